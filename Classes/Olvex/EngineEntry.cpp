@@ -106,6 +106,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     InstallPropertySheetLookups();
     InstallWebRequests();
     TrustWebAuthorityFromSettings();
+    ApplyWebRequestLimitsFromSettings();
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;

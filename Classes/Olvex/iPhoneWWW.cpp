@@ -129,11 +129,14 @@ private:
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow);
     static int OnConnected(void* self, char*, char*, int, int);
     void Run();
-    void EndOfHeaders();
+    // False when the answer is refused (a declared length past the size limit).
+    bool EndOfHeaders();
+    // The first error stands: a status error is not replaced by a limit its body runs into.
     void SetErrorText(const std::string& text)
     {
         ScopedMutexLock lock(m_StateMutex);
-        m_Error = text;
+        if (m_Error.empty())
+            m_Error = text;
     }
 
     std::string m_Url;
@@ -155,6 +158,7 @@ private:
     std::string m_ErrorRead; // main thread's copy behind GetError's pointer
     std::string m_ResponseHeaders;
     // Transfer thread only.
+    WebRequestLimits m_Limits; // in force when the transfer started
     int m_Status = 0;
     std::string m_Reason;
     std::string m_HeaderText;
@@ -187,7 +191,10 @@ size_t iPhoneWWW::OnHeader(char* data, size_t size, size_t count, void* userData
         self->m_HasLocation = false;
     }
     else if (line.empty())
-        self->EndOfHeaders();
+    {
+        if (!self->EndOfHeaders())
+            return 0;
+    }
     else
     {
         const size_t colon = line.find(':');
@@ -206,27 +213,35 @@ size_t iPhoneWWW::OnHeader(char* data, size_t size, size_t count, void* userData
     return size * count;
 }
 
-void iPhoneWWW::EndOfHeaders()
+bool iPhoneWWW::EndOfHeaders()
 {
     if (m_Status >= 100 && m_Status < 200)
-        return;
+        return true;
     // A redirect is a hop, not the answer: libcurl follows it (up to the hop limit) and the
     // answer it leads to is the one reported.
     if (m_Status >= 300 && m_Status < 400 && m_HasLocation)
     {
         m_HopConnected = false;
-        return;
+        return true;
     }
     // The first challenge is answered with the URL's credentials; a second one ends the request.
     if (m_Status == 401 && m_HasCredentials && m_RetryCount++ == 0)
     {
         m_HopConnected = false;
-        return;
+        return true;
     }
     if (m_Status < 200 || m_Status > 299)
     {
         SetErrorText(FormatToString("%d: %s", m_Status, m_Reason.c_str()));
         m_Done = true;
+    }
+    // A body declared past the size limit is refused before any of it is taken.
+    if (m_ContentLength > m_Limits.maxBytes)
+    {
+        SetErrorText(FormatToString("Too large: %llu bytes declared, more than %llu (size limit)",
+                                    static_cast<unsigned long long>(m_ContentLength),
+                                    static_cast<unsigned long long>(m_Limits.maxBytes)));
+        return false;
     }
     m_Expected = m_ContentLength;
     {
@@ -234,6 +249,7 @@ void iPhoneWWW::EndOfHeaders()
         m_ResponseHeaders = m_HeaderText;
     }
     m_ResponseReceived = true;
+    return true;
 }
 
 size_t iPhoneWWW::OnData(char* data, size_t size, size_t count, void* userData)
@@ -245,6 +261,13 @@ size_t iPhoneWWW::OnData(char* data, size_t size, size_t count, void* userData)
     {
         ScopedMutexLock lock(self->m_DataMutex);
         const size_t needed = self->m_Data.size() + n;
+        // The whole body is kept in memory: one without end, or longer than it said, stops here.
+        if (needed > self->m_Limits.maxBytes)
+        {
+            self->SetErrorText(FormatToString("Too large: more than %llu bytes (size limit)",
+                                              static_cast<unsigned long long>(self->m_Limits.maxBytes)));
+            return 0;
+        }
         if (needed > self->m_Data.capacity())
             self->m_Data.reserve(ResponseRoom(needed, self->m_Data.capacity(), self->m_Expected.load()));
         self->m_Data.insert(self->m_Data.end(), data, data + n);
@@ -317,7 +340,8 @@ void iPhoneWWW::Run()
     for (const std::string& header : m_RequestHeaders)
         headers = curl_slist_append(headers, header.c_str());
     const std::string pem = TrustedPem();
-    const WebRequestLimits limits = GetWebRequestLimits();
+    m_Limits = GetWebRequestLimits();
+    const WebRequestLimits& limits = m_Limits;
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -328,6 +352,7 @@ void iPhoneWWW::Run()
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(std::max(limits.totalSeconds, 0)));
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &OnConnected);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -356,11 +381,17 @@ void iPhoneWWW::Run()
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
+    const double started = PlatformSecondsSinceStartup();
     const CURLcode result = curl_easy_perform(curl);
+    const double took = PlatformSecondsSinceStartup() - started;
     if (result != CURLE_OK && !m_ShouldAbort.load())
     {
         std::string text;
-        if (result == CURLE_OPERATION_TIMEDOUT && !m_HopConnected)
+        // libcurl gives one code for every time limit: the one whose time has run out is named.
+        if (result == CURLE_OPERATION_TIMEDOUT && limits.totalSeconds > 0 && took >= limits.totalSeconds)
+            text = FormatToString("Timed out: longer than %d s in all (total time limit, libcurl error %d)",
+                                  limits.totalSeconds, static_cast<int>(result));
+        else if (result == CURLE_OPERATION_TIMEDOUT && !m_HopConnected)
             text = FormatToString("Timed out: no connection within %d s (connect limit, libcurl error %d)",
                                   limits.connectTimeoutSeconds, static_cast<int>(result));
         else if (result == CURLE_OPERATION_TIMEDOUT)
@@ -430,4 +461,41 @@ WebRequestLimits GetWebRequestLimits()
 {
     ScopedMutexLock lock(gSettingsMutex);
     return gLimits;
+}
+
+namespace
+{
+// A setting that is a whole number from 1 to max; a value that is none is reported and the
+// fallback stays.
+uint64_t CountSetting(const char* name, uint64_t max, uint64_t fallback, const char* unit)
+{
+    const std::optional<std::string> text = LookupSetting(name);
+    if (!text)
+        return fallback;
+    uint64_t value = 0;
+    bool ok = !text->empty() && text->size() <= 20;
+    for (const char c : *text)
+    {
+        ok = ok && c >= '0' && c <= '9' && value <= (max - static_cast<uint64_t>(c - '0')) / 10;
+        if (ok)
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (!ok || value == 0)
+    {
+        OLVEX_WARNING("The setting %s is not a whole number of %s from 1 to %llu, so %llu is used: %s", name, unit,
+                      static_cast<unsigned long long>(max), static_cast<unsigned long long>(fallback), text->c_str());
+        return fallback;
+    }
+    return value;
+}
+} // namespace
+
+void ApplyWebRequestLimitsFromSettings()
+{
+    const WebRequestLimits defaults;
+    WebRequestLimits limits = GetWebRequestLimits();
+    limits.maxBytes = CountSetting(kWebSizeLimitSetting, UINT64_MAX, defaults.maxBytes, "bytes");
+    limits.totalSeconds = static_cast<int>(
+        CountSetting(kWebTimeLimitSetting, INT32_MAX, static_cast<uint64_t>(defaults.totalSeconds), "seconds"));
+    SetWebRequestLimits(limits);
 }

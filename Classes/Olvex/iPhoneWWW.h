@@ -8,10 +8,12 @@
 // cancels its transfer and waits for the thread.
 // Failures: an HTTP status outside 200..299 gives "<status>: <status text>" (the request is
 // done, the body may still arrive); a failed transfer gives libcurl's text with its error number;
-// a limit that was hit (connect time, low speed, redirect hops) is named in the text.
+// a limit that was hit (connect time, low speed, total time, size, redirect hops) is named in the
+// text.
 
 #include "Runtime/Persistence/WebStreams/WWW.h"
 
+#include <cstdint>
 #include <string>
 
 void InstallWebRequests();
@@ -26,13 +28,23 @@ inline constexpr const char* kWebAuthoritySetting = "web_authority";
 void TrustWebAuthorityFromSettings();
 
 // Limits every request runs under; a request takes the values in force when it starts. A time
-// of 0 leaves that limit to libcurl (no low-speed limit; 300 s to connect).
+// of 0 leaves that limit to libcurl (no low-speed limit; 300 s to connect; no total time).
 struct WebRequestLimits
 {
     int connectTimeoutSeconds = 30;  // name lookup, TCP and TLS handshake together
     int lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds ends the request
     int lowSpeedSeconds = 60;
     int maxRedirects = 10;           // hops followed before a redirect chain fails
+    // A body declared or grown past this many bytes ends the request (the whole body is kept in
+    // memory); a trickle that stays above the low-speed limit ends after totalSeconds.
+    uint64_t maxBytes = 8u << 20;
+    int totalSeconds = 300;
 };
 void SetWebRequestLimits(const WebRequestLimits& limits);
 WebRequestLimits GetWebRequestLimits();
+// The settings over the size and total-time limits: a whole number of bytes (at least 1) and of
+// seconds (at least 1). Applies them at shell start-up; a value that is not such a number is
+// reported and that limit keeps its default.
+inline constexpr const char* kWebSizeLimitSetting = "web_size_limit";
+inline constexpr const char* kWebTimeLimitSetting = "web_time_limit";
+void ApplyWebRequestLimitsFromSettings();

@@ -2,14 +2,17 @@
 
 #include "Game/App/NetMessageRouter.h"
 #include "Game/App/NetProtocol.h"
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Platform/Corlib/System/Format.h"
+#include "Platform/Corlib/System/Strings.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/ClientStores.h"
 
 OLX_DEFINE_CLASS(GamePlayer, "", rt::kGameImageName);
 OLX_DEFINE_CLASS(SelfUserInfo, "", rt::kGameImageName);
@@ -22,6 +25,8 @@ OLX_REGISTER(GameData, "", rt::kGameImageName)
     c.method("Awake", &GameData::Awake);
     c.method("Start", &GameData::Start);
     c.method("OnDestroy", &GameData::OnDestroy);
+    c.method("PlayNumberedSound", &GameData::PlayNumberedSound);
+    c.method("PlayClickSound", &GameData::PlayClickSound);
 }
 
 void GamePlayer::ctor()
@@ -92,7 +97,7 @@ void SelfUserInfo::OnAddressReply(rt::Ref<rt::String> reply)
     if (AddressListener)
         NetEvents::RemoveWebResult(AddressListener.get());
     AddressListener = nullptr;
-    LogLine("address reply " + (reply ? rt::StringToUtf8(reply) : std::string("(none)")));
+    WebRequestRunner::LogReply("address reply ", reply);
     AddressText = AddressFromReply(reply);
 }
 
@@ -361,4 +366,39 @@ void GameData::AddGameServer(rt::Ref<GameServerEntry> entry)
 void GameData::ClearServers()
 {
     ServersByKind->Clear();
+}
+
+void GameData::PlayNumberedSound(int32_t n)
+{
+    LogLine(kNumberedSoundLine);
+    Screens().PlaySoundEffect(ContentNames::kNumberedSoundPrefix + std::to_string(n));
+}
+
+void GameData::PlayClickSound()
+{
+    LogLine(kClickSoundLine);
+    Screens().PlaySoundEffect(ContentNames::kClickSound);
+}
+
+rt::Ref<rt::String> SavedLogonDigest::Read()
+{
+    rt::Ref<rt::String> digestKey = rt::NewStringUtf8(ContentNames::kPrefPasswordDigest);
+    rt::Ref<rt::String> digest = OlvexEngine::PasswordStore::GetPassword(digestKey);
+    if (!sys::Str::IsNullOrEmpty(digest))
+        return digest;
+    rt::Ref<rt::String> clearKey = rt::NewStringUtf8(ContentNames::kPrefPassword);
+    rt::Ref<rt::String> clear = OlvexEngine::PasswordStore::GetPassword(clearKey);
+    if (sys::Str::IsNullOrEmpty(clear))
+        return rt::NewStringUtf8("");
+    digest = GameUtil::Md5Hex(clear);
+    if (OlvexEngine::PasswordStore::TrySetPassword(digestKey, digest))
+        OlvexEngine::PasswordStore::DeletePassword(clearKey);
+    return digest;
+}
+
+void SavedLogonDigest::Write(rt::Ref<rt::String> digest)
+{
+    OlvexEngine::PasswordStore::SetPassword(rt::NewStringUtf8(ContentNames::kPrefPasswordDigest), digest);
+    // Whatever clear copy an earlier version left goes once the digest is kept.
+    OlvexEngine::PasswordStore::DeletePassword(rt::NewStringUtf8(ContentNames::kPrefPassword));
 }

@@ -227,6 +227,13 @@ public:
     void RefreshSelfUser();
     void OnSelfUserReply(rt::Ref<rt::String> reply);
 
+    // The shared sounds: "number_<n>" and the click. Each logs its line first; without a sound
+    // player in the scene that is all.
+    void PlayNumberedSound(int32_t n);
+    void PlayClickSound();
+    static inline const char* kNumberedSoundLine = "numbered sound";
+    static inline const char* kClickSoundLine = "click sound";
+
     static inline const char* kSelfUserPath = "/api/userinfo";
     static inline const char* kUserIdKey = "userid";
     static inline const char* kCredentialKey = "key";
@@ -243,6 +250,19 @@ public:
 private:
     rt::Ref<WebResultHandler> SelfUserListener;
 };
+
+// The saved account's password as its logon sends it: the digest, in the credential store, never
+// the password itself. An earlier version kept the clear password (in the store or the plain
+// preferences): the first read turns it into its digest and removes the clear copy.
+// Failures: a store that cannot be written leaves the clear copy where it was (it is read again
+// next time); Write raises as PasswordStore::SetPassword does.
+namespace SavedLogonDigest
+{
+// The digest, or the empty text when none is saved.
+rt::Ref<rt::String> Read();
+// A null or empty digest removes the saved one.
+void Write(rt::Ref<rt::String> digest);
+} // namespace SavedLogonDigest
 
 // The shared game state and its own user, as the message handlers read them.
 namespace GameState

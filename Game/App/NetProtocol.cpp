@@ -62,7 +62,7 @@ rt::Ref<ModifyIndividualRequest> IndividualRecord()
     rt::Ref<SelfUserInfo> self = Self();
     rt::Ref<ModifyIndividualRequest> record = rt::New<ModifyIndividualRequest>();
     record->UserId = self->UserId;
-    record->Digest = Gbk33(GameUtil::Md5Hex(self->Password));
+    record->Digest = Gbk33(self->SessionDigest());
     record->PersonalText = Gbk33(self->Text11);
     record->ValueV1 = self->FaceId;
     record->ValueV2 = uint8_t(self->Gender());

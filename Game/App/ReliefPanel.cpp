@@ -126,6 +126,7 @@ void ReliefPanel::Claim(rt::Ref<OlvexEngine::GameObject>)
     if (!manager)
         return;
     manager->Disconnect();
+    ClaimSent = true;
     manager->ConnectDefault();
     NetProtocol::SendReliefClaim();
 }
@@ -173,5 +174,5 @@ void ReliefPanel::BackToTable(rt::Ref<OlvexEngine::GameObject>)
 
 void ReliefPanel::Close(rt::Ref<OlvexEngine::GameObject>)
 {
-    Screens().ClosePopup();
+    Screens().ClosePanel(get_gameObject().get());
 }

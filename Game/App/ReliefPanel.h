@@ -8,7 +8,7 @@
 // When it reads the end text (T1 + "0") the claim opens and the countdown stops.
 // Failures: a claim button whose label is not the claim text sends nothing; BackToTable for a
 // kind without a resume does nothing, and raises InvalidOperationException when that kind's table
-// controller is missing.
+// controller is missing. Close closes the panel itself through the panel manager.
 // Threads: main thread.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
@@ -30,6 +30,8 @@ public:
     int32_t TableKind;
     int32_t SecondsLeft;
     int64_t Amount;
+    // A claim went out: the connection is the plaza's now, no longer the table's server's.
+    bool ClaimSent;
     rt::Ref<LowProReturnHandler> ResultListener;
 
     void Start();

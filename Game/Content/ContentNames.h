@@ -455,7 +455,11 @@ inline constexpr const char* kPrefEffects = "olvex.effects";
 inline constexpr const char* kPrefCardStyle = "olvex.cardstyle";
 inline constexpr const char* kPrefVoiceMuted = "olvex.voicemuted"; // 1: voice off
 inline constexpr const char* kPrefAccount = "olvex.account";
-inline constexpr const char* kPrefPassword = "olvex.password"; // credential store key; legacy plain value read once
+// Credential store key of the saved account's password digest, what its logon sends.
+inline constexpr const char* kPrefPasswordDigest = "olvex.password.digest";
+// An earlier version's clear password (credential store, or plain preferences before that): read
+// once, turned into its digest and removed.
+inline constexpr const char* kPrefPassword = "olvex.password";
 inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";
 inline constexpr const char* kPrefVoiceMute = "olvex.voicemute";
 

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <strings.h>
 
 bool GameGlobals::InReview()
 {
@@ -90,10 +91,36 @@ int32_t ServerConfig::get_GamePort()
     return GamePort;
 }
 
+bool ServerConfig::IsRefusedWebBase(const std::string& base)
+{
+    static const char kPlain[] = "http://";
+    constexpr size_t kPlainLength = sizeof(kPlain) - 1;
+    if (base.size() < kPlainLength || strncasecmp(base.c_str(), kPlain, kPlainLength) != 0)
+        return false;
+    // Read strictly: anything but the loopback address and a port (credentials, another name
+    // that begins like it) is refused rather than guessed at.
+    const std::string authority = base.substr(kPlainLength, base.find_first_of("/?#", kPlainLength) - kPlainLength);
+    const std::string loopback = kPlainLoopbackHost;
+    if (authority.compare(0, loopback.size(), loopback) != 0)
+        return true;
+    const std::string port = authority.substr(loopback.size());
+    if (port.empty())
+        return false;
+    return port[0] != ':' || port.find_first_not_of("0123456789", 1) != std::string::npos;
+}
+
 rt::Ref<rt::String> ServerConfig::get_WebBase()
 {
-    if (!WebBase)
-        WebBase = Setting(kWebBaseSetting, kDefaultWebBase);
+    if (WebBase)
+        return WebBase;
+    WebBase = Setting(kWebBaseSetting, kDefaultWebBase);
+    const std::string base = rt::StringToUtf8(WebBase.get());
+    if (IsRefusedWebBase(base))
+    {
+        Engine().LogWarning(std::string("The web_base setting asks for plain http to a host other than ") +
+                            kPlainLoopbackHost + ", so the default is used: " + base);
+        WebBase = rt::NewStringUtf8(kDefaultWebBase);
+    }
     return WebBase;
 }
 

@@ -3,6 +3,7 @@
 // endpoints and the client kind codes. Every field keeps its value for the life of the process.
 // Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Ravlet/Array.h"
@@ -147,7 +148,8 @@ struct GameGlobals
 // (OlvexEngine.ClientSettings: environment over the settings file), else the loopback default; the
 // first read keeps the answer for the process. A field set by code wins (tests), and null or 0
 // reads the settings again. A port setting that is not a number from 1 to 65535 is logged and the
-// default port is used.
+// default port is used. A web base of plain http (which would carry the accounts in clear) is
+// logged and the default is used, unless its host is the loopback address (the tests' web side).
 struct ServerConfig
 {
     static inline bool Enabled = true;
@@ -161,10 +163,13 @@ struct ServerConfig
     static constexpr const char* kDefaultGameHost = "127.0.0.1";
     static constexpr int32_t kDefaultGamePort = 32200;
     static constexpr const char* kDefaultWebBase = "https://127.0.0.1:32280";
+    static constexpr const char* kPlainLoopbackHost = "127.0.0.1";
 
     static rt::Ref<rt::String> get_GameHost();
     static int32_t get_GamePort();
     static rt::Ref<rt::String> get_WebBase();
+    // A plain "http://" base whose host and port are not 127.0.0.1[:digits].
+    static bool IsRefusedWebBase(const std::string& base);
 };
 
 struct ClientKindCodes

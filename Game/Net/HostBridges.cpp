@@ -67,16 +67,24 @@ std::atomic<WidgetBridge*> gWidgets{&gNoWidgets};
 }  // namespace
 
 namespace {
-std::atomic<TableControllerQuery> gTableQuery{nullptr};
+std::atomic<bool (*)(SceneController)> gTableExists{nullptr};
+std::atomic<bool (*)(SceneController)> gTableResume{nullptr};
+
+bool Ask(const std::atomic<bool (*)(SceneController)>& hook, SceneController which)
+{
+    bool (*const answer)(SceneController) = hook.load();
+    return answer != nullptr && answer(which);
+}
 }  // namespace
 
-void InstallTableControllerQuery(TableControllerQuery query) { gTableQuery = query; }
-
-bool TableControllerExists(SceneController which)
+void InstallTableControllerHooks(TableControllerHooks hooks)
 {
-    const TableControllerQuery query = gTableQuery.load();
-    return query != nullptr && query(which);
+    gTableExists = hooks.exists;
+    gTableResume = hooks.resume;
 }
+
+bool TableControllerExists(SceneController which) { return Ask(gTableExists, which); }
+bool StartTableResume(SceneController which) { return Ask(gTableResume, which); }
 
 void InstallWidgets(WidgetBridge* widgets) { gWidgets = widgets ? widgets : &gNoWidgets; }
 WidgetBridge& Widgets() { return *gWidgets.load(); }

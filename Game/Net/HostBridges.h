@@ -73,6 +73,8 @@ public:
     virtual void HideWaiting() = 0;
     virtual void ClosePopup() = 0;
     virtual void OpenPanel(const std::string& path) = 0;
+    // Closes a panel the panel manager opened (or one placed under the UI root) by its object.
+    virtual void ClosePanel(OlvexEngine::GameObject* panel) {}
     virtual void ShowLobbyPage(int32_t page) = 0;
     // Destroys the scene object of that name when it exists.
     virtual void DestroyNamedObject(const std::string& name) = 0;
@@ -105,6 +107,8 @@ public:
     virtual void OpenTableList(int32_t gameId) {}
     // A membership card was bought: the lobby home shows its member badge.
     virtual void ShowMemberBadge() {}
+    // Plays the sound effect of that name through the scene's sound player; nothing without one.
+    virtual void PlaySoundEffect(const std::string& name) {}
     // The open avatar picture panel uploads the photo the shell's photo message left in the
     // avatar cache's folder; false when no such panel is open.
     virtual bool UploadPickedPhoto() { return false; }
@@ -133,11 +137,18 @@ public:
 void InstallWidgets(WidgetBridge* widgets);
 WidgetBridge& Widgets();
 
-// The table controllers answer for themselves: the table area installs its query at start-up (its
-// area links after this one). False for any other controller and before the query is installed.
-using TableControllerQuery = bool (*)(SceneController which);
-void InstallTableControllerQuery(TableControllerQuery query);
+// The table controllers answer for themselves: the table area installs its hooks at start-up (its
+// area links after this one). Both answer false for any other controller, for a table whose
+// controller does not exist, and before the hooks are installed.
+struct TableControllerHooks
+{
+    bool (*exists)(SceneController which) = nullptr;
+    // Starts that table's resume (the way back to the table from the relief panel).
+    bool (*resume)(SceneController which) = nullptr;
+};
+void InstallTableControllerHooks(TableControllerHooks hooks);
 bool TableControllerExists(SceneController which);
+bool StartTableResume(SceneController which);
 
 // The screens' default: shows nothing, knows no device id and no controller but the tables'. A stand-in that
 // answers one question differently derives from it.
@@ -154,6 +165,7 @@ public:
     void ShowLobbyPage(int32_t) override {}
     void DestroyNamedObject(const std::string&) override {}
     bool ControllerExists(SceneController which) override { return TableControllerExists(which); }
+    bool ResumeTable(SceneController which) override { return StartTableResume(which); }
     void SetLobbySeatedFlag(int32_t) override {}
     void RoomFrameMessage(uint16_t, uint16_t, rt::Ref<sys::ByteArray>) override {}
     void RoomFrameExitToLobby() override {}

@@ -4,6 +4,8 @@
 #include "Game/Net/NetEvents.h"
 #include "Platform/Ravlet/Register.h"
 
+#include <algorithm>
+
 OLX_REGISTER(WebRequestRunner, "", rt::kGameImageName)
 {
     c.method("Awake", &WebRequestRunner::Awake);
@@ -74,6 +76,24 @@ rt::Ref<rt::String> WebRequestRunner::BuildAddress(rt::Ref<rt::String> address, 
         }
     }
     return rt::NewStringUtf8(text);
+}
+
+std::string WebRequestRunner::ReplyLogText(rt::Ref<rt::String> reply)
+{
+    if (!reply)
+        return "(none)";
+    const std::string text = rt::StringToUtf8(reply.get());
+    size_t end = std::min({text.find_first_of("\r\n"), kReplyLogBytes, text.size()});
+    if (end == text.size())
+        return text;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + " ... (" + std::to_string(text.size()) + " bytes)";
+}
+
+void WebRequestRunner::LogReply(const std::string& prefix, rt::Ref<rt::String> reply)
+{
+    LogLine(prefix + ReplyLogText(reply));
 }
 
 rt::Ref<rt::String> WebRequestRunner::Get(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)

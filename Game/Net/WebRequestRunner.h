@@ -44,6 +44,15 @@ public:
     // One key or value as it goes into a query.
     static std::string EncodeComponent(const std::string& utf8);
 
+    // A reply as a log line shows it: its first line, at most kReplyLogBytes bytes of it (cut
+    // between UTF-8 characters) and, when anything is left out, " ... (<n> bytes)" with the
+    // reply's whole length; "(none)" for no reply. A reply is as long as the web side makes it
+    // (up to the requests' size limit): the log keeps a glimpse, never the whole.
+    static std::string ReplyLogText(rt::Ref<rt::String> reply);
+    // Writes prefix and ReplyLogText(reply) as one engine log line.
+    static void LogReply(const std::string& prefix, rt::Ref<rt::String> reply);
+    static constexpr size_t kReplyLogBytes = 120;
+
     // Configuration texts.
     static inline const char* kQueryStart = "?";
     static inline const char* kPairSeparator = "&";

@@ -72,6 +72,7 @@ OLX_REGISTER(TableController, "", rt::kGameImageName)
     c.method(TableController::kCardArrivedMethod, &TableController::OnPlayedCardArrived);
     c.method(TableController::kReturnMethod, &TableController::ReturnToRoomList);
     c.method(TableController::kBeginLeaveMethod, &TableController::OpenMatchRoom);
+    c.method("StartResume", &TableController::StartResume);
 }
 
 #define OLX_DEFINE_TABLE_CONTROLLER(Name)                                        \
@@ -148,6 +149,23 @@ bool TableControllerAlive(SceneController which)
     }
 }
 
+// The relief panel's table kinds: B (10), C (301) and D (3001).
+bool TableControllerResume(SceneController which)
+{
+    rt::Ref<TableController> table;
+    switch (which)
+    {
+    case SceneController::TableB: table = TableControllerB::get_Instance(); break;
+    case SceneController::TableC: table = TableControllerC::get_Instance(); break;
+    case SceneController::TableD: table = TableControllerD::get_Instance(); break;
+    default: return false;
+    }
+    if (!table)
+        return false;
+    table->StartResume();
+    return true;
+}
+
 // The child of that name below `parent`, active or not; raises when the parent or the child is missing.
 rt::Ref<OlvexEngine::GameObject> TableChildObject(const rt::Ref<OlvexEngine::GameObject>& parent, const char* name)
 {
@@ -169,7 +187,7 @@ void TableSetActive(const rt::Ref<OlvexEngine::GameObject>& go, bool active)
 
 void InstallTableControllers()
 {
-    InstallTableControllerQuery(&TableControllerAlive);
+    InstallTableControllerHooks({&TableControllerAlive, &TableControllerResume});
 }
 
 void TableController::ctor()
@@ -476,6 +494,7 @@ void TableController::ResetSeat(int32_t seat)
 
 void TableController::ClearSeat(int32_t seat)
 {
+    NoteAvatarPlayer(ViewPosition(seat), nullptr);
     rt::Ref<GameObject> panel = SeatPanel(seat, false);
     rt::Ref<UILabel> name = TableChildObject(panel, kNameLabelChild)->GetComponent<UILabel>();
     if (!Alive(name))

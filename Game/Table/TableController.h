@@ -194,6 +194,7 @@ public:
     rt::Ref<GameObject> avatarButtonA;
     rt::Ref<GameObject> avatarButtonB;
     // The players C's two other avatar buttons show (set by whoever shows them; null: none).
+    // The players avatar buttons A and B stand for (table C): whoever sits on view 2 and view 3.
     rt::Ref<GamePlayer> playerInfoA;
     rt::Ref<GamePlayer> playerInfoB;
     rt::Ref<GameObject> autoPlayButton;
@@ -354,6 +355,10 @@ public:
     void UpdateMatchInfo();
     void LoadSeatAvatar(uint32_t userId, rt::Ref<rt::String> path);
     void RebuildSeats();
+    // Keeps the player of the avatar button on that view (null: the seat emptied).
+    void NoteAvatarPlayer(int32_t position, rt::Ref<GamePlayer> player);
+    static constexpr int32_t kAvatarAView = 2;
+    static constexpr int32_t kAvatarBView = 3;
 
     // Reset.
     void ResetTable();
@@ -364,6 +369,11 @@ public:
     rt::Enumerator ChangeTableRoutine();
     rt::Enumerator RoomSwitchRoutine();
     void StartRoomSwitch();
+    // The relief panel's way back to the table (B, C and D; A has no relief panel): the panel
+    // closes, and when its claim took the connection to the plaza the table's server is logged on
+    // to again, which seats the returning player and sends the table as it stands.
+    rt::Enumerator ResumeRoutine();
+    void StartResume();
     void OnChangeTableClick(rt::Ref<GameObject>);
     // A's info button: the busy message during a game, else the match-mode text in game-flow
     // mode 4, else nothing.

@@ -7,6 +7,7 @@
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
+#include "Game/App/ReliefPanel.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
@@ -102,6 +103,32 @@ rt::Enumerator TableController::RoomSwitchRoutine()
 void TableController::StartRoomSwitch()
 {
     StartCoroutine(RoomSwitchRoutine());
+}
+
+rt::Enumerator TableController::ResumeRoutine()
+{
+    bool claimed = false;
+    rt::Ref<GameObject> panel = GameObject::Find(table_life::Text(C::InstanceName(kReliefPanelName)));
+    if (Alive(panel))
+    {
+        if (rt::Ref<ReliefPanel> relief = panel->GetComponent<ReliefPanel>(); Alive(relief))
+            claimed = relief->ClaimSent;
+        Screens().ClosePanel(panel.get());
+    }
+    co_yield nullptr;  // the panel is gone before the connection changes under the table
+    if (!claimed)
+        co_return;
+    rt::Ref<NetManager> net = CoroutineNet();
+    net->Disconnect();
+    net->ReconnectSaved();
+    net->Send(201, 102, GameFlowController::BuildRoomLogon(GameGlobals::GameKind), true);
+}
+
+void TableController::StartResume()
+{
+    if (Policy().result.reliefKind == 0)
+        return;  // A: no relief panel to come back from
+    StartCoroutine(ResumeRoutine());
 }
 
 void TableController::OnChangeTableClick(rt::Ref<GameObject>)

@@ -63,6 +63,7 @@ void TableController::ShowSeatPlayer(int32_t seat)
         rt::Ref<GamePlayer> entry;
         if (!roomUsers->BySeat->TryGetValue(uint16_t(seat), entry))
             return;
+        NoteAvatarPlayer(position, entry);
         if (entry->FlagB != 0)
             table_life::ChildOf(panel, kBadgeMarkChild)->SetActive(true);
         rt::Ref<GamePlayer> player = GameData::get_Instance()->get_Players()->Find(entry->UserId);
@@ -94,6 +95,14 @@ void TableController::ShowSeatPlayer(int32_t seat)
         if (life.seatPanelPassesFailures)
             throw;
     }
+}
+
+void TableController::NoteAvatarPlayer(int32_t position, rt::Ref<GamePlayer> player)
+{
+    if (position == kAvatarAView)
+        playerInfoA = player;
+    else if (position == kAvatarBView)
+        playerInfoB = player;
 }
 
 void TableController::SetRoundLabel(int32_t value)

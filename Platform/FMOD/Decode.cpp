@@ -1,5 +1,6 @@
-// Decoders of whole files held in memory: RIFF WAV (ours), Ogg Vorbis (Debian's stb_vorbis) and
-// raw PCM. Every read of the file's bytes is bounded by what is left.
+// Decoders of whole files held in memory: RIFF WAV (ours), Ogg Vorbis (Debian's libvorbisfile, the
+// reference decoder) and raw PCM, and the stereo fold of their channels. Every read of the file's
+// bytes is bounded by what is left.
 
 #include "Platform/FMOD/FMOD_local.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -8,11 +9,74 @@
 #include <cstring>
 #include <vector>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
 
 namespace softfmod
 {
+// The stereo fold. A channel's speaker sets its two gains: a front speaker (left, right, centre,
+// left and right of centre) plays whole, every other one (back, side, top) at -3 dB; a speaker on
+// one side plays there only, a centre one (front, back, top centre) splits over both at -3 dB
+// more. So the front centre gives 0.707 to each side, a back or side speaker 0.707 to its side,
+// the back centre 0.5 to each. The LFE is left out, as the standard (ITU-R BS.775) downmix does:
+// a stereo pair has no subwoofer feed, and its bass is already in the main channels. A channel
+// the file gives no speaker plays as a front centre. There is no normalisation: a full-scale
+// sound on every channel can go past full scale, as it would in the room.
+void SetStereoFold(DecodedAudio& audio, const int* speakers)
+{
+    constexpr float kHalfPower = 0.70710678f;
+    for (int c = 0; c < 8; ++c)
+        audio.foldLeft[c] = audio.foldRight[c] = 0.0f;
+    for (int c = 0; c < audio.channels && c < 8; ++c)
+    {
+        const int speaker = speakers[c];
+        if (speaker == kSpeakerLowFrequency)
+            continue;
+        bool front = true, left = true, right = true; // no speaker: as the front centre
+        switch (speaker)
+        {
+        case kSpeakerFrontLeft:
+        case kSpeakerFrontLeftOfCentre: right = false; break;
+        case kSpeakerFrontRight:
+        case kSpeakerFrontRightOfCentre: left = false; break;
+        case kSpeakerBackLeft:
+        case kSpeakerSideLeft:
+        case kSpeakerTopFrontLeft:
+        case kSpeakerTopBackLeft: front = false, right = false; break;
+        case kSpeakerBackRight:
+        case kSpeakerSideRight:
+        case kSpeakerTopFrontRight:
+        case kSpeakerTopBackRight: front = false, left = false; break;
+        case kSpeakerBackCentre:
+        case kSpeakerTopCentre:
+        case kSpeakerTopFrontCentre:
+        case kSpeakerTopBackCentre: front = false; break;
+        default: break;
+        }
+        const float gain = (front ? 1.0f : kHalfPower) * (left && right ? kHalfPower : 1.0f);
+        audio.foldLeft[c] = left ? gain : 0.0f;
+        audio.foldRight[c] = right ? gain : 0.0f;
+    }
+}
+
+void SetWavStereoFold(DecodedAudio& audio, uint32_t channelMask)
+{
+    // The layouts a WAV without a mask means (the extensible form's standard masks): 3.0, quad,
+    // 5.0, 5.1, 6.1 and 7.1.
+    static constexpr uint32_t kUsualMasks[9] = {0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    if (channelMask == 0 && audio.channels >= 1 && audio.channels <= 8)
+        channelMask = kUsualMasks[audio.channels];
+    // The channels take the mask's speakers in the order of its bits; channels past them have none.
+    int speakers[8];
+    int next = 0;
+    for (int bit = 0; bit < 32 && next < 8; ++bit)
+        if (channelMask & (1u << bit))
+            speakers[next++] = bit;
+    while (next < 8)
+        speakers[next++] = kSpeakerNone;
+    SetStereoFold(audio, speakers);
+}
+
 namespace
 {
 // A bounded little-endian reader over outside bytes.
@@ -103,6 +167,7 @@ FMOD_RESULT ConvertPcm(const uint8_t* data, size_t bytes, int bits, bool isFloat
         dst[i] = SampleToFloat(data + i * (bits / 8), bits, isFloat);
     out.frames = (uint32_t)frames;
     out.channels = channels;
+    SetWavStereoFold(out, 0);
     out.rate = rate;
     out.bits = bits;
     out.format = isFloat ? FMOD_SOUND_FORMAT_PCMFLOAT
@@ -130,7 +195,9 @@ FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio& out)
     if (!reader.Tag("RIFF") || !reader.U32(riffSize) || !reader.Tag("WAVE"))
         return FMOD_ERR_FORMAT;
     bool haveFormat = false;
-    uint32_t formatTag = 0, channels = 0, rate = 0, bits = 0;
+    uint32_t formatTag = 0, channels = 0, rate = 0, bits = 0, channelMask = 0;
+    bool extensible = false;
+    uint8_t subFormat[16] = {};
     while (reader.Has(8))
     {
         const uint8_t* tag = reader.Here();
@@ -150,13 +217,18 @@ FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio& out)
             fmt.U32(byteRate);
             fmt.U16(blockAlign);
             fmt.U16(bits);
-            if (formatTag == 0xFFFE)
+            extensible = formatTag == 0xFFFE;
+            if (extensible)
             {
-                // The extensible form names its real format in the first word of the sub-format.
-                uint32_t extraSize, validBits, mask, subFormat;
-                if (!fmt.U16(extraSize) || !fmt.U16(validBits) || !fmt.U32(mask) || !fmt.U16(subFormat))
+                // The extensible form: the speakers of the channels (a mask) and the encoding, a
+                // GUID. The plain encodings' GUIDs are tag-0000-0010-8000-00AA00389B71.
+                static constexpr uint8_t kPlainFamilyTail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+                uint32_t extraSize, validBits;
+                if (!fmt.U16(extraSize) || !fmt.U16(validBits) || !fmt.U32(channelMask) || !fmt.Has(16))
                     return FMOD_ERR_FORMAT;
-                formatTag = subFormat;
+                std::memcpy(subFormat, fmt.Here(), 16);
+                const bool plainFamily = std::memcmp(subFormat + 2, kPlainFamilyTail, 14) == 0;
+                formatTag = plainFamily ? (uint32_t)subFormat[0] | ((uint32_t)subFormat[1] << 8) : 0xFFFFFFFFu;
             }
             haveFormat = true;
         }
@@ -165,11 +237,25 @@ FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio& out)
             if (!haveFormat)
                 return FMOD_ERR_FORMAT;
             const bool isFloat = formatTag == 3;
-            if (!(formatTag == 1 || (isFloat && bits == 32)) || !(bits == 8 || bits == 16 || bits == 24 || bits == 32))
+            if (!(formatTag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !(isFloat && bits == 32))
+            {
+                if (extensible)
+                    OLVEX_ERROR("WAV sound refused: its encoding (extensible, sub-format "
+                                "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X, %u bits) is "
+                                "neither PCM of 8, 16, 24 or 32 bits nor 32-bit float",
+                                subFormat[3], subFormat[2], subFormat[1], subFormat[0], subFormat[5], subFormat[4],
+                                subFormat[7], subFormat[6], subFormat[8], subFormat[9], subFormat[10], subFormat[11],
+                                subFormat[12], subFormat[13], subFormat[14], subFormat[15], bits);
+                else
+                    OLVEX_ERROR("WAV sound refused: its encoding (format tag 0x%04X, %u bits) is neither PCM of 8, 16, "
+                                "24 or 32 bits nor 32-bit float", formatTag, bits);
                 return FMOD_ERR_FORMAT;
+            }
             // A truncated file plays what it has.
             const size_t bytes = chunkSize < available ? chunkSize : available;
             FMOD_RESULT result = ConvertPcm(reader.Here(), bytes, (int)bits, isFloat, (int)channels, (int)rate, out);
+            if (result == FMOD_OK)
+                SetWavStereoFold(out, channelMask);
             out.type = FMOD_SOUND_TYPE_WAV;
             return result;
         }
@@ -247,9 +333,8 @@ private:
     const uint8_t* m_Body = nullptr;
 };
 
-// The system decoder allocates the vendor text, the comment list and each comment from the
-// lengths the comment header declares, and frees list entries it never set when one allocation
-// fails. So every count and length is checked here, against the packet and the limits, first.
+// Every count and length of the comment header is checked here, against the packet and the
+// limits, before the decoder sees it, so a refusal names what is wrong and which limit it passed.
 FMOD_RESULT CheckOggComments(const uint8_t* data, size_t size, const FMOD_DECODELIMITS& limits)
 {
     OggPacketReader packets(data, size);
@@ -310,6 +395,105 @@ FMOD_RESULT CheckOggComments(const uint8_t* data, size_t size, const FMOD_DECODE
             return comment;
     return FMOD_OK;
 }
+
+// Logs each run of bytes that the Ogg layer drops, one line a run: a page whose checksum fails,
+// bytes that are no page, or a last page cut short. The decoder drops them the same way (its
+// sync looks for the next page whose checksum holds), so none of them is ever played.
+void LogDroppedOggBytes(const uint8_t* data, size_t size)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, (long)size);
+    if (buffer == nullptr)
+    {
+        ogg_sync_clear(&sync);
+        return;
+    }
+    std::memcpy(buffer, data, size);
+    ogg_sync_wrote(&sync, (long)size);
+    size_t at = 0, runStart = 0, runBytes = 0;
+    bool runIsPage = false;
+    const auto flush = [&] {
+        if (runBytes == 0)
+            return;
+        if (runIsPage)
+            OLVEX_WARNING("Ogg Vorbis sound: the page at byte %zu fails its checksum; its %zu bytes are dropped",
+                          runStart, runBytes);
+        else
+            OLVEX_WARNING("Ogg Vorbis sound: %zu bytes at byte %zu are no Ogg page and are dropped", runBytes, runStart);
+        runBytes = 0;
+    };
+    ogg_page page;
+    for (;;)
+    {
+        const long got = ogg_sync_pageseek(&sync, &page);
+        if (got > 0)
+        {
+            flush();
+            at += (size_t)got;
+        }
+        else if (got < 0)
+        {
+            if (runBytes == 0)
+            {
+                runStart = at;
+                runIsPage = size - at >= 4 && std::memcmp(data + at, "OggS", 4) == 0;
+            }
+            runBytes += (size_t)-got;
+            at += (size_t)-got;
+        }
+        else
+            break;
+    }
+    flush();
+    if (at < size)
+        OLVEX_WARNING("Ogg Vorbis sound: the file ends inside the page at byte %zu; its last %zu bytes are dropped", at,
+                      size - at);
+    ogg_sync_clear(&sync);
+}
+
+// The file held in memory, read by the decoder through its callbacks.
+struct OggMemoryFile
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+size_t ReadOggMemory(void* out, size_t itemSize, size_t items, void* source)
+{
+    OggMemoryFile& file = *static_cast<OggMemoryFile*>(source);
+    if (itemSize == 0)
+        return 0;
+    const size_t count = std::min(items, (file.size - file.at) / itemSize);
+    std::memcpy(out, file.data + file.at, count * itemSize);
+    file.at += count * itemSize;
+    return count;
+}
+
+int SeekOggMemory(void* source, ogg_int64_t offset, int whence)
+{
+    OggMemoryFile& file = *static_cast<OggMemoryFile*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)file.at : (int64_t)file.size;
+    if (offset < -base || offset > (int64_t)file.size - base)
+        return -1;
+    file.at = (size_t)(base + offset);
+    return 0;
+}
+
+long TellOggMemory(void* source) { return (long)static_cast<OggMemoryFile*>(source)->at; }
+
+const char* OggOpenError(int error)
+{
+    switch (error)
+    {
+    case OV_ENOTVORBIS: return "it holds no Vorbis stream";
+    case OV_EVERSION: return "its Vorbis version is unknown";
+    case OV_EBADHEADER: return "one of its headers is invalid";
+    case OV_EREAD: return "it cannot be read";
+    default: return "the decoder fails";
+    }
+}
 } // namespace
 
 FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const FMOD_DECODELIMITS& limits, DecodedAudio& out)
@@ -319,50 +503,82 @@ FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const FMOD_DECODEL
     const FMOD_RESULT comments = CheckOggComments(data, size, limits);
     if (comments != FMOD_OK)
         return comments;
-    int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(data, (int)size, &error, nullptr);
-    if (vorbis == nullptr)
+    LogDroppedOggBytes(data, size);
+    OggMemoryFile memory{data, size, 0};
+    const ov_callbacks callbacks = {&ReadOggMemory, &SeekOggMemory, nullptr, &TellOggMemory};
+    OggVorbis_File vorbis;
+    const int opened = ov_open_callbacks(&memory, &vorbis, nullptr, 0, callbacks);
+    if (opened != 0)
     {
-        OLVEX_ERROR("Ogg Vorbis sound refused: the decoder cannot open it (error %d)", error);
+        OLVEX_ERROR("Ogg Vorbis sound refused: %s (decoder error %d)", OggOpenError(opened), opened);
         return FMOD_ERR_FORMAT;
     }
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    if (info.channels < 1 || info.channels > 8 || info.sample_rate == 0)
+    const vorbis_info* info = ov_info(&vorbis, -1);
+    const int channels = info != nullptr ? info->channels : 0;
+    const long rate = info != nullptr ? info->rate : 0;
+    if (channels < 1 || channels > 8 || rate <= 0 || rate > 0x7FFFFFFF)
     {
-        stb_vorbis_close(vorbis);
-        OLVEX_ERROR("Ogg Vorbis sound refused: %d channels at %u Hz", info.channels, info.sample_rate);
+        ov_clear(&vorbis);
+        OLVEX_ERROR("Ogg Vorbis sound refused: %d channels at %ld Hz", channels, rate);
         return FMOD_ERR_FORMAT;
     }
     // The length the last page declares is not trusted: the samples go into a buffer that grows
     // with what the file really holds, up to the limit.
-    const size_t channels = (size_t)info.channels;
     std::vector<float> samples;
     size_t done = 0; // frames
     for (;;)
     {
-        if (samples.size() - done * channels < 4096 * channels)
-            samples.resize(std::max<size_t>(samples.size() * 2, 8192 * channels));
-        const int got = stb_vorbis_get_samples_float_interleaved(vorbis, info.channels, samples.data() + done * channels,
-                                                                 (int)std::min<size_t>(samples.size() - done * channels, 1u << 24));
+        float** pcm = nullptr;
+        int link = 0;
+        const long got = ov_read_float(&vorbis, &pcm, 4096, &link);
+        if (got == OV_HOLE)
+            continue; // a dropped page, logged above
         if (got <= 0)
             break;
-        done += (size_t)got;
-        if (done * channels > limits.maxDecodedSamples || done > 0xFFFFFFFFu)
+        const vorbis_info* linkInfo = ov_info(&vorbis, link);
+        if (linkInfo == nullptr || linkInfo->channels != channels || linkInfo->rate != rate)
         {
-            stb_vorbis_close(vorbis);
+            OLVEX_WARNING("Ogg Vorbis sound: its stream %d changes to another format; the sound ends there", link + 1);
+            break;
+        }
+        if ((done + (size_t)got) * channels > limits.maxDecodedSamples || done + (size_t)got > 0xFFFFFFFFu)
+        {
+            ov_clear(&vorbis);
             OLVEX_ERROR("Ogg Vorbis sound refused: it decodes to more than %llu samples, the limit maxDecodedSamples",
                         limits.maxDecodedSamples);
             return FMOD_ERR_MEMORY;
         }
+        samples.resize((done + (size_t)got) * channels);
+        float* frame = samples.data() + done * channels;
+        for (long i = 0; i < got; ++i)
+            for (int c = 0; c < channels; ++c)
+                *frame++ = pcm[c][i];
+        done += (size_t)got;
     }
-    stb_vorbis_close(vorbis);
+    ov_clear(&vorbis);
     if (!out.samples.Resize(done * channels))
         return FMOD_ERR_MEMORY;
     if (done != 0)
         std::memcpy(out.samples.Data(), samples.data(), done * channels * sizeof(float));
     out.frames = (uint32_t)done;
-    out.channels = info.channels;
-    out.rate = (int)info.sample_rate;
+    out.channels = channels;
+    // The Vorbis order of 3 to 8 channels.
+    static constexpr int kVorbisOrder[9][8] = {
+        {},
+        {kSpeakerFrontCentre},
+        {kSpeakerFrontLeft, kSpeakerFrontRight},
+        {kSpeakerFrontLeft, kSpeakerFrontCentre, kSpeakerFrontRight},
+        {kSpeakerFrontLeft, kSpeakerFrontRight, kSpeakerBackLeft, kSpeakerBackRight},
+        {kSpeakerFrontLeft, kSpeakerFrontCentre, kSpeakerFrontRight, kSpeakerBackLeft, kSpeakerBackRight},
+        {kSpeakerFrontLeft, kSpeakerFrontCentre, kSpeakerFrontRight, kSpeakerBackLeft, kSpeakerBackRight,
+         kSpeakerLowFrequency},
+        {kSpeakerFrontLeft, kSpeakerFrontCentre, kSpeakerFrontRight, kSpeakerSideLeft, kSpeakerSideRight,
+         kSpeakerBackCentre, kSpeakerLowFrequency},
+        {kSpeakerFrontLeft, kSpeakerFrontCentre, kSpeakerFrontRight, kSpeakerSideLeft, kSpeakerSideRight,
+         kSpeakerBackLeft, kSpeakerBackRight, kSpeakerLowFrequency},
+    };
+    SetStereoFold(out, kVorbisOrder[channels]);
+    out.rate = (int)rate;
     out.bits = 16;
     out.type = FMOD_SOUND_TYPE_OGGVORBIS;
     out.format = FMOD_SOUND_FORMAT_PCM16;

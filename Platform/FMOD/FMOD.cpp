@@ -260,6 +260,7 @@ FMOD_RESULT OpenSoundData(SoundImpl& sound, const char* rawName, const FileCallb
         sound.pcmSetPos = exinfo->pcmsetposcallback;
         sound.decodeBufferFrames = exinfo->decodebuffersize != 0 ? std::min(exinfo->decodebuffersize, 1u << 20) : 4096;
         sound.audio.channels = exinfo->numchannels;
+        SetWavStereoFold(sound.audio, 0);
         sound.audio.rate = exinfo->defaultfrequency;
         sound.audio.format = format;
         sound.audio.bits = (int)SampleBytes(format) * 8;

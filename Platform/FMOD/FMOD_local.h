@@ -123,17 +123,50 @@ struct DecodedAudio
     FloatBuffer samples{FMOD_MEMORY_SAMPLEDATA};
     uint32_t frames = 0;
     int channels = 0;
+    // What each channel gives the left and the right output, for 3 to 8 channels (SetStereoFold);
+    // mono plays on both sides, stereo as it is.
+    float foldLeft[8] = {};
+    float foldRight[8] = {};
     int rate = 0;
     int bits = 16;
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
 };
+// Speakers, numbered as the bits of a WAV channel mask.
+enum Speaker : int
+{
+    kSpeakerNone = -1,
+    kSpeakerFrontLeft = 0,
+    kSpeakerFrontRight,
+    kSpeakerFrontCentre,
+    kSpeakerLowFrequency,
+    kSpeakerBackLeft,
+    kSpeakerBackRight,
+    kSpeakerFrontLeftOfCentre,
+    kSpeakerFrontRightOfCentre,
+    kSpeakerBackCentre,
+    kSpeakerSideLeft,
+    kSpeakerSideRight,
+    kSpeakerTopCentre,
+    kSpeakerTopFrontLeft,
+    kSpeakerTopFrontCentre,
+    kSpeakerTopFrontRight,
+    kSpeakerTopBackLeft,
+    kSpeakerTopBackCentre,
+    kSpeakerTopBackRight,
+};
+// Sets the stereo fold of `audio` (its channels set) from the speaker of each channel.
+void SetStereoFold(DecodedAudio& audio, const int* speakers);
+// The fold of a WAV's channel mask (its channels take the speakers of its bits in order), or of
+// the usual layout of its channel count when the mask is 0; raw and user PCM take the usual one.
+void SetWavStereoFold(DecodedAudio& audio, uint32_t channelMask);
+
 // Bounds-checked decoders of whole files in memory. Answer FMOD_ERR_FORMAT for bytes they do not
 // recognise.
 FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio& out);
-// Checks the comment header against its packet and the limits before the system decoder sees
-// it (that decoder trusts the declared lengths), and never sizes a buffer from the length the
-// last page declares. Logs why a file is refused.
+// Checks the comment header against its packet and the limits before the decoder sees it, logs
+// each page the decoder drops (a checksum that fails), and never sizes a buffer from the length
+// the last page declares. Logs why a file is refused.
 FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const FMOD_DECODELIMITS& limits, DecodedAudio& out);
 constexpr FMOD_DECODELIMITS kDefaultDecodeLimits = {65536u, 16u << 20, 1ull << 28};
 FMOD_RESULT DecodeRaw(const uint8_t* data, size_t size, FMOD_SOUND_FORMAT format, int channels, int rate,

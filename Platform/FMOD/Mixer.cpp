@@ -14,10 +14,10 @@ namespace softfmod
 {
 namespace
 {
-// Reads frame `index` of a decoded sound as a left/right pair (more channels fold into two).
-inline void ReadFrame(const DecodedAudio& audio, uint32_t index, float& left, float& right)
+// One frame of a sound's channels as a left/right pair: mono on both sides, stereo as it is, 3
+// to 8 channels by the sound's fold (SetStereoFold says the matrix).
+inline void FoldToStereo(const DecodedAudio& audio, const float* frame, float& left, float& right)
 {
-    const float* frame = audio.samples.Data() + (size_t)index * audio.channels;
     if (audio.channels == 1)
     {
         left = right = frame[0];
@@ -29,17 +29,20 @@ inline void ReadFrame(const DecodedAudio& audio, uint32_t index, float& left, fl
         right = frame[1];
         return;
     }
-    float l = 0, r = 0;
-    int nl = 0, nr = 0;
+    float l = 0.0f, r = 0.0f;
     for (int c = 0; c < audio.channels; ++c)
     {
-        if (c % 2 == 0)
-            l += frame[c], ++nl;
-        else
-            r += frame[c], ++nr;
+        l += audio.foldLeft[c] * frame[c];
+        r += audio.foldRight[c] * frame[c];
     }
-    left = l / nl;
-    right = r / nr;
+    left = l;
+    right = r;
+}
+
+// Reads frame `index` of a decoded sound as a left/right pair.
+inline void ReadFrame(const DecodedAudio& audio, uint32_t index, float& left, float& right)
+{
+    FoldToStereo(audio, audio.samples.Data() + (size_t)index * audio.channels, left, right);
 }
 
 inline void Gains(float pan, float& gainLeft, float& gainRight)
@@ -128,17 +131,6 @@ bool NextUserFrame(ChannelImpl& channel, float* frame)
     return true;
 }
 
-void FoldFrame(const float* frame, int channels, float& left, float& right)
-{
-    if (channels == 1)
-    {
-        left = right = frame[0];
-        return;
-    }
-    left = frame[0];
-    right = frame[1];
-}
-
 struct BlockWindow
 {
     int begin;
@@ -215,7 +207,6 @@ void RenderChannel(SystemImpl& system, ChannelImpl& channel, float* out, float g
     else if (channel.sound != nullptr && channel.sound->user)
     {
         SoundImpl& sound = *channel.sound;
-        const int channels = sound.audio.channels;
         const double step = std::max(0.0, (double)channel.frequency * groupPitch * channel.dopplerPitch / system.rate);
         if (!channel.userPrimed)
         {
@@ -226,8 +217,8 @@ void RenderChannel(SystemImpl& system, ChannelImpl& channel, float* out, float g
         for (int i = window.begin; i < window.end; ++i)
         {
             float l0, r0, l1, r1;
-            FoldFrame(channel.userPrevious, channels, l0, r0);
-            FoldFrame(channel.userNext, channels, l1, r1);
+            FoldToStereo(sound.audio, channel.userPrevious, l0, r0);
+            FoldToStereo(sound.audio, channel.userNext, l1, r1);
             const float t = (float)channel.userFraction;
             Emit(out + (size_t)i * oc, oc, (l0 + (l1 - l0) * t) * gainLeft, (r0 + (r1 - r0) * t) * gainRight);
             channel.userFraction += step;

@@ -21,6 +21,21 @@ void SessionEnded()
     Recorded().push_back({"end", {}, {}});
 }
 
+void SetAccount(const std::string& account)
+{
+    Recorded().push_back({"account", {}, {}, account});
+}
+
+void SetAccountType(int type)
+{
+    Recorded().push_back({"account type", {}, {}, std::to_string(type)});
+}
+
+void SetAccountName(const std::string& name)
+{
+    Recorded().push_back({"account name", {}, {}, name});
+}
+
 const std::vector<Call>& Calls()
 {
     return Recorded();

@@ -2,19 +2,16 @@
 
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Files/FileSystem.h"
+#include "Tests/Platform/Foundation/SettingsFolder.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Runtime/Services/Memory/HeapBytesInUse.h"
 #include "Tools/DataWriter/WebStreamWriter.h"
 #include "Tools/WebFixture/WebFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// From the sanitizer runtime (its header ships with clang only).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace
 {
@@ -66,17 +63,6 @@ protected:
     WebFixture m_Server;
     std::vector<WWW*> m_Requests;
 };
-
-// Heap bytes in use by the whole process (the sanitizers' allocator, or glibc's).
-size_t HeapBytesInUse()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 WebFixtureResponse Text(int status, const std::string& reason, std::vector<std::string> pieces, bool sendLength = true,
                         int delay = 0)
@@ -227,10 +213,13 @@ TEST_F(WebRequestTest, AWebStreamResponseIsDoneOnceItsLevelsAreReady)
     EXPECT_EQ(GetFileLength("mem:/CAB-77/tail"), 1000u);
 }
 
-// A declared length is a hint: a server that claims far more than it sends gets its bytes
-// delivered and costs no more than a few MiB of room ahead of them.
+// A declared length is a hint: a server that claims far more than it sends (under a size limit
+// above the claim) gets its bytes delivered and costs no more than a few MiB of room ahead of them.
 TEST_F(WebRequestTest, ADeclaredLengthFarBeyondTheBytesReservesOnlyAFewMiB)
 {
+    WebRequestLimits limits;
+    limits.maxBytes = UINT64_MAX;
+    SetWebRequestLimits(limits);
     const struct
     {
         const char* name;
@@ -362,6 +351,105 @@ TEST_F(WebRequestTest, AServerThatStallsEndsTheRequestWithTheLimitItHit)
         EXPECT_NE(error.find("Timed out"), std::string::npos) << error;
         EXPECT_NE(error.find(c.limit), std::string::npos) << error;
         EXPECT_LT(Data(request).size(), 8u);
+    }
+}
+
+// An answer that would never end, or would fill the memory, ends with the limit it ran into:
+// the size limit (8 MiB by default) for a body declared or grown past it, the total time for a
+// trickle that keeps above the low-speed limit (short here; 300 s by default).
+TEST_F(WebRequestTest, AnAnswerTooLargeOrTooLongEndsWithTheLimitItHit)
+{
+    const std::string mebibyte(1u << 20, 'x');
+    const struct
+    {
+        const char* name;
+        WebFixtureResponse response;
+        const char* contentLength; // null: the fixture's own (or none)
+        int totalSeconds;          // 0: the default
+        std::string error;
+    } cases[] = {
+        {"a 2 GB Content-Length", Text(200, "OK", {"0123456789"}, false), "2147483648", 0,
+         "Too large: 2147483648 bytes declared, more than 8388608 (size limit)"},
+        {"a Content-Length past 64 bits", Text(200, "OK", {"0123456789"}, false), "18446744073709551616", 0,
+         "Too large: 18446744073709551615 bytes declared, more than 8388608 (size limit)"},
+        {"an endless body", Text(200, "OK", {mebibyte}, false), nullptr, 0,
+         "Too large: more than 8388608 bytes (size limit)"},
+        {"2 bytes a second", Text(200, "OK", std::vector<std::string>(30, "ab"), true, 1000), nullptr, 1,
+         "Timed out: longer than 1 s in all (total time limit, libcurl error 28)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebRequestLimits limits;
+        if (c.totalSeconds != 0)
+            limits.totalSeconds = c.totalSeconds;
+        SetWebRequestLimits(limits);
+        m_Server.SetHandler([&c](const WebFixtureRequest&) {
+            WebFixtureResponse response = c.response;
+            response.endless = response.pieces.size() == 1 && response.pieces[0].size() == (1u << 20);
+            if (c.contentLength != nullptr)
+                response.headers.push_back({"Content-Length", c.contentLength});
+            return response;
+        });
+        WWW* request = Get(m_Server.Url("/hostile"));
+        EXPECT_TRUE(WaitUntil([&] { return request->IsDone() && request->IsDataComplete(); }));
+        const char* error = request->GetError();
+        EXPECT_EQ(std::string(error != nullptr ? error : "(none)"), c.error);
+        EXPECT_LE(Data(request).size(), limits.maxBytes);
+        request->Cancel();
+    }
+}
+
+// The size and total-time limits are settings (environment over the settings file); a value that
+// is not a whole number from 1 up is reported and leaves the default.
+TEST_F(WebRequestTest, TheSizeAndTimeLimitsAreSettings)
+{
+    const WebRequestLimits defaults;
+    const struct
+    {
+        const char* name;
+        bool withFile;
+        const char* size; // environment; null: unset
+        const char* time;
+        uint64_t maxBytes;
+        int totalSeconds;
+        const char* logged; // null: nothing
+    } cases[] = {
+        {"nothing set", false, nullptr, nullptr, defaults.maxBytes, defaults.totalSeconds, nullptr},
+        {"the file", true, nullptr, nullptr, 1000, 7, nullptr},
+        {"the environment over the file", true, "1500", "9", 1500, 9, nullptr},
+        {"no number", false, "8M", nullptr, defaults.maxBytes, defaults.totalSeconds, "web_size_limit"},
+        {"zero seconds", false, nullptr, "0", defaults.maxBytes, defaults.totalSeconds, "web_time_limit"},
+        {"negative bytes", false, "-5", nullptr, defaults.maxBytes, defaults.totalSeconds, "web_size_limit"},
+        {"past 64 bits", false, "18446744073709551616", nullptr, defaults.maxBytes, defaults.totalSeconds,
+         "web_size_limit"},
+    };
+    const std::string body(1200, 'b');
+    m_Server.SetHandler([&body](const WebFixtureRequest&) { return Text(200, "OK", {body}); });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SettingsFolder prefs(c.withFile ? "web_size_limit = 1000\nweb_time_limit = 7\n" : nullptr);
+        prefs.environment.Set("OLVEX_WEB_SIZE_LIMIT", c.size);
+        prefs.environment.Set("OLVEX_WEB_TIME_LIMIT", c.time);
+        SetWebRequestLimits(WebRequestLimits());
+        LogCapture log;
+        ApplyWebRequestLimitsFromSettings();
+        const WebRequestLimits applied = GetWebRequestLimits();
+        EXPECT_EQ(applied.maxBytes, c.maxBytes);
+        EXPECT_EQ(applied.totalSeconds, c.totalSeconds);
+        if (c.logged != nullptr)
+        {
+            EXPECT_NE(log.All().find(c.logged), std::string::npos) << log.All();
+        }
+        else
+        {
+            EXPECT_EQ(log.All(), "");
+        }
+        // The limit read is the one a request runs under.
+        WWW* request = Get(m_Server.Url("/body"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone() && request->IsDataComplete(); }));
+        EXPECT_EQ(request->GetError() != nullptr, c.maxBytes < body.size()) << request->GetError();
     }
 }
 

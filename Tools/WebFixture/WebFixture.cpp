@@ -384,14 +384,17 @@ void WebFixture::HandleConnection(int socket)
         text += "\r\n";
         bool ok = response.headDelayMs <= 0 || Pause(socket, response.headDelayMs);
         ok = ok && WriteAll(ssl, text);
-        for (const std::string& piece : response.pieces)
+        do
         {
-            if (!ok)
-                break;
-            if (response.pieceDelayMs > 0)
-                ok = Pause(socket, response.pieceDelayMs);
-            ok = ok && WriteAll(ssl, piece);
-        }
+            for (const std::string& piece : response.pieces)
+            {
+                if (!ok)
+                    break;
+                if (response.pieceDelayMs > 0)
+                    ok = Pause(socket, response.pieceDelayMs);
+                ok = ok && WriteAll(ssl, piece);
+            }
+        } while (ok && response.endless && !response.pieces.empty() && Pause(socket, 0));
         break;
     }
     SSL_shutdown(ssl);

@@ -38,6 +38,8 @@ struct WebFixtureResponse
     int pieceDelayMs = 0;
     // A pause before the status line (a server that accepted and is slow to answer).
     int headDelayMs = 0;
+    // The pieces are sent over and over until the client hangs up (a body without end).
+    bool endless = false;
 };
 
 class WebFixture

@@ -5,6 +5,7 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -708,6 +709,22 @@ void PanelScreenBridge::CollectDeviceInfo()
 void PanelScreenBridge::ClosePopup()
 {
     Guarded("close popup", [] { PanelManager::CloseOverlayB(); });
+}
+
+void PanelScreenBridge::ClosePanel(OlvexEngine::GameObject* panel)
+{
+    Guarded("close panel", [&] {
+        if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+            manager->ClosePanel(rt::Ref<GameObject>(panel));
+        else if (Alive(panel))
+            UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel));  // a scene without a manager
+    });
+}
+
+void PanelScreenBridge::PlaySoundEffect(const std::string& name)
+{
+    if (rt::Ref<GameSoundPlayer> sounds = GameSoundPlayer::get_Instance())
+        Guarded("sound effect", [&] { sounds->PlayEffect(ScreenText(name)); });
 }
 
 void PanelScreenBridge::OpenPanel(const std::string& path)

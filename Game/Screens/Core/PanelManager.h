@@ -207,6 +207,7 @@ public:
     void CollectDeviceInfo() override;
     void ClosePopup() override;
     void OpenPanel(const std::string& path) override;
+    void ClosePanel(OlvexEngine::GameObject* panel) override;
     void DestroyNamedObject(const std::string& name) override;
 
     void ShowLobbyPage(int32_t page) override { Rest().ShowLobbyPage(page); }
@@ -224,10 +225,14 @@ public:
     void RefreshScoreScreens() override;
     void RefreshLobbyFromWeb() override { Rest().RefreshLobbyFromWeb(); }
     void SetTransferBar(int32_t mode) override { Rest().SetTransferBar(mode); }
-    bool ResumeTable(SceneController which) override { return Rest().ResumeTable(which); }
+    bool ResumeTable(SceneController which) override
+    {
+        return StartTableResume(which) || Rest().ResumeTable(which);
+    }
     void OpenTableList(int32_t gameId) override { Rest().OpenTableList(gameId); }
     void ShowMemberBadge() override { Rest().ShowMemberBadge(); }
     bool UploadPickedPhoto() override { return Rest().UploadPickedPhoto(); }
+    void PlaySoundEffect(const std::string& name) override;
 
     // The bridge every panel manager installs when it wakes.
     static PanelScreenBridge& Installed();

@@ -31,6 +31,7 @@ public:
     void HideWaiting() override { Next().HideWaiting(); }
     void ClosePopup() override { Next().ClosePopup(); }
     void OpenPanel(const std::string& path) override { Next().OpenPanel(path); }
+    void ClosePanel(OlvexEngine::GameObject* panel) override { Next().ClosePanel(panel); }
     void ShowLobbyPage(int32_t page) override { Next().ShowLobbyPage(page); }
     void DestroyNamedObject(const std::string& name) override { Next().DestroyNamedObject(name); }
     bool ControllerExists(SceneController which) override { return Next().ControllerExists(which); }
@@ -49,6 +50,7 @@ public:
     void OpenTableList(int32_t gameId) override { Next().OpenTableList(gameId); }
     void ShowMemberBadge() override { Next().ShowMemberBadge(); }
     bool UploadPickedPhoto() override { return Next().UploadPickedPhoto(); }
+    void PlaySoundEffect(const std::string& name) override { Next().PlaySoundEffect(name); }
 };
 
 // Puts `link` at the head of the chain behind the panel manager's bridge, unless it is in the

@@ -476,7 +476,7 @@ void LobbyHomePanel::QueryOffer()
 void LobbyHomePanel::OnOfferReply(rt::Ref<rt::String> text)
 {
     NetEvents::RemoveWebResult(webListener.get());
-    LogLine("offer reply: " + LobbyUtf8(text));
+    WebRequestRunner::LogReply("offer reply: ", text);
     try
     {
         rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);

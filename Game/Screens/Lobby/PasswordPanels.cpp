@@ -95,7 +95,7 @@ void PasswordChangePanel::Submit(rt::Ref<OlvexEngine::GameObject>)
     if (!sys::Str::Equals(Digest(typed), confirmed))
         return PasswordMessage(T::kMismatch);
     account::Connect();
-    NetProtocol::SendModifyPassword(Digest(GameState::Self()->Password), confirmed);
+    NetProtocol::SendModifyPassword(GameState::Self()->SessionDigest(), confirmed);
 }
 
 void PasswordChangePanel::OnResult(rt::Ref<CMD_GP_ModifyLogonPwdResult> result)
@@ -176,9 +176,8 @@ void PasswordChangeSavePanel::OnResult(rt::Ref<CMD_GP_ModifyLogonPwdResult> resu
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(hint.get()));
     PasswordMessage(T::kDone);
     GameState::Self()->Password = newPassword;
-    // The login panel reads the saved password back from the credential store, never in clear.
-    OlvexEngine::PasswordStore::SetPassword(ScreenText(ContentNames::kPrefPassword),
-                                            newPassword ? newPassword : ScreenText(""));
+    // The saved account logs on with the new password's digest from now on.
+    SavedLogonDigest::Write(newPassword ? Digest(newPassword) : ScreenText(""));
     GameLog::Log(ScreenText(T::kSavedLine));
 }
 

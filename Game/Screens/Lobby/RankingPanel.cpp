@@ -164,7 +164,7 @@ void RankingPanel::FetchLists()
 void RankingPanel::OnFirstList(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
-    LogLine(Utf8(reply));
+    WebRequestRunner::LogReply("", reply);
     if (!Usable(reply, 1))
     {
         Screens().HideWaiting();
@@ -180,7 +180,7 @@ void RankingPanel::OnSecondList(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
     Screens().HideWaiting();
-    LogLine(Utf8(reply));
+    WebRequestRunner::LogReply("", reply);
     if (!Usable(reply, 2))
         return;
     RankingCache(2) = reply;

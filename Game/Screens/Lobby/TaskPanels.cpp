@@ -188,7 +188,7 @@ void TaskListPanel::OnDestroy()
 void TaskListPanel::OnTasks(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
-    LogLine(Utf8(reply));
+    WebRequestRunner::LogReply("", reply);
     bank_screens::WebReply read;
     if (!bank_screens::Accepted(reply, kWhat, &read))
         return;

@@ -179,7 +179,7 @@ void ResultQueryItem::OnQuery(rt::Ref<GameObject>)
 void ResultQueryItem::OnResult(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
-    LogLine(Utf8(reply));
+    WebRequestRunner::LogReply("", reply);
     bank_screens::WebReply read;
     if (!bank_screens::Accepted(reply, kWhat, &read))
         return;
@@ -336,7 +336,7 @@ void ResultQueryPanel::OnDestroy()
 void ResultQueryPanel::OnList(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
-    LogLine(Utf8(reply));
+    WebRequestRunner::LogReply("", reply);
     bank_screens::WebReply read;
     if (!bank_screens::Accepted(reply, kWhat, &read))
         return;

@@ -18,6 +18,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Format.h"
+#include "Platform/Kits/AnalyticsKit.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -307,7 +308,9 @@ void LoginPanel::LogonWithSavedAccount()
         SavedAccountFolder ? SavedAccountFolder : OlvexEngine::Application::get_persistentDataPath();
     DataFile::SetBaseDirectory(rt::NewStringUtf8(rt::StringToUtf8(folder) + DataFile::kSeparator));
     rt::Ref<rt::String> fileName = LoginText(DataFile::kFileName);
-    rt::Ref<rt::String> savedAccount, savedPassword;
+    // The earlier versions' file holds the password itself; the credential store only its digest,
+    // so the password input stays empty then.
+    rt::Ref<rt::String> savedAccount, savedPassword, savedDigest;
     if (DataFile::Exists(fileName))
     {
         rt::Ref<DataFile> file = rt::New<DataFile>();
@@ -324,21 +327,23 @@ void LoginPanel::LogonWithSavedAccount()
             savedAccount = savedPassword = nullptr;
         }
         file->Close();
+        if (!IsEmptyText(savedPassword))
+            savedDigest = GameUtil::Md5Hex(savedPassword);
     }
     else
     {
         savedAccount = OlvexEngine::PlayerPrefs::GetString(LoginText(ContentNames::kPrefAccount), LoginText(""));
-        savedPassword = OlvexEngine::PasswordStore::GetPassword(LoginText(ContentNames::kPrefPassword));
+        savedDigest = SavedLogonDigest::Read();
     }
     LogLine("saved account " + (savedAccount ? rt::StringToUtf8(savedAccount) : std::string()));
     SetInputValue(accountInput, savedAccount);
     SetInputValue(passwordInput, savedPassword);
-    if (IsEmptyText(savedAccount) || IsEmptyText(savedPassword))
+    if (IsEmptyText(savedAccount) || IsEmptyText(savedDigest))
         return;
     account = savedAccount;
     password = savedPassword;
     ShowIndicator();
-    ConnectAndLogon(GameUtil::Md5Hex(password));
+    ConnectAndLogon(savedDigest);
     StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &LoginPanel::OnLogonTimeout), kLogonTimeoutSeconds));
 }
 
@@ -440,6 +445,18 @@ void LoginPanel::OnQuickStartResult(rt::Ref<rt::String> text)
     ConnectAndLogon(GameUtil::Md5Hex(password));
 }
 
+void LoginPanel::ReportAccountToAnalytics()
+{
+    // The analytics service's account calls do nothing on the editor platforms.
+    const int32_t platform = PlatformQuery();
+    if (platform == kEditorPlatformA || platform == kEditorPlatformB)
+        return;
+    const std::string text = account ? rt::StringToUtf8(account) : std::string();
+    AnalyticsKit::SetAccount(text);
+    AnalyticsKit::SetAccountType(quickStartAccount ? kQuickStartAccountType : kAccountType);
+    AnalyticsKit::SetAccountName(text);
+}
+
 void LoginPanel::ConnectAndLogon(rt::Ref<rt::String> digest)
 {
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
@@ -454,18 +471,16 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         GameGlobals::FallbackSceneName = LoginText(ContentNames::kFallbackScene);
         GameGlobals::NextSceneName = LoginText(ContentNames::kNextSceneAfterLogin);
         OlvexEngine::PlayerPrefs::SetString(LoginText(ContentNames::kPrefAccount), account);
-        // A link's logon has no password here, and the one saved stays.
+        // A link's logon and the saved account's have no password here, and the digest saved stays.
         if (!IsEmptyText(password))
-            OlvexEngine::PasswordStore::SetPassword(LoginText(ContentNames::kPrefPassword), password);
-        // An earlier installation's password in the clear goes once the store holds this one.
-        if (OlvexEngine::PlayerPrefs::HasKey(LoginText(ContentNames::kPrefPassword)))
-            OlvexEngine::PlayerPrefs::DeleteKey(LoginText(ContentNames::kPrefPassword));
+            SavedLogonDigest::Write(GameUtil::Md5Hex(password));
         if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_SelfUser())
             data->get_SelfUser()->Password = password;
         // The earlier versions' file held the password in the clear: it goes once the account
         // is kept where this version keeps it.
         if (DataFile::Exists(LoginText(DataFile::kFileName)))
             DataFile::Delete(LoginText(DataFile::kFileName));
+        ReportAccountToAnalytics();
         Engine().LoadLevel(ContentNames::kLoadingScene);
         return;
     }

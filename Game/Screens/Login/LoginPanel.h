@@ -11,6 +11,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 class LoginPanel : public OlvexEngine::ScriptBehaviour
@@ -72,6 +73,8 @@ public:
     void OnQuickStartResult(rt::Ref<rt::String> text);
     bool quickStartAccount;
     void ConnectAndLogon(rt::Ref<rt::String> digest);
+    // The logged-on account, its kind and its name, for the analytics service.
+    void ReportAccountToAnalytics();
     void OnLogonReply(int32_t code, rt::Ref<rt::String> text);
     void OnConnectionState(int32_t state);
 
@@ -108,6 +111,12 @@ public:
     static inline const char* kReloginLine = "logging on with the account of the link";
     static constexpr float kLogonTimeoutSeconds = 5.0f;
     static constexpr int32_t kLogonSucceeded = 110;
+    // The running platform, as the analytics report asks it (tests stand in another).
+    static inline int32_t (*PlatformQuery)() = &OlvexEngine::Application::get_platform;
+    static constexpr int32_t kEditorPlatformA = 0;
+    static constexpr int32_t kEditorPlatformB = 7;
+    static constexpr int32_t kQuickStartAccountType = 0;
+    static constexpr int32_t kAccountType = 1;
     static constexpr int32_t kLogonRefused = 111;
 
 private:

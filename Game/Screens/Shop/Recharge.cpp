@@ -146,7 +146,7 @@ void RechargeListPanel::Start()
 void RechargeListPanel::OnCatalogue(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
-    LogLine(kAnswerLine + web_screens::Utf8(reply));
+    WebRequestRunner::LogReply(kAnswerLine, reply);
     // Kept whatever it holds: every later opening in this run shows the same.
     GameGlobals::CatalogueAnswer = reply;
     try

@@ -151,7 +151,7 @@ rt::Ref<LitJson::JsonData> OfferAnswer(const rt::Ref<rt::String>& text)
         Screens().ShowMessageBox("", T::kFailedText, true, T::kCaption, {});
         return nullptr;
     }
-    LogLine(T::kAnswerLine + Utf8(text));
+    WebRequestRunner::LogReply(T::kAnswerLine, text);
     rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
     if (Member(json, T::kCodeMember)->GetInt() != 0)
     {

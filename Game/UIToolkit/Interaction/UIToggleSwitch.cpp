@@ -1,6 +1,8 @@
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Interaction/UIAnimationRunner.h"
+#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Platform/Corlib/System/Strings.h"
@@ -37,11 +39,14 @@ OLX_REGISTER(UIToggleSwitch, "", rt::kGameImageName)
 {
     c.field("group", &UIToggleSwitch::group, rt::Public);
     c.field("activeSprite", &UIToggleSwitch::activeSprite, rt::Public);
+    c.field("activeAnimation", &UIToggleSwitch::activeAnimation, rt::Public);
+    c.field("animator", &UIToggleSwitch::animator, rt::Public);
     c.field("startsActive", &UIToggleSwitch::startsActive, rt::Public);
     c.field("instantTween", &UIToggleSwitch::instantTween, rt::Public);
     c.field("optionCanBeNone", &UIToggleSwitch::optionCanBeNone, rt::Public);
     c.field("onChange", &UIToggleSwitch::onChange, rt::Public);
     c.field("legacyCheckSprite", &UIToggleSwitch::legacyCheckSprite);
+    c.field("legacyCheckAnimation", &UIToggleSwitch::legacyCheckAnimation);
     c.field("legacyReceiver", &UIToggleSwitch::legacyReceiver);
     c.field("legacyFunctionName", &UIToggleSwitch::legacyFunctionName);
     c.field("legacyStartsChecked", &UIToggleSwitch::legacyStartsChecked);
@@ -140,6 +145,29 @@ void UIToggleSwitch::Set(bool state)
             legacyReceiver->SendMessage(legacyFunctionName, rt::Ref<rt::Object>(rt::BoxValue(state)),
                                         OlvexEngine::SendMessageOptions::DontRequireReceiver);
     });
+    PlayAnimation(state);
+}
+
+void UIToggleSwitch::PlayAnimation(bool state)
+{
+    if (Alive(animator.get()))
+    {
+        if (!animatorWarned)
+        {
+            animatorWarned = true;
+            OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(IT::kAnimatorNotPlayed)),
+                                           rt::Ref<OlvexEngine::Object>(this));
+        }
+        return;
+    }
+    if (!Alive(activeAnimation.get()))
+        return;
+    // Rule 2 leaves an inactive object unplayed (it is not "activate, then play").
+    rt::Ref<UIAnimationRunner> runner = UIAnimationRunner::Launch(
+        activeAnimation, nullptr, state ? PlayDirection::Forward : PlayDirection::Reverse,
+        UIAnimationRunner::IgnoreDisabledState, FinishedDisableRule::KeepEnabled);
+    if (Alive(runner.get()) && (instantTween || !UITools::GetActive(this)))
+        runner->FinishNow();
 }
 
 void UIToggleSwitch::OnEnable() { LiveToggles()->Add(rt::Ref<UIToggleSwitch>(this)); }
@@ -175,6 +203,11 @@ void UIToggleSwitch::Start()
     {
         activeSprite = legacyCheckSprite;
         legacyCheckSprite = nullptr;
+    }
+    if (!Alive(activeAnimation.get()) && Alive(legacyCheckAnimation.get()))
+    {
+        activeAnimation = legacyCheckAnimation;
+        legacyCheckAnimation = nullptr;
     }
     if (EventDelegate::AnyRunnable(onChange.get()))
     {

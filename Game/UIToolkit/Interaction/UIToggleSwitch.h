@@ -6,17 +6,20 @@
 // non-zero `group` are radio buttons: switching one on switches the others off first, so the old
 // one reports before the new one. A `validator` may refuse a state (nothing happens then).
 // Before `Start` the state is only the initial one (`startsActive`); `Start` applies it once
-// through the full path (sprite at once, group, callbacks).
+// through the full path (sprite at once, group, callbacks, animation at its end).
+// `activeAnimation`, a legacy Animation, plays forward when the toggle switches on and in reverse
+// when it switches off, through `UIAnimationRunner` (not on an inactive object; at once with
+// `instantTween` or while the toggle is not active and enabled). An `animator` is reported once
+// and not played: the engine has no Animator yet.
 // `UIToggleComponentLink` and `UIToggleObjectLink` follow the toggle on their object: behaviours
 // enabled, or objects activated, while it is on (`activate`) or off (`deactivate`).
 // Threads: main thread only; `liveToggles` and `current` are unprotected statics.
-//
-// Not here yet: the toggle's animation and animator (the engine has no animation components).
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Delegate.h"
+#include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 class UIToggleSwitch : public OlvexEngine::ScriptBehaviour
@@ -28,17 +31,22 @@ public:
 
     int32_t group;
     rt::Ref<UIWidgetBase> activeSprite;
+    rt::Ref<OlvexEngine::Animation> activeAnimation;
+    // An Animator, once the engine has one.
+    rt::Ref<OlvexEngine::Behaviour> animator;
     bool startsActive;
     bool instantTween;
     bool optionCanBeNone;
     rt::Ref<EventDelegate::List> onChange;
     rt::Ref<Validator> validator;
     rt::Ref<UIWidgetBase> legacyCheckSprite;
+    rt::Ref<OlvexEngine::Animation> legacyCheckAnimation;
     rt::Ref<OlvexEngine::GameObject> legacyReceiver;
     rt::Ref<rt::String> legacyFunctionName;
     bool legacyStartsChecked;
     bool isActiveState;
     bool started;
+    bool animatorWarned;
 
     static inline rt::Ref<ToggleList> liveToggles;
     static inline rt::Ref<UIToggleSwitch> current;
@@ -57,6 +65,9 @@ public:
     void OnDisable();
     void Start();
     void OnClick();
+
+private:
+    void PlayAnimation(bool state);
 };
 
 class UIToggleComponentLink : public OlvexEngine::ScriptBehaviour

@@ -160,6 +160,7 @@ bool FileStream::ReadDirectory(const uint8_t* data, size_t length)
     m_DirectoryCountRead = false;
     m_DirectoryConsumed = 0;
     m_DirectoryPreviousEnd = 0;
+    m_BytesReceived = length;
     size_t used = 0;
     const DirectoryResult result = ContinueDirectory(data, length, &used);
     if (result == kDirectoryIncomplete)
@@ -184,7 +185,8 @@ FileStream::DirectoryResult FileStream::ContinueDirectory(const uint8_t* data, s
         SetError("Invalid Olvex Web File (" + text + ").");
         return kDirectoryBad;
     };
-    // The count is only what the directory claims: entries are taken as their bytes arrive.
+    // The count is only what the directory claims: entries are taken as their bytes arrive, and
+    // no more of them than the stream has bytes (LZMA packs a run of entries into a few bytes).
     while (m_Entries.size() < m_DirectoryCount)
     {
         std::string name;
@@ -195,6 +197,8 @@ FileStream::DirectoryResult FileStream::ContinueDirectory(const uint8_t* data, s
             m_DirectoryConsumed += *used;
             return kDirectoryIncomplete;
         }
+        if (m_Entries.size() >= m_BytesReceived)
+            return bad("More directory entries than bytes received");
         *used = static_cast<size_t>(reader.at - data);
         const std::string normalized = NormalizePath(name, false);
         // The files must stay inside the stream's folder: no absolute names, no climbing out.
@@ -593,6 +597,7 @@ void CompressedFileStream::Process(const uint8_t* data, size_t length)
 {
     if (m_Aborted || HasError())
         return;
+    m_BytesReceived += length;
     if (!m_DecoderReady)
     {
         if (length < kLzmaHeaderSize)
@@ -692,6 +697,7 @@ void UncompressedFileStream::Process(const uint8_t* data, size_t length)
                     static_cast<int>(m_Processed.load()));
         return;
     }
+    m_BytesReceived += length;
     while (length > 0 && !HasError())
     {
         const size_t slice = std::min(length, kSliceSize);

@@ -88,7 +88,9 @@ public:
 
     // Rebuilds the entry list from a whole directory. Entry names that leave the stream's
     // folder, two entries of one name, and entries that overlap the directory or each other or
-    // run backwards fail the stream for good.
+    // run backwards fail the stream for good. So does a directory that lists more entries than
+    // the stream has bytes so far (packed ones for LZMA): what a directory holds in memory stays
+    // within the download, however many entries it declares.
     bool ReadDirectory(const uint8_t* data, size_t length);
 
     void SetExpectedCRC(uint32_t crc) { m_ExpectedCRC = crc; }
@@ -132,6 +134,8 @@ protected:
     std::string m_Directory;
     int64_t m_BytesWritten = 0;
     bool m_DirectoryParsed = false;
+    // The stream's bytes given to Process so far, as they came (packed for LZMA).
+    uint64_t m_BytesReceived = 0;
 
 private:
     enum DirectoryResult { kDirectoryIncomplete, kDirectoryComplete, kDirectoryBad };

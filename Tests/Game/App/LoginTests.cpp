@@ -6,6 +6,7 @@
 #include "Game/App/DataFile.h"
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
+#include "Platform/Kits/AnalyticsKit.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
@@ -55,10 +56,20 @@ bool LoginSetPassword(rt::String* key, rt::String* value)
     LoginPasswords()[LoginKey(key)] = LoginKey(value);
     return true;
 }
+// As the platform's store answers: a copy an earlier installation left in the plain preferences
+// moves into the store on the first read.
 rt::String* LoginGetPassword(rt::String* key)
 {
     auto found = LoginPasswords().find(LoginKey(key));
-    return found == LoginPasswords().end() ? nullptr : rt::NewStringUtf8(found->second);
+    if (found != LoginPasswords().end())
+        return rt::NewStringUtf8(found->second);
+    auto plain = LoginPrefs().find(LoginKey(key));
+    if (plain == LoginPrefs().end())
+        return nullptr;
+    const std::string moved = plain->second;
+    LoginPasswords()[LoginKey(key)] = moved;
+    LoginPrefs().erase(plain);
+    return rt::NewStringUtf8(moved);
 }
 bool LoginHasKey(rt::String* key)
 {
@@ -71,7 +82,28 @@ void LoginDeleteKey(rt::String* key)
 bool LoginDeletePassword(rt::String* key)
 {
     LoginPasswords().erase(LoginKey(key));
+    LoginPrefs().erase(LoginKey(key));
     return true;
+}
+
+// Every secret the store or the preferences hold, for the checks that none is the password.
+std::vector<std::string> KeptSecrets()
+{
+    std::vector<std::string> kept;
+    for (const auto& [key, value] : LoginPasswords())
+        kept.push_back(key + "=" + value);
+    for (const auto& [key, value] : LoginPrefs())
+        kept.push_back(key + "=" + value);
+    return kept;
+}
+
+void ExpectOnlyTheDigestKept(const std::string& password)
+{
+    for (const std::string& kept : KeptSecrets())
+        EXPECT_EQ(kept.find("=" + password), std::string::npos) << kept;
+    EXPECT_EQ(LoginPasswords()[ContentNames::kPrefPasswordDigest], Md5Text(password.c_str()));
+    EXPECT_EQ(LoginPasswords().count(ContentNames::kPrefPassword), 0u);
+    EXPECT_EQ(LoginPrefs().count(ContentNames::kPrefPassword), 0u);
 }
 
 // The file earlier versions kept the account in: a number, then account and password, each an
@@ -259,7 +291,7 @@ TEST_F(Login, TheLegacyFileWinsAndGoesAfterASuccessfulLogon)
     ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
     EXPECT_FALSE(std::filesystem::exists(LoginFolder() + "/" + DataFile::kFileName));
     EXPECT_EQ(LoginPrefs()[ContentNames::kPrefAccount], "a");
-    EXPECT_EQ(LoginPasswords()[ContentNames::kPrefPassword], "123456");
+    ExpectOnlyTheDigestKept("123456");
     EXPECT_EQ(rt::StringToUtf8(data->SelfUser->Password), "123456");
     EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName), ContentNames::kNextSceneAfterLogin);
     EXPECT_EQ(rt::StringToUtf8(GameGlobals::FallbackSceneName), ContentNames::kFallbackScene);
@@ -285,8 +317,52 @@ TEST_F(Login, AnEarlierInstallationsPlainPasswordIsGoneAfterASuccessfulLogon)
     passwordInput.get()->set_value(S("123456"));
     panel->OnLogin(nullptr);
     ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
-    EXPECT_EQ(LoginPrefs().count(ContentNames::kPrefPassword), 0u) << "no password left in the clear";
-    EXPECT_EQ(LoginPasswords()[ContentNames::kPrefPassword], "123456") << "the store holds it";
+    ExpectOnlyTheDigestKept("123456");
+}
+
+// The store keeps what the logon sends, the digest: a saved account's next logon sends the same
+// bytes, and a store an earlier version left holding the clear password is converted on its first
+// read, before anything goes out.
+TEST_F(Login, TheStoreKeepsOnlyTheDigestAndTheSavedLogonSendsItUnchanged)
+{
+    accountInput.get()->set_value(S("a"));
+    passwordInput.get()->set_value(S("123456"));
+    panel->OnLogin(nullptr);
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    ExpectOnlyTheDigestKept("123456");
+    const std::string typedLogon = TextAt(Logons().back().payload, 36, 33);
+    manager->Disconnect();
+    bridges.engine.levels.clear();
+
+    const struct
+    {
+        const char* where;
+        std::map<std::string, std::string>* holder; // what an earlier version left, or nothing
+    } starts[] = {{"the digest", nullptr}, {"a clear password in the store", &LoginPasswords()},
+                  {"a clear password in the preferences", &LoginPrefs()}};
+    for (const auto& start : starts)
+    {
+        SCOPED_TRACE(start.where);
+        if (start.holder != nullptr)
+        {
+            LoginPasswords().clear();
+            (*start.holder)[ContentNames::kPrefPassword] = "123456";
+        }
+        const size_t before = Logons().size();
+        passwordInput.get()->set_value(S(""));
+        panel->LogonWithSavedAccount();
+        ExpectOnlyTheDigestKept("123456");
+        EXPECT_EQ(ValueOf(passwordInput), "") << "no clear password to show";
+        ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+        EXPECT_EQ(TextAt(Logons().back().payload, 36, 33), typedLogon) << "the same bytes as the typed logon";
+        ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+        ExpectOnlyTheDigestKept("123456");
+        EXPECT_EQ(data->SelfUser->SessionDigest()->Length(), 32) << "the room logon's digest";
+        EXPECT_EQ(rt::StringToUtf8(data->SelfUser->SessionDigest()), Md5Text("123456"));
+        manager->Disconnect();
+        bridges.engine.levels.clear();
+    }
+    ExpectLogsFreeOf({"123456", Md5Text("123456")});
 }
 
 TEST_F(Login, TheShowPasswordBoxShowsThePasswordPlainWhileChecked)
@@ -414,6 +490,61 @@ TEST_F(Login, QuickStartLogsTheIssuedAccountOnOrShowsTheRefusal)
     const std::vector<std::string> targets = web.Targets();
     ASSERT_FALSE(targets.empty());
     EXPECT_NE(targets.back().find(std::string(gs::web::kDeviceIdKey) + "="), std::string::npos) << targets.back();
+}
+
+int32_t s_Platform = 8;
+int32_t LoginPlatform()
+{
+    return s_Platform;
+}
+
+// A logon that succeeds tells the analytics service the account, how it logged on (0 a quick
+// start, 1 an account) and the account as the name, in that order; on the editor platforms (0, 7)
+// nothing; never the password or its digest.
+TEST_F(Login, ASuccessfulLogonReportsTheAccountToAnalyticsExceptOnTheEditorPlatforms)
+{
+    LoginPanel::PlatformQuery = &LoginPlatform;
+    const struct
+    {
+        const char* road;
+        int32_t platform;
+        const char* type; // the account type recorded, or null for no account calls
+    } cases[] = {{"quick start", 8, "0"}, {"account", 8, "1"}, {"account", 0, nullptr}, {"quick start", 7, nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.road) + " on platform " + std::to_string(c.platform));
+        s_Platform = c.platform;
+        AnalyticsKit::Reset();
+        bridges.engine.levels.clear();
+        if (std::string(c.road) == "quick start")
+        {
+            web.SetFailure(gs::web::kQuickStartPath,
+                           gs::WebAnswer{200, R"({"status":0,"message":"ok","data":[{"account":"a","password":"123456"}]})"});
+            panel->OnQuickStart(nullptr);
+        }
+        else
+        {
+            panel->quickStartAccount = false;
+            accountInput.get()->set_value(S("a"));
+            passwordInput.get()->set_value(S("123456"));
+            panel->OnLogin(nullptr);
+        }
+        ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+        std::vector<std::string> calls;
+        for (const AnalyticsKit::Call& call : AnalyticsKit::Calls())
+        {
+            calls.push_back(call.name + "=" + call.value);
+            EXPECT_EQ(call.value.find("123456"), std::string::npos);
+            EXPECT_EQ(call.value.find(Md5Text("123456")), std::string::npos);
+        }
+        const std::vector<std::string> expected =
+            c.type ? std::vector<std::string>{"account=a", std::string("account type=") + c.type, "account name=a"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(calls, expected);
+        manager->Disconnect();
+    }
+    LoginPanel::PlatformQuery = &OlvexEngine::Application::get_platform;
+    AnalyticsKit::Reset();
 }
 
 TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)

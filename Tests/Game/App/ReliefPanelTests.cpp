@@ -37,6 +37,7 @@ protected:
     OlvexEngine::GameObject* waiting = nullptr;
     OlvexEngine::GameObject* leave = nullptr;
     OlvexEngine::GameObject* back = nullptr;
+    OlvexEngine::GameObject* close = nullptr;
 
     void SetUp() override
     {
@@ -48,12 +49,14 @@ protected:
         waiting = SceneObject("Waiting");
         leave = SceneObject("Leave");
         back = SceneObject("Back");
+        close = SceneObject("Close");
         // The prefab's references, set before the panel starts.
         std::vector<rt::Object*> made = engine.CreateWith("ReliefPanel", {ReliefPanel::StaticClass()});
         panel = rt::Cast<ReliefPanel>(made[0]);
         panel->ClaimButton = claim;
         panel->LeaveButton = leave;
         panel->BackButton = back;
+        panel->CloseButton = close;
         panel->StatusLabelObject = status;
         panel->CountdownLabel = countdown;
         panel->ClaimOpenObject = open;
@@ -134,6 +137,23 @@ TEST_F(Relief, BackToTableResumesTheKindsTable)
                   resumes ? std::vector<SceneController>{c.table} : std::vector<SceneController>{});
         bridges.screens.controllers[int(c.table)] = false;
     }
+}
+
+TEST_F(Relief, CloseClosesThePanelItselfAndNoOtherBox)
+{
+    widgets.Tap(close);
+    EXPECT_EQ(bridges.screens.closedPanels, std::vector<OlvexEngine::GameObject*>{panel->get_gameObject().get()});
+    EXPECT_EQ(bridges.screens.closedPopups, 0) << "an open confirm box is not the panel's to close";
+}
+
+TEST_F(Relief, AClaimMarksTheConnectionAsThePlazas)
+{
+    LogOn();
+    panel->Setup(3000, 0, 10);
+    EXPECT_FALSE(panel->ClaimSent);
+    widgets.labels[claim] = ReliefPanel::kClaimText;
+    widgets.Tap(claim);
+    EXPECT_TRUE(panel->ClaimSent) << "the way back to the table must log on to the table's server again";
 }
 
 TEST_F(Relief, LeavingForTheLobbyStopsListening)

@@ -72,6 +72,27 @@ TEST_F(SelfUser, TheAddressStaysEmptyUntilItsOwnReply)
     EXPECT_TRUE(NetEvents::OnWebResult.is_null_ref()) << "the listener goes with its reply";
 }
 
+// A reply can be as long as the web side makes it: the log keeps its first line, cut short.
+TEST_F(SelfUser, TheAddressReplyIsLoggedAsOneShortLine)
+{
+    const std::string first = R"({"status":0,"message":"10.0.0.78","padding":")" + std::string(300, 'p') + "\"}";
+    const std::string reply = first + "\nsecond line\n" + std::string(20000, 'x');
+    web.SetFailure(gs::web::kAddressQueryPath, gs::WebAnswer{200, reply});
+    bridges.engine.logs.clear();
+    rt::Ref<SelfUserInfo> self = rt::New<SelfUserInfo>();
+    ASSERT_TRUE(Frames([&] { return rt::StringToUtf8(self->AddressText) != ""; }));
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> g(bridges.engine.lock);
+        for (const std::string& line : bridges.engine.logs)
+            if (line.rfind("address reply ", 0) == 0)
+                lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "address reply " + first.substr(0, WebRequestRunner::kReplyLogBytes) + " ... (" +
+                            std::to_string(reply.size()) + " bytes)");
+}
+
 TEST_F(SelfUser, AScorePushStoresEveryAmountWithItsSign)
 {
     rt::Ref<CMD_GP_UserScore> push = rt::New<CMD_GP_UserScore>();

@@ -182,6 +182,8 @@ struct FakeScreens : ScreenBridge
         if (onOpenPanel)
             onOpenPanel(path);
     }
+    std::vector<OlvexEngine::GameObject*> closedPanels;
+    void ClosePanel(OlvexEngine::GameObject* panel) override { closedPanels.push_back(panel); }
     void ShowLobbyPage(int32_t) override {}
     void DestroyNamedObject(const std::string&) override {}
     bool ControllerExists(SceneController which) override { return controllers[int(which)]; }

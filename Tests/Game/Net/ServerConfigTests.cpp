@@ -3,14 +3,10 @@
 // and a field set by code still wins.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "Classes/Olvex/ClientStores.h"
 #include "Game/Net/GameGlobals.h"
-#include "Platform/Foundation/SystemFolders.h"
 #include "Tests/Game/Net/NetTestSupport.h"
-#include "Tests/Platform/Foundation/ScopedEnvironment.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Platform/Foundation/SettingsFolder.h"
 
 using namespace net_test;
 
@@ -34,10 +30,6 @@ struct FreshServerConfig
 TEST(ServerConfig, AddressesComeFromTheSettingsElseTheLoopbackDefaults)
 {
     RegisterClientStoreInternalCalls();
-    FileTestFolder folder;
-    mkdir((folder / ApplicationFolderName()).c_str(), 0700);
-    folder.Write(ApplicationFolderName() + "/settings.conf",
-                 "game_host = 127.0.0.9\ngame_port = 4100\nweb_base = https://127.0.0.1:4443\n");
     struct Case
     {
         const char* what;
@@ -61,9 +53,9 @@ TEST(ServerConfig, AddressesComeFromTheSettingsElseTheLoopbackDefaults)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        FileTestFolder empty;
-        ScopedEnvironment environment;
-        environment.Set("XDG_CONFIG_HOME", (c.withFile ? folder : empty).Path().c_str());
+        SettingsFolder prefs(c.withFile ? "game_host = 127.0.0.9\ngame_port = 4100\nweb_base = https://127.0.0.1:4443\n"
+                                        : nullptr);
+        ScopedEnvironment& environment = prefs.environment;
         environment.Set("OLVEX_GAME_HOST", c.host);
         environment.Set("OLVEX_GAME_PORT", c.port);
         environment.Set("OLVEX_WEB_BASE", c.web);
@@ -84,6 +76,50 @@ TEST(ServerConfig, AddressesComeFromTheSettingsElseTheLoopbackDefaults)
         environment.Set("OLVEX_GAME_PORT", "4999");
         EXPECT_EQ(U8(ServerConfig::get_GameHost()), c.expectedHost);
         EXPECT_EQ(ServerConfig::get_GamePort(), c.expectedPort);
+        InstallBridges(nullptr, nullptr);
+    }
+}
+
+// Plain http carries the accounts and their passwords in clear: a web base that asks for it is
+// refused (the default is used, and the warning says why) unless it is the loopback address,
+// where the tests' web side may stay plain.
+TEST(ServerConfig, APlainHttpWebBaseIsRefusedUnlessItIsTheLoopbackAddress)
+{
+    RegisterClientStoreInternalCalls();
+    const struct
+    {
+        const char* web;
+        bool kept;
+    } cases[] = {
+        {"https://web.example:4443/api", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://127.0.0.1", true},
+        {"HTTP://127.0.0.1:8080/api?x=1", true},
+        {"http://web.example", false},
+        {"Http://web.example:80/api", false},
+        {"http://localhost:8080", false},
+        {"http://127.0.0.2:8080", false},
+        {"http://127.0.0.1.web.example/", false},
+        {"http://127.0.0.1@web.example/", false},
+        {"http://127.0.0.1:80@web.example/", false},
+        {"http://[::1]:8080", false},
+        {"http://127.0.0.1:80a", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.web);
+        SettingsFolder prefs(nullptr);
+        prefs.environment.Set("OLVEX_WEB_BASE", c.web);
+        FakeEngine engine;
+        InstallBridges(&engine, nullptr);
+        FreshServerConfig fresh;
+        EXPECT_EQ(U8(ServerConfig::get_WebBase()), c.kept ? c.web : ServerConfig::kDefaultWebBase);
+        ASSERT_EQ(engine.warnings.size(), c.kept ? 0u : 1u);
+        if (!c.kept)
+        {
+            EXPECT_EQ(engine.warnings[0], std::string("The web_base setting asks for plain http to a host other than "
+                                                      "127.0.0.1, so the default is used: ") + c.web);
+        }
         InstallBridges(nullptr, nullptr);
     }
 }

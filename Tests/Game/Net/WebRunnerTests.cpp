@@ -51,6 +51,35 @@ TEST(WebRunnerQuery, BuildsTheAddressFromTheMap)
     }
 }
 
+TEST(WebRunnerReplyLog, AReplyIsLoggedAsItsFirstLineCutShort)
+{
+    const std::string most(WebRequestRunner::kReplyLogBytes, 'x');
+    const std::string a119(WebRequestRunner::kReplyLogBytes - 1, 'a');
+    const struct
+    {
+        const char* name;
+        bool none;
+        std::string reply;
+        std::string logged;
+    } cases[] = {
+        {"no reply", true, "", "(none)"},
+        {"empty", false, "", ""},
+        {"one short line", false, R"({"status":0})", R"({"status":0})"},
+        {"a second line", false, "{\"a\":1}\nsecret: 2", "{\"a\":1} ... (17 bytes)"},
+        {"a carriage return", false, "first\r\nsecond", "first ... (13 bytes)"},
+        {"a line of exactly the most", false, most, most},
+        {"a line past the most", false, most + "x", most + " ... (121 bytes)"},
+        // The cut falls between the two bytes of the é: the whole character goes.
+        {"a character across the cut", false, a119 + "\xC3\xA9tail", a119 + " ... (125 bytes)"},
+        {"a line break first", false, "\nall of it", " ... (10 bytes)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WebRequestRunner::ReplyLogText(c.none ? nullptr : rt::NewStringUtf8(c.reply)), c.logged);
+    }
+}
+
 class WebRunner : public testing::Test
 {
 protected:

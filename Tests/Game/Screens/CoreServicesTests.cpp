@@ -1,6 +1,7 @@
 // The notice ticker on the test's clock (queue order, 5 s each, the icon's frames), the sound player
 // and on/off switch (the stored settings, music muted by volume, effects by name), device answers
 // and the small local files.
+#include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
@@ -253,6 +254,32 @@ TEST_F(Sounds, StoredSettingsDecideWhatPlaysWhenThePlayerStarts)
                           : std::vector<std::string>{c.startsWith};
         EXPECT_EQ(Played(), expected);
     }
+}
+
+// The shared game state's sounds go through the screens' bridge to the scene's sound player; with
+// none there they only log.
+TEST_F(Sounds, TheGameDatasNumberedAndClickSoundsLogThenPlayThroughTheScenesPlayer)
+{
+    InstallBridges(&Engine(), &PanelScreenBridge::Installed());
+    Clip("number_3");
+    m_Resources->GetContainer().emplace(std::string(C::kSoundFolder) + "number_3", PPtr<::Object>(m_Clips.back()));
+    rt::Ref<GameData> data = rt::New<GameData>();
+    GameSoundPlayer::Instance = nullptr;
+    data->PlayNumberedSound(3);
+    data->PlayClickSound();
+    EXPECT_TRUE(Played().empty()) << "no sound player in the scene";
+    EXPECT_EQ(Logged(GameData::kNumberedSoundLine), 1);
+    EXPECT_EQ(Logged(GameData::kClickSoundLine), 1);
+
+    rt::Ref<GameSoundPlayer> player = Player();
+    Played().clear();
+    UITools::lastClip = nullptr;
+    data->PlayNumberedSound(3);
+    UITools::lastClip = nullptr;
+    data->PlayClickSound();
+    EXPECT_EQ(Played(), (std::vector<std::string>{"effect number_3 1.000000", "effect click 1.000000"}));
+    EXPECT_EQ(Logged(GameData::kNumberedSoundLine), 2);
+    EXPECT_EQ(Logged(GameData::kClickSoundLine), 2);
 }
 
 TEST_F(Sounds, EnablingEffectsRestoresThemAndStoresTheSetting)

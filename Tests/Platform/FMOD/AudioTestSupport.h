@@ -1,17 +1,22 @@
 #pragma once
-// Test helpers for sound: WAV fixtures written byte by byte, the output WAV read back, a spectrum
-// peak, and a non-real-time system whose output file the test reads.
+// Test helpers for sound: WAV fixtures written byte by byte, Ogg files made and decoded by the
+// reference tools (vorbis-tools), the output WAV read back, a spectrum peak, a tone's amplitude,
+// and a non-real-time system whose output file the test reads.
 
 #include "Platform/FMOD/FMOD.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,22 +35,46 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v)
     PutU16(out, v >> 16);
 }
 
-// A canonical 44-byte-header PCM WAV: format tag 1, or 3 for 32-bit float.
-inline std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector<float>& interleaved)
+// The extensible form's tail of a WAV format chunk: the speaker of each channel (a mask) and the
+// sub-format, a GUID.
+struct WavExtension
+{
+    uint32_t channelMask;
+    std::array<uint8_t, 16> subFormat;
+};
+
+// The sub-format GUID of a plain format tag: tag-0000-0010-8000-00AA00389B71, stored little-endian.
+inline std::array<uint8_t, 16> WavSubFormat(uint16_t tag)
+{
+    return {(uint8_t)tag, (uint8_t)(tag >> 8), 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+}
+
+// A PCM WAV: format tag 1, or 3 for 32-bit float; with `extension`, the extensible form (tag
+// 0xFFFE and a 40-byte format chunk), else the canonical 44-byte header.
+inline std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector<float>& interleaved,
+                                    const WavExtension* extension = nullptr)
 {
     const bool isFloat = bits == 32;
     const uint32_t dataBytes = (uint32_t)(interleaved.size() * (bits / 8));
+    const uint32_t formatBytes = extension != nullptr ? 40 : 16;
     std::vector<uint8_t> out;
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    PutU32(out, 36 + dataBytes);
+    PutU32(out, 20 + formatBytes + dataBytes);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutU32(out, 16);
-    PutU16(out, isFloat ? 3 : 1);
+    PutU32(out, formatBytes);
+    PutU16(out, extension != nullptr ? 0xFFFE : isFloat ? 3 : 1);
     PutU16(out, (uint32_t)channels);
     PutU32(out, (uint32_t)rate);
     PutU32(out, (uint32_t)(rate * channels * (bits / 8)));
     PutU16(out, (uint32_t)(channels * (bits / 8)));
     PutU16(out, (uint32_t)bits);
+    if (extension != nullptr)
+    {
+        PutU16(out, 22);
+        PutU16(out, (uint32_t)bits);
+        PutU32(out, extension->channelMask);
+        out.insert(out.end(), extension->subFormat.begin(), extension->subFormat.end());
+    }
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     PutU32(out, dataBytes);
     for (float sample : interleaved)
@@ -70,6 +99,24 @@ inline std::vector<float> Sine(int rate, double hz, double seconds, float amplit
     return out;
 }
 
+// The amplitude of the `hz` component of `count` samples from `start` (one bin of a DFT: exact
+// for a tone of a whole number of cycles in the window).
+inline double ToneAmplitude(const std::vector<float>& signal, size_t start, size_t count, int rate, double hz)
+{
+    std::complex<double> sum(0.0);
+    for (size_t i = 0; i < count && start + i < signal.size(); ++i)
+        sum += (double)signal[start + i] * std::polar(1.0, -2.0 * M_PI * hz * (double)i / rate);
+    return 2.0 * std::abs(sum) / (double)count;
+}
+
+inline float Peak(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float sample : samples)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
 // A path in the temporary folder of this process alone: ctest runs shards of one program at once.
 inline std::string TempPath(const std::string& name)
 {
@@ -87,6 +134,41 @@ inline std::string WriteTemp(const std::string& name, const std::vector<uint8_t>
         std::fclose(file);
     }
     return path;
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `wav` encoded by oggenc at its default quality (vorbis-tools, installed by scripts/setup). For
+// 3 to 8 channels oggenc reads the WAV channel order and writes the Vorbis one.
+inline std::vector<uint8_t> EncodeOgg(const std::vector<uint8_t>& wav, const std::string& name)
+{
+    const std::string source = WriteTemp(name + ".wav", wav), encoded = TempPath(name + ".ogg");
+    const std::string command = "oggenc --quiet -o '" + encoded + "' '" + source + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "vorbis-tools is installed by scripts/setup";
+    std::vector<uint8_t> bytes = ReadFileBytes(encoded);
+    std::remove(source.c_str());
+    std::remove(encoded.c_str());
+    return bytes;
+}
+
+// An Ogg Vorbis file as the reference decoder (oggdec, over libvorbis) decodes it: interleaved
+// samples in the file's own channel order, from its 16-bit output.
+inline std::vector<float> ReferenceDecode(const std::vector<uint8_t>& ogg, const std::string& name)
+{
+    const std::string source = WriteTemp(name + ".ogg", ogg), decoded = TempPath(name + ".raw");
+    const std::string command = "oggdec --quiet --raw --bits 16 -o '" + decoded + "' '" + source + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "vorbis-tools is installed by scripts/setup";
+    const std::vector<uint8_t> bytes = ReadFileBytes(decoded);
+    std::remove(source.c_str());
+    std::remove(decoded.c_str());
+    std::vector<float> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (int16_t)(bytes[2 * i] | (bytes[2 * i + 1] << 8)) / 32768.0f;
+    return samples;
 }
 
 struct WavData
@@ -257,4 +339,56 @@ public:
     FMOD::System* system = nullptr;
     std::string path;
 };
+
+// A sound held in memory, opened and played whole at `rate` (its own, so every output frame is one
+// of its frames) through a non-real-time system: what reached the output, two channels (a mono
+// sound sounds on both), cut to the sound's length.
+struct PlayedSound
+{
+    FMOD_RESULT result = FMOD_ERR_FORMAT;
+    int channels = 0; // the sound's
+    int rate = 0;     // the sound's
+    unsigned int frames = 0;
+    WavData out;
+};
+inline PlayedSound PlayWhole(const std::vector<uint8_t>& bytes, const std::string& name, int rate)
+{
+    PlayedSound played;
+    NrtSystem nrt(name, rate);
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned int)bytes.size();
+    FMOD::Sound* sound = nullptr;
+    played.result = nrt.system->createSound(reinterpret_cast<const char*>(bytes.data()),
+                                            FMOD_OPENMEMORY | FMOD_CREATESAMPLE | FMOD_2D, &exinfo, &sound);
+    if (played.result != FMOD_OK)
+        return played;
+    float frequency = 0.0f;
+    EXPECT_EQ(sound->getDefaults(&frequency, nullptr, nullptr, nullptr), FMOD_OK);
+    EXPECT_EQ(sound->getFormat(nullptr, nullptr, &played.channels, nullptr), FMOD_OK);
+    EXPECT_EQ(sound->getLength(&played.frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    played.rate = (int)frequency;
+    EXPECT_EQ(played.rate, rate) << "the sound plays at the rate of the system";
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(nrt.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    EXPECT_EQ(nrt.system->mixNRT(played.frames), FMOD_OK);
+    played.out = nrt.Output();
+    played.out.samples.resize(std::min(played.out.samples.size(), (size_t)played.frames * 2));
+    return played;
+}
+
+// The rate a sound held in memory plays at (0 if it does not open).
+inline int SoundRate(const std::vector<uint8_t>& bytes)
+{
+    NrtSystem nrt("sound_rate");
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned int)bytes.size();
+    FMOD::Sound* sound = nullptr;
+    float frequency = 0.0f;
+    if (nrt.system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_CREATESAMPLE,
+                                &exinfo, &sound) == FMOD_OK)
+        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    return (int)frequency;
+}
 } // namespace audiotest

@@ -1,17 +1,18 @@
-// Damaged and oversized Ogg Vorbis files: each is refused (or decoded to what it really holds)
-// with a log line that says why, and the sound system keeps running. The damaged files are made
-// here from a small valid file that oggenc writes, by rewriting one packet or one page field.
+// Ogg Vorbis files decode as the reference decoder (oggdec) decodes them; damaged and oversized
+// ones are refused, or decoded to what they really hold, with a log line that says why, and the
+// sound system keeps running. The damaged files are made here from valid ones (a small file that
+// oggenc writes, the freedesktop theme's sounds) by rewriting one packet or one page field, or by
+// flipping one bit.
 #include "Platform/FMOD/FMOD.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Runtime/Services/Memory/HeapBytesInUse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,38 +147,25 @@ Bytes CommentPacket(uint32_t vendorLength, const std::string& vendor, uint32_t c
     return packet;
 }
 
-Bytes ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A quarter second of 8 kHz mono tone, encoded by oggenc once per process (about 3 KB).
 const Bytes& SmallOgg()
 {
-    static const Bytes ogg = [] {
-        const std::string wav = WriteTemp("ogg_source.wav", MakeWav(8000, 1, 16, Sine(8000, 440.0, 0.25, 0.5f)));
-        const std::string out = TempPath("ogg_small.ogg");
-        const std::string command = "oggenc --quiet -o '" + out + "' '" + wav + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << "vorbis-tools is installed by scripts/setup";
-        Bytes bytes = ReadFileBytes(out);
-        std::remove(wav.c_str());
-        std::remove(out.c_str());
-        return bytes;
-    }();
+    static const Bytes ogg = EncodeOgg(MakeWav(8000, 1, 16, Sine(8000, 440.0, 0.25, 0.5f)), "ogg_small");
     return ogg;
 }
 
-// The small file with its comment header (the first packet of its second page) replaced.
-Bytes WithCommentPacket(const Bytes& comment)
+// The small file with one of the headers on its second page replaced: the comment header (0) or
+// the setup header (1).
+Bytes WithHeaderPacket(size_t which, const Bytes& packet)
 {
     std::vector<Bytes> pages = SplitPages(SmallOgg());
     std::vector<Bytes> packets = PagePackets(pages.at(1));
     EXPECT_EQ(packets.size(), 2u) << "oggenc puts the comment and setup headers on the second page";
-    packets.at(0) = comment;
+    packets.at(which) = packet;
     pages[1] = RebuildPage(pages[1], packets);
     return Join(pages);
 }
+Bytes WithCommentPacket(const Bytes& comment) { return WithHeaderPacket(0, comment); }
 
 struct Opened
 {
@@ -329,5 +317,165 @@ TEST(OggDecoding, ALastPageThatClaimsHalfAGigaSampleDecodesWhatTheFileHolds)
     EXPECT_GE(opened.frames, realFrames);
     EXPECT_LE(opened.frames, realFrames + 2048);
     EXPECT_LT(s_LargestBlock, size_t(1) << 20) << "no buffer is sized from the declared length";
+}
+
+// --- Against the reference decoder ---------------------------------------------------------------
+// Debian's freedesktop sound theme (sound-theme-freedesktop, installed by scripts/setup): mono and
+// stereo files of 8 to 96 kHz.
+const std::string kThemeFolder = "/usr/share/sounds/freedesktop/stereo/";
+
+Bytes ThemeSound(const std::string& name)
+{
+    const Bytes bytes = ReadFileBytes(kThemeFolder + name);
+    EXPECT_FALSE(bytes.empty()) << kThemeFolder + name << ": sound-theme-freedesktop is installed by scripts/setup";
+    return bytes;
+}
+
+// Our played output against the reference decoder's samples (its 16-bit output, so one step of
+// 1/32768 apart at most); a mono sound is compared on the left.
+void ExpectSamplesOfReference(const PlayedSound& played, const std::vector<float>& reference)
+{
+    ASSERT_GE(played.channels, 1);
+    ASSERT_LE(played.channels, 2);
+    ASSERT_EQ(played.frames, reference.size() / played.channels);
+    ASSERT_EQ(played.out.samples.size(), (size_t)played.frames * 2);
+    size_t worst = 0;
+    float worstDifference = 0.0f;
+    for (size_t frame = 0; frame < played.frames; ++frame)
+        for (int c = 0; c < played.channels; ++c)
+        {
+            const float difference = std::fabs(played.out.samples[frame * 2 + c] - reference[frame * played.channels + c]);
+            if (difference > worstDifference)
+                worstDifference = difference, worst = frame;
+        }
+    EXPECT_LE(worstDifference, 1.0f / 32768.0f) << "at frame " << worst << " of " << played.frames;
+}
+
+TEST(OggDecoding, TheThemesSoundsDecodeAsTheReferenceDecoderDecodesThem)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kThemeFolder))
+        if (entry.path().extension() == ".oga")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 30u) << "sound-theme-freedesktop is installed by scripts/setup";
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        const Bytes file = ThemeSound(name);
+        LogCapture capture;
+        const PlayedSound played = PlayWhole(file, "theme", SoundRate(file));
+        ASSERT_EQ(played.result, FMOD_OK);
+        EXPECT_EQ(capture.All(), "");
+        ExpectSamplesOfReference(played, ReferenceDecode(file, "theme_reference"));
+    }
+}
+
+// --- Pages whose checksum fails ------------------------------------------------------------------
+struct PageSpan
+{
+    size_t offset, length;
+    size_t segments;
+    bool continued;   // its first packet began on the page before
+    bool endsInside;  // its last packet goes on in the next page
+};
+
+std::vector<PageSpan> PageSpans(const Bytes& file)
+{
+    std::vector<PageSpan> spans;
+    size_t at = 0;
+    for (const Bytes& page : SplitPages(file))
+    {
+        const size_t segments = page[kPageSegments];
+        spans.push_back(PageSpan{at, page.size(), segments, (page[5] & 1) != 0,
+                                 segments != 0 && page[kPageHeader + segments - 1] == 255});
+        at += page.size();
+    }
+    return spans;
+}
+
+TEST(OggDecoding, APageWhoseChecksumFailsIsDroppedWithOneLogLineAsTheReferenceDropsItAndNeverPlayed)
+{
+    // Seven pages: identification, comment and setup headers, four audio pages; the first and third
+    // audio pages end inside a packet that the next one finishes.
+    const Bytes clean = ThemeSound("complete.oga");
+    const std::vector<PageSpan> pages = PageSpans(clean);
+    ASSERT_EQ(pages.size(), 7u);
+    ASSERT_TRUE(pages[2].endsInside && pages[3].continued && !pages[3].endsInside);
+    ASSERT_TRUE(pages[4].endsInside && pages[5].continued && !pages[6].continued);
+    const PlayedSound whole = PlayWhole(clean, "crc_clean", 44100);
+    ASSERT_EQ(whole.result, FMOD_OK);
+    const float cleanPeak = Peak(whole.out.samples);
+
+    const auto body = [&](size_t page, size_t at) { return pages[page].offset + kPageHeader + pages[page].segments + at; };
+    struct Case
+    {
+        const char* name;
+        size_t byte; // the byte whose bit 6 is flipped
+    };
+    const Case cases[] = {
+        // Played, this packet peaked at 4.5 (+13 dBFS).
+        {"the first audio page, whose last packet goes on in the next", body(2, 1252)},
+        {"a page that finishes a packet begun before and ends on a whole one", body(3, 1000)},
+        {"a page in the middle whose last packet goes on in the next", body(4, 1000)},
+        {"the last page", body(6, 100)},
+        {"a lacing value (the page's length is wrong too)", pages[4].offset + kPageHeader + 3},
+        {"the stored checksum itself", pages[5].offset + kPageCrc + 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = clean;
+        damaged.at(c.byte) ^= 0x40;
+        LogCapture capture;
+        const PlayedSound played = PlayWhole(damaged, "crc_damaged", 44100);
+        ASSERT_EQ(played.result, FMOD_OK);
+        const std::vector<CapturedLine> lines = capture.Lines();
+        EXPECT_EQ(lines.size(), 1u) << capture.All();
+        EXPECT_NE(capture.All().find("checksum"), std::string::npos) << capture.All();
+        EXPECT_LE(Peak(played.out.samples), cleanPeak) << "the damaged page's bytes are never played";
+        EXPECT_LT(played.frames, whole.frames);
+        ExpectSamplesOfReference(played, ReferenceDecode(damaged, "crc_reference"));
+    }
+}
+
+// --- A damaged setup header ----------------------------------------------------------------------
+TEST(OggDecoding, AFileRefusedForItsSetupHeaderLeavesNothingBehind)
+{
+    // A setup header: type 5, "vorbis", then bit-packed fields from the lowest bit of each byte.
+    const Bytes start = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto setup = [&](std::initializer_list<uint8_t> fields) {
+        Bytes packet = start;
+        packet.insert(packet.end(), fields);
+        return packet;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes packet;
+    };
+    // One codebook (count - 1 = 0), its sync pattern, 1 dimension and 0xFFFFFF entries, then bits:
+    // not ordered, sparse, and three entries present with a code length of 1 (present, then the
+    // length - 1 in 5 bits), which no prefix code can give; the packet ends there, the other
+    // entries absent. The decoder holds 16 MB of lengths when it finds the code impossible.
+    const Case cases[] = {
+        {"a sparse codebook of 16 M entries whose code is impossible", setup({0, 0x42, 0x43, 0x56, 1, 0, 0xFF, 0xFF, 0xFF, 0x06, 0x41, 0x00})},
+        {"the same codebook, not sparse", setup({0, 0x42, 0x43, 0x56, 1, 0, 0xFF, 0xFF, 0xFF, 0x00})},
+        {"a codebook without its sync pattern", setup({0, 0x42, 0x43, 0x57, 1, 0, 1, 0, 0, 0})},
+        {"a packet of another type", Bytes{1, 'v', 'o', 'r', 'b', 'i', 's', 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Bytes file = WithHeaderPacket(1, c.packet);
+        const Opened first = Open(file);
+        EXPECT_EQ(first.result, FMOD_ERR_FORMAT);
+        EXPECT_NE(first.log.find("refused"), std::string::npos) << first.log;
+        const size_t before = HeapBytesInUse();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Open(file).result, FMOD_ERR_FORMAT);
+        const size_t after = HeapBytesInUse();
+        EXPECT_LT(after > before ? after - before : 0, size_t(256) << 10) << "three refusals left memory behind";
+    }
 }
 } // namespace

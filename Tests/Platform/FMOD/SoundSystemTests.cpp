@@ -1,5 +1,6 @@
 #include "Platform/FMOD/FMOD.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,23 @@ FMOD::Channel* Play(FMOD::System* system, FMOD::Sound* sound, FMOD::ChannelGroup
     if (channel != nullptr && group != nullptr)
         EXPECT_EQ(channel->setChannelGroup(group), FMOD_OK);
     return channel;
+}
+
+// An endless looping 48 kHz 16-bit user sound of `channels` fed by `read`.
+FMOD::Sound* CreateUserSound(FMOD::System* system, int channels, FMOD_SOUND_PCMREADCALLBACK read,
+                             unsigned int decodeBufferFrames = 0)
+{
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = 48000;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.decodebuffersize = decodeBufferFrames;
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.pcmreadcallback = read;
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(system->createSound("user", FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_CREATESTREAM, &exinfo, &sound), FMOD_OK);
+    return sound;
 }
 
 TEST(SoundSystemMixing, A44kToneResampledTo48kKeepsItsPitchAndLength)
@@ -105,6 +123,127 @@ TEST(SoundSystemMixing, APauseDelayHoldsTheChannelAtItsFrame)
     EXPECT_EQ(left[1499], 1500.0f / 4096.0f);
     EXPECT_EQ(left[1500], 0.0f);
     EXPECT_EQ(left[4096], 1501.0f / 4096.0f) << "resumes where it paused";
+}
+
+// Speakers as the bits of a WAV channel mask; None is a channel the mask gives no speaker.
+enum Speaker : uint32_t
+{
+    None = 0,
+    FL = 0x1, FR = 0x2, FC = 0x4, LFE = 0x8, BL = 0x10, BR = 0x20, FLC = 0x40, FRC = 0x80, BC = 0x100, SL = 0x200, SR = 0x400,
+};
+
+// What a speaker's channel gives the left and the right output: the fronts whole on their side,
+// the front centre at -3 dB on both, the surrounds (back and side) at -3 dB on their side, the
+// back centre -3 dB and split over both (-6 dB each), the LFE nothing; a channel of no speaker
+// plays as a centre.
+void StereoGains(uint32_t speaker, double& left, double& right)
+{
+    const double k = std::sqrt(0.5);
+    switch (speaker)
+    {
+    case FL: case FLC: left = 1.0, right = 0.0; break;
+    case FR: case FRC: left = 0.0, right = 1.0; break;
+    case BL: case SL: left = k, right = 0.0; break;
+    case BR: case SR: left = 0.0, right = k; break;
+    case BC: left = right = 0.5; break;
+    case LFE: left = right = 0.0; break;
+    default: left = right = k; break;
+    }
+}
+
+TEST(SoundSystemMixing, ThreeToEightChannelsFoldToStereoByTheSpeakerOfEachChannel)
+{
+    // Channel c carries a 0.1 tone of 300 + 200 c Hz; each tone's amplitude on either side of the
+    // output is that channel's gain there. A plain WAV (and oggenc's input) gives 3 to 8 channels
+    // the speakers of the usual layouts; an Ogg file holds them in the Vorbis order, into which
+    // oggenc moves them.
+    const std::vector<std::vector<uint32_t>> usual = {
+        {FL, FR, FC},
+        {FL, FR, BL, BR},
+        {FL, FR, FC, BL, BR},
+        {FL, FR, FC, LFE, BL, BR},
+        {FL, FR, FC, LFE, BC, SL, SR},
+        {FL, FR, FC, LFE, BL, BR, SL, SR},
+    };
+    enum Form { kPlainWav, kExtensibleWav, kOgg };
+    struct Case
+    {
+        Form form;
+        std::vector<uint32_t> speakers; // the speakers of the channels in the WAV written
+        uint32_t mask;                  // of the extensible form
+    };
+    std::vector<Case> cases;
+    for (const std::vector<uint32_t>& layout : usual)
+        cases.push_back(Case{kPlainWav, layout, 0});
+    for (const std::vector<uint32_t>& layout : usual)
+        cases.push_back(Case{kOgg, layout, 0});
+    cases.push_back(Case{kExtensibleWav, {FL, FR, FC, LFE, SL, SR}, 0x60F});
+    cases.push_back(Case{kExtensibleWav, {FL, FR, FC, BC}, 0x107});
+    cases.push_back(Case{kExtensibleWav, {FL, FR, BL, BR, FLC, FRC, SL, SR}, 0x6F3}); // in the order of the bits
+    cases.push_back(Case{kExtensibleWav, {FL, FR, None}, 0x3});
+    cases.push_back(Case{kExtensibleWav, {FL, FR, FC, LFE, BL, BR}, 0}); // no mask: the usual layout
+
+    const int rate = 48000;
+    const size_t frames = 24000, from = 4800, window = 9600; // whole cycles of every tone
+    for (const Case& c : cases)
+    {
+        const int channels = (int)c.speakers.size();
+        SCOPED_TRACE(testing::Message() << (c.form == kOgg ? "Ogg" : c.form == kPlainWav ? "plain WAV" : "extensible WAV")
+                                        << ", " << channels << " channels, mask 0x" << std::hex << c.mask);
+        std::vector<float> samples(frames * channels);
+        for (size_t i = 0; i < frames; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                samples[i * channels + ch] = 0.1f * (float)std::sin(2.0 * M_PI * (300 + 200 * ch) * (double)i / rate);
+        const WavExtension extension{c.mask, WavSubFormat(1)};
+        std::vector<uint8_t> file = MakeWav(rate, channels, 16, samples, c.form == kExtensibleWav ? &extension : nullptr);
+        if (c.form == kOgg)
+            file = EncodeOgg(file, "fold");
+        const PlayedSound played = PlayWhole(file, "fold", rate);
+        ASSERT_EQ(played.result, FMOD_OK);
+        ASSERT_EQ(played.channels, channels);
+        const std::vector<float> left = Channel(played.out, 0), right = Channel(played.out, 1);
+        const double tolerance = c.form == kOgg ? 0.03 : 0.002; // oggenc's default quality: a few percent
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            double wantLeft, wantRight;
+            StereoGains(c.speakers[ch], wantLeft, wantRight);
+            const double hz = 300 + 200 * ch;
+            EXPECT_NEAR(ToneAmplitude(left, from, window, rate, hz) / 0.1, wantLeft, tolerance) << "channel " << ch << " on the left";
+            EXPECT_NEAR(ToneAmplitude(right, from, window, rate, hz) / 0.1, wantRight, tolerance) << "channel " << ch << " on the right";
+        }
+    }
+}
+
+// A 5.1 user sound in the usual WAV order: channel c a 0.1 tone of 300 + 200 c Hz, at 48 kHz.
+std::atomic<uint64_t> s_SurroundFrames{0};
+FMOD_RESULT SurroundTones(FMOD_SOUND*, void* data, unsigned int bytes)
+{
+    int16_t* samples = static_cast<int16_t*>(data);
+    for (unsigned int i = 0; i < bytes / 12; ++i, ++s_SurroundFrames)
+        for (int c = 0; c < 6; ++c)
+            samples[i * 6 + c] = (int16_t)std::lrint(3276.7 * std::sin(2.0 * M_PI * (300 + 200 * c) * (double)s_SurroundFrames / 48000));
+    return FMOD_OK;
+}
+
+TEST(SoundSystemMixing, AUserSoundOfSixChannelsFoldsAsAWavOfThem)
+{
+    NrtSystem nrt("user_surround");
+    s_SurroundFrames = 0;
+    FMOD::Sound* sound = CreateUserSound(nrt.system, 6, &SurroundTones);
+    ASSERT_NE(sound, nullptr);
+    FMOD::Channel* channel = Play(nrt.system, sound);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(nrt.system->mixNRT(24000), FMOD_OK);
+    const WavData out = nrt.Output();
+    const std::vector<float> left = Channel(out, 0), right = Channel(out, 1);
+    const uint32_t speakers[] = {FL, FR, FC, LFE, BL, BR};
+    for (int ch = 0; ch < 6; ++ch)
+    {
+        double wantLeft, wantRight;
+        StereoGains(speakers[ch], wantLeft, wantRight);
+        EXPECT_NEAR(ToneAmplitude(left, 4800, 9600, 48000, 300 + 200 * ch) / 0.1, wantLeft, 0.002) << "channel " << ch;
+        EXPECT_NEAR(ToneAmplitude(right, 4800, 9600, 48000, 300 + 200 * ch) / 0.1, wantRight, 0.002) << "channel " << ch;
+    }
 }
 
 struct EndRecord
@@ -547,6 +686,75 @@ TEST(SoundSystemOpening, DamagedWavFilesAreRefusedOrCutNeverOverread)
     }
 }
 
+TEST(SoundSystemOpening, AWavOfAnotherEncodingThanPcmOrFloatIsRefusedWithALogLine)
+{
+    // The format tag (bytes 20-21) and bits per sample (34-35) of a plain WAV; the extensible form
+    // names its encoding in the sub-format GUID instead.
+    const std::vector<float> samples(800, 0.25f);
+    const auto plain = [&](uint16_t tag, uint16_t bits) {
+        std::vector<uint8_t> file = MakeWav(8000, 1, 16, samples);
+        file[20] = (uint8_t)tag, file[21] = (uint8_t)(tag >> 8);
+        file[34] = (uint8_t)bits, file[35] = (uint8_t)(bits >> 8);
+        return file;
+    };
+    const auto extensible = [&](const std::array<uint8_t, 16>& subFormat, int bits) {
+        const WavExtension extension{0x4, subFormat};
+        return MakeWav(8000, 1, bits, std::vector<float>(800, 0.25f), &extension);
+    };
+    // Ambisonic B-format: PCM samples, but of a sound field, not of speakers.
+    const std::array<uint8_t, 16> ambisonic = {1, 0, 0, 0, 0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0, 0, 0};
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"16-bit PCM", plain(1, 16), true},
+        {"32-bit float", MakeWav(8000, 1, 32, samples), true},
+        {"extensible 16-bit PCM", extensible(WavSubFormat(1), 16), true},
+        {"extensible 32-bit float", extensible(WavSubFormat(3), 32), true},
+        {"Microsoft ADPCM", plain(2, 4), false},
+        {"A-law", plain(6, 8), false},
+        {"mu-law", plain(7, 8), false},
+        {"IMA ADPCM", plain(0x11, 4), false},
+        {"MPEG layer 3", plain(0x55, 0), false},
+        {"64-bit float", plain(3, 64), false},
+        {"extensible A-law", extensible(WavSubFormat(6), 16), false},
+        {"extensible ambisonic B-format", extensible(ambisonic, 16), false},
+    };
+    NrtSystem nrt("wav_encodings");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = (unsigned int)c.file.size();
+        FMOD::Sound* sound = nullptr;
+        const FMOD_RESULT result =
+            nrt.system->createSound((const char*)c.file.data(), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &exinfo, &sound);
+        if (c.plays)
+        {
+            EXPECT_EQ(result, FMOD_OK);
+            EXPECT_EQ(capture.All(), "");
+            unsigned int frames = 0;
+            if (sound != nullptr)
+            {
+                EXPECT_EQ(sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            }
+            EXPECT_EQ(frames, 800u);
+        }
+        else
+        {
+            EXPECT_EQ(result, FMOD_ERR_FORMAT);
+            const std::vector<CapturedLine> lines = capture.Lines();
+            ASSERT_EQ(lines.size(), 1u) << capture.All();
+            EXPECT_NE(lines[0].text.find("encoding"), std::string::npos) << lines[0].text;
+        }
+    }
+}
+
 TEST(SoundSystemOpening, ANonBlockingOpenReportsLoadingThenReady)
 {
     NrtSystem nrt("nonblocking");
@@ -615,17 +823,9 @@ FMOD_RESULT LateData(FMOD_SOUND*, void* data, unsigned int bytes)
 TEST(SoundSystemOpening, AUserSoundStarvesWithSilenceUntilItsDataArrives)
 {
     NrtSystem nrt("user");
-    FMOD_CREATESOUNDEXINFO exinfo{};
-    exinfo.cbsize = sizeof(exinfo);
-    exinfo.numchannels = 1;
-    exinfo.defaultfrequency = 48000;
-    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
-    exinfo.decodebuffersize = 1000;
-    exinfo.length = 0xFFFFFFFFu;
-    exinfo.pcmreadcallback = &LateData;
-    FMOD::Sound* sound = nullptr;
     s_UserReads = 0;
-    ASSERT_EQ(nrt.system->createSound("queued", FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_CREATESTREAM, &exinfo, &sound), FMOD_OK);
+    FMOD::Sound* sound = CreateUserSound(nrt.system, 1, &LateData, 1000);
+    ASSERT_NE(sound, nullptr);
     FMOD::Channel* channel = Play(nrt.system, sound);
     ASSERT_EQ(channel->setPaused(false), FMOD_OK);
     ASSERT_EQ(nrt.system->mixNRT(4096), FMOD_OK);

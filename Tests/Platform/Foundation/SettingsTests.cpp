@@ -3,29 +3,14 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Foundation/SystemFolders.h"
 
-#include "Tests/Platform/Foundation/ScopedEnvironment.h"
+#include "Tests/Platform/Foundation/SettingsFolder.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace settings_test
 {
-// A preferences folder of the test's own with the given settings file text.
-struct SettingsFolder
-{
-    explicit SettingsFolder(const std::string& text)
-    {
-        environment.Set("XDG_CONFIG_HOME", folder.Path().c_str());
-        mkdir((folder / ApplicationFolderName()).c_str(), 0700);
-        folder.Write(ApplicationFolderName() + "/settings.conf", text);
-    }
-    FileTestFolder folder;
-    ScopedEnvironment environment;
-};
-
 TEST(Settings, TheEnvironmentWinsOverTheFileWhichWinsOverTheDefault)
 {
     SettingsFolder prefs("game_host = file.example\nweb_base=https://file:1\n");

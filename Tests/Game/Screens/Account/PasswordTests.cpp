@@ -19,6 +19,11 @@ bool StorePassword(rt::String* key, rt::String* value)
     StoredPasswords()[rt::StringToUtf8(key)] = rt::StringToUtf8(value);
     return true;
 }
+bool DeleteStoredPassword(rt::String* key)
+{
+    StoredPasswords().erase(rt::StringToUtf8(key));
+    return true;
+}
 
 // The text of a fixed field of a received payload.
 std::string FieldText(const gs::ReceivedFrame& f, size_t at, size_t size)
@@ -37,6 +42,7 @@ protected:
         AccountWorld::SetUp();
         StoredPasswords().clear();
         RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &StorePassword);
+        RegisterNative("OlvexEngine.PasswordStore::DeletePassword(System.String)", &DeleteStoredPassword);
         NetEvents::SetModifyPassword(nullptr);
     }
     void TearDown() override
@@ -143,12 +149,15 @@ TEST_F(Passwords, OnlyTheChangePanelTurnsKindTenIntoOneAndTheSavePanelKeepsTheNe
     save->confirmInput = m_Inputs[2];
     GO hint = MakeChild(PasswordTexts::kHintObject, m_Root);
     Frame();
+    StoredPasswords()[C::kPrefPassword] = "old1";
     Type({"old1", "new22", "new22"});
     Click(save->submitButton);
     Raise(1);
     EXPECT_EQ(data->SelfUser->AccountKind, 10);
     EXPECT_EQ(U(data->SelfUser->Password), "new22");
-    EXPECT_EQ(StoredPasswords()[C::kPrefPassword], "new22");
+    // The store keeps what the saved account's logon will send, never the password.
+    EXPECT_EQ(StoredPasswords()[C::kPrefPasswordDigest], U(GameUtil::Md5Hex(S("new22"))));
+    EXPECT_EQ(StoredPasswords().count(C::kPrefPassword), 0u) << "an earlier clear copy goes";
     EXPECT_EQ(BoxText(C::kMessageBoxName), PasswordTexts::kDone);
     Frame();
     EXPECT_FALSE(Alive(hint));

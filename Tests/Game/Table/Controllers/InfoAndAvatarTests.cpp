@@ -92,11 +92,12 @@ TEST_F(InfoAndAvatars, AvatarsDuringPlayOpenThePlayerInfoOnceForTheirPlayerAndMa
         rt::Ref<GamePlayer> left = Seat(1, 2001, 2);
         rt::Ref<GamePlayer> right = Seat(2, 2002, 2);
         rt::Ref<TableController> table = Build(kind);
-        if (c.withPlayer)
-        {
-            table->playerInfoA = left;
-            table->playerInfoB = right;
-        }
+        // The seat panels fill A and B from the seats on their views: chair 1 and chair 2 here.
+        table->RebuildSeats();
+        EXPECT_EQ(table->playerInfoA.get(), left.get());
+        EXPECT_EQ(table->playerInfoB.get(), right.get());
+        if (!c.withPlayer)
+            table->playerInfoA = table->playerInfoB = nullptr; // as when their seats empty
         GO buttons[] = {table->ownAvatarButton, table->avatarButtonA, table->avatarButtonB};
         GO avatar = buttons[c.avatar];
         avatar->get_transform()->set_position(OlvexEngine::Vector3{0.25f, -0.5f, 2.0f});

@@ -233,6 +233,37 @@ TEST_F(RoomNotices, OnlyTheOwnScoreUpdateChangesTheOwnScoreLabel)
     }
 }
 
+// Table C's avatar buttons A and B stand for the players on views 2 and 3: set as the seat panels
+// are drawn, cleared when that seat empties, and the next player to sit there takes it.
+TEST_F(RoomNotices, TableCsAvatarButtonsFollowThePlayersOnTheirViews)
+{
+    const ControllerKind& kind = kControllers[2];
+    rt::Ref<TableController> table = Table(kind);
+    auto userOn = [](const rt::Ref<GamePlayer>& player) { return player ? player->UserId : 0u; };
+    auto chairOnView = [&](int32_t view) {
+        for (int32_t chair = 0; chair < kind.seats; ++chair)
+            if (table->ViewPosition(chair) == view)
+                return chair;
+        return -1;
+    };
+    const int32_t chairA = chairOnView(TableController::kAvatarAView);
+    const int32_t chairB = chairOnView(TableController::kAvatarBView);
+    ASSERT_GE(chairA, 1);
+    ASSERT_GE(chairB, 1);
+    table->RebuildSeats();
+    EXPECT_EQ(userOn(table->playerInfoA), 1000u + uint32_t(chairA));
+    EXPECT_EQ(userOn(table->playerInfoB), 1000u + uint32_t(chairB));
+
+    Raise(kind.letter, Status(1000 + chairA, kOwnTable, 0xFFFF, 0));
+    EXPECT_EQ(userOn(table->playerInfoA), 0u) << "the seat emptied";
+    EXPECT_EQ(userOn(table->playerInfoB), 1000u + uint32_t(chairB));
+
+    Known(1009, kOwnTable, chairA);
+    Raise(kind.letter, Status(1009, kOwnTable, chairA, 2));
+    EXPECT_EQ(userOn(table->playerInfoA), 1009u) << "the new player on that seat";
+    Leave(kind);
+}
+
 TEST_F(RoomNotices, ALostConnectionShowsItsBoxAndReturnsToTheRoom)
 {
     for (const ControllerKind& kind : kControllers)

@@ -1,10 +1,11 @@
 // The toolkit's animation runner and trigger over a legacy Animation that slides its object from
 // x 0 to x 10 in one second: directions and toggling, the finish report and the disable rule,
-// frames without time, the trigger's event selection, an Animator target, and the pause of the
-// screen-fitting components while an animation plays.
+// frames without time, the trigger's event selection, an Animator target, the toggle's animation,
+// and the pause of the screen-fitting components while an animation plays.
 #include "Game/UIToolkit/Interaction/UIAnimationRunner.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
+#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -279,6 +280,55 @@ TEST_F(AnimationTriggers, AnAnimatorTargetWarnsOnceAndPlaysNothing)
     t->OnClick();
     EXPECT_EQ(Logged(UIInteractionTexts::kAnimatorNotPlayed), 1);
     EXPECT_FALSE(Runner(t));
+}
+
+// The toggle plays its animation forward as it switches on and back as it switches off; its start
+// state, an instant toggle and an inactive toggle jump to the end at once.
+TEST_F(AnimationTriggers, AToggleSwitchPlaysItsAnimationByItsState)
+{
+    GO go = MakeObject("switch");
+    rt::Ref<OlvexEngine::Animation> anim = Slide(go);
+    rt::Ref<UIToggleSwitch> toggle = AddScript<UIToggleSwitch>(go);
+    toggle->activeAnimation = anim;
+    toggle->startsActive = true;
+    Frame();
+    EXPECT_FLOAT_EQ(X(go), 10.0f) << "the start state: at the end of the forward play at once";
+
+    toggle->OnClick();
+    EXPECT_FALSE(toggle->get_value());
+    Frames(8);
+    EXPECT_FLOAT_EQ(X(go), 7.5f) << "switching off plays it back";
+    Frames(30);
+    EXPECT_FLOAT_EQ(X(go), 0.0f);
+
+    toggle->instantTween = true;
+    toggle->OnClick();
+    EXPECT_FLOAT_EQ(X(go), 10.0f) << "an instant toggle jumps to the end";
+
+    toggle->instantTween = false;
+    toggle->set_enabled(false);
+    toggle->Set(false);
+    EXPECT_FLOAT_EQ(X(go), 0.0f) << "a toggle that is not enabled shows the end at once";
+
+    UIToggleSwitch::liveToggles = nullptr;
+    UIToggleSwitch::current = nullptr;
+}
+
+TEST_F(AnimationTriggers, AToggleSwitchWithAnAnimatorWarnsOnceAndPlaysNothing)
+{
+    GO go = MakeObject("switch");
+    rt::Ref<OlvexEngine::Animation> anim = Slide(go);
+    rt::Ref<UIToggleSwitch> toggle = AddScript<UIToggleSwitch>(go);
+    toggle->activeAnimation = anim;
+    toggle->animator = AddScript<MessageProbe>(go);
+    Frame();
+    toggle->OnClick();
+    toggle->OnClick();
+    Frames(8);
+    EXPECT_EQ(Logged(UIInteractionTexts::kAnimatorNotPlayed), 1);
+    EXPECT_FLOAT_EQ(X(go), 0.0f) << "the animator stands in front of the animation";
+    UIToggleSwitch::liveToggles = nullptr;
+    UIToggleSwitch::current = nullptr;
 }
 
 TEST_F(AnimationRunning, ScreenFittingWaitsWhileAnAnimationPlaysOnItsObject)

@@ -432,12 +432,14 @@ TEST_F(WebStreamTest, AnLzmaDictionaryOverTheLimitIsRefusedWithTheHeaderError)
 }
 
 // A directory that declares far more entries than ever come is read once, each pass resuming
-// after the last complete entry, however many pieces it arrives in.
+// after the last complete entry, however many pieces it arrives in. Each name carries a random
+// part, so that even packed the stream has more bytes than entries (a denser one is refused, below).
 TEST_F(WebStreamTest, AHugeDeclaredDirectoryIsReadOnce)
 {
+    std::mt19937 random(8);
     std::vector<std::pair<std::string, uint32_t>> names;
     for (int i = 0; i < 100000; ++i)
-        names.push_back({FormatToString("e%06d", i), 0});
+        names.push_back({FormatToString("e%06d-%04x", i, static_cast<unsigned>(random() & 0xFFFF)), 0});
     const std::vector<uint8_t> payload = RawPayload(Packed(names), 0x7FFFFFFF, 0);
     for (bool compressed : {true, false})
     {
@@ -464,6 +466,38 @@ TEST_F(WebStreamTest, AHugeDeclaredDirectoryIsReadOnce)
         // Every byte once, and at most one partial entry again per piece.
         EXPECT_LE(stream->GetDirectoryBytesRead(), payload.size() + payload.size() / 8);
     }
+}
+
+// A directory without end (it declares 0xFFFFFFFF entries and lists them as densely as LZMA packs
+// them: 100,000 in about 29 KB) would fill the memory from a small download. It is refused once it
+// lists more entries than the stream has bytes, so what it holds stays within the bytes that came.
+TEST_F(WebStreamTest, AnEndlessDirectoryIsRefusedOnceItListsMoreEntriesThanTheStreamHasBytes)
+{
+    std::vector<std::pair<std::string, uint32_t>> names;
+    for (int i = 0; i < 100000; ++i)
+        names.push_back({FormatToString("e%06d", i), 0});
+    const std::vector<uint8_t> payload = RawPayload(Packed(names), 0xFFFFFFFF, 0);
+    const std::string refused = "Invalid Olvex Web File (More directory entries than bytes received).";
+
+    const std::vector<uint8_t> packed = PackPayload(payload, true);
+    const std::vector<uint8_t> body(packed.begin() + static_cast<std::ptrdiff_t>(LzmaPropsAt(packed)), packed.end());
+    ASSERT_LT(body.size() * 3, names.size()) << "the fixture is as dense as it says";
+    CompressedFileStreamMemory direct;
+    size_t fed = 0;
+    while (fed < body.size() && !direct.HasError())
+    {
+        const size_t n = std::min<size_t>(4096, body.size() - fed);
+        direct.Process(body.data() + fed, n);
+        fed += n;
+    }
+    EXPECT_EQ(direct.GetError(), refused);
+    EXPECT_LE(direct.GetEntries().size(), fed);
+
+    WebStream* stream = NewStream();
+    FeedInPieces(*stream, packed, 5);
+    EXPECT_EQ(stream->GetError(), refused);
+    EXPECT_TRUE(stream->IsReady());
+    stream->Release();
 }
 
 TEST_F(WebStreamTest, WaitingOnAStreamWhoseDownloadStoppedDoesNotHang)

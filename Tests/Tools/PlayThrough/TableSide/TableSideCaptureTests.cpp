@@ -7,14 +7,18 @@
 // goes out as 402/3 and the success box shows once the server's 402/4 answer arrived. Then the
 // reward popup, two floating scores on the seats and a dealt practice hand show. An object marked to persist lives on through the scene loads, an unmarked one goes.
 // The panel, the shop, the reward and the hand with the scores are read back from the presented
-// frame and compared with the project's reference captures.
+// frame and compared with the project's reference captures. Last, the server offers relief: the
+// relief panel's claim goes to the plaza, and its way back to the table logs on to the table's
+// server again, which seats the player where he was.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
+#include "Game/App/ReliefPanel.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Table/HandDealer.h"
@@ -80,6 +84,10 @@ struct Observed
     bool fontsCarried = false; // the prefab's gain and loss fonts came through the data
     int dealt = 0;
     bool keptAlive = false, leftGone = false;
+    int roomLogonsBeforeRelief = -1, roomLogonsAfterRelief = -1, reliefClaims = -1;
+    std::string reliefStatus = "(not read)";
+    bool reliefClosed = false, backAtTable = false;
+    int32_t seatedAgainAt = -1; // the chair of the own sit status after the way back
     Capture info, shop, reward, hand;
 };
 Observed s_Seen;
@@ -172,6 +180,9 @@ void AddSeat(ClientRun& run)
             players->Clear();
         net->Disconnect();
         net->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
+        // The table's server, as the room's entry button keeps it for a way back.
+        GameGlobals::ReconnectHost = GameUtil::IntToIp(int32_t(entry->Address));
+        GameGlobals::ReconnectPort = entry->Port;
         net->Send(201, 102, GameFlowController::BuildRoomLogon(kKind), true);
         return true;
     });
@@ -334,6 +345,52 @@ void AddEffects(ClientRun& run)
     });
 }
 
+GO ReliefObject()
+{
+    return Named(C::InstanceName(TableController::kReliefPanelName));
+}
+
+void AddRelief(ClientRun& run)
+{
+    run.Then("a relief offer at the table", [](ClientRun& r) {
+        s_Seen.roomLogonsBeforeRelief = Received(r, 201, 102);
+        // One second to wait: the claim opens at the end of the count.
+        return r.Script()->SendReliefOffer(r.RoomConnection(), 2500, 1);
+    });
+    run.ThenWaitForObject(C::kReliefClaimButton, 10.0);
+    run.ThenTap(C::kReliefClaimButton);
+    run.Then("the relief granted", [](ClientRun& r) {
+        GO go = ReliefObject();
+        rt::Ref<ReliefPanel> panel = go ? go->GetComponent<ReliefPanel>() : nullptr;
+        if (!panel)
+            return false;
+        s_Seen.reliefStatus = Widgets().GetLabelText(panel->StatusLabelObject.get());
+        s_Seen.reliefClaims = Received(r, 120, 1);
+        return s_Seen.reliefStatus == ReliefPanel::kSuccessText;
+    });
+    run.Then("hear the table's server seat the player", [](ClientRun&) {
+        NetEvents::AddUserStatusB(rt::MakeDelegate<void(rt::Ref<CMD_GR_UserStatus>)>([](rt::Ref<CMD_GR_UserStatus> status) {
+            if (status->UserId == GameData::get_Instance()->get_SelfUser()->UserId && status->Status == 2)
+                s_Seen.seatedAgainAt = status->ChairId;
+        }));
+        return true;
+    });
+    run.ThenTap(C::kReliefBackButton);
+    run.Then("back at the table", [](ClientRun& r) {
+        s_Seen.reliefClosed = !ReliefObject();
+        s_Seen.roomLogonsAfterRelief = Received(r, 201, 102);
+        rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+        rt::Ref<GamePlayer> own;
+        s_Seen.backAtTable = table && NetManager::get_Instance()->IsConnected() &&
+                             table->roomUsers->BySeat->TryGetValue(0, own) &&
+                             own->UserId == GameData::get_Instance()->get_SelfUser()->UserId;
+        r.note = "panel " + std::string(s_Seen.reliefClosed ? "closed" : "open") + ", room logons " +
+                 std::to_string(s_Seen.roomLogonsAfterRelief);
+        return s_Seen.reliefClosed && s_Seen.roomLogonsAfterRelief > s_Seen.roomLogonsBeforeRelief &&
+               s_Seen.seatedAgainAt == 0 && s_Seen.backAtTable;
+    }, 10.0);
+}
+
 class TableSide : public ::testing::Test
 {
 protected:
@@ -355,6 +412,7 @@ protected:
             AddPlayerInfo(run);
             AddShop(run);
             AddEffects(run);
+            AddRelief(run);
         }, 240.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
@@ -416,6 +474,16 @@ TEST_F(TableSide, RewardPopupShowsTheScoreReward)
 {
     EXPECT_EQ(s_Seen.rewardAmount, std::string(RewardPopup::kAmountPrefix) + "6000");
     ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", kWidth, kHeight, 142, 338);
+}
+
+TEST_F(TableSide, TheReliefPanelsClaimGoesToThePlazaAndItsWayBackSeatsThePlayerAtTheTable)
+{
+    EXPECT_EQ(s_Seen.reliefClaims, 1);
+    EXPECT_EQ(s_Seen.reliefStatus, ReliefPanel::kSuccessText);
+    EXPECT_TRUE(s_Seen.reliefClosed);
+    EXPECT_EQ(s_Seen.roomLogonsAfterRelief, s_Seen.roomLogonsBeforeRelief + 1) << "one logon to the table's server";
+    EXPECT_EQ(s_Seen.seatedAgainAt, 0) << "the table's server seats the player at his chair";
+    EXPECT_TRUE(s_Seen.backAtTable) << "seated at the own chair again, connected";
 }
 
 TEST_F(TableSide, FloatingScoresAndADealtHandShowAtTheTable)
