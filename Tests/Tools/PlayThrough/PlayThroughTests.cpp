@@ -31,6 +31,7 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -99,6 +100,8 @@ struct Observed
     std::vector<std::pair<std::string, SceneVisit>> visits;
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
+    // The settings' orientations (portrait, upside down, landscape right, left), each allowed or not.
+    std::vector<bool> settingsOrientations;
     std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
     std::vector<SoundPlay> sounds;
     int outputRate = 0;
@@ -407,9 +410,15 @@ protected:
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
             run.soundFile = SoundFile();
+            run.screen = kLandscapeScreen;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("the start-up scene", [](ClientRun&) {
                 s_Seen.startScene = Engine().LoadedLevelName();
+                for (int orientation = 0; orientation < 4; ++orientation)
+                {
+                    const PlayerSettings* settings = PlayerSettingsInstance();
+                    s_Seen.settingsOrientations.push_back(settings != nullptr && settings->IsOrientationAllowed(orientation));
+                }
                 s_FirstServices = ServicesHolder::Instance;
                 s_Seen.atStart = Visit();
                 return true;
@@ -478,8 +487,15 @@ TEST_F(PlayThrough, TheStartupSceneComesFirstWithOneOfEachSceneObject)
 TEST_F(PlayThrough, TheLastPresentedFrameReadsBackAtTheScreensSize)
 {
     ASSERT_FALSE(s_Seen.frame.empty());
-    EXPECT_EQ(s_Seen.frameWidth, 320);
-    EXPECT_EQ(s_Seen.frameHeight, 480);
+    EXPECT_EQ(s_Seen.frameWidth, 568);
+    EXPECT_EQ(s_Seen.frameHeight, 320);
+}
+
+// The game is laid out for a landscape screen: the device turns between the two landscape
+// orientations only.
+TEST_F(PlayThrough, TheDataAllowsTheTwoLandscapeOrientationsOnly)
+{
+    EXPECT_EQ(s_Seen.settingsOrientations, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)

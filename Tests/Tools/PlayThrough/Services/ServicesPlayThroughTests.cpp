@@ -17,7 +17,6 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/LoginPanel.h"
-#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
@@ -139,13 +138,8 @@ void CaptureWhen(ClientRun& run, const std::string& what, std::function<bool()> 
 
 void AddLogon(ClientRun& run)
 {
-    run.ThenWaitForObject(C::kLoginButton, 10.0);
-    // Its last steps need the login panel (the version check): the panel goes only after them, or
-    // the start-up would time out and open its failure panel over the screen.
-    run.Then("the start-up is done", [](ClientRun&) {
-        rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
-        return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
-    }, 20.0);
+    // The login panel goes only after the start-up's last steps.
+    ThenStartupDone(run);
     run.Then("the login panel goes", [](ClientRun&) {
         // Its answer to a logon would carry the player on to the lobby.
         rt::Ref<LoginPanel> panel = LoginPanel::get_Instance();
