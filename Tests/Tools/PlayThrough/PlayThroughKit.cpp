@@ -39,6 +39,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
@@ -1021,12 +1022,13 @@ bool IsAncestor(const rt::Ref<OlvexEngine::GameObject>& above, const rt::Ref<Olv
 }
 
 // The object that stands for the panel the object belongs to: the UI root's child above it, or the
-// child of a panel manager's container.
+// child of a panel manager's container or of a table's overlay.
 rt::Ref<OlvexEngine::GameObject> PanelRootOf(const rt::Ref<OlvexEngine::Transform>& of,
                                              const rt::Ref<OlvexEngine::Transform>& root)
 {
     static const std::string containers[] = {ContentNames::InstanceName(ContentNames::kPanelContainerName),
-                                             ContentNames::InstanceName(ContentNames::kPopupContainerName)};
+                                             ContentNames::InstanceName(ContentNames::kPopupContainerName),
+                                             TablePrefabNames::kOverlay};
     rt::Ref<OlvexEngine::Transform> child = of;
     rt::Ref<OlvexEngine::Transform> below; // the child of `child` on the way up
     while (child && child->get_parent() && child->get_parent().get() != root.get())
@@ -1035,7 +1037,7 @@ rt::Ref<OlvexEngine::GameObject> PanelRootOf(const rt::Ref<OlvexEngine::Transfor
         child = child->get_parent();
     }
     const std::string name = child ? rt::StringToUtf8(child->get_gameObject()->get_name().get()) : std::string();
-    if (below && (name == containers[0] || name == containers[1]))
+    if (below && std::find(std::begin(containers), std::end(containers), name) != std::end(containers))
         child = below;
     return child ? child->get_gameObject() : nullptr;
 }

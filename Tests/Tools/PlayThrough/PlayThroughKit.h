@@ -287,7 +287,7 @@ std::string GameItemName(int32_t game);
 // - two tap targets (a widget whose object has an enabled collider and a behaviour that takes a
 //   press, click, selection or drag) of one panel that overlap, neither holding the other. A panel
 //   is what one child of the UI root holds (a child of the panel manager's panel or popup
-//   container for what they hold); targets of two panels overlap too, unless the root of one of
+//   container, or of a table's overlay, for what they hold); targets of two panels overlap too, unless the root of one of
 //   the panels takes the taps there itself (a popup's frame over the screen beneath);
 // - a widget partly off the screen;
 // - a tap target (text fields aside) whose collider covers less than 44 x 44 points on screen,

@@ -4,19 +4,22 @@
 // player types his account into the login panel, opens the lobby's game list and taps the game
 // (table A: the match room scene is loaded as the match page goes there, and fingers open its
 // server list and tap the kind's match server); the room's server seats him and the game flow
-// loads the table scene. The table asks for its frame info by itself; a finger on the ready button gets the
-// player ready, the server deals a round from the program's seed, and on the own turn a finger
-// raises the front card of a hand column and another presses the play button. The server's log
-// then holds that card's code on 400/1 and the card's echo flies it under the current-card area.
-// Bots wait between their actions (the test moves them on), so the table holds still while the
-// test looks.
+// loads the table scene. The table asks for its frame info by itself; a finger on the ready button
+// gets the player ready, the server deals a round from the program's seed, and on the own turn a
+// finger raises the front card of a hand column and another presses the play button. The server's
+// log then holds that card's code on 400/1 and the card's echo flies it under the current-card
+// area. Bots wait between their actions (the test moves them on once the card before has landed),
+// so the table holds still while the test looks.
 //
 // Then the player plays on by finger until the server offers him the claim of the game after the
-// kind's plays: the table is read back with the claim popup open over it (the own clock running),
-// a finger on its "Claim" words answers, and the result panel (B: the settlement list) comes up
-// and is read back. Every reading is checked first: the kit's layout check of the whole screen, and
-// the table's own look (TableLayoutFaults): its seats, hand, discards, melds, wall count, clocks
-// and buttons on the screen and apart.
+// kind's plays; on the way two bots are told to meld (ThenBotMelds), so that under the claim offer
+// the table is in the middle of a round: every seat dealt, a full discard row, melds on two seats,
+// the own clock running and the offer open. It is read back there, a finger on the popup's "Claim"
+// words answers, and the result panel (B: the settlement list) comes up and is read back. Every
+// reading waits for the table at rest (cards landed, the seats' passing marks gone, every clock one
+// can see where it is a set time after it began) and is checked: the kit's layout check of the
+// whole screen, and the table's own look (TableLayoutFaults): its seats, hand, discards, melds,
+// wall count, clocks and buttons on the screen and apart.
 //
 // A program defines PlayedKind() and includes this header once; its own steps (afterPlay) run
 // after the play, before the player plays on.
@@ -27,10 +30,16 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Screens/Table/TableEffects.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/Tween/HashTween.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Platform/Ravlet/Handle.h"
@@ -40,6 +49,7 @@
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/ServerRecords.h"
 #include "Tools/GameServer/TableRound.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +77,13 @@ struct TableKind
     std::function<void(gs::ScriptConfig&)> configure;
     std::function<void(ClientRun&)> afterPlay;
     // The own plays after the first (and after afterPlay's steps) before the server offers the
-    // claim, which it does after `claimAfterPlays` plays of the round.
-    int morePlays = 3;
-    int32_t claimAfterPlays = 12;
+    // claim, which it does after `claimAfterPlays` plays of the round: the discard row is full by
+    // then, the two melds' cards aside.
+    int morePlays = 4;
+    int32_t claimAfterPlays = 15;
+    // The bots told to meld (ThenBotMelds): the one after the own seat once the own first card lies
+    // in the centre, and with 2 the next one at its turn after.
+    int botMelds = 2;
 };
 // The kind the program plays; each program defines it.
 const TableKind& PlayedKind();
@@ -150,26 +164,29 @@ struct TablePart
     bool Empty() const { return x0 > x1; }
 };
 
+// The widget's box, when it is visible, joined to the part's (on the UI root).
+inline void AddWidget(UIWidgetBase& widget, TablePart* part)
+{
+    if (!widget.get_enabled() || !widget.IsVisible() || !widget.get_gameObject()->get_activeInHierarchy())
+        return;
+    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
+    rt::Ref<UIAnchoredRect::Points> corners = widget.GetWorldCornerPoints();
+    for (int k = 0; k < 4; ++k)
+    {
+        const OlvexEngine::Vector3 p = root->InverseTransformPoint((*corners)[k]);
+        part->x0 = std::min(part->x0, p.x);
+        part->y0 = std::min(part->y0, p.y);
+        part->x1 = std::max(part->x1, p.x);
+        part->y1 = std::max(part->y1, p.y);
+    }
+}
+
 // The box of every visible widget under `go` (its own too), on the UI root.
 inline void AddWidgets(const GO& go, TablePart* part)
 {
-    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
     rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = go->GetComponentsInChildren<UIWidgetBase>();
     for (int32_t i = 0; i < widgets->Length(); ++i)
-    {
-        UIWidgetBase& widget = *(*widgets)[i];
-        if (!widget.get_enabled() || !widget.IsVisible() || !widget.get_gameObject()->get_activeInHierarchy())
-            continue;
-        rt::Ref<UIAnchoredRect::Points> corners = widget.GetWorldCornerPoints();
-        for (int k = 0; k < 4; ++k)
-        {
-            const OlvexEngine::Vector3 p = root->InverseTransformPoint((*corners)[k]);
-            part->x0 = std::min(part->x0, p.x);
-            part->y0 = std::min(part->y0, p.y);
-            part->x1 = std::max(part->x1, p.x);
-            part->y1 = std::max(part->y1, p.y);
-        }
-    }
+        AddWidget(*(*widgets)[i], part);
 }
 
 // What a player reads at the table, each part whole on the screen and none over another: every
@@ -242,21 +259,129 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     return faults;
 }
 
-// `seconds` of the game's time for cards to settle, then both checks and the frame.
-inline void ThenReadTable(ClientRun& run, const std::string& what, double seconds, Capture* into)
+// ---- Readings that do not hang on the machine ----
+
+// Whether a live object of one of the classes has a game object that `busy` says is.
+inline bool AnyBusy(std::initializer_list<rt::Ref<rt::Type>> types, const std::function<bool(const GO&)>& busy)
 {
-    run.ThenCheckLayout(what);
-    run.Then(what, [what, into, seconds, start = std::make_shared<double>(-1.0)](ClientRun& r) {
+    for (const rt::Ref<rt::Type>& type : types)
+    {
+        rt::Ref<rt::ArrayBase> found = OlvexEngine::Object::FindObjectsOfType(type);
+        for (int32_t i = 0; found && i < found->Length(); ++i)
+            if (auto* component = rt::As<OlvexEngine::Component>(found->GetReference(i)))
+                if (busy(component->get_gameObject()))
+                    return true;
+    }
+    return false;
+}
+
+// Whether no card of the table moves: a played card spins and grows for two seconds once it lies
+// in the centre, a dealt or melded one slides into place.
+inline bool CardsAtRest()
+{
+    return !AnyBusy({OlvexEngine::TypeOf<CardView>(), OlvexEngine::TypeOf<HandCardView>()},
+                    [](const GO& card) { return HashTween::CountTweens(card) > 0; });
+}
+
+// Whether the seats' passing marks are gone: an operation's announcement over a seat, a seat's score
+// floating away at the result.
+inline bool MarksGone()
+{
+    return !AnyBusy({OlvexEngine::TypeOf<ClaimAnnouncement>(), OlvexEngine::TypeOf<FloatingScore>()},
+                    [](const GO& mark) { return mark->get_activeInHierarchy(); });
+}
+
+// Whether every clock that counts shows what it shows `seconds` of the game's time after it began
+// (a digit clock's whole seconds, B's ring its drained segments), so a reading of it does not hang
+// on how long the server took to answer. `late` names a clock already past that point.
+// A clock under a popup is not seen.
+inline bool ClocksAt(int32_t seconds, std::string* late)
+{
+    const int32_t length = s_Table->Policy().clockSeconds;
+    std::vector<TablePart> popups;
+    rt::Ref<OlvexEngine::Transform> overlay = s_Table->overlayRoot->get_transform();
+    for (int32_t i = 0; i < overlay->get_childCount(); ++i)
+    {
+        GO child = overlay->GetChild(i)->get_gameObject();
+        rt::Ref<UIWidgetBase> frame = child->GetComponent<UIWidgetBase>();
+        if (child->get_activeInHierarchy() && frame && child->GetComponent<UIPanel>())
+        {
+            TablePart box{"popup"};
+            AddWidget(*frame, &box);
+            popups.push_back(box);
+        }
+    }
+    bool there = true;
+    for (int32_t i = 0; s_Table->seatViews && i < s_Table->seatViews->Length(); ++i)
+    {
+        GO view = (*s_Table->seatViews)[i];
+        if (!view->get_activeInHierarchy())
+            continue;
+        TablePart at{"clock"};
+        AddWidgets(view, &at);
+        if (std::any_of(popups.begin(), popups.end(), [&at](const TablePart& p) {
+                return at.x0 >= p.x0 && at.x1 <= p.x1 && at.y0 >= p.y0 && at.y1 <= p.y1;
+            }))
+            continue;
+        // The first second shows at once: a clock of 22 shows 21 when it begins.
+        if (rt::Ref<TurnCountdown> digits = view->GetComponent<TurnCountdown>())
+        {
+            const int32_t target = length - 1 - seconds;
+            if (digits->remaining < target)
+                *late = "the clock of seat " + std::to_string(i + 1) + " shows " + std::to_string(digits->remaining);
+            there = there && digits->remaining <= target;
+        }
+        else if (rt::Ref<CountdownRing> ring = view->GetComponent<CountdownRing>())
+        {
+            const float target = float(length - seconds);
+            if (ring->remaining < target - 2.0f * CountdownRing::kTickSeconds)
+                *late = "the ring of seat " + std::to_string(i + 1) + " has " + std::to_string(ring->remaining) + " s left";
+            there = there && ring->remaining <= target;
+        }
+    }
+    return there;
+}
+
+// Half a second of the game's time for what opened to draw, then the cards at rest, the seats' marks
+// gone and every running clock where it is `seconds` after it began; one frame on (the frame drawn with them), the
+// frame, the kit's layout check of the screen as it is drawn and the table's own.
+inline void ThenReadTable(ClientRun& run, const std::string& what, int32_t seconds, Capture* into)
+{
+    run.Then(what, [what, into, seconds, start = std::make_shared<double>(-1.0), seen = std::make_shared<int>(0)](ClientRun& r) {
         const double now = OlvexEngine::Time::get_time();
         if (*start < 0)
             *start = now;
-        if (now < *start + seconds || !ReadCapture(r, into))
+        std::string late;
+        const bool clocks = ClocksAt(seconds, &late);
+        r.note = !late.empty() ? late + " before the reading"
+                 : !CardsAtRest() ? "a card moves"
+                 : !MarksGone()   ? "a seat's mark shows"
+                                  : "the clocks count on";
+        if (now < *start + 0.5 || !CardsAtRest() || !MarksGone() || !clocks || !late.empty())
+        {
+            *seen = 0;
             return false;
+        }
+        if (++*seen < 2 || !ReadCapture(r, into))
+            return false;
+        r.CheckLayout(what);
         for (const std::string& fault : TableLayoutFaults(*s_Table))
             s_Seen.tableFaults.push_back(what + ": " + fault);
-        BlankOwnClock(r, into);
         return true;
-    }, 10.0 * seconds + 2.0);
+    }, double(seconds) + 10.0);
+}
+
+// Offers of melds the server may make on the way to the own turn, each passed by finger.
+inline constexpr int kOfferPasses = 4;
+
+// The waiting bot acts, once the card played before has landed in the centre (a card still flying
+// when the next is played never reaches the discard row).
+inline void ContinueBotsOnceLanded(ClientRun& run)
+{
+    // A played card flies under the overlay and lands under the current-card area.
+    GO card = NamedObject(TC::kTableCardName);
+    if (!card || card->get_transform()->get_parent().get() != s_Table->overlayRoot->get_transform().get())
+        run.Script()->ContinueBots(run.RoomConnection());
 }
 
 // The bots act until the own seat plays; then a finger raises the front card of a column (never
@@ -266,7 +391,7 @@ inline void ThenPlayByFinger(ClientRun& run, const std::string& what)
     auto plays = std::make_shared<size_t>(0);
     // A meld the server offers on the way (where it offers them) is passed by finger.
     auto offered = [] { return bool(NamedObject(TC::kUpgradePopupName)); };
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < kOfferPasses; ++pass)
     {
         run.Then(what + ": the own turn or an offer", [plays](ClientRun& r) {
             std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
@@ -274,7 +399,7 @@ inline void ThenPlayByFinger(ClientRun& run, const std::string& what)
                 return bool(NamedObject(TC::kUpgradePopupName));
             if (!round || round->Waiting() != gs::RoundWait::OwnPlay || !s_Table->ownTurn)
             {
-                r.Script()->ContinueBots(r.RoomConnection());
+                ContinueBotsOnceLanded(r);
                 return false;
             }
             *plays = PayloadsOf(r, 400, 1).size();
@@ -284,6 +409,9 @@ inline void ThenPlayByFinger(ClientRun& run, const std::string& what)
     }
     run.Then(what + ": the own turn", [](ClientRun& r) {
         std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (round)
+            r.note = "the server waits " + std::to_string(int(round->Waiting())) + " after " +
+                     std::to_string(round->Plays()) + " plays";
         return round && round->Waiting() == gs::RoundWait::OwnPlay && s_Table->ownTurn;
     }, 5.0);
     run.Then(what + ": the plays so far", [plays](ClientRun& r) {
@@ -322,23 +450,141 @@ inline const char* ClaimPopupOf(char letter)
     return letter == 'B' ? TC::kClaimPopupNameB : TC::kClaimPopupName;
 }
 
+// ---- The table in the middle of a round ----
+
+// The loopback server's bots never meld, so the melds a table shows in the middle of a round are
+// scripted here, in one place: while the round waits on a bot (its card drawn, its clock running),
+// the table hears that this seat melded the card in the centre, as the server tells a seat's meld
+// (400/104), and the bot plays on as the server has it. With the plays before the claim the table
+// then holds what a player reads in the middle of a round: every seat dealt, a full discard row,
+// melds on two seats, the claim offered with the own clock running.
+struct MidRound
+{
+    std::vector<uint16_t> meldChairs; // the bots told to meld, in turn
+    std::vector<int32_t> meldSizes;   // and their meld rows' stacks once the table laid them
+    int32_t discards = -1;            // the discard row's cards under the claim offer
+    bool ownClock = false;            // the own clock counting then
+    std::vector<int32_t> meldRows;    // how many stacks each seat's meld row holds then, by view
+    std::vector<std::string> seats;   // each seated chair's panel then: "name / coins / cards", by chair
+    std::vector<std::string> offer;   // the claim popup's title and its buttons' captions
+};
+inline MidRound s_MidRound;
+
+// The round's acting seat, and the centre card with the seat that played it, as the server's own
+// snapshot of the round has them: u16 acting seat @10, u16 the centre card's seat @14, u8 the
+// centre card @16.
+struct Centre
+{
+    uint16_t acting = 0xFFFF, seat = 0xFFFF;
+    uint8_t card = 0;
+};
+inline Centre CentreOf(const gs::TableRound& round)
+{
+    Centre centre;
+    const std::optional<std::pair<int32_t, gs::Bytes>> snapshot = round.Snapshot();
+    if (!snapshot || snapshot->second.size() <= 16)
+        return centre;
+    const gs::Bytes& b = snapshot->second;
+    centre.acting = uint16_t(b[10] | b[11] << 8);
+    centre.seat = uint16_t(b[14] | b[15] << 8);
+    centre.card = b[16];
+    return centre;
+}
+
+// The meld stacks of the seat's row at view position p.
+inline int32_t MeldStacks(int32_t p)
+{
+    GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p));
+    rt::Ref<OlvexEngine::Transform> row = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kMeldRowChild)) : nullptr;
+    return row ? row->get_childCount() : -1;
+}
+
+// The bot `after` seats past the own one melds the card in the centre (`meld` its kind: 0x01,
+// 0x02 or 0x04 for three, four or five cards; `flagged` of them marked), once the round waits on it;
+// bots before it play on. Called where no own turn comes before that bot's.
+inline void ThenBotMelds(ClientRun& run, const TableKind& kind, size_t after, uint8_t meld, uint8_t flagged)
+{
+    auto chair = std::make_shared<uint16_t>(0xFFFF);
+    run.Then("the bot " + std::to_string(after) + " past the own seat melds the centre card",
+             [&kind, after, meld, flagged, chair](ClientRun& r) {
+                 std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                 if (!round || round->Waiting() != gs::RoundWait::Bots)
+                     return false;
+                 const std::vector<uint16_t>& chairs = round->Chairs();
+                 const size_t own = size_t(std::find(chairs.begin(), chairs.end(), uint16_t(s_Table->OwnSeat())) - chairs.begin());
+                 *chair = chairs[(own + after) % chairs.size()];
+                 const Centre centre = CentreOf(*round);
+                 if (centre.acting != *chair)
+                 {
+                     ContinueBotsOnceLanded(r);
+                     return false;
+                 }
+                 if (centre.card == 0 || s_Table->tableCardRootA->get_transform()->get_childCount() == 0)
+                     return false;
+                 gs::Bytes told = gs::BuildClaim(gs::FamilyFor(kind.gameKind), *chair, centre.seat, meld, centre.card, *chair);
+                 told[6] = flagged;
+                 s_MidRound.meldChairs.push_back(*chair);
+                 return r.Server()->Send(r.RoomConnection(), 400, 104, told);
+             });
+    run.Then("the meld lies at its seat", [chair](ClientRun&) {
+        const int32_t stacks = MeldStacks(s_Table->ViewPosition(*chair));
+        if (stacks <= 0)
+            return false;
+        s_MidRound.meldSizes.push_back(stacks);
+        return true;
+    });
+}
+
 // The plays on to the claim offer, the table under it, the claim by finger and the result.
 inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
 {
+    if (kind.botMelds > 1)
+        ThenBotMelds(run, kind, 2, 0x04, 1);
     for (int i = 0; i < kind.morePlays; ++i)
         ThenPlayByFinger(run, "play " + std::to_string(i + 2));
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < kOfferPasses; ++pass)
     {
         run.Then("the claim offer or a meld's", [&kind](ClientRun& r) {
             if (NamedObject(ClaimPopupOf(kind.letter)) || NamedObject(TC::kUpgradePopupName))
                 return true;
-            r.Script()->ContinueBots(r.RoomConnection());
+            ContinueBotsOnceLanded(r);
             return false;
         }, 15.0);
         run.ThenTapIf(TablePrefabNames::kPassButton, [] { return bool(NamedObject(TC::kUpgradePopupName)); });
     }
     run.ThenWaitForObject(ClaimPopupOf(kind.letter));
-    ThenReadTable(run, "the table under the claim offer", 0.5, &s_Seen.claim);
+    run.Then("what the table holds in the middle of the round", [&kind](ClientRun& r) {
+        s_MidRound.discards = s_Table->tableCardRootB->get_transform()->get_childCount();
+        s_MidRound.ownClock = (*s_Table->seatViews)[0]->get_activeInHierarchy();
+        for (int32_t p = 1; p <= s_Table->Policy().seats; ++p)
+            s_MidRound.meldRows.push_back(MeldStacks(p));
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        for (uint16_t chair : round ? round->Chairs() : std::vector<uint16_t>{})
+        {
+            GO seat = NamedObject(TC::kSeatPrefix + std::to_string(s_Table->ViewPosition(chair)));
+            rt::Ref<OlvexEngine::Transform> panel = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)) : nullptr;
+            std::string shown = "(no panel)";
+            if (panel && panel->get_gameObject()->get_activeInHierarchy())
+            {
+                auto text = [&panel](const std::string& path) {
+                    rt::Ref<OlvexEngine::Transform> t = panel->Find(rt::NewStringUtf8(path));
+                    rt::Ref<UILabel> label = t ? t->get_gameObject()->GetComponent<UILabel>() : nullptr;
+                    return label && label->GetText() ? rt::StringToUtf8(label->GetText().get()) : std::string();
+                };
+                shown = text(TC::kNameLabelChild) + " / " + text(TC::kScoreLabelChild) + " / " +
+                        text(std::string(TC::kCounterChild) + "/" + SeatCounterLabel::kLabelChild);
+            }
+            s_MidRound.seats.push_back(shown);
+        }
+        GO popup = NamedObject(ClaimPopupOf(kind.letter));
+        rt::Ref<rt::Array<rt::Ref<UILabel>>> labels = popup->GetComponentsInChildren<UILabel>();
+        for (int32_t i = 0; i < labels->Length(); ++i)
+            if (rt::Ref<rt::String> text = (*labels)[i]->GetText(); text && text->Length() > 0 &&
+                                                                    (*labels)[i]->get_gameObject()->get_activeInHierarchy())
+                s_MidRound.offer.push_back(rt::StringToUtf8(text.get()));
+        return true;
+    });
+    ThenReadTable(run, "the table in the middle of the round", 2, &s_Seen.claim);
     run.Then("the answers before the claim", [answers = std::make_shared<size_t>(0)](ClientRun& r) {
         s_Seen.claimAnswers = PayloadsOf(r, 400, 3);
         return true;
@@ -360,7 +606,8 @@ inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
             s_Seen.ownName = rt::StringToUtf8(own.get());
         return true;
     });
-    ThenReadTable(run, "the result", 1.0, &s_Seen.result);
+    // B's seats' scores float away first.
+    ThenReadTable(run, "the result", 5, &s_Seen.result);
 }
 
 inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
@@ -457,8 +704,9 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
         s_Seen.handAfter = int(HandCards().size());
         return !s_Seen.plays.empty();
     }, 5.0);
-    // The played card spins for two seconds once it is shown; the reading waits until it lies still.
-    ThenReadTable(run, "the table after the play", 4.0, &s_Seen.played);
+    // The played card spins for two seconds once it is shown; the next seat's clock has begun.
+    ThenReadTable(run, "the table after the play", 5, &s_Seen.played);
+    ThenBotMelds(run, kind, 1, 0x02, 0);
     if (kind.afterPlay)
         kind.afterPlay(run);
     AddPlayOnToTheResult(run, kind);
@@ -515,6 +763,31 @@ TEST_F(TablePlay, TheTableReadsWholeAndApartAtEveryReading)
 {
     for (const std::string& fault : s_Seen.tableFaults)
         ADD_FAILURE() << fault;
+}
+
+// In the middle of the round, under the claim offer: every seated chair's panel shows its name,
+// coins and cards; the discard row is full, two seats have melds (the bots told to meld: two, or at
+// D one beside the own seat's), the own clock counts, and the popup says what it offers in words.
+TEST_F(TablePlay, InTheMiddleOfTheRoundThePlayerReadsTheSeatsDiscardsMeldsClockAndOffer)
+{
+    ASSERT_EQ(s_MidRound.seats.size(), PlayedKind().letter == 'B' ? 4u : 3u);
+    for (const std::string& seat : s_MidRound.seats)
+    {
+        SCOPED_TRACE(seat);
+        EXPECT_EQ(seat.find("(no panel)"), std::string::npos);
+        EXPECT_EQ(seat.find(" /  / "), std::string::npos) << "a seat without its coins";
+        EXPECT_NE(seat.substr(0, 3), " / ") << "a seat without its name";
+    }
+    EXPECT_GE(s_MidRound.discards, 10) << "a full row";
+    EXPECT_EQ(s_MidRound.meldChairs.size(), size_t(PlayedKind().botMelds));
+    for (int32_t stacks : s_MidRound.meldSizes)
+        EXPECT_EQ(stacks, 1) << "each told meld lies at its bot's seat";
+    EXPECT_GE(std::count_if(s_MidRound.meldRows.begin(), s_MidRound.meldRows.end(), [](int32_t n) { return n > 0; }), 2);
+    EXPECT_TRUE(s_MidRound.ownClock);
+    const std::vector<std::string>& offer = s_MidRound.offer;
+    EXPECT_NE(std::find(offer.begin(), offer.end(), kClaimTitle), offer.end());
+    EXPECT_NE(std::find(offer.begin(), offer.end(), kConfirmCaption), offer.end());
+    EXPECT_NE(std::find(offer.begin(), offer.end(), kDeclineCaption), offer.end());
 }
 
 // The claim offered after the kind's plays, answered by a finger on its words: the server has the

@@ -38,6 +38,9 @@ constexpr int32_t kCardHeight = 84;
 // they make (from 2 upwards) count only among the popup's widgets; the frame lies beneath them.
 constexpr int32_t kPopupPanelDepth = 10;
 constexpr int32_t kPopupDepth = 0;
+// Where the table opens its popups (under its overlay), and where B opens its claim prompt.
+constexpr float kPopupX = 0.0f, kPopupY = 120.0f;
+constexpr float kClaimPromptX = 215.0f, kClaimPromptY = 0.0f;
 
 rt::Ref<OlvexEngine::GameObject> TableWrapper(GameObject* go)
 {
@@ -217,14 +220,14 @@ public:
         return root;
     }
 
-    // A confirm prompt's two buttons side by side at height y (x 0: one above the other at the
+    // A confirm prompt's two buttons side by side about (x, y) (y 0: one above the other at the
     // frame's right end, beside what the popup shows); it answers on sub 3 until told.
-    bool ConfirmButtons(GameObject* frame, ClaimConfirmPrompt* prompt, float y, int32_t height, int32_t depth)
+    bool ConfirmButtons(GameObject* frame, ClaimConfirmPrompt* prompt, float x, float y, int32_t height, int32_t depth)
     {
         const bool column = y == 0.0f;
-        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, column ? 195.0f : -70.0f,
+        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, column ? 195.0f : x - 70.0f,
                                            column ? 42.0f : y, column ? 100 : 120, height, depth);
-        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, column ? 195.0f : 70.0f,
+        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, column ? 195.0f : x + 70.0f,
                                            column ? -58.0f : y, column ? 100 : 120, height, depth);
         if (prompt == nullptr || confirm == nullptr || decline == nullptr)
             return false;
@@ -234,12 +237,22 @@ public:
         return true;
     }
 
+    // Table B opens it at (215, 0), over its right edge's seats: its frame, title and buttons are
+    // laid out around that place so that it shows where the other popups do, over the middle.
     GameObject* ClaimConfirm()
     {
-        GameObject* frame = PopupFrame("ClaimConfirm", 320, 200);
-        auto* prompt = frame ? m_Kit.Script<ClaimConfirmPrompt>(frame) : nullptr;
-        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kClaimTitle, 0.0f, 60.0f, 26, 290, kPopupDepth + 2) : nullptr;
-        return title != nullptr && ConfirmButtons(frame, prompt, -35.0f, 88, kPopupDepth + 2) ? frame : nullptr;
+        constexpr float kX = kPopupX - kClaimPromptX, kY = kPopupY - kClaimPromptY;
+        constexpr int32_t kWidth = 320, kHeight = 200;
+        GameObject* root = m_Kit.Object("ClaimConfirm", nullptr);
+        auto* panel = root ? m_Kit.Script<UIPanel>(root) : nullptr;
+        GameObject* frame = root ? m_Kit.Frame(root, "Frame", kX, kY, kWidth, kHeight, kPopupDepth) : nullptr;
+        if (panel == nullptr || frame == nullptr || !m_Kit.Collider(root, float(kWidth), float(kHeight)))
+            return nullptr;
+        panel->depth = kPopupPanelDepth;
+        SetColliderCentre(root, kX, kY);
+        auto* prompt = m_Kit.Script<ClaimConfirmPrompt>(root);
+        GameObject* title = m_Kit.LabelObject(root, "Title", kClaimTitle, kX, kY + 60.0f, 26, 290, kPopupDepth + 2);
+        return title != nullptr && ConfirmButtons(root, prompt, kX, kY - 35.0f, 88, kPopupDepth + 2) ? root : nullptr;
     }
 
     // Table A, C and D's claim popup: the claimed card and two numbers on top, the claimed hand's
@@ -257,7 +270,7 @@ public:
         UILabel* b = frame ? PanelLabel(frame, "NumberB", -205.0f, -64.0f, 20, 70, &numberB) : nullptr;
         GameObject* cards = frame ? m_Kit.Object(P::kHandArea, frame, -150.0f, 55.0f) : nullptr;
         if (title == nullptr || view == nullptr || a == nullptr || b == nullptr || cards == nullptr ||
-            !ConfirmButtons(frame, popup, 0.0f, 88, kPopupDepth + 12))
+            !ConfirmButtons(frame, popup, 0.0f, 0.0f, 88, kPopupDepth + 12))
             return nullptr;
         // The face is the claimed card's own sprite; it has no second face to follow.
         view->faceObject = TableWrapper(claimed);

@@ -51,6 +51,9 @@ inline constexpr const char* kStatus = "Status";
 inline constexpr const char* kMutedMark = "Muted";
 inline constexpr const char* kSeconds = "Seconds";
 inline constexpr const char* kToggleButton = "ToggleButton";
+// The table scene's object its popups, chat bubbles and quick chat open under: each of its children
+// is a panel of its own.
+inline constexpr const char* kOverlay = "Overlay";
 } // namespace TablePrefabNames
 
 // The round result's chairs (tables A, C and D seat three).

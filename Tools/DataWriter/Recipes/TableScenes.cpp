@@ -42,47 +42,68 @@ rt::Ref<OlvexEngine::GameObject> TableWrapperOf(GameObject* go)
 // landscape screen), so everything stays within x -480..480. The own seat sits at the bottom left
 // beside its hand, the buttons in the right column above the hand and in the top corners; the
 // other seats along the edges with their melds toward the middle, the current card and the discard
-// row in the middle, the wall count and round at the top. Popups open at (0, 120) over the table,
-// whose seats and buttons keep out of the middle where the popups' buttons lie.
-constexpr float kPanelWidth = 280.0f;
+// row in the middle, the wall count and round at the top. Popups open at (0, 120) over the table.
 constexpr float kPanelHeight = 96.0f;
 constexpr float kAvatarSize = 88.0f;          // a finger's width
 constexpr float kButtonWidth = 96.0f;
 constexpr float kButtonHeight = 88.0f;
 constexpr float kTopRowY = 276.0f;            // the top corners' buttons
-constexpr float kMeldRowScale = 1.5f;         // melds at 0.6 of a card, the table's 0.4 times this
-constexpr float kMeldCell = 39.0f;            // a meld column's width on screen
+constexpr float kClockSize = 64.0f;           // a digit clock, or a ring of four quarters
 
-// Where the seat of view position p (1-based) at a table of n seats stands: its panel's centre,
-// and its melds' row, which grows to the right from its first column's foot.
+// Where the seat of view position p (1-based) at a table of n seats stands: its panel, and its
+// melds' row: the first meld's lowest card at the row's origin, the next melds a cell further
+// toward the middle (a negative cell: to the left), each meld a column of cards growing up.
 struct SeatPlace
 {
     float x, y;           // the panel's centre
+    float width;          // the panel's
     float meldX, meldY;   // the meld row's origin
-    bool right;           // on the right edge: its clock at its panel's left end
+    float meldCell;       // from one meld to the next, on screen
+    float meldScale;      // the row's scale: its melds' cards at 0.4 of a card times this
+    bool right;           // the avatar at the panel's right end (the seat on the table's right)
+    bool clockOnAvatar;   // the clock over the avatar rather than at the panel's inner end
 };
 
 SeatPlace TableSeatPlace(int32_t p, int32_t n)
 {
-    // Three seats: the own seat, the seat to its right (top right) and to its left (top left).
+    // Three seats: the own seat, the seat to its right (top right) and to its left (top left); the
+    // others' melds in the side columns below their panels, clear of the discard row.
     static constexpr SeatPlace kThree[3] = {
-        {-340.0f, -252.0f, -462.0f, -175.0f, false},
-        {340.0f, 170.0f, 267.0f, -75.0f, true},
-        {-340.0f, 170.0f, -462.0f, -75.0f, false},
+        {-340.0f, -252.0f, 280.0f, -462.0f, -175.0f, 39.0f, 1.5f, false, false},
+        {340.0f, 170.0f, 280.0f, 462.0f, 21.0f, -39.0f, 1.5f, true, false},
+        {-340.0f, 170.0f, 280.0f, -462.0f, 21.0f, 39.0f, 1.5f, false, false},
     };
-    // Eight seats round an oval, counter-clockwise from the own seat: up the right edge, over the
-    // top and down the left edge; each seat's melds just inside its panel.
+    // Eight seats round the table, counter-clockwise from the own seat: three up the right edge,
+    // two along the top, two down the left edge. Their panels are narrower, the ring over the
+    // avatar; each side seat's melds (smaller: a hand of five makes few) beside its panel toward
+    // the middle, a top seat's below it, leaving the middle to the discard row and the title.
     static constexpr SeatPlace kEight[8] = {
-        {-340.0f, -252.0f, -462.0f, -175.0f, false},
-        {340.0f, -160.0f, 140.0f, -150.0f, true},
-        {340.0f, -40.0f, 140.0f, -30.0f, true},
-        {340.0f, 150.0f, 140.0f, 95.0f, true},
-        {130.0f, 250.0f, 30.0f, 150.0f, true},
-        {-130.0f, 250.0f, -230.0f, 150.0f, false},
-        {-340.0f, 150.0f, -180.0f, 95.0f, false},
-        {-340.0f, -40.0f, -180.0f, -30.0f, false},
+        {-340.0f, -252.0f, 280.0f, -462.0f, -175.0f, 39.0f, 1.5f, false, false},
+        {365.0f, -110.0f, 230.0f, 231.0f, -130.0f, -32.0f, 1.2f, true, true},
+        {365.0f, 20.0f, 230.0f, 231.0f, 0.0f, -32.0f, 1.2f, true, true},
+        {365.0f, 150.0f, 230.0f, 231.0f, 120.0f, -32.0f, 1.2f, true, true},
+        {120.0f, 250.0f, 230.0f, 65.0f, 120.0f, 32.0f, 1.2f, true, true},
+        {-120.0f, 250.0f, 230.0f, -65.0f, 120.0f, -32.0f, 1.2f, false, true},
+        {-365.0f, 150.0f, 230.0f, -231.0f, 120.0f, 32.0f, 1.2f, false, true},
+        {-365.0f, 20.0f, 230.0f, -231.0f, 0.0f, 32.0f, 1.2f, false, true},
     };
     return n == 3 ? kThree[(p - 1) % 3] : kEight[(p - 1) % 8];
+}
+
+// The avatar's centre on its panel: at the outer end.
+float AvatarX(const SeatPlace& place)
+{
+    return (place.right ? 1.0f : -1.0f) * (place.width / 2.0f - kAvatarSize / 2.0f - 4.0f);
+}
+
+// The name, coins and hand count between the avatar and the clock's place: their centre and width.
+void TextZone(const SeatPlace& place, float* x, int32_t* width)
+{
+    const float side = place.right ? -1.0f : 1.0f; // toward the table's middle
+    const float outer = place.width / 2.0f - kAvatarSize - 8.0f;   // from the centre to the avatar's inner edge
+    const float inner = place.width / 2.0f - (place.clockOnAvatar ? 4.0f : kClockSize + 8.0f);
+    *x = side * (inner - outer) / 2.0f;
+    *width = int32_t(inner + outer) - 4;
 }
 
 GameObject* TableMark(WriterKit& kit, GameObject* parent, const char* name, const char* sprite, float x, float y,
@@ -118,20 +139,20 @@ bool AddTableSeatAvatar(WriterKit& kit, GameObject* panel, int32_t p, float x)
 bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
 {
     const SeatPlace place = TableSeatPlace(p, n);
-    const float side = place.right ? -1.0f : 1.0f; // toward the table's middle
-    // Between the avatar (outer end) and the clock (inner end, SeatView): 112 units of text.
-    const float avatarX = -side * (kPanelWidth / 2.0f - kAvatarSize / 2.0f - 4.0f);
-    const float textX = side * 12.0f;
+    const float avatarX = AvatarX(place);
+    float textX = 0.0f;
+    int32_t textWidth = 0;
+    TextZone(place, &textX, &textWidth);
     GameObject* seat = kit.Object(TC::kSeatPrefix + std::to_string(p), seatsRoot, place.x, place.y);
     GameObject* mark = kit.Object(TC::kActionMarkChild, seat, 0.0f, kPanelHeight / 2.0f + 10.0f, false);
     auto* announcement = mark != nullptr ? kit.Script<ClaimAnnouncement>(mark) : nullptr;
     UIAtlasSprite* markSprite = mark != nullptr ? kit.Sprite(mark, N::kFrame, 150, 60, kTableDepth + 4) : nullptr;
     GameObject* panel = kit.Object(TC::kPanelChild, seat, 0.0f, 0.0f, false);
     if (announcement == nullptr || markSprite == nullptr || panel == nullptr ||
-        kit.Sprite(panel, N::kFrame, int32_t(kPanelWidth), int32_t(kPanelHeight), kTableDepth + 1) == nullptr ||
-        kit.LabelObject(panel, TC::kNameLabelChild, std::string(), textX, 26.0f, 22, 112, kTableDepth + 2, true) ==
+        kit.Sprite(panel, N::kFrame, int32_t(place.width), int32_t(kPanelHeight), kTableDepth + 1) == nullptr ||
+        kit.LabelObject(panel, TC::kNameLabelChild, std::string(), textX, 26.0f, 22, textWidth, kTableDepth + 2, true) ==
             nullptr ||
-        kit.LabelObject(panel, TC::kScoreLabelChild, std::string(), textX, -2.0f, 20, 112, kTableDepth + 2, true) ==
+        kit.LabelObject(panel, TC::kScoreLabelChild, std::string(), textX, -2.0f, 20, textWidth, kTableDepth + 2, true) ==
             nullptr ||
         !AddTableSeatAvatar(kit, panel, p, avatarX) ||
         TableMark(kit, panel, TC::kBankerMarkChild, N::kBankerMark, avatarX - 34.0f, 34.0f, false) == nullptr ||
@@ -148,7 +169,7 @@ bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
     GameObject* counter = kit.Object(TC::kCounterChild, panel, textX, -30.0f);
     auto* counterLabel = counter != nullptr ? kit.Script<SeatCounterLabel>(counter) : nullptr;
     GameObject* count =
-        counter != nullptr ? kit.LabelObject(counter, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 20, 112,
+        counter != nullptr ? kit.LabelObject(counter, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 20, textWidth,
                                              kTableDepth + 2)
                            : nullptr;
     if (counterLabel == nullptr || count == nullptr)
@@ -159,8 +180,8 @@ bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
     auto* grid = melds != nullptr ? kit.Script<UIGridLayout>(melds) : nullptr;
     if (grid == nullptr)
         return false;
-    static_cast<Transform*>(melds->FindTransform())->SetLocalScale(Vector3f(kMeldRowScale, kMeldRowScale, 1.0f));
-    grid->cellSizeX = kMeldCell / kMeldRowScale;
+    static_cast<Transform*>(melds->FindTransform())->SetLocalScale(Vector3f(place.meldScale, place.meldScale, 1.0f));
+    grid->cellSizeX = place.meldCell / place.meldScale;
     grid->cellSizeY = 60.0f;
     return true;
 }
@@ -168,10 +189,11 @@ bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
 // The seat view of position p with its clock; null when a part was not made.
 GameObject* AddTableSeatView(WriterKit& kit, GameObject* root, int32_t p, int32_t n, bool ring)
 {
-    // At the panel's inner end, where it counts beside the name.
+    // At the panel's inner end, where it counts beside the name, or over the avatar.
     const SeatPlace place = TableSeatPlace(p, n);
-    const float inner = (kPanelWidth / 2.0f - 38.0f) * (place.right ? -1.0f : 1.0f);
-    GameObject* view = kit.Object("SeatClock" + std::to_string(p), root, place.x + inner, place.y, false);
+    const float inner = (place.width / 2.0f - kClockSize / 2.0f - 6.0f) * (place.right ? -1.0f : 1.0f);
+    const float x = place.clockOnAvatar ? AvatarX(place) : inner;
+    GameObject* view = kit.Object("SeatClock" + std::to_string(p), root, place.x + x, place.y, false);
     if (view == nullptr)
         return nullptr;
     if (!ring)
@@ -227,20 +249,20 @@ char TableLetterOf(const char* scene)
     return 'D';
 }
 
-// Where cards land: the played-card anchors at every seat's panel, the current card at full size at
-// the discard row's right end (B's above it), the row under where the popups open, its cards a little larger than the table's half size
-// (its own steps keep them in rows of ten from x 77).
-constexpr float kDiscardScale = 1.2f;
-
+// Where cards land: the played-card anchors at every seat's panel; the current card at full size at
+// the discard row's right end (B's above the row, in the middle below where the popups open); the
+// row under where the popups open, its cards a little larger than the table's half size (B's a little smaller, between its side
+// seats' melds, under its top seats'), kept in rows of ten from x 77 by its own steps.
 bool AddTableCardAreas(WriterKit& kit, GameObject* root, TableController* table, int32_t seats)
 {
     const bool eight = seats == TableControllerB::kPolicy.seats;
     GameObject* anchors = kit.Object("PlayedCards", root);
-    GameObject* current = kit.Object("CurrentCard", root, eight ? 0.0f : 215.0f, eight ? 62.0f : -40.0f);
-    GameObject* discards = kit.Object("Discards", root, eight ? -220.0f : -270.0f, eight ? -20.0f : -30.0f);
+    GameObject* current = kit.Object("CurrentCard", root, eight ? 0.0f : 215.0f, eight ? -25.0f : -40.0f);
+    GameObject* discards = kit.Object("Discards", root, eight ? -190.0f : -270.0f, eight ? -95.0f : -30.0f);
     if (anchors == nullptr || current == nullptr || discards == nullptr || kit.Script<DiscardPileView>(discards) == nullptr)
         return false;
-    static_cast<Transform*>(discards->FindTransform())->SetLocalScale(Vector3f(kDiscardScale, kDiscardScale, 1.0f));
+    const float scale = eight ? 0.9f : 1.2f;
+    static_cast<Transform*>(discards->FindTransform())->SetLocalScale(Vector3f(scale, scale, 1.0f));
     for (int32_t p = 1; p <= seats; ++p)
     {
         const SeatPlace place = TableSeatPlace(p, seats);
@@ -292,15 +314,16 @@ bool AddTableSideHosts(WriterKit& kit, GameObject* root)
     return true;
 }
 
-// The table's chat: a bubble for each view position just above its seat, and the quick-chat
+// The table's chat: a bubble for each view position beside its seat, and the quick-chat
 // panel (hidden) that the menu's chat button opens and closes.
 bool AddTableChat(WriterKit& kit, GameObject* overlay, GameObject* menu, int32_t seats)
 {
     for (int32_t p = 1; p <= seats; ++p)
     {
         const SeatPlace place = TableSeatPlace(p, seats);
-        if (AddChatBubble(kit, overlay, std::string(C::kChatBubblePrefix) + std::to_string(p), place.x,
-                          place.y + kPanelHeight / 2.0f + 24.0f, p) == nullptr)
+        // Above the panel, or below it where the top row's buttons are above.
+        const float y = place.y + (place.y > 100.0f ? -1.0f : 1.0f) * (kPanelHeight / 2.0f + 28.0f);
+        if (AddChatBubble(kit, overlay, std::string(C::kChatBubblePrefix) + std::to_string(p), place.x, y, p) == nullptr)
             return false;
     }
     GameObject* panel = AddQuickChat(kit, overlay);
@@ -402,7 +425,8 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     // play buttons; A its info button; B, C and D the two change-table buttons; C its extra
     // button and the three avatar buttons of the player info. Each a finger wide; the leave and
     // change buttons in the top left corner, menu and info in the top right, play, auto-play and
-    // ready in the right column above the hand (B's beside its short hand: its right edge is seated).
+    // ready in the right column above the hand (B's play beside them: its right edge is seated).
+    // C's two avatar buttons below the top row beside the seats they stand for.
     const struct
     {
         rt::Ref<OlvexEngine::GameObject> TableController::*field;
@@ -412,18 +436,18 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         float bx, by; // table B
         const char* tables;
     } buttons[] = {
-        {&TC::readyButton, "ReadyButton", "Ready", 300.0f, -262.0f, 170.0f, -262.0f, "ABCD"},
+        {&TC::readyButton, "ReadyButton", "Ready", 300.0f, -262.0f, 300.0f, -262.0f, "ABCD"},
         {&TC::leaveButton, "LeaveButton", "Leave", -430.0f, kTopRowY, -430.0f, kTopRowY, "ABCD"},
         {&TC::menuOpenButton, "MenuButton", "Menu", 430.0f, kTopRowY, 430.0f, kTopRowY, "ABCD"},
-        {&TC::autoPlayButton, "AutoPlayButton", "Auto", 420.0f, -262.0f, 60.0f, -262.0f, "ABCD"},
-        {&TC::playButton, "PlayButton", "Play", 420.0f, -150.0f, 60.0f, -150.0f, "ABCD"},
+        {&TC::autoPlayButton, "AutoPlayButton", "Auto", 420.0f, -262.0f, 420.0f, -262.0f, "ABCD"},
+        {&TC::playButton, "PlayButton", "Play", 420.0f, -150.0f, 196.0f, -262.0f, "ABCD"},
         {&TC::infoButton, "InfoButton", "Info", 330.0f, kTopRowY, 0.0f, 0.0f, "A"},
         {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -330.0f, kTopRowY, -330.0f, kTopRowY, "BCD"},
         {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -230.0f, kTopRowY, 330.0f, kTopRowY, "BCD"},
         {&TC::extraButton, "ExtraButton", "Hello", 330.0f, kTopRowY, 0.0f, 0.0f, "C"},
         {&TC::ownAvatarButton, "OwnAvatarButton", "Me", 230.0f, kTopRowY, 0.0f, 0.0f, "C"},
-        {&TC::avatarButtonA, "AvatarButtonA", "Info", 300.0f, 70.0f, 0.0f, 0.0f, "C"},
-        {&TC::avatarButtonB, "AvatarButtonB", "Info", -300.0f, 70.0f, 0.0f, 0.0f, "C"},
+        {&TC::avatarButtonA, "AvatarButtonA", "Info", 150.0f, 165.0f, 0.0f, 0.0f, "C"},
+        {&TC::avatarButtonB, "AvatarButtonB", "Info", -150.0f, 165.0f, 0.0f, 0.0f, "C"},
     };
     const char letter = TableLetterOf(scene);
     for (const auto& button : buttons)
@@ -451,17 +475,20 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     GameObject* cancel =
         autoPanel != nullptr ? kit.Button(autoPanel, "AutoPlayCancelButton", "Cancel", 80.0f, 0.0f, 120, 88, kTableDepth + 21)
                              : nullptr;
-    // The rule, the wall count and the round at the top of the middle (B's below its top seats),
-    // the turn hint beneath them.
-    const float labelsY = b ? 160.0f : 302.0f;
-    GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), 0.0f, labelsY, 22, 220, kTableDepth + 2, true);
-    GameObject* remaining = kit.LabelObject(controllerObject, "RemainingCards", std::string(), 0.0f, labelsY - 28.0f, 22,
-                                            220, kTableDepth + 2, true);
-    GameObject* round = kit.LabelObject(controllerObject, "RoundLabel", std::string(), 0.0f, labelsY - 54.0f, 20, 220,
-                                        kTableDepth + 2);
-    GameObject* hint = kit.LabelObject(controllerObject, "TurnHint", std::string(), 0.0f, labelsY - 80.0f, 20, 220,
+    // The rule, the wall count and the round at the top of the middle (B's, whose top is seated, at
+    // the foot between its short hand and its buttons), the turn hint beneath them.
+    const float labelsX = b ? 45.0f : 0.0f;
+    const float labelsY = b ? -212.0f : 302.0f;
+    const int32_t labelsWidth = b ? 180 : 220;
+    GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), labelsX, labelsY, 22, labelsWidth,
                                        kTableDepth + 2, true);
-    GameObject* overlay = kit.Object("Overlay", root);
+    GameObject* remaining = kit.LabelObject(controllerObject, "RemainingCards", std::string(), labelsX, labelsY - 27.0f,
+                                            22, labelsWidth, kTableDepth + 2, true);
+    GameObject* round = kit.LabelObject(controllerObject, "RoundLabel", std::string(), labelsX, labelsY - 54.0f, 20,
+                                        labelsWidth, kTableDepth + 2);
+    GameObject* hint = kit.LabelObject(controllerObject, "TurnHint", std::string(), labelsX, labelsY - 80.0f, 20,
+                                       labelsWidth, kTableDepth + 2, true);
+    GameObject* overlay = kit.Object(TablePrefabNames::kOverlay, root);
     if (cancel == nullptr || rule == nullptr || remaining == nullptr || round == nullptr ||
         hint == nullptr || overlay == nullptr || !kit.Collider(menu, 150.0f, 120.0f) ||
         !AddTableCardAreas(kit, root, table, seats) || (letter == 'A' && !AddMatchInfo(kit, root, table)) ||

@@ -3,7 +3,8 @@
 // once it has been drawn. A label too long for its box, two overlapping buttons, a button partly
 // off the screen and a tiny button each fail with the names of the widgets; a popup's frame that
 // takes the taps over another panel's button is no overlap, while the same popup without its frame's
-// collider is; a panel laid out well passes.
+// collider is; a table's overlay holds panels of their own, a popup's frame over the table's button
+// and the bubble's beside it, whose frame takes no taps; a panel laid out well passes.
 #include "Game/Content/ContentNames.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -12,6 +13,7 @@
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +57,11 @@ GO Button(const GO& parent, const std::string& name, float x, float y, float wid
     return Piece(parent, C::kButtonPrefab, name, x, y, width, height);
 }
 
-// A panel: a frame of that size at (x, y) under the UI root; with `takesTaps`, its frame has a
-// collider of its size, as a popup's frame has.
-GO Panel(const std::string& name, float width, float height, bool takesTaps = false)
+// A panel: a frame of that size at the centre of `parent` (the UI root when null); with `takesTaps`,
+// its frame has a collider of its size, as a popup's frame has.
+GO Panel(const std::string& name, float width, float height, bool takesTaps = false, GO parent = nullptr)
 {
-    GO panel = Piece(NamedObject(C::kUIRoot), C::kFramePrefab, name, 0.0f, 0.0f, width, height);
+    GO panel = Piece(parent ? parent : NamedObject(C::kUIRoot), C::kFramePrefab, name, 0.0f, 0.0f, width, height);
     if (takesTaps)
     {
         rt::Ref<UIWidgetBase> frame = panel->GetComponent<UIWidgetBase>();
@@ -144,6 +146,21 @@ const Fixture kFixtures[] = {
          Button(popup, "Over", 20, 0, 120, 50);
      },
      {"Base/Under and Popup/Over overlap: both take taps on 244.0,135.0 to 344.0,185.0 points"}},
+    {"a popup in a table's overlay over the table's button",
+     [] {
+         GO base = Panel("Base", 450, 250);
+         Button(base, "Under", 0, 0, 120, 50);
+         // The overlay holds the table's popups and bubbles; each is a panel of its own.
+         GO overlay = OlvexEngine::GameObject::New(Text(TablePrefabNames::kOverlay));
+         overlay->get_transform()->set_parent(NamedObject(C::kUIRoot)->get_transform());
+         overlay->get_transform()->set_localPosition(OlvexEngine::Vector3{0, 0, 0});
+         overlay->get_transform()->set_localScale(OlvexEngine::Vector3{1, 1, 1});
+         Button(Panel("Bubble", 100, 50, false, overlay), "Phrase", 0, 0, 100, 50);
+         GO popup = Panel("Popup", 300, 150, true, overlay);
+         Button(popup, "Over", 20, 0, 120, 50);
+     },
+     // The popup's frame takes the taps over both; the bubble's takes none.
+     {"Base/Under and Overlay/Bubble/Phrase overlap"}},
 };
 
 std::map<std::string, std::vector<std::string>> s_Faults;
