@@ -17,6 +17,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/ScreenClasses.h"
+#include "Game/Screens/Table/HandDealer.h"
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
@@ -1113,7 +1114,7 @@ std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& un
             w.tapTarget = true;
             w.textField = static_cast<bool>(w.go->GetComponent<UIInput>());
             for (rt::Ref<OlvexEngine::Transform> t = w.go->get_transform(); t && !w.handCard; t = t->get_parent())
-                w.handCard = static_cast<bool>(t->get_gameObject()->GetComponent<HandCardView>());
+                w.handCard = t->get_gameObject()->GetComponent<HandCardView>() || t->get_gameObject()->GetComponent<HandCard>();
             rt::Ref<OlvexEngine::GameObject> panel = PanelRootOf(w.go->get_transform(), root);
             auto at = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p.get() == panel.get(); });
             w.panel = int(at - panels.begin());

@@ -292,8 +292,8 @@ std::string GameItemName(int32_t game);
 // - a widget partly off the screen;
 // - a tap target (text fields aside) whose collider covers less than 44 x 44 points on screen,
 //   the platform's guideline for a finger.
-// Hand cards (HandCardView, stacked by the tables) are no overlap and no small target. A label
-// without a text or a font is not seen.
+// Hand cards (HandCardView, stacked by the tables, and the practice hand's HandCard) are no overlap
+// and no small target. A label without a text or a font is not seen.
 std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& under = nullptr);
 
 // The active object of that name, or null.

@@ -134,6 +134,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = 106;
                 config.round.offers = false;

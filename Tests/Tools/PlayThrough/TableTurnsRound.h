@@ -199,6 +199,7 @@ inline void ThenFollowRound(ClientRun& run, const std::string& what)
 
 inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
 {
+    run.screen = kLandscapeScreen;
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round.seed = kSeed;
         config.round.offers = false;

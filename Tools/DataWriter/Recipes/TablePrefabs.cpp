@@ -77,22 +77,35 @@ GameObject* PopupFrameUnder(WriterKit& kit, GameObject* parent, const char* name
     panel->depth = kPopupPanelDepth;
     return frame;
 }
+
+// The chat panels: their phrases two a row over the typed line and its send button.
+constexpr int32_t kChatWidth = 760, kChatHeight = 420;
+constexpr float kPhraseCellX = 360.0f, kPhraseCellY = 92.0f;
+constexpr int32_t kPhraseWidth = 340;
+constexpr float kPhrasesX = -180.0f, kPhrasesY = 140.0f; // the first phrase's place
+constexpr float kChatLineY = -150.0f;
+
+GameObject* ChatLine(WriterKit& kit, GameObject* frame, GameObject** send)
+{
+    *send = kit.Button(frame, P::kSendButton, kSendCaption, 290.0f, kChatLineY, 140, 88, kPopupDepth + 2);
+    return kit.InputBox(frame, P::kTextInput, "", -80.0f, kChatLineY, 540, 72, kPopupDepth + 2);
+}
 } // namespace
 
 GameObject* AddQuickChat(WriterKit& kit, GameObject* parent)
 {
-    GameObject* frame = PopupFrameUnder(kit, parent, "QuickChat", 560, 540);
+    GameObject* frame = PopupFrameUnder(kit, parent, "QuickChat", kChatWidth, kChatHeight);
     auto* panel = frame ? kit.Script<QuickChatPanel>(frame) : nullptr;
-    GameObject* grid = frame ? kit.Object(P::kPhraseGrid, frame, 0.0f, 210.0f) : nullptr;
+    GameObject* grid = frame ? kit.Object(P::kPhraseGrid, frame, kPhrasesX, kPhrasesY) : nullptr;
     auto* layout = grid ? kit.Script<UIGridLayout>(grid) : nullptr;
-    GameObject* input = frame ? kit.InputBox(frame, P::kTextInput, "", -70.0f, -215.0f, 380, 60, kPopupDepth + 2) : nullptr;
-    GameObject* send = frame ? kit.Button(frame, P::kSendButton, kSendCaption, 200.0f, -215.0f, 120, 88, kPopupDepth + 2) : nullptr;
+    GameObject* send = nullptr;
+    GameObject* input = frame ? ChatLine(kit, frame, &send) : nullptr;
     if (panel == nullptr || layout == nullptr || input == nullptr || send == nullptr)
         return nullptr;
     layout->flow = UIGridLayout::Rows;
-    layout->lineLength = 1;
-    layout->cellSizeX = 520.0f;
-    layout->cellSizeY = 92.0f;
+    layout->lineLength = 2;
+    layout->cellSizeX = kPhraseCellX;
+    layout->cellSizeY = kPhraseCellY;
     panel->sendButton = TableWrapper(send);
     panel->textInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
     panel->phraseGrid = TableWrapper(grid);
@@ -332,10 +345,10 @@ public:
             return nullptr;
         GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
         UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 200.0f, 22, 140);
-        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -118.0f, 24, 560);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -102.0f, 24, 560);
         if (!PanelLabel(frame, P::kWinnerName, -100.0f, 200.0f, 28, 360, &winner) ||
             !PanelLabel(frame, P::kHandValue, -100.0f, 168.0f, 22, 360, &handValue) ||
-            !PanelLabel(frame, P::kSummary, 0.0f, -144.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
+            !PanelLabel(frame, P::kSummary, 0.0f, -130.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
             return nullptr;
         GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 150.0f, kPopupDepth + 2, 0.6f);
         GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 150.0f, kPopupDepth + 2, 0.6f);
@@ -344,7 +357,7 @@ public:
             return nullptr;
         for (int row = 0; row < kResultRowCount; ++row)
         {
-            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, -10.0f - 40.0f * float(row));
+            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, 20.0f - 38.0f * float(row));
             const float columns[4] = {-200.0f, -40.0f, 80.0f, 220.0f};
             for (int column = 0; column < 4; ++column)
                 if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 24, 150))
@@ -409,8 +422,8 @@ public:
     {
         GameObject* root = m_Kit.Object("PhraseItem", nullptr);
         auto* item = m_Kit.Script<QuickChatPhraseItem>(root);
-        UILabel* label = item ? m_Kit.Label(root, "", 26, 500, 40, true) : nullptr;
-        if (label == nullptr || !m_Kit.Collider(root, 500.0f, 88.0f))
+        UILabel* label = item ? m_Kit.Label(root, "", 26, kPhraseWidth, 40, true) : nullptr;
+        if (label == nullptr || !m_Kit.Collider(root, float(kPhraseWidth), 88.0f))
             return nullptr;
         label->depth = kPopupDepth + 2;
         item->label = rt::Ref<UILabel>(label);
@@ -421,18 +434,19 @@ public:
     // own label.
     GameObject* Bugle()
     {
-        GameObject* frame = PopupFrame(BuglePanel::kObjectName, 560, 540);
+        GameObject* frame = PopupFrame(BuglePanel::kObjectName, kChatWidth, kChatHeight);
         auto* panel = frame ? m_Kit.Script<BuglePanel>(frame) : nullptr;
-        GameObject* input = frame ? m_Kit.InputBox(frame, P::kTextInput, "", -70.0f, -215.0f, 380, 60, kPopupDepth + 2) : nullptr;
-        GameObject* send = frame ? m_Kit.Button(frame, P::kSendButton, kSendCaption, 200.0f, -215.0f, 120, 88, kPopupDepth + 2) : nullptr;
+        GameObject* send = nullptr;
+        GameObject* input = frame ? ChatLine(m_Kit, frame, &send) : nullptr;
         if (panel == nullptr || input == nullptr || send == nullptr)
             return nullptr;
         auto phrases = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(4);
         for (int i = 0; i < 4; ++i)
         {
-            GameObject* phrase = m_Kit.LabelObject(frame, BuglePanel::kPhraseButtonNames[i], kBuglePhrases[i], 0.0f,
-                                                   210.0f - 92.0f * float(i), 26, 500, kPopupDepth + 2);
-            if (phrase == nullptr || !m_Kit.Collider(phrase, 500.0f, 88.0f))
+            GameObject* phrase = m_Kit.LabelObject(frame, BuglePanel::kPhraseButtonNames[i], kBuglePhrases[i],
+                                                   kPhrasesX + kPhraseCellX * float(i % 2),
+                                                   kPhrasesY - kPhraseCellY * float(i / 2), 26, kPhraseWidth, kPopupDepth + 2);
+            if (phrase == nullptr || !m_Kit.Collider(phrase, float(kPhraseWidth), 88.0f))
                 return nullptr;
             (*phrases)[i] = TableWrapper(phrase);
         }

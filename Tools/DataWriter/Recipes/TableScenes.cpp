@@ -307,7 +307,9 @@ bool AddTableSideHosts(WriterKit& kit, GameObject* root)
     auto* camera = eye != nullptr ? static_cast<Camera*>(eye->FindComponentExact(kClassID_Camera)) : nullptr;
     GameObject* shaker = kit.Object("ScreenShake", root);
     auto* shake = shaker != nullptr ? kit.Script<ScreenShake>(shaker) : nullptr;
-    if (camera == nullptr || shake == nullptr || kit.Object(C::kDealtCardsParent, root) == nullptr)
+    // The practice hand lies from the screen's left edge 79 units above its foot, by its own steps:
+    // its parent lifts it over the middle, clear of the own seat and hand.
+    if (camera == nullptr || shake == nullptr || kit.Object(C::kDealtCardsParent, root, 0.0f, 300.0f) == nullptr)
         return false;
     shake->shakenCamera =
         rt::Ref<OlvexEngine::Camera>(rt::CastObject<OlvexEngine::Camera>(ManagedWrapperOf(camera)));

@@ -10,6 +10,7 @@
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tests/Tools/PlayThrough/TablePlayRoad.h"
 
 #include <memory>
@@ -214,7 +215,7 @@ TEST_F(TablePlay, TheOwnClockCountsWholeSecondsAtTheOwnSeatAndPlaysAtZero)
 // stacks.
 TEST_F(TablePlay, TheOfferMatchesItsReferenceCapture)
 {
-    ExpectLikeReference(s_Offer.offered, "table_d_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE", 568, 320);
+    table_reading::ExpectTableLikeReference(s_Offer.offered, "table_d_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE");
 }
 } // namespace
 } // namespace playthrough::table_play
