@@ -125,6 +125,17 @@ struct RunEnd
 };
 RunEnd s_RunEnd;
 
+// The desktop window a failed start-up tells its reason in; the game's own dialogs need the data
+// that may be what failed, and nothing is drawn yet, so it is the system's message box.
+SdlWindow* s_FailureWindow = nullptr;
+constexpr const char* kStartupFailureTitle = "The game cannot start";
+
+void ShowStartupFailure(const char* message)
+{
+    if (s_FailureWindow != nullptr)
+        s_FailureWindow->ShowMessage(kStartupFailureTitle, message);
+}
+
 // Prints the frame count and writes the capture asked for; false when that capture could not be
 // written.
 bool ReportRunEnd()
@@ -178,6 +189,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);
+        s_FailureWindow = &window;
+        AppShellSetStartupFailureHook(&ShowStartupFailure);
     }
     std::unique_ptr<DisplayLink> hook;
     if (options.frameHook)
@@ -197,6 +210,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     });
     int code = driver.RunHeadless(loop, options.seconds);
     AppShellSetQuitHook(nullptr);
+    AppShellSetStartupFailureHook(nullptr);
+    s_FailureWindow = nullptr;
     if (pump)
         pump->Invalidate();
     if (hook)

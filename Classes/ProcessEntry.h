@@ -35,7 +35,10 @@ struct ShellRunOptions
     FrameClock* clock = nullptr;
     // Where the last presented frame is written as PNG when the run ends; empty for none.
     std::string capturePath;
-    // Run in a desktop window (SDL2 on the X display) instead of headless.
+    // Run in a desktop window (SDL2 on the X display) instead of headless. A start-up that fails
+    // there (a damaged data file) says why in the system's message box over the window, and the
+    // process ends with the failure status once the player dismissed it; headless, the console
+    // lines say it.
     bool window = false;
     // Called on the main thread once per display refresh, between frames, with the controller's
     // window once the launch made one; answering false ends the run as a termination request

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "bench/Ratios.h"
@@ -26,7 +27,7 @@ void Empty(benchmark::State& state)
 void WrapperCall(benchmark::State& state)
 {
     rt::StartRuntime();
-    RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&NativeWidth));
+    RegisterInternalCall(screen_calls::GetWidth, &NativeWidth);
     OlvexEngine::Screen::get_width(); // resolves the slot once
     for (auto _ : state)
         benchmark::DoNotOptimize(OlvexEngine::Screen::get_width());

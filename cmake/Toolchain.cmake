@@ -2,6 +2,7 @@
 
 option(OLVEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(OLVEX_TSAN "Build with ThreadSanitizer" OFF)
+option(OLVEX_FUZZ_COVERAGE "Instrument every library for libFuzzer's coverage (clang only)" OFF)
 
 # The system's maths fixes the order of float operations: never contract or reassociate.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wno-unused-parameter)
@@ -20,6 +21,11 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
+if(OLVEX_FUZZ_COVERAGE)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(OLVEX_SANITIZE)
   # Without the undefined-behaviour checker's null, alignment and pointer-overflow checks: their
   # records, one for every memory access and pointer step, were nine tenths of a test program's
@@ -27,6 +33,12 @@ if(OLVEX_SANITIZE)
   # stage spent its time there. The address checker still stops at a null dereference and at an
   # access out of bounds.
   set(_olvex_unchecked alignment,null,pointer-overflow)
+  if(OLVEX_FUZZ_COVERAGE)
+    # clang 14 cannot assemble a coroutine that carries both the coverage counters and the
+    # function-type check's prologue ("Cannot represent a difference across sections"): coverage
+    # builds go without that check, which the clang preset keeps.
+    string(APPEND _olvex_unchecked ",function")
+  endif()
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=${_olvex_unchecked} -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=${_olvex_unchecked})

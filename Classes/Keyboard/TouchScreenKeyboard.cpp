@@ -1,9 +1,11 @@
 #include "Classes/Keyboard/TouchScreenKeyboard.h"
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Keyboard/TouchScreenKeyboardCalls.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
 #include <string>
@@ -88,32 +90,22 @@ bool GetWasCanceled(TouchScreenKeyboard* self) { return Record(self) != nullptr 
 
 void RegisterKeyboardInternalCalls()
 {
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", &ConstructorHelper);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::Destroy", &Destroy);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::get_text", &GetText);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::set_text", &SetText);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::set_hideInput", &SetHideInput);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::get_active", &GetActive);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::set_active", &SetActive);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::get_done", &GetDone);
-    RegisterNative("OlvexEngine.TouchScreenKeyboard::get_wasCanceled", &GetWasCanceled);
+    RegisterInternalCall(touch_screen_keyboard_calls::Constructor, &ConstructorHelper);
+    RegisterInternalCall(touch_screen_keyboard_calls::Destroy, &Destroy);
+    RegisterInternalCall(touch_screen_keyboard_calls::GetText, &GetText);
+    RegisterInternalCall(touch_screen_keyboard_calls::SetText, &SetText);
+    RegisterInternalCall(touch_screen_keyboard_calls::SetHideInput, &SetHideInput);
+    RegisterInternalCall(touch_screen_keyboard_calls::GetActive, &GetActive);
+    RegisterInternalCall(touch_screen_keyboard_calls::SetActive, &SetActive);
+    RegisterInternalCall(touch_screen_keyboard_calls::GetDone, &GetDone);
+    RegisterInternalCall(touch_screen_keyboard_calls::GetWasCanceled, &GetWasCanceled);
 }
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Constructor("OlvexEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper("
-                               "OlvexEngine.TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,"
-                               "System.String)");
-InternalCallSlot s_Destroy("OlvexEngine.TouchScreenKeyboard::Destroy()");
-InternalCallSlot s_GetText("OlvexEngine.TouchScreenKeyboard::get_text()");
-InternalCallSlot s_SetText("OlvexEngine.TouchScreenKeyboard::set_text(System.String)");
-InternalCallSlot s_SetHideInput("OlvexEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)");
-InternalCallSlot s_GetActive("OlvexEngine.TouchScreenKeyboard::get_active()");
-InternalCallSlot s_SetActive("OlvexEngine.TouchScreenKeyboard::set_active(System.Boolean)");
-InternalCallSlot s_GetDone("OlvexEngine.TouchScreenKeyboard::get_done()");
-InternalCallSlot s_GetWasCanceled("OlvexEngine.TouchScreenKeyboard::get_wasCanceled()");
+OLVEX_TOUCH_SCREEN_KEYBOARD_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 void TouchScreenKeyboard::ctor(rt::Ref<rt::String> text, TouchScreenKeyboardType keyboardType, bool autocorrection,
@@ -144,29 +136,29 @@ rt::Ref<TouchScreenKeyboard> TouchScreenKeyboard::Open(rt::Ref<rt::String> text,
 void TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(Arguments& arguments, rt::Ref<rt::String> text,
                                                                         rt::Ref<rt::String> textPlaceholder)
 {
-    s_Constructor.Get<void(TouchScreenKeyboard*, Arguments*, rt::String*, rt::String*)>()(this, &arguments, text.get(),
+    s_Constructor(this, &arguments, text.get(),
                                                                                          textPlaceholder.get());
 }
 
-void TouchScreenKeyboard::Destroy() { s_Destroy.Get<void(TouchScreenKeyboard*)>()(this); }
+void TouchScreenKeyboard::Destroy() { s_Destroy(this); }
 
 void TouchScreenKeyboard::Finalize()
 {
     FinalizeReleasing([this] { Destroy(); }, [this] { rt::Object::Finalize(); });
 }
 
-rt::Ref<rt::String> TouchScreenKeyboard::get_text() { return s_GetText.Get<rt::String*(TouchScreenKeyboard*)>()(this); }
+rt::Ref<rt::String> TouchScreenKeyboard::get_text() { return s_GetText(this); }
 
 void TouchScreenKeyboard::set_text(rt::Ref<rt::String> value)
 {
-    s_SetText.Get<void(TouchScreenKeyboard*, rt::String*)>()(this, value.get());
+    s_SetText(this, value.get());
 }
 
-void TouchScreenKeyboard::set_hideInput(bool value) { s_SetHideInput.Get<void(bool)>()(value); }
-bool TouchScreenKeyboard::get_active() { return s_GetActive.Get<bool(TouchScreenKeyboard*)>()(this); }
-void TouchScreenKeyboard::set_active(bool value) { s_SetActive.Get<void(TouchScreenKeyboard*, bool)>()(this, value); }
-bool TouchScreenKeyboard::get_done() { return s_GetDone.Get<bool(TouchScreenKeyboard*)>()(this); }
-bool TouchScreenKeyboard::get_wasCanceled() { return s_GetWasCanceled.Get<bool(TouchScreenKeyboard*)>()(this); }
+void TouchScreenKeyboard::set_hideInput(bool value) { s_SetHideInput(value); }
+bool TouchScreenKeyboard::get_active() { return s_GetActive(this); }
+void TouchScreenKeyboard::set_active(bool value) { s_SetActive(this, value); }
+bool TouchScreenKeyboard::get_done() { return s_GetDone(this); }
+bool TouchScreenKeyboard::get_wasCanceled() { return s_GetWasCanceled(this); }
 } // namespace OlvexEngine
 
 using OlvexEngine::TouchScreenKeyboard;

@@ -1,6 +1,7 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 
 #include "Classes/Notifications/NotificationServices.h"
+#include "Classes/Notifications/RemoteNotificationsCalls.h"
 #include "Platform/Corlib/System/ObjectCollections.h"
 #include "Platform/Corlib/System/Time.h"
 #include "Platform/Ravlet/Box.h"
@@ -8,6 +9,7 @@
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
 #include <cstring>
@@ -212,12 +214,12 @@ void DestroyNative(RemoteNotification* self)
 
 void RegisterNotificationInternalCalls()
 {
-    RegisterNative("OlvexEngine.iOS.NotificationServices::get_remoteNotificationCount", &RemoteNotificationCountNative);
-    RegisterNative("OlvexEngine.iOS.NotificationServices::GetRemoteNotification", &GetRemoteNotificationNative);
-    RegisterNative("OlvexEngine.iOS.NotificationServices::ClearRemoteNotifications", &ClearRemoteNotificationsNative);
-    RegisterNative("OlvexEngine.iOS.NotificationServices::get_deviceToken", &DeviceTokenNative);
-    RegisterNative("OlvexEngine.iOS.RemoteNotification::get_userInfo", &UserInfoNative);
-    RegisterNative("OlvexEngine.iOS.RemoteNotification::Destroy", &DestroyNative);
+    RegisterInternalCall(remote_notifications_calls::Count, &RemoteNotificationCountNative);
+    RegisterInternalCall(remote_notifications_calls::Get, &GetRemoteNotificationNative);
+    RegisterInternalCall(remote_notifications_calls::Clear, &ClearRemoteNotificationsNative);
+    RegisterInternalCall(remote_notifications_calls::Token, &DeviceTokenNative);
+    RegisterInternalCall(remote_notifications_calls::UserInfo, &UserInfoNative);
+    RegisterInternalCall(remote_notifications_calls::Destroy, &DestroyNative);
 }
 
 // --- Managed wrappers -------------------------------------------------------------------------------
@@ -226,38 +228,33 @@ namespace OlvexEngine::iOS
 {
 namespace
 {
-InternalCallSlot s_Count("OlvexEngine.iOS.NotificationServices::get_remoteNotificationCount()");
-InternalCallSlot s_Get("OlvexEngine.iOS.NotificationServices::GetRemoteNotification(System.Int32)");
-InternalCallSlot s_Clear("OlvexEngine.iOS.NotificationServices::ClearRemoteNotifications()");
-InternalCallSlot s_Token("OlvexEngine.iOS.NotificationServices::get_deviceToken()");
-InternalCallSlot s_UserInfo("OlvexEngine.iOS.RemoteNotification::get_userInfo()");
-InternalCallSlot s_Destroy("OlvexEngine.iOS.RemoteNotification::Destroy()");
+OLVEX_REMOTE_NOTIFICATIONS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 rt::Ref<rt::Object> RemoteNotification::get_userInfo()
 {
-    return s_UserInfo.Get<rt::Object*(RemoteNotification*)>()(this);
+    return s_UserInfo(this);
 }
 
-void RemoteNotification::Destroy() { s_Destroy.Get<void(RemoteNotification*)>()(this); }
+void RemoteNotification::Destroy() { s_Destroy(this); }
 
 void RemoteNotification::Finalize()
 {
     FinalizeReleasing([this] { Destroy(); }, [this] { rt::Object::Finalize(); });
 }
 
-int32_t NotificationServices::get_remoteNotificationCount() { return s_Count.Get<int32_t()>()(); }
+int32_t NotificationServices::get_remoteNotificationCount() { return s_Count(); }
 
 rt::Ref<RemoteNotification> NotificationServices::GetRemoteNotification(int32_t index)
 {
-    return s_Get.Get<RemoteNotification*(int32_t)>()(index);
+    return s_Get(index);
 }
 
-void NotificationServices::ClearRemoteNotifications() { s_Clear.Get<void()>()(); }
+void NotificationServices::ClearRemoteNotifications() { s_Clear(); }
 
 rt::Ref<rt::Array<uint8_t>> NotificationServices::get_deviceToken()
 {
-    return s_Token.Get<rt::Array<uint8_t>*()>()();
+    return s_Token();
 }
 } // namespace OlvexEngine::iOS
 

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Settings.h"
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/Ravlet/String.h"
+#include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 namespace
@@ -89,17 +91,12 @@ rt::String* ManagedGetSetting(rt::String* name, rt::String* defaultValue)
     return value ? rt::NewStringUtf8(*value) : defaultValue;
 }
 
-template <class F>
-void Bind(const char* name, F* function)
-{
-    rt::RegisterInternalCall(name, reinterpret_cast<void*>(function));
-}
 } // namespace
 
 void RegisterClientStoreInternalCalls()
 {
-    Bind("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &ManagedTrySetPassword);
-    Bind("OlvexEngine.PasswordStore::GetPassword(System.String)", &ManagedGetPassword);
-    Bind("OlvexEngine.PasswordStore::DeletePassword(System.String)", &ManagedDeletePassword);
-    Bind("OlvexEngine.ClientSettings::GetString(System.String,System.String)", &ManagedGetSetting);
+    RegisterInternalCall(client_stores_calls::TrySetPassword, &ManagedTrySetPassword);
+    RegisterInternalCall(client_stores_calls::GetPassword, &ManagedGetPassword);
+    RegisterInternalCall(client_stores_calls::DeletePassword, &ManagedDeletePassword);
+    RegisterInternalCall(client_stores_calls::GetSetting, &ManagedGetSetting);
 }

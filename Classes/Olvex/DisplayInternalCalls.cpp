@@ -1,7 +1,9 @@
 #include "Classes/Olvex/DisplayInternalCalls.h"
 
 #include "Classes/Olvex/DisplayManager.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
 
 namespace
 {
@@ -36,11 +38,11 @@ int32_t RelativeMouseAt(int32_t, int32_t, int32_t* relativeX, int32_t* relativeY
 
 void RegisterDisplayInternalCalls()
 {
-    RegisterNative("OlvexEngine.Display::GetSystemExtImpl", &SurfaceExtent);
-    RegisterNative("OlvexEngine.Display::GetRenderingExtImpl", &SurfaceExtent);
-    RegisterNative("OlvexEngine.Display::GetRenderingBuffersImpl", &RenderingBuffers);
-    RegisterNative("OlvexEngine.Display::SetRenderingResolutionImpl", &SetRenderingResolution);
-    RegisterNative("OlvexEngine.Display::ActivateDisplayImpl", &Activate);
-    RegisterNative("OlvexEngine.Display::SetParamsImpl", &SetParams);
-    RegisterNative("OlvexEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
+    RegisterInternalCall(application_calls::GetSystemExt, &SurfaceExtent);
+    RegisterInternalCall(application_calls::GetRenderingExt, &SurfaceExtent);
+    RegisterInternalCall(kDisplayRenderingBuffersCall, &RenderingBuffers);
+    RegisterInternalCall(application_calls::SetRenderingResolution, &SetRenderingResolution);
+    RegisterInternalCall(application_calls::ActivateDisplay, &Activate);
+    RegisterInternalCall(application_calls::SetParams, &SetParams);
+    RegisterInternalCall(application_calls::RelativeMouseAt, &RelativeMouseAt);
 }

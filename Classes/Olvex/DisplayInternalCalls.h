@@ -5,6 +5,8 @@
 // parameters mean nothing on this platform, and the relative mouse position is always (0, 0).
 // Threads: main thread.
 
+#include "Runtime/Scripting/InternalCalls.h"
+
 #include <cstdint>
 
 struct RenderSurfaceBase;
@@ -15,5 +17,9 @@ struct ScriptRenderBuffer
     int32_t renderTextureInstanceId;
     RenderSurfaceBase* buffer;
 };
+
+// No wrapper of this tree calls the buffer native yet: its key stands here, beside its type.
+inline constexpr InternalCall<void(void*, ScriptRenderBuffer*, ScriptRenderBuffer*)> kDisplayRenderingBuffersCall{
+    "OlvexEngine.Display::GetRenderingBuffersImpl(System.IntPtr,RenderBuffer&,RenderBuffer&)"};
 
 void RegisterDisplayInternalCalls();

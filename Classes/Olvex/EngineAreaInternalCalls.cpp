@@ -23,12 +23,10 @@
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
-#include "Runtime/Startup/PlayerInternalCalls.h"
 #include "Runtime/Text/TextInternalCalls.h"
 
 // X(registration function): one line per family, in registration order.
 #define OLVEX_INTERNAL_CALL_FAMILIES(X)                                                                \
-    X(RegisterPlayerInternalCalls)    /* Runtime/Startup: frame rate */                                \
     X(RegisterObjectInternalCalls)    /* Runtime/EngineAPI: Object, Component, GameObject, behaviours */ \
     X(RegisterTransformInternalCalls) /* Runtime/EngineAPI: Transform */                               \
     X(RegisterPlayerPrefsInternalCalls) /* Classes/Olvex: preferences */                               \

@@ -42,10 +42,16 @@ AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
 int s_RenderingApi = kRenderingApiNone;
 AppShellCallbacks s_Callbacks = {};
 bool (*s_QuitHook)() = nullptr;
+void (*s_StartupFailureHook)(const char* message) = nullptr;
 
 [[noreturn]] void FailStartup(const char* reason)
 {
     ConsolePrintf("   %s\n", reason);
+    if (void (*hook)(const char*) = std::exchange(s_StartupFailureHook, nullptr))
+    {
+        const std::string& engineReason = PlayerStartupFailureText();
+        hook(engineReason.empty() ? reason : engineReason.c_str());
+    }
     std::exit(kAppShellFailureExitCode);
 }
 
@@ -151,6 +157,11 @@ void AppShellRunFrame()
 void AppShellSetQuitHook(bool (*hook)())
 {
     s_QuitHook = hook;
+}
+
+void AppShellSetStartupFailureHook(void (*hook)(const char* message))
+{
+    s_StartupFailureHook = hook;
 }
 
 void AppShellPlayerLoopStep()

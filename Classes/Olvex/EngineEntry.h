@@ -86,6 +86,12 @@ void AppShellSetCallbacks(const AppShellCallbacks& callbacks);
 // the failure code. Null for none.
 void AppShellSetQuitHook(bool (*hook)());
 
+// Runs once when a start-up step fails, after its console lines and before the exit, with what the
+// player is to be told: the engine's own reason when it gave one (a missing or damaged data file
+// named), else the step's. A desktop run shows it in the window; a headless one has said it on the
+// console. Null for none.
+void AppShellSetStartupFailureHook(void (*hook)(const char* message));
+
 // Exit code of a quit after clean-up, and of a failed start-up step.
 constexpr int kAppShellQuitExitCode = 0;
 constexpr int kAppShellFailureExitCode = 1;

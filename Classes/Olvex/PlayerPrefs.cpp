@@ -3,6 +3,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/Ravlet/String.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,21 +119,16 @@ rt::String* ManagedGetString(rt::String* key, rt::String* defaultValue)
 bool ManagedHasKey(rt::String* key) { return PlayerPrefsHasKey(rt::StringToUtf8(key)); }
 void ManagedDeleteKey(rt::String* key) { PlayerPrefsDeleteKey(rt::StringToUtf8(key)); }
 
-template <class F>
-void Bind(const char* name, F* function)
-{
-    rt::RegisterInternalCall(name, reinterpret_cast<void*>(function));
-}
 } // namespace
 
 void RegisterPlayerPrefsInternalCalls()
 {
-    Bind("OlvexEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &ManagedTrySetInt);
-    Bind("OlvexEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)", &ManagedTrySetFloat);
-    Bind("OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &ManagedTrySetString);
-    Bind("OlvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &ManagedGetInt);
-    Bind("OlvexEngine.PlayerPrefs::GetFloat(System.String,System.Single)", &ManagedGetFloat);
-    Bind("OlvexEngine.PlayerPrefs::GetString(System.String,System.String)", &ManagedGetString);
-    Bind("OlvexEngine.PlayerPrefs::HasKey(System.String)", &ManagedHasKey);
-    Bind("OlvexEngine.PlayerPrefs::DeleteKey(System.String)", &ManagedDeleteKey);
+    RegisterInternalCall(application_calls::TrySetInt, &ManagedTrySetInt);
+    RegisterInternalCall(application_calls::TrySetFloat, &ManagedTrySetFloat);
+    RegisterInternalCall(application_calls::TrySetString, &ManagedTrySetString);
+    RegisterInternalCall(application_calls::GetInt, &ManagedGetInt);
+    RegisterInternalCall(application_calls::GetFloat, &ManagedGetFloat);
+    RegisterInternalCall(application_calls::GetString, &ManagedGetString);
+    RegisterInternalCall(application_calls::HasKey, &ManagedHasKey);
+    RegisterInternalCall(application_calls::DeleteKey, &ManagedDeleteKey);
 }

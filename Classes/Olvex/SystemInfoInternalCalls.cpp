@@ -3,7 +3,9 @@
 #include "Classes/Olvex/SystemInfo.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
 
 #include <cstdint>
 #include <string>
@@ -32,10 +34,10 @@ rt::String* Model() { return Text(DeviceModelIdentifier()); }
 
 void RegisterSystemInfoInternalCalls()
 {
-    RegisterNative("OlvexEngine.SystemInfo::get_operatingSystem", &OperatingSystem);
-    RegisterNative("OlvexEngine.SystemInfo::get_graphicsDeviceVersion", &GraphicsDeviceVersion);
-    RegisterNative("OlvexEngine.SystemInfo::get_graphicsShaderLevel", &GraphicsShaderLevel);
-    RegisterNative("OlvexEngine.SystemInfo::get_deviceUniqueIdentifier", &UniqueIdentifier);
-    RegisterNative("OlvexEngine.SystemInfo::get_deviceName", &Name);
-    RegisterNative("OlvexEngine.SystemInfo::get_deviceModel", &Model);
+    RegisterInternalCall(device_classes_calls::OperatingSystem, &OperatingSystem);
+    RegisterInternalCall(device_classes_calls::GraphicsDeviceVersion, &GraphicsDeviceVersion);
+    RegisterInternalCall(device_classes_calls::GraphicsShaderLevel, &GraphicsShaderLevel);
+    RegisterInternalCall(device_classes_calls::DeviceUniqueIdentifier, &UniqueIdentifier);
+    RegisterInternalCall(device_classes_calls::DeviceName, &Name);
+    RegisterInternalCall(device_classes_calls::DeviceModel, &Model);
 }

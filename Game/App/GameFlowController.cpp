@@ -311,7 +311,24 @@ void GameFlowController::GoToScene(const char* scene)
 {
     GameGlobals::ReturnSceneName = rt::NewStringUtf8(kLobbyScene);
     GameGlobals::NextSceneName = rt::NewStringUtf8(scene);
-    Engine().LoadLevel(kLoadingScene);
+    LoadScene(kLoadingScene);
+}
+
+bool GameFlowController::LoadScene(const char* scene)
+{
+    if (Engine().LoadLevel(scene))
+        return true;
+    LogLine(std::string("scene not loaded: ") + scene);
+    SayLoadFailed();
+    return false;
+}
+
+void GameFlowController::SayLoadFailed()
+{
+    Screens().HideWaiting();
+    if (rt::Ref<NetManager> net = NetManager::get_Instance())
+        net->Disconnect();
+    Screens().ShowMessageBox(kLoadFailedTitle, kLoadFailedText, true, kLoadFailedCaption, {});
 }
 
 void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
@@ -481,12 +498,12 @@ void GameFlowController::ReturnToLobby(rt::Ref<rt::Object>)
 {
     Net()->Disconnect();
     GameGlobals::NextSceneName = rt::NewStringUtf8(kLobbyScene);
-    Engine().LoadLevel(kLoadingScene);
+    LoadScene(kLoadingScene);
 }
 
 void GameFlowController::LoadLobbyScene(rt::Ref<rt::Object>)
 {
-    Engine().LoadLevel(kLobbyScene);
+    LoadScene(kLobbyScene);
 }
 
 bool GameFlowController::LogNotice(rt::Ref<rt::String> text)

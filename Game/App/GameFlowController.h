@@ -67,6 +67,13 @@ public:
     static void ReturnToLobby(rt::Ref<rt::Object> clicked);
     static void LoadLobbyScene(rt::Ref<rt::Object> clicked);
 
+    // The scene the game goes to, through the engine bridge. When the engine refuses it (a data
+    // file of it missing or damaged), SayLoadFailed and false: the scene shown stays.
+    static bool LoadScene(const char* scene);
+    // A scene could not be loaded: nothing is waited for any more, the connection is closed (the
+    // server's seat or logon leads nowhere) and the loading-failed box says so.
+    static void SayLoadFailed();
+
     // Configuration texts.
     static inline const char* kLobbyScene = ContentNames::kLobbyScene;
     static inline const char* kLoadingScene = ContentNames::kLoadingScene;
@@ -87,6 +94,11 @@ public:
     static inline const char* kLowScoreText = "Your score is low.";
     static inline const char* kNoSpecialServer = "That room is not open.";
     static inline const char* kNoticePrefix = "notice: ";
+    // A scene the game goes to that the engine could not load (a data file missing or damaged).
+    static inline const char* kLoadFailedTitle = "Loading failed";
+    static inline const char* kLoadFailedText =
+        "The game could not load this screen: its data is missing or damaged. Please install the game again.";
+    static inline const char* kLoadFailedCaption = "OK";
 
 private:
     bool AnyTableController();

@@ -70,8 +70,14 @@ rt::Ref<rt::String> Setting(const char* name, const char* fallback)
 
 rt::Ref<rt::String> ServerConfig::get_GameHost()
 {
-    if (!GameHost)
-        GameHost = Setting(kGameHostSetting, kDefaultGameHost);
+    if (GameHost)
+        return GameHost;
+    GameHost = Setting(kGameHostSetting, kDefaultGameHost);
+    // Kept as it is: every connect then finds the server unreachable, which is what such a setting
+    // means; said here, where the cause is plain.
+    if (GameHost->Length() == 0)
+        Engine().LogWarning(std::string("The ") + kGameHostSetting +
+                            " setting is empty, so the game server cannot be reached");
     return GameHost;
 }
 

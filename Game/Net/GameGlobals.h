@@ -148,8 +148,9 @@ struct GameGlobals
 // (OlvexEngine.ClientSettings: environment over the settings file), else the loopback default; the
 // first read keeps the answer for the process. A field set by code wins (tests), and null or 0
 // reads the settings again. A port setting that is not a number from 1 to 65535 is logged and the
-// default port is used. A web base of plain http (which would carry the accounts in clear) is
-// logged and the default is used, unless its host is the loopback address (the tests' web side).
+// default port is used; an empty host setting is logged and kept (no server can be reached). A web
+// base of plain http (which would carry the accounts in clear) is logged and the default is used,
+// unless its host is the loopback address (the tests' web side).
 struct ServerConfig
 {
     static inline bool Enabled = true;

@@ -24,7 +24,11 @@ public:
     {
         OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(text)));
     }
-    void LoadLevel(const std::string& scene) override { OlvexEngine::Application::LoadLevel(rt::NewStringUtf8(scene)); }
+    bool LoadLevel(const std::string& scene) override
+    {
+        // Application.LoadLevel's own load, whose answer it drops.
+        return OlvexEngine::Application::LoadLevelAsync(rt::NewStringUtf8(scene), -1, false, true) != nullptr;
+    }
     void Quit() override { OlvexEngine::Application::Quit(); }
     std::string LoadedLevelName() override
     {
@@ -60,6 +64,33 @@ void InstallBridges(EngineBridge* engine, ScreenBridge* screens)
 EngineBridge& Engine() { return *gEngine.load(); }
 ScreenBridge& Screens() { return *gScreens.load(); }
 ScreenBridge& NullScreenBridge() { return gNullScreens; }
+
+namespace {
+// The run LogLineOncePerRun is counting: its line and how often it came again unwritten.
+std::string gRunLine;
+int64_t gRunRepeats = 0;
+}  // namespace
+
+void LogLineOncePerRun(const std::string& text)
+{
+    if (!gRunLine.empty() && text == gRunLine)
+    {
+        ++gRunRepeats;
+        return;
+    }
+    FlushRepeatedLogLines();
+    LogLine(text);
+    gRunLine = text;
+}
+
+void FlushRepeatedLogLines()
+{
+    if (gRunRepeats > 0)
+        LogLine(gRunLine + " (" + std::to_string(gRunRepeats) + " more like it)");
+    // A run lasts one frame update at most: the first line of the next one is written again.
+    gRunLine.clear();
+    gRunRepeats = 0;
+}
 
 namespace {
 WidgetBridge gNoWidgets;

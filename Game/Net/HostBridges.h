@@ -29,7 +29,9 @@ public:
     virtual ~EngineBridge() = default;
     virtual void Log(const std::string& text) = 0;
     virtual void LogWarning(const std::string& text) = 0;
-    virtual void LoadLevel(const std::string& scene) = 0;
+    // False when the engine refused the scene (not in the build, or a data file of it missing or
+    // damaged: its log names the file); the scene loaded before stays.
+    virtual bool LoadLevel(const std::string& scene) = 0;
     virtual void Quit() = 0;
     // The name of the scene loaded last ("" before any).
     virtual std::string LoadedLevelName() = 0;
@@ -180,6 +182,12 @@ ScreenBridge& Screens();
 ScreenBridge& NullScreenBridge();
 // A line of the game's log, through the engine bridge.
 inline void LogLine(const std::string& text) { Engine().Log(text); }
+// A line of the game's log that a burst may repeat once per received frame (the send lines of the
+// answers to a flood of keep-alive probes): within one frame update a line equal to the one before
+// it is counted instead of written, and the count goes out as one line when another line comes or
+// at FlushRepeatedLogLines, which the network manager's frame update calls last. Main thread.
+void LogLineOncePerRun(const std::string& text);
+void FlushRepeatedLogLines();
 
 // Host resolution as the network manager uses it, over the shell's IOSGetHostAddress.
 class HostAddressResolver : public rt::Object

@@ -3,8 +3,9 @@
 //
 // NetReceiveBuffer collects the bytes every client's reads deliver (worker threads) and cuts
 // whole frames out of them for the main thread. Append refuses a buffered head whose Size lies
-// outside kMinFrameSize..kMaxFrameSize by raising InvalidOperationException, which ends the read
-// loop that delivered it; the head stays until Clear. TakeFrame never returns such a frame.
+// outside kMinFrameSize..kMaxFrameSize by raising InvalidOperationException, which ends the
+// connection that delivered it (its client reports it lost); the head stays until Clear.
+// TakeFrame never returns such a frame.
 // NetSendQueue holds finished frames queued for the next frame update (main thread).
 // One lock each; no call holds both, and no callback runs under either.
 #include <mutex>

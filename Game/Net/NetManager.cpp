@@ -31,6 +31,12 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
         Client->Close();
         Client = nullptr;
     }
+    {
+        // A code the old connection left pending is no news of the new one: raised after this
+        // connect, it would be taken for the new connection's (and a lost one would close it).
+        std::lock_guard<std::recursive_mutex> lock(StateLock);
+        PendingState = kStateNothingPending;
+    }
     HeartbeatMark = GameUtil::NowMillis();
     GameGlobals::DisconnectedOnPurpose = 0;
     // The new stream starts on a frame boundary; bytes left from the old one would be read as
@@ -104,7 +110,7 @@ void NetManager::SendEmpty(uint16_t main, uint16_t sub, bool queued)
 
 void NetManager::SendFrame(uint16_t main, uint16_t sub, rt::Ref<ByteArray> payload, int32_t length, bool queued)
 {
-    Engine().Log("send main " + std::to_string(main) + " sub " + std::to_string(sub));
+    LogLineOncePerRun("send main " + std::to_string(main) + " sub " + std::to_string(sub));
     rt::Ref<ByteArray> frame = BuildRequestFrame(main, sub, payload, length);
     if (queued)
         NetSendQueue::Enqueue(frame);
@@ -170,16 +176,24 @@ void NetManager::Update()
             // reports meanwhile stays pending for the next frame instead of being wiped.
             const int32_t code = PendingState;
             PendingState = kStateNothingPending;
+            // A connection that was up and ended is closed before the listeners hear of it, so
+            // none finds it still open and one that connects anew keeps its new client.
+            if ((code == kStateReadError || code == kStateWriteError) && Client)
+                Client->Close();
             NetEvents::RaiseConnectionState(code);
         }
     }
-    if (!IsConnected())
-        return;
-    while (NetReceiveBuffer::DispatchNextFrame())
+    if (IsConnected())
     {
+        // A bounded share of what came per frame, so a flood cannot hold the frame; the rest waits
+        // in the receive buffer for the next frames.
+        for (int32_t routed = 0; routed < kFramesPerUpdate && NetReceiveBuffer::DispatchNextFrame(); ++routed)
+        {
+        }
+        for (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue(); frame; frame = NetSendQueue::Dequeue())
+            SendNow(frame);
     }
-    for (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue(); frame; frame = NetSendQueue::Dequeue())
-        SendNow(frame);
+    FlushRepeatedLogLines();
 }
 
 void NetManager::CheckHeartbeat()

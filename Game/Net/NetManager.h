@@ -6,15 +6,16 @@
 //
 // Sending: a queued frame waits in NetSendQueue for the frame update; an unqueued one is written
 // at once when connected and dropped otherwise. Every new connection starts with an empty receive
-// buffer, keeps the frames queued before it, and abandons an earlier attempt that is still
-// connecting (see the folder's README for why).
+// buffer and no state code pending, keeps the frames queued before it, and abandons an earlier
+// attempt that is still connecting (see the folder's README for why).
 //
-// Frame update (once per frame, main thread): raises the pending connection-state code, then,
-// while connected, dispatches every complete received frame and writes the queued ones. A
-// handler's exception ends that update (the frames behind it wait for the next one). The
-// heartbeat check runs every 30 s by method name: when neither a connect nor a keep-alive probe
-// came for 60001 ms it sends 201/200 and shows the network-lost box unless the reply comes
-// within 5 s.
+// Frame update (once per frame, main thread): raises the pending connection-state code (closing
+// first a connection that ended, codes 3 and 5), then, while connected, dispatches up to
+// kFramesPerUpdate complete received frames (the rest wait for the next frames) and writes the
+// queued ones. A handler's exception ends that update (the frames behind it wait for the next
+// one). The heartbeat check runs every 30 s by method name: when neither a connect nor a
+// keep-alive probe came for 60001 ms it sends 201/200 and shows the network-lost box unless the
+// reply comes within 5 s.
 // Threads: main thread, except SetPendingState (worker threads too, under StateLock).
 #include "Game/Content/ContentNames.h"
 #include <mutex>
@@ -71,6 +72,9 @@ public:
     static inline const char* kReloadCaption = "Reload";
     static inline const char* kLoadingScene = ContentNames::kLoadingScene;
 
+    // Received frames routed per frame update: far above what the servers send in one go, low
+    // enough that a flood (of keep-alive probes, say) never holds a frame for long.
+    static constexpr int32_t kFramesPerUpdate = 512;
     static constexpr float kHeartbeatPeriod = 30.0f;
     static constexpr int64_t kSilenceMillis = 60001;
     static constexpr float kReplyTimeout = 5.0f;

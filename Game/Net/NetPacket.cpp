@@ -1,6 +1,7 @@
 #include "Game/Net/NetPacket.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Platform/Corlib/System/Exceptions.h"
@@ -94,8 +95,26 @@ void NetPacket::WriteInt64(int64_t value) { WriteLittleEndian(uint64_t(value), 8
 void NetPacket::WriteBytes(rt::Ref<ByteArray> bytes, int32_t count)
 {
     ByteArray* source = bytes.operator->();
-    for (int32_t i = 0; i < count; ++i)
-        writer_->Add(i < source->Length() ? source->Items()[i] : uint8_t(0));
+    if (count <= 0)
+        return;
+    // One block, not a byte at a time: every request frame writes its 5054-byte payload area here.
+    ByteList& writer = *writer_;
+    const int32_t at = writer.get_Count();
+    const int64_t needed = int64_t(at) + count;
+    if (needed > INT32_MAX)
+        corlib::ThrowArgumentOutOfRange("count");
+    if (writer.get_Capacity() < needed)
+    {
+        const int64_t doubled = 2 * int64_t(writer.get_Capacity());
+        writer.set_Capacity(int32_t(std::min<int64_t>(INT32_MAX, std::max(needed, doubled))));
+    }
+    uint8_t* out = writer._items->Items() + at;
+    const int32_t copied = std::clamp(source->Length(), 0, count);
+    if (copied > 0)
+        std::memcpy(out, source->Items(), size_t(copied));
+    std::memset(out + copied, 0, size_t(count - copied));
+    writer._size = at + count;
+    ++writer._version;
 }
 
 void NetPacket::WriteText(rt::Ref<rt::String> text, int32_t count)

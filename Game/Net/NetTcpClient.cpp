@@ -23,6 +23,8 @@ constexpr const char* kNoConnectionText = "connect completed without a connectio
 constexpr const char* kConnectStartText = "connect could not start";
 constexpr const char* kConnectErrorText = "connect error";
 constexpr const char* kReadErrorText = "read error";
+constexpr const char* kPeerClosedText = "the server closed the connection";
+constexpr const char* kRefusedText = "received bytes refused";
 constexpr const char* kWriteErrorText = "write error";
 
 rt::Ref<rt::String> Utf8(const std::string& text) { return rt::NewStringUtf8(text); }
@@ -172,7 +174,9 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     rt::Ref<NetReadState> state = static_cast<NetReadState*>(result->asyncState_.get());
     rt::Ref<NetTcpClient> client = state->Client;
     rt::Ref<sys::NetworkStream> stream = StreamOf(result);
-    if (!client || client->disposed_ || !client->get_Connected())
+    // Closed on this side: the end of its reads is no news to anyone. (A read that ends the
+    // stream also clears the platform's connected flag, so that flag cannot tell the two apart.)
+    if (!client || client->disposed_)
     {
         try
         {
@@ -187,7 +191,11 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     {
         const int32_t n = stream->EndRead(result);
         if (n < 1)
-            return;  // the peer closed
+        {
+            client->ReportMessage(Utf8(kPeerClosedText));
+            client->ReportState(kStateReadError);
+            return;
+        }
         Engine().Log(kReceivedLog + std::to_string(n));
         rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(n);
         std::memcpy(bytes->Items(), state->Buffer->Items(), size_t(n));
@@ -196,15 +204,17 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     }
     catch (rt::ManagedThrow& error)
     {
-        // Any other error (the receive buffer's size check) ends the loop without a report.
-        if (error.as<sys::SocketException>())
-            client->ReportError(kReadErrorText, error, kStateReadError);
+        if (client->disposed_)
+            return;  // the close on this side ended the read
+        // A socket error, or the receiver refusing what came (a frame head out of range): the
+        // stream cannot go on either way.
+        client->ReportError(error.as<sys::SocketException>() ? kReadErrorText : kRefusedText, error, kStateReadError);
     }
 }
 
 void NetTcpClient::Send(rt::Ref<ByteArray> frame)
 {
-    Engine().Log(kSendLog + std::to_string(frame->Length()));
+    LogLineOncePerRun(kSendLog + std::to_string(frame->Length()));
     rt::Ref<sys::NetworkStream> stream = CurrentStream();
     try
     {

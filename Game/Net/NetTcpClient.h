@@ -6,8 +6,9 @@
 // OwnState) reports its bytes and codes there instead. It knows nothing of frames.
 //
 // State codes: 0 connected, 1 the connect completed without a connection (or failed),
-// 3 read error, 5 write error, 7 the connect could not start, 8 the connect completed within the
-// wait without a connection.
+// 3 the connection ended on the read side (a read failed, the peer closed or reset the stream, or
+// the receiver refused the bytes a read delivered), 5 write error, 7 the connect could not start,
+// 8 the connect completed within the wait without a connection.
 //
 // Threads: Connect, Send and Close on the main thread; OnConnect, OnReceive and OnSent run on
 // socket worker threads and call the callbacks there. A completion that arrives for a client

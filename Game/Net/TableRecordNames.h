@@ -15,6 +15,7 @@
 // records their frame names (`table_c::Frame160Record` is the one class tables A, C and D share).
 // An element index outside an array field raises IndexOutOfRangeException. Threads: as the record.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -138,6 +139,37 @@ struct FieldName
     constexpr std::string_view View() const { return {text, N - 1}; }
 };
 
+// A record's field names, split once from the comma-separated list the table gives: the checks
+// below then compare ready names instead of scanning the list again for every pair.
+template <size_t N>
+struct NameList
+{
+    std::array<std::string_view, N> names{};
+};
+
+consteval size_t NameCount(std::string_view list)
+{
+    return size_t(std::count(list.begin(), list.end(), ',')) + 1;
+}
+
+template <size_t N>
+consteval NameList<N> SplitNames(std::string_view list)
+{
+    NameList<N> out;
+    for (size_t i = 0; i < N; ++i)
+    {
+        const size_t comma = list.find(',');
+        std::string_view name = list.substr(0, comma);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        out.names[i] = name;
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    return out;
+}
+
 template <class R>
 struct RecordTraits;
 
@@ -146,45 +178,18 @@ struct RecordTraits;
     struct RecordTraits<Name>                                                                     \
     {                                                                                             \
         static constexpr std::span<const TableField> kLayout{table_layouts::Name};               \
-        static constexpr std::string_view kNames = #__VA_ARGS__;                                  \
+        static constexpr auto kNames = SplitNames<NameCount(#__VA_ARGS__)>(#__VA_ARGS__).names;   \
     };
 OLX_TABLE_FIELD_NAMES(OLX_TABLE_RECORD_TRAITS)
 #undef OLX_TABLE_RECORD_TRAITS
-
-// The `index`th name of a comma-separated list ("" past its end).
-consteval std::string_view NthName(std::string_view names, size_t index)
-{
-    for (size_t i = 0;; ++i)
-    {
-        while (!names.empty() && names.front() == ' ')
-            names.remove_prefix(1);
-        const size_t comma = names.find(',');
-        std::string_view name = names.substr(0, comma);
-        while (!name.empty() && name.back() == ' ')
-            name.remove_suffix(1);
-        if (i == index)
-            return name;
-        if (comma == std::string_view::npos)
-            return {};
-        names.remove_prefix(comma + 1);
-    }
-}
-
-consteval size_t NameCount(std::string_view names)
-{
-    size_t n = 0;
-    while (!NthName(names, n).empty())
-        ++n;
-    return n;
-}
 
 // The position of a field in the record's layout; a name the record lacks stops compilation.
 template <class R, FieldName Name>
 consteval size_t FieldIndex()
 {
-    constexpr std::string_view names = RecordTraits<R>::kNames;
-    for (size_t i = 0; i < NameCount(names); ++i)
-        if (NthName(names, i) == Name.View())
+    constexpr auto& names = RecordTraits<R>::kNames;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == Name.View())
             return i;
     throw "the record has no field of this name";
 }
@@ -230,12 +235,12 @@ consteval FieldPlace PlaceOf()
 template <class R>
 consteval bool NamesFitLayout()
 {
-    constexpr std::string_view names = RecordTraits<R>::kNames;
-    if (NameCount(names) != RecordTraits<R>::kLayout.size())
+    constexpr auto& names = RecordTraits<R>::kNames;
+    if (names.size() != RecordTraits<R>::kLayout.size())
         return false;
-    for (size_t i = 0; i < NameCount(names); ++i)
-        for (size_t j = i + 1; j < NameCount(names); ++j)
-            if (NthName(names, i) != "_" && NthName(names, i) == NthName(names, j))
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size(); ++j)
+            if (names[i].empty() || (names[i] != "_" && names[i] == names[j]))
                 return false;
     return true;
 }

@@ -262,12 +262,12 @@ rt::String* OlvexEngine::Object::ToString()
 {
     // Registered before the runtime starts; looked up until found so a test that registers late
     // still reaches it.
-    using Native = rt::String*(Object*);
+    using Native = rt::String*(rt::Object*);
     static std::atomic<Native*> native{nullptr};
     Native* function = native.load(std::memory_order_acquire);
     if (function == nullptr)
     {
-        function = rt::ResolveICall<Native>("OlvexEngine.Object::ToString()");
+        function = rt::ResolveInternalCall(rt::kObjectToStringCall);
         if (function == nullptr)
             return rt::Object::ToString();
         native.store(function, std::memory_order_release);

@@ -55,3 +55,11 @@ bool SdlWindow::Pump(SdlTouchSource* touches, bool (*keys)(const SDL_Event&))
     }
     return open;
 }
+
+bool SdlWindow::ShowMessage(const char* title, const char* text)
+{
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, m_Window) == 0)
+        return true;
+    std::fprintf(stderr, "No message box: %s\n", SDL_GetError());
+    return false;
+}

@@ -2,7 +2,7 @@
 // SdlWindow: the desktop window the client can run in instead of headless. SDL2 opens it on the
 // X display; the OpenGL ES context draws into it through EGL (GlesPlatformAttachWindow), and its
 // events go to an SdlTouchSource, which turns them into touches on the stand-in's window, and to
-// a handler of the keys.
+// a handler of the keys; a message the player must read goes into the system's message box.
 // Threads: main thread only.
 
 #include <cstdint>
@@ -30,6 +30,11 @@ public:
     // Hands every pending event to the touch source (may be null), and what it did not take to
     // `keys` (may be null); false once the user closed the window.
     bool Pump(SdlTouchSource* touches, bool (*keys)(const SDL_Event&) = nullptr);
+    // The system's error message box over the window (before Open: over the desktop), with one OK
+    // button; returns once the user dismissed it (its OK, Return or Escape). False with a report
+    // when the system shows none (on X11 the box needs the X server's core fonts, package
+    // xfonts-base).
+    bool ShowMessage(const char* title, const char* text);
 
 private:
     SDL_Window* m_Window = nullptr;

@@ -4,6 +4,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Calls/AnimationCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -83,24 +84,24 @@ rt::String* GetName(rt::Object* self)
 } // namespace
 
 // One table of names and natives.
-#define OLVEX_ANIMATION_INTERNAL_CALLS(X)                                \
-    X("OlvexEngine.Animation::INTERNAL_CALL_Sample", Sample)             \
-    X("OlvexEngine.Animation::get_isPlaying", IsPlayingAny)              \
-    X("OlvexEngine.Animation::IsPlaying", IsPlaying)                     \
-    X("OlvexEngine.Animation::PlayDefaultAnimation", PlayDefault)        \
-    X("OlvexEngine.Animation::Play", Play)                               \
-    X("OlvexEngine.Animation::GetStateAtIndex", GetStateAtIndex)         \
-    X("OlvexEngine.Animation::GetStateCount", GetStateCount)             \
-    X("OlvexEngine.AnimationState::get_time", GetTime)                   \
-    X("OlvexEngine.AnimationState::set_time", SetTime)                   \
-    X("OlvexEngine.AnimationState::get_speed", GetSpeed)                 \
-    X("OlvexEngine.AnimationState::set_speed", SetSpeed)                 \
-    X("OlvexEngine.AnimationState::get_length", GetLength)               \
-    X("OlvexEngine.AnimationState::get_name", GetName)
+#define OLVEX_ANIMATION_INTERNAL_CALLS(X)                \
+    X(animation_calls::Sample, Sample)                   \
+    X(animation_calls::IsPlayingAny, IsPlayingAny)       \
+    X(animation_calls::AnimationIsPlaying, IsPlaying)    \
+    X(animation_calls::PlayDefault, PlayDefault)         \
+    X(animation_calls::AnimationPlay, Play)              \
+    X(animation_calls::GetStateAtIndex, GetStateAtIndex) \
+    X(animation_calls::GetStateCount, GetStateCount)     \
+    X(animation_calls::GetTime, GetTime)                 \
+    X(animation_calls::SetTime, SetTime)                 \
+    X(animation_calls::GetSpeed, GetSpeed)               \
+    X(animation_calls::SetSpeed, SetSpeed)               \
+    X(animation_calls::GetLength, GetLength)             \
+    X(animation_calls::AnimationGetName, GetName)
 
 void RegisterAnimationInternalCalls()
 {
-#define OLVEX_REGISTER_ANIMATION_CALL_(name, native) RegisterInternalCall(name, reinterpret_cast<void*>(&native));
+#define OLVEX_REGISTER_ANIMATION_CALL_(name, native) RegisterInternalCall(name, &native);
     OLVEX_ANIMATION_INTERNAL_CALLS(OLVEX_REGISTER_ANIMATION_CALL_)
 #undef OLVEX_REGISTER_ANIMATION_CALL_
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioInternalCalls.h"
 
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -123,23 +124,23 @@ void SourceSetPriority(rt::Object* self, int32_t value)
 } // namespace AudioNatives
 
 // One table of names and natives.
-#define OLVEX_AUDIO_INTERNAL_CALLS(X)                                      \
-    X("OlvexEngine.AudioClip::get_length", ClipGetLength)                  \
-    X("OlvexEngine.AudioSource::get_volume", SourceGetVolume)              \
-    X("OlvexEngine.AudioSource::set_volume", SourceSetVolume)              \
-    X("OlvexEngine.AudioSource::get_pitch", SourceGetPitch)                \
-    X("OlvexEngine.AudioSource::set_pitch", SourceSetPitch)                \
-    X("OlvexEngine.AudioSource::get_clip", SourceGetClip)                  \
-    X("OlvexEngine.AudioSource::set_clip", SourceSetClip)                  \
-    X("OlvexEngine.AudioSource::Play", SourcePlay)                         \
-    X("OlvexEngine.AudioSource::Stop", SourceStop)                         \
-    X("OlvexEngine.AudioSource::PlayOneShot", SourcePlayOneShot)           \
-    X("OlvexEngine.AudioSource::set_playOnAwake", SourceSetPlayOnAwake)    \
-    X("OlvexEngine.AudioSource::set_priority", SourceSetPriority)
+#define OLVEX_AUDIO_INTERNAL_CALLS(X)                    \
+    X(audio_calls::ClipGetLength, ClipGetLength)         \
+    X(audio_calls::GetVolume, SourceGetVolume)           \
+    X(audio_calls::SetVolume, SourceSetVolume)           \
+    X(audio_calls::GetPitch, SourceGetPitch)             \
+    X(audio_calls::SetPitch, SourceSetPitch)             \
+    X(audio_calls::GetClip, SourceGetClip)               \
+    X(audio_calls::SetClip, SourceSetClip)               \
+    X(audio_calls::AudioPlay, SourcePlay)                \
+    X(audio_calls::Stop, SourceStop)                     \
+    X(audio_calls::PlayOneShot, SourcePlayOneShot)       \
+    X(audio_calls::SetPlayOnAwake, SourceSetPlayOnAwake) \
+    X(audio_calls::SetPriority, SourceSetPriority)
 
 void RegisterAudioInternalCalls()
 {
-#define OLVEX_REGISTER_AUDIO_CALL_(name, native) RegisterInternalCall(name, reinterpret_cast<void*>(&AudioNatives::native));
+#define OLVEX_REGISTER_AUDIO_CALL_(name, native) RegisterInternalCall(name, &AudioNatives::native);
     OLVEX_AUDIO_INTERNAL_CALLS(OLVEX_REGISTER_AUDIO_CALL_)
 #undef OLVEX_REGISTER_AUDIO_CALL_
 }

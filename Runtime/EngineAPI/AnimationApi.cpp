@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/AnimationCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 #include <cstring>
@@ -10,19 +11,7 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Sample("OlvexEngine.Animation::INTERNAL_CALL_Sample(OlvexEngine.Animation)");
-InternalCallSlot s_IsPlayingAny("OlvexEngine.Animation::get_isPlaying()");
-InternalCallSlot s_AnimationIsPlaying("OlvexEngine.Animation::IsPlaying(System.String)");
-InternalCallSlot s_PlayDefault("OlvexEngine.Animation::PlayDefaultAnimation(OlvexEngine.PlayMode)");
-InternalCallSlot s_AnimationPlay("OlvexEngine.Animation::Play(System.String,OlvexEngine.PlayMode)");
-InternalCallSlot s_GetStateAtIndex("OlvexEngine.Animation::GetStateAtIndex(System.Int32)");
-InternalCallSlot s_GetStateCount("OlvexEngine.Animation::GetStateCount()");
-InternalCallSlot s_GetTime("OlvexEngine.AnimationState::get_time()");
-InternalCallSlot s_SetTime("OlvexEngine.AnimationState::set_time(System.Single)");
-InternalCallSlot s_GetSpeed("OlvexEngine.AnimationState::get_speed()");
-InternalCallSlot s_SetSpeed("OlvexEngine.AnimationState::set_speed(System.Single)");
-InternalCallSlot s_GetLength("OlvexEngine.AnimationState::get_length()");
-InternalCallSlot s_AnimationGetName("OlvexEngine.AnimationState::get_name()");
+OLVEX_ANIMATION_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 bool PointerOf(TrackedNativeReference* reference, void*& pointer)
 {
@@ -49,70 +38,70 @@ bool TrackedNativeReference::Equals(rt::Object* other)
 
 float AnimationState::get_time()
 {
-    return s_GetTime.Get<float(AnimationState*)>()(this);
+    return s_GetTime(this);
 }
 
 void AnimationState::set_time(float value)
 {
-    s_SetTime.Get<void(AnimationState*, float)>()(this, value);
+    s_SetTime(this, value);
 }
 
 float AnimationState::get_speed()
 {
-    return s_GetSpeed.Get<float(AnimationState*)>()(this);
+    return s_GetSpeed(this);
 }
 
 void AnimationState::set_speed(float value)
 {
-    s_SetSpeed.Get<void(AnimationState*, float)>()(this, value);
+    s_SetSpeed(this, value);
 }
 
 float AnimationState::get_length()
 {
-    return s_GetLength.Get<float(AnimationState*)>()(this);
+    return s_GetLength(this);
 }
 
 rt::Ref<rt::String> AnimationState::get_name()
 {
-    return rt::Ref<rt::String>(s_AnimationGetName.Get<rt::String*(AnimationState*)>()(this));
+    return rt::Ref<rt::String>(s_AnimationGetName(this));
 }
 
 bool Animation::Play(rt::Ref<rt::String> animation, PlayMode mode)
 {
     rt::String* name = animation.get();
-    return s_AnimationPlay.Get<int32_t(Animation*, rt::String**, int32_t)>()(this, &name, static_cast<int32_t>(mode)) != 0;
+    return s_AnimationPlay(this, &name, static_cast<int32_t>(mode)) != 0;
 }
 
 bool Animation::PlayDefaultAnimation(PlayMode mode)
 {
-    return s_PlayDefault.Get<int32_t(Animation*, int32_t)>()(this, static_cast<int32_t>(mode)) != 0;
+    return s_PlayDefault(this, static_cast<int32_t>(mode)) != 0;
 }
 
 bool Animation::IsPlaying(rt::Ref<rt::String> name)
 {
     rt::String* text = name.get();
-    return s_AnimationIsPlaying.Get<int32_t(Animation*, rt::String**)>()(this, &text) != 0;
+    return s_AnimationIsPlaying(this, &text) != 0;
 }
 
 bool Animation::get_isPlaying()
 {
-    return s_IsPlayingAny.Get<int32_t(Animation*)>()(this) != 0;
+    return s_IsPlayingAny(this) != 0;
 }
 
 void Animation::INTERNAL_CALL_Sample(rt::Ref<Animation> self)
 {
-    s_Sample.Get<void(Animation*)>()(self.get());
+    s_Sample(self.get());
 }
 
 rt::Ref<AnimationState> Animation::GetStateAtIndex(int32_t index)
 {
     return rt::Ref<AnimationState>(
-        rt::CastObject<AnimationState>(s_GetStateAtIndex.Get<rt::Object*(Animation*, int32_t)>()(this, index)));
+        rt::CastObject<AnimationState>(s_GetStateAtIndex(this, index)));
 }
 
 int32_t Animation::GetStateCount()
 {
-    return s_GetStateCount.Get<int32_t(Animation*)>()(this);
+    return s_GetStateCount(this);
 }
 
 rt::Ref<AnimationState> Animation::get_Item(rt::Ref<rt::String> name)

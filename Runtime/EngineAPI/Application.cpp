@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/Application.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 
@@ -11,73 +12,14 @@ namespace
 // A managed bool crosses an internal call as a 32-bit 0 or 1.
 using ScriptBool = int32_t;
 
-InternalCallSlot s_SetLogCallbackDefined("OlvexEngine.Application::SetLogCallbackDefined(System.Boolean,System.Boolean)");
-InternalCallSlot s_Quit("OlvexEngine.Application::Quit()");
-InternalCallSlot s_LoadedLevelName("OlvexEngine.Application::get_loadedLevelName()");
-InternalCallSlot s_LoadLevelAsync(
-    "OlvexEngine.Application::LoadLevelAsync(System.String,System.Int32,System.Boolean,System.Boolean)");
-InternalCallSlot s_ApplicationIsPlaying("OlvexEngine.Application::get_isPlaying()");
-InternalCallSlot s_IsEditor("OlvexEngine.Application::get_isEditor()");
-InternalCallSlot s_Platform("OlvexEngine.Application::get_platform()");
-InternalCallSlot s_DataPath("OlvexEngine.Application::get_dataPath()");
-InternalCallSlot s_StreamingAssetsPath("OlvexEngine.Application::get_streamingAssetsPath()");
-InternalCallSlot s_PersistentDataPath("OlvexEngine.Application::get_persistentDataPath()");
-InternalCallSlot s_InternetReachability("OlvexEngine.Application::get_internetReachability()");
-InternalCallSlot s_OpenURL("OlvexEngine.Application::OpenURL(System.String)");
-InternalCallSlot s_SetTargetFrameRate("OlvexEngine.Application::set_targetFrameRate(System.Int32)");
+OLVEX_APPLICATION_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
-InternalCallSlot s_Time("OlvexEngine.Time::get_time()");
-InternalCallSlot s_DeltaTime("OlvexEngine.Time::get_deltaTime()");
-InternalCallSlot s_UnscaledTime("OlvexEngine.Time::get_unscaledTime()");
-InternalCallSlot s_UnscaledDeltaTime("OlvexEngine.Time::get_unscaledDeltaTime()");
-InternalCallSlot s_TimeScale("OlvexEngine.Time::get_timeScale()");
-InternalCallSlot s_FrameCount("OlvexEngine.Time::get_frameCount()");
-InternalCallSlot s_RealtimeSinceStartup("OlvexEngine.Time::get_realtimeSinceStartup()");
 
-InternalCallSlot s_GetKeyInt("OlvexEngine.Input::GetKeyInt(System.Int32)");
-InternalCallSlot s_GetKeyDownInt("OlvexEngine.Input::GetKeyDownInt(System.Int32)");
-InternalCallSlot s_GetKeyUpInt("OlvexEngine.Input::GetKeyUpInt(System.Int32)");
-InternalCallSlot s_GetAxis("OlvexEngine.Input::GetAxis(System.String)");
-InternalCallSlot s_GetMouseButton("OlvexEngine.Input::GetMouseButton(System.Int32)");
-InternalCallSlot s_GetMouseButtonDown("OlvexEngine.Input::GetMouseButtonDown(System.Int32)");
-InternalCallSlot s_GetMouseButtonUp("OlvexEngine.Input::GetMouseButtonUp(System.Int32)");
-InternalCallSlot s_MousePosition("OlvexEngine.Input::INTERNAL_get_mousePosition(OlvexEngine.Vector3&)");
-InternalCallSlot s_InputString("OlvexEngine.Input::get_inputString()");
-InternalCallSlot s_GetTouch("OlvexEngine.Input::GetTouch(System.Int32)");
-InternalCallSlot s_TouchCount("OlvexEngine.Input::get_touchCount()");
-InternalCallSlot s_SetImeCompositionMode("OlvexEngine.Input::set_imeCompositionMode(OlvexEngine.IMECompositionMode)");
-InternalCallSlot s_CompositionString("OlvexEngine.Input::get_compositionString()");
-InternalCallSlot s_SetCompositionCursorPos("OlvexEngine.Input::INTERNAL_set_compositionCursorPos(OlvexEngine.Vector2&)");
 
-InternalCallSlot s_Range("OlvexEngine.Random::Range(System.Single,System.Single)");
-InternalCallSlot s_RandomRangeInt("OlvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)");
-InternalCallSlot s_Value("OlvexEngine.Random::get_value()");
 
-InternalCallSlot s_InternalLog("OlvexEngine.Debug::Internal_Log(System.Int32,System.String,OlvexEngine.Object)");
-InternalCallSlot s_ApplicationDrawLine(
-    "OlvexEngine.Debug::INTERNAL_CALL_DrawLine(OlvexEngine.Vector3&,OlvexEngine.Vector3&,OlvexEngine.Color&,"
-    "System.Single,System.Boolean)");
 
-InternalCallSlot s_GetRenderingExt("OlvexEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
-InternalCallSlot s_GetSystemExt("OlvexEngine.Display::GetSystemExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
-InternalCallSlot s_ActivateDisplay(
-    "OlvexEngine.Display::ActivateDisplayImpl(System.IntPtr,System.Int32,System.Int32,System.Int32)");
-InternalCallSlot s_SetParams(
-    "OlvexEngine.Display::SetParamsImpl(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32)");
-InternalCallSlot s_SetRenderingResolution(
-    "OlvexEngine.Display::SetRenderingResolutionImpl(System.IntPtr,System.Int32,System.Int32)");
-InternalCallSlot s_RelativeMouseAt(
-    "OlvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)");
 
 // The store's natives answer a C++ bool.
-InternalCallSlot s_TrySetInt("OlvexEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)");
-InternalCallSlot s_TrySetFloat("OlvexEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)");
-InternalCallSlot s_TrySetString("OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)");
-InternalCallSlot s_GetInt("OlvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)");
-InternalCallSlot s_GetFloat("OlvexEngine.PlayerPrefs::GetFloat(System.String,System.Single)");
-InternalCallSlot s_GetString("OlvexEngine.PlayerPrefs::GetString(System.String,System.String)");
-InternalCallSlot s_HasKey("OlvexEngine.PlayerPrefs::HasKey(System.String)");
-InternalCallSlot s_DeleteKey("OlvexEngine.PlayerPrefs::DeleteKey(System.String)");
 
 rt::String* TextOrNull(rt::Ref<rt::Object> message)
 {
@@ -147,17 +89,17 @@ void Application::CallLogCallback(rt::Ref<rt::String> message, rt::Ref<rt::Strin
 
 void Application::SetLogCallbackDefined(bool defined, bool threaded)
 {
-    s_SetLogCallbackDefined.Get<void(ScriptBool, ScriptBool)>()(defined, threaded);
+    s_SetLogCallbackDefined(defined, threaded);
 }
 
 void Application::Quit()
 {
-    s_Quit.Get<void()>()();
+    s_Quit();
 }
 
 rt::Ref<rt::String> Application::get_loadedLevelName()
 {
-    return s_LoadedLevelName.Get<rt::String*()>()();
+    return s_LoadedLevelName();
 }
 
 void Application::LoadLevel(rt::Ref<rt::String> name)
@@ -173,79 +115,79 @@ rt::Ref<AsyncOperation> Application::LoadLevelAsync(rt::Ref<rt::String> name)
 rt::Ref<AsyncOperation> Application::LoadLevelAsync(rt::Ref<rt::String> name, int32_t index, bool additive,
                                                     bool mustCompleteNextFrame)
 {
-    return s_LoadLevelAsync.Get<AsyncOperation*(rt::String*, int32_t, ScriptBool, ScriptBool)>()(
+    return s_LoadLevelAsync(
         name.get(), index, additive, mustCompleteNextFrame);
 }
 
 bool Application::get_isPlaying()
 {
-    return s_ApplicationIsPlaying.Get<ScriptBool()>()() != 0;
+    return s_ApplicationIsPlaying() != 0;
 }
 
 bool Application::get_isEditor()
 {
-    return s_IsEditor.Get<ScriptBool()>()() != 0;
+    return s_IsEditor() != 0;
 }
 
 int32_t Application::get_platform()
 {
-    return s_Platform.Get<int32_t()>()();
+    return s_Platform();
 }
 
 rt::Ref<rt::String> Application::get_dataPath()
 {
-    return s_DataPath.Get<rt::String*()>()();
+    return s_DataPath();
 }
 
 rt::Ref<rt::String> Application::get_streamingAssetsPath()
 {
-    return s_StreamingAssetsPath.Get<rt::String*()>()();
+    return s_StreamingAssetsPath();
 }
 
 rt::Ref<rt::String> Application::get_persistentDataPath()
 {
-    return s_PersistentDataPath.Get<rt::String*()>()();
+    return s_PersistentDataPath();
 }
 
 int32_t Application::get_internetReachability()
 {
-    return s_InternetReachability.Get<int32_t()>()();
+    return s_InternetReachability();
 }
 
 void Application::OpenURL(rt::Ref<rt::String> url)
 {
-    s_OpenURL.Get<void(rt::String*)>()(url.get());
+    s_OpenURL(url.get());
 }
 
 void Application::set_targetFrameRate(int32_t value)
 {
-    s_SetTargetFrameRate.Get<void(int32_t)>()(value);
+    s_SetTargetFrameRate(value);
 }
 
 // --- Time -----------------------------------------------------------------------------------------
 
-float Time::get_time() { return s_Time.Get<float()>()(); }
-float Time::get_deltaTime() { return s_DeltaTime.Get<float()>()(); }
-float Time::get_unscaledTime() { return s_UnscaledTime.Get<float()>()(); }
-float Time::get_unscaledDeltaTime() { return s_UnscaledDeltaTime.Get<float()>()(); }
-float Time::get_timeScale() { return s_TimeScale.Get<float()>()(); }
-int32_t Time::get_frameCount() { return s_FrameCount.Get<int32_t()>()(); }
-float Time::get_realtimeSinceStartup() { return s_RealtimeSinceStartup.Get<float()>()(); }
+float Time::get_time() { return s_Time(); }
+float Time::get_deltaTime() { return s_DeltaTime(); }
+float Time::get_unscaledTime() { return s_UnscaledTime(); }
+float Time::get_unscaledDeltaTime() { return s_UnscaledDeltaTime(); }
+float Time::get_timeScale() { return s_TimeScale(); }
+int32_t Time::get_frameCount() { return s_FrameCount(); }
+float Time::get_realtimeSinceStartup() { return s_RealtimeSinceStartup(); }
 
 // --- Input ----------------------------------------------------------------------------------------
 
-bool Input::GetKeyInt(int32_t key) { return s_GetKeyInt.Get<ScriptBool(int32_t)>()(key) != 0; }
-bool Input::GetKeyDownInt(int32_t key) { return s_GetKeyDownInt.Get<ScriptBool(int32_t)>()(key) != 0; }
-bool Input::GetKeyUpInt(int32_t key) { return s_GetKeyUpInt.Get<ScriptBool(int32_t)>()(key) != 0; }
+bool Input::GetKeyInt(int32_t key) { return s_GetKeyInt(key) != 0; }
+bool Input::GetKeyDownInt(int32_t key) { return s_GetKeyDownInt(key) != 0; }
+bool Input::GetKeyUpInt(int32_t key) { return s_GetKeyUpInt(key) != 0; }
 
 float Input::GetAxis(rt::Ref<rt::String> axisName)
 {
-    return s_GetAxis.Get<float(rt::String*)>()(axisName.get());
+    return s_GetAxis(axisName.get());
 }
 
-bool Input::GetMouseButton(int32_t button) { return s_GetMouseButton.Get<ScriptBool(int32_t)>()(button) != 0; }
-bool Input::GetMouseButtonDown(int32_t button) { return s_GetMouseButtonDown.Get<ScriptBool(int32_t)>()(button) != 0; }
-bool Input::GetMouseButtonUp(int32_t button) { return s_GetMouseButtonUp.Get<ScriptBool(int32_t)>()(button) != 0; }
+bool Input::GetMouseButton(int32_t button) { return s_GetMouseButton(button) != 0; }
+bool Input::GetMouseButtonDown(int32_t button) { return s_GetMouseButtonDown(button) != 0; }
+bool Input::GetMouseButtonUp(int32_t button) { return s_GetMouseButtonUp(button) != 0; }
 
 Vector3 Input::get_mousePosition()
 {
@@ -254,50 +196,50 @@ Vector3 Input::get_mousePosition()
 
 rt::Ref<rt::String> Input::get_inputString()
 {
-    return s_InputString.Get<rt::String*()>()();
+    return s_InputString();
 }
 
 Touch Input::GetTouch(int32_t index)
 {
-    return s_GetTouch.Get<Touch(int32_t)>()(index);
+    return s_GetTouch(index);
 }
 
 int32_t Input::get_touchCount()
 {
-    return s_TouchCount.Get<int32_t()>()();
+    return s_TouchCount();
 }
 
 void Input::set_imeCompositionMode(int32_t mode)
 {
-    s_SetImeCompositionMode.Get<void(int32_t)>()(mode);
+    s_SetImeCompositionMode(mode);
 }
 
 rt::Ref<rt::String> Input::get_compositionString()
 {
-    return s_CompositionString.Get<rt::String*()>()();
+    return s_CompositionString();
 }
 
 void Input::set_compositionCursorPos(Vector2 position)
 {
     Vector2 copy = position;
-    s_SetCompositionCursorPos.Get<void(Vector2*)>()(&copy);
+    s_SetCompositionCursorPos(&copy);
 }
 
 // --- Random ---------------------------------------------------------------------------------------
 
 float Random::Range(float min, float max)
 {
-    return s_Range.Get<float(float, float)>()(min, max);
+    return s_Range(min, max);
 }
 
 int32_t Random::RandomRangeInt(int32_t min, int32_t max)
 {
-    return s_RandomRangeInt.Get<int32_t(int32_t, int32_t)>()(min, max);
+    return s_RandomRangeInt(min, max);
 }
 
 float Random::get_value()
 {
-    return s_Value.Get<float()>()();
+    return s_Value();
 }
 
 // --- Debug ----------------------------------------------------------------------------------------
@@ -305,7 +247,7 @@ float Random::get_value()
 void Debug::Internal_Log(int32_t level, rt::Ref<rt::String> message, rt::Ref<OlvexEngine::Object> context)
 {
     // The context crosses as it is: the native reads the id even from a destroyed object.
-    s_InternalLog.Get<void(int32_t, rt::String*, OlvexEngine::Object*)>()(level, message.get(), context.get());
+    s_InternalLog(level, message.get(), context.get());
 }
 
 void Debug::Log(rt::Ref<rt::Object> message)
@@ -335,7 +277,7 @@ void Debug::LogWarning(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object>
 
 void Debug::DrawLine(Vector3 start, Vector3 end, Color color)
 {
-    s_ApplicationDrawLine.Get<void(Vector3*, Vector3*, Color*, float, ScriptBool)>()(&start, &end, &color, 0.0f, 1);
+    s_ApplicationDrawLine(&start, &end, &color, 0.0f, 1);
 }
 
 // --- Display --------------------------------------------------------------------------------------
@@ -422,49 +364,49 @@ void Display::FireDisplaysUpdated()
 
 void Display::GetRenderingExtImpl(void* display, int32_t* width, int32_t* height)
 {
-    s_GetRenderingExt.Get<void(void*, int32_t*, int32_t*)>()(display, width, height);
+    s_GetRenderingExt(display, width, height);
 }
 
 void Display::GetSystemExtImpl(void* display, int32_t* width, int32_t* height)
 {
-    s_GetSystemExt.Get<void(void*, int32_t*, int32_t*)>()(display, width, height);
+    s_GetSystemExt(display, width, height);
 }
 
 void Display::ActivateDisplayImpl(void* display, int32_t width, int32_t height, int32_t refreshRate)
 {
-    s_ActivateDisplay.Get<void(void*, int32_t, int32_t, int32_t)>()(display, width, height, refreshRate);
+    s_ActivateDisplay(display, width, height, refreshRate);
 }
 
 void Display::SetParamsImpl(void* display, int32_t width, int32_t height, int32_t x, int32_t y)
 {
-    s_SetParams.Get<void(void*, int32_t, int32_t, int32_t, int32_t)>()(display, width, height, x, y);
+    s_SetParams(display, width, height, x, y);
 }
 
 void Display::SetRenderingResolutionImpl(void* display, int32_t width, int32_t height)
 {
-    s_SetRenderingResolution.Get<void(void*, int32_t, int32_t)>()(display, width, height);
+    s_SetRenderingResolution(display, width, height);
 }
 
 int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)
 {
-    return s_RelativeMouseAt.Get<int32_t(int32_t, int32_t, int32_t*, int32_t*)>()(x, y, relativeX, relativeY);
+    return s_RelativeMouseAt(x, y, relativeX, relativeY);
 }
 
 // --- PlayerPrefs ----------------------------------------------------------------------------------
 
 bool PlayerPrefs::TrySetInt(rt::Ref<rt::String> key, int32_t value)
 {
-    return s_TrySetInt.Get<bool(rt::String*, int32_t)>()(key.get(), value);
+    return s_TrySetInt(key.get(), value);
 }
 
 bool PlayerPrefs::TrySetFloat(rt::Ref<rt::String> key, float value)
 {
-    return s_TrySetFloat.Get<bool(rt::String*, float)>()(key.get(), value);
+    return s_TrySetFloat(key.get(), value);
 }
 
 bool PlayerPrefs::TrySetSetString(rt::Ref<rt::String> key, rt::Ref<rt::String> value)
 {
-    return s_TrySetString.Get<bool(rt::String*, rt::String*)>()(key.get(), value.get());
+    return s_TrySetString(key.get(), value.get());
 }
 
 void PlayerPrefs::SetInt(rt::Ref<rt::String> key, int32_t value)
@@ -487,17 +429,17 @@ void PlayerPrefs::SetString(rt::Ref<rt::String> key, rt::Ref<rt::String> value)
 
 int32_t PlayerPrefs::GetInt(rt::Ref<rt::String> key, int32_t defaultValue)
 {
-    return s_GetInt.Get<int32_t(rt::String*, int32_t)>()(key.get(), defaultValue);
+    return s_GetInt(key.get(), defaultValue);
 }
 
 float PlayerPrefs::GetFloat(rt::Ref<rt::String> key, float defaultValue)
 {
-    return s_GetFloat.Get<float(rt::String*, float)>()(key.get(), defaultValue);
+    return s_GetFloat(key.get(), defaultValue);
 }
 
 rt::Ref<rt::String> PlayerPrefs::GetString(rt::Ref<rt::String> key, rt::Ref<rt::String> defaultValue)
 {
-    return s_GetString.Get<rt::String*(rt::String*, rt::String*)>()(key.get(), defaultValue.get());
+    return s_GetString(key.get(), defaultValue.get());
 }
 
 rt::Ref<rt::String> PlayerPrefs::GetString(rt::Ref<rt::String> key)
@@ -507,12 +449,12 @@ rt::Ref<rt::String> PlayerPrefs::GetString(rt::Ref<rt::String> key)
 
 bool PlayerPrefs::HasKey(rt::Ref<rt::String> key)
 {
-    return s_HasKey.Get<bool(rt::String*)>()(key.get());
+    return s_HasKey(key.get());
 }
 
 void PlayerPrefs::DeleteKey(rt::Ref<rt::String> key)
 {
-    s_DeleteKey.Get<void(rt::String*)>()(key.get());
+    s_DeleteKey(key.get());
 }
 } // namespace OlvexEngine
 

@@ -59,7 +59,8 @@ public:
     static rt::Ref<rt::String> get_loadedLevelName();
     static void LoadLevel(rt::Ref<rt::String> name);
     static rt::Ref<AsyncOperation> LoadLevelAsync(rt::Ref<rt::String> name);
-    // Null when the engine knows no such scene.
+    // Null when the engine knows no such scene, or a data file of it is missing or damaged (the log
+    // names which).
     static rt::Ref<AsyncOperation> LoadLevelAsync(rt::Ref<rt::String> name, int32_t index, bool additive,
                                                   bool mustCompleteNextFrame);
     static bool get_isPlaying();

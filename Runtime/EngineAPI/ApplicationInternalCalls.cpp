@@ -6,6 +6,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/UIKit/Application.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Objects/ApplicationFolders.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <cstdint>
@@ -257,47 +259,51 @@ int32_t RandomRangeInt(int32_t min, int32_t max)
     const uint32_t span = static_cast<uint32_t>(min) - static_cast<uint32_t>(max);
     return static_cast<int32_t>(static_cast<uint32_t>(min) - StepRandomState(RandomStateInstance()) % span);
 }
+void ApplicationSetTargetFrameRate(int32_t value) { SetTargetFrameRate(value); }
+int32_t ApplicationGetTargetFrameRate() { return GetTargetFrameRate(); }
 } // namespace
 
 void RegisterApplicationInternalCalls()
 {
-    RegisterNative("OlvexEngine.Application::Quit", &ApplicationQuit);
-    RegisterNative("OlvexEngine.Application::get_loadedLevelName", &ApplicationLoadedLevelName);
-    RegisterNative("OlvexEngine.Application::LoadLevelAsync", &ApplicationLoadLevelAsync);
-    RegisterNative("OlvexEngine.Application::get_isPlaying", &ApplicationIsPlaying);
-    RegisterNative("OlvexEngine.Application::get_isEditor", &ApplicationIsEditor);
-    RegisterNative("OlvexEngine.Application::get_platform", &ApplicationPlatform);
-    RegisterNative("OlvexEngine.Application::get_dataPath", &ApplicationDataPath);
-    RegisterNative("OlvexEngine.Application::get_streamingAssetsPath", &ApplicationStreamingAssetsPath);
-    RegisterNative("OlvexEngine.Application::get_persistentDataPath", &ApplicationPersistentDataPath);
-    RegisterNative("OlvexEngine.Application::OpenURL", &ApplicationOpenURL);
-    RegisterNative("OlvexEngine.Application::SetLogCallbackDefined", &ApplicationSetLogCallbackDefined);
+    RegisterInternalCall(application_calls::SetTargetFrameRate, &ApplicationSetTargetFrameRate);
+    RegisterInternalCall(application_calls::GetTargetFrameRate, &ApplicationGetTargetFrameRate);
+    RegisterInternalCall(application_calls::Quit, &ApplicationQuit);
+    RegisterInternalCall(application_calls::LoadedLevelName, &ApplicationLoadedLevelName);
+    RegisterInternalCall(application_calls::LoadLevelAsync, &ApplicationLoadLevelAsync);
+    RegisterInternalCall(application_calls::ApplicationIsPlaying, &ApplicationIsPlaying);
+    RegisterInternalCall(application_calls::IsEditor, &ApplicationIsEditor);
+    RegisterInternalCall(application_calls::Platform, &ApplicationPlatform);
+    RegisterInternalCall(application_calls::DataPath, &ApplicationDataPath);
+    RegisterInternalCall(application_calls::StreamingAssetsPath, &ApplicationStreamingAssetsPath);
+    RegisterInternalCall(application_calls::PersistentDataPath, &ApplicationPersistentDataPath);
+    RegisterInternalCall(application_calls::OpenURL, &ApplicationOpenURL);
+    RegisterInternalCall(application_calls::SetLogCallbackDefined, &ApplicationSetLogCallbackDefined);
 
-    RegisterNative("OlvexEngine.Time::get_time", &TimeTime);
-    RegisterNative("OlvexEngine.Time::get_deltaTime", &TimeDeltaTime);
-    RegisterNative("OlvexEngine.Time::get_unscaledTime", &TimeUnscaledTime);
-    RegisterNative("OlvexEngine.Time::get_unscaledDeltaTime", &TimeUnscaledDeltaTime);
-    RegisterNative("OlvexEngine.Time::get_timeScale", &TimeTimeScale);
-    RegisterNative("OlvexEngine.Time::get_frameCount", &TimeFrameCount);
-    RegisterNative("OlvexEngine.Time::get_realtimeSinceStartup", &TimeRealtimeSinceStartup);
+    RegisterInternalCall(application_calls::Time, &TimeTime);
+    RegisterInternalCall(application_calls::DeltaTime, &TimeDeltaTime);
+    RegisterInternalCall(application_calls::UnscaledTime, &TimeUnscaledTime);
+    RegisterInternalCall(application_calls::UnscaledDeltaTime, &TimeUnscaledDeltaTime);
+    RegisterInternalCall(application_calls::TimeScale, &TimeTimeScale);
+    RegisterInternalCall(application_calls::FrameCount, &TimeFrameCount);
+    RegisterInternalCall(application_calls::RealtimeSinceStartup, &TimeRealtimeSinceStartup);
 
-    RegisterNative("OlvexEngine.Input::GetKeyInt", &InputGetKeyInt);
-    RegisterNative("OlvexEngine.Input::GetKeyUpInt", &InputGetKeyUpInt);
-    RegisterNative("OlvexEngine.Input::GetKeyDownInt", &InputGetKeyDownInt);
-    RegisterNative("OlvexEngine.Input::GetAxis", &InputGetAxis);
-    RegisterNative("OlvexEngine.Input::GetMouseButton", &InputGetMouseButton);
-    RegisterNative("OlvexEngine.Input::GetMouseButtonDown", &InputGetMouseButtonDown);
-    RegisterNative("OlvexEngine.Input::GetMouseButtonUp", &InputGetMouseButtonUp);
-    RegisterNative("OlvexEngine.Input::INTERNAL_get_mousePosition", &InputMousePosition);
-    RegisterNative("OlvexEngine.Input::get_inputString", &InputString);
-    RegisterNative("OlvexEngine.Input::set_imeCompositionMode", &InputSetImeCompositionMode);
-    RegisterNative("OlvexEngine.Input::get_compositionString", &InputCompositionString);
-    RegisterNative("OlvexEngine.Input::INTERNAL_set_compositionCursorPos", &InputSetCompositionCursorPos);
+    RegisterInternalCall(application_calls::GetKeyInt, &InputGetKeyInt);
+    RegisterInternalCall(application_calls::GetKeyUpInt, &InputGetKeyUpInt);
+    RegisterInternalCall(application_calls::GetKeyDownInt, &InputGetKeyDownInt);
+    RegisterInternalCall(application_calls::GetAxis, &InputGetAxis);
+    RegisterInternalCall(application_calls::GetMouseButton, &InputGetMouseButton);
+    RegisterInternalCall(application_calls::GetMouseButtonDown, &InputGetMouseButtonDown);
+    RegisterInternalCall(application_calls::GetMouseButtonUp, &InputGetMouseButtonUp);
+    RegisterInternalCall(application_calls::MousePosition, &InputMousePosition);
+    RegisterInternalCall(application_calls::InputString, &InputString);
+    RegisterInternalCall(application_calls::SetImeCompositionMode, &InputSetImeCompositionMode);
+    RegisterInternalCall(application_calls::CompositionString, &InputCompositionString);
+    RegisterInternalCall(application_calls::SetCompositionCursorPos, &InputSetCompositionCursorPos);
 
-    RegisterNative("OlvexEngine.Debug::INTERNAL_CALL_DrawLine", &DebugDrawLine);
-    RegisterNative("OlvexEngine.Debug::Internal_Log", &DebugInternalLog);
+    RegisterInternalCall(application_calls::ApplicationDrawLine, &DebugDrawLine);
+    RegisterInternalCall(application_calls::InternalLog, &DebugInternalLog);
 
-    RegisterNative("OlvexEngine.Random::get_value", &RandomValue);
-    RegisterNative("OlvexEngine.Random::Range", &RandomRange);
-    RegisterNative("OlvexEngine.Random::RandomRangeInt", &RandomRangeInt);
+    RegisterInternalCall(application_calls::Value, &RandomValue);
+    RegisterInternalCall(application_calls::Range, &RandomRange);
+    RegisterInternalCall(application_calls::RandomRangeInt, &RandomRangeInt);
 }

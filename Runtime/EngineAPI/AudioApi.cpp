@@ -1,84 +1,74 @@
 #include "Runtime/EngineAPI/AudioApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_ClipGetLength("OlvexEngine.AudioClip::get_length()");
-InternalCallSlot s_GetVolume("OlvexEngine.AudioSource::get_volume()");
-InternalCallSlot s_SetVolume("OlvexEngine.AudioSource::set_volume(System.Single)");
-InternalCallSlot s_GetPitch("OlvexEngine.AudioSource::get_pitch()");
-InternalCallSlot s_SetPitch("OlvexEngine.AudioSource::set_pitch(System.Single)");
-InternalCallSlot s_GetClip("OlvexEngine.AudioSource::get_clip()");
-InternalCallSlot s_SetClip("OlvexEngine.AudioSource::set_clip(OlvexEngine.AudioClip)");
-InternalCallSlot s_AudioPlay("OlvexEngine.AudioSource::Play(System.UInt64)");
-InternalCallSlot s_Stop("OlvexEngine.AudioSource::Stop()");
-InternalCallSlot s_PlayOneShot("OlvexEngine.AudioSource::PlayOneShot(OlvexEngine.AudioClip,System.Single)");
-InternalCallSlot s_SetPlayOnAwake("OlvexEngine.AudioSource::set_playOnAwake(System.Boolean)");
-InternalCallSlot s_SetPriority("OlvexEngine.AudioSource::set_priority(System.Int32)");
+OLVEX_AUDIO_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 float AudioClip::get_length()
 {
-    return s_ClipGetLength.Get<float(AudioClip*)>()(this);
+    return s_ClipGetLength(this);
 }
 
 float AudioSource::get_volume()
 {
-    return s_GetVolume.Get<float(AudioSource*)>()(this);
+    return s_GetVolume(this);
 }
 
 void AudioSource::set_volume(float value)
 {
-    s_SetVolume.Get<void(AudioSource*, float)>()(this, value);
+    s_SetVolume(this, value);
 }
 
 float AudioSource::get_pitch()
 {
-    return s_GetPitch.Get<float(AudioSource*)>()(this);
+    return s_GetPitch(this);
 }
 
 void AudioSource::set_pitch(float value)
 {
-    s_SetPitch.Get<void(AudioSource*, float)>()(this, value);
+    s_SetPitch(this, value);
 }
 
 rt::Ref<AudioClip> AudioSource::get_clip()
 {
-    return rt::Ref<AudioClip>(rt::CastObject<AudioClip>(s_GetClip.Get<rt::Object*(AudioSource*)>()(this)));
+    return rt::Ref<AudioClip>(rt::CastObject<AudioClip>(s_GetClip(this)));
 }
 
 void AudioSource::set_clip(rt::Ref<AudioClip> value)
 {
-    s_SetClip.Get<void(AudioSource*, AudioClip*)>()(this, value.get());
+    s_SetClip(this, value.get());
 }
 
 void AudioSource::Play(uint64_t delay)
 {
-    s_AudioPlay.Get<void(AudioSource*, uint64_t)>()(this, delay);
+    s_AudioPlay(this, delay);
 }
 
 void AudioSource::Stop()
 {
-    s_Stop.Get<void(AudioSource*)>()(this);
+    s_Stop(this);
 }
 
 void AudioSource::PlayOneShot(rt::Ref<AudioClip> clip, float volumeScale)
 {
-    s_PlayOneShot.Get<void(AudioSource*, AudioClip*, float)>()(this, clip.get(), volumeScale);
+    s_PlayOneShot(this, clip.get(), volumeScale);
 }
 
 void AudioSource::set_playOnAwake(bool value)
 {
-    s_SetPlayOnAwake.Get<void(AudioSource*, int32_t)>()(this, value ? 1 : 0);
+    s_SetPlayOnAwake(this, value ? 1 : 0);
 }
 
 void AudioSource::set_priority(int32_t value)
 {
-    s_SetPriority.Get<void(AudioSource*, int32_t)>()(this, value);
+    s_SetPriority(this, value);
 }
 
 rt::Ref<AudioConfigurationChangedHandler> AudioConfigurationEvents::configurationChanged;

@@ -2,21 +2,19 @@
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_TrySetPassword("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)");
-InternalCallSlot s_GetPassword("OlvexEngine.PasswordStore::GetPassword(System.String)");
-InternalCallSlot s_DeletePassword("OlvexEngine.PasswordStore::DeletePassword(System.String)");
-InternalCallSlot s_GetSetting("OlvexEngine.ClientSettings::GetString(System.String,System.String)");
+OLVEX_CLIENT_STORES_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 bool PasswordStore::TrySetPassword(rt::Ref<rt::String> key, rt::Ref<rt::String> password)
 {
-    return s_TrySetPassword.Get<bool(rt::String*, rt::String*)>()(key.get(), password.get());
+    return s_TrySetPassword(key.get(), password.get());
 }
 
 void PasswordStore::SetPassword(rt::Ref<rt::String> key, rt::Ref<rt::String> password)
@@ -33,23 +31,23 @@ void PasswordStore::SetPassword(rt::Ref<rt::String> key, rt::Ref<rt::String> pas
 
 rt::Ref<rt::String> PasswordStore::GetPassword(rt::Ref<rt::String> key)
 {
-    rt::String* password = s_GetPassword.Get<rt::String*(rt::String*)>()(key.get());
+    rt::String* password = s_GetPassword(key.get());
     return password != nullptr ? rt::Ref<rt::String>(password) : rt::Ref<rt::String>(rt::NewString(std::u16string_view()));
 }
 
 bool PasswordStore::HasPassword(rt::Ref<rt::String> key)
 {
-    return s_GetPassword.Get<rt::String*(rt::String*)>()(key.get()) != nullptr;
+    return s_GetPassword(key.get()) != nullptr;
 }
 
 bool PasswordStore::DeletePassword(rt::Ref<rt::String> key)
 {
-    return s_DeletePassword.Get<bool(rt::String*)>()(key.get());
+    return s_DeletePassword(key.get());
 }
 
 rt::Ref<rt::String> ClientSettings::GetString(rt::Ref<rt::String> name, rt::Ref<rt::String> defaultValue)
 {
-    return s_GetSetting.Get<rt::String*(rt::String*, rt::String*)>()(name.get(), defaultValue.get());
+    return s_GetSetting(name.get(), defaultValue.get());
 }
 } // namespace OlvexEngine
 

@@ -1,19 +1,19 @@
 #include "Runtime/EngineAPI/CullingGroupApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/CullingGroupCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Dispose("OlvexEngine.CullingGroup::Dispose()");
-InternalCallSlot s_FinalizerFailure("OlvexEngine.CullingGroup::FinalizerFailure()");
+OLVEX_CULLING_GROUP_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
-void CullingGroup::Dispose() { s_Dispose.Get<void(CullingGroup*)>()(this); }
+void CullingGroup::Dispose() { s_Dispose(this); }
 
-void CullingGroup::FinalizerFailure() { s_FinalizerFailure.Get<void(CullingGroup*)>()(this); }
+void CullingGroup::FinalizerFailure() { s_FinalizerFailure(this); }
 
 void CullingGroup::Finalize()
 {

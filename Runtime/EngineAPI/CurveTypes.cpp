@@ -1,18 +1,14 @@
 #include "Runtime/EngineAPI/CurveTypes.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/CurveTypesCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_CurveInit("OlvexEngine.AnimationCurve::Init(OlvexEngine.Keyframe[])");
-InternalCallSlot s_CurveCleanup("OlvexEngine.AnimationCurve::Cleanup()");
-InternalCallSlot s_CurveEvaluate("OlvexEngine.AnimationCurve::Evaluate(System.Single)");
-InternalCallSlot s_CurveLength("OlvexEngine.AnimationCurve::get_length()");
-InternalCallSlot s_GradientInit("OlvexEngine.Gradient::Init()");
-InternalCallSlot s_GradientCleanup("OlvexEngine.Gradient::Cleanup()");
+OLVEX_CURVE_TYPES_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 void AnimationCurve::ctor()
@@ -27,22 +23,22 @@ void AnimationCurve::ctor(rt::Ref<rt::Array<Keyframe>> keys)
 
 void AnimationCurve::Init(rt::Ref<rt::Array<Keyframe>> keys)
 {
-    s_CurveInit.Get<void(AnimationCurve*, rt::Array<Keyframe>*)>()(this, keys.get());
+    s_CurveInit(this, keys.get());
 }
 
 void AnimationCurve::Cleanup()
 {
-    s_CurveCleanup.Get<void(AnimationCurve*)>()(this);
+    s_CurveCleanup(this);
 }
 
 float AnimationCurve::Evaluate(float time)
 {
-    return s_CurveEvaluate.Get<float(AnimationCurve*, float)>()(this, time);
+    return s_CurveEvaluate(this, time);
 }
 
 int32_t AnimationCurve::get_length()
 {
-    return s_CurveLength.Get<int32_t(AnimationCurve*)>()(this);
+    return s_CurveLength(this);
 }
 
 // A curve whose Init never ran (its native missing or raising) holds nothing to free.
@@ -58,12 +54,12 @@ void AnimationCurve::Finalize()
 
 void Gradient::Init()
 {
-    s_GradientInit.Get<void(Gradient*)>()(this);
+    s_GradientInit(this);
 }
 
 void Gradient::Cleanup()
 {
-    s_GradientCleanup.Get<void(Gradient*)>()(this);
+    s_GradientCleanup(this);
 }
 
 void Gradient::Finalize()

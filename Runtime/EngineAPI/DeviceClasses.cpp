@@ -1,42 +1,36 @@
 #include "Runtime/EngineAPI/DeviceClasses.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_OperatingSystem("OlvexEngine.SystemInfo::get_operatingSystem()");
-InternalCallSlot s_GraphicsDeviceVersion("OlvexEngine.SystemInfo::get_graphicsDeviceVersion()");
-InternalCallSlot s_GraphicsShaderLevel("OlvexEngine.SystemInfo::get_graphicsShaderLevel()");
-InternalCallSlot s_DeviceUniqueIdentifier("OlvexEngine.SystemInfo::get_deviceUniqueIdentifier()");
-InternalCallSlot s_DeviceName("OlvexEngine.SystemInfo::get_deviceName()");
-InternalCallSlot s_DeviceModel("OlvexEngine.SystemInfo::get_deviceModel()");
-InternalCallSlot s_LayerToName("OlvexEngine.LayerMask::LayerToName(System.Int32)");
-InternalCallSlot s_NameToLayer("OlvexEngine.LayerMask::NameToLayer(System.String)");
+OLVEX_DEVICE_CLASSES_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
-rt::Ref<rt::String> Text(InternalCallSlot& slot)
+rt::Ref<rt::String> Text(InternalCallSlotOf<rt::String*()>& slot)
 {
-    return slot.Get<rt::String*()>()();
+    return slot();
 }
 } // namespace
 
 rt::Ref<rt::String> SystemInfo::get_operatingSystem() { return Text(s_OperatingSystem); }
 rt::Ref<rt::String> SystemInfo::get_graphicsDeviceVersion() { return Text(s_GraphicsDeviceVersion); }
-int32_t SystemInfo::get_graphicsShaderLevel() { return s_GraphicsShaderLevel.Get<int32_t()>()(); }
+int32_t SystemInfo::get_graphicsShaderLevel() { return s_GraphicsShaderLevel(); }
 rt::Ref<rt::String> SystemInfo::get_deviceUniqueIdentifier() { return Text(s_DeviceUniqueIdentifier); }
 rt::Ref<rt::String> SystemInfo::get_deviceName() { return Text(s_DeviceName); }
 rt::Ref<rt::String> SystemInfo::get_deviceModel() { return Text(s_DeviceModel); }
 
 rt::Ref<rt::String> LayerMask::LayerToName(int32_t layer)
 {
-    return s_LayerToName.Get<rt::String*(int32_t)>()(layer);
+    return s_LayerToName(layer);
 }
 
 int32_t LayerMask::NameToLayer(rt::Ref<rt::String> layerName)
 {
-    return s_NameToLayer.Get<int32_t(rt::String*)>()(layerName.get());
+    return s_NameToLayer(layerName.get());
 }
 
 int32_t LayerMask::GetMask(rt::Ref<rt::Array<rt::Ref<rt::String>>> layerNames)

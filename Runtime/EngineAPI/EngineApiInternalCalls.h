@@ -4,19 +4,25 @@
 // operations, scriptable objects and the unhandled-exception reaction. Each family has one
 // registration function, on the client's one list of families (Classes/Olvex/EngineAreaInternalCalls).
 //
-// Natives elsewhere serve the rest of these classes: the frame rate (Runtime/Startup), the touch
-// queries and reachability (Classes/Input), the preference store (Classes/Olvex), the device facts
-// of SystemInfo (Classes/Olvex).
+// The application calls include the frame rate (over Runtime/Startup's player loop). Natives
+// elsewhere serve the rest of these classes: the touch queries and reachability (Classes/Input),
+// the preference store (Classes/Olvex), the device facts of SystemInfo (Classes/Olvex). Each
+// native registers against its call's key (Runtime/EngineAPI/Calls).
 // Threads: registration on the main thread before scripts run; natives on the caller's thread.
 
 #include "Runtime/Scripting/InternalCalls.h"
 
-// One native under its bare name, typed so the function's own signature is what registers.
-template <class F>
-void RegisterNative(const char* name, F* function)
-{
-    RegisterInternalCall(name, reinterpret_cast<void*>(function));
-}
+// The ads bridge's natives (RegisterMathInternalCalls): no wrapper of this tree calls them, so their
+// keys stand here.
+inline constexpr InternalCall<void()> kAdsRegisterNative{"OlvexEngine.Advertisements.OlvexAdsInternal::RegisterNative"};
+inline constexpr InternalCall<void(rt::String*, int32_t, int32_t, rt::String*)> kAdsInit{
+    "OlvexEngine.Advertisements.OlvexAdsInternal::Init"};
+inline constexpr InternalCall<int32_t(rt::String*, rt::String*, rt::String*)> kAdsShow{
+    "OlvexEngine.Advertisements.OlvexAdsInternal::Show"};
+inline constexpr InternalCall<int32_t(rt::String*)> kAdsCanShowAds{"OlvexEngine.Advertisements.OlvexAdsInternal::CanShowAds"};
+inline constexpr InternalCall<void(int32_t)> kAdsSetLogLevel{"OlvexEngine.Advertisements.OlvexAdsInternal::SetLogLevel"};
+inline constexpr InternalCall<void(rt::String*)> kAdsSetCampaignDataURL{
+    "OlvexEngine.Advertisements.OlvexAdsInternal::SetCampaignDataURL"};
 
 void RegisterApplicationInternalCalls();
 void RegisterMathInternalCalls();

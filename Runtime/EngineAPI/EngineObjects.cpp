@@ -2,6 +2,7 @@
 
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/EngineObjectsCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -35,90 +36,15 @@ rt::Ref<Coroutine> CoroutineResult(rt::Object* object)
 }
 
 // --- Object ------------------------------------------------------------------------------------
-InternalCallSlot s_CloneSingle("OlvexEngine.Object::Internal_CloneSingle(OlvexEngine.Object)");
-InternalCallSlot s_Destroy("OlvexEngine.Object::Destroy(OlvexEngine.Object,System.Single)");
-InternalCallSlot s_DestroyImmediate("OlvexEngine.Object::DestroyImmediate(OlvexEngine.Object,System.Boolean)");
-InternalCallSlot s_FindObjectsOfType("OlvexEngine.Object::FindObjectsOfType(System.Type)");
-InternalCallSlot s_EngineObjectsGetName("OlvexEngine.Object::get_name()");
-InternalCallSlot s_SetName("OlvexEngine.Object::set_name(System.String)");
-InternalCallSlot s_DontDestroyOnLoad("OlvexEngine.Object::DontDestroyOnLoad(OlvexEngine.Object)");
-InternalCallSlot s_GetHideFlags("OlvexEngine.Object::get_hideFlags()");
-InternalCallSlot s_SetHideFlags("OlvexEngine.Object::set_hideFlags(OlvexEngine.HideFlags)");
-InternalCallSlot s_ToString("OlvexEngine.Object::ToString()");
+OLVEX_ENGINE_OBJECTS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 // --- Component ---------------------------------------------------------------------------------
-InternalCallSlot s_ComponentTransform("OlvexEngine.Component::get_transform()");
-InternalCallSlot s_ComponentGameObject("OlvexEngine.Component::get_gameObject()");
-InternalCallSlot s_ComponentFastPath("OlvexEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)");
-InternalCallSlot s_ComponentBroadcast(
-    "OlvexEngine.Component::BroadcastMessage(System.String,System.Object,OlvexEngine.SendMessageOptions)");
 
 // --- GameObject --------------------------------------------------------------------------------
-InternalCallSlot s_CreateGameObject("OlvexEngine.GameObject::Internal_CreateGameObject(OlvexEngine.GameObject,System.String)");
-InternalCallSlot s_GetComponent("OlvexEngine.GameObject::GetComponent(System.Type)");
-InternalCallSlot s_GameObjectFastPath("OlvexEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)");
-InternalCallSlot s_GetComponentsInternal("OlvexEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,"
-                                         "System.Boolean,System.Boolean,System.Boolean,System.Object)");
-InternalCallSlot s_GameObjectTransform("OlvexEngine.GameObject::get_transform()");
-InternalCallSlot s_GetLayer("OlvexEngine.GameObject::get_layer()");
-InternalCallSlot s_SetLayer("OlvexEngine.GameObject::set_layer(System.Int32)");
-InternalCallSlot s_SetActive("OlvexEngine.GameObject::SetActive(System.Boolean)");
-InternalCallSlot s_ActiveSelf("OlvexEngine.GameObject::get_activeSelf()");
-InternalCallSlot s_ActiveInHierarchy("OlvexEngine.GameObject::get_activeInHierarchy()");
-InternalCallSlot s_GetTag("OlvexEngine.GameObject::get_tag()");
-InternalCallSlot s_SetTag("OlvexEngine.GameObject::set_tag(System.String)");
-InternalCallSlot s_FindWithTag("OlvexEngine.GameObject::FindGameObjectsWithTag(System.String)");
-InternalCallSlot s_SendMessage(
-    "OlvexEngine.GameObject::SendMessage(System.String,System.Object,OlvexEngine.SendMessageOptions)");
-InternalCallSlot s_AddComponent("OlvexEngine.GameObject::Internal_AddComponentWithType(System.Type)");
-InternalCallSlot s_EngineObjectsFind("OlvexEngine.GameObject::Find(System.String)");
 
 // --- Behaviour and ScriptBehaviour -------------------------------------------------------------
-InternalCallSlot s_EngineObjectsGetEnabled("OlvexEngine.Behaviour::get_enabled()");
-InternalCallSlot s_EngineObjectsSetEnabled("OlvexEngine.Behaviour::set_enabled(System.Boolean)");
-InternalCallSlot s_CancelInvokeAll("OlvexEngine.ScriptBehaviour::Internal_CancelInvokeAll()");
-InternalCallSlot s_Invoke("OlvexEngine.ScriptBehaviour::Invoke(System.String,System.Single)");
-InternalCallSlot s_InvokeRepeating("OlvexEngine.ScriptBehaviour::InvokeRepeating(System.String,System.Single,System.Single)");
-InternalCallSlot s_CancelInvoke("OlvexEngine.ScriptBehaviour::CancelInvoke(System.String)");
-InternalCallSlot s_IsInvoking("OlvexEngine.ScriptBehaviour::IsInvoking(System.String)");
-InternalCallSlot s_StartCoroutineAuto("OlvexEngine.ScriptBehaviour::StartCoroutine_Auto(System.Collections.IEnumerator)");
-InternalCallSlot s_StartCoroutineByName("OlvexEngine.ScriptBehaviour::StartCoroutine(System.String,System.Object)");
-InternalCallSlot s_StopCoroutine("OlvexEngine.ScriptBehaviour::StopCoroutine(System.String)");
 
 // --- Transform ---------------------------------------------------------------------------------
-InternalCallSlot s_GetPosition("OlvexEngine.Transform::INTERNAL_get_position(OlvexEngine.Vector3&)");
-InternalCallSlot s_SetPosition("OlvexEngine.Transform::INTERNAL_set_position(OlvexEngine.Vector3&)");
-InternalCallSlot s_GetLocalPosition("OlvexEngine.Transform::INTERNAL_get_localPosition(OlvexEngine.Vector3&)");
-InternalCallSlot s_SetLocalPosition("OlvexEngine.Transform::INTERNAL_set_localPosition(OlvexEngine.Vector3&)");
-InternalCallSlot s_GetLocalEuler("OlvexEngine.Transform::INTERNAL_get_localEulerAngles(OlvexEngine.Vector3&)");
-InternalCallSlot s_SetLocalEuler("OlvexEngine.Transform::INTERNAL_set_localEulerAngles(OlvexEngine.Vector3&)");
-InternalCallSlot s_GetRotation("OlvexEngine.Transform::INTERNAL_get_rotation(OlvexEngine.Quaternion&)");
-InternalCallSlot s_SetRotation("OlvexEngine.Transform::INTERNAL_set_rotation(OlvexEngine.Quaternion&)");
-InternalCallSlot s_GetLocalRotation("OlvexEngine.Transform::INTERNAL_get_localRotation(OlvexEngine.Quaternion&)");
-InternalCallSlot s_SetLocalRotation("OlvexEngine.Transform::INTERNAL_set_localRotation(OlvexEngine.Quaternion&)");
-InternalCallSlot s_GetLocalScale("OlvexEngine.Transform::INTERNAL_get_localScale(OlvexEngine.Vector3&)");
-InternalCallSlot s_SetLocalScale("OlvexEngine.Transform::INTERNAL_set_localScale(OlvexEngine.Vector3&)");
-InternalCallSlot s_GetLossyScale("OlvexEngine.Transform::INTERNAL_get_lossyScale(OlvexEngine.Vector3&)");
-InternalCallSlot s_GetWorldToLocal("OlvexEngine.Transform::INTERNAL_get_worldToLocalMatrix(OlvexEngine.Matrix4x4&)");
-InternalCallSlot s_GetLocalToWorld("OlvexEngine.Transform::INTERNAL_get_localToWorldMatrix(OlvexEngine.Matrix4x4&)");
-InternalCallSlot s_TransformDirection(
-    "OlvexEngine.Transform::INTERNAL_CALL_TransformDirection(OlvexEngine.Transform,OlvexEngine.Vector3&)");
-InternalCallSlot s_InverseTransformDirection(
-    "OlvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection(OlvexEngine.Transform,OlvexEngine.Vector3&)");
-InternalCallSlot s_TransformPoint("OlvexEngine.Transform::INTERNAL_CALL_TransformPoint(OlvexEngine.Transform,OlvexEngine.Vector3&)");
-InternalCallSlot s_InverseTransformPoint(
-    "OlvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint(OlvexEngine.Transform,OlvexEngine.Vector3&)");
-InternalCallSlot s_LookAt(
-    "OlvexEngine.Transform::INTERNAL_CALL_LookAt(OlvexEngine.Transform,OlvexEngine.Vector3&,OlvexEngine.Vector3&)");
-InternalCallSlot s_GetParent("OlvexEngine.Transform::get_parentInternal()");
-InternalCallSlot s_SetParent("OlvexEngine.Transform::set_parentInternal(OlvexEngine.Transform)");
-InternalCallSlot s_ChildCount("OlvexEngine.Transform::get_childCount()");
-InternalCallSlot s_GetChild("OlvexEngine.Transform::GetChild(System.Int32)");
-InternalCallSlot s_FindChild("OlvexEngine.Transform::Find(System.String)");
-InternalCallSlot s_GetHasChanged("OlvexEngine.Transform::get_hasChanged()");
-InternalCallSlot s_SetHasChanged("OlvexEngine.Transform::set_hasChanged(System.Boolean)");
-InternalCallSlot s_TakeHasChanged(
-    "OlvexEngine.Transform::INTERNAL_CALL_TakeHasChanged(OlvexEngine.Transform,OlvexEngine.Matrix4x4&)");
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
@@ -128,12 +54,12 @@ constexpr float kRadiansToDegrees = 57.29578f;
 
 rt::Ref<Object> Object::Internal_CloneSingle(rt::Ref<Object> data)
 {
-    return Result<Object>(s_CloneSingle.Get<rt::Object*(Object*)>()(data.get()));
+    return Result<Object>(s_CloneSingle(data.get()));
 }
 
 void Object::Destroy(rt::Ref<Object> obj, float t)
 {
-    s_Destroy.Get<void(Object*, float)>()(obj.get(), t);
+    s_Destroy(obj.get(), t);
 }
 
 void Object::Destroy(rt::Ref<Object> obj)
@@ -143,7 +69,7 @@ void Object::Destroy(rt::Ref<Object> obj)
 
 void Object::DestroyImmediate(rt::Ref<Object> obj, bool allowDestroyingAssets)
 {
-    s_DestroyImmediate.Get<void(Object*, int32_t)>()(obj.get(), BoolArg(allowDestroyingAssets));
+    s_DestroyImmediate(obj.get(), BoolArg(allowDestroyingAssets));
 }
 
 void Object::DestroyImmediate(rt::Ref<Object> obj)
@@ -153,7 +79,7 @@ void Object::DestroyImmediate(rt::Ref<Object> obj)
 
 rt::Ref<rt::ArrayBase> Object::FindObjectsOfType(rt::Ref<rt::Type> type)
 {
-    rt::Object* found = s_FindObjectsOfType.Get<rt::Object*(rt::Type*)>()(type.get());
+    rt::Object* found = s_FindObjectsOfType(type.get());
     return rt::Ref<rt::ArrayBase>(rt::Cast<rt::ArrayBase>(found));
 }
 
@@ -167,27 +93,27 @@ rt::Ref<Object> Object::FindFirstObjectOfType(rt::Ref<rt::Type> type)
 
 rt::Ref<rt::String> Object::get_name()
 {
-    return s_EngineObjectsGetName.Get<rt::String*(Object*)>()(this);
+    return s_EngineObjectsGetName(this);
 }
 
 void Object::set_name(rt::Ref<rt::String> value)
 {
-    s_SetName.Get<void(Object*, rt::String* const*)>()(this, StringArg(value));
+    s_SetName(this, StringArg(value));
 }
 
 void Object::DontDestroyOnLoad(rt::Ref<Object> target)
 {
-    s_DontDestroyOnLoad.Get<void(Object*)>()(target.get());
+    s_DontDestroyOnLoad(target.get());
 }
 
 HideFlags Object::get_hideFlags()
 {
-    return static_cast<HideFlags>(s_GetHideFlags.Get<int32_t(Object*)>()(this));
+    return static_cast<HideFlags>(s_GetHideFlags(this));
 }
 
 void Object::set_hideFlags(HideFlags value)
 {
-    s_SetHideFlags.Get<void(Object*, int32_t)>()(this, static_cast<int32_t>(value));
+    s_SetHideFlags(this, static_cast<int32_t>(value));
 }
 
 void Object::CheckNullArgument(rt::Ref<rt::Object> arg, rt::Ref<rt::String> message)
@@ -200,17 +126,17 @@ void Object::CheckNullArgument(rt::Ref<rt::Object> arg, rt::Ref<rt::String> mess
 
 rt::Ref<Transform> Component::get_transform()
 {
-    return Result<Transform>(s_ComponentTransform.Get<rt::Object*(Component*)>()(this));
+    return Result<Transform>(s_ComponentTransform(this));
 }
 
 rt::Ref<GameObject> Component::get_gameObject()
 {
-    return Result<GameObject>(s_ComponentGameObject.Get<rt::Object*(Component*)>()(this));
+    return Result<GameObject>(s_ComponentGameObject(this));
 }
 
 void Component::GetComponentFastPath(rt::Ref<rt::Type> type, intptr_t oneFurtherThanResultValue)
 {
-    s_ComponentFastPath.Get<rt::Object*(Component*, rt::Type*, intptr_t)>()(this, type.get(), oneFurtherThanResultValue);
+    s_ComponentFastPath(this, type.get(), oneFurtherThanResultValue);
 }
 
 rt::Ref<Component> Component::GetComponentInChildren(rt::Ref<rt::Type> type)
@@ -235,7 +161,7 @@ void Component::set_tag(rt::Ref<rt::String> value)
 
 void Component::BroadcastMessage(rt::Ref<rt::String> methodName, rt::Ref<rt::Object> value, SendMessageOptions options)
 {
-    s_ComponentBroadcast.Get<void(Component*, rt::String* const*, rt::Object*, int32_t)>()(
+    s_ComponentBroadcast(
         this, StringArg(methodName), value.get(), static_cast<int32_t>(options));
 }
 
@@ -253,17 +179,17 @@ void Component::BroadcastMessage(rt::Ref<rt::String> methodName, SendMessageOpti
 
 bool Behaviour::get_enabled()
 {
-    return s_EngineObjectsGetEnabled.Get<bool(Behaviour*)>()(this);
+    return s_EngineObjectsGetEnabled(this);
 }
 
 void Behaviour::set_enabled(bool value)
 {
-    s_EngineObjectsSetEnabled.Get<void(Behaviour*, int32_t)>()(this, BoolArg(value));
+    s_EngineObjectsSetEnabled(this, BoolArg(value));
 }
 
 void ScriptBehaviour::Internal_CancelInvokeAll()
 {
-    s_CancelInvokeAll.Get<void(ScriptBehaviour*)>()(this);
+    s_CancelInvokeAll(this);
 }
 
 void ScriptBehaviour::CancelInvoke()
@@ -273,23 +199,23 @@ void ScriptBehaviour::CancelInvoke()
 
 void ScriptBehaviour::Invoke(rt::Ref<rt::String> methodName, float time)
 {
-    s_Invoke.Get<void(ScriptBehaviour*, rt::String* const*, float)>()(this, StringArg(methodName), time);
+    s_Invoke(this, StringArg(methodName), time);
 }
 
 void ScriptBehaviour::InvokeRepeating(rt::Ref<rt::String> methodName, float time, float repeatRate)
 {
-    s_InvokeRepeating.Get<void(ScriptBehaviour*, rt::String* const*, float, float)>()(this, StringArg(methodName), time,
+    s_InvokeRepeating(this, StringArg(methodName), time,
                                                                                        repeatRate);
 }
 
 void ScriptBehaviour::CancelInvoke(rt::Ref<rt::String> methodName)
 {
-    s_CancelInvoke.Get<void(ScriptBehaviour*, rt::String* const*)>()(this, StringArg(methodName));
+    s_CancelInvoke(this, StringArg(methodName));
 }
 
 bool ScriptBehaviour::IsInvoking(rt::Ref<rt::String> methodName)
 {
-    return s_IsInvoking.Get<bool(ScriptBehaviour*, rt::String* const*)>()(this, StringArg(methodName));
+    return s_IsInvoking(this, StringArg(methodName));
 }
 
 rt::Ref<Coroutine> ScriptBehaviour::StartCoroutine(rt::Enumerator routine)
@@ -299,12 +225,12 @@ rt::Ref<Coroutine> ScriptBehaviour::StartCoroutine(rt::Enumerator routine)
 
 rt::Ref<Coroutine> ScriptBehaviour::StartCoroutine_Auto(rt::Enumerator routine)
 {
-    return CoroutineResult(s_StartCoroutineAuto.Get<rt::Object*(ScriptBehaviour*, rt::Object*)>()(this, routine.AsObject()));
+    return CoroutineResult(s_StartCoroutineAuto(this, routine.AsObject()));
 }
 
 rt::Ref<Coroutine> ScriptBehaviour::StartCoroutine(rt::Ref<rt::String> methodName, rt::Ref<rt::Object> value)
 {
-    return CoroutineResult(s_StartCoroutineByName.Get<rt::Object*(ScriptBehaviour*, rt::String* const*, rt::Object*)>()(
+    return CoroutineResult(s_StartCoroutineByName(
         this, StringArg(methodName), value.get()));
 }
 
@@ -315,7 +241,7 @@ rt::Ref<Coroutine> ScriptBehaviour::StartCoroutine(rt::Ref<rt::String> methodNam
 
 void ScriptBehaviour::StopCoroutine(rt::Ref<rt::String> methodName)
 {
-    s_StopCoroutine.Get<void(ScriptBehaviour*, rt::String* const*)>()(this, StringArg(methodName));
+    s_StopCoroutine(this, StringArg(methodName));
 }
 
 // --- GameObject --------------------------------------------------------------------------------
@@ -352,17 +278,17 @@ rt::Ref<GameObject> GameObject::New(rt::Ref<rt::String> name, rt::Ref<rt::Array<
 
 void GameObject::Internal_CreateGameObject(rt::Ref<GameObject> self, rt::Ref<rt::String> name)
 {
-    s_CreateGameObject.Get<void(GameObject*, rt::String* const*)>()(self.get(), StringArg(name));
+    s_CreateGameObject(self.get(), StringArg(name));
 }
 
 rt::Ref<Component> GameObject::GetComponent(rt::Ref<rt::Type> type)
 {
-    return Result<Component>(s_GetComponent.Get<rt::Object*(GameObject*, rt::Type*)>()(this, type.get()));
+    return Result<Component>(s_GetComponent(this, type.get()));
 }
 
 void GameObject::GetComponentFastPath(rt::Ref<rt::Type> type, intptr_t oneFurtherThanResultValue)
 {
-    s_GameObjectFastPath.Get<rt::Object*(GameObject*, rt::Type*, intptr_t)>()(this, type.get(), oneFurtherThanResultValue);
+    s_GameObjectFastPath(this, type.get(), oneFurtherThanResultValue);
 }
 
 rt::Ref<Component> GameObject::GetComponentInChildren(rt::Ref<rt::Type> type)
@@ -417,60 +343,60 @@ rt::Ref<rt::Object> GameObject::GetComponentsInternal(rt::Ref<rt::Type> type, bo
                                                       rt::Ref<rt::Object> resultList)
 {
     using Native = rt::Object*(GameObject*, rt::Type*, int32_t, int32_t, int32_t, int32_t, rt::Object*);
-    return s_GetComponentsInternal.Get<Native>()(this, type.get(), BoolArg(useSearchTypeAsArrayReturnType),
+    return s_GetComponentsInternal(this, type.get(), BoolArg(useSearchTypeAsArrayReturnType),
                                                  BoolArg(recursive), BoolArg(includeInactive), BoolArg(reverse),
                                                  resultList.get());
 }
 
 rt::Ref<Transform> GameObject::get_transform()
 {
-    return Result<Transform>(s_GameObjectTransform.Get<rt::Object*(GameObject*)>()(this));
+    return Result<Transform>(s_GameObjectTransform(this));
 }
 
 int32_t GameObject::get_layer()
 {
-    return s_GetLayer.Get<int32_t(GameObject*)>()(this);
+    return s_GetLayer(this);
 }
 
 void GameObject::set_layer(int32_t value)
 {
-    s_SetLayer.Get<void(GameObject*, int32_t)>()(this, value);
+    s_SetLayer(this, value);
 }
 
 void GameObject::SetActive(bool value)
 {
-    s_SetActive.Get<void(GameObject*, int32_t)>()(this, BoolArg(value));
+    s_SetActive(this, BoolArg(value));
 }
 
 bool GameObject::get_activeSelf()
 {
-    return s_ActiveSelf.Get<bool(GameObject*)>()(this);
+    return s_ActiveSelf(this);
 }
 
 bool GameObject::get_activeInHierarchy()
 {
-    return s_ActiveInHierarchy.Get<bool(GameObject*)>()(this);
+    return s_ActiveInHierarchy(this);
 }
 
 rt::Ref<rt::String> GameObject::get_tag()
 {
-    return s_GetTag.Get<rt::String*(GameObject*)>()(this);
+    return s_GetTag(this);
 }
 
 void GameObject::set_tag(rt::Ref<rt::String> value)
 {
-    s_SetTag.Get<void(GameObject*, rt::String* const*)>()(this, StringArg(value));
+    s_SetTag(this, StringArg(value));
 }
 
 rt::Ref<rt::Array<rt::Ref<GameObject>>> GameObject::FindGameObjectsWithTag(rt::Ref<rt::String> tag)
 {
-    rt::Object* found = s_FindWithTag.Get<rt::Object*(rt::String* const*)>()(StringArg(tag));
+    rt::Object* found = s_FindWithTag(StringArg(tag));
     return CastTo<rt::Array<rt::Ref<GameObject>>>(found);
 }
 
 void GameObject::SendMessage(rt::Ref<rt::String> methodName, rt::Ref<rt::Object> value, SendMessageOptions options)
 {
-    s_SendMessage.Get<void(GameObject*, rt::String* const*, rt::Object*, int32_t)>()(
+    s_SendMessage(
         this, StringArg(methodName), value.get(), static_cast<int32_t>(options));
 }
 
@@ -486,12 +412,12 @@ rt::Ref<Component> GameObject::AddComponent(rt::Ref<rt::Type> componentType)
 
 rt::Ref<Component> GameObject::Internal_AddComponentWithType(rt::Ref<rt::Type> componentType)
 {
-    return Result<Component>(s_AddComponent.Get<rt::Object*(GameObject*, rt::Type*)>()(this, componentType.get()));
+    return Result<Component>(s_AddComponent(this, componentType.get()));
 }
 
 rt::Ref<GameObject> GameObject::Find(rt::Ref<rt::String> name)
 {
-    return Result<GameObject>(s_EngineObjectsFind.Get<rt::Object*(rt::String* const*)>()(StringArg(name)));
+    return Result<GameObject>(s_EngineObjectsFind(StringArg(name)));
 }
 
 // --- Transform ---------------------------------------------------------------------------------
@@ -529,10 +455,11 @@ void Transform::set_eulerAngles(Vector3 value)
 
 namespace
 {
-Vector3 CallVectorMethod(InternalCallSlot& slot, Transform* self, Vector3 value)
+template <class Sig>
+Vector3 CallVectorMethod(InternalCallSlotOf<Sig>& slot, Transform* self, Vector3 value)
 {
     Vector3 copy = value;
-    return slot.Get<Vector3(Transform*, Vector3*)>()(self, &copy);
+    return slot(self, &copy);
 }
 } // namespace
 
@@ -565,7 +492,7 @@ void Transform::LookAt(Vector3 worldPosition, Vector3 worldUp)
 {
     Vector3 target = worldPosition;
     Vector3 up = worldUp;
-    s_LookAt.Get<void(Transform*, Vector3*, Vector3*)>()(this, &target, &up);
+    s_LookAt(this, &target, &up);
 }
 
 void Transform::LookAt(Vector3 worldPosition)
@@ -644,27 +571,27 @@ void Transform::set_parent(rt::Ref<Transform> value)
 
 rt::Ref<Transform> Transform::get_parentInternal()
 {
-    return Result<Transform>(s_GetParent.Get<rt::Object*(Transform*)>()(this));
+    return Result<Transform>(s_GetParent(this));
 }
 
 void Transform::set_parentInternal(rt::Ref<Transform> value)
 {
-    s_SetParent.Get<void(Transform*, Transform*)>()(this, value.get());
+    s_SetParent(this, value.get());
 }
 
 int32_t Transform::get_childCount()
 {
-    return s_ChildCount.Get<int32_t(Transform*)>()(this);
+    return s_ChildCount(this);
 }
 
 rt::Ref<Transform> Transform::GetChild(int32_t index)
 {
-    return Result<Transform>(s_GetChild.Get<rt::Object*(Transform*, int32_t)>()(this, index));
+    return Result<Transform>(s_GetChild(this, index));
 }
 
 rt::Ref<Transform> Transform::Find(rt::Ref<rt::String> name)
 {
-    return Result<Transform>(s_FindChild.Get<rt::Object*(Transform*, rt::String* const*)>()(this, StringArg(name)));
+    return Result<Transform>(s_FindChild(this, StringArg(name)));
 }
 
 rt::Ref<Transform> Transform::FindChild(rt::Ref<rt::String> name)
@@ -674,17 +601,17 @@ rt::Ref<Transform> Transform::FindChild(rt::Ref<rt::String> name)
 
 bool Transform::get_hasChanged()
 {
-    return s_GetHasChanged.Get<bool(Transform*)>()(this);
+    return s_GetHasChanged(this);
 }
 
 void Transform::set_hasChanged(bool value)
 {
-    s_SetHasChanged.Get<void(Transform*, int32_t)>()(this, BoolArg(value));
+    s_SetHasChanged(this, BoolArg(value));
 }
 
 bool Transform::TakeHasChanged(Matrix4x4& localToWorldMatrix)
 {
-    return s_TakeHasChanged.Get<bool(Transform*, Matrix4x4*)>()(this, &localToWorldMatrix);
+    return s_TakeHasChanged(this, &localToWorldMatrix);
 }
 
 rt::Ref<TransformEnumerator> Transform::GetEnumerator()

@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/GUIApi.h"
 
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/GUICalls.h"
 #include "Runtime/EngineAPI/GUILayoutApi.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
@@ -39,45 +40,14 @@ const NamedKey kKeyCodeNames[] = {{"none", 0}, {"backspace", 8}, {"tab", 9}, {"r
 
 // ============================================================ [Event]
 
-#define OLVEX_EVENT_SLOT(member, signature) InternalCallSlot member("OlvexEngine.Event::" signature)
 namespace
 {
-OLVEX_EVENT_SLOT(s_EventInit, "Init()");
-OLVEX_EVENT_SLOT(s_EventCleanup, "Cleanup()");
-OLVEX_EVENT_SLOT(s_EventInitCopy, "InitCopy(OlvexEngine.Event)");
-OLVEX_EVENT_SLOT(s_EventInitPtr, "InitPtr(System.IntPtr)");
-OLVEX_EVENT_SLOT(s_GetRawType, "get_rawType()");
-OLVEX_EVENT_SLOT(s_GetType, "get_type()");
-OLVEX_EVENT_SLOT(s_SetType, "set_type(OlvexEngine.EventType)");
-OLVEX_EVENT_SLOT(s_GetTypeForControl, "GetTypeForControl(System.Int32)");
-OLVEX_EVENT_SLOT(s_SetMousePosition, "INTERNAL_CALL_Internal_SetMousePosition(OlvexEngine.Event,OlvexEngine.Vector2&)");
-OLVEX_EVENT_SLOT(s_GetMousePosition, "Internal_GetMousePosition(OlvexEngine.Vector2&)");
-OLVEX_EVENT_SLOT(s_SetMouseDelta, "INTERNAL_CALL_Internal_SetMouseDelta(OlvexEngine.Event,OlvexEngine.Vector2&)");
-OLVEX_EVENT_SLOT(s_GetMouseDelta, "Internal_GetMouseDelta(OlvexEngine.Vector2&)");
-OLVEX_EVENT_SLOT(s_GetButton, "get_button()");
-OLVEX_EVENT_SLOT(s_SetButton, "set_button(System.Int32)");
-OLVEX_EVENT_SLOT(s_GetModifiers, "get_modifiers()");
-OLVEX_EVENT_SLOT(s_SetModifiers, "set_modifiers(OlvexEngine.EventModifiers)");
-OLVEX_EVENT_SLOT(s_GetPressure, "get_pressure()");
-OLVEX_EVENT_SLOT(s_SetPressure, "set_pressure(System.Single)");
-OLVEX_EVENT_SLOT(s_GetClickCount, "get_clickCount()");
-OLVEX_EVENT_SLOT(s_SetClickCount, "set_clickCount(System.Int32)");
-OLVEX_EVENT_SLOT(s_GetCharacter, "get_character()");
-OLVEX_EVENT_SLOT(s_SetCharacter, "set_character(System.Char)");
-OLVEX_EVENT_SLOT(s_GetKeyCode, "get_keyCode()");
-OLVEX_EVENT_SLOT(s_SetKeyCode, "set_keyCode(OlvexEngine.KeyCode)");
-OLVEX_EVENT_SLOT(s_GetCommandName, "get_commandName()");
-OLVEX_EVENT_SLOT(s_SetCommandName, "set_commandName(System.String)");
-OLVEX_EVENT_SLOT(s_SetNativeEvent, "Internal_SetNativeEvent(System.IntPtr)");
-OLVEX_EVENT_SLOT(s_Use, "Use()");
-OLVEX_EVENT_SLOT(s_PopEvent, "PopEvent(OlvexEngine.Event)");
-OLVEX_EVENT_SLOT(s_GetEventCount, "GetEventCount()");
+OLVEX_GUI_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
-#undef OLVEX_EVENT_SLOT
 
 void Event::ctor()
 {
-    s_EventInit.Get<void(Event*)>()(this);
+    s_EventInit(this);
     ownsRecord = true;
 }
 
@@ -85,48 +55,48 @@ void Event::ctor(rt::Ref<Event> other)
 {
     if (!other)
         rt::ThrowNew<sys::ArgumentException>("Event to copy from is null.");
-    s_EventInitCopy.Get<void(Event*, Event*)>()(this, other.get());
+    s_EventInitCopy(this, other.get());
     ownsRecord = true;
 }
 
-void Event::ctor(void* ptr) { s_EventInitPtr.Get<void(Event*, void*)>()(this, ptr); }
+void Event::ctor(void* ptr) { s_EventInitPtr(this, ptr); }
 
 void Event::Finalize()
 {
     FinalizeReleasing(
         [this] {
             if (ownsRecord)
-                s_EventCleanup.Get<void(Event*)>()(this);
+                s_EventCleanup(this);
         },
         [this] { rt::Object::Finalize(); });
 }
 
-int32_t Event::get_rawType() { return s_GetRawType.Get<int32_t(Event*)>()(this); }
-int32_t Event::get_type() { return s_GetType.Get<int32_t(Event*)>()(this); }
-void Event::set_type(int32_t value) { s_SetType.Get<void(Event*, int32_t)>()(this, value); }
-int32_t Event::GetTypeForControl(int32_t id) { return s_GetTypeForControl.Get<int32_t(Event*, int32_t)>()(this, id); }
+int32_t Event::get_rawType() { return s_GetRawType(this); }
+int32_t Event::get_type() { return s_GetType(this); }
+void Event::set_type(int32_t value) { s_SetType(this, value); }
+int32_t Event::GetTypeForControl(int32_t id) { return s_GetTypeForControl(this, id); }
 Vector2 Event::get_mousePosition() { return CallByRefGetter<Vector2>(s_GetMousePosition, this); }
 void Event::set_mousePosition(Vector2 value) { CallByRefSetter(s_SetMousePosition, this, value); }
 Vector2 Event::get_delta() { return CallByRefGetter<Vector2>(s_GetMouseDelta, this); }
 void Event::set_delta(Vector2 value) { CallByRefSetter(s_SetMouseDelta, this, value); }
-int32_t Event::get_button() { return s_GetButton.Get<int32_t(Event*)>()(this); }
-void Event::set_button(int32_t value) { s_SetButton.Get<void(Event*, int32_t)>()(this, value); }
-int32_t Event::get_modifiers() { return s_GetModifiers.Get<int32_t(Event*)>()(this); }
-void Event::set_modifiers(int32_t value) { s_SetModifiers.Get<void(Event*, int32_t)>()(this, value); }
-float Event::get_pressure() { return s_GetPressure.Get<float(Event*)>()(this); }
-void Event::set_pressure(float value) { s_SetPressure.Get<void(Event*, float)>()(this, value); }
-int32_t Event::get_clickCount() { return s_GetClickCount.Get<int32_t(Event*)>()(this); }
-void Event::set_clickCount(int32_t value) { s_SetClickCount.Get<void(Event*, int32_t)>()(this, value); }
-char16_t Event::get_character() { return s_GetCharacter.Get<char16_t(Event*)>()(this); }
-void Event::set_character(char16_t value) { s_SetCharacter.Get<void(Event*, char16_t)>()(this, value); }
-int32_t Event::get_keyCode() { return s_GetKeyCode.Get<int32_t(Event*)>()(this); }
-void Event::set_keyCode(int32_t value) { s_SetKeyCode.Get<void(Event*, int32_t)>()(this, value); }
-rt::Ref<rt::String> Event::get_commandName() { return s_GetCommandName.Get<rt::String*(Event*)>()(this); }
+int32_t Event::get_button() { return s_GetButton(this); }
+void Event::set_button(int32_t value) { s_SetButton(this, value); }
+int32_t Event::get_modifiers() { return s_GetModifiers(this); }
+void Event::set_modifiers(int32_t value) { s_SetModifiers(this, value); }
+float Event::get_pressure() { return s_GetPressure(this); }
+void Event::set_pressure(float value) { s_SetPressure(this, value); }
+int32_t Event::get_clickCount() { return s_GetClickCount(this); }
+void Event::set_clickCount(int32_t value) { s_SetClickCount(this, value); }
+char16_t Event::get_character() { return s_GetCharacter(this); }
+void Event::set_character(char16_t value) { s_SetCharacter(this, value); }
+int32_t Event::get_keyCode() { return s_GetKeyCode(this); }
+void Event::set_keyCode(int32_t value) { s_SetKeyCode(this, value); }
+rt::Ref<rt::String> Event::get_commandName() { return s_GetCommandName(this); }
 void Event::set_commandName(rt::Ref<rt::String> value)
 {
-    s_SetCommandName.Get<void(Event*, rt::String*)>()(this, value.get());
+    s_SetCommandName(this, value.get());
 }
-void Event::Use() { s_Use.Get<void(Event*)>()(this); }
+void Event::Use() { s_Use(this); }
 
 void Event::SetModifier(int32_t bit, bool on) { set_modifiers(on ? (get_modifiers() | bit) : (get_modifiers() & ~bit)); }
 
@@ -152,9 +122,9 @@ void Event::Internal_MakeMasterEventCurrent()
     Internal_SetNativeEvent(s_MasterEvent->nativePtr);
 }
 
-void Event::Internal_SetNativeEvent(void* ptr) { s_SetNativeEvent.Get<void(void*)>()(ptr); }
-bool Event::PopEvent(rt::Ref<Event> outEvent) { return s_PopEvent.Get<bool(Event*)>()(outEvent.get()); }
-int32_t Event::GetEventCount() { return s_GetEventCount.Get<int32_t()>()(); }
+void Event::Internal_SetNativeEvent(void* ptr) { s_SetNativeEvent(ptr); }
+bool Event::PopEvent(rt::Ref<Event> outEvent) { return s_PopEvent(outEvent.get()); }
+int32_t Event::GetEventCount() { return s_GetEventCount(); }
 
 rt::Ref<Event> Event::KeyboardEvent(rt::Ref<rt::String> key)
 {
@@ -359,67 +329,8 @@ void GUIContent::ResetScratch()
 
 // ============================================================ [RectOffset, GUIStyleState]
 
-#define OLVEX_GUI_SLOT(member, signature) InternalCallSlot member(signature)
-namespace
-{
-OLVEX_GUI_SLOT(s_OffsetInit, "OlvexEngine.RectOffset::Init()");
-OLVEX_GUI_SLOT(s_OffsetCleanup, "OlvexEngine.RectOffset::Cleanup()");
-OLVEX_GUI_SLOT(s_OffsetGetLeft, "OlvexEngine.RectOffset::get_left()");
-OLVEX_GUI_SLOT(s_OffsetSetLeft, "OlvexEngine.RectOffset::set_left(System.Int32)");
-OLVEX_GUI_SLOT(s_OffsetGetRight, "OlvexEngine.RectOffset::get_right()");
-OLVEX_GUI_SLOT(s_OffsetSetRight, "OlvexEngine.RectOffset::set_right(System.Int32)");
-OLVEX_GUI_SLOT(s_OffsetGetTop, "OlvexEngine.RectOffset::get_top()");
-OLVEX_GUI_SLOT(s_OffsetSetTop, "OlvexEngine.RectOffset::set_top(System.Int32)");
-OLVEX_GUI_SLOT(s_OffsetGetBottom, "OlvexEngine.RectOffset::get_bottom()");
-OLVEX_GUI_SLOT(s_OffsetSetBottom, "OlvexEngine.RectOffset::set_bottom(System.Int32)");
-OLVEX_GUI_SLOT(s_OffsetHorizontal, "OlvexEngine.RectOffset::get_horizontal()");
-OLVEX_GUI_SLOT(s_OffsetVertical, "OlvexEngine.RectOffset::get_vertical()");
-OLVEX_GUI_SLOT(s_StateInit, "OlvexEngine.GUIStyleState::Init()");
-OLVEX_GUI_SLOT(s_StateCleanup, "OlvexEngine.GUIStyleState::Cleanup()");
-OLVEX_GUI_SLOT(s_StateBackground, "OlvexEngine.GUIStyleState::GetBackgroundInternal()");
-OLVEX_GUI_SLOT(s_StateSetTextColor, "OlvexEngine.GUIStyleState::INTERNAL_set_textColor(OlvexEngine.Color&)");
-OLVEX_GUI_SLOT(s_StyleInit, "OlvexEngine.GUIStyle::Init()");
-OLVEX_GUI_SLOT(s_StyleCleanup, "OlvexEngine.GUIStyle::Cleanup()");
-OLVEX_GUI_SLOT(s_StyleGetName, "OlvexEngine.GUIStyle::get_name()");
-OLVEX_GUI_SLOT(s_StyleSetName, "OlvexEngine.GUIStyle::set_name(System.String)");
-OLVEX_GUI_SLOT(s_StyleStatePtr, "OlvexEngine.GUIStyle::GetStyleStatePtr(System.Int32)");
-OLVEX_GUI_SLOT(s_StyleOffsetPtr, "OlvexEngine.GUIStyle::GetRectOffsetPtr(System.Int32)");
-OLVEX_GUI_SLOT(s_StyleImagePosition, "OlvexEngine.GUIStyle::get_imagePosition()");
-OLVEX_GUI_SLOT(s_StyleWordWrap, "OlvexEngine.GUIStyle::get_wordWrap()");
-OLVEX_GUI_SLOT(s_StyleFixedWidth, "OlvexEngine.GUIStyle::get_fixedWidth()");
-OLVEX_GUI_SLOT(s_StyleFixedHeight, "OlvexEngine.GUIStyle::get_fixedHeight()");
-OLVEX_GUI_SLOT(s_StyleGetStretchWidth, "OlvexEngine.GUIStyle::get_stretchWidth()");
-OLVEX_GUI_SLOT(s_StyleSetStretchWidth, "OlvexEngine.GUIStyle::set_stretchWidth(System.Boolean)");
-OLVEX_GUI_SLOT(s_StyleGetStretchHeight, "OlvexEngine.GUIStyle::get_stretchHeight()");
-OLVEX_GUI_SLOT(s_StyleSetStretchHeight, "OlvexEngine.GUIStyle::set_stretchHeight(System.Boolean)");
-OLVEX_GUI_SLOT(s_StyleCalcSize,
-               "OlvexEngine.GUIStyle::Internal_CalcSize(System.IntPtr,OlvexEngine.GUIContent,OlvexEngine.Vector2&)");
-OLVEX_GUI_SLOT(s_StyleCalcHeight,
-               "OlvexEngine.GUIStyle::Internal_CalcHeight(System.IntPtr,OlvexEngine.GUIContent,System.Single)");
-OLVEX_GUI_SLOT(s_StyleCalcMinMax, "OlvexEngine.GUIStyle::Internal_CalcMinMaxWidth(System.IntPtr,OlvexEngine.GUIContent,"
-                                  "System.Single&,System.Single&)");
-OLVEX_GUI_SLOT(s_StyleDraw, "OlvexEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,OlvexEngine.Rect&,"
-                            "OlvexEngine.GUIContent,System.Int32,System.Boolean)");
-OLVEX_GUI_SLOT(s_StyleSetDefaultFont, "OlvexEngine.GUIStyle::SetDefaultFont(OlvexEngine.Font)");
-OLVEX_GUI_SLOT(s_GUISetChanged, "OlvexEngine.GUI::set_changed(System.Boolean)");
-OLVEX_GUI_SLOT(s_GUIDoLabel, "OlvexEngine.GUI::INTERNAL_CALL_DoLabel(OlvexEngine.Rect&,OlvexEngine.GUIContent,System.IntPtr)");
-OLVEX_GUI_SLOT(s_GUIDoButton,
-               "OlvexEngine.GUI::INTERNAL_CALL_DoButton(OlvexEngine.Rect&,OlvexEngine.GUIContent,System.IntPtr)");
-OLVEX_GUI_SLOT(s_PixelsPerPoint, "OlvexEngine.GUIUtility::Internal_GetPixelsPerPoint()");
-OLVEX_GUI_SLOT(s_UtilityControlID, "OlvexEngine.GUIUtility::GetControlID(System.Int32,OlvexEngine.FocusType)");
-OLVEX_GUI_SLOT(s_GetCopyBuffer, "OlvexEngine.GUIUtility::get_systemCopyBuffer()");
-OLVEX_GUI_SLOT(s_SetCopyBuffer, "OlvexEngine.GUIUtility::set_systemCopyBuffer(System.String)");
-OLVEX_GUI_SLOT(s_DefaultSkin, "OlvexEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)");
-OLVEX_GUI_SLOT(s_ExitGUI, "OlvexEngine.GUIUtility::Internal_ExitGUI()");
-OLVEX_GUI_SLOT(s_GUIDepth, "OlvexEngine.GUIUtility::Internal_GetGUIDepth()");
-OLVEX_GUI_SLOT(s_GetHotControl, "OlvexEngine.GUIUtility::get_hotControl()");
-OLVEX_GUI_SLOT(s_SetHotControl, "OlvexEngine.GUIUtility::set_hotControl(System.Int32)");
-OLVEX_GUI_SLOT(s_GetKeyboardControl, "OlvexEngine.GUIUtility::get_keyboardControl()");
-OLVEX_GUI_SLOT(s_SetKeyboardControl, "OlvexEngine.GUIUtility::set_keyboardControl(System.Int32)");
-} // namespace
-#undef OLVEX_GUI_SLOT
 
-void RectOffset::ctor() { s_OffsetInit.Get<void(RectOffset*)>()(this); }
+void RectOffset::ctor() { s_OffsetInit(this); }
 
 void RectOffset::ctor(rt::Ref<GUIStyle> source, void* address)
 {
@@ -432,21 +343,21 @@ void RectOffset::Finalize()
     FinalizeReleasing(
         [this] {
             if (!sourceStyle)
-                s_OffsetCleanup.Get<void(RectOffset*)>()(this);
+                s_OffsetCleanup(this);
         },
         [this] { rt::Object::Finalize(); });
 }
 
-int32_t RectOffset::get_left() { return s_OffsetGetLeft.Get<int32_t(RectOffset*)>()(this); }
-void RectOffset::set_left(int32_t v) { s_OffsetSetLeft.Get<void(RectOffset*, int32_t)>()(this, v); }
-int32_t RectOffset::get_right() { return s_OffsetGetRight.Get<int32_t(RectOffset*)>()(this); }
-void RectOffset::set_right(int32_t v) { s_OffsetSetRight.Get<void(RectOffset*, int32_t)>()(this, v); }
-int32_t RectOffset::get_top() { return s_OffsetGetTop.Get<int32_t(RectOffset*)>()(this); }
-void RectOffset::set_top(int32_t v) { s_OffsetSetTop.Get<void(RectOffset*, int32_t)>()(this, v); }
-int32_t RectOffset::get_bottom() { return s_OffsetGetBottom.Get<int32_t(RectOffset*)>()(this); }
-void RectOffset::set_bottom(int32_t v) { s_OffsetSetBottom.Get<void(RectOffset*, int32_t)>()(this, v); }
-int32_t RectOffset::get_horizontal() { return s_OffsetHorizontal.Get<int32_t(RectOffset*)>()(this); }
-int32_t RectOffset::get_vertical() { return s_OffsetVertical.Get<int32_t(RectOffset*)>()(this); }
+int32_t RectOffset::get_left() { return s_OffsetGetLeft(this); }
+void RectOffset::set_left(int32_t v) { s_OffsetSetLeft(this, v); }
+int32_t RectOffset::get_right() { return s_OffsetGetRight(this); }
+void RectOffset::set_right(int32_t v) { s_OffsetSetRight(this, v); }
+int32_t RectOffset::get_top() { return s_OffsetGetTop(this); }
+void RectOffset::set_top(int32_t v) { s_OffsetSetTop(this, v); }
+int32_t RectOffset::get_bottom() { return s_OffsetGetBottom(this); }
+void RectOffset::set_bottom(int32_t v) { s_OffsetSetBottom(this, v); }
+int32_t RectOffset::get_horizontal() { return s_OffsetHorizontal(this); }
+int32_t RectOffset::get_vertical() { return s_OffsetVertical(this); }
 
 rt::String* RectOffset::ToString()
 {
@@ -455,13 +366,13 @@ rt::String* RectOffset::ToString()
     return rt::NewStringUtf8(text.c_str());
 }
 
-void GUIStyleState::ctor() { s_StateInit.Get<void(GUIStyleState*)>()(this); }
+void GUIStyleState::ctor() { s_StateInit(this); }
 
 void GUIStyleState::ctor(rt::Ref<GUIStyle> source, void* address)
 {
     sourceStyle = source;
     nativePtr = address;
-    background = s_StateBackground.Get<OlvexEngine::Object*(GUIStyleState*)>()(this);
+    background = s_StateBackground(this);
 }
 
 void GUIStyleState::Finalize()
@@ -469,7 +380,7 @@ void GUIStyleState::Finalize()
     FinalizeReleasing(
         [this] {
             if (!sourceStyle)
-                s_StateCleanup.Get<void(GUIStyleState*)>()(this);
+                s_StateCleanup(this);
         },
         [this] { rt::Object::Finalize(); });
 }
@@ -486,11 +397,11 @@ Color GUIStyleState::get_textColor()
 
 // ============================================================ [GUIStyle]
 
-void GUIStyle::ctor() { s_StyleInit.Get<void(GUIStyle*)>()(this); }
+void GUIStyle::ctor() { s_StyleInit(this); }
 
 void GUIStyle::Finalize()
 {
-    FinalizeReleasing([this] { s_StyleCleanup.Get<void(GUIStyle*)>()(this); }, [this] { rt::Object::Finalize(); });
+    FinalizeReleasing([this] { s_StyleCleanup(this); }, [this] { rt::Object::Finalize(); });
 }
 
 rt::Ref<GUIStyle> GUIStyle::get_emptyStyle()
@@ -503,34 +414,34 @@ rt::Ref<GUIStyle> GUIStyle::get_emptyStyle()
 rt::Ref<GUIStyleState> GUIStyle::get_normal()
 {
     if (!normal)
-        normal = rt::New<GUIStyleState>(rt::Ref<GUIStyle>(this), s_StyleStatePtr.Get<void*(GUIStyle*, int32_t)>()(this, 0));
+        normal = rt::New<GUIStyleState>(rt::Ref<GUIStyle>(this), s_StyleStatePtr(this, 0));
     return normal;
 }
 
 rt::Ref<RectOffset> GUIStyle::get_margin()
 {
     if (!margin)
-        margin = rt::New<RectOffset>(rt::Ref<GUIStyle>(this), s_StyleOffsetPtr.Get<void*(GUIStyle*, int32_t)>()(this, 1));
+        margin = rt::New<RectOffset>(rt::Ref<GUIStyle>(this), s_StyleOffsetPtr(this, 1));
     return margin;
 }
 
 rt::Ref<RectOffset> GUIStyle::get_padding()
 {
     if (!padding)
-        padding = rt::New<RectOffset>(rt::Ref<GUIStyle>(this), s_StyleOffsetPtr.Get<void*(GUIStyle*, int32_t)>()(this, 2));
+        padding = rt::New<RectOffset>(rt::Ref<GUIStyle>(this), s_StyleOffsetPtr(this, 2));
     return padding;
 }
 
-rt::Ref<rt::String> GUIStyle::get_name() { return s_StyleGetName.Get<rt::String*(GUIStyle*)>()(this); }
-void GUIStyle::set_name(rt::Ref<rt::String> value) { s_StyleSetName.Get<void(GUIStyle*, rt::String*)>()(this, value.get()); }
-float GUIStyle::get_fixedWidth() { return s_StyleFixedWidth.Get<float(GUIStyle*)>()(this); }
-float GUIStyle::get_fixedHeight() { return s_StyleFixedHeight.Get<float(GUIStyle*)>()(this); }
-bool GUIStyle::get_wordWrap() { return s_StyleWordWrap.Get<bool(GUIStyle*)>()(this); }
-int32_t GUIStyle::get_imagePosition() { return s_StyleImagePosition.Get<int32_t(GUIStyle*)>()(this); }
-bool GUIStyle::get_stretchWidth() { return s_StyleGetStretchWidth.Get<bool(GUIStyle*)>()(this); }
-void GUIStyle::set_stretchWidth(bool value) { s_StyleSetStretchWidth.Get<void(GUIStyle*, bool)>()(this, value); }
-bool GUIStyle::get_stretchHeight() { return s_StyleGetStretchHeight.Get<bool(GUIStyle*)>()(this); }
-void GUIStyle::set_stretchHeight(bool value) { s_StyleSetStretchHeight.Get<void(GUIStyle*, bool)>()(this, value); }
+rt::Ref<rt::String> GUIStyle::get_name() { return s_StyleGetName(this); }
+void GUIStyle::set_name(rt::Ref<rt::String> value) { s_StyleSetName(this, value.get()); }
+float GUIStyle::get_fixedWidth() { return s_StyleFixedWidth(this); }
+float GUIStyle::get_fixedHeight() { return s_StyleFixedHeight(this); }
+bool GUIStyle::get_wordWrap() { return s_StyleWordWrap(this); }
+int32_t GUIStyle::get_imagePosition() { return s_StyleImagePosition(this); }
+bool GUIStyle::get_stretchWidth() { return s_StyleGetStretchWidth(this); }
+void GUIStyle::set_stretchWidth(bool value) { s_StyleSetStretchWidth(this, value); }
+bool GUIStyle::get_stretchHeight() { return s_StyleGetStretchHeight(this); }
+void GUIStyle::set_stretchHeight(bool value) { s_StyleSetStretchHeight(this, value); }
 
 bool GUIStyle::get_HeightVariesWithWidth()
 {
@@ -540,18 +451,18 @@ bool GUIStyle::get_HeightVariesWithWidth()
 Vector2 GUIStyle::CalcSize(rt::Ref<GUIContent> content)
 {
     Vector2 size(0, 0);
-    s_StyleCalcSize.Get<void(void*, GUIContent*, Vector2*)>()(nativePtr, content.get(), &size);
+    s_StyleCalcSize(nativePtr, content.get(), &size);
     return size;
 }
 
 float GUIStyle::CalcHeight(rt::Ref<GUIContent> content, float width)
 {
-    return s_StyleCalcHeight.Get<float(void*, GUIContent*, float)>()(nativePtr, content.get(), width);
+    return s_StyleCalcHeight(nativePtr, content.get(), width);
 }
 
 void GUIStyle::CalcMinMaxWidth(rt::Ref<GUIContent> content, float& minWidth, float& maxWidth)
 {
-    s_StyleCalcMinMax.Get<void(void*, GUIContent*, float*, float*)>()(nativePtr, content.get(), &minWidth, &maxWidth);
+    s_StyleCalcMinMax(nativePtr, content.get(), &minWidth, &maxWidth);
 }
 
 void GUIStyle::Draw(Rect position, rt::Ref<GUIContent> content, int32_t controlID, bool on)
@@ -561,10 +472,10 @@ void GUIStyle::Draw(Rect position, rt::Ref<GUIContent> content, int32_t controlI
         Debug::LogError(rt::Ref<rt::Object>(Text("GUIStyle.Draw: the content is null; nothing was drawn.").get()));
         return;
     }
-    s_StyleDraw.Get<void(void*, Rect*, GUIContent*, int32_t, bool)>()(nativePtr, &position, content.get(), controlID, on);
+    s_StyleDraw(nativePtr, &position, content.get(), controlID, on);
 }
 
-void GUIStyle::SetDefaultFont(rt::Ref<Font> font) { s_StyleSetDefaultFont.Get<void(Font*)>()(font.get()); }
+void GUIStyle::SetDefaultFont(rt::Ref<Font> font) { s_StyleSetDefaultFont(font.get()); }
 
 rt::String* GUIStyle::ToString()
 {
@@ -773,19 +684,22 @@ void GUIUtility::CheckOnGUI()
 
 int32_t GUIUtility::GetControlID(int32_t hint, int32_t focusType)
 {
-    return s_UtilityControlID.Get<int32_t(int32_t, int32_t)>()(hint, focusType);
+    return s_UtilityControlID(hint, focusType);
 }
 
-rt::Ref<GUISkin> GUIUtility::GetDefaultSkin() { return s_DefaultSkin.Get<GUISkin*(int32_t)>()(skinMode); }
-float GUIUtility::get_pixelsPerPoint() { return s_PixelsPerPoint.Get<float()>()(); }
-int32_t GUIUtility::get_hotControl() { return s_GetHotControl.Get<int32_t()>()(); }
-void GUIUtility::set_hotControl(int32_t value) { s_SetHotControl.Get<void(int32_t)>()(value); }
-int32_t GUIUtility::get_keyboardControl() { return s_GetKeyboardControl.Get<int32_t()>()(); }
-void GUIUtility::set_keyboardControl(int32_t value) { s_SetKeyboardControl.Get<void(int32_t)>()(value); }
-rt::Ref<rt::String> GUIUtility::get_systemCopyBuffer() { return s_GetCopyBuffer.Get<rt::String*()>()(); }
-void GUIUtility::set_systemCopyBuffer(rt::Ref<rt::String> value) { s_SetCopyBuffer.Get<void(rt::String*)>()(value.get()); }
-int32_t GUIUtility::Internal_GetGUIDepth() { return s_GUIDepth.Get<int32_t()>()(); }
-void GUIUtility::Internal_ExitGUI() { s_ExitGUI.Get<void()>()(); }
+rt::Ref<GUISkin> GUIUtility::GetDefaultSkin()
+{
+    return rt::Ref<GUISkin>(rt::CastObject<GUISkin>(s_DefaultSkin(skinMode)));
+}
+float GUIUtility::get_pixelsPerPoint() { return s_PixelsPerPoint(); }
+int32_t GUIUtility::get_hotControl() { return s_GetHotControl(); }
+void GUIUtility::set_hotControl(int32_t value) { s_SetHotControl(value); }
+int32_t GUIUtility::get_keyboardControl() { return s_GetKeyboardControl(); }
+void GUIUtility::set_keyboardControl(int32_t value) { s_SetKeyboardControl(value); }
+rt::Ref<rt::String> GUIUtility::get_systemCopyBuffer() { return s_GetCopyBuffer(); }
+void GUIUtility::set_systemCopyBuffer(rt::Ref<rt::String> value) { s_SetCopyBuffer(value.get()); }
+int32_t GUIUtility::Internal_GetGUIDepth() { return s_GUIDepth(); }
+void GUIUtility::Internal_ExitGUI() { s_ExitGUI(); }
 void GUIUtility::ExitGUI() { rt::ThrowNew<ExitGUIException>("ExitGUI"); }
 
 // ============================================================ [GUI]
@@ -825,13 +739,9 @@ void GUI::DoSetSkin(rt::Ref<GUISkin> value)
         value->Activate();
 }
 
-void GUI::set_changed(bool value) { s_GUISetChanged.Get<void(bool)>()(value); }
+void GUI::set_changed(bool value) { s_GUISetChanged(value); }
 
-bool GUI::get_changed()
-{
-    static InternalCallSlot slot("OlvexEngine.GUI::get_changed()");
-    return slot.Get<bool()>()();
-}
+bool GUI::get_changed() { return s_GetChanged(); }
 
 void GUI::Label(Rect position, rt::Ref<rt::String> text)
 {
@@ -842,7 +752,7 @@ void GUI::Label(Rect position, rt::Ref<rt::String> text)
 void GUI::Label(Rect position, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style)
 {
     GUIUtility::CheckOnGUI();
-    s_GUIDoLabel.Get<void(Rect*, GUIContent*, void*)>()(&position, content.get(), style->nativePtr);
+    s_GUIDoLabel(&position, content.get(), style->nativePtr);
 }
 
 void GUI::Box(Rect position, rt::Ref<rt::String> text)
@@ -869,7 +779,7 @@ bool GUI::Button(Rect position, rt::Ref<rt::String> text)
 bool GUI::Button(Rect position, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style)
 {
     GUIUtility::CheckOnGUI();
-    return s_GUIDoButton.Get<bool(Rect*, GUIContent*, void*)>()(&position, content.get(), style->nativePtr);
+    return s_GUIDoButton(&position, content.get(), style->nativePtr);
 }
 
 void GUI::CallWindowDelegate(rt::Ref<WindowFunction> func, int32_t id, rt::Ref<GUISkin> skin, int32_t forceRect,

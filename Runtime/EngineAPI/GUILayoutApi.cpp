@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/GUILayoutApi.h"
 
 #include "Platform/Ravlet/Box.h"
+#include "Runtime/EngineAPI/Calls/GUILayoutCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/Screen.h"
 
@@ -12,8 +13,7 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GetWindowRect("OlvexEngine.GUILayoutUtility::Internal_GetWindowRect(System.Int32)");
-InternalCallSlot s_MoveWindow("OlvexEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,OlvexEngine.Rect&)");
+OLVEX_GUI_LAYOUT_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 bool IsSpacer(LayoutEntry* entry) { return entry->m_Style.get() == GUILayoutUtility::s_SpacerStyle.get() && entry->m_Style; }
 bool IsEmptyStyle(const rt::Ref<GUIStyle>& style) { return style.get() == GUIStyle::get_emptyStyle().get(); }
@@ -803,12 +803,12 @@ rt::Ref<LayoutGroup> GUILayoutUtility::CloseGroup()
 
 Rect GUILayoutUtility::Internal_GetWindowRect(int32_t windowID)
 {
-    return s_GetWindowRect.Get<Rect(int32_t)>()(windowID);
+    return s_GetWindowRect(windowID);
 }
 
 void GUILayoutUtility::Internal_MoveWindow(int32_t windowID, Rect rect)
 {
-    s_MoveWindow.Get<void(int32_t, Rect*)>()(windowID, &rect);
+    s_MoveWindow(windowID, &rect);
 }
 } // namespace OlvexEngine
 

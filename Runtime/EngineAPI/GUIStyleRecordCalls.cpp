@@ -1,4 +1,7 @@
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+
+#include "Runtime/EngineAPI/Calls/GUICalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/EngineAPI/GUIApi.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -96,34 +99,34 @@ void StyleSetStretchHeight(OlvexEngine::GUIStyle* s, bool v) { StyleOf(s).m_Stre
 
 void RegisterGUIStyleRecordInternalCalls()
 {
-    RegisterNative("OlvexEngine.GUIStyleState::Init", &StateInit);
-    RegisterNative("OlvexEngine.GUIStyleState::Cleanup", &StateCleanup);
-    RegisterNative("OlvexEngine.GUIStyleState::GetBackgroundInternal", &StateBackground);
-    RegisterNative("OlvexEngine.GUIStyleState::INTERNAL_set_textColor", &StateSetTextColor);
-    RegisterNative("OlvexEngine.RectOffset::Init", &OffsetInit);
-    RegisterNative("OlvexEngine.RectOffset::Cleanup", &OffsetCleanup);
-    RegisterNative("OlvexEngine.RectOffset::get_left", &OffsetGetLeft);
-    RegisterNative("OlvexEngine.RectOffset::set_left", &OffsetSetLeft);
-    RegisterNative("OlvexEngine.RectOffset::get_right", &OffsetGetRight);
-    RegisterNative("OlvexEngine.RectOffset::set_right", &OffsetSetRight);
-    RegisterNative("OlvexEngine.RectOffset::get_top", &OffsetGetTop);
-    RegisterNative("OlvexEngine.RectOffset::set_top", &OffsetSetTop);
-    RegisterNative("OlvexEngine.RectOffset::get_bottom", &OffsetGetBottom);
-    RegisterNative("OlvexEngine.RectOffset::set_bottom", &OffsetSetBottom);
-    RegisterNative("OlvexEngine.RectOffset::get_horizontal", &OffsetHorizontal);
-    RegisterNative("OlvexEngine.RectOffset::get_vertical", &OffsetVertical);
-    RegisterNative("OlvexEngine.GUIStyle::Init", &StyleInit);
-    RegisterNative("OlvexEngine.GUIStyle::Cleanup", &StyleCleanup);
-    RegisterNative("OlvexEngine.GUIStyle::get_name", &StyleGetName);
-    RegisterNative("OlvexEngine.GUIStyle::set_name", &StyleSetName);
-    RegisterNative("OlvexEngine.GUIStyle::GetStyleStatePtr", &StyleStatePtr);
-    RegisterNative("OlvexEngine.GUIStyle::GetRectOffsetPtr", &StyleOffsetPtr);
-    RegisterNative("OlvexEngine.GUIStyle::get_imagePosition", &StyleImagePosition);
-    RegisterNative("OlvexEngine.GUIStyle::get_wordWrap", &StyleWordWrap);
-    RegisterNative("OlvexEngine.GUIStyle::get_fixedWidth", &StyleFixedWidth);
-    RegisterNative("OlvexEngine.GUIStyle::get_fixedHeight", &StyleFixedHeight);
-    RegisterNative("OlvexEngine.GUIStyle::get_stretchWidth", &StyleGetStretchWidth);
-    RegisterNative("OlvexEngine.GUIStyle::set_stretchWidth", &StyleSetStretchWidth);
-    RegisterNative("OlvexEngine.GUIStyle::get_stretchHeight", &StyleGetStretchHeight);
-    RegisterNative("OlvexEngine.GUIStyle::set_stretchHeight", &StyleSetStretchHeight);
+    RegisterInternalCall(gui_calls::StateInit, &StateInit);
+    RegisterInternalCall(gui_calls::StateCleanup, &StateCleanup);
+    RegisterInternalCall(gui_calls::StateBackground, &StateBackground);
+    RegisterInternalCall(gui_calls::StateSetTextColor, &StateSetTextColor);
+    RegisterInternalCall(gui_calls::OffsetInit, &OffsetInit);
+    RegisterInternalCall(gui_calls::OffsetCleanup, &OffsetCleanup);
+    RegisterInternalCall(gui_calls::OffsetGetLeft, &OffsetGetLeft);
+    RegisterInternalCall(gui_calls::OffsetSetLeft, &OffsetSetLeft);
+    RegisterInternalCall(gui_calls::OffsetGetRight, &OffsetGetRight);
+    RegisterInternalCall(gui_calls::OffsetSetRight, &OffsetSetRight);
+    RegisterInternalCall(gui_calls::OffsetGetTop, &OffsetGetTop);
+    RegisterInternalCall(gui_calls::OffsetSetTop, &OffsetSetTop);
+    RegisterInternalCall(gui_calls::OffsetGetBottom, &OffsetGetBottom);
+    RegisterInternalCall(gui_calls::OffsetSetBottom, &OffsetSetBottom);
+    RegisterInternalCall(gui_calls::OffsetHorizontal, &OffsetHorizontal);
+    RegisterInternalCall(gui_calls::OffsetVertical, &OffsetVertical);
+    RegisterInternalCall(gui_calls::StyleInit, &StyleInit);
+    RegisterInternalCall(gui_calls::StyleCleanup, &StyleCleanup);
+    RegisterInternalCall(gui_calls::StyleGetName, &StyleGetName);
+    RegisterInternalCall(gui_calls::StyleSetName, &StyleSetName);
+    RegisterInternalCall(gui_calls::StyleStatePtr, &StyleStatePtr);
+    RegisterInternalCall(gui_calls::StyleOffsetPtr, &StyleOffsetPtr);
+    RegisterInternalCall(gui_calls::StyleImagePosition, &StyleImagePosition);
+    RegisterInternalCall(gui_calls::StyleWordWrap, &StyleWordWrap);
+    RegisterInternalCall(gui_calls::StyleFixedWidth, &StyleFixedWidth);
+    RegisterInternalCall(gui_calls::StyleFixedHeight, &StyleFixedHeight);
+    RegisterInternalCall(gui_calls::StyleGetStretchWidth, &StyleGetStretchWidth);
+    RegisterInternalCall(gui_calls::StyleSetStretchWidth, &StyleSetStretchWidth);
+    RegisterInternalCall(gui_calls::StyleGetStretchHeight, &StyleGetStretchHeight);
+    RegisterInternalCall(gui_calls::StyleSetStretchHeight, &StyleSetStretchHeight);
 }

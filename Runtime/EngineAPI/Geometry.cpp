@@ -3,6 +3,7 @@
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/GeometryCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
@@ -17,24 +18,7 @@ namespace
 // A managed bool crosses an internal call as a 32-bit 0 or 1.
 using ScriptBool = int32_t;
 
-InternalCallSlot s_Inverse("OlvexEngine.Matrix4x4::INTERNAL_CALL_Inverse(OlvexEngine.Matrix4x4&)");
-InternalCallSlot s_Transpose("OlvexEngine.Matrix4x4::INTERNAL_CALL_Transpose(OlvexEngine.Matrix4x4&)");
-InternalCallSlot s_Invert(
-    "OlvexEngine.Matrix4x4::INTERNAL_CALL_Invert(OlvexEngine.Matrix4x4&,OlvexEngine.Matrix4x4&)");
-InternalCallSlot s_IsIdentity("OlvexEngine.Matrix4x4::get_isIdentity()");
-InternalCallSlot s_TRS(
-    "OlvexEngine.Matrix4x4::INTERNAL_CALL_TRS(OlvexEngine.Vector3&,OlvexEngine.Quaternion&,OlvexEngine.Vector3&)");
-InternalCallSlot s_Ortho("OlvexEngine.Matrix4x4::Ortho(System.Single,System.Single,System.Single,System.Single,"
-                         "System.Single,System.Single)");
-InternalCallSlot s_Perspective(
-    "OlvexEngine.Matrix4x4::Perspective(System.Single,System.Single,System.Single,System.Single)");
-InternalCallSlot s_Contains("OlvexEngine.Bounds::INTERNAL_CALL_Internal_Contains(OlvexEngine.Bounds&,OlvexEngine.Vector3&)");
-InternalCallSlot s_SqrDistance(
-    "OlvexEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance(OlvexEngine.Bounds&,OlvexEngine.Vector3&)");
-InternalCallSlot s_IntersectRay(
-    "OlvexEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay(OlvexEngine.Ray&,OlvexEngine.Bounds&,System.Single&)");
-InternalCallSlot s_ClosestPoint(
-    "OlvexEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint(OlvexEngine.Bounds&,OlvexEngine.Vector3&)");
+OLVEX_GEOMETRY_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 bool ExactlyEqual(Vector3 a, Vector3 b)
 {
@@ -181,23 +165,23 @@ bool Matrix4x4::Equals(rt::Object* other) const
 
 Matrix4x4 Matrix4x4::Inverse(Matrix4x4 m)
 {
-    return s_Inverse.Get<Matrix4x4(Matrix4x4*)>()(&m);
+    return s_Inverse(&m);
 }
 
 Matrix4x4 Matrix4x4::Transpose(Matrix4x4 m)
 {
-    return s_Transpose.Get<Matrix4x4(Matrix4x4*)>()(&m);
+    return s_Transpose(&m);
 }
 
 bool Matrix4x4::Invert(Matrix4x4 input, Matrix4x4& result)
 {
-    return s_Invert.Get<ScriptBool(Matrix4x4*, Matrix4x4*)>()(&input, &result) != 0;
+    return s_Invert(&input, &result) != 0;
 }
 
 bool Matrix4x4::get_isIdentity() const
 {
     Matrix4x4 self = *this;
-    return s_IsIdentity.Get<ScriptBool(Matrix4x4*)>()(&self) != 0;
+    return s_IsIdentity(&self) != 0;
 }
 
 Vector3 Matrix4x4::TransformPoint(Vector3 v) const
@@ -246,17 +230,17 @@ Matrix4x4 Matrix4x4::Identity()
 
 Matrix4x4 Matrix4x4::FromTRS(Vector3 position, Quaternion rotation, Vector3 scale)
 {
-    return s_TRS.Get<Matrix4x4(Vector3*, Quaternion*, Vector3*)>()(&position, &rotation, &scale);
+    return s_TRS(&position, &rotation, &scale);
 }
 
 Matrix4x4 Matrix4x4::Ortho(float left, float right, float bottom, float top, float zNear, float zFar)
 {
-    return s_Ortho.Get<Matrix4x4(float, float, float, float, float, float)>()(left, right, bottom, top, zNear, zFar);
+    return s_Ortho(left, right, bottom, top, zNear, zFar);
 }
 
 Matrix4x4 Matrix4x4::Perspective(float fov, float aspect, float zNear, float zFar)
 {
-    return s_Perspective.Get<Matrix4x4(float, float, float, float)>()(fov, aspect, zNear, zFar);
+    return s_Perspective(fov, aspect, zNear, zFar);
 }
 
 namespace
@@ -360,17 +344,17 @@ bool Bounds::Overlaps(Bounds other) const
 
 bool Bounds::Internal_Contains(Bounds box, Vector3 point)
 {
-    return s_Contains.Get<ScriptBool(Bounds*, Vector3*)>()(&box, &point) != 0;
+    return s_Contains(&box, &point) != 0;
 }
 
 float Bounds::Internal_SqrDistance(Bounds box, Vector3 point)
 {
-    return s_SqrDistance.Get<float(Bounds*, Vector3*)>()(&box, &point);
+    return s_SqrDistance(&box, &point);
 }
 
 bool Bounds::Internal_IntersectRay(Ray& ray, Bounds& box, float& distance)
 {
-    return s_IntersectRay.Get<ScriptBool(Ray*, Bounds*, float*)>()(&ray, &box, &distance) != 0;
+    return s_IntersectRay(&ray, &box, &distance) != 0;
 }
 
 bool Bounds::IntersectRay(Ray ray) const
@@ -387,7 +371,7 @@ bool Bounds::IntersectRay(Ray ray, float& distance) const
 
 Vector3 Bounds::Internal_GetClosestPoint(Bounds box, Vector3 point)
 {
-    return s_ClosestPoint.Get<Vector3(Bounds*, Vector3*)>()(&box, &point);
+    return s_ClosestPoint(&box, &point);
 }
 
 rt::Ref<rt::String> Bounds::ToString() const

@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/GizmosApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/GizmosCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 #include <cassert>
@@ -9,9 +10,7 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GizmosDrawLine(
-    "OlvexEngine.Gizmos::INTERNAL_CALL_DrawLine(OlvexEngine.Vector3&,OlvexEngine.Vector3&)");
-InternalCallSlot s_GizmosSetColor("OlvexEngine.Gizmos::INTERNAL_set_color(OlvexEngine.Color&)");
+OLVEX_GIZMOS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 GizmoRecording* s_Recording = nullptr;
 // Gizmo lines start white, as a fresh gizmo pass does.
@@ -20,12 +19,12 @@ Color s_Color{1.0f, 1.0f, 1.0f, 1.0f};
 
 void Gizmos::DrawLine(Vector3 from, Vector3 to)
 {
-    s_GizmosDrawLine.Get<void(Vector3*, Vector3*)>()(&from, &to);
+    s_GizmosDrawLine(&from, &to);
 }
 
 void Gizmos::set_color(Color value)
 {
-    s_GizmosSetColor.Get<void(Color*)>()(&value);
+    s_GizmosSetColor(&value);
 }
 
 GizmoRecording::GizmoRecording()

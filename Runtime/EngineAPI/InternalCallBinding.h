@@ -1,14 +1,11 @@
 #pragma once
 // The wrapper conventions of the managed API.
 //
-// An extern wrapper declares one static InternalCallSlot with its signature text and calls the
-// native with `this` first (instance members) and its arguments unchanged:
+// An extern wrapper calls its slot (made from its row of a call table, Runtime/EngineAPI/Calls)
+// with `this` first (instance members) and its arguments unchanged; the slot converts them to
+// the native's parameter types:
 //
-//   int32_t Screen::get_width()
-//   {
-//       static InternalCallSlot slot("OlvexEngine.Screen::get_width()");
-//       return slot.Get<int32_t()>()();
-//   }
+//   int32_t Screen::get_width() { return s_GetWidth(); }
 //
 // Slots are file-level statics, so start-up lists and checks them all. A public wrapper over a
 // by-reference internal call passes a pointer to a zero-filled local copy: the getter returns the
@@ -21,31 +18,31 @@
 #include <cstring>
 
 // INTERNAL_get_<property>(this, &local) -> local.
-template <class V, class Self>
-V CallByRefGetter(InternalCallSlot& slot, Self* self)
+template <class V, class Sig, class Self>
+V CallByRefGetter(InternalCallSlotOf<Sig>& slot, Self* self)
 {
     V local;
     std::memset(static_cast<void*>(&local), 0, sizeof(V));
-    slot.Get<void(Self*, V*)>()(self, &local);
+    slot(self, &local);
     return local;
 }
 
 // The same for a static property.
-template <class V>
-V CallStaticByRefGetter(InternalCallSlot& slot)
+template <class V, class Sig>
+V CallStaticByRefGetter(InternalCallSlotOf<Sig>& slot)
 {
     V local;
     std::memset(static_cast<void*>(&local), 0, sizeof(V));
-    slot.Get<void(V*)>()(&local);
+    slot(&local);
     return local;
 }
 
 // INTERNAL_set_<property>(this, &copy).
-template <class V, class Self>
-void CallByRefSetter(InternalCallSlot& slot, Self* self, const V& value)
+template <class V, class Sig, class Self>
+void CallByRefSetter(InternalCallSlotOf<Sig>& slot, Self* self, const V& value)
 {
     V copy = value;
-    slot.Get<void(Self*, V*)>()(self, &copy);
+    slot(self, &copy);
 }
 
 // The finalizer of a class that owns an engine-side object: the release runs first, the base

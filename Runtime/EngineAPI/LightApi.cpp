@@ -1,36 +1,34 @@
 #include "Runtime/EngineAPI/LightApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/LightCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_LightGetColor("OlvexEngine.Light::INTERNAL_get_color(OlvexEngine.Color&)");
-InternalCallSlot s_LightSetColor("OlvexEngine.Light::INTERNAL_set_color(OlvexEngine.Color&)");
-InternalCallSlot s_GetIntensity("OlvexEngine.Light::get_intensity()");
-InternalCallSlot s_SetIntensity("OlvexEngine.Light::set_intensity(System.Single)");
+OLVEX_LIGHT_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 void Light::INTERNAL_get_color(Color* value)
 {
-    s_LightGetColor.Get<void(Light*, Color*)>()(this, value);
+    s_LightGetColor(this, value);
 }
 
 void Light::INTERNAL_set_color(Color* value)
 {
-    s_LightSetColor.Get<void(Light*, Color*)>()(this, value);
+    s_LightSetColor(this, value);
 }
 
 float Light::get_intensity()
 {
-    return s_GetIntensity.Get<float(Light*)>()(this);
+    return s_GetIntensity(this);
 }
 
 void Light::set_intensity(float value)
 {
-    s_SetIntensity.Get<void(Light*, float)>()(this, value);
+    s_SetIntensity(this, value);
 }
 } // namespace OlvexEngine
 

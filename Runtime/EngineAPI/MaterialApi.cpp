@@ -2,34 +2,14 @@
 
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/String.h"
+#include "Runtime/EngineAPI/Calls/MaterialCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_MaterialFind("OlvexEngine.Shader::Find(System.String)");
-InternalCallSlot s_PropertyToID("OlvexEngine.Shader::PropertyToID(System.String)");
-InternalCallSlot s_CreateWithShader(
-    "OlvexEngine.Material::Internal_CreateWithShader(OlvexEngine.Material,OlvexEngine.Shader)");
-InternalCallSlot s_CreateWithMaterial(
-    "OlvexEngine.Material::Internal_CreateWithMaterial(OlvexEngine.Material,OlvexEngine.Material)");
-InternalCallSlot s_GetShader("OlvexEngine.Material::get_shader()");
-InternalCallSlot s_SetShader("OlvexEngine.Material::set_shader(OlvexEngine.Shader)");
-InternalCallSlot s_MaterialSetColor(
-    "OlvexEngine.Material::INTERNAL_CALL_SetColor(OlvexEngine.Material,System.Int32,OlvexEngine.Color&)");
-InternalCallSlot s_MaterialGetColor("OlvexEngine.Material::GetColor(System.Int32)");
-InternalCallSlot s_SetTexture("OlvexEngine.Material::SetTexture(System.Int32,OlvexEngine.Texture)");
-InternalCallSlot s_MaterialGetTexture("OlvexEngine.Material::GetTexture(System.Int32)");
-InternalCallSlot s_SetTextureOffset(
-    "OlvexEngine.Material::INTERNAL_CALL_SetTextureOffset(OlvexEngine.Material,System.String,OlvexEngine.Vector2&)");
-InternalCallSlot s_SetTextureScale(
-    "OlvexEngine.Material::INTERNAL_CALL_SetTextureScale(OlvexEngine.Material,System.String,OlvexEngine.Vector2&)");
-InternalCallSlot s_GetRenderQueue("OlvexEngine.Material::get_renderQueue()");
-InternalCallSlot s_SetRenderQueue("OlvexEngine.Material::set_renderQueue(System.Int32)");
-InternalCallSlot s_CopyProperties("OlvexEngine.Material::CopyPropertiesFromMaterial(OlvexEngine.Material)");
-InternalCallSlot s_EnableKeyword("OlvexEngine.Material::EnableKeyword(System.String)");
-InternalCallSlot s_GetKeywords("OlvexEngine.Material::get_shaderKeywords()");
+OLVEX_MATERIAL_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 // Natives take managed strings as the address of the reference.
 rt::String* const* StringRef(const rt::Ref<rt::String>& text)
@@ -65,12 +45,12 @@ int32_t MainColorID()
 
 rt::Ref<Shader> Shader::Find(rt::Ref<rt::String> name)
 {
-    return rt::Ref<Shader>(rt::CastObject<Shader>(s_MaterialFind.Get<rt::Object*(rt::String* const*)>()(StringRef(name))));
+    return rt::Ref<Shader>(rt::CastObject<Shader>(s_MaterialFind(StringRef(name))));
 }
 
 int32_t Shader::PropertyToID(rt::Ref<rt::String> name)
 {
-    return s_PropertyToID.Get<int32_t(rt::String* const*)>()(StringRef(name));
+    return s_PropertyToID(StringRef(name));
 }
 
 void Material::ctor(rt::Ref<Shader> shader)
@@ -99,22 +79,22 @@ rt::Ref<Material> Material::New(rt::Ref<Material> source)
 
 void Material::Internal_CreateWithShader(rt::Ref<Material> self, rt::Ref<Shader> shader)
 {
-    s_CreateWithShader.Get<void(Material*, Shader*)>()(self.get(), shader.get());
+    s_CreateWithShader(self.get(), shader.get());
 }
 
 void Material::Internal_CreateWithMaterial(rt::Ref<Material> self, rt::Ref<Material> source)
 {
-    s_CreateWithMaterial.Get<void(Material*, Material*)>()(self.get(), source.get());
+    s_CreateWithMaterial(self.get(), source.get());
 }
 
 rt::Ref<Shader> Material::get_shader()
 {
-    return rt::Ref<Shader>(rt::CastObject<Shader>(s_GetShader.Get<rt::Object*(Material*)>()(this)));
+    return rt::Ref<Shader>(rt::CastObject<Shader>(s_GetShader(this)));
 }
 
 void Material::set_shader(rt::Ref<Shader> value)
 {
-    s_SetShader.Get<void(Material*, Shader*)>()(this, value.get());
+    s_SetShader(this, value.get());
 }
 
 Color Material::get_color()
@@ -139,12 +119,12 @@ void Material::set_mainTexture(rt::Ref<Texture> value)
 
 void Material::SetTexture(int32_t nameID, rt::Ref<Texture> value)
 {
-    s_SetTexture.Get<void(Material*, int32_t, Texture*)>()(this, nameID, value.get());
+    s_SetTexture(this, nameID, value.get());
 }
 
 rt::Ref<Texture> Material::GetTexture(int32_t nameID)
 {
-    return rt::Ref<Texture>(rt::CastObject<Texture>(s_MaterialGetTexture.Get<rt::Object*(Material*, int32_t)>()(this, nameID)));
+    return rt::Ref<Texture>(rt::CastObject<Texture>(s_MaterialGetTexture(this, nameID)));
 }
 
 void Material::set_mainTextureOffset(Vector2 value)
@@ -159,48 +139,48 @@ void Material::set_mainTextureScale(Vector2 value)
 
 void Material::SetColor(int32_t nameID, Color value)
 {
-    s_MaterialSetColor.Get<void(Material*, int32_t, Color*)>()(this, nameID, &value);
+    s_MaterialSetColor(this, nameID, &value);
 }
 
 Color Material::GetColor(int32_t nameID)
 {
-    return s_MaterialGetColor.Get<Color(Material*, int32_t)>()(this, nameID);
+    return s_MaterialGetColor(this, nameID);
 }
 
 void Material::SetTextureOffset(rt::Ref<rt::String> name, Vector2 offset)
 {
-    s_SetTextureOffset.Get<void(Material*, rt::String* const*, Vector2*)>()(this, StringRef(name), &offset);
+    s_SetTextureOffset(this, StringRef(name), &offset);
 }
 
 void Material::SetTextureScale(rt::Ref<rt::String> name, Vector2 scale)
 {
-    s_SetTextureScale.Get<void(Material*, rt::String* const*, Vector2*)>()(this, StringRef(name), &scale);
+    s_SetTextureScale(this, StringRef(name), &scale);
 }
 
 int32_t Material::get_renderQueue()
 {
-    return s_GetRenderQueue.Get<int32_t(Material*)>()(this);
+    return s_GetRenderQueue(this);
 }
 
 void Material::set_renderQueue(int32_t value)
 {
-    s_SetRenderQueue.Get<void(Material*, int32_t)>()(this, value);
+    s_SetRenderQueue(this, value);
 }
 
 void Material::CopyPropertiesFromMaterial(rt::Ref<Material> source)
 {
-    s_CopyProperties.Get<void(Material*, Material*)>()(this, source.get());
+    s_CopyProperties(this, source.get());
 }
 
 void Material::EnableKeyword(rt::Ref<rt::String> keyword)
 {
-    s_EnableKeyword.Get<void(Material*, rt::String* const*)>()(this, StringRef(keyword));
+    s_EnableKeyword(this, StringRef(keyword));
 }
 
 rt::Ref<rt::Array<rt::Ref<rt::String>>> Material::get_shaderKeywords()
 {
     return rt::Ref<rt::Array<rt::Ref<rt::String>>>(
-        rt::CastObject<rt::Array<rt::Ref<rt::String>>>(s_GetKeywords.Get<rt::Object*(Material*)>()(this)));
+        rt::CastObject<rt::Array<rt::Ref<rt::String>>>(s_GetKeywords(this)));
 }
 } // namespace OlvexEngine
 

@@ -5,6 +5,13 @@
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/CurveTypesCalls.h"
+#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
+#include "Runtime/EngineAPI/Calls/GeometryCalls.h"
+#include "Runtime/EngineAPI/Calls/GizmosCalls.h"
+#include "Runtime/EngineAPI/Calls/MathTypesCalls.h"
+#include "Runtime/EngineAPI/Calls/MathfCalls.h"
+#include "Runtime/EngineAPI/Calls/SphericalHarmonicsCalls.h"
 #include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/GizmosApi.h"
@@ -351,45 +358,45 @@ void AdsSetCampaignDataURL(rt::String*) {}
 
 void RegisterMathInternalCalls()
 {
-    RegisterNative("OlvexEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3Slerp);
-    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Slerp", &QuaternionSlerp);
-    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse", &QuaternionInverse);
-    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &QuaternionToEulerRad);
-    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &QuaternionFromEulerRad);
-    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_Inverse", &MatrixInverse);
-    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_Transpose", &MatrixTranspose);
-    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_Invert", &MatrixInvert);
-    RegisterNative("OlvexEngine.Matrix4x4::get_isIdentity", &MatrixIsIdentity);
-    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_TRS", &MatrixTRS);
-    RegisterNative("OlvexEngine.Matrix4x4::Ortho", &MatrixOrtho);
-    RegisterNative("OlvexEngine.Matrix4x4::Perspective", &MatrixPerspective);
-    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_Contains", &BoundsContains);
-    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &BoundsSqrDistance);
-    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &BoundsIntersectRay);
-    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &BoundsClosestPoint);
-    RegisterNative("OlvexEngine.Mathf::GammaToLinearSpace", &GammaToLinearSpace);
+    RegisterInternalCall(math_types_calls::Vector3Slerp, &Vector3Slerp);
+    RegisterInternalCall(math_types_calls::QuaternionSlerp, &QuaternionSlerp);
+    RegisterInternalCall(math_types_calls::QuaternionInverse, &QuaternionInverse);
+    RegisterInternalCall(math_types_calls::ToEulerRad, &QuaternionToEulerRad);
+    RegisterInternalCall(math_types_calls::FromEulerRad, &QuaternionFromEulerRad);
+    RegisterInternalCall(geometry_calls::Inverse, &MatrixInverse);
+    RegisterInternalCall(geometry_calls::Transpose, &MatrixTranspose);
+    RegisterInternalCall(geometry_calls::Invert, &MatrixInvert);
+    RegisterInternalCall(geometry_calls::IsIdentity, &MatrixIsIdentity);
+    RegisterInternalCall(geometry_calls::TRS, &MatrixTRS);
+    RegisterInternalCall(geometry_calls::Ortho, &MatrixOrtho);
+    RegisterInternalCall(geometry_calls::Perspective, &MatrixPerspective);
+    RegisterInternalCall(geometry_calls::Contains, &BoundsContains);
+    RegisterInternalCall(geometry_calls::SqrDistance, &BoundsSqrDistance);
+    RegisterInternalCall(geometry_calls::IntersectRay, &BoundsIntersectRay);
+    RegisterInternalCall(geometry_calls::ClosestPoint, &BoundsClosestPoint);
+    RegisterInternalCall(mathf_calls::GammaToLinearSpace, &GammaToLinearSpace);
 
-    RegisterNative("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal", &ProbeClear);
-    RegisterNative("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal",
+    RegisterInternalCall(spherical_harmonics_calls::SphericalHarmonicsClear, &ProbeClear);
+    RegisterInternalCall(spherical_harmonics_calls::AddAmbient,
                    &ProbeAddAmbient);
-    RegisterNative("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal",
+    RegisterInternalCall(spherical_harmonics_calls::AddDirectional,
                    &ProbeAddDirectional);
-    RegisterNative("OlvexEngine.AnimationCurve::Init", &CurveInit);
-    RegisterNative("OlvexEngine.AnimationCurve::Cleanup", &CurveCleanup);
-    RegisterNative("OlvexEngine.AnimationCurve::Evaluate", &CurveEvaluate);
-    RegisterNative("OlvexEngine.AnimationCurve::get_length", &CurveLength);
-    RegisterNative("OlvexEngine.Gradient::Init", &GradientInit);
-    RegisterNative("OlvexEngine.Gradient::Cleanup", &GradientCleanup);
+    RegisterInternalCall(curve_types_calls::CurveInit, &CurveInit);
+    RegisterInternalCall(curve_types_calls::CurveCleanup, &CurveCleanup);
+    RegisterInternalCall(curve_types_calls::CurveEvaluate, &CurveEvaluate);
+    RegisterInternalCall(curve_types_calls::CurveLength, &CurveLength);
+    RegisterInternalCall(curve_types_calls::GradientInit, &GradientInit);
+    RegisterInternalCall(curve_types_calls::GradientCleanup, &GradientCleanup);
 
-    RegisterNative("OlvexEngine.LayerMask::LayerToName", &LayerToName);
-    RegisterNative("OlvexEngine.LayerMask::NameToLayer", &NameToLayer);
-    RegisterNative("OlvexEngine.Gizmos::INTERNAL_CALL_DrawLine", &GizmosDrawLine);
-    RegisterNative("OlvexEngine.Gizmos::INTERNAL_set_color", &GizmosSetColor);
+    RegisterInternalCall(device_classes_calls::LayerToName, &LayerToName);
+    RegisterInternalCall(device_classes_calls::NameToLayer, &NameToLayer);
+    RegisterInternalCall(gizmos_calls::GizmosDrawLine, &GizmosDrawLine);
+    RegisterInternalCall(gizmos_calls::GizmosSetColor, &GizmosSetColor);
 
-    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::RegisterNative", &AdsRegisterNative);
-    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::Init", &AdsInit);
-    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::Show", &AdsShow);
-    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::CanShowAds", &AdsCanShowAds);
-    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::SetLogLevel", &AdsSetLogLevel);
-    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::SetCampaignDataURL", &AdsSetCampaignDataURL);
+    RegisterInternalCall(kAdsRegisterNative, &AdsRegisterNative);
+    RegisterInternalCall(kAdsInit, &AdsInit);
+    RegisterInternalCall(kAdsShow, &AdsShow);
+    RegisterInternalCall(kAdsCanShowAds, &AdsCanShowAds);
+    RegisterInternalCall(kAdsSetLogLevel, &AdsSetLogLevel);
+    RegisterInternalCall(kAdsSetCampaignDataURL, &AdsSetCampaignDataURL);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/MathTypesCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
@@ -12,13 +13,7 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Vector3Slerp(
-    "OlvexEngine.Vector3::INTERNAL_CALL_Slerp(OlvexEngine.Vector3&,OlvexEngine.Vector3&,System.Single)");
-InternalCallSlot s_QuaternionSlerp(
-    "OlvexEngine.Quaternion::INTERNAL_CALL_Slerp(OlvexEngine.Quaternion&,OlvexEngine.Quaternion&,System.Single)");
-InternalCallSlot s_QuaternionInverse("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse(OlvexEngine.Quaternion&)");
-InternalCallSlot s_ToEulerRad("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(OlvexEngine.Quaternion&)");
-InternalCallSlot s_FromEulerRad("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(OlvexEngine.Vector3&)");
+OLVEX_MATH_TYPES_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 constexpr float kRadToDeg = std::bit_cast<float>(0x42652EE1u); // 57.29578
 constexpr float kDegToRad = std::bit_cast<float>(0x3C8EFA35u); // 0.017453292
@@ -73,7 +68,7 @@ Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t)
 
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t)
 {
-    return s_Vector3Slerp.Get<Vector3(Vector3*, Vector3*, float)>()(&a, &b, t);
+    return s_Vector3Slerp(&a, &b, t);
 }
 
 Vector3 Vector3::StepTowards(Vector3 current, Vector3 target, float maxDelta)
@@ -199,12 +194,12 @@ Color Color32::op_ImplicitToColor(Color32 c)
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t)
 {
-    return s_QuaternionSlerp.Get<Quaternion(Quaternion*, Quaternion*, float)>()(&a, &b, t);
+    return s_QuaternionSlerp(&a, &b, t);
 }
 
 Quaternion Quaternion::Inverse(Quaternion rotation)
 {
-    return s_QuaternionInverse.Get<Quaternion(Quaternion*)>()(&rotation);
+    return s_QuaternionInverse(&rotation);
 }
 
 rt::Ref<rt::String> Quaternion::ToString() const
@@ -236,12 +231,12 @@ Quaternion Quaternion::FromEulerDegrees(float x, float y, float z)
 
 Vector3 Quaternion::Internal_ToEulerRad(Quaternion rotation)
 {
-    return s_ToEulerRad.Get<Vector3(Quaternion*)>()(&rotation);
+    return s_ToEulerRad(&rotation);
 }
 
 Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
 {
-    return s_FromEulerRad.Get<Quaternion(Vector3*)>()(&euler);
+    return s_FromEulerRad(&euler);
 }
 
 Quaternion Quaternion::op_Multiply(Quaternion lhs, Quaternion rhs)

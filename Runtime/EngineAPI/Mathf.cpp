@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/MathfCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 #include <bit>
@@ -12,7 +13,7 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GammaToLinearSpace("OlvexEngine.Mathf::GammaToLinearSpace(System.Single)");
+OLVEX_MATHF_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 // The truncating conversion of the target processors: NaN and values outside the int32 range
 // give INT32_MIN instead of undefined behaviour.
@@ -170,7 +171,7 @@ float Mathf::AngleDifference(float current, float target)
 
 float Mathf::GammaToLinearSpace(float value)
 {
-    return s_GammaToLinearSpace.Get<float(float)>()(value);
+    return s_GammaToLinearSpace(value);
 }
 
 float Mathf::CriticalDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,

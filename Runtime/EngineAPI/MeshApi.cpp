@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/MeshApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/MeshCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 #include <tuple>
@@ -9,61 +10,38 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_MeshCreate("OlvexEngine.Mesh::Internal_Create(OlvexEngine.Mesh)");
-InternalCallSlot s_MeshClear("OlvexEngine.Mesh::Clear(System.Boolean)");
-InternalCallSlot s_SetVertices("OlvexEngine.Mesh::set_vertices(OlvexEngine.Vector3[])");
-InternalCallSlot s_SetNormals("OlvexEngine.Mesh::set_normals(OlvexEngine.Vector3[])");
-InternalCallSlot s_SetTangents("OlvexEngine.Mesh::set_tangents(OlvexEngine.Vector4[])");
-InternalCallSlot s_SetUv("OlvexEngine.Mesh::set_uv(OlvexEngine.Vector2[])");
-InternalCallSlot s_SetColors32("OlvexEngine.Mesh::set_colors32(OlvexEngine.Color32[])");
-InternalCallSlot s_SetTriangles("OlvexEngine.Mesh::set_triangles(System.Int32[])");
-InternalCallSlot s_RecalculateBounds("OlvexEngine.Mesh::RecalculateBounds()");
-InternalCallSlot s_RecalculateQuadBounds("OlvexEngine.Mesh::RecalculateQuadBounds(System.Int32)");
-InternalCallSlot s_TrySetQuads("OlvexEngine.Mesh::TrySetQuads(OlvexEngine.Vector3[],OlvexEngine.Vector2[],"
-                               "OlvexEngine.Color32[],OlvexEngine.Vector3[],OlvexEngine.Vector4[],System.Int32,"
-                               "System.Int32,System.Boolean,System.Boolean)");
-InternalCallSlot s_GetVertexCount("OlvexEngine.Mesh::get_vertexCount()");
-InternalCallSlot s_WriteQuadTriangles("OlvexEngine.Mesh::WriteQuadTriangles(System.Int32[],System.Int32)");
-InternalCallSlot s_MarkDynamic("OlvexEngine.Mesh::MarkDynamic()");
-InternalCallSlot s_FilterGetMesh("OlvexEngine.MeshFilter::get_mesh()");
-InternalCallSlot s_FilterSetMesh("OlvexEngine.MeshFilter::set_mesh(OlvexEngine.Mesh)");
-InternalCallSlot s_GetMaterial("OlvexEngine.Renderer::get_material()");
-InternalCallSlot s_GetSharedMaterial("OlvexEngine.Renderer::get_sharedMaterial()");
-InternalCallSlot s_GetMaterials("OlvexEngine.Renderer::get_materials()");
-InternalCallSlot s_SetSharedMaterials("OlvexEngine.Renderer::set_sharedMaterials(OlvexEngine.Material[])");
-InternalCallSlot s_GetSortingOrder("OlvexEngine.Renderer::get_sortingOrder()");
-InternalCallSlot s_SetSortingOrder("OlvexEngine.Renderer::set_sortingOrder(System.Int32)");
+OLVEX_MESH_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 using MaterialArray = rt::Array<rt::Ref<Material>>;
 } // namespace
 
-void Mesh::Internal_Create(rt::Ref<Mesh> mesh) { s_MeshCreate.Get<void(Mesh*)>()(mesh.get()); }
-void Mesh::Clear(bool keepVertexLayout) { s_MeshClear.Get<void(Mesh*, int32_t)>()(this, keepVertexLayout ? 1 : 0); }
+void Mesh::Internal_Create(rt::Ref<Mesh> mesh) { s_MeshCreate(mesh.get()); }
+void Mesh::Clear(bool keepVertexLayout) { s_MeshClear(this, keepVertexLayout ? 1 : 0); }
 void Mesh::set_vertices(rt::Ref<rt::Array<Vector3>> value)
 {
-    s_SetVertices.Get<void(Mesh*, rt::Array<Vector3>*)>()(this, value.get());
+    s_SetVertices(this, value.get());
 }
 void Mesh::set_normals(rt::Ref<rt::Array<Vector3>> value)
 {
-    s_SetNormals.Get<void(Mesh*, rt::Array<Vector3>*)>()(this, value.get());
+    s_SetNormals(this, value.get());
 }
 void Mesh::set_tangents(rt::Ref<rt::Array<Vector4>> value)
 {
-    s_SetTangents.Get<void(Mesh*, rt::Array<Vector4>*)>()(this, value.get());
+    s_SetTangents(this, value.get());
 }
-void Mesh::set_uv(rt::Ref<rt::Array<Vector2>> value) { s_SetUv.Get<void(Mesh*, rt::Array<Vector2>*)>()(this, value.get()); }
+void Mesh::set_uv(rt::Ref<rt::Array<Vector2>> value) { s_SetUv(this, value.get()); }
 void Mesh::set_colors32(rt::Ref<rt::Array<Color32>> value)
 {
-    s_SetColors32.Get<void(Mesh*, rt::Array<Color32>*)>()(this, value.get());
+    s_SetColors32(this, value.get());
 }
 void Mesh::set_triangles(rt::Ref<rt::Array<int32_t>> value)
 {
-    s_SetTriangles.Get<void(Mesh*, rt::Array<int32_t>*)>()(this, value.get());
+    s_SetTriangles(this, value.get());
 }
-void Mesh::RecalculateBounds() { s_RecalculateBounds.Get<void(Mesh*)>()(this); }
+void Mesh::RecalculateBounds() { s_RecalculateBounds(this); }
 void Mesh::RecalculateQuadBounds(int32_t vertexCount)
 {
-    s_RecalculateQuadBounds.Get<void(Mesh*, int32_t)>()(this, vertexCount);
+    s_RecalculateQuadBounds(this, vertexCount);
 }
 bool Mesh::TrySetQuads(rt::Ref<rt::Array<Vector3>> vertices, rt::Ref<rt::Array<Vector2>> uv,
                        rt::Ref<rt::Array<Color32>> colors32, rt::Ref<rt::Array<Vector3>> normals,
@@ -72,40 +50,40 @@ bool Mesh::TrySetQuads(rt::Ref<rt::Array<Vector3>> vertices, rt::Ref<rt::Array<V
 {
     using Native = bool(Mesh*, rt::Array<Vector3>*, rt::Array<Vector2>*, rt::Array<Color32>*, rt::Array<Vector3>*,
                         rt::Array<Vector4>*, int32_t, int32_t, int32_t, int32_t);
-    return s_TrySetQuads.Get<Native>()(this, vertices.get(), uv.get(), colors32.get(), normals.get(), tangents.get(),
+    return s_TrySetQuads(this, vertices.get(), uv.get(), colors32.get(), normals.get(), tangents.get(),
                                        vertexCount, quadVertexCount, setTriangles ? 1 : 0, recalculateBounds ? 1 : 0);
 }
-int32_t Mesh::get_vertexCount() { return s_GetVertexCount.Get<int32_t(Mesh*)>()(this); }
-void Mesh::MarkDynamic() { s_MarkDynamic.Get<void(Mesh*)>()(this); }
+int32_t Mesh::get_vertexCount() { return s_GetVertexCount(this); }
+void Mesh::MarkDynamic() { s_MarkDynamic(this); }
 void Mesh::WriteQuadTriangles(rt::Ref<rt::Array<int32_t>> triangles, int32_t quadCount)
 {
-    s_WriteQuadTriangles.Get<void(rt::Array<int32_t>*, int32_t)>()(triangles.get(), quadCount);
+    s_WriteQuadTriangles(triangles.get(), quadCount);
 }
 
 rt::Ref<Mesh> MeshFilter::get_mesh()
 {
-    return rt::Ref<Mesh>(rt::CastObject<Mesh>(s_FilterGetMesh.Get<rt::Object*(MeshFilter*)>()(this)));
+    return rt::Ref<Mesh>(rt::CastObject<Mesh>(s_FilterGetMesh(this)));
 }
-void MeshFilter::set_mesh(rt::Ref<Mesh> value) { s_FilterSetMesh.Get<void(MeshFilter*, Mesh*)>()(this, value.get()); }
+void MeshFilter::set_mesh(rt::Ref<Mesh> value) { s_FilterSetMesh(this, value.get()); }
 
 rt::Ref<Material> Renderer::get_material()
 {
-    return rt::Ref<Material>(rt::CastObject<Material>(s_GetMaterial.Get<rt::Object*(Renderer*)>()(this)));
+    return rt::Ref<Material>(rt::CastObject<Material>(s_GetMaterial(this)));
 }
 rt::Ref<Material> Renderer::get_sharedMaterial()
 {
-    return rt::Ref<Material>(rt::CastObject<Material>(s_GetSharedMaterial.Get<rt::Object*(Renderer*)>()(this)));
+    return rt::Ref<Material>(rt::CastObject<Material>(s_GetSharedMaterial(this)));
 }
 rt::Ref<MaterialArray> Renderer::get_materials()
 {
-    return rt::Ref<MaterialArray>(rt::CastObject<MaterialArray>(s_GetMaterials.Get<rt::Object*(Renderer*)>()(this)));
+    return rt::Ref<MaterialArray>(rt::CastObject<MaterialArray>(s_GetMaterials(this)));
 }
 void Renderer::set_sharedMaterials(rt::Ref<MaterialArray> value)
 {
-    s_SetSharedMaterials.Get<void(Renderer*, MaterialArray*)>()(this, value.get());
+    s_SetSharedMaterials(this, value.get());
 }
-int32_t Renderer::get_sortingOrder() { return s_GetSortingOrder.Get<int32_t(Renderer*)>()(this); }
-void Renderer::set_sortingOrder(int32_t value) { s_SetSortingOrder.Get<void(Renderer*, int32_t)>()(this, value); }
+int32_t Renderer::get_sortingOrder() { return s_GetSortingOrder(this); }
+void Renderer::set_sortingOrder(int32_t value) { s_SetSortingOrder(this, value); }
 int32_t BoneWeight::GetHashCode() const
 {
     return m_BoneIndex0 ^ (m_BoneIndex1 << 2) ^ (m_BoneIndex2 >> 2) ^ (m_BoneIndex3 >> 1) ^ (FloatHash(m_Weight0) << 5) ^

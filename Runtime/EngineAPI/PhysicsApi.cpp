@@ -1,27 +1,14 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/PhysicsCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Raycast("OlvexEngine.Physics::INTERNAL_CALL_Internal_Raycast(OlvexEngine.Vector3&,OlvexEngine.Vector3&,"
-                           "OlvexEngine.RaycastHit&,System.Single,System.Int32,OlvexEngine.QueryTriggerInteraction)");
-InternalCallSlot s_RaycastAll("OlvexEngine.Physics::INTERNAL_CALL_RaycastAll(OlvexEngine.Vector3&,OlvexEngine.Vector3&,"
-                              "System.Single,System.Int32,OlvexEngine.QueryTriggerInteraction)");
-InternalCallSlot s_SetUseGravity("OlvexEngine.Rigidbody::set_useGravity(System.Boolean)");
-InternalCallSlot s_SetIsKinematic("OlvexEngine.Rigidbody::set_isKinematic(System.Boolean)");
-InternalCallSlot s_MovePosition("OlvexEngine.Rigidbody::INTERNAL_CALL_MovePosition(OlvexEngine.Rigidbody,OlvexEngine.Vector3&)");
-InternalCallSlot s_MoveRotation(
-    "OlvexEngine.Rigidbody::INTERNAL_CALL_MoveRotation(OlvexEngine.Rigidbody,OlvexEngine.Quaternion&)");
-InternalCallSlot s_PhysicsGetEnabled("OlvexEngine.Collider::get_enabled()");
-InternalCallSlot s_PhysicsSetEnabled("OlvexEngine.Collider::set_enabled(System.Boolean)");
-InternalCallSlot s_SetIsTrigger("OlvexEngine.Collider::set_isTrigger(System.Boolean)");
-InternalCallSlot s_GetCenter("OlvexEngine.BoxCollider::INTERNAL_get_center(OlvexEngine.Vector3&)");
-InternalCallSlot s_SetCenter("OlvexEngine.BoxCollider::INTERNAL_set_center(OlvexEngine.Vector3&)");
-InternalCallSlot s_SetSize("OlvexEngine.BoxCollider::INTERNAL_set_size(OlvexEngine.Vector3&)");
+OLVEX_PHYSICS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 // Natives take booleans as 32-bit integers.
 int32_t BoolArg(bool value)
@@ -33,31 +20,30 @@ int32_t BoolArg(bool value)
 bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask,
                                QueryTriggerInteraction queryTriggerInteraction)
 {
-    return s_Raycast.Get<bool(Vector3*, Vector3*, RaycastHit*, float, int32_t, QueryTriggerInteraction)>()(
-        &origin, &direction, &hit, maxDistance, layerMask, queryTriggerInteraction);
+    return s_Raycast(&origin, &direction, &hit, maxDistance, layerMask, static_cast<int32_t>(queryTriggerInteraction));
 }
 
 rt::Ref<rt::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                                    int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
 {
-    rt::Object* hits = s_RaycastAll.Get<rt::Object*(Vector3*, Vector3*, float, int32_t, QueryTriggerInteraction)>()(
-        &origin, &direction, maxDistance, layerMask, queryTriggerInteraction);
+    rt::Object* hits =
+        s_RaycastAll(&origin, &direction, maxDistance, layerMask, static_cast<int32_t>(queryTriggerInteraction));
     return rt::Ref<rt::Array<RaycastHit>>(rt::CastObject<rt::Array<RaycastHit>>(hits));
 }
 
 bool Collider::get_enabled()
 {
-    return s_PhysicsGetEnabled.Get<bool(Collider*)>()(this);
+    return s_PhysicsGetEnabled(this);
 }
 
 void Collider::set_enabled(bool value)
 {
-    s_PhysicsSetEnabled.Get<void(Collider*, int32_t)>()(this, BoolArg(value));
+    s_PhysicsSetEnabled(this, BoolArg(value));
 }
 
 void Collider::set_isTrigger(bool value)
 {
-    s_SetIsTrigger.Get<void(Collider*, int32_t)>()(this, BoolArg(value));
+    s_SetIsTrigger(this, BoolArg(value));
 }
 
 Vector3 BoxCollider::get_center()
@@ -77,22 +63,22 @@ void BoxCollider::set_size(Vector3 value)
 
 void Rigidbody::set_useGravity(bool value)
 {
-    s_SetUseGravity.Get<void(Rigidbody*, int32_t)>()(this, BoolArg(value));
+    s_SetUseGravity(this, BoolArg(value));
 }
 
 void Rigidbody::set_isKinematic(bool value)
 {
-    s_SetIsKinematic.Get<void(Rigidbody*, int32_t)>()(this, BoolArg(value));
+    s_SetIsKinematic(this, BoolArg(value));
 }
 
 void Rigidbody::MovePosition(Vector3 position)
 {
-    s_MovePosition.Get<void(Rigidbody*, Vector3*)>()(this, &position);
+    s_MovePosition(this, &position);
 }
 
 void Rigidbody::MoveRotation(Quaternion rotation)
 {
-    s_MoveRotation.Get<void(Rigidbody*, Quaternion*)>()(this, &rotation);
+    s_MoveRotation(this, &rotation);
 }
 
 OLX_REGISTER_ENUM(QueryTriggerInteraction, "QueryTriggerInteraction", "OlvexEngine", rt::kEngineImageName);

@@ -1,36 +1,34 @@
 #include "Runtime/EngineAPI/Screen.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GetWidth("OlvexEngine.Screen::get_width()");
-InternalCallSlot s_GetHeight("OlvexEngine.Screen::get_height()");
-InternalCallSlot s_GetDpi("OlvexEngine.Screen::get_dpi()");
-InternalCallSlot s_SetSleepTimeout("OlvexEngine.Screen::set_sleepTimeout(System.Int32)");
+OLVEX_SCREEN_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 int32_t Screen::get_width()
 {
-    return s_GetWidth.Get<int32_t()>()();
+    return s_GetWidth();
 }
 
 int32_t Screen::get_height()
 {
-    return s_GetHeight.Get<int32_t()>()();
+    return s_GetHeight();
 }
 
 float Screen::get_dpi()
 {
-    return s_GetDpi.Get<float()>()();
+    return s_GetDpi();
 }
 
 void Screen::set_sleepTimeout(int32_t value)
 {
-    s_SetSleepTimeout.Get<void(int32_t)>()(value);
+    s_SetSleepTimeout(value);
 }
 } // namespace OlvexEngine
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Scripting/Coroutine.h"
@@ -87,11 +88,11 @@ void SetUnhandledExceptionReaction(UnhandledExceptionReaction reaction)
 
 void RegisterScriptSupportInternalCalls()
 {
-    RegisterNative("OlvexEngine.Coroutine::ReleaseCoroutine", &CoroutineReleaseCoroutine);
-    RegisterNative("OlvexEngine.AsyncOperation::InternalDestroy", &OperationInternalDestroy);
-    RegisterNative("OlvexEngine.AsyncOperation::get_progress", &OperationProgress);
-    RegisterNative("OlvexEngine.ScriptableObject::Internal_CreateScriptableObject", &CreateScriptableObjectForNew);
-    RegisterNative("OlvexEngine.ScriptableObject::CreateInstance", &CreateScriptableObjectByName);
-    RegisterNative("OlvexEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObjectByType);
-    RegisterNative("OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &NativeUnhandledExceptionHandler);
+    RegisterInternalCall(yield_instructions_calls::ReleaseCoroutine, &CoroutineReleaseCoroutine);
+    RegisterInternalCall(yield_instructions_calls::OperationDestroy, &OperationInternalDestroy);
+    RegisterInternalCall(yield_instructions_calls::OperationProgress, &OperationProgress);
+    RegisterInternalCall(yield_instructions_calls::CreateScriptableObject, &CreateScriptableObjectForNew);
+    RegisterInternalCall(yield_instructions_calls::CreateInstance, &CreateScriptableObjectByName);
+    RegisterInternalCall(yield_instructions_calls::CreateInstanceFromType, &CreateScriptableObjectByType);
+    RegisterInternalCall(yield_instructions_calls::NativeUnhandled, &NativeUnhandledExceptionHandler);
 }

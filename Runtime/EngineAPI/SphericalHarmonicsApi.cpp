@@ -2,18 +2,14 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/SphericalHarmonicsCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine::Rendering
 {
 namespace
 {
-InternalCallSlot s_SphericalHarmonicsClear(
-    "OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal(OlvexEngine.Rendering.SphericalHarmonicsL2&)");
-InternalCallSlot s_AddAmbient("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal("
-                              "OlvexEngine.Color&,OlvexEngine.Rendering.SphericalHarmonicsL2&)");
-InternalCallSlot s_AddDirectional("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal("
-                                  "OlvexEngine.Vector3&,OlvexEngine.Color&,OlvexEngine.Rendering.SphericalHarmonicsL2&)");
+OLVEX_SPHERICAL_HARMONICS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 // The index the pair addresses; pairs outside the probe raise, pairs that still land inside
 // (channel 0, coefficient 10) address that float.
@@ -28,19 +24,19 @@ int IndexOf(int32_t channel, int32_t coefficient)
 
 void SphericalHarmonicsL2::Clear()
 {
-    s_SphericalHarmonicsClear.Get<void(SphericalHarmonicsL2*)>()(this);
+    s_SphericalHarmonicsClear(this);
 }
 
 void SphericalHarmonicsL2::AddAmbientLight(Color color)
 {
-    s_AddAmbient.Get<void(Color*, SphericalHarmonicsL2*)>()(&color, this);
+    s_AddAmbient(&color, this);
 }
 
 void SphericalHarmonicsL2::AddDirectionalLight(Vector3 direction, Color color, float intensity)
 {
     const float scale = 2.0f * intensity;
     Color scaled{color.r * scale, color.g * scale, color.b * scale, color.a * scale};
-    s_AddDirectional.Get<void(Vector3*, Color*, SphericalHarmonicsL2*)>()(&direction, &scaled, this);
+    s_AddDirectional(&direction, &scaled, this);
 }
 
 float SphericalHarmonicsL2::get_Item(int32_t channel, int32_t coefficient) const

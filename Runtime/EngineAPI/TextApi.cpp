@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/TextCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
@@ -9,56 +10,8 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GetOSInstalledFontNames("OlvexEngine.Font::GetOSInstalledFontNames()");
-InternalCallSlot s_CreateFont("OlvexEngine.Font::Internal_CreateFont(OlvexEngine.Font,System.String)");
-InternalCallSlot s_CreateDynamicFont(
-    "OlvexEngine.Font::Internal_CreateDynamicFont(OlvexEngine.Font,System.String[],System.Int32)");
-InternalCallSlot s_HasCharacter("OlvexEngine.Font::HasCharacter(System.Char)");
-InternalCallSlot s_GetFontNames("OlvexEngine.Font::get_fontNames()");
-InternalCallSlot s_SetFontNames("OlvexEngine.Font::set_fontNames(System.String[])");
-InternalCallSlot s_GetCharacterInfos("OlvexEngine.Font::get_characterInfo()");
-InternalCallSlot s_SetCharacterInfos("OlvexEngine.Font::set_characterInfo(OlvexEngine.CharacterInfo[])");
-InternalCallSlot s_RequestCharacters(
-    "OlvexEngine.Font::RequestCharactersInTexture(System.String,System.Int32,OlvexEngine.FontStyle)");
-InternalCallSlot s_GetCharacterInfo(
-    "OlvexEngine.Font::GetCharacterInfo(System.Char,OlvexEngine.CharacterInfo&,System.Int32,OlvexEngine.FontStyle)");
-InternalCallSlot s_GetDynamic("OlvexEngine.Font::get_dynamic()");
-InternalCallSlot s_GetRecordsVersion("OlvexEngine.Font::get_recordsVersion()");
-InternalCallSlot s_GetAscent("OlvexEngine.Font::get_ascent()");
-InternalCallSlot s_GetLineHeight("OlvexEngine.Font::get_lineHeight()");
-InternalCallSlot s_GetFontSize("OlvexEngine.Font::get_fontSize()");
-InternalCallSlot s_GetFontMaterial("OlvexEngine.Font::get_material()");
-InternalCallSlot s_SetFontMaterial("OlvexEngine.Font::set_material(OlvexEngine.Material)");
-InternalCallSlot s_GUILayerHitTest(
-    "OlvexEngine.GUILayer::INTERNAL_CALL_HitTest(OlvexEngine.GUILayer,OlvexEngine.Vector3&)");
-InternalCallSlot s_SetGUIText("OlvexEngine.GUIText::set_text(System.String)");
-InternalCallSlot s_SetGUITextPixelOffset(
-    "OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset(OlvexEngine.GUIText,OlvexEngine.Vector2&)");
-InternalCallSlot s_SetGUITextFontSize("OlvexEngine.GUIText::set_fontSize(System.Int32)");
-InternalCallSlot s_SetGUITextColor("OlvexEngine.GUIText::INTERNAL_set_color(OlvexEngine.Color&)");
-InternalCallSlot s_GetGUITextMaterial("OlvexEngine.GUIText::get_material()");
-InternalCallSlot s_GetGUITextureColor("OlvexEngine.GUITexture::INTERNAL_get_color(OlvexEngine.Color&)");
-InternalCallSlot s_SetGUITextureColor("OlvexEngine.GUITexture::INTERNAL_set_color(OlvexEngine.Color&)");
-InternalCallSlot s_SetGUITextureTexture("OlvexEngine.GUITexture::set_texture(OlvexEngine.Texture)");
+OLVEX_TEXT_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
-InternalCallSlot s_GeneratorInit("OlvexEngine.TextGenerator::Init()");
-InternalCallSlot s_GeneratorDispose("OlvexEngine.TextGenerator::Dispose_cpp()");
-InternalCallSlot s_GeneratorPopulate(
-    "OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(OlvexEngine.TextGenerator,System.String,"
-    "OlvexEngine.Font,OlvexEngine.Color&,System.Int32,System.Single,System.Single,OlvexEngine.FontStyle,"
-    "System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,System.Int32,System.Boolean,"
-    "OlvexEngine.TextAnchor,System.Single,System.Single,System.Single,System.Single,System.Boolean)");
-InternalCallSlot s_GeneratorRectExtents("OlvexEngine.TextGenerator::INTERNAL_get_rectExtents(OlvexEngine.Rect&)");
-InternalCallSlot s_GeneratorVertexCount("OlvexEngine.TextGenerator::get_vertexCount()");
-InternalCallSlot s_GeneratorVerticesInternal("OlvexEngine.TextGenerator::GetVerticesInternal(System.Object)");
-InternalCallSlot s_GeneratorVerticesArray("OlvexEngine.TextGenerator::GetVerticesArray()");
-InternalCallSlot s_GeneratorCharacterCount("OlvexEngine.TextGenerator::get_characterCount()");
-InternalCallSlot s_GeneratorCharactersInternal("OlvexEngine.TextGenerator::GetCharactersInternal(System.Object)");
-InternalCallSlot s_GeneratorCharactersArray("OlvexEngine.TextGenerator::GetCharactersArray()");
-InternalCallSlot s_GeneratorLineCount("OlvexEngine.TextGenerator::get_lineCount()");
-InternalCallSlot s_GeneratorLinesInternal("OlvexEngine.TextGenerator::GetLinesInternal(System.Object)");
-InternalCallSlot s_GeneratorLinesArray("OlvexEngine.TextGenerator::GetLinesArray()");
-InternalCallSlot s_GeneratorBestFitSize("OlvexEngine.TextGenerator::get_fontSizeUsedForBestFit()");
 
 rt::String* const* TextArg(const rt::Ref<rt::String>& text)
 {
@@ -178,135 +131,135 @@ rt::Ref<Font> Font::CreateDynamicFontFromSystemFont(rt::Ref<FontNames> names, in
 
 rt::Ref<FontNames> Font::GetOSInstalledFontNames()
 {
-    return rt::Ref<FontNames>(static_cast<FontNames*>(s_GetOSInstalledFontNames.Get<rt::ArrayBase*()>()()));
+    return rt::Ref<FontNames>(static_cast<FontNames*>(s_GetOSInstalledFontNames()));
 }
 
 void Font::Internal_CreateFont(rt::Ref<Font> font, rt::Ref<rt::String> name)
 {
-    s_CreateFont.Get<void(Font*, rt::String* const*)>()(font.get(), TextArg(name));
+    s_CreateFont(font.get(), TextArg(name));
 }
 
 void Font::Internal_CreateDynamicFont(rt::Ref<Font> font, rt::Ref<FontNames> names, int32_t size)
 {
-    s_CreateDynamicFont.Get<void(Font*, rt::ArrayBase*, int32_t)>()(font.get(), names.get(), size);
+    s_CreateDynamicFont(font.get(), names.get(), size);
 }
 
 bool Font::HasCharacter(char16_t c)
 {
-    return s_HasCharacter.Get<bool(Font*, uint16_t)>()(this, static_cast<uint16_t>(c));
+    return s_HasCharacter(this, static_cast<uint16_t>(c));
 }
 
 rt::Ref<FontNames> Font::get_fontNames()
 {
-    return rt::Ref<FontNames>(static_cast<FontNames*>(s_GetFontNames.Get<rt::ArrayBase*(Font*)>()(this)));
+    return rt::Ref<FontNames>(static_cast<FontNames*>(s_GetFontNames(this)));
 }
 
 void Font::set_fontNames(rt::Ref<FontNames> value)
 {
-    s_SetFontNames.Get<void(Font*, rt::ArrayBase*)>()(this, value.get());
+    s_SetFontNames(this, value.get());
 }
 
 rt::Ref<rt::Array<CharacterInfo>> Font::get_characterInfo()
 {
     return rt::Ref<rt::Array<CharacterInfo>>(
-        static_cast<rt::Array<CharacterInfo>*>(s_GetCharacterInfos.Get<rt::ArrayBase*(Font*)>()(this)));
+        static_cast<rt::Array<CharacterInfo>*>(s_GetCharacterInfos(this)));
 }
 
 void Font::set_characterInfo(rt::Ref<rt::Array<CharacterInfo>> value)
 {
-    s_SetCharacterInfos.Get<void(Font*, rt::ArrayBase*)>()(this, value.get());
+    s_SetCharacterInfos(this, value.get());
 }
 
 void Font::RequestCharactersInTexture(rt::Ref<rt::String> characters, int32_t size, int32_t style)
 {
-    s_RequestCharacters.Get<void(Font*, rt::String* const*, int32_t, int32_t)>()(this, TextArg(characters), size, style);
+    s_RequestCharacters(this, TextArg(characters), size, style);
 }
 
 bool Font::GetCharacterInfo(char16_t c, CharacterInfo& info, int32_t size, int32_t style)
 {
-    return s_GetCharacterInfo.Get<bool(Font*, uint16_t, CharacterInfo*, int32_t, int32_t)>()(
+    return s_GetCharacterInfo(
         this, static_cast<uint16_t>(c), &info, size, style);
 }
 
 bool Font::get_dynamic()
 {
-    return s_GetDynamic.Get<bool(Font*)>()(this);
+    return s_GetDynamic(this);
 }
 
 int32_t Font::get_recordsVersion()
 {
-    return s_GetRecordsVersion.Get<int32_t(Font*)>()(this);
+    return s_GetRecordsVersion(this);
 }
 
 int32_t Font::get_ascent()
 {
-    return s_GetAscent.Get<int32_t(Font*)>()(this);
+    return s_GetAscent(this);
 }
 
 int32_t Font::get_lineHeight()
 {
-    return s_GetLineHeight.Get<int32_t(Font*)>()(this);
+    return s_GetLineHeight(this);
 }
 
 int32_t Font::get_fontSize()
 {
-    return s_GetFontSize.Get<int32_t(Font*)>()(this);
+    return s_GetFontSize(this);
 }
 
 rt::Ref<Material> Font::get_material()
 {
-    return rt::Ref<Material>(static_cast<Material*>(s_GetFontMaterial.Get<rt::Object*(Font*)>()(this)));
+    return rt::Ref<Material>(static_cast<Material*>(s_GetFontMaterial(this)));
 }
 
 void Font::set_material(rt::Ref<Material> value)
 {
-    s_SetFontMaterial.Get<void(Font*, Material*)>()(this, value.get());
+    s_SetFontMaterial(this, value.get());
 }
 
 rt::Ref<GUIElement> GUILayer::INTERNAL_CALL_HitTest(rt::Ref<GUILayer> self, Vector3* screenPosition)
 {
     return rt::Ref<GUIElement>(
-        static_cast<GUIElement*>(s_GUILayerHitTest.Get<rt::Object*(GUILayer*, Vector3*)>()(self.get(), screenPosition)));
+        static_cast<GUIElement*>(s_GUILayerHitTest(self.get(), screenPosition)));
 }
 
 void GUIText::set_text(rt::Ref<rt::String> value)
 {
-    s_SetGUIText.Get<void(GUIText*, rt::String*)>()(this, value.get());
+    s_SetGUIText(this, value.get());
 }
 
 void GUIText::Internal_SetPixelOffset(rt::Ref<GUIText> self, Vector2* offset)
 {
-    s_SetGUITextPixelOffset.Get<void(GUIText*, Vector2*)>()(self.get(), offset);
+    s_SetGUITextPixelOffset(self.get(), offset);
 }
 
 void GUIText::set_fontSize(int32_t value)
 {
-    s_SetGUITextFontSize.Get<void(GUIText*, int32_t)>()(this, value);
+    s_SetGUITextFontSize(this, value);
 }
 
 void GUIText::INTERNAL_set_color(Color* value)
 {
-    s_SetGUITextColor.Get<void(GUIText*, Color*)>()(this, value);
+    s_SetGUITextColor(this, value);
 }
 
 rt::Ref<Material> GUIText::get_material()
 {
-    return rt::Ref<Material>(static_cast<Material*>(s_GetGUITextMaterial.Get<rt::Object*(GUIText*)>()(this)));
+    return rt::Ref<Material>(static_cast<Material*>(s_GetGUITextMaterial(this)));
 }
 
 void GUITexture::INTERNAL_get_color(Color* value)
 {
-    s_GetGUITextureColor.Get<void(GUITexture*, Color*)>()(this, value);
+    s_GetGUITextureColor(this, value);
 }
 
 void GUITexture::INTERNAL_set_color(Color* value)
 {
-    s_SetGUITextureColor.Get<void(GUITexture*, Color*)>()(this, value);
+    s_SetGUITextureColor(this, value);
 }
 
 void GUITexture::set_texture(rt::Ref<Texture> value)
 {
-    s_SetGUITextureTexture.Get<void(GUITexture*, Texture*)>()(this, value.get());
+    s_SetGUITextureTexture(this, value.get());
 }
 
 void Font::InvokeTextureRebuilt_Internal(rt::Ref<Font> font)
@@ -349,12 +302,12 @@ void TextGenerator::ctor(int32_t initialCapacity)
 
 void TextGenerator::Init()
 {
-    s_GeneratorInit.Get<void(TextGenerator*)>()(this);
+    s_GeneratorInit(this);
 }
 
 void TextGenerator::Dispose_cpp()
 {
-    s_GeneratorDispose.Get<void(TextGenerator*)>()(this);
+    s_GeneratorDispose(this);
 }
 
 void TextGenerator::Finalize()
@@ -396,9 +349,7 @@ bool TextGenerator::PopulateAlways(rt::Ref<rt::String> text, TextGenerationSetti
     m_LastSettings = settings;
     TextGenerationSettings v = ValidatedSettings(settings);
     Color color = v.color;
-    m_LastValid = s_GeneratorPopulate.Get<bool(TextGenerator*, rt::String* const*, Font*, Color*, int32_t, float, float,
-                                              int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              int32_t, float, float, float, float, int32_t)>()(
+    m_LastValid = s_GeneratorPopulate(
         this, TextArg(text), v.font.get(), &color, v.fontSize, v.scaleFactor, v.lineSpacing, v.fontStyle,
         v.richText ? 1 : 0, v.resizeTextForBestFit ? 1 : 0, v.resizeTextMinSize, v.resizeTextMaxSize,
         v.verticalOverflow, v.horizontalOverflow, v.updateBounds ? 1 : 0, v.textAnchor, v.generationExtents.x,
@@ -430,22 +381,22 @@ Rect TextGenerator::get_rectExtents()
 
 int32_t TextGenerator::get_vertexCount()
 {
-    return s_GeneratorVertexCount.Get<int32_t(TextGenerator*)>()(this);
+    return s_GeneratorVertexCount(this);
 }
 
 int32_t TextGenerator::get_characterCount()
 {
-    return s_GeneratorCharacterCount.Get<int32_t(TextGenerator*)>()(this);
+    return s_GeneratorCharacterCount(this);
 }
 
 int32_t TextGenerator::get_lineCount()
 {
-    return s_GeneratorLineCount.Get<int32_t(TextGenerator*)>()(this);
+    return s_GeneratorLineCount(this);
 }
 
 int32_t TextGenerator::get_fontSizeUsedForBestFit()
 {
-    return s_GeneratorBestFitSize.Get<int32_t(TextGenerator*)>()(this);
+    return s_GeneratorBestFitSize(this);
 }
 
 int32_t TextGenerator::get_characterCountVisible()
@@ -457,17 +408,17 @@ int32_t TextGenerator::get_characterCountVisible()
 
 void TextGenerator::GetVertices(rt::Ref<sys::List<UIVertex>> list)
 {
-    s_GeneratorVerticesInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+    s_GeneratorVerticesInternal(this, list.get());
 }
 
 void TextGenerator::GetCharacters(rt::Ref<sys::List<UICharInfo>> list)
 {
-    s_GeneratorCharactersInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+    s_GeneratorCharactersInternal(this, list.get());
 }
 
 void TextGenerator::GetLines(rt::Ref<sys::List<UILineInfo>> list)
 {
-    s_GeneratorLinesInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+    s_GeneratorLinesInternal(this, list.get());
 }
 
 rt::Ref<sys::List<UIVertex>> TextGenerator::get_verts()
@@ -503,19 +454,19 @@ rt::Ref<sys::List<UILineInfo>> TextGenerator::get_lines()
 rt::Ref<rt::Array<UIVertex>> TextGenerator::GetVerticesArray()
 {
     return rt::Ref<rt::Array<UIVertex>>(
-        static_cast<rt::Array<UIVertex>*>(s_GeneratorVerticesArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+        static_cast<rt::Array<UIVertex>*>(s_GeneratorVerticesArray(this)));
 }
 
 rt::Ref<rt::Array<UICharInfo>> TextGenerator::GetCharactersArray()
 {
     return rt::Ref<rt::Array<UICharInfo>>(
-        static_cast<rt::Array<UICharInfo>*>(s_GeneratorCharactersArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+        static_cast<rt::Array<UICharInfo>*>(s_GeneratorCharactersArray(this)));
 }
 
 rt::Ref<rt::Array<UILineInfo>> TextGenerator::GetLinesArray()
 {
     return rt::Ref<rt::Array<UILineInfo>>(
-        static_cast<rt::Array<UILineInfo>*>(s_GeneratorLinesArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+        static_cast<rt::Array<UILineInfo>*>(s_GeneratorLinesArray(this)));
 }
 } // namespace OlvexEngine
 

@@ -1,8 +1,10 @@
 #include "Runtime/EngineAPI/TextEditing.h"
 
+#include "Runtime/EngineAPI/Calls/GUICalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/Objects/ApplicationFolders.h"
+#include "Runtime/Scripting/InternalCalls.h"
 
 #include <algorithm>
 #include <string>
@@ -164,8 +166,8 @@ void NativeSetCopyBuffer(rt::String* value) { SetSystemCopyBuffer(rt::StringToUt
 
 void RegisterTextEditingInternalCalls()
 {
-    RegisterNative("OlvexEngine.GUIUtility::get_systemCopyBuffer", &NativeGetCopyBuffer);
-    RegisterNative("OlvexEngine.GUIUtility::set_systemCopyBuffer", &NativeSetCopyBuffer);
+    RegisterInternalCall(gui_calls::GetCopyBuffer, &NativeGetCopyBuffer);
+    RegisterInternalCall(gui_calls::SetCopyBuffer, &NativeSetCopyBuffer);
 }
 
 using OlvexEngine::TextEditingState;

@@ -1,46 +1,34 @@
 #include "Runtime/EngineAPI/TextureApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Calls/TextureCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_TextureWidth("OlvexEngine.Texture::Internal_GetWidth(OlvexEngine.Texture)");
-InternalCallSlot s_TextureHeight("OlvexEngine.Texture::Internal_GetHeight(OlvexEngine.Texture)");
-InternalCallSlot s_RenderTextureWidth("OlvexEngine.RenderTexture::Internal_GetWidth(OlvexEngine.RenderTexture)");
-InternalCallSlot s_RenderTextureHeight("OlvexEngine.RenderTexture::Internal_GetHeight(OlvexEngine.RenderTexture)");
-InternalCallSlot s_TextureCreate("OlvexEngine.Texture2D::Internal_Create(OlvexEngine.Texture2D,System.Int32,System.Int32,"
-                          "OlvexEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)");
-InternalCallSlot s_SetPixel("OlvexEngine.Texture2D::INTERNAL_CALL_SetPixel(OlvexEngine.Texture2D,System.Int32,"
-                            "System.Int32,OlvexEngine.Color&)");
-InternalCallSlot s_SetPixels("OlvexEngine.Texture2D::SetPixels(System.Int32,System.Int32,System.Int32,System.Int32,"
-                             "OlvexEngine.Color[],System.Int32)");
-InternalCallSlot s_Apply("OlvexEngine.Texture2D::Apply(System.Boolean,System.Boolean)");
-InternalCallSlot s_ReadPixels("OlvexEngine.Texture2D::INTERNAL_CALL_ReadPixels(OlvexEngine.Texture2D,"
-                              "OlvexEngine.Rect&,System.Int32,System.Int32,System.Boolean)");
-InternalCallSlot s_EncodeToJPG("OlvexEngine.Texture2D::EncodeToJPG(System.Int32)");
+OLVEX_TEXTURE_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 int32_t Texture::Internal_GetWidth(rt::Ref<Texture> texture)
 {
-    return s_TextureWidth.Get<int32_t(Texture*)>()(texture.get());
+    return s_TextureWidth(texture.get());
 }
 
 int32_t Texture::Internal_GetHeight(rt::Ref<Texture> texture)
 {
-    return s_TextureHeight.Get<int32_t(Texture*)>()(texture.get());
+    return s_TextureHeight(texture.get());
 }
 
 int32_t RenderTexture::Internal_GetWidth(rt::Ref<RenderTexture> texture)
 {
-    return s_RenderTextureWidth.Get<int32_t(RenderTexture*)>()(texture.get());
+    return s_RenderTextureWidth(texture.get());
 }
 
 int32_t RenderTexture::Internal_GetHeight(rt::Ref<RenderTexture> texture)
 {
-    return s_RenderTextureHeight.Get<int32_t(RenderTexture*)>()(texture.get());
+    return s_RenderTextureHeight(texture.get());
 }
 
 void Texture2D::ctor(int32_t width, int32_t height)
@@ -56,13 +44,13 @@ void Texture2D::ctor(int32_t width, int32_t height, int32_t format, bool mipmap)
 void Texture2D::Internal_Create(rt::Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture)
 {
-    s_TextureCreate.Get<void(Texture2D*, int32_t, int32_t, int32_t, int32_t, int32_t, intptr_t)>()(
+    s_TextureCreate(
         self.get(), width, height, format, mipmap ? 1 : 0, linear ? 1 : 0, nativeTexture);
 }
 
 void Texture2D::SetPixel(int32_t x, int32_t y, Color color)
 {
-    s_SetPixel.Get<void(Texture2D*, int32_t, int32_t, Color*)>()(this, x, y, &color);
+    s_SetPixel(this, x, y, &color);
 }
 
 void Texture2D::SetPixels(rt::Ref<rt::Array<Color>> colors, int32_t mip)
@@ -81,23 +69,23 @@ void Texture2D::SetPixels(rt::Ref<rt::Array<Color>> colors, int32_t mip)
 void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
                           rt::Ref<rt::Array<Color>> colors, int32_t mip)
 {
-    s_SetPixels.Get<void(Texture2D*, int32_t, int32_t, int32_t, int32_t, rt::Array<Color>*, int32_t)>()(
+    s_SetPixels(
         this, x, y, blockWidth, blockHeight, colors.get(), mip);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
-    s_Apply.Get<void(Texture2D*, int32_t, int32_t)>()(this, updateMipmaps ? 1 : 0, makeNoLongerReadable ? 1 : 0);
+    s_Apply(this, updateMipmaps ? 1 : 0, makeNoLongerReadable ? 1 : 0);
 }
 
 void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY)
 {
-    s_ReadPixels.Get<void(Texture2D*, Rect*, int32_t, int32_t, int32_t)>()(this, &source, destX, destY, 1);
+    s_ReadPixels(this, &source, destX, destY, 1);
 }
 
 rt::Ref<rt::Array<uint8_t>> Texture2D::EncodeToJPG(int32_t quality)
 {
-    return rt::Ref<rt::Array<uint8_t>>(s_EncodeToJPG.Get<rt::Array<uint8_t>*(Texture2D*, int32_t)>()(this, quality));
+    return rt::Ref<rt::Array<uint8_t>>(s_EncodeToJPG(this, quality));
 }
 } // namespace OlvexEngine
 

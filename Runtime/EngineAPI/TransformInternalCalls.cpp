@@ -3,6 +3,7 @@
 
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 
+#include "Runtime/EngineAPI/Calls/EngineObjectsCalls.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/Objects/Transform.h"
@@ -153,34 +154,34 @@ rt::Object* GetChild(rt::Object* self, int32_t index)
 }
 
 const InternalCallEntry kTransformCalls[] = {
-    {"OlvexEngine.Transform::INTERNAL_get_position", NativeAddress(&GetInto<Vector3, &Transform::GetWorldPosition>)},
-    {"OlvexEngine.Transform::INTERNAL_set_position", NativeAddress(&SetFrom<Vector3, &Transform::SetWorldPosition>)},
-    {"OlvexEngine.Transform::INTERNAL_get_localPosition", NativeAddress(&GetInto<Vector3, &Transform::GetLocalPosition>)},
-    {"OlvexEngine.Transform::INTERNAL_set_localPosition", NativeAddress(&SetFrom<Vector3, &Transform::SetLocalPosition>)},
-    {"OlvexEngine.Transform::INTERNAL_get_localEulerAngles", NativeAddress(&GetInto<Vector3, &Transform::GetLocalEulerAngles>)},
-    {"OlvexEngine.Transform::INTERNAL_set_localEulerAngles", NativeAddress(&SetFrom<Vector3, &Transform::SetLocalEulerAngles>)},
-    {"OlvexEngine.Transform::INTERNAL_get_rotation", NativeAddress(&GetInto<Quaternion, &Transform::GetWorldRotation>)},
-    {"OlvexEngine.Transform::INTERNAL_set_rotation", NativeAddress(&SetFrom<Quaternion, &Transform::SetWorldRotation>)},
-    {"OlvexEngine.Transform::INTERNAL_get_localRotation", NativeAddress(&GetInto<Quaternion, &Transform::GetLocalRotation>)},
-    {"OlvexEngine.Transform::INTERNAL_set_localRotation", NativeAddress(&SetFrom<Quaternion, &Transform::SetLocalRotation>)},
-    {"OlvexEngine.Transform::INTERNAL_get_localScale", NativeAddress(&GetInto<Vector3, &Transform::GetLocalScale>)},
-    {"OlvexEngine.Transform::INTERNAL_set_localScale", NativeAddress(&SetFrom<Vector3, &Transform::SetLocalScale>)},
-    {"OlvexEngine.Transform::get_parentInternal", NativeAddress(&GetParentInternal)},
-    {"OlvexEngine.Transform::set_parentInternal", NativeAddress(&SetParentInternal)},
-    {"OlvexEngine.Transform::INTERNAL_get_worldToLocalMatrix", NativeAddress(&GetWorldToLocalMatrix)},
-    {"OlvexEngine.Transform::INTERNAL_get_localToWorldMatrix", NativeAddress(&GetLocalToWorldMatrix)},
-    {"OlvexEngine.Transform::INTERNAL_CALL_LookAt", NativeAddress(&LookAt)},
-    {"OlvexEngine.Transform::INTERNAL_CALL_TransformDirection", NativeAddress(&TransformDirection)},
-    {"OlvexEngine.Transform::INTERNAL_CALL_InverseTransformDirection", NativeAddress(&InverseTransformDirection)},
-    {"OlvexEngine.Transform::INTERNAL_CALL_TransformPoint", NativeAddress(&TransformPoint)},
-    {"OlvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint", NativeAddress(&InverseTransformPoint)},
-    {"OlvexEngine.Transform::get_childCount", NativeAddress(&GetChildCount)},
-    {"OlvexEngine.Transform::Find", NativeAddress(&FindChild)},
-    {"OlvexEngine.Transform::INTERNAL_get_lossyScale", NativeAddress(&GetLossyScale)},
-    {"OlvexEngine.Transform::get_hasChanged", NativeAddress(&GetHasChanged)},
-    {"OlvexEngine.Transform::set_hasChanged", NativeAddress(&SetHasChanged)},
-    {"OlvexEngine.Transform::INTERNAL_CALL_TakeHasChanged", NativeAddress(&TakeHasChanged)},
-    {"OlvexEngine.Transform::GetChild", NativeAddress(&GetChild)},
+    {engine_objects_calls::GetPosition, &GetInto<Vector3, &Transform::GetWorldPosition>},
+    {engine_objects_calls::SetPosition, &SetFrom<Vector3, &Transform::SetWorldPosition>},
+    {engine_objects_calls::GetLocalPosition, &GetInto<Vector3, &Transform::GetLocalPosition>},
+    {engine_objects_calls::SetLocalPosition, &SetFrom<Vector3, &Transform::SetLocalPosition>},
+    {engine_objects_calls::GetLocalEuler, &GetInto<Vector3, &Transform::GetLocalEulerAngles>},
+    {engine_objects_calls::SetLocalEuler, &SetFrom<Vector3, &Transform::SetLocalEulerAngles>},
+    {engine_objects_calls::GetRotation, &GetInto<Quaternion, &Transform::GetWorldRotation>},
+    {engine_objects_calls::SetRotation, &SetFrom<Quaternion, &Transform::SetWorldRotation>},
+    {engine_objects_calls::GetLocalRotation, &GetInto<Quaternion, &Transform::GetLocalRotation>},
+    {engine_objects_calls::SetLocalRotation, &SetFrom<Quaternion, &Transform::SetLocalRotation>},
+    {engine_objects_calls::GetLocalScale, &GetInto<Vector3, &Transform::GetLocalScale>},
+    {engine_objects_calls::SetLocalScale, &SetFrom<Vector3, &Transform::SetLocalScale>},
+    {engine_objects_calls::GetParent, &GetParentInternal},
+    {engine_objects_calls::SetParent, &SetParentInternal},
+    {engine_objects_calls::GetWorldToLocal, &GetWorldToLocalMatrix},
+    {engine_objects_calls::GetLocalToWorld, &GetLocalToWorldMatrix},
+    {engine_objects_calls::LookAt, &LookAt},
+    {engine_objects_calls::TransformDirection, &TransformDirection},
+    {engine_objects_calls::InverseTransformDirection, &InverseTransformDirection},
+    {engine_objects_calls::TransformPoint, &TransformPoint},
+    {engine_objects_calls::InverseTransformPoint, &InverseTransformPoint},
+    {engine_objects_calls::ChildCount, &GetChildCount},
+    {engine_objects_calls::FindChild, &FindChild},
+    {engine_objects_calls::GetLossyScale, &GetLossyScale},
+    {engine_objects_calls::GetHasChanged, &GetHasChanged},
+    {engine_objects_calls::SetHasChanged, &SetHasChanged},
+    {engine_objects_calls::TakeHasChanged, &TakeHasChanged},
+    {engine_objects_calls::GetChild, &GetChild},
 };
 static_assert(std::size(kTransformCalls) == 28);
 } // namespace

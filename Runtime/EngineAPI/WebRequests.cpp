@@ -4,6 +4,7 @@
 #include "Platform/Corlib/System/IO.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/WebRequestsCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
@@ -16,19 +17,7 @@ namespace
 {
 using ScriptBool = int32_t;
 
-InternalCallSlot s_InitWWW("OlvexEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])");
-InternalCallSlot s_DestroyWWW("OlvexEngine.WWW::DestroyWWW(System.Boolean)");
-InternalCallSlot s_IsDone("OlvexEngine.WWW::get_isDone()");
-InternalCallSlot s_Progress("OlvexEngine.WWW::get_progress()");
-InternalCallSlot s_Error("OlvexEngine.WWW::get_error()");
-InternalCallSlot s_Bytes("OlvexEngine.WWW::get_bytes()");
-InternalCallSlot s_Headers("OlvexEngine.WWW::get_responseHeadersString()");
-InternalCallSlot s_WebRequestsGetTexture("OlvexEngine.WWW::GetTexture(System.Boolean)");
-InternalCallSlot s_Load("OlvexEngine.Resources::Load(System.String,System.Type)");
-InternalCallSlot s_FindAll("OlvexEngine.Resources::FindObjectsOfTypeAll(System.Type)");
-InternalCallSlot s_UnloadUnused("OlvexEngine.Resources::UnloadUnusedAssets()");
-InternalCallSlot s_Text("OlvexEngine.TextAsset::get_text()");
-InternalCallSlot s_TextBytes("OlvexEngine.TextAsset::get_bytes()");
+OLVEX_WEB_REQUESTS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 rt::Ref<ByteArray> BytesOf(const std::string& text)
 {
@@ -243,12 +232,12 @@ void WWW::ctor(rt::Ref<rt::String> url, rt::Ref<WebForm> form)
 
 void WWW::InitWWW(rt::Ref<rt::String> url, rt::Ref<ByteArray> postData, rt::Ref<StringArray> headers)
 {
-    s_InitWWW.Get<void(WWW*, rt::String*, ByteArray*, StringArray*)>()(this, url.get(), postData.get(), headers.get());
+    s_InitWWW(this, url.get(), postData.get(), headers.get());
 }
 
 void WWW::DestroyWWW(bool cancel)
 {
-    s_DestroyWWW.Get<void(WWW*, ScriptBool)>()(this, cancel);
+    s_DestroyWWW(this, cancel);
 }
 
 void WWW::Finalize()
@@ -258,33 +247,33 @@ void WWW::Finalize()
 
 bool WWW::get_isDone()
 {
-    return s_IsDone.Get<ScriptBool(WWW*)>()(this);
+    return s_IsDone(this);
 }
 
 float WWW::get_progress()
 {
-    return s_Progress.Get<float(WWW*)>()(this);
+    return s_Progress(this);
 }
 
 rt::Ref<rt::String> WWW::get_error()
 {
-    return s_Error.Get<rt::String*(WWW*)>()(this);
+    return s_Error(this);
 }
 
 rt::Ref<ByteArray> WWW::get_bytes()
 {
-    return s_Bytes.Get<ByteArray*(WWW*)>()(this);
+    return s_Bytes(this);
 }
 
 rt::Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
 {
     return rt::Ref<Texture2D>(
-        rt::CastObject<Texture2D>(s_WebRequestsGetTexture.Get<rt::Object*(WWW*, int32_t)>()(this, markNonReadable ? 1 : 0)));
+        rt::CastObject<Texture2D>(s_WebRequestsGetTexture(this, markNonReadable ? 1 : 0)));
 }
 
 rt::Ref<rt::String> WWW::get_responseHeadersString()
 {
-    return s_Headers.Get<rt::String*(WWW*)>()(this);
+    return s_Headers(this);
 }
 
 rt::Ref<HeaderTable> WWW::get_responseHeaders()
@@ -400,27 +389,28 @@ rt::Ref<Object> Resources::Load(rt::Ref<rt::String> path)
 
 rt::Ref<Object> Resources::Load(rt::Ref<rt::String> path, rt::Ref<rt::Type> systemTypeInstance)
 {
-    return s_Load.Get<OlvexEngine::Object*(rt::String*, rt::Type*)>()(path.get(), systemTypeInstance.get());
+    return rt::Ref<OlvexEngine::Object>(rt::CastObject<OlvexEngine::Object>(s_Load(path.get(), systemTypeInstance.get())));
 }
 
 rt::Ref<rt::Array<rt::Ref<Object>>> Resources::FindObjectsOfTypeAll(rt::Ref<rt::Type> type)
 {
-    return s_FindAll.Get<rt::Array<rt::Ref<OlvexEngine::Object>>*(rt::Type*)>()(type.get());
+    using Objects = rt::Array<rt::Ref<OlvexEngine::Object>>;
+    return rt::Ref<Objects>(rt::CastObject<Objects>(s_FindAll(type.get())));
 }
 
 rt::Ref<AsyncOperation> Resources::UnloadUnusedAssets()
 {
-    return s_UnloadUnused.Get<AsyncOperation*()>()();
+    return rt::Ref<AsyncOperation>(rt::CastObject<AsyncOperation>(s_UnloadUnused()));
 }
 
 rt::Ref<rt::String> TextAsset::get_text()
 {
-    return s_Text.Get<rt::String*(TextAsset*)>()(this);
+    return s_Text(this);
 }
 
 rt::Ref<ByteArray> TextAsset::get_bytes()
 {
-    return s_TextBytes.Get<ByteArray*(TextAsset*)>()(this);
+    return s_TextBytes(this);
 }
 } // namespace OlvexEngine
 

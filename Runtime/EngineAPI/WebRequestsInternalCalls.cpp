@@ -2,6 +2,9 @@
 // over the resource manager, TextAsset over the text asset.
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+
+#include "Runtime/EngineAPI/Calls/WebRequestsCalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/EngineAPI/WebRequestNatives.h"
 
 #include "Runtime/Persistence/LoadOperations.h"
@@ -201,16 +204,16 @@ ByteArray* TextAssetBytes(OlvexEngine::TextAsset* self)
 
 void RegisterWebRequestInternalCalls()
 {
-    RegisterNative("OlvexEngine.WWW::InitWWW", &InitWWW);
-    RegisterNative("OlvexEngine.WWW::DestroyWWW", &DestroyWWW);
-    RegisterNative("OlvexEngine.WWW::get_isDone", &WWWIsDone);
-    RegisterNative("OlvexEngine.WWW::get_progress", &WWWProgress);
-    RegisterNative("OlvexEngine.WWW::get_error", &WWWError);
-    RegisterNative("OlvexEngine.WWW::get_bytes", &WWWBytes);
-    RegisterNative("OlvexEngine.WWW::get_responseHeadersString", &WWWResponseHeaders);
-    RegisterNative("OlvexEngine.Resources::Load", &ResourcesLoad);
-    RegisterNative("OlvexEngine.Resources::FindObjectsOfTypeAll", &ResourcesFindObjectsOfTypeAll);
-    RegisterNative("OlvexEngine.Resources::UnloadUnusedAssets", &ResourcesUnloadUnusedAssets);
-    RegisterNative("OlvexEngine.TextAsset::get_text", &TextAssetText);
-    RegisterNative("OlvexEngine.TextAsset::get_bytes", &TextAssetBytes);
+    RegisterInternalCall(web_requests_calls::InitWWW, &InitWWW);
+    RegisterInternalCall(web_requests_calls::DestroyWWW, &DestroyWWW);
+    RegisterInternalCall(web_requests_calls::IsDone, &WWWIsDone);
+    RegisterInternalCall(web_requests_calls::Progress, &WWWProgress);
+    RegisterInternalCall(web_requests_calls::Error, &WWWError);
+    RegisterInternalCall(web_requests_calls::Bytes, &WWWBytes);
+    RegisterInternalCall(web_requests_calls::Headers, &WWWResponseHeaders);
+    RegisterInternalCall(web_requests_calls::Load, &ResourcesLoad);
+    RegisterInternalCall(web_requests_calls::FindAll, &ResourcesFindObjectsOfTypeAll);
+    RegisterInternalCall(web_requests_calls::UnloadUnused, &ResourcesUnloadUnusedAssets);
+    RegisterInternalCall(web_requests_calls::Text, &TextAssetText);
+    RegisterInternalCall(web_requests_calls::TextBytes, &TextAssetBytes);
 }

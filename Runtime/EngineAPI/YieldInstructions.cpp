@@ -3,25 +3,19 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_ReleaseCoroutine("OlvexEngine.Coroutine::ReleaseCoroutine()");
-InternalCallSlot s_OperationDestroy("OlvexEngine.AsyncOperation::InternalDestroy()");
-InternalCallSlot s_OperationProgress("OlvexEngine.AsyncOperation::get_progress()");
-InternalCallSlot s_CreateScriptableObject(
-    "OlvexEngine.ScriptableObject::Internal_CreateScriptableObject(OlvexEngine.ScriptableObject)");
-InternalCallSlot s_CreateInstance("OlvexEngine.ScriptableObject::CreateInstance(System.String)");
-InternalCallSlot s_CreateInstanceFromType("OlvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
-InternalCallSlot s_NativeUnhandled("OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
+OLVEX_YIELD_INSTRUCTIONS_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 } // namespace
 
 void Coroutine::ReleaseCoroutine()
 {
-    s_ReleaseCoroutine.Get<void(Coroutine*)>()(this);
+    s_ReleaseCoroutine(this);
 }
 
 void Coroutine::Finalize()
@@ -31,12 +25,12 @@ void Coroutine::Finalize()
 
 void AsyncOperation::InternalDestroy()
 {
-    s_OperationDestroy.Get<void(AsyncOperation*)>()(this);
+    s_OperationDestroy(this);
 }
 
 float AsyncOperation::get_progress()
 {
-    return s_OperationProgress.Get<float(AsyncOperation*)>()(this);
+    return s_OperationProgress(this);
 }
 
 void AsyncOperation::Finalize()
@@ -53,17 +47,17 @@ void AsyncOperation::Finalize()
 
 void ScriptableObject::Internal_CreateScriptableObject(rt::Ref<ScriptableObject> self)
 {
-    s_CreateScriptableObject.Get<void(ScriptableObject*)>()(self.get());
+    s_CreateScriptableObject(self.get());
 }
 
 rt::Ref<ScriptableObject> ScriptableObject::CreateInstance(rt::Ref<rt::String> className)
 {
-    return s_CreateInstance.Get<ScriptableObject*(rt::String*)>()(className.get());
+    return rt::Ref<ScriptableObject>(rt::CastObject<ScriptableObject>(s_CreateInstance(className.get())));
 }
 
 rt::Ref<ScriptableObject> ScriptableObject::CreateInstanceFromType(rt::Ref<rt::Type> type)
 {
-    return s_CreateInstanceFromType.Get<ScriptableObject*(rt::Type*)>()(type.get());
+    return rt::Ref<ScriptableObject>(rt::CastObject<ScriptableObject>(s_CreateInstanceFromType(type.get())));
 }
 
 // Every wake of a scripting manager calls it; the handler stays subscribed once.
@@ -101,7 +95,7 @@ void UnhandledExceptionHandler::PrintException(rt::Ref<rt::String> title, rt::Re
 
 void UnhandledExceptionHandler::NativeUnhandledExceptionHandler()
 {
-    s_NativeUnhandled.Get<void()>()();
+    s_NativeUnhandled();
 }
 } // namespace OlvexEngine
 

@@ -1,5 +1,7 @@
 #include "Runtime/ImmediateGUI/IMGUIInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/GUICalls.h"
+#include "Runtime/EngineAPI/Calls/GUILayoutCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/GUIApi.h"
@@ -8,6 +10,7 @@
 #include "Runtime/ImmediateGUI/GUIWindows.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -221,61 +224,61 @@ rt::Object* GetDefaultGUISkin()
 }
 
 // X(name, native)
-#define OLVEX_IMGUI_INTERNAL_CALLS(X)                                                                                  \
-    X("OlvexEngine.Event::Init", EventInit)                                                                            \
-    X("OlvexEngine.Event::Cleanup", EventCleanup)                                                                      \
-    X("OlvexEngine.Event::InitCopy", EventInitCopy)                                                                    \
-    X("OlvexEngine.Event::InitPtr", EventInitPtr)                                                                      \
-    X("OlvexEngine.Event::get_rawType", EventGetRawType)                                                               \
-    X("OlvexEngine.Event::get_type", EventGetType)                                                                     \
-    X("OlvexEngine.Event::set_type", EventSetType)                                                                     \
-    X("OlvexEngine.Event::GetTypeForControl", EventGetTypeForControl)                                                  \
-    X("OlvexEngine.Event::INTERNAL_CALL_Internal_SetMousePosition", EventSetMousePosition)                             \
-    X("OlvexEngine.Event::Internal_GetMousePosition", EventGetMousePosition)                                           \
-    X("OlvexEngine.Event::INTERNAL_CALL_Internal_SetMouseDelta", EventSetDelta)                                        \
-    X("OlvexEngine.Event::Internal_GetMouseDelta", EventGetDelta)                                                      \
-    X("OlvexEngine.Event::get_button", EventGetButton)                                                                 \
-    X("OlvexEngine.Event::set_button", EventSetButton)                                                                 \
-    X("OlvexEngine.Event::get_modifiers", EventGetModifiers)                                                           \
-    X("OlvexEngine.Event::set_modifiers", EventSetModifiers)                                                           \
-    X("OlvexEngine.Event::get_pressure", EventGetPressure)                                                             \
-    X("OlvexEngine.Event::set_pressure", EventSetPressure)                                                             \
-    X("OlvexEngine.Event::get_clickCount", EventGetClickCount)                                                         \
-    X("OlvexEngine.Event::set_clickCount", EventSetClickCount)                                                         \
-    X("OlvexEngine.Event::get_character", EventGetCharacter)                                                           \
-    X("OlvexEngine.Event::set_character", EventSetCharacter)                                                           \
-    X("OlvexEngine.Event::get_keyCode", EventGetKeyCode)                                                               \
-    X("OlvexEngine.Event::set_keyCode", EventSetKeyCode)                                                               \
-    X("OlvexEngine.Event::get_commandName", EventGetCommandName)                                                       \
-    X("OlvexEngine.Event::set_commandName", EventSetCommandName)                                                       \
-    X("OlvexEngine.Event::Internal_SetNativeEvent", EventSetNativeEvent)                                               \
-    X("OlvexEngine.Event::Use", EventUse)                                                                              \
-    X("OlvexEngine.Event::PopEvent", EventPopEvent)                                                                    \
-    X("OlvexEngine.Event::GetEventCount", EventGetEventCount)                                                          \
-    X("OlvexEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2", StyleDraw)                                                 \
-    X("OlvexEngine.GUIStyle::SetDefaultFont", StyleSetDefaultFont)                                                     \
-    X("OlvexEngine.GUIStyle::Internal_CalcSize", StyleCalcSize)                                                        \
-    X("OlvexEngine.GUIStyle::Internal_CalcHeight", StyleCalcHeight)                                                    \
-    X("OlvexEngine.GUIStyle::Internal_CalcMinMaxWidth", StyleCalcMinMax)                                               \
-    X("OlvexEngine.GUI::set_changed", GUISetChanged)                                                                   \
-    X("OlvexEngine.GUI::get_changed", GUIGetChanged)                                                                   \
-    X("OlvexEngine.GUI::INTERNAL_CALL_DoLabel", GUIDoLabel)                                                            \
-    X("OlvexEngine.GUI::INTERNAL_CALL_DoButton", GUIDoButton)                                                          \
-    X("OlvexEngine.GUILayoutUtility::Internal_GetWindowRect", LayoutGetWindowRect)                                     \
-    X("OlvexEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow", LayoutMoveWindow)                             \
-    X("OlvexEngine.GUIUtility::Internal_GetPixelsPerPoint", UtilityPixelsPerPoint)                                     \
-    X("OlvexEngine.GUIUtility::GetControlID", UtilityGetControlID)                                                     \
-    X("OlvexEngine.GUIUtility::Internal_GetDefaultSkin", UtilityDefaultSkin)                                           \
-    X("OlvexEngine.GUIUtility::Internal_ExitGUI", UtilityExitGUI)                                                      \
-    X("OlvexEngine.GUIUtility::Internal_GetGUIDepth", UtilityGUIDepth)                                                 \
-    X("OlvexEngine.GUIUtility::get_hotControl", UtilityGetHotControl)                                                  \
-    X("OlvexEngine.GUIUtility::set_hotControl", UtilitySetHotControl)                                                  \
-    X("OlvexEngine.GUIUtility::get_keyboardControl", UtilityGetKeyboardControl)                                        \
-    X("OlvexEngine.GUIUtility::set_keyboardControl", UtilitySetKeyboardControl)
+#define OLVEX_IMGUI_INTERNAL_CALLS(X)                           \
+    X(gui_calls::EventInit, EventInit)                          \
+    X(gui_calls::EventCleanup, EventCleanup)                    \
+    X(gui_calls::EventInitCopy, EventInitCopy)                  \
+    X(gui_calls::EventInitPtr, EventInitPtr)                    \
+    X(gui_calls::GetRawType, EventGetRawType)                   \
+    X(gui_calls::GetType, EventGetType)                         \
+    X(gui_calls::SetType, EventSetType)                         \
+    X(gui_calls::GetTypeForControl, EventGetTypeForControl)     \
+    X(gui_calls::SetMousePosition, EventSetMousePosition)       \
+    X(gui_calls::GetMousePosition, EventGetMousePosition)       \
+    X(gui_calls::SetMouseDelta, EventSetDelta)                  \
+    X(gui_calls::GetMouseDelta, EventGetDelta)                  \
+    X(gui_calls::GetButton, EventGetButton)                     \
+    X(gui_calls::SetButton, EventSetButton)                     \
+    X(gui_calls::GetModifiers, EventGetModifiers)               \
+    X(gui_calls::SetModifiers, EventSetModifiers)               \
+    X(gui_calls::GetPressure, EventGetPressure)                 \
+    X(gui_calls::SetPressure, EventSetPressure)                 \
+    X(gui_calls::GetClickCount, EventGetClickCount)             \
+    X(gui_calls::SetClickCount, EventSetClickCount)             \
+    X(gui_calls::GetCharacter, EventGetCharacter)               \
+    X(gui_calls::SetCharacter, EventSetCharacter)               \
+    X(gui_calls::GetKeyCode, EventGetKeyCode)                   \
+    X(gui_calls::SetKeyCode, EventSetKeyCode)                   \
+    X(gui_calls::GetCommandName, EventGetCommandName)           \
+    X(gui_calls::SetCommandName, EventSetCommandName)           \
+    X(gui_calls::SetNativeEvent, EventSetNativeEvent)           \
+    X(gui_calls::Use, EventUse)                                 \
+    X(gui_calls::PopEvent, EventPopEvent)                       \
+    X(gui_calls::GetEventCount, EventGetEventCount)             \
+    X(gui_calls::StyleDraw, StyleDraw)                          \
+    X(gui_calls::StyleSetDefaultFont, StyleSetDefaultFont)      \
+    X(gui_calls::StyleCalcSize, StyleCalcSize)                  \
+    X(gui_calls::StyleCalcHeight, StyleCalcHeight)              \
+    X(gui_calls::StyleCalcMinMax, StyleCalcMinMax)              \
+    X(gui_calls::GUISetChanged, GUISetChanged)                  \
+    X(gui_calls::GetChanged, GUIGetChanged)                     \
+    X(gui_calls::GUIDoLabel, GUIDoLabel)                        \
+    X(gui_calls::GUIDoButton, GUIDoButton)                      \
+    X(gui_layout_calls::GetWindowRect, LayoutGetWindowRect)     \
+    X(gui_layout_calls::MoveWindow, LayoutMoveWindow)           \
+    X(gui_calls::PixelsPerPoint, UtilityPixelsPerPoint)         \
+    X(gui_calls::UtilityControlID, UtilityGetControlID)         \
+    X(gui_calls::DefaultSkin, UtilityDefaultSkin)               \
+    X(gui_calls::ExitGUI, UtilityExitGUI)                       \
+    X(gui_calls::GUIDepth, UtilityGUIDepth)                     \
+    X(gui_calls::GetHotControl, UtilityGetHotControl)           \
+    X(gui_calls::SetHotControl, UtilitySetHotControl)           \
+    X(gui_calls::GetKeyboardControl, UtilityGetKeyboardControl) \
+    X(gui_calls::SetKeyboardControl, UtilitySetKeyboardControl)
 
 void RegisterIMGUIInternalCalls()
 {
-#define OLVEX_REGISTER_IMGUI_CALL_(name, native) RegisterNative(name, &native);
+#define OLVEX_REGISTER_IMGUI_CALL_(name, native) RegisterInternalCall(name, &native);
     OLVEX_IMGUI_INTERNAL_CALLS(OLVEX_REGISTER_IMGUI_CALL_)
 #undef OLVEX_REGISTER_IMGUI_CALL_
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Runtime/EngineAPI/Calls/LightCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -52,8 +53,8 @@ void SetIntensity(rt::Object* self, float value) { Self(self).SetIntensity(value
 
 void RegisterLightInternalCalls()
 {
-    RegisterInternalCall("OlvexEngine.Light::INTERNAL_get_color", reinterpret_cast<void*>(&GetColor));
-    RegisterInternalCall("OlvexEngine.Light::INTERNAL_set_color", reinterpret_cast<void*>(&SetColor));
-    RegisterInternalCall("OlvexEngine.Light::get_intensity", reinterpret_cast<void*>(&GetIntensity));
-    RegisterInternalCall("OlvexEngine.Light::set_intensity", reinterpret_cast<void*>(&SetIntensity));
+    RegisterInternalCall(light_calls::LightGetColor, &GetColor);
+    RegisterInternalCall(light_calls::LightSetColor, &SetColor);
+    RegisterInternalCall(light_calls::GetIntensity, &GetIntensity);
+    RegisterInternalCall(light_calls::SetIntensity, &SetIntensity);
 }

@@ -324,7 +324,8 @@ void LoadSceneOperation::Perform()
     if (!error.empty())
         ReportLogEntry(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0, 0);
     // A scene may have no shared assets, but one whose file is there and unreadable is damaged:
-    // said here, not read as nothing. The scene itself still loads.
+    // said here, not read as nothing. The request was refused when that was known then
+    // (SceneManager::LoadSceneAsync); a file that broke since leaves the scene loading without it.
     if (!m_Record->sharedAssetsPath.empty())
     {
         const std::string sharedError = pm.GetLoadErrorMessage(m_Record->sharedAssetsPath);

@@ -206,8 +206,7 @@ SerializedAssetFile* PersistentManager::GetStream(int fileIndex)
     const std::string path = PathIDToPathName(fileIndex);
     if (path.empty())
         return nullptr;
-    const std::string* remapped = m_Remaps.Find(path);
-    const std::string filePath = remapped != nullptr ? *remapped : ResolveVirtualPath(path);
+    const std::string filePath = FilePathOf(path);
     if (!PathIsExistingFile(filePath))
         return nullptr;
     const uint32_t options = IsBuiltinResourcePath(path) ? uint32_t(kSerializedBuiltinResourceFile) : 0u;
@@ -233,6 +232,17 @@ SerializedAssetFile* PersistentManager::GetStream(int fileIndex)
     stream.file = file;
     BuildReferenceMaps(fileIndex);
     return file;
+}
+
+std::string PersistentManager::FilePathOf(const std::string& path)
+{
+    const std::string* remapped = m_Remaps.Find(path);
+    return remapped != nullptr ? *remapped : ResolveVirtualPath(path);
+}
+
+std::string PersistentManager::MissingFileMessage(const std::string& path)
+{
+    return FormatToString("Failed to load '%s' because the file does not exist.", path.c_str());
 }
 
 void PersistentManager::BuildReferenceMaps(int fileIndex)
@@ -352,7 +362,12 @@ std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
     // objects, and a file that fails to open must not pass as an empty scene.
     const int index = InsertPathName(path, true);
     GetStream(index);
-    switch (m_Streams[index].loadResult)
+    return LoadResultMessage(path, m_Streams[index].loadResult);
+}
+
+std::string PersistentManager::LoadResultMessage(const std::string& path, int32_t loadResult)
+{
+    switch (loadResult)
     {
     case 1:
         return FormatToString(
@@ -364,6 +379,71 @@ std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
     default:
         return std::string();
     }
+}
+
+std::string UnreadableDataFile::PlayerText() const
+{
+    switch (kind)
+    {
+    case kMissing: return FormatToString("The data file '%s' is missing.", path.c_str());
+    case kDamaged: return FormatToString("The data file '%s' is damaged.", path.c_str());
+    case kNewerVersion:
+        return FormatToString("The data file '%s' is of a newer version than this player reads.", path.c_str());
+    default: return std::string();
+    }
+}
+
+UnreadableDataFile PersistentManager::FindUnreadableFile(const std::vector<std::string>& paths,
+                                                         const std::vector<std::string>& ifPresent, bool namedFiles)
+{
+    TableLock lock(*this);
+    // A work list in the order met: the files named are checked after the ones naming them, each
+    // once, however the files name each other.
+    std::vector<int> pending;
+    std::vector<bool> listed;
+    const auto list = [&](const std::string& path) {
+        const int index = InsertPathName(path, true);
+        if (static_cast<size_t>(index) >= listed.size())
+            listed.resize(static_cast<size_t>(index) + 1, false);
+        if (!listed[index])
+        {
+            listed[index] = true;
+            pending.push_back(index);
+        }
+    };
+    for (const std::string& path : paths)
+        list(path);
+    for (const std::string& path : ifPresent)
+        if (!path.empty() && (IsStreamLoaded(path) || PathIsExistingFile(FilePathOf(path))))
+            list(path);
+    for (size_t next = 0; next < pending.size(); ++next)
+    {
+        const int index = pending[next];
+        const bool wasOpen = m_Streams[index].file != nullptr;
+        SerializedAssetFile* file = GetStream(index);
+        if (file == nullptr)
+        {
+            UnreadableDataFile unreadable;
+            unreadable.path = PathIDToPathName(index);
+            if (unreadable.path.empty() || !PathIsExistingFile(FilePathOf(unreadable.path)))
+            {
+                unreadable.kind = UnreadableDataFile::kMissing;
+                unreadable.message = MissingFileMessage(unreadable.path);
+                return unreadable;
+            }
+            // The file is there and did not open: its load result says why.
+            const bool newer = m_Streams[index].loadResult == 1;
+            unreadable.kind = newer ? UnreadableDataFile::kNewerVersion : UnreadableDataFile::kDamaged;
+            unreadable.message = LoadResultMessage(unreadable.path, newer ? 1 : -1);
+            return unreadable;
+        }
+        if (namedFiles)
+            for (size_t n = 0; n < file->ExternalCount(); ++n)
+                list(file->External(n).path);
+        if (!wasOpen)
+            CloseStream(index, false);
+    }
+    return UnreadableDataFile{};
 }
 
 // --- Identifiers -------------------------------------------------------------------------------

@@ -18,8 +18,9 @@
 // Failures: a missing or unopenable file leaves its stream without a file and its objects
 // unloadable (null, nothing logged); a newer format or a broken file is remembered as the
 // stream's load result and described by GetLoadErrorMessage (which opens the file when nothing
-// has yet). Loading a whole file that does not exist answers "nothing loaded" and logs that the
-// file does not exist. Taking the table lock while holding only the loading lock is reported.
+// has yet); FindUnreadableFile tells missing, damaged and newer files apart for a list of files and
+// the files they name. Loading a whole file that does not exist answers "nothing loaded" and logs
+// that the file does not exist. Taking the table lock while holding only the loading lock is reported.
 
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Persistence/LoadOperations.h"
@@ -36,6 +37,25 @@
 class AwakeAfterLoadQueue;
 class SerializedAssetFile;
 struct SerializedObjectEntry;
+
+// The first file a check of data files could not open, and why (kind none when every file opened).
+struct UnreadableDataFile
+{
+    enum Kind
+    {
+        kNone,
+        kMissing,
+        kDamaged,       // there, but its header, metadata or object table do not read
+        kNewerVersion,  // written by a newer format than this build reads
+    };
+    Kind kind = kNone;
+    std::string path;
+    // What the log says of it, the file named.
+    std::string message;
+    explicit operator bool() const { return kind != kNone; }
+    // One sentence for the player, the file named: "The data file 'x' is damaged." and the like.
+    std::string PlayerText() const;
+};
 
 // Cache block size of every stream the manager opens.
 inline constexpr uint32_t kPersistentCacheBlockSize = 7168;
@@ -92,6 +112,11 @@ public:
     void GetAllFileIDsAndClassIDs(const std::string& path, std::vector<int64_t>& outIDs, std::vector<int>& outClassIDs);
     // Empty for a file that opened and for one that does not exist.
     std::string GetLoadErrorMessage(const std::string& path);
+    // Opens each file of `paths`, and of `ifPresent` those that exist, and with `namedFiles` every
+    // file they name as external files, and the files those name; answers the first that does not
+    // open. A stream the check opened is closed again, so a later load reads the file as it is then.
+    UnreadableDataFile FindUnreadableFile(const std::vector<std::string>& paths,
+                                          const std::vector<std::string>& ifPresent, bool namedFiles);
     // After the global managers are loaded: file ids continue from at least 10002 and runtime
     // ids from at most -10002.
     void ReserveLowInstanceIDs() override;
@@ -162,6 +187,11 @@ protected:
 private:
     // All below: the caller holds TableMutex.
     SerializedAssetFile* GetStream(int fileIndex);
+    // Where the path's file is read from: its remap, else the path through the file systems.
+    std::string FilePathOf(const std::string& path);
+    static std::string MissingFileMessage(const std::string& path);
+    // GetLoadErrorMessage's text for a load result (1 newer, -1 broken; empty otherwise).
+    static std::string LoadResultMessage(const std::string& path, int32_t loadResult);
     void BuildReferenceMaps(int fileIndex);
     void CloseStream(int fileIndex, bool dropDestroyedList);
     bool IsDestroyed(int fileIndex, int64_t localIdentifier) const

@@ -485,7 +485,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         // A file that does not exist has no load error of its own; a load of it must still fail
         // with a message, never pass as an empty load.
         if (!path.empty() && m_Streams[fileIndex].loadResult == 0)
-            OLVEX_ERROR("Failed to load '%s' because the file does not exist.", path.c_str());
+            OLVEX_ERROR("%s", MissingFileMessage(path).c_str());
         return true;
     }
     // The objects are read in table order, which is the file's: its reader reads on in long runs

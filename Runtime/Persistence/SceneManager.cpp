@@ -68,6 +68,27 @@ std::string GetSceneDataFileName(int buildIndex)
     return "level" + std::to_string(buildIndex - 1);
 }
 
+std::string GetSceneSharedAssetsFileName(int buildIndex)
+{
+    if (GetSceneDataFileName(buildIndex).empty())
+        return std::string();
+    return "sharedassets" + std::to_string(buildIndex) + ".assets";
+}
+
+UnreadableDataFile FindUnreadableBuildFile()
+{
+    PersistentManager* pm = GetPersistentManagerPtr();
+    if (pm == nullptr || s_BuildScenes == nullptr)
+        return UnreadableDataFile{};
+    std::vector<std::string> scenes, sharedAssets;
+    for (int i = 0; i < s_BuildScenes->GetSceneCount(); ++i)
+    {
+        scenes.push_back(GetSceneDataFileName(i));
+        sharedAssets.push_back(GetSceneSharedAssetsFileName(i));
+    }
+    return pm->FindUnreadableFile(scenes, sharedAssets, true);
+}
+
 SceneManager& GetSceneManager()
 {
     if (s_SceneManager == nullptr)
@@ -112,7 +133,7 @@ bool SceneManager::ResolveScene(const std::string& name, int buildIndex, std::st
     {
         outPath = dataFile;
         outBuildIndex = buildIndex;
-        outSharedAssetsPath = "sharedassets" + std::to_string(buildIndex) + ".assets";
+        outSharedAssetsPath = GetSceneSharedAssetsFileName(buildIndex);
         return true;
     }
     OLVEX_ERROR("Scene '%s' (%d) couldn't be loaded because it has not been added to the build settings or the asset "
@@ -126,6 +147,14 @@ LoadSceneOperation* SceneManager::LoadSceneAsync(const std::string& path, const 
                                                  int buildIndex, int loadMode, bool mustCompleteNextFrame,
                                                  SceneRecord** outRecord)
 {
+    if (outRecord != nullptr)
+        *outRecord = nullptr;
+    if (PersistentManager* pm = GetPersistentManagerPtr())
+        if (const UnreadableDataFile unreadable = pm->FindUnreadableFile({path}, {sharedAssetsPath}, false))
+        {
+            OLVEX_ERROR("%s", unreadable.message.c_str());
+            return nullptr;
+        }
     SceneRecord* record = OLVEX_NEW(SceneRecord, kMemSceneManager)(m_NextHandle++);
     record->path = path;
     record->sharedAssetsPath = sharedAssetsPath;
@@ -146,6 +175,8 @@ SceneRecord* SceneManager::LoadScene(const std::string& path, const std::string&
 {
     SceneRecord* record = nullptr;
     LoadSceneOperation* op = LoadSceneAsync(path, sharedAssetsPath, buildIndex, loadMode, true, &record);
+    if (op == nullptr)
+        return nullptr;
     GetPreloadManager()->WaitForAllOperations();
     if (op->HasFailed())
         record = nullptr;

@@ -6,8 +6,8 @@
 // Owns: the scene records (label SceneManager) and the keep-alive list. Created by an order-0
 // start-up hook (or on first use) and destroyed by its shutdown hook.
 // Threads: main thread only; the load operations that refer to records integrate there too.
-// Failures: an unresolvable scene is reported and yields no record and no operation; a kept
-// object that was destroyed is dropped from the list silently.
+// Failures: an unresolvable scene, and one whose files do not open, is reported and yields no
+// record and no operation; a kept object that was destroyed is dropped from the list silently.
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -60,7 +60,9 @@ public:
     // loaded asset bundle nor the build settings know the scene.
     bool ResolveScene(const std::string& name, int buildIndex, std::string& outPath, std::string& outSharedAssetsPath,
                       int& outBuildIndex);
-    // Queues the load; the caller holds the returned operation's reference.
+    // Queues the load; the caller holds the returned operation's reference. Null, with the file
+    // named in the log, when the scene file, or its shared-assets file while there, does not open
+    // (missing, damaged or newer): a scene would otherwise replace the loaded one with nothing.
     LoadSceneOperation* LoadSceneAsync(const std::string& path, const std::string& sharedAssetsPath, int buildIndex,
                                        int loadMode, bool mustCompleteNextFrame, SceneRecord** outRecord);
     // Loads and activates before returning; null when the scene file could not be read.
@@ -101,3 +103,11 @@ private:
 SceneManager& GetSceneManager();
 // The file a build index loads: "mainData" for 0, "level<index - 1>" after; empty out of range.
 std::string GetSceneDataFileName(int buildIndex);
+// Its shared assets: "sharedassets<index>.assets"; empty out of range.
+std::string GetSceneSharedAssetsFileName(int buildIndex);
+
+struct UnreadableDataFile;
+// The first file of the build that does not open: the data file of every scene of the build
+// scene list, its shared-assets file when there, and every file those name, in that order; kind
+// none when all open (or there is no persistent manager). Nothing stays open for it.
+UnreadableDataFile FindUnreadableBuildFile();

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/PhysicsCalls.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManagers.h"
@@ -42,15 +43,14 @@ ScriptClass RaycastHitClass()
 }
 
 // The collider becomes its managed wrapper.
-void ToManagedHit(const RaycastHit& hit, ManagedRaycastHit& out)
+void ToManagedHit(const RaycastHit& hit, OlvexEngine::RaycastHit& out)
 {
     out.point = OlvexEngine::Vector3(hit.point.x, hit.point.y, hit.point.z);
     out.normal = OlvexEngine::Vector3(hit.normal.x, hit.normal.y, hit.normal.z);
-    out.faceID = hit.faceIndex;
+    out.faceIndex = hit.faceIndex;
     out.distance = hit.distance;
-    out.uv[0] = hit.uv[0];
-    out.uv[1] = hit.uv[1];
-    out.collider = ManagedWrapperOf(reinterpret_cast<Object*>(hit.collider));
+    out.textureCoord = OlvexEngine::Vector2(hit.uv[0], hit.uv[1]);
+    out.collider = rt::CastObject<OlvexEngine::Collider>(ManagedWrapperOf(reinterpret_cast<Object*>(hit.collider)));
 }
 
 rt::ArrayBase* HitsToManagedArray(const dynamic_array<RaycastHit>& hits)
@@ -59,11 +59,11 @@ rt::ArrayBase* HitsToManagedArray(const dynamic_array<RaycastHit>& hits)
     if (elementClass == nullptr)
         ScriptApi::RaiseNullCheckFailure();
     const int count = static_cast<int>(hits.size());
-    rt::ArrayBase* array = ScriptApi::NewArray(elementClass, sizeof(ManagedRaycastHit), count);
+    rt::ArrayBase* array = ScriptApi::NewArray(elementClass, sizeof(OlvexEngine::RaycastHit), count);
     for (int i = 0; i < count; ++i)
     {
-        ToManagedHit(hits[i], *static_cast<ManagedRaycastHit*>(
-                                  ScriptApi::ArrayElementAddress(array, i, sizeof(ManagedRaycastHit))));
+        ToManagedHit(hits[i], *static_cast<OlvexEngine::RaycastHit*>(
+                                  ScriptApi::ArrayElementAddress(array, i, sizeof(OlvexEngine::RaycastHit))));
     }
     return array;
 }
@@ -81,7 +81,7 @@ rt::ArrayBase* RaycastAll(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* di
     return HitsToManagedArray(manager->RaycastAll(ray, maxDistance, layerMask, triggerInteraction));
 }
 
-bool InternalRaycast(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* direction, ManagedRaycastHit* hitInfo,
+bool InternalRaycast(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* direction, OlvexEngine::RaycastHit* hitInfo,
                      float maxDistance, int32_t layerMask, int32_t triggerInteraction)
 {
     hitInfo->collider = nullptr;
@@ -149,24 +149,24 @@ void BoxColliderSetSize(rt::Object* self, OlvexEngine::Vector3* size)
 } // namespace PhysicsNatives
 
 // One table of names and natives.
-#define OLVEX_PHYSICS_INTERNAL_CALLS(X)                                              \
-    X("OlvexEngine.Physics::INTERNAL_CALL_RaycastAll", RaycastAll)                   \
-    X("OlvexEngine.Physics::INTERNAL_CALL_Internal_Raycast", InternalRaycast)        \
-    X("OlvexEngine.Rigidbody::set_useGravity", RigidbodySetUseGravity)               \
-    X("OlvexEngine.Rigidbody::set_isKinematic", RigidbodySetIsKinematic)             \
-    X("OlvexEngine.Rigidbody::INTERNAL_CALL_MovePosition", RigidbodyMovePosition)    \
-    X("OlvexEngine.Rigidbody::INTERNAL_CALL_MoveRotation", RigidbodyMoveRotation)    \
-    X("OlvexEngine.Collider::get_enabled", ColliderGetEnabled)                       \
-    X("OlvexEngine.Collider::set_enabled", ColliderSetEnabled)                       \
-    X("OlvexEngine.Collider::set_isTrigger", ColliderSetIsTrigger)                   \
-    X("OlvexEngine.BoxCollider::INTERNAL_get_center", BoxColliderGetCenter)          \
-    X("OlvexEngine.BoxCollider::INTERNAL_set_center", BoxColliderSetCenter)          \
-    X("OlvexEngine.BoxCollider::INTERNAL_set_size", BoxColliderSetSize)
+#define OLVEX_PHYSICS_INTERNAL_CALLS(X)                       \
+    X(physics_calls::RaycastAll, RaycastAll)                  \
+    X(physics_calls::Raycast, InternalRaycast)                \
+    X(physics_calls::SetUseGravity, RigidbodySetUseGravity)   \
+    X(physics_calls::SetIsKinematic, RigidbodySetIsKinematic) \
+    X(physics_calls::MovePosition, RigidbodyMovePosition)     \
+    X(physics_calls::MoveRotation, RigidbodyMoveRotation)     \
+    X(physics_calls::PhysicsGetEnabled, ColliderGetEnabled)   \
+    X(physics_calls::PhysicsSetEnabled, ColliderSetEnabled)   \
+    X(physics_calls::SetIsTrigger, ColliderSetIsTrigger)      \
+    X(physics_calls::GetCenter, BoxColliderGetCenter)         \
+    X(physics_calls::SetCenter, BoxColliderSetCenter)         \
+    X(physics_calls::SetSize, BoxColliderSetSize)
 
 void RegisterPhysicsInternalCalls()
 {
 #define OLVEX_REGISTER_PHYSICS_CALL_(name, native) \
-    RegisterInternalCall(name, reinterpret_cast<void*>(&PhysicsNatives::native));
+    RegisterInternalCall(name, &PhysicsNatives::native);
     OLVEX_PHYSICS_INTERNAL_CALLS(OLVEX_REGISTER_PHYSICS_CALL_)
 #undef OLVEX_REGISTER_PHYSICS_CALL_
 }

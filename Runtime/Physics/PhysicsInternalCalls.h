@@ -8,20 +8,12 @@
 
 #include "Platform/Ravlet/Array.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
-// The managed RaycastHit: the engine's record with the collider as its managed wrapper.
-struct ManagedRaycastHit
-{
-    OlvexEngine::Vector3 point;
-    OlvexEngine::Vector3 normal;
-    int32_t faceID;
-    float distance;
-    float uv[2];
-    rt::Object* collider;
-};
-static_assert(sizeof(ManagedRaycastHit) == 48 && sizeof(RaycastHit) == 48, "one layout on both sides");
-static_assert(offsetof(ManagedRaycastHit, collider) == offsetof(RaycastHit, collider));
+// The managed RaycastHit is the engine's record with the collider as its managed wrapper.
+static_assert(sizeof(OlvexEngine::RaycastHit) == 48 && sizeof(RaycastHit) == 48, "one layout on both sides");
+static_assert(offsetof(OlvexEngine::RaycastHit, collider) == offsetof(RaycastHit, collider));
 
 void RegisterPhysicsInternalCalls();
 
@@ -30,7 +22,7 @@ namespace PhysicsNatives
 {
 rt::ArrayBase* RaycastAll(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* direction, float maxDistance,
                           int32_t layerMask, int32_t triggerInteraction);
-bool InternalRaycast(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* direction, ManagedRaycastHit* hitInfo,
+bool InternalRaycast(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* direction, OlvexEngine::RaycastHit* hitInfo,
                      float maxDistance, int32_t layerMask, int32_t triggerInteraction);
 void RigidbodySetUseGravity(rt::Object* self, int32_t value);
 void RigidbodySetIsKinematic(rt::Object* self, int32_t value);

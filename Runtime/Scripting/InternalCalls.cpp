@@ -29,24 +29,25 @@ Lists& GetLists()
 }
 } // namespace
 
-void RegisterInternalCall(const char* name, void* native)
+void RegisterInternalCallAddress(std::string_view name, void* native)
 {
+    const std::string bare(name);
     Lists& lists = GetLists();
     bool twice = false;
     {
         ScopedMutexLock lock(lists.mutex);
-        if (lists.registering != nullptr && name != nullptr)
-            twice = !lists.registering->insert(name).second;
+        if (lists.registering != nullptr)
+            twice = !lists.registering->insert(bare).second;
     }
     if (twice)
-        OLVEX_ERROR("Internal call %s is registered twice.", name);
-    rt::RegisterInternalCall(name, native);
+        OLVEX_ERROR("Internal call %s is registered twice.", bare.c_str());
+    rt::RegisterInternalCall(bare.c_str(), native);
 }
 
 void RegisterInternalCalls(const InternalCallEntry* entries, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        RegisterInternalCall(entries[i].name, entries[i].function);
+        RegisterInternalCallAddress(entries[i].name, entries[i].function);
 }
 
 void AddInternalCallRegistration(InternalCallRegistration registration)

@@ -12,27 +12,44 @@
 // Threads: registration and the check on the main thread before scripts run; slots resolve on
 // any attached thread (two threads resolving at once store the same pointer).
 
+#include "Platform/Ravlet/InternalCalls.h"
+
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
-// Adds or replaces one internal call in the registry. Within one RegisterAllInternalCalls a name
-// registered a second time is reported ("Internal call %s is registered twice."), as two families
-// claiming one name is a mistake of the list.
-void RegisterInternalCall(const char* name, void* native);
+// One internal call, typed by its native (rt::InternalCall): the managed API's call tables declare
+// each once (Runtime/EngineAPI/Calls), its slot calls through that type and its native registers
+// against it, so a native of another type than its callers use does not compile.
+template <class Sig>
+using InternalCall = rt::InternalCall<Sig>;
 
-// One row of a family's table of natives.
+// Adds or replaces one internal call in the registry, under its bare name. Within one
+// RegisterAllInternalCalls a name registered a second time is reported ("Internal call %s is
+// registered twice."), as two families claiming one name is a mistake of the list.
+void RegisterInternalCallAddress(std::string_view name, void* native);
+template <class Sig>
+void RegisterInternalCall(InternalCall<Sig> call, std::type_identity_t<Sig>* native)
+{
+    RegisterInternalCallAddress(call.Name(), reinterpret_cast<void*>(native));
+}
+
+// One row of a family's table of natives, made only from a call and a native of its type.
 struct InternalCallEntry
 {
-    const char* name;
+    template <class Sig>
+    InternalCallEntry(InternalCall<Sig> call, std::type_identity_t<Sig>* native)
+        : name(call.Name()), function(reinterpret_cast<void*>(native))
+    {
+    }
+
+    std::string_view name;
     void* function;
 };
-template <class F>
-void* NativeAddress(F* function)
-{
-    return reinterpret_cast<void*>(function);
-}
 void RegisterInternalCalls(const InternalCallEntry* entries, size_t count);
 
 // A registration function of one family of natives (each calls RegisterInternalCall).
@@ -43,6 +60,7 @@ void AddInternalCallRegistration(InternalCallRegistration registration);
 // Runs every registration function once, in the order added.
 void RegisterAllInternalCalls();
 
+// The untyped part of a slot: its place in the slot list and its resolution.
 class InternalCallSlot
 {
 public:
@@ -51,18 +69,16 @@ public:
     InternalCallSlot(const InternalCallSlot&) = delete;
     InternalCallSlot& operator=(const InternalCallSlot&) = delete;
 
-    // The native, resolved on the first call; raises MissingMethodException when unregistered.
-    template <class Sig>
-    Sig* Get()
-    {
-        void* function = m_Function.load(std::memory_order_acquire);
-        if (function == nullptr)
-            function = Resolve();
-        return reinterpret_cast<Sig*>(function);
-    }
-
     const char* Signature() const { return m_Signature; }
     bool IsResolved() const { return m_Function.load(std::memory_order_acquire) != nullptr; }
+
+protected:
+    // The native, resolved on the first call; raises MissingMethodException when unregistered.
+    void* Address()
+    {
+        void* function = m_Function.load(std::memory_order_acquire);
+        return function != nullptr ? function : Resolve();
+    }
 
 private:
     void* Resolve();
@@ -70,6 +86,27 @@ private:
     const char* m_Signature;
     std::atomic<void*> m_Function{nullptr};
 };
+
+// A wrapper's slot, typed by its call: `slot(this, value)` calls the native with the arguments
+// converted to the native's parameter types.
+template <class Sig>
+class InternalCallSlotOf;
+template <class R, class... A>
+class InternalCallSlotOf<R(A...)> : public InternalCallSlot
+{
+public:
+    explicit InternalCallSlotOf(InternalCall<R(A...)> call) : InternalCallSlot(call.signature) {}
+
+    R (*Get())(A...) { return reinterpret_cast<R (*)(A...)>(Address()); }
+    R operator()(A... args) { return Get()(std::forward<A>(args)...); }
+};
+template <class Sig>
+InternalCallSlotOf(InternalCall<Sig>) -> InternalCallSlotOf<Sig>;
+
+// The slots of a call table's rows: X(Name, "signature text", native type) makes s_Name.
+#define OLVEX_INTERNAL_CALL_SLOT(name, signature, ...) InternalCallSlotOf<__VA_ARGS__> s_##name{InternalCall<__VA_ARGS__>{signature}};
+// The keys the natives register against: X(Name, ...) makes Name.
+#define OLVEX_INTERNAL_CALL_KEY(name, signature, ...) inline constexpr InternalCall<__VA_ARGS__> name{signature};
 
 // Every slot's signature text whose bare name no native registered, reported as an error each.
 std::vector<std::string> CheckInternalCallBindings();

@@ -43,6 +43,18 @@ constexpr int kAllGlobalManagersMask = (1 << 21) - 1;
 EngineServices s_Services = {};
 bool s_EngineGraphicsInitialized = false;
 EngineModuleHooks s_ModuleHooks[kEngineModuleCount] = {};
+std::string s_StartupFailure;
+
+// A stage's failure: its console line, and what the shell shows the player (the line itself unless
+// there is a plainer sentence). Answers false for the stage to return.
+bool FailStage(const std::string& line, const std::string& shown = std::string())
+{
+    ConsolePrintf("%s\n", line.c_str());
+    s_StartupFailure = shown.empty() ? line : shown;
+    while (!s_StartupFailure.empty() && s_StartupFailure.back() == '\n')
+        s_StartupFailure.pop_back();
+    return false;
+}
 
 inline void Call(void (*work)())
 {
@@ -173,28 +185,31 @@ void RegisterDefaultResourcePaths(const std::string& bundlePath)
     persistent->SetPathRemap(extra, "Resources/olvex_builtin_extra");
 }
 
+const std::string& PlayerStartupFailureText()
+{
+    return s_StartupFailure;
+}
+
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
 {
     const std::string mainData = JoinPath(dataFolder, "mainData");
     if (!PathIsExistingFile(mainData))
-    {
-        ConsolePrintf("No mainData file was found, quitting player!\n");
-        return false;
-    }
+        return FailStage("No mainData file was found, quitting player!");
     CreatePersistentManager();
     FileSystemRegistry::SetCurrentDirectory(dataFolder);
     RegisterDefaultResourcePaths(bundlePath);
     if (!InitializeEngine())
-    {
-        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
-        return false;
-    }
+        return FailStage("PlayerInitEngineNoGraphics: InitializeEngine failed");
+    // A damaged "mainData" is named as such, not as the manager it could not give.
+    if (const UnreadableDataFile unreadable = GetPersistentManager().FindUnreadableFile({"mainData"}, {}, false))
+        return FailStage("PlayerInitEngineNoGraphics: " + unreadable.PlayerText(), unreadable.PlayerText());
     const std::string problem = PreloadGlobalGameManagers("mainData");
     if (!problem.empty())
-    {
-        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", problem.c_str());
-        return false;
-    }
+        return FailStage("PlayerInitEngineNoGraphics settings: " + problem);
+    // The build settings name the scenes: every file the build reads is checked before anything is
+    // shown, so a damaged one stops the player with its name instead of leaving a screen empty.
+    if (const UnreadableDataFile unreadable = FindUnreadableBuildFile())
+        return FailStage("PlayerInitEngineNoGraphics: " + unreadable.PlayerText(), unreadable.PlayerText());
     EngineEventHooks::Instance().didInitializeEngineNoGraphics.Invoke();
     return true;
 }
@@ -285,26 +300,17 @@ std::string CheckGraphicsApiRequirements(const GraphicsRequirementsInput& device
 bool PlayerInitEngineGraphics()
 {
     if (!InitializeEngineGraphics())
-    {
-        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
-        return false;
-    }
+        return FailStage("PlayerInitEngineGraphics: InitializeEngineGraphics failed");
     if (s_Services.checkGraphicsRequirements != nullptr)
     {
         const std::string problem = s_Services.checkGraphicsRequirements();
         if (!problem.empty())
-        {
-            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", problem.c_str());
-            return false;
-        }
+            return FailStage("PlayerInitEngineGraphics: GPU not supported; " + problem);
     }
     Call(s_Services.startHardwareReport);
     const std::string problem = LoadGlobalGameManagers("mainData", kAllGlobalManagersMask);
     if (!problem.empty())
-    {
-        ConsolePrintf("PlayerInitEngineGraphics: %s\n", problem.c_str());
-        return false;
-    }
+        return FailStage("PlayerInitEngineGraphics: " + problem);
     Call(s_Services.warmUpPreloadedShaders);
     Call(s_Services.initShaderTime);
     return true;

@@ -54,8 +54,14 @@ void InstallEngineFrameServices();
 // The build's engine version text, printed when graphics start.
 extern const char* const kEngineVersionText;
 
+// Before the early managers are preloaded a damaged "mainData" fails the stage, and after it every
+// file of the build (FindUnreadableBuildFile) must open: a missing or damaged one fails the stage
+// with its name.
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
 bool PlayerInitEngineGraphics();
+// What the stage that failed last said, as the shell shows it to the player (for a data file, one
+// sentence naming it); empty while none failed.
+const std::string& PlayerStartupFailureText();
 bool InitializeEngine();
 bool InitializeEngineGraphics();
 void PlayerStartFirstScene();

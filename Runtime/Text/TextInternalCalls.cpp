@@ -1,14 +1,15 @@
 #include "Runtime/Text/TextInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/TextCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
-#include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/GUITexture.h"
 #include "Runtime/Text/TextMeshGenerator.h"
@@ -402,51 +403,51 @@ rt::ArrayBase* GeneratorLinesArray(rt::Object* self)
 } // namespace TextNatives
 
 // One table of names and natives.
-#define OLVEX_TEXT_INTERNAL_CALLS(X)                                              \
-    X("OlvexEngine.Font::GetOSInstalledFontNames", GetOSInstalledFontNames)       \
-    X("OlvexEngine.Font::Internal_CreateFont", CreateFont)                        \
-    X("OlvexEngine.Font::Internal_CreateDynamicFont", CreateDynamicFont)          \
-    X("OlvexEngine.Font::HasCharacter", HasCharacter)                             \
-    X("OlvexEngine.Font::get_fontNames", GetFontNames)                            \
-    X("OlvexEngine.Font::set_fontNames", SetFontNames)                            \
-    X("OlvexEngine.Font::get_characterInfo", GetCharacterInfos)                   \
-    X("OlvexEngine.Font::set_characterInfo", SetCharacterInfos)                   \
-    X("OlvexEngine.Font::RequestCharactersInTexture", RequestCharactersInTexture) \
-    X("OlvexEngine.Font::GetCharacterInfo", GetCharacterInfo)                     \
-    X("OlvexEngine.Font::get_dynamic", GetDynamic)                                \
-    X("OlvexEngine.Font::get_recordsVersion", GetRecordsVersion)                  \
-    X("OlvexEngine.Font::get_ascent", GetAscent)                                  \
-    X("OlvexEngine.Font::get_lineHeight", GetLineHeight)                          \
-    X("OlvexEngine.Font::get_fontSize", GetFontSize)                              \
-    X("OlvexEngine.Font::get_material", GetFontMaterial)                          \
-    X("OlvexEngine.Font::set_material", SetFontMaterial)                          \
-    X("OlvexEngine.GUILayer::INTERNAL_CALL_HitTest", GUILayerHitTest)             \
-    X("OlvexEngine.GUIText::set_text", SetGUIText)                                \
-    X("OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset", SetGUITextPixelOffset) \
-    X("OlvexEngine.GUIText::set_fontSize", SetGUITextFontSize)                    \
-    X("OlvexEngine.GUIText::INTERNAL_set_color", SetGUITextColor)                 \
-    X("OlvexEngine.GUIText::get_material", GetGUITextMaterial)                    \
-    X("OlvexEngine.GUITexture::INTERNAL_get_color", GetGUITextureColor)           \
-    X("OlvexEngine.GUITexture::INTERNAL_set_color", SetGUITextureColor)           \
-    X("OlvexEngine.GUITexture::set_texture", SetGUITextureTexture)                \
-    X("OlvexEngine.TextGenerator::Init", GeneratorInit)                           \
-    X("OlvexEngine.TextGenerator::Dispose_cpp", GeneratorDispose)                 \
-    X("OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", GeneratorPopulate) \
-    X("OlvexEngine.TextGenerator::INTERNAL_get_rectExtents", GeneratorRectExtents) \
-    X("OlvexEngine.TextGenerator::get_vertexCount", GeneratorVertexCount)         \
-    X("OlvexEngine.TextGenerator::GetVerticesInternal", GeneratorVerticesInternal) \
-    X("OlvexEngine.TextGenerator::GetVerticesArray", GeneratorVerticesArray)      \
-    X("OlvexEngine.TextGenerator::get_characterCount", GeneratorCharacterCount)   \
-    X("OlvexEngine.TextGenerator::GetCharactersInternal", GeneratorCharactersInternal) \
-    X("OlvexEngine.TextGenerator::GetCharactersArray", GeneratorCharactersArray)  \
-    X("OlvexEngine.TextGenerator::get_lineCount", GeneratorLineCount)             \
-    X("OlvexEngine.TextGenerator::GetLinesInternal", GeneratorLinesInternal)      \
-    X("OlvexEngine.TextGenerator::GetLinesArray", GeneratorLinesArray)            \
-    X("OlvexEngine.TextGenerator::get_fontSizeUsedForBestFit", GeneratorBestFitSize)
+#define OLVEX_TEXT_INTERNAL_CALLS(X)                                        \
+    X(text_calls::GetOSInstalledFontNames, GetOSInstalledFontNames)         \
+    X(text_calls::CreateFont, CreateFont)                                   \
+    X(text_calls::CreateDynamicFont, CreateDynamicFont)                     \
+    X(text_calls::HasCharacter, HasCharacter)                               \
+    X(text_calls::GetFontNames, GetFontNames)                               \
+    X(text_calls::SetFontNames, SetFontNames)                               \
+    X(text_calls::GetCharacterInfos, GetCharacterInfos)                     \
+    X(text_calls::SetCharacterInfos, SetCharacterInfos)                     \
+    X(text_calls::RequestCharacters, RequestCharactersInTexture)            \
+    X(text_calls::GetCharacterInfo, GetCharacterInfo)                       \
+    X(text_calls::GetDynamic, GetDynamic)                                   \
+    X(text_calls::GetRecordsVersion, GetRecordsVersion)                     \
+    X(text_calls::GetAscent, GetAscent)                                     \
+    X(text_calls::GetLineHeight, GetLineHeight)                             \
+    X(text_calls::GetFontSize, GetFontSize)                                 \
+    X(text_calls::GetFontMaterial, GetFontMaterial)                         \
+    X(text_calls::SetFontMaterial, SetFontMaterial)                         \
+    X(text_calls::GUILayerHitTest, GUILayerHitTest)                         \
+    X(text_calls::SetGUIText, SetGUIText)                                   \
+    X(text_calls::SetGUITextPixelOffset, SetGUITextPixelOffset)             \
+    X(text_calls::SetGUITextFontSize, SetGUITextFontSize)                   \
+    X(text_calls::SetGUITextColor, SetGUITextColor)                         \
+    X(text_calls::GetGUITextMaterial, GetGUITextMaterial)                   \
+    X(text_calls::GetGUITextureColor, GetGUITextureColor)                   \
+    X(text_calls::SetGUITextureColor, SetGUITextureColor)                   \
+    X(text_calls::SetGUITextureTexture, SetGUITextureTexture)               \
+    X(text_calls::GeneratorInit, GeneratorInit)                             \
+    X(text_calls::GeneratorDispose, GeneratorDispose)                       \
+    X(text_calls::GeneratorPopulate, GeneratorPopulate)                     \
+    X(text_calls::GeneratorRectExtents, GeneratorRectExtents)               \
+    X(text_calls::GeneratorVertexCount, GeneratorVertexCount)               \
+    X(text_calls::GeneratorVerticesInternal, GeneratorVerticesInternal)     \
+    X(text_calls::GeneratorVerticesArray, GeneratorVerticesArray)           \
+    X(text_calls::GeneratorCharacterCount, GeneratorCharacterCount)         \
+    X(text_calls::GeneratorCharactersInternal, GeneratorCharactersInternal) \
+    X(text_calls::GeneratorCharactersArray, GeneratorCharactersArray)       \
+    X(text_calls::GeneratorLineCount, GeneratorLineCount)                   \
+    X(text_calls::GeneratorLinesInternal, GeneratorLinesInternal)           \
+    X(text_calls::GeneratorLinesArray, GeneratorLinesArray)                 \
+    X(text_calls::GeneratorBestFitSize, GeneratorBestFitSize)
 
 void RegisterTextInternalCalls()
 {
-#define OLVEX_REGISTER_TEXT_CALL_(name, native) RegisterInternalCall(name, NativeAddress(&TextNatives::native));
+#define OLVEX_REGISTER_TEXT_CALL_(name, native) RegisterInternalCall(name, &TextNatives::native);
     OLVEX_TEXT_INTERNAL_CALLS(OLVEX_REGISTER_TEXT_CALL_)
 #undef OLVEX_REGISTER_TEXT_CALL_
     SetTextureRebuiltCallback(&RaiseManagedTextureRebuilt);

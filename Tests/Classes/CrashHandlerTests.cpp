@@ -3,6 +3,7 @@
 
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
+#include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -23,7 +24,7 @@ void PreviousHandler()
     _exit(3);
 }
 
-InternalCallSlot s_Unhandled("OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
+InternalCallSlotOf s_Unhandled{yield_instructions_calls::NativeUnhandled};
 
 void PrepareUnhandledCall()
 {
@@ -56,9 +57,9 @@ TEST(CrashHandlerDeathTest, UncaughtExceptionIsLoggedAndPassedOn)
 TEST(CrashHandlerDeathTest, EnginesCrashRequestStopsOnlyTheMainThread)
 {
     PrepareUnhandledCall();
-    std::thread worker([] { s_Unhandled.Get<void()>()(); });
+    std::thread worker([] { s_Unhandled(); });
     worker.join(); // a worker's request has no effect
-    EXPECT_DEATH(s_Unhandled.Get<void()>()(), "");
+    EXPECT_DEATH(s_Unhandled(), "");
 }
 
 TEST(CrashHandler, AListenerIsRegisteredForTheMethodsItHas)

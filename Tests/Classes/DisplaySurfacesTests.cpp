@@ -313,10 +313,9 @@ TEST(DisplayInternalCalls, ManagedDisplayReachesTheMainDisplay)
     EXPECT_EQ(ry, 0);
 
     // The buffers native writes only the buffer field of each script value.
-    using BuffersFn = void(void*, ScriptRenderBuffer*, ScriptRenderBuffer*);
-    static InternalCallSlot slot("OlvexEngine.Display::GetRenderingBuffersImpl(System.IntPtr,RenderBuffer&,RenderBuffer&)");
+    static InternalCallSlotOf slot{kDisplayRenderingBuffersCall};
     ScriptRenderBuffer color = {77, nullptr}, depth = {78, nullptr};
-    slot.Get<BuffersFn>()(handle, &color, &depth);
+    slot(handle, &color, &depth);
     EXPECT_EQ(color.buffer, scope.Surface().engineColorBuffer);
     EXPECT_EQ(depth.buffer, scope.Surface().engineDepthBuffer);
     EXPECT_EQ(color.renderTextureInstanceId, 77);

@@ -14,7 +14,6 @@
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/Startup/PlayerInternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 

@@ -3,6 +3,7 @@
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/Ravlet/String.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -87,19 +88,15 @@ TEST_F(PlayerPrefsTest, SavedValuesSurviveARestartAndUnsavedOnesDoNot)
 TEST_F(PlayerPrefsTest, TheManagedApiReachesTheStoreThroughItsInternalCalls)
 {
     RegisterPlayerPrefsInternalCalls();
-    auto trySetInt = rt::ResolveICall<bool(rt::String*, int32_t)>(
-        "OlvexEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)");
-    auto trySetFloat = rt::ResolveICall<bool(rt::String*, float)>(
-        "OlvexEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)");
-    auto trySetString = rt::ResolveICall<bool(rt::String*, rt::String*)>(
-        "OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)");
-    auto getInt = rt::ResolveICall<int32_t(rt::String*, int32_t)>("OlvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)");
+    auto trySetInt = rt::ResolveInternalCall(application_calls::TrySetInt);
+    auto trySetFloat = rt::ResolveInternalCall(application_calls::TrySetFloat);
+    auto trySetString = rt::ResolveInternalCall(application_calls::TrySetString);
+    auto getInt = rt::ResolveInternalCall(application_calls::GetInt);
     auto getFloat =
-        rt::ResolveICall<float(rt::String*, float)>("OlvexEngine.PlayerPrefs::GetFloat(System.String,System.Single)");
-    auto getString = rt::ResolveICall<rt::String*(rt::String*, rt::String*)>(
-        "OlvexEngine.PlayerPrefs::GetString(System.String,System.String)");
-    auto hasKey = rt::ResolveICall<bool(rt::String*)>("OlvexEngine.PlayerPrefs::HasKey(System.String)");
-    auto deleteKey = rt::ResolveICall<void(rt::String*)>("OlvexEngine.PlayerPrefs::DeleteKey(System.String)");
+        rt::ResolveInternalCall(application_calls::GetFloat);
+    auto getString = rt::ResolveInternalCall(application_calls::GetString);
+    auto hasKey = rt::ResolveInternalCall(application_calls::HasKey);
+    auto deleteKey = rt::ResolveInternalCall(application_calls::DeleteKey);
     ASSERT_TRUE(trySetInt && trySetFloat && trySetString && getInt && getFloat && getString && hasKey && deleteKey);
 
     EXPECT_TRUE(trySetInt(rt::NewStringUtf8("coins@1"), 250));

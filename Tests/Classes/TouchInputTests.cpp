@@ -14,6 +14,7 @@
 #include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -232,15 +233,15 @@ TEST_F(TouchInputTest, AccelerationSamplesFromAnotherThreadAreKeptWhole)
 TEST_F(TouchInputTest, ScriptsReadTheFrameListAndAreRefusedOutsideIt)
 {
     RegisterTouchInternalCalls();
-    auto touchCount = rt::ResolveICall<int32_t()>("OlvexEngine.Input::get_touchCount()");
-    auto getTouch = rt::ResolveICall<TouchRecord(int32_t)>("OlvexEngine.Input::GetTouch(System.Int32)");
+    auto touchCount = rt::ResolveInternalCall(application_calls::TouchCount);
+    auto getTouch = rt::ResolveInternalCall(application_calls::GetTouch);
     ASSERT_TRUE(touchCount && getTouch);
     fingers.Begin(Point{0.0f, 0.0f}, 1.0);
     fingers.Begin(Point{160.0f, 240.0f}, 1.0);
     Frame();
     EXPECT_EQ(touchCount(), 2);
-    EXPECT_EQ(getTouch(1).fingerId, 1);
-    EXPECT_EQ(getTouch(1).position[0], 320.0f);
+    EXPECT_EQ(getTouch(1).m_FingerId, 1);
+    EXPECT_EQ(getTouch(1).m_Position.x, 320.0f);
     for (int32_t index : {-1, 2})
     {
         try

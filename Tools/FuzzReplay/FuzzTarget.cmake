@@ -8,20 +8,26 @@
 #                     seed corpus and the saved crash inputs) to the entry once; registered with
 #                     ctest as <folder>Replay, so every CI run replays them under the sanitizers.
 # SOURCES go into the replay program only (a seed writer, say: `<program>_replay --write-seeds`).
-# Relative INPUTS are taken from the calling folder.
+# Relative INPUTS are taken from the calling folder. The target `fuzz_targets` builds both programs of
+# every fuzz target (the fuzz preset builds only it).
 include_guard(GLOBAL)
 
 function(olvex_fuzz_target program entry)
   cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "LIBRARIES;SOURCES;INPUTS" ${ARGN})
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${program} "${entry}")
     target_link_libraries(${program} PRIVATE ${ARG_LIBRARIES})
     target_compile_options(${program} PRIVATE -fsanitize=fuzzer)
     target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets ${program})
   endif()
 
   add_executable(${program}_replay "${entry}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FuzzReplayMain.cpp" ${ARG_SOURCES})
   target_link_libraries(${program}_replay PRIVATE ${ARG_LIBRARIES})
+  add_dependencies(fuzz_targets ${program}_replay)
 
   set(_inputs "")
   foreach(_input IN LISTS ARG_INPUTS)

@@ -102,11 +102,24 @@ ServerConnection* FindOpen(State& s, ConnectionId id) {
   return &it->second;
 }
 
+void Wake(State& s) {
+  const uint8_t one = 1;
+  [[maybe_unused]] ssize_t n = write(s.wakeWrite, &one, 1);
+}
+
 void CloseConnection(State& s, ServerConnection& c) {
   if (!c.info.open) return;
-  // shutdown acts at once even while the I/O thread still polls this descriptor;
-  // close alone would wait for that poll to return.
-  shutdown(c.fd, SHUT_RDWR);
+  if (s.faults.resetOnClose) {
+    // No linger: the close sends a reset instead of the orderly end (a shutdown first would end
+    // it in order). The I/O thread is woken to stop polling the descriptor.
+    const linger none{1, 0};
+    setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &none, sizeof none);
+    Wake(s);
+  } else {
+    // shutdown acts at once even while the I/O thread still polls this descriptor;
+    // close alone would wait for that poll to return.
+    shutdown(c.fd, SHUT_RDWR);
+  }
   close(c.fd);
   c.fd = -1;
   c.info.open = false;
@@ -180,11 +193,6 @@ bool QueueFrames(State& s, ServerConnection& c, const std::vector<OutFrame>& fra
   }
   Flush(s, c);
   return true;
-}
-
-void Wake(State& s) {
-  const uint8_t one = 1;
-  [[maybe_unused]] ssize_t n = write(s.wakeWrite, &one, 1);
 }
 
 void Dispatch(LoopbackGameServer& server, State& s, ServerConnection& c, CutFrame cut) {
@@ -569,8 +577,20 @@ void LoopbackGameServer::RunTimers() {
   for (auto& [id, c] : s.connections) {
     if (!c.info.open || c.nextProbeAt == 0 || now < c.nextProbeAt) continue;
     c.nextProbeAt = std::max(c.nextProbeAt + period, now + 1);
-    ++c.info.probesSent;
-    QueueFrames(s, c, {OutFrame{0, 1, {}}});
+    const uint32_t burst = std::max<uint32_t>(1, s.faults.probeBurst);
+    s.faults.probeBurst = 1;
+    c.info.probesSent += burst;
+    if (burst == 1) {
+      QueueFrames(s, c, {OutFrame{0, 1, {}}});
+    } else {
+      // The whole burst in one write, as a peer that floods the client would send it.
+      const Bytes probe = BuildFrame(0, 1, {}, s.faults.style);
+      Bytes all;
+      all.reserve(probe.size() * burst);
+      for (uint32_t i = 0; i < burst; ++i) all.insert(all.end(), probe.begin(), probe.end());
+      c.output.push_back(WriteUnit{std::move(all), 0, 0, false});
+      Flush(s, c);
+    }
     s.changed.notify_all();
   }
 }

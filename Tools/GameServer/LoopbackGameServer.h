@@ -96,6 +96,8 @@ struct FaultSwitches {
   FrameStyle style;               // wrong check or kind bytes
   int64_t closeMidFrameAt = -1;   // next frame: only this many bytes, then close
   int writeGapMicros = 3000;      // pause between the writes of one split frame
+  uint32_t probeBurst = 1;        // the next keep-alive probe: this many in one write, once
+  bool resetOnClose = false;      // a close resets the connection (RST) instead of ending it
 };
 
 class LoopbackGameServer;

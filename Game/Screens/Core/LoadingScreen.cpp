@@ -1,5 +1,6 @@
 #include "Game/Screens/Core/LoadingScreen.h"
 
+#include "Game/App/GameFlowController.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
@@ -78,11 +79,21 @@ rt::Enumerator SceneLoadingScreen::LoadRoutine(rt::Ref<rt::String> sceneName)
 {
     loadingOperation = OlvexEngine::Application::LoadLevelAsync(sceneName);
     if (loadingOperation)
+    {
         co_yield rt::Ref<rt::Object>(loadingOperation.get());
+        co_return;
+    }
+    // The engine refused the scene (a data file of it missing or damaged): that is said now, not
+    // as a load that took too long, and the fallback follows as after a timeout.
+    loadFailed = true;
+    GameFlowController::SayLoadFailed();
+    StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &SceneLoadingScreen::LoadFallbackScene), kFallbackDelaySeconds));
 }
 
 void SceneLoadingScreen::OnLoadTimeout()
 {
+    if (loadFailed)
+        return;
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->Disconnect();
     Screens().ShowMessageBox(kTimeoutTitle, kTimeoutText, true, kTimeoutCaption, {});

@@ -3,7 +3,8 @@
 // names in the background and shows the load's progress as its bar's width (progress x 300,
 // truncated). A load not done 10 s after the screen started disconnects and says so, and 3 s
 // later the scene GameGlobals::FallbackSceneName names is loaded (the background load goes on and
-// may still finish first). Leaving for any scene but the login's fallback removes the auto-logon
+// may still finish first). A scene the engine refuses (its data missing or damaged) gets the game
+// flow's loading-failed box at once (GameFlowController::SayLoadFailed), and the fallback 3 s later. Leaving for any scene but the login's fallback removes the auto-logon
 // marker. A missing next-scene name loads the fallback scene at once; a missing fallback name
 // falls back to the login scene.
 // GrowingBarPanel: a bar that grows 2 units a frame up to 301 or 302 and closes the panel
@@ -21,6 +22,8 @@ public:
     rt::Ref<OlvexEngine::GameObject> progressBar;
     rt::Ref<OlvexEngine::AsyncOperation> loadingOperation;
     rt::Ref<UIWidgetBase> barWidget;
+    // The engine refused the next scene: the loading-failed box is up and the timeout says nothing.
+    bool loadFailed;
 
     void Start();
     void Update();

@@ -2,6 +2,7 @@
 
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Game/App/DataFile.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
@@ -343,12 +344,17 @@ void LoginPanel::LogonWithSavedAccount()
     account = savedAccount;
     password = savedPassword;
     ShowIndicator();
+    awaitingLogon = true;
     ConnectAndLogon(savedDigest);
     StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &LoginPanel::OnLogonTimeout), kLogonTimeoutSeconds));
 }
 
 void LoginPanel::OnLogonTimeout()
 {
+    // The logon already ended with its own message (or its answer): nothing is left to time out.
+    if (!awaitingLogon)
+        return;
+    awaitingLogon = false;
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->Disconnect();
     HideIndicator();
@@ -466,6 +472,8 @@ void LoginPanel::ConnectAndLogon(rt::Ref<rt::String> digest)
 
 void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
 {
+    if (code == kLogonSucceeded || code == kLogonRefused)
+        awaitingLogon = false;
     if (code == kLogonSucceeded)
     {
         GameGlobals::FallbackSceneName = LoginText(ContentNames::kFallbackScene);
@@ -481,7 +489,9 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         if (DataFile::Exists(LoginText(DataFile::kFileName)))
             DataFile::Delete(LoginText(DataFile::kFileName));
         ReportAccountToAnalytics();
-        Engine().LoadLevel(ContentNames::kLoadingScene);
+        // A scene that cannot load leaves the player here, told so, with nothing connecting.
+        if (!GameFlowController::LoadScene(ContentNames::kLoadingScene))
+            HideIndicator();
         return;
     }
     if (code == kLogonRefused)
@@ -503,14 +513,19 @@ void LoginPanel::OnConnectionState(int32_t state)
         GameGlobals::DisconnectedOnPurpose = 0;
         return;
     }
-    if (state == 1 || state == 8)
+    // A connect that never came up (1, 8, 11) says the server cannot be reached; one that was up
+    // and ended (3, 5: a read or write failed, the server closed it) says it was lost.
+    const bool neverUp = state == kStateConnectFailed || state == kStateNoConnection || state == 11;
+    const bool lost = state == kStateReadError || state == kStateWriteError;
+    if (!neverUp && !lost)
+        return;
+    if (state != 11)
     {
         if (rt::Ref<NetManager> manager = NetManager::get_Instance())
             manager->Disconnect();
-        ShowBox(kTitle, kConnectionLostText);
     }
-    else if (state == 11)
-        ShowBox(kTitle, kConnectionImpossibleText);
+    awaitingLogon = false;
+    ShowBox(kTitle, neverUp ? kConnectionImpossibleText : kConnectionLostText);
 }
 
 void LoginPanel::ShowBox(const char* title, const std::string& text)

@@ -3,7 +3,8 @@
 // the service opens the update prompt, given the reply's download address, instead of going on),
 // the account logon from the inputs, quick start, the messaging-app login, the buttons that open
 // the registration and reset forms, the show-password box, and the logon's answers: success
-// stores the account and goes to the loading scene, refusal and a lost connection show a box.
+// stores the account and goes to the loading scene; a refusal, a server that cannot be reached
+// and a lost connection each show one box.
 // The version check runs when the start-up screen asks. After an account switch the player
 // confirmed, it logs on with the launch link's account (the link's password only ever as its
 // digest, forgotten once sent). No log line carries a password or its digest.
@@ -124,6 +125,9 @@ private:
     rt::Ref<ConnectionStateHandler> stateListener;
     rt::Ref<WebResultHandler> versionListener;
     rt::Ref<WebResultHandler> quickStartListener;
+    // An automatic logon whose timeout is still to come has had no answer, no refusal and no
+    // connection message yet: its timeout speaks only then.
+    bool awaitingLogon;
     void ShowBox(const char* title, const std::string& text);
     void HideIndicator();
     void ShowIndicator();

@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 
 #include "Platform/Ravlet/Array.h"
+#include "Runtime/EngineAPI/Calls/CameraCalls.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -183,51 +185,49 @@ int32_t ActiveColorSpace()
     return settings != nullptr ? settings->GetSupportedColorSpace() : 0;
 }
 
-#define OLVEX_CAMERA_CALL(member, native) {"OlvexEngine.Camera::" member, NativeAddress(&native)},
 const InternalCallEntry kCameraCalls[] = {
-    OLVEX_CAMERA_CALL("get_fieldOfView", GetFieldOfView)
-    OLVEX_CAMERA_CALL("set_fieldOfView", SetFieldOfView)
-    OLVEX_CAMERA_CALL("get_nearClipPlane", GetNear)
-    OLVEX_CAMERA_CALL("set_nearClipPlane", SetNear)
-    OLVEX_CAMERA_CALL("get_farClipPlane", GetFar)
-    OLVEX_CAMERA_CALL("set_farClipPlane", SetFar)
-    OLVEX_CAMERA_CALL("get_orthographicSize", GetOrthographicSize)
-    OLVEX_CAMERA_CALL("set_orthographicSize", SetOrthographicSize)
-    OLVEX_CAMERA_CALL("get_orthographic", GetOrthographic)
-    OLVEX_CAMERA_CALL("set_orthographic", SetOrthographic)
-    OLVEX_CAMERA_CALL("get_transparencySortMode", GetTransparencySortMode)
-    OLVEX_CAMERA_CALL("set_transparencySortMode", SetTransparencySortMode)
-    OLVEX_CAMERA_CALL("get_depth", GetDepth)
-    OLVEX_CAMERA_CALL("set_depth", SetDepth)
-    OLVEX_CAMERA_CALL("get_cullingMask", GetCullingMask)
-    OLVEX_CAMERA_CALL("set_cullingMask", SetCullingMask)
-    OLVEX_CAMERA_CALL("get_eventMask", GetEventMask)
-    OLVEX_CAMERA_CALL("set_eventMask", SetEventMask)
-    OLVEX_CAMERA_CALL("INTERNAL_set_backgroundColor", SetBackgroundColor)
-    OLVEX_CAMERA_CALL("INTERNAL_get_rect", GetRect)
-    OLVEX_CAMERA_CALL("INTERNAL_set_rect", SetRect)
-    OLVEX_CAMERA_CALL("INTERNAL_get_pixelRect", GetPixelRect)
-    OLVEX_CAMERA_CALL("get_targetTexture", GetTargetTexture)
-    OLVEX_CAMERA_CALL("get_clearFlags", GetClearFlags)
-    OLVEX_CAMERA_CALL("set_clearFlags", SetClearFlags)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_WorldToScreenPoint", WorldToScreenPoint)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_WorldToViewportPoint", WorldToViewportPoint)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_ViewportToWorldPoint", ViewportToWorldPoint)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_ScreenToWorldPoint", ScreenToWorldPoint)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_ScreenToViewportPoint", ScreenToViewportPoint)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_ScreenPointToRay", ScreenPointToRay)
-    OLVEX_CAMERA_CALL("get_main", GetMain)
-    OLVEX_CAMERA_CALL("get_allCamerasCount", GetAllCamerasCount)
-    OLVEX_CAMERA_CALL("GetAllCameras", GetAllCameras)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_RaycastTry", RaycastTry)
-    OLVEX_CAMERA_CALL("INTERNAL_CALL_RaycastTry2D", RaycastTry2D)
-    {"OlvexEngine.Screen::get_width", NativeAddress(&ScreenWidth)},
-    {"OlvexEngine.Screen::get_height", NativeAddress(&ScreenHeight)},
-    {"OlvexEngine.Screen::get_dpi", NativeAddress(&ScreenDpi)},
-    {"OlvexEngine.Screen::set_sleepTimeout", NativeAddress(&ScreenSetSleepTimeout)},
-    {"OlvexEngine.QualitySettings::get_activeColorSpace", NativeAddress(&ActiveColorSpace)},
+    {camera_calls::GetFieldOfView, &GetFieldOfView},
+    {camera_calls::SetFieldOfView, &SetFieldOfView},
+    {camera_calls::GetNear, &GetNear},
+    {camera_calls::SetNear, &SetNear},
+    {camera_calls::GetFar, &GetFar},
+    {camera_calls::SetFar, &SetFar},
+    {camera_calls::GetOrthographicSize, &GetOrthographicSize},
+    {camera_calls::SetOrthographicSize, &SetOrthographicSize},
+    {camera_calls::GetOrthographic, &GetOrthographic},
+    {camera_calls::SetOrthographic, &SetOrthographic},
+    {camera_calls::GetSortMode, &GetTransparencySortMode},
+    {camera_calls::SetSortMode, &SetTransparencySortMode},
+    {camera_calls::GetDepth, &GetDepth},
+    {camera_calls::SetDepth, &SetDepth},
+    {camera_calls::GetCullingMask, &GetCullingMask},
+    {camera_calls::SetCullingMask, &SetCullingMask},
+    {camera_calls::GetEventMask, &GetEventMask},
+    {camera_calls::SetEventMask, &SetEventMask},
+    {camera_calls::SetBackgroundColor, &SetBackgroundColor},
+    {camera_calls::GetRect, &GetRect},
+    {camera_calls::SetRect, &SetRect},
+    {camera_calls::GetPixelRect, &GetPixelRect},
+    {camera_calls::GetTargetTexture, &GetTargetTexture},
+    {camera_calls::GetClearFlags, &GetClearFlags},
+    {camera_calls::SetClearFlags, &SetClearFlags},
+    {camera_calls::WorldToScreenPoint, &WorldToScreenPoint},
+    {camera_calls::WorldToViewportPoint, &WorldToViewportPoint},
+    {camera_calls::ViewportToWorldPoint, &ViewportToWorldPoint},
+    {camera_calls::ScreenToWorldPoint, &ScreenToWorldPoint},
+    {camera_calls::ScreenToViewportPoint, &ScreenToViewportPoint},
+    {camera_calls::ScreenPointToRay, &ScreenPointToRay},
+    {camera_calls::GetMain, &GetMain},
+    {camera_calls::GetAllCamerasCount, &GetAllCamerasCount},
+    {camera_calls::GetAllCameras, &GetAllCameras},
+    {camera_calls::RaycastTry, &RaycastTry},
+    {camera_calls::RaycastTry2D, &RaycastTry2D},
+    {screen_calls::GetWidth, &ScreenWidth},
+    {screen_calls::GetHeight, &ScreenHeight},
+    {screen_calls::GetDpi, &ScreenDpi},
+    {screen_calls::SetSleepTimeout, &ScreenSetSleepTimeout},
+    {camera_calls::GetActiveColorSpace, &ActiveColorSpace},
 };
-#undef OLVEX_CAMERA_CALL
 static_assert(std::size(kCameraCalls) == 36 + 4 + 1, "36 camera, 4 screen and 1 quality natives");
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Cameras/CullingGroup.h"
 
+#include "Runtime/EngineAPI/Calls/CullingGroupCalls.h"
 #include "Runtime/EngineAPI/CullingGroupApi.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
@@ -357,8 +358,8 @@ void FinalizerFailure(rt::Object* self)
 }
 
 const InternalCallEntry kCullingGroupCalls[] = {
-    {"OlvexEngine.CullingGroup::Dispose", NativeAddress(&Dispose)},
-    {"OlvexEngine.CullingGroup::FinalizerFailure", NativeAddress(&FinalizerFailure)},
+    {culling_group_calls::Dispose, &Dispose},
+    {culling_group_calls::FinalizerFailure, &FinalizerFailure},
 };
 } // namespace
 

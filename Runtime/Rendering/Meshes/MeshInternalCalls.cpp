@@ -1,13 +1,15 @@
 #include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/MeshCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -232,26 +234,26 @@ static_assert(sizeof(Vector3) == sizeof(Vector3f) && sizeof(Vector4) == sizeof(V
 
 void RegisterMeshInternalCalls()
 {
-    RegisterNative("OlvexEngine.Mesh::Internal_Create", &MeshCreate);
-    RegisterNative("OlvexEngine.Mesh::Clear", &MeshClear);
-    RegisterNative("OlvexEngine.Mesh::set_vertices", &MeshSetVertices);
-    RegisterNative("OlvexEngine.Mesh::set_normals", &MeshSetNormals);
-    RegisterNative("OlvexEngine.Mesh::set_tangents", &MeshSetTangents);
-    RegisterNative("OlvexEngine.Mesh::set_uv", &MeshSetUv);
-    RegisterNative("OlvexEngine.Mesh::set_colors32", &MeshSetColors32);
-    RegisterNative("OlvexEngine.Mesh::set_triangles", &MeshSetTriangles);
-    RegisterNative("OlvexEngine.Mesh::RecalculateBounds", &MeshRecalculateBounds);
-    RegisterNative("OlvexEngine.Mesh::RecalculateQuadBounds", &MeshRecalculateQuadBounds);
-    RegisterNative("OlvexEngine.Mesh::TrySetQuads", &MeshTrySetQuads);
-    RegisterNative("OlvexEngine.Mesh::get_vertexCount", &MeshGetVertexCount);
-    RegisterNative("OlvexEngine.Mesh::MarkDynamic", &MeshMarkDynamic);
-    RegisterNative("OlvexEngine.Mesh::WriteQuadTriangles", &MeshWriteQuadTriangles);
-    RegisterNative("OlvexEngine.MeshFilter::get_mesh", &FilterGetMesh);
-    RegisterNative("OlvexEngine.MeshFilter::set_mesh", &FilterSetMesh);
-    RegisterNative("OlvexEngine.Renderer::get_material", &RendererGetMaterial);
-    RegisterNative("OlvexEngine.Renderer::get_sharedMaterial", &RendererGetSharedMaterial);
-    RegisterNative("OlvexEngine.Renderer::get_materials", &RendererGetMaterials);
-    RegisterNative("OlvexEngine.Renderer::set_sharedMaterials", &RendererSetSharedMaterials);
-    RegisterNative("OlvexEngine.Renderer::get_sortingOrder", &RendererGetSortingOrder);
-    RegisterNative("OlvexEngine.Renderer::set_sortingOrder", &RendererSetSortingOrder);
+    RegisterInternalCall(mesh_calls::MeshCreate, &MeshCreate);
+    RegisterInternalCall(mesh_calls::MeshClear, &MeshClear);
+    RegisterInternalCall(mesh_calls::SetVertices, &MeshSetVertices);
+    RegisterInternalCall(mesh_calls::SetNormals, &MeshSetNormals);
+    RegisterInternalCall(mesh_calls::SetTangents, &MeshSetTangents);
+    RegisterInternalCall(mesh_calls::SetUv, &MeshSetUv);
+    RegisterInternalCall(mesh_calls::SetColors32, &MeshSetColors32);
+    RegisterInternalCall(mesh_calls::SetTriangles, &MeshSetTriangles);
+    RegisterInternalCall(mesh_calls::RecalculateBounds, &MeshRecalculateBounds);
+    RegisterInternalCall(mesh_calls::RecalculateQuadBounds, &MeshRecalculateQuadBounds);
+    RegisterInternalCall(mesh_calls::TrySetQuads, &MeshTrySetQuads);
+    RegisterInternalCall(mesh_calls::GetVertexCount, &MeshGetVertexCount);
+    RegisterInternalCall(mesh_calls::MarkDynamic, &MeshMarkDynamic);
+    RegisterInternalCall(mesh_calls::WriteQuadTriangles, &MeshWriteQuadTriangles);
+    RegisterInternalCall(mesh_calls::FilterGetMesh, &FilterGetMesh);
+    RegisterInternalCall(mesh_calls::FilterSetMesh, &FilterSetMesh);
+    RegisterInternalCall(mesh_calls::GetMaterial, &RendererGetMaterial);
+    RegisterInternalCall(mesh_calls::GetSharedMaterial, &RendererGetSharedMaterial);
+    RegisterInternalCall(mesh_calls::GetMaterials, &RendererGetMaterials);
+    RegisterInternalCall(mesh_calls::SetSharedMaterials, &RendererSetSharedMaterials);
+    RegisterInternalCall(mesh_calls::GetSortingOrder, &RendererGetSortingOrder);
+    RegisterInternalCall(mesh_calls::SetSortingOrder, &RendererSetSortingOrder);
 }

@@ -3,6 +3,7 @@
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/EngineAPI/Calls/MaterialCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
@@ -23,7 +24,7 @@ int32_t PropertyID(MaterialNatives::Strings name)
 }
 
 // The new material answers to the wrapper the script constructed.
-void Bind(rt::Object* wrapper, Material* material)
+void RegisterInternalCall(rt::Object* wrapper, Material* material)
 {
     if (wrapper != nullptr)
         BindManagedWrapper(wrapper, material);
@@ -47,13 +48,13 @@ int32_t ShaderPropertyToID(Strings name)
 void CreateWithShader(rt::Object* wrapper, rt::Object* shader)
 {
     Shader& required = NativeObjectOrThrow<Shader>(shader);
-    Bind(wrapper, Material::CreateWithShader(&required, 0));
+    RegisterInternalCall(wrapper, Material::CreateWithShader(&required, 0));
 }
 
 void CreateWithMaterial(rt::Object* wrapper, rt::Object* source)
 {
     Material& required = NativeObjectOrThrow<Material>(source);
-    Bind(wrapper, Material::CreateWithMaterial(&required, 0));
+    RegisterInternalCall(wrapper, Material::CreateWithMaterial(&required, 0));
 }
 
 rt::Object* GetShader(rt::Object* self)
@@ -137,29 +138,29 @@ rt::Object* GetShaderKeywords(rt::Object* self)
 } // namespace MaterialNatives
 
 // One table of names and natives.
-#define OLVEX_MATERIAL_INTERNAL_CALLS(X)                                                 \
-    X("OlvexEngine.Shader::Find", ShaderFind)                                            \
-    X("OlvexEngine.Shader::PropertyToID", ShaderPropertyToID)                            \
-    X("OlvexEngine.Material::Internal_CreateWithShader", CreateWithShader)               \
-    X("OlvexEngine.Material::Internal_CreateWithMaterial", CreateWithMaterial)           \
-    X("OlvexEngine.Material::get_shader", GetShader)                                     \
-    X("OlvexEngine.Material::set_shader", SetShader)                                     \
-    X("OlvexEngine.Material::INTERNAL_CALL_SetColor", SetColor)                          \
-    X("OlvexEngine.Material::GetColor", GetColor)                                        \
-    X("OlvexEngine.Material::SetTexture", SetTexture)                                    \
-    X("OlvexEngine.Material::GetTexture", GetTexture)                                    \
-    X("OlvexEngine.Material::INTERNAL_CALL_SetTextureOffset", SetTextureOffset)          \
-    X("OlvexEngine.Material::INTERNAL_CALL_SetTextureScale", SetTextureScale)            \
-    X("OlvexEngine.Material::get_renderQueue", GetRenderQueue)                           \
-    X("OlvexEngine.Material::set_renderQueue", SetRenderQueue)                           \
-    X("OlvexEngine.Material::CopyPropertiesFromMaterial", CopyPropertiesFromMaterial)    \
-    X("OlvexEngine.Material::EnableKeyword", EnableKeyword)                              \
-    X("OlvexEngine.Material::get_shaderKeywords", GetShaderKeywords)
+#define OLVEX_MATERIAL_INTERNAL_CALLS(X)                          \
+    X(material_calls::MaterialFind, ShaderFind)                   \
+    X(material_calls::PropertyToID, ShaderPropertyToID)           \
+    X(material_calls::CreateWithShader, CreateWithShader)         \
+    X(material_calls::CreateWithMaterial, CreateWithMaterial)     \
+    X(material_calls::GetShader, GetShader)                       \
+    X(material_calls::SetShader, SetShader)                       \
+    X(material_calls::MaterialSetColor, SetColor)                 \
+    X(material_calls::MaterialGetColor, GetColor)                 \
+    X(material_calls::SetTexture, SetTexture)                     \
+    X(material_calls::MaterialGetTexture, GetTexture)             \
+    X(material_calls::SetTextureOffset, SetTextureOffset)         \
+    X(material_calls::SetTextureScale, SetTextureScale)           \
+    X(material_calls::GetRenderQueue, GetRenderQueue)             \
+    X(material_calls::SetRenderQueue, SetRenderQueue)             \
+    X(material_calls::CopyProperties, CopyPropertiesFromMaterial) \
+    X(material_calls::EnableKeyword, EnableKeyword)               \
+    X(material_calls::GetKeywords, GetShaderKeywords)
 
 void RegisterMaterialInternalCalls()
 {
 #define OLVEX_REGISTER_MATERIAL_CALL_(name, native) \
-    RegisterInternalCall(name, reinterpret_cast<void*>(&MaterialNatives::native));
+    RegisterInternalCall(name, &MaterialNatives::native);
     OLVEX_MATERIAL_INTERNAL_CALLS(OLVEX_REGISTER_MATERIAL_CALL_)
 #undef OLVEX_REGISTER_MATERIAL_CALL_
 }

@@ -2,6 +2,8 @@
 
 #include "Platform/Ravlet/Array.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/Calls/TextureCalls.h"
+#include "Runtime/EngineAPI/Calls/WebRequestsCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
@@ -60,9 +62,9 @@ void Texture2DCreate(rt::Object* wrapper, int32_t width, int32_t height, int32_t
     texture->AwakeAfterLoad(kAwakeCloned);
 }
 
-void Texture2DSetPixel(rt::Object* self, int32_t x, int32_t y, const ColorRGBA* color)
+void Texture2DSetPixel(rt::Object* self, int32_t x, int32_t y, const OlvexEngine::Color* color)
 {
-    ReadableTexture(self).SetPixel(0, x, y, *color);
+    ReadableTexture(self).SetPixel(0, x, y, ColorRGBA(color->r, color->g, color->b, color->a));
 }
 
 void Texture2DSetPixels(rt::Object* self, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
@@ -135,17 +137,17 @@ rt::Object* WWWGetTexture(OlvexEngine::WWW* self, int32_t markNonReadable)
 }
 
 const InternalCallEntry kTextureCalls[] = {
-    {"OlvexEngine.Texture::Internal_GetWidth", NativeAddress(&TextureWidth)},
-    {"OlvexEngine.Texture::Internal_GetHeight", NativeAddress(&TextureHeight)},
-    {"OlvexEngine.Texture2D::Internal_Create", NativeAddress(&Texture2DCreate)},
-    {"OlvexEngine.Texture2D::INTERNAL_CALL_SetPixel", NativeAddress(&Texture2DSetPixel)},
-    {"OlvexEngine.Texture2D::SetPixels", NativeAddress(&Texture2DSetPixels)},
-    {"OlvexEngine.Texture2D::Apply", NativeAddress(&Texture2DApply)},
-    {"OlvexEngine.Texture2D::INTERNAL_CALL_ReadPixels", NativeAddress(&Texture2DReadPixels)},
-    {"OlvexEngine.Texture2D::EncodeToJPG", NativeAddress(&Texture2DEncodeToJPG)},
-    {"OlvexEngine.RenderTexture::Internal_GetWidth", NativeAddress(&RenderTextureWidth)},
-    {"OlvexEngine.RenderTexture::Internal_GetHeight", NativeAddress(&RenderTextureHeight)},
-    {"OlvexEngine.WWW::GetTexture", NativeAddress(&WWWGetTexture)},
+    {texture_calls::TextureWidth, &TextureWidth},
+    {texture_calls::TextureHeight, &TextureHeight},
+    {texture_calls::TextureCreate, &Texture2DCreate},
+    {texture_calls::SetPixel, &Texture2DSetPixel},
+    {texture_calls::SetPixels, &Texture2DSetPixels},
+    {texture_calls::Apply, &Texture2DApply},
+    {texture_calls::ReadPixels, &Texture2DReadPixels},
+    {texture_calls::EncodeToJPG, &Texture2DEncodeToJPG},
+    {texture_calls::RenderTextureWidth, &RenderTextureWidth},
+    {texture_calls::RenderTextureHeight, &RenderTextureHeight},
+    {web_requests_calls::WebRequestsGetTexture, &WWWGetTexture},
 };
 static_assert(std::size(kTextureCalls) == 2 + 6 + 2 + 1);
 } // namespace

@@ -14,7 +14,6 @@ LogPreprocessHook g_PreprocessHook = nullptr;
 ScriptLogCallback g_ScriptLogCallback = nullptr;
 bool g_ScriptLogCallbackThreaded = false;
 ConsolePrintHook g_PrintHook = nullptr;
-FILE* g_LogFile = nullptr;
 LogListener g_Listeners;  // ring head; empty when it points to itself
 thread_local int t_InsideLogCore = 0;
 
@@ -277,12 +276,10 @@ void ConsoleWrite(int level, const char* format, va_list args)
         if (result == 0)
             return;
     }
-    if (g_LogFile == nullptr)
-        g_LogFile = stdout;
-    if (g_LogFile == nullptr)
-        return;
-    vfprintf(g_LogFile, format, args);
-    fflush(g_LogFile);
+    // Console lines come from any thread: they go straight to standard output, whose stream locks
+    // itself (a stream remembered on first use was a write two threads could race on).
+    vfprintf(stdout, format, args);
+    fflush(stdout);
 }
 
 void ConsolePrintf(const char* format, ...)

@@ -7,6 +7,7 @@
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 using namespace services_test;
 
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         Services::SetUp();
-        RegisterNative("OlvexEngine.Application::OpenURL", &FormRecordOpenUrl);
+        RegisterInternalCall(application_calls::OpenURL, &FormRecordOpenUrl);
         FormOpenedUrls().clear();
         LoginPanel::Instance = nullptr;
         UpdatePromptPanel::Instance = nullptr;

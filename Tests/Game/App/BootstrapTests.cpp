@@ -7,8 +7,9 @@
 #include "Game/App/AppBootstrap.h"
 #include "Platform/Kits/AnalyticsKit.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
-#include "Runtime/Startup/PlayerInternalCalls.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
 using namespace services_test;
@@ -25,10 +26,10 @@ protected:
     void SetUp() override
     {
         Services::SetUp();
-        RegisterPlayerInternalCalls();
+        RegisterApplicationInternalCalls();
         RegisterClientStoreInternalCalls();
         // The screen's own native needs a display; this one records what the game asked for.
-        RegisterInternalCall("OlvexEngine.Screen::set_sleepTimeout", reinterpret_cast<void*>(&RecordSleepTimeout));
+        RegisterInternalCall(screen_calls::SetSleepTimeout, &RecordSleepTimeout);
         g_SleepTimeout = 0;
         SetTargetFrameRate(-1);
         AnalyticsKit::Reset();

@@ -6,6 +6,8 @@
 
 #include "Platform/Ravlet/Register.h"
 
+#include <functional>
+
 using namespace flow_test;
 
 namespace {
@@ -239,6 +241,45 @@ TEST_F(GameFlow, RoomLogonAnswersSeatsAndLoadsTheTableOfTheKind)
     EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName.get()), GameFlowController::kTableScene10);
     EXPECT_EQ(bridges.engine.levels, (std::vector<std::string>{GameFlowController::kLoadingScene}));
     EXPECT_EQ(bridges.screens.hideWaiting, 1);
+}
+
+// The scene after a good room logon, or the lobby on the way back, that the engine refuses (its data
+// file missing or damaged): the flow stops waiting, leaves the server and says that loading failed,
+// instead of leaving the waiting indicator to say later that the server did not answer.
+TEST_F(GameFlow, ScenesTheEngineRefusesSayLoadingFailed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* refused;
+        std::function<void()> go;
+    };
+    const Case cases[] = {
+        {"the seat taken", GameFlowController::kLoadingScene,
+         [this] {
+             Deliver({{202, 110, OwnUser()}, {202, 111, gs::BuildUserStatus(1000, 3, 1, 2)}});
+             EXPECT_EQ(Update(), "");
+         }},
+        {"back to the lobby", GameFlowController::kLoadingScene, [] { GameFlowController::ReturnToLobby(nullptr); }},
+        {"the lobby at once", GameFlowController::kLobbyScene, [] { GameFlowController::LoadLobbyScene(nullptr); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameGlobals::GameKind = 10;
+        flow->EntryServerType = 2;
+        ConnectTo(server.RoomPort(0));
+        bridges.screens.boxes.clear();
+        bridges.screens.hideWaiting = 0;
+        bridges.engine.levels.clear();
+        bridges.engine.refused = {c.refused};
+        c.go();
+        EXPECT_EQ(bridges.engine.levels, std::vector<std::string>{c.refused});
+        EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{GameFlowController::kLoadFailedText});
+        EXPECT_GE(bridges.screens.hideWaiting, 1);
+        EXPECT_FALSE(manager->IsConnected());
+    }
+    bridges.engine.refused.clear();
 }
 
 TEST_F(GameFlow, StatusesHeldWithoutATableAreRaisedOnePerFrameOnceOneExists)

@@ -126,6 +126,44 @@ TEST_F(Heartbeat, ACodeCausedWhileTheStateIsRaisedComesInTheNextFrame)
     EXPECT_EQ(codes.size(), 2u);
 }
 
+TEST_F(Heartbeat, AFloodOfProbesIsAnsweredOverManyFramesWithoutALogLinePerProbe)
+{
+    const uint32_t burst = ProbeBurst();
+    ConnectTo(server.PlazaPort());
+    gs::FaultSwitches faults;
+    faults.probeBurst = burst;
+    server.SetFaults(faults);
+    server.SetProbePeriod(1);
+    ASSERT_TRUE(Eventually([&] { return server.Connection(id)->probesSent >= burst; }));
+    server.SetProbePeriod(0);
+    // The server's timer may have sent a single probe or two after the burst before it stopped.
+    const uint32_t sent = server.Connection(id)->probesSent;
+    {
+        std::lock_guard<std::mutex> g(bridges.engine.lock);
+        bridges.engine.logs.clear();
+    }
+
+    int32_t frames = 0;
+    int32_t mostLeftQueued = 0;
+    EXPECT_TRUE(Eventually([&] {
+        EXPECT_EQ(Update(), "");
+        ++frames;
+        mostLeftQueued = std::max(mostLeftQueued, NetSendQueue::get_Count());
+        return server.Connection(id)->keepAliveAnswers >= sent;
+    }, 120000));
+    EXPECT_EQ(server.Connection(id)->keepAliveAnswers, sent) << "one answer per probe";
+    EXPECT_GE(frames, int32_t(sent) / NetManager::kFramesPerUpdate) << "spread over frames";
+    EXPECT_EQ(mostLeftQueued, 0) << "each frame's answers leave with it";
+    EXPECT_TRUE(manager->IsConnected());
+    EXPECT_TRUE(server.Violations().empty());
+    std::lock_guard<std::mutex> g(bridges.engine.lock);
+    EXPECT_LT(bridges.engine.logs.size(), sent / 20) << "no log line per probe";
+    size_t answersLogged = 0;
+    for (const std::string& line : bridges.engine.logs)
+        answersLogged += line.rfind("send main 0 sub 1", 0) == 0;
+    EXPECT_GE(answersLogged, 1u) << "the answers are still logged";
+}
+
 TEST_F(Heartbeat, SendersQueueTheirRecordsForTheNextUpdate)
 {
     ConnectTo(server.RoomPort(0));

@@ -5,11 +5,14 @@
 
 #include "Game/App/DataFile.h"
 #include "Game/Screens/Login/AccountPanels.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Platform/Kits/AnalyticsKit.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 
 #include <filesystem>
 #include <fstream>
@@ -132,13 +135,13 @@ protected:
         LoginFolder() = "/tmp/login-tests-" + std::to_string(getpid());
         std::filesystem::remove_all(LoginFolder());
         std::filesystem::create_directories(LoginFolder());
-        RegisterNative("OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &LoginSetString);
-        RegisterNative("OlvexEngine.PlayerPrefs::GetString(System.String,System.String)", &LoginGetString);
-        RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &LoginSetPassword);
-        RegisterNative("OlvexEngine.PasswordStore::GetPassword(System.String)", &LoginGetPassword);
-        RegisterNative("OlvexEngine.PasswordStore::DeletePassword(System.String)", &LoginDeletePassword);
-        RegisterNative("OlvexEngine.PlayerPrefs::HasKey(System.String)", &LoginHasKey);
-        RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey(System.String)", &LoginDeleteKey);
+        RegisterInternalCall(application_calls::TrySetString, &LoginSetString);
+        RegisterInternalCall(application_calls::GetString, &LoginGetString);
+        RegisterInternalCall(client_stores_calls::TrySetPassword, &LoginSetPassword);
+        RegisterInternalCall(client_stores_calls::GetPassword, &LoginGetPassword);
+        RegisterInternalCall(client_stores_calls::DeletePassword, &LoginDeletePassword);
+        RegisterInternalCall(application_calls::HasKey, &LoginHasKey);
+        RegisterInternalCall(application_calls::DeleteKey, &LoginDeleteKey);
         LoginPanel::SavedAccountFolder = S(LoginFolder().c_str());
         GameGlobals::ClientVersionText = "1";
         GameGlobals::DisconnectedOnPurpose = 0;
@@ -182,6 +185,20 @@ protected:
     {
         return std::string(R"({"status":0,"message":"ok","data":[{"review":"9","version":")") + version +
                R"(","prompt":"0","download":"https://127.0.0.1/d"}]})";
+    }
+    // The logon of account "a": the saved account's (with its 5-s timeout) or the typed one's.
+    void StartLogon(bool automatic)
+    {
+        if (automatic)
+        {
+            LoginPrefs()[ContentNames::kPrefAccount] = "a";
+            LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+            panel->LogonWithSavedAccount();
+            return;
+        }
+        accountInput.get()->set_value(S("a"));
+        passwordInput.get()->set_value(S("123456"));
+        panel->OnLogin(nullptr);
     }
     // Frames for a while, for checks that something does not happen.
     void Settle(int frames = 60)
@@ -405,10 +422,14 @@ TEST_F(Login, ConnectionStatesAfterTheGamesOwnDisconnectOnlyHideTheIndicator)
         int32_t flagAfter;  // the handler's own disconnect marks itself for the next state
     } cases[] = {
         {8, true, nullptr, 0},
-        {8, false, LoginPanel::kConnectionLostText, 1},
-        {1, false, LoginPanel::kConnectionLostText, 1},
+        // A connect that never came up: the server cannot be reached, nothing was lost.
+        {8, false, LoginPanel::kConnectionImpossibleText, 1},
+        {1, false, LoginPanel::kConnectionImpossibleText, 1},
         {11, false, LoginPanel::kConnectionImpossibleText, 0},
-        {3, false, nullptr, 0},
+        // A connection that was up and ended (a read or a write failed, the server closed it).
+        {3, false, LoginPanel::kConnectionLostText, 1},
+        {5, false, LoginPanel::kConnectionLostText, 1},
+        {3, true, nullptr, 0},
     };
     for (const auto& c : cases)
     {
@@ -432,6 +453,95 @@ TEST_F(Login, ConnectionStatesAfterTheGamesOwnDisconnectOnlyHideTheIndicator)
         else
             EXPECT_TRUE(bridges.screens.boxes.empty());
         EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, c.flagAfter);
+    }
+}
+
+// Past the automatic logon's timeout (5 s at 1/30 s a frame), with some to spare.
+constexpr int kPastTheLogonTimeout = 200;
+
+TEST_F(Login, AServerThatCannotBeReachedShowsOneBoxSayingSo)
+{
+    const struct
+    {
+        const char* what;
+        bool noHost;  // else the game port is closed
+        bool automatic;  // the saved account's logon, else the typed one
+    } cases[] = {
+        {"the game port closed, the saved account", false, true},
+        {"the game port closed, a typed account", false, false},
+        {"no game host, the saved account", true, true},
+        {"no game host, a typed account", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        bridges.screens.boxes.clear();
+        GameGlobals::DisconnectedOnPurpose = 0;
+        ServerConfig::GameHost = S(c.noHost ? "" : "127.0.0.1");
+        ServerConfig::GamePort = c.noHost ? server.PlazaPort() : uint16_t(corlib_test::ClosedPort());
+        StartLogon(c.automatic);
+        Settle(kPastTheLogonTimeout);
+        EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{LoginPanel::kConnectionImpossibleText});
+        EXPECT_FALSE(manager->IsConnected());
+        EXPECT_TRUE(Logons().empty());
+    }
+    EXPECT_EQ(server.CountersFor(server.PlazaPort()).opened, 0u) << "no connect reaches a server without a host";
+}
+
+TEST_F(Login, AServerThatEndsTheConnectionAfterTheLogonShowsTheLostBoxAtOnce)
+{
+    enum End
+    {
+        Close,
+        Reset,
+        HeadOutOfRange,
+    };
+    const struct
+    {
+        const char* what;
+        End end;
+        bool automatic;
+    } cases[] = {
+        {"closed, the saved account", Close, true},
+        {"closed, a typed account", Close, false},
+        {"reset, the saved account", Reset, true},
+        {"reset, a typed account", Reset, false},
+        {"a head out of range, the saved account", HeadOutOfRange, true},
+        {"a head out of range, a typed account", HeadOutOfRange, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        bridges.screens.boxes.clear();
+        GameGlobals::DisconnectedOnPurpose = 0;
+        gs::FaultSwitches faults;
+        faults.resetOnClose = c.end == Reset;
+        server.SetFaults(faults);
+        server.SetResponder(gs::Role::Plaza, 101, 101, [end = c.end](gs::Reply& reply, const gs::ReceivedFrame&) {
+            if (end == HeadOutOfRange)
+                reply.Server().SendRaw(reply.Connection(), {gs::HeadBytes(8193, 0, 0x41, 101, 100)});
+            else
+                reply.Close();
+        });
+        const size_t before = Logons().size();
+        StartLogon(c.automatic);
+        ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+        // The end reaches the client before the frames below, however slow the machine.
+        Eventually([] {
+            std::lock_guard<std::recursive_mutex> lock(NetManager::StateLock);
+            return NetManager::PendingState != kStateNothingPending;
+        }, 5000);
+        int frames = 0;
+        while (bridges.screens.boxes.empty() && frames < kPastTheLogonTimeout)
+        {
+            engine.Frame();
+            ++frames;
+        }
+        EXPECT_LE(frames, 1) << "the box comes with the next frame";
+        Settle(kPastTheLogonTimeout - frames);
+        EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{LoginPanel::kConnectionLostText}) << "one box";
+        EXPECT_FALSE(manager->IsConnected());
+        manager->Disconnect();
     }
 }
 
@@ -545,6 +655,27 @@ TEST_F(Login, ASuccessfulLogonReportsTheAccountToAnalyticsExceptOnTheEditorPlatf
     }
     LoginPanel::PlatformQuery = &OlvexEngine::Application::get_platform;
     AnalyticsKit::Reset();
+}
+
+// The logon was good but its scene cannot be loaded (the engine refuses the loading scene, whose data
+// file is missing or damaged): the login says that loading failed, stops connecting, and the
+// automatic logon's timeout, five seconds later, does not add that the server did not answer.
+TEST_F(Login, ALogonWhoseSceneTheEngineRefusesSaysLoadingFailed)
+{
+    bridges.engine.refused = {ContentNames::kLoadingScene};
+    LoginPrefs()[ContentNames::kPrefAccount] = "a";
+    LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+    panel->LogonWithSavedAccount();
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_EQ(bridges.engine.levels, std::vector<std::string>{ContentNames::kLoadingScene});
+    EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{GameFlowController::kLoadFailedText});
+    EXPECT_FALSE(panel->connectingIndicator->get_activeSelf());
+    EXPECT_FALSE(manager->IsConnected());
+    // Past the automatic logon's five seconds (the engine's clock advances 1/30 s a frame).
+    for (int frame = 0; frame < 200; ++frame)
+        engine.Frame();
+    EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{GameFlowController::kLoadFailedText});
+    bridges.engine.refused.clear();
 }
 
 TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)

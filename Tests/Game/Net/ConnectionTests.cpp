@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Net/NetTestSupport.h"
@@ -31,20 +32,6 @@ void SetPending(int32_t code)
     NetManager::PendingState = code;
 }
 
-
-// A loopback port that nothing listens on.
-uint16_t ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class Connection : public testing::Test
 {
@@ -81,6 +68,24 @@ protected:
         id = *c;
     }
 
+    // The next frame update raises the lost connection once and leaves the client closed, and the
+    // server sees its end of the connection close.
+    void ExpectLostOnTheNextUpdate()
+    {
+        static std::vector<int32_t> raised;
+        raised.clear();
+        rt::Ref<ConnectionStateHandler> listener =
+            rt::MakeDelegate<void(int32_t)>([](int32_t code) { raised.push_back(code); });
+        NetEvents::AddConnectionStateB(listener.get());
+        manager->Update();
+        manager->Update();
+        NetEvents::RemoveConnectionStateB(listener.get());
+        EXPECT_EQ(raised, std::vector<int32_t>{kStateReadError});
+        EXPECT_FALSE(manager->IsConnected());
+        EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 0) << "a lost connection is no disconnect of the game's";
+        EXPECT_TRUE(Eventually([&] { return !server.Connection(id)->open; }, 5000)) << "the client closed its end";
+    }
+
     std::vector<Bytes> TakeFrames(size_t count)
     {
         std::vector<Bytes> frames;
@@ -113,21 +118,28 @@ TEST_F(Connection, FramesComeOutWholeAndInOrder)
     EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
 }
 
-TEST_F(Connection, LargestFrameIsAcceptedAndAnOversizedHeadEndsTheReadLoop)
+TEST_F(Connection, LargestFrameIsAcceptedAndAHeadOutOfRangeEndsTheConnection)
 {
     ConnectToPlaza();
     const Bytes largest = gs::BuildFrame(204, 140, Bytes(kMaxFrameSize - kFrameHeadSize, 0x33));
     ASSERT_EQ(largest.size(), 8192u);
     ASSERT_TRUE(server.SendRaw(id, {largest}));
     EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{largest}));
-
-    ASSERT_TRUE(server.SendRaw(id, {gs::HeadBytes(8193, 0, 0x41, 1, 1)}));
-    ASSERT_TRUE(Eventually([] { return NetReceiveBuffer::PendingCount() >= 8; }));
-    ASSERT_TRUE(server.SendRaw(id, {gs::BuildFrame(101, 112, {})}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 8);  // nothing read after the refusal
-    EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
     EXPECT_EQ(Pending(), kStateNothingPending);
+
+    // Heads above the receive limit and below the head's own fields.
+    for (uint16_t size : {8193, 0, 3})
+    {
+        SCOPED_TRACE(size);
+        if (size != 8193)
+            ConnectToPlaza();
+        SetPending(kStateNothingPending);
+        ASSERT_TRUE(server.SendRaw(id, {gs::HeadBytes(size, 0, 0x41, 1, 1)}));
+        ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000))
+            << "the refused head is a lost connection, reported at once";
+        EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
+        ExpectLostOnTheNextUpdate();
+    }
 
     // The next connection starts clean: the refused head does not break it.
     ConnectToPlaza();
@@ -137,22 +149,9 @@ TEST_F(Connection, LargestFrameIsAcceptedAndAnOversizedHeadEndsTheReadLoop)
     EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{after}));
 }
 
-TEST_F(Connection, UndersizedHeadsAreRefusedAndNeverTaken)
-{
-    for (uint16_t size : {0, 3})
-    {
-        SCOPED_TRACE(size);
-        ConnectToPlaza();
-        ASSERT_TRUE(server.SendRaw(id, {gs::HeadBytes(size, 0, 0x41, 1, 1)}));
-        ASSERT_TRUE(Eventually([] { return NetReceiveBuffer::PendingCount() >= 4; }));
-        EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
-        EXPECT_EQ(Pending(), kStateNothingPending);
-    }
-}
-
 TEST_F(Connection, ConnectToAClosedPortLeavesCodeEightPending)
 {
-    manager->Connect(S("127.0.0.1"), ClosedPort());
+    manager->Connect(S("127.0.0.1"), corlib_test::ClosedPort());
     EXPECT_FALSE(manager->IsConnected());
     if (Pending() == kStateNothingPending)
     {
@@ -164,13 +163,57 @@ TEST_F(Connection, ConnectToAClosedPortLeavesCodeEightPending)
     EXPECT_EQ(Pending(), kStateNoConnection);
 }
 
-TEST_F(Connection, PeerCloseEndsTheReadLoopWithoutACode)
+TEST_F(Connection, APeerThatClosesOrResetsIsLostAtOnce)
 {
-    server.SetCloseOnAccept(server.PlazaPort(), true);
-    manager->Connect(S("127.0.0.1"), server.PlazaPort());
-    ASSERT_TRUE(Eventually([&] { return server.CountersFor(server.PlazaPort()).closed >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const struct
+    {
+        const char* what;
+        bool onAccept;  // else after one frame came through
+        bool reset;
+    } cases[] = {
+        {"closed right after the accept", true, false},
+        {"closed after a frame", false, false},
+        {"reset after a frame", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetPending(kStateNothingPending);
+        gs::FaultSwitches faults;
+        faults.resetOnClose = c.reset;
+        server.SetFaults(faults);
+        server.SetCloseOnAccept(server.PlazaPort(), c.onAccept);
+        manager->Connect(S("127.0.0.1"), server.PlazaPort());
+        std::optional<gs::ConnectionId> accepted = server.WaitForConnection(server.PlazaPort(), ++connections);
+        ASSERT_TRUE(accepted.has_value());
+        id = *accepted;
+        if (!c.onAccept)
+        {
+            const Bytes frame = gs::BuildFrame(101, 112, {});
+            ASSERT_TRUE(server.SendRaw(id, {frame}));
+            EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{frame}));
+            EXPECT_EQ(Pending(), kStateNothingPending);
+            ASSERT_TRUE(server.Close(id));
+        }
+        ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000))
+            << "the read that ends the stream reports the connection lost";
+        ExpectLostOnTheNextUpdate();
+    }
+    server.SetCloseOnAccept(server.PlazaPort(), false);
+}
+
+TEST_F(Connection, ALossTheOldConnectionLeftPendingIsNoNewsOfTheNextOne)
+{
+    ConnectToPlaza();
+    ASSERT_TRUE(server.Close(id));
+    ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000));
+    // Connected again before a frame update raised the loss, as a scene that reconnects does.
+    ConnectToPlaza();
     EXPECT_EQ(Pending(), kStateNothingPending);
+    manager->Update();
+    EXPECT_TRUE(manager->IsConnected()) << "the new connection stays up";
+    manager->SendEmpty(201, 200, false);
+    EXPECT_TRUE(server.WaitForFrame(201, 200).has_value());
 }
 
 TEST_F(Connection, SendingWhileDisconnectedDropsOrQueues)
@@ -259,6 +302,42 @@ TEST_F(Connection, ReconnectingWhileTheOldStreamStillDeliversIsQuiet)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(Pending(), kStateNothingPending);
+}
+
+// Frames the router saw, per frame update.
+int32_t g_Routed = 0;
+void CountFrame(rt::Ref<NetFrameCommand>, rt::Ref<ByteArray>) { ++g_Routed; }
+
+TEST_F(Connection, ABurstOfFramesIsRoutedABoundedNumberPerUpdateAndNoneIsLost)
+{
+    const int32_t burst = int32_t(ProbeBurst());
+    g_Routed = 0;
+    NetReceiveBuffer::Router = &CountFrame;
+    ConnectToPlaza();
+    gs::FaultSwitches faults;
+    faults.probeBurst = burst;
+    server.SetFaults(faults);
+    server.SetProbePeriod(1);
+    ASSERT_TRUE(Eventually([&] { return server.Connection(id)->probesSent >= uint32_t(burst); }));
+    server.SetProbePeriod(0);
+    // The server's timer may have sent a single probe or two after the burst before it stopped.
+    const int32_t sent = int32_t(server.Connection(id)->probesSent);
+
+    int32_t updates = 0;
+    int32_t most = 0;
+    Eventually([&] {
+        const int32_t before = g_Routed;
+        manager->Update();
+        ++updates;
+        most = std::max(most, g_Routed - before);
+        return g_Routed == sent;
+    }, 120000);
+    NetReceiveBuffer::Router = nullptr;
+    EXPECT_EQ(g_Routed, sent);
+    EXPECT_LE(most, NetManager::kFramesPerUpdate);
+    EXPECT_GE(updates, sent / NetManager::kFramesPerUpdate);
+    EXPECT_TRUE(manager->IsConnected());
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
 }
 
 TEST(PendingState, OnlyFailureCodesAreKept)

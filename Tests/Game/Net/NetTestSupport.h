@@ -15,10 +15,12 @@
 #include "Classes/Olvex/DeviceQueries.h"
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/System/Encoding.h"
+#include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Tests/Platform/Corlib/LoopbackListener.h"
 #include <algorithm>
 
 namespace net_test {
@@ -53,6 +55,10 @@ bool Eventually(F done, int ms = 10000)
 
 inline rt::Ref<rt::String> S(const char* utf8) { return rt::NewStringUtf8(utf8); }
 
+// The flood tests' burst of keep-alive probes: the 200,000 of a flooding peer, or, while the
+// collector collects every few allocations (the gc-stress run), enough for three frame updates.
+inline uint32_t ProbeBurst() { return rt::CollectorStress() == 0 ? 200000 : 1200; }
+
 // The full class name of the managed exception `body` raised ("" for none).
 template <class F>
 std::string RaisedBy(F&& body)
@@ -84,7 +90,13 @@ struct FakeEngine : EngineBridge
         std::lock_guard<std::mutex> g(lock);
         warnings.push_back(text);
     }
-    void LoadLevel(const std::string& scene) override { levels.push_back(scene); }
+    // Scenes named in `refused` are refused, as the engine refuses a scene whose data is damaged.
+    std::vector<std::string> refused;
+    bool LoadLevel(const std::string& scene) override
+    {
+        levels.push_back(scene);
+        return std::find(refused.begin(), refused.end(), scene) == refused.end();
+    }
     void Quit() override { ++quits; }
     std::string LoadedLevelName() override { return scene; }
 

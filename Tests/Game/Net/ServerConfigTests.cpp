@@ -30,31 +30,37 @@ struct FreshServerConfig
 TEST(ServerConfig, AddressesComeFromTheSettingsElseTheLoopbackDefaults)
 {
     RegisterClientStoreInternalCalls();
+    const char* kFile = "game_host = 127.0.0.9\ngame_port = 4100\nweb_base = https://127.0.0.1:4443\n";
     struct Case
     {
         const char* what;
-        bool withFile;
-        const char* host; // environment; null: unset
+        const char* file;  // the settings file's text; null: no file
+        const char* host;  // environment; null: unset
         const char* port;
         const char* web;
         const char* expectedHost;
         int32_t expectedPort;
         const char* expectedWeb;
-        size_t warnings;
+        const char* warning;  // a text the one warning holds; null: no warning
     };
     const Case cases[] = {
-        {"nothing set", false, nullptr, nullptr, nullptr, "127.0.0.1", 32200, "https://127.0.0.1:32280", 0},
-        {"the file", true, nullptr, nullptr, nullptr, "127.0.0.9", 4100, "https://127.0.0.1:4443", 0},
-        {"the environment over the file", true, "127.0.0.5", "4200", "https://127.0.0.1:4444", "127.0.0.5", 4200,
-         "https://127.0.0.1:4444", 0},
-        {"a port out of range", false, nullptr, "70000", nullptr, "127.0.0.1", 32200, "https://127.0.0.1:32280", 1},
-        {"a port that is no number", false, nullptr, "80a", nullptr, "127.0.0.1", 32200, "https://127.0.0.1:32280", 1},
+        {"nothing set", nullptr, nullptr, nullptr, nullptr, "127.0.0.1", 32200, "https://127.0.0.1:32280", nullptr},
+        {"the file", kFile, nullptr, nullptr, nullptr, "127.0.0.9", 4100, "https://127.0.0.1:4443", nullptr},
+        {"the environment over the file", kFile, "127.0.0.5", "4200", "https://127.0.0.1:4444", "127.0.0.5", 4200,
+         "https://127.0.0.1:4444", nullptr},
+        {"a port out of range", nullptr, nullptr, "70000", nullptr, "127.0.0.1", 32200, "https://127.0.0.1:32280",
+         "70000"},
+        {"a port that is no number", nullptr, nullptr, "80a", nullptr, "127.0.0.1", 32200, "https://127.0.0.1:32280",
+         "80a"},
+        // Nothing to connect to: kept empty (the connect then reports the server unreachable), and
+        // said when it is read rather than left for a failed lookup to show.
+        {"an empty host", "game_host =\n", nullptr, nullptr, nullptr, "", 32200, "https://127.0.0.1:32280",
+         ServerConfig::kGameHostSetting},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        SettingsFolder prefs(c.withFile ? "game_host = 127.0.0.9\ngame_port = 4100\nweb_base = https://127.0.0.1:4443\n"
-                                        : nullptr);
+        SettingsFolder prefs(c.file);
         ScopedEnvironment& environment = prefs.environment;
         environment.Set("OLVEX_GAME_HOST", c.host);
         environment.Set("OLVEX_GAME_PORT", c.port);
@@ -65,10 +71,10 @@ TEST(ServerConfig, AddressesComeFromTheSettingsElseTheLoopbackDefaults)
         EXPECT_EQ(U8(ServerConfig::get_GameHost()), c.expectedHost);
         EXPECT_EQ(ServerConfig::get_GamePort(), c.expectedPort);
         EXPECT_EQ(U8(ServerConfig::get_WebBase()), c.expectedWeb);
-        EXPECT_EQ(engine.warnings.size(), c.warnings);
-        if (c.warnings != 0 && !engine.warnings.empty())
+        EXPECT_EQ(engine.warnings.size(), c.warning ? 1u : 0u);
+        if (c.warning && !engine.warnings.empty())
         {
-            EXPECT_NE(engine.warnings[0].find(c.port), std::string::npos) << "the warning names the bad value";
+            EXPECT_NE(engine.warnings[0].find(c.warning), std::string::npos) << "the warning names the setting";
         }
 
         // Read once: a later change of the settings does not move a running client.

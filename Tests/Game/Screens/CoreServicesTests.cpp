@@ -16,6 +16,9 @@
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
+#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
 
 #include <unistd.h>
 
@@ -142,19 +145,20 @@ std::vector<std::string>& Played()
     static std::vector<std::string> played;
     return played;
 }
-std::string ClipName(OlvexEngine::AudioClip* clip)
+std::string ClipName(rt::Object* clip)
 {
-    return clip != nullptr ? rt::StringToUtf8(clip->get_name().get()) : "null";
+    return clip != nullptr ? rt::StringToUtf8(rt::Cast<OlvexEngine::AudioClip>(clip)->get_name().get()) : "null";
 }
-void RecordOneShot(OlvexEngine::AudioSource*, OlvexEngine::AudioClip* clip, float volume)
+void RecordOneShot(rt::Object*, rt::Object* clip, float volume)
 {
     Played().push_back("effect " + ClipName(clip) + " " + std::to_string(volume));
 }
-void RecordPlay(OlvexEngine::AudioSource* source, uint64_t)
+void RecordPlay(rt::Object* self, uint64_t)
 {
+    OlvexEngine::AudioSource* source = rt::Cast<OlvexEngine::AudioSource>(self);
     Played().push_back("music " + ClipName(source->get_clip().get()) + " " + std::to_string(source->get_volume()));
 }
-void RecordStop(OlvexEngine::AudioSource*)
+void RecordStop(rt::Object*)
 {
     Played().push_back("stop");
 }
@@ -167,9 +171,9 @@ protected:
         (void)s_AudioClassesPublished;
         ScreensWorld::SetUp();
         RegisterAudioInternalCalls();
-        RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordOneShot);
-        RegisterNative("OlvexEngine.AudioSource::Play", &RecordPlay);
-        RegisterNative("OlvexEngine.AudioSource::Stop", &RecordStop);
+        RegisterInternalCall(audio_calls::PlayOneShot, &RecordOneShot);
+        RegisterInternalCall(audio_calls::AudioPlay, &RecordPlay);
+        RegisterInternalCall(audio_calls::Stop, &RecordStop);
         Played().clear();
         UITools::lastClip = nullptr;
         UITools::soundListener = nullptr;
@@ -407,11 +411,11 @@ protected:
         ScreensWorld::SetUp();
         s_Streaming = (std::filesystem::temp_directory_path() / ("olvex-screens-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(s_Streaming);
-        RegisterNative("OlvexEngine.Application::get_streamingAssetsPath", &TestStreamingPath);
-        RegisterNative("OlvexEngine.SystemInfo::get_deviceUniqueIdentifier", &TestDeviceId);
-        RegisterNative("OlvexEngine.SystemInfo::get_deviceModel", &TestDeviceText);
-        RegisterNative("OlvexEngine.SystemInfo::get_deviceName", &TestDeviceText);
-        RegisterNative("OlvexEngine.SystemInfo::get_operatingSystem", &TestDeviceText);
+        RegisterInternalCall(application_calls::StreamingAssetsPath, &TestStreamingPath);
+        RegisterInternalCall(device_classes_calls::DeviceUniqueIdentifier, &TestDeviceId);
+        RegisterInternalCall(device_classes_calls::DeviceModel, &TestDeviceText);
+        RegisterInternalCall(device_classes_calls::DeviceName, &TestDeviceText);
+        RegisterInternalCall(device_classes_calls::OperatingSystem, &TestDeviceText);
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 // The loading scene's screen on the test's clock: the bar follows the load's progress, a load that
-// outlasts 10 s disconnects with a box and falls back 3 s later, a quick one does neither; and the
+// outlasts 10 s disconnects with a box and falls back 3 s later, a quick one does neither, a scene
+// the engine refuses says so at once and falls back 3 s later; and the
 // growing bar that closes the panel container.
+#include "Game/App/GameFlowController.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetManager.h"
@@ -9,6 +11,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 namespace screens_test
 {
@@ -59,7 +62,7 @@ protected:
     void SetUp() override
     {
         ScreensWorld::SetUp();
-        RegisterNative("OlvexEngine.Application::LoadLevelAsync", &LoadingRecordLoad);
+        RegisterInternalCall(application_calls::LoadLevelAsync, &LoadingRecordLoad);
         s_LoadingRequests.clear();
         s_LoadingOperation = new LoadingFakeOperation();
         AddManager();
@@ -75,7 +78,8 @@ protected:
         GameGlobals::DisconnectedOnPurpose = 0;
         NetManager::Instance = nullptr;
         ScreensWorld::TearDown();
-        s_LoadingOperation->Release();
+        if (s_LoadingOperation != nullptr)
+            s_LoadingOperation->Release();
         s_LoadingOperation = nullptr;
     }
     // The screen with its bar, started.
@@ -89,13 +93,15 @@ protected:
         Frame();
     }
     int32_t BarWidth() { return bar->GetComponent<UIWidgetBase>()->GetWidth(); }
-    // The timeout's box (the network manager has boxes of its own).
-    bool BoxShown()
+    // The text of the box up, empty without one.
+    std::string BoxText()
     {
         GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName));
         GO text = box ? Child(box, ContentNames::kBoxText) : nullptr;
-        return text && U(text->GetComponent<UILabel>()->GetText()) == SceneLoadingScreen::kTimeoutText;
+        return text ? U(text->GetComponent<UILabel>()->GetText()) : std::string();
     }
+    // The timeout's box (the network manager has boxes of its own).
+    bool BoxShown() { return BoxText() == SceneLoadingScreen::kTimeoutText; }
     std::vector<std::string> SyncLoads()
     {
         std::vector<std::string> scenes;
@@ -179,6 +185,34 @@ TEST_F(LoadingScreen, ALoadOutlastingTenSecondsDisconnectsAndFallsBackThreeSecon
         s_LoadingOperation->Release();
         s_LoadingOperation = new LoadingFakeOperation();
     }
+}
+
+// A scene the engine refuses (its data file missing or damaged) is said at once to have failed to
+// load, not ten seconds later to take too long: disconnected at once, the fallback 3 s later.
+TEST_F(LoadingScreen, ASceneTheEngineRefusesSaysLoadingFailedAtOnceAndFallsBackThreeSecondsLater)
+{
+    s_LoadingOperation->Release();
+    s_LoadingOperation = nullptr; // the engine answers no load
+    StartScreen();
+    double failedAt = -1, disconnectedAt = -1, fallbackAt = -1;
+    bool timeoutBox = false;
+    const double start = s_Now;
+    for (double t = 0; t < 14.0; t = s_Now - start)
+    {
+        if (failedAt < 0 && BoxText() == GameFlowController::kLoadFailedText)
+            failedAt = t;
+        if (disconnectedAt < 0 && GameGlobals::DisconnectedOnPurpose == 1)
+            disconnectedAt = t;
+        if (fallbackAt < 0 && !SyncLoads().empty())
+            fallbackAt = t;
+        timeoutBox = timeoutBox || BoxShown();
+        Frame();
+    }
+    EXPECT_NEAR(failedAt, 0.0, 0.07);
+    EXPECT_NEAR(disconnectedAt, 0.0, 0.07);
+    EXPECT_NEAR(fallbackAt, 3.0, 0.1);
+    EXPECT_EQ(SyncLoads(), std::vector<std::string>{ContentNames::kFallbackScene});
+    EXPECT_FALSE(timeoutBox);
 }
 
 TEST_F(LoadingScreen, OnlyTheWayBackToTheLoginKeepsTheAutoLogonMarker)

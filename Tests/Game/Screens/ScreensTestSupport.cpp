@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,8 +67,8 @@ void ScreensWorld::SetUp()
     if (GetGameManagerAt(kPhysicsManagerSlot) == nullptr)
         SetGameManagerAt(kPhysicsManagerSlot,
                          CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
-    RegisterNative("OlvexEngine.PlayerPrefs::TrySetInt", &SetInt);
-    RegisterNative("OlvexEngine.PlayerPrefs::GetInt", &GetInt);
+    RegisterInternalCall(application_calls::TrySetInt, &SetInt);
+    RegisterInternalCall(application_calls::GetInt, &GetInt);
     m_Log = std::make_unique<LogCapture>();
     m_PreviousResources = GetGameManagerAt(kResourceManagerSlot);
     m_Resources = NewEngineObject<ResourceManager>(0, kMemBaseObject);

@@ -7,6 +7,7 @@
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Platform/Ravlet/Register.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 // Ten distinct components stand for the start-up services (step 7 waits for none).
 #define OLVEX_STARTUP_STAND_IN(N)                                                                      \
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         ScreensWorld::SetUp();
-        RegisterNative("OlvexEngine.Application::Quit", &CountStartupQuit);
+        RegisterInternalCall(application_calls::Quit, &CountStartupQuit);
         s_StartupQuits = 0;
         std::copy(std::begin(StartupCheckScreen::StepServices), std::end(StartupCheckScreen::StepServices), saved);
         const StartupCheckScreen::ServiceType standIns[StartupCheckScreen::kSteps] = {

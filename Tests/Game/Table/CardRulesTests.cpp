@@ -171,8 +171,13 @@ TEST(CardRulesTests, SeatsAreSeenFromTheOwnChair)
             EXPECT_EQ(*positions.begin(), 1);
             EXPECT_EQ(*positions.rbegin(), n);
         }
-        for (auto [a, b] : {std::pair{n, 0}, std::pair{0, n}, std::pair{-1, 0}, std::pair{0, -1}, std::pair{n + 5, n}})
+        // Plain variables, not a structured binding: clang 14 lets no lambda capture one.
+        for (const std::pair<int, int>& seats : {std::pair{n, 0}, std::pair{0, n}, std::pair{-1, 0}, std::pair{0, -1}, std::pair{n + 5, n}})
+        {
+            const int a = seats.first;
+            const int b = seats.second;
             EXPECT_EQ(RaisedBy([&] { rules->SeatPosition(a, b); }), "System.IndexOutOfRangeException") << a << "," << b;
+        }
     }
 }
 

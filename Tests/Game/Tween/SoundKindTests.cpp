@@ -8,6 +8,7 @@
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
 
 #include <vector>
 
@@ -29,9 +30,9 @@ std::vector<OneShot>& OneShots()
     static std::vector<OneShot> shots;
     return shots;
 }
-void RecordOneShot(OlvexEngine::AudioSource*, OlvexEngine::AudioClip* clip, float volumeScale)
+void RecordOneShot(rt::Object*, rt::Object* clip, float volumeScale)
 {
-    OneShots().push_back({clip != nullptr ? clip->m_InstanceID : 0, volumeScale});
+    OneShots().push_back({clip != nullptr ? rt::Cast<OlvexEngine::AudioClip>(clip)->m_InstanceID : 0, volumeScale});
 }
 
 class SoundKinds : public TweenWorld
@@ -43,7 +44,7 @@ protected:
         TweenWorld::SetUp();
         RegisterAudioInternalCalls();
         // Nothing mixes here: a one-shot is only recorded.
-        RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordOneShot);
+        RegisterInternalCall(audio_calls::PlayOneShot, &RecordOneShot);
         OneShots().clear();
     }
     void TearDown() override

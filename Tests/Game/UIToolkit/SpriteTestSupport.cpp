@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
+#include "Runtime/EngineAPI/Calls/CameraCalls.h"
 
 namespace toolkit_test
 {
@@ -37,7 +38,7 @@ void SpriteWorld::SetUp()
     ToolkitWorld::SetUp();
     RegisterMaterialInternalCalls();
     RegisterTextureInternalCalls();
-    RegisterNative("OlvexEngine.QualitySettings::get_activeColorSpace", &ActiveColorSpace);
+    RegisterInternalCall(camera_calls::GetActiveColorSpace, &ActiveColorSpace);
     s_ColorSpace = 0;
     m_Shaders = std::make_unique<Shaders>();
     m_Shaders->SetUp();

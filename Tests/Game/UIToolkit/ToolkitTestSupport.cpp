@@ -4,6 +4,8 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,12 +113,12 @@ void ToolkitWorld::SetUp()
     PublishEngineApiClasses();
     RegisterApplicationInternalCalls();
     RegisterMathInternalCalls();
-    RegisterNative("OlvexEngine.PlayerPrefs::TrySetSetString", &SetText);
-    RegisterNative("OlvexEngine.PlayerPrefs::TrySetFloat", &SetFloat);
-    RegisterNative("OlvexEngine.PlayerPrefs::GetString", &GetText);
-    RegisterNative("OlvexEngine.PlayerPrefs::GetFloat", &GetFloat);
-    RegisterNative("OlvexEngine.PlayerPrefs::HasKey", &HasKey);
-    RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey", &DeleteKey);
+    RegisterInternalCall(application_calls::TrySetString, &SetText);
+    RegisterInternalCall(application_calls::TrySetFloat, &SetFloat);
+    RegisterInternalCall(application_calls::GetString, &GetText);
+    RegisterInternalCall(application_calls::GetFloat, &GetFloat);
+    RegisterInternalCall(application_calls::HasKey, &HasKey);
+    RegisterInternalCall(application_calls::DeleteKey, &DeleteKey);
     Prefs().clear();
     // Rects look up the camera that draws their layer; with no camera made, none is found. The
     // camera natives answer the screen too: the test's own wins.
@@ -129,8 +131,8 @@ void ToolkitWorld::SetUp()
 
 void ToolkitWorld::RegisterScreen()
 {
-    RegisterNative("OlvexEngine.Screen::get_width", &ScreenWidth);
-    RegisterNative("OlvexEngine.Screen::get_height", &ScreenHeight);
+    RegisterInternalCall(screen_calls::GetWidth, &ScreenWidth);
+    RegisterInternalCall(screen_calls::GetHeight, &ScreenHeight);
 }
 
 void ToolkitWorld::TearDown()

@@ -10,6 +10,7 @@
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Runtime/EngineAPI/Objects/FrameClockTestSupport.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
 
 #include <cstring>
 #include <map>
@@ -56,23 +57,23 @@ inline std::vector<std::string>& SoundCalls()
     static std::vector<std::string> calls;
     return calls;
 }
-inline void RecordSoundPriority(OlvexEngine::AudioSource*, int32_t priority)
+inline void RecordSoundPriority(rt::Object*, int32_t priority)
 {
     SoundCalls().push_back("priority " + std::to_string(priority));
 }
-inline void RecordSoundPitch(OlvexEngine::AudioSource*, float pitch)
+inline void RecordSoundPitch(rt::Object*, float pitch)
 {
     SoundCalls().push_back("pitch " + std::to_string(pitch));
 }
-inline void RecordOneShot(OlvexEngine::AudioSource*, OlvexEngine::AudioClip*, float volume)
+inline void RecordOneShot(rt::Object*, rt::Object*, float volume)
 {
     SoundCalls().push_back("play " + std::to_string(volume));
 }
 inline void RecordSounds()
 {
-    RegisterNative("OlvexEngine.AudioSource::set_priority", &RecordSoundPriority);
-    RegisterNative("OlvexEngine.AudioSource::set_pitch", &RecordSoundPitch);
-    RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordOneShot);
+    RegisterInternalCall(audio_calls::SetPriority, &RecordSoundPriority);
+    RegisterInternalCall(audio_calls::SetPitch, &RecordSoundPitch);
+    RegisterInternalCall(audio_calls::PlayOneShot, &RecordOneShot);
     SoundCalls().clear();
 }
 

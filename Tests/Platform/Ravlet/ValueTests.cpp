@@ -346,7 +346,7 @@ TEST_F(Values, InternalCallsResolveBySignatureThenBareName)
 {
     rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&FirstWidth));
     rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&SecondWidth));
-    auto fn = rt::ResolveICall<int()>("OlvexEngine.Screen::get_width()");
+    auto fn = rt::ResolveInternalCall(rt::InternalCall<int()>{"OlvexEngine.Screen::get_width()"});
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(), 2) << "the last registration wins";
     EXPECT_EQ(rt::ResolveInternalCall("OlvexEngine.Screen::get_width"), reinterpret_cast<void*>(&SecondWidth));

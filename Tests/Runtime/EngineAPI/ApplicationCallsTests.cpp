@@ -14,6 +14,7 @@
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ AsyncOperation* RecordLoad(rt::String* name, int32_t index, int32_t additive, in
 
 TEST_F(ApplicationCalls, LevelLoadsAskForTheirDefaultsAndAnUnknownSceneGivesNull)
 {
-    RegisterNative("OlvexEngine.Application::LoadLevelAsync", &RecordLoad);
+    RegisterInternalCall(application_calls::LoadLevelAsync, &RecordLoad);
     Application::LoadLevel(Str("Lobby"));
     EXPECT_EQ(s_Load.name, "Lobby");
     EXPECT_EQ(s_Load.index, -1);
@@ -272,8 +273,7 @@ TEST_F(ApplicationCalls, LevelLoadsAskForTheirDefaultsAndAnUnknownSceneGivesNull
 
     // The engine's own native: a scene no build lists is reported and answers null.
     RegisterApplicationInternalCalls();
-    auto load = rt::ResolveICall<AsyncOperation*(rt::String*, int32_t, int32_t, int32_t)>(
-        "OlvexEngine.Application::LoadLevelAsync");
+    auto load = rt::ResolveInternalCall(application_calls::LoadLevelAsync);
     ASSERT_NE(load, nullptr);
     EntryLog log;
     EXPECT_EQ(load(Str("Nowhere").get(), -1, 0, 0), nullptr);
@@ -294,8 +294,8 @@ rt::String* Default(rt::String*, rt::String* value) { return value; }
 
 TEST_F(ApplicationCalls, RefusedPreferenceSettersRaiseAndMissingStringsAreEmpty)
 {
-    RegisterNative("OlvexEngine.PlayerPrefs::TrySetInt", &Refuse);
-    RegisterNative("OlvexEngine.PlayerPrefs::GetString", &Default);
+    RegisterInternalCall(application_calls::TrySetInt, &Refuse);
+    RegisterInternalCall(application_calls::GetString, &Default);
     EXPECT_FALSE(PlayerPrefs::TrySetInt(Str("coins"), 3));
     const Raised raised = RaisedBy([] { PlayerPrefs::SetInt(Str("coins"), 3); });
     EXPECT_EQ(raised.klass, rt::ClassOf<PlayerPrefsException>());
@@ -333,9 +333,9 @@ int32_t RelativeMouse(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativ
 
 TEST_F(ApplicationCalls, TheDisplayListFollowsTheEngineAndActivationAsksForItsDefaults)
 {
-    RegisterNative("OlvexEngine.Display::ActivateDisplayImpl", &RecordActivate);
-    RegisterNative("OlvexEngine.Display::RelativeMouseAtImpl", &RelativeMouse);
-    RegisterNative("OlvexEngine.Display::GetRenderingExtImpl", &RenderingExtent);
+    RegisterInternalCall(application_calls::ActivateDisplay, &RecordActivate);
+    RegisterInternalCall(application_calls::RelativeMouseAt, &RelativeMouse);
+    RegisterInternalCall(application_calls::GetRenderingExt, &RenderingExtent);
     rt::Ref<Display> placeholder = Display::get_main();
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->nativeDisplay, nullptr) << "the static constructor's display has no handle";

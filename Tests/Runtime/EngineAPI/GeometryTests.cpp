@@ -6,6 +6,7 @@
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Platform/Corlib/System/Exceptions.h"
+#include "Runtime/EngineAPI/Calls/GeometryCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -277,11 +278,11 @@ Matrix4x4 TRSScaleOnly(Vector3*, Quaternion*, Vector3* scale)
 
 TEST_F(Geometry, InternalCallWrappersPassCopiesAndReadTheResults)
 {
-    rt::RegisterInternalCall("OlvexEngine.Bounds::INTERNAL_CALL_Internal_Contains", reinterpret_cast<void*>(&OneIfInside));
-    rt::RegisterInternalCall("OlvexEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", reinterpret_cast<void*>(&HitAtSeven));
-    rt::RegisterInternalCall("OlvexEngine.Matrix4x4::INTERNAL_CALL_Transpose", reinterpret_cast<void*>(&TransposeOf));
-    rt::RegisterInternalCall("OlvexEngine.Matrix4x4::INTERNAL_CALL_Invert", reinterpret_cast<void*>(&InvertFails));
-    rt::RegisterInternalCall("OlvexEngine.Matrix4x4::INTERNAL_CALL_TRS", reinterpret_cast<void*>(&TRSScaleOnly));
+    RegisterInternalCall(geometry_calls::Contains, &OneIfInside);
+    RegisterInternalCall(geometry_calls::IntersectRay, &HitAtSeven);
+    RegisterInternalCall(geometry_calls::Transpose, &TransposeOf);
+    RegisterInternalCall(geometry_calls::Invert, &InvertFails);
+    RegisterInternalCall(geometry_calls::TRS, &TRSScaleOnly);
 
     const Bounds box(Vector3::Zero(), Vector3{2.0f, 2.0f, 2.0f});
     EXPECT_TRUE(box.Contains(Vector3{0.5f, 0.0f, 0.0f}));

@@ -5,6 +5,8 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/OlvexException.h"
+#include "Runtime/EngineAPI/Calls/CameraCalls.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace BindingFixtures
 {
@@ -72,15 +75,42 @@ protected:
     void SetUp() override { rt::StartRuntime(); }
 };
 
+// Whether a native of type F registers against a call of type Sig, in either registration form.
+template <class Sig, class F>
+constexpr bool kRegisters = requires(InternalCall<Sig> call, F* native) { RegisterInternalCall(call, native); };
+template <class Sig, class F>
+constexpr bool kMakesEntry = std::is_constructible_v<InternalCallEntry, InternalCall<Sig>, F*>;
+
+// The mismatches the typed registration turns into compile errors: a wrapper's own class for the
+// root object the native takes, an enum for its integer, another return type.
+TEST(InternalCallTyping, ANativeRegistersOnlyAgainstACallOfItsOwnType)
+{
+    using Getter = decltype(camera_calls::GetFieldOfView);
+    static_assert(std::is_same_v<Getter, const InternalCall<float(rt::Object*)>>);
+    static_assert(kRegisters<float(rt::Object*), float(rt::Object*)>);
+    static_assert(kMakesEntry<float(rt::Object*), float(rt::Object*)>);
+    static_assert(!kRegisters<float(rt::Object*), float(OlvexEngine::Camera*)>);
+    static_assert(!kMakesEntry<float(rt::Object*), float(OlvexEngine::Camera*)>);
+    static_assert(!kRegisters<void(rt::Object*, int32_t), void(rt::Object*, OlvexEngine::CameraClearFlags)>);
+    static_assert(!kRegisters<int32_t(), bool()>);
+    static_assert(!kMakesEntry<int32_t(), float()>);
+    // A slot takes what converts to the native's parameters: the wrapper passes itself.
+    static_assert(std::is_invocable_r_v<float, InternalCallSlotOf<float(rt::Object*)>&, OlvexEngine::Camera*>);
+    static_assert(!std::is_invocable_v<InternalCallSlotOf<void(rt::Object*, int32_t)>&, rt::Object*, OlvexEngine::CameraClearFlags>);
+    // The key registers under its bare name, which the slot's signature text resolves to.
+    EXPECT_EQ(camera_calls::GetFieldOfView.Name(), "OlvexEngine.Camera::get_fieldOfView");
+    EXPECT_EQ(InternalCall<void()>{"Tests.Thing::Bare"}.Name(), "Tests.Thing::Bare");
+}
+
 TEST_F(Binding, ScreenWidthResolvesByTheBareNameOnceAndKeepsIt)
 {
-    rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&FirstWidth));
-    EXPECT_EQ(rt::ResolveInternalCall("OlvexEngine.Screen::get_width()"), reinterpret_cast<void*>(&FirstWidth))
+    RegisterInternalCall(screen_calls::GetWidth, &FirstWidth);
+    EXPECT_EQ(rt::ResolveInternalCall(screen_calls::GetWidth), &FirstWidth)
         << "the whole signature misses; the bare name answers";
     EXPECT_EQ(OlvexEngine::Screen::get_width(), 640);
 
     // A later registration does not reach the filled slot: the wrapper no longer asks.
-    rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&SecondWidth));
+    RegisterInternalCall(screen_calls::GetWidth, &SecondWidth);
     EXPECT_EQ(OlvexEngine::Screen::get_width(), 640);
 
     // The managed member is the same wrapper.
@@ -96,10 +126,12 @@ TEST_F(Binding, ScreenWidthResolvesByTheBareNameOnceAndKeepsIt)
 
 TEST_F(Binding, ByReferenceGetterReturnsZerosWhereTheNativeWritesNothing)
 {
-    static InternalCallSlot silent("Tests.Thing::INTERNAL_get_silent(Tests.Vec3&)");
-    static InternalCallSlot writing("Tests.Thing::INTERNAL_get_position(Tests.Vec3&)");
-    rt::RegisterInternalCall("Tests.Thing::INTERNAL_get_silent", reinterpret_cast<void*>(&WritesNothing));
-    rt::RegisterInternalCall("Tests.Thing::INTERNAL_get_position", reinterpret_cast<void*>(&WritesPosition));
+    constexpr InternalCall<void(rt::Object*, Vec3*)> kSilent{"Tests.Thing::INTERNAL_get_silent(Tests.Vec3&)"};
+    constexpr InternalCall<void(rt::Object*, Vec3*)> kWriting{"Tests.Thing::INTERNAL_get_position(Tests.Vec3&)"};
+    static InternalCallSlotOf silent{kSilent};
+    static InternalCallSlotOf writing{kWriting};
+    RegisterInternalCall(kSilent, &WritesNothing);
+    RegisterInternalCall(kWriting, &WritesPosition);
     for (int round = 0; round < 2; ++round)
     {
         const Vec3 zero = CallByRefGetter<Vec3>(silent, static_cast<rt::Object*>(nullptr));
@@ -116,7 +148,7 @@ TEST_F(Binding, ByReferenceGetterReturnsZerosWhereTheNativeWritesNothing)
 
 TEST_F(Binding, ANativesExceptionReachesTheScriptsCatchUnchanged)
 {
-    rt::RegisterInternalCall("OlvexEngine.Screen::get_height", reinterpret_cast<void*>(&RaisingHeight));
+    RegisterInternalCall(screen_calls::GetHeight, &RaisingHeight);
     ScriptMethod method = ScriptApi::FindMethodInNamedClass("Assembly - Game.dll", "", "Catcher", "HeightOrException");
     ASSERT_FALSE(method.IsNull());
     ScriptException* escaped = nullptr;
@@ -169,14 +201,14 @@ TEST_F(Binding, AFinalizerRunsTheBaseFinalizationAfterAFailedRelease)
 
 TEST_F(Binding, AMissingNameIsReportedAtStartAndRaisesWhenCalled)
 {
-    static InternalCallSlot missing("Tests.Thing::NeverRegistered()");
+    static InternalCallSlotOf missing{InternalCall<void()>{"Tests.Thing::NeverRegistered()"}};
     SetConsolePrintHook(&SwallowConsole);
     const std::vector<std::string> unbound = CheckInternalCallBindings();
     SetConsolePrintHook(nullptr);
     EXPECT_NE(std::find(unbound.begin(), unbound.end(), "Tests.Thing::NeverRegistered()"), unbound.end());
     try
     {
-        missing.Get<void()>()();
+        missing();
         FAIL() << "a missing native must not be called";
     }
     catch (const rt::ManagedThrow& thrown)

@@ -10,6 +10,10 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
+#include "Runtime/EngineAPI/Calls/GeometryCalls.h"
+#include "Runtime/EngineAPI/Calls/MathTypesCalls.h"
+#include "Runtime/EngineAPI/Calls/MathfCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +25,11 @@ using namespace OlvexEngine;
 using OlvexEngine::Ray; // not the engine's own ray, which a test program may also see
 
 template <class Sig>
-Sig* Native(const char* name)
+Sig* Native(InternalCall<Sig> call)
 {
     RegisterMathInternalCalls();
-    Sig* native = rt::ResolveICall<Sig>(name);
-    EXPECT_NE(native, nullptr) << name;
+    Sig* native = rt::ResolveInternalCall(call);
+    EXPECT_NE(native, nullptr) << call.signature;
     return native;
 }
 
@@ -37,13 +41,13 @@ bool Near(const Quaternion& a, const Quaternion& b)
 
 TEST(MathInternalCalls, QuaternionInverseSlerpAndEuler)
 {
-    auto inverse = Native<Quaternion(Quaternion*)>("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse");
+    auto inverse = Native(math_types_calls::QuaternionInverse);
     Quaternion scaled{0.0f, 0.0f, 0.0f, 2.0f};
     EXPECT_TRUE(inverse(&scaled).Equals(rt::BoxValue(Quaternion{0.0f, 0.0f, 0.0f, 2.0f}))) << "no division by the norm";
     Quaternion q{0.1f, -0.2f, 0.3f, 0.9f};
     EXPECT_TRUE(inverse(&q).Equals(rt::BoxValue(Quaternion{-0.1f, 0.2f, -0.3f, 0.9f})));
 
-    auto slerp = Native<Quaternion(Quaternion*, Quaternion*, float)>("OlvexEngine.Quaternion::INTERNAL_CALL_Slerp");
+    auto slerp = Native(math_types_calls::QuaternionSlerp);
     const float s = std::sqrt(0.5f);
     Quaternion a{0.0f, 0.0f, 0.0f, 1.0f}, b{0.0f, s, 0.0f, s};
     struct Case
@@ -55,24 +59,24 @@ TEST(MathInternalCalls, QuaternionInverseSlerpAndEuler)
     for (const Case& c : cases)
         EXPECT_TRUE(Near(slerp(&a, &b, c.t), c.expected)) << "t is clamped into [0, 1]: " << c.t;
 
-    auto vectorSlerp = Native<Vector3(Vector3*, Vector3*, float)>("OlvexEngine.Vector3::INTERNAL_CALL_Slerp");
+    auto vectorSlerp = Native(math_types_calls::Vector3Slerp);
     Vector3 from{1.0f, 0.0f, 0.0f}, to{0.0f, 2.0f, 0.0f};
     EXPECT_TRUE(vectorSlerp(&from, &to, 7.0f) == to);
 
-    auto toEuler = Native<Vector3(Quaternion*)>("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad");
+    auto toEuler = Native(math_types_calls::ToEulerRad);
     Quaternion zero{0.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_TRUE(toEuler(&zero) == Vector3::Zero()) << "the zero quaternion reads as the identity";
     Quaternion doubled{0.0f, 2.0f * s, 0.0f, 2.0f * s};
     const Vector3 quarter = toEuler(&doubled);
     EXPECT_NEAR(quarter.y, 1.5707964f, 1e-5f) << "normalised first";
-    auto fromEuler = Native<Quaternion(Vector3*)>("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad");
+    auto fromEuler = Native(math_types_calls::FromEulerRad);
     Vector3 euler{0.0f, 1.5707964f, 0.0f};
     EXPECT_TRUE(Near(fromEuler(&euler), b));
 }
 
 TEST(MathInternalCalls, GammaToLinearSpaceHasThreeRanges)
 {
-    auto gamma = Native<float(float)>("OlvexEngine.Mathf::GammaToLinearSpace");
+    auto gamma = Native(mathf_calls::GammaToLinearSpace);
     struct Case
     {
         float in, expected;
@@ -89,9 +93,9 @@ TEST(MathInternalCalls, GammaToLinearSpaceHasThreeRanges)
 
 TEST(MathInternalCalls, MatricesAndBoxes)
 {
-    auto invert = Native<int32_t(Matrix4x4*, Matrix4x4*)>("OlvexEngine.Matrix4x4::INTERNAL_CALL_Invert");
-    auto isIdentity = Native<int32_t(Matrix4x4*)>("OlvexEngine.Matrix4x4::get_isIdentity");
-    auto trs = Native<Matrix4x4(Vector3*, Quaternion*, Vector3*)>("OlvexEngine.Matrix4x4::INTERNAL_CALL_TRS");
+    auto invert = Native(geometry_calls::Invert);
+    auto isIdentity = Native(geometry_calls::IsIdentity);
+    auto trs = Native(geometry_calls::TRS);
     Vector3 position{1.0f, 2.0f, 3.0f}, scale{2.0f, 2.0f, 2.0f};
     Quaternion identity{0.0f, 0.0f, 0.0f, 1.0f};
     Matrix4x4 m = trs(&position, &identity, &scale);
@@ -109,10 +113,10 @@ TEST(MathInternalCalls, MatricesAndBoxes)
     almost.m12 = 0.00002f;
     EXPECT_EQ(isIdentity(&almost), 0);
 
-    auto contains = Native<int32_t(Bounds*, Vector3*)>("OlvexEngine.Bounds::INTERNAL_CALL_Internal_Contains");
-    auto sqrDistance = Native<float(Bounds*, Vector3*)>("OlvexEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance");
-    auto closest = Native<Vector3(Bounds*, Vector3*)>("OlvexEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint");
-    auto intersect = Native<int32_t(Ray*, Bounds*, float*)>("OlvexEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay");
+    auto contains = Native(geometry_calls::Contains);
+    auto sqrDistance = Native(geometry_calls::SqrDistance);
+    auto closest = Native(geometry_calls::ClosestPoint);
+    auto intersect = Native(geometry_calls::IntersectRay);
     Bounds box;
     box.center = Vector3{0.0f, 0.0f, 0.0f};
     box.extents = Vector3{1.0f, 2.0f, 3.0f};
@@ -154,7 +158,7 @@ TEST(MathInternalCalls, LayersAndAds)
 {
     EnsureScriptingEngine();
     RegisterMathInternalCalls();
-    auto nameToLayer = Native<int32_t(rt::String*)>("OlvexEngine.LayerMask::NameToLayer");
+    auto nameToLayer = Native(device_classes_calls::NameToLayer);
     EXPECT_EQ(nameToLayer(rt::NewStringUtf8("Default")), -1) << "no tag manager: no layer has a name";
 
     TagManager* tags = NewEngineObject<TagManager>(2, kMemBaseObject);
@@ -198,8 +202,8 @@ TEST(MathInternalCalls, LayersAndAds)
     SetGameManagerAt(kTagManagerSlot, nullptr);
     DestroyObjectNow(tags);
 
-    auto canShowAds = Native<int32_t(rt::String*)>("OlvexEngine.Advertisements.OlvexAdsInternal::CanShowAds");
-    auto show = Native<int32_t(rt::String*, rt::String*, rt::String*)>("OlvexEngine.Advertisements.OlvexAdsInternal::Show");
+    auto canShowAds = Native(kAdsCanShowAds);
+    auto show = Native(kAdsShow);
     EXPECT_EQ(canShowAds(rt::NewStringUtf8("rewardedVideo")), 0);
     EXPECT_EQ(show(nullptr, nullptr, nullptr), 0);
 }

@@ -9,6 +9,9 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Platform/Corlib/System/Exceptions.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/MathTypesCalls.h"
+#include "Runtime/EngineAPI/Calls/MathfCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +260,7 @@ float FrameDelta() { return s_FrameDelta; }
 
 TEST_F(MathTypes, ShortDampFormsUseTheFrameDeltaAndAnglesTakeTheShortWay)
 {
-    rt::RegisterInternalCall("OlvexEngine.Time::get_deltaTime", reinterpret_cast<void*>(&FrameDelta));
+    RegisterInternalCall(application_calls::DeltaTime, &FrameDelta);
     s_FrameDelta = 0.05f;
     float shortVelocity = 0.0f, fullVelocity = 0.0f;
     const float viaFrame = Mathf::CriticalDamp(1.0f, 2.0f, shortVelocity, 0.25f);
@@ -337,11 +340,11 @@ float Gamma(float v) { return v * v; }
 
 TEST_F(MathTypes, InternalCallWrappersPassCopiesByPointer)
 {
-    rt::RegisterInternalCall("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", reinterpret_cast<void*>(&EulerOf));
-    rt::RegisterInternalCall("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", reinterpret_cast<void*>(&FromEuler));
-    rt::RegisterInternalCall("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse", reinterpret_cast<void*>(&InverseOf));
-    rt::RegisterInternalCall("OlvexEngine.Quaternion::INTERNAL_CALL_Slerp", reinterpret_cast<void*>(&SlerpOf));
-    rt::RegisterInternalCall("OlvexEngine.Mathf::GammaToLinearSpace", reinterpret_cast<void*>(&Gamma));
+    RegisterInternalCall(math_types_calls::ToEulerRad, &EulerOf);
+    RegisterInternalCall(math_types_calls::FromEulerRad, &FromEuler);
+    RegisterInternalCall(math_types_calls::QuaternionInverse, &InverseOf);
+    RegisterInternalCall(math_types_calls::QuaternionSlerp, &SlerpOf);
+    RegisterInternalCall(mathf_calls::GammaToLinearSpace, &Gamma);
 
     // Radians out of the engine, times 57.29578 (bits 0x42652EE1).
     const Vector3 degrees = (Quaternion{1.0f, 2.0f, -0.5f, 0.0f}).get_ToEulerDegrees();

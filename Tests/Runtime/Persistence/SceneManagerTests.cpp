@@ -7,6 +7,7 @@
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 #include "Tests/Runtime/Persistence/LoadingStandIns.h"
 #include "Tests/Runtime/Persistence/SceneTestSupport.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,18 @@ TEST_F(SceneLoadingTest, ABundleSceneWinsOverTheBuildSettings)
 
 TEST_F(SceneLoadingTest, RecordsTakeHandlesFrom100AndSingleLoadsQueueOneCollection)
 {
+    // A load is queued only for a scene file that opens.
+    {
+        GameObject& go = NewActiveGameObject("Level7");
+        ObjectFileBuilder builder(15, false, false);
+        builder.AddObject(go);
+        builder.AddObject(*go.FindTransform());
+        std::string error;
+        ASSERT_TRUE(builder.BuildToFile("mem:/level7", &error)) << error;
+        DestroyObjectImmediateChecked(&go, 0);
+        m_Written.push_back("mem:/level7");
+        GetPersistentManager().SetPathRemap("level7", "mem:/level7");
+    }
     SceneManager scenes;
     PreloadManager* preload = GetPreloadManager();
     SceneRecord* first = nullptr;

@@ -70,8 +70,8 @@ TEST_F(ManagedPhysics, DegenerateDirectionsCastNothing)
         SCOPED_TRACE(c.length);
         Vector3 origin(0, 0, 5), direction(0, 0, -c.length);
         EXPECT_EQ(PhysicsNatives::RaycastAll(&origin, &direction, INFINITY, -1, 0)->Length(), c.cast ? 1 : 0);
-        ManagedRaycastHit hit{};
-        hit.collider = reinterpret_cast<rt::Object*>(&hit);
+        OlvexEngine::RaycastHit hit{};
+        hit.collider = reinterpret_cast<OlvexEngine::Collider*>(&hit);
         hit.distance = 77.0f;
         EXPECT_EQ(PhysicsNatives::InternalRaycast(&origin, &direction, &hit, INFINITY, -1, 0), c.cast);
         if (!c.cast)

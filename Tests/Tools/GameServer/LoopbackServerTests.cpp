@@ -176,6 +176,27 @@ TEST_F(LoopbackServer, ProbesRunOnTheTestClock) {
   EXPECT_EQ(client.ReadSome(100), Raw{}) << "a period of 0 never probes";
 }
 
+TEST_F(LoopbackServer, AProbeBurstSendsThatManyProbesAtOnce) {
+  RawClient client;
+  const ConnectionId id = Open(client, server_->PlazaPort());
+  FaultSwitches f;
+  f.probeBurst = 5000;
+  server_->SetFaults(f);
+  clock_.Advance(20000);
+  server_->RunTimers();
+  const Raw probe{0x08, 0x00, 0xFF, 0x41, 0x00, 0x00, 0x01, 0x00};
+  const Raw got = client.ReadExactly(probe.size() * 5000);
+  ASSERT_EQ(got.size(), probe.size() * 5000);
+  for (size_t at = 0; at < got.size(); at += probe.size())
+    ASSERT_TRUE(std::equal(probe.begin(), probe.end(), got.begin() + static_cast<std::ptrdiff_t>(at))) << at;
+  EXPECT_EQ(client.ReadSome(100), Raw{}) << "one burst per period";
+  EXPECT_EQ(server_->Connection(id)->probesSent, 5000u);
+  EXPECT_EQ(server_->Faults().probeBurst, 1u) << "the switch acts once";
+  clock_.Advance(20000);
+  server_->RunTimers();
+  EXPECT_EQ(client.ReadExactly(probe.size() + 1, 300), probe) << "the next probe comes alone";
+}
+
 TEST_F(LoopbackServer, TheTickerRunsOnTheTestClockAlsoWithoutProbes) {
   std::atomic<int64_t> last{0};
   std::atomic<int> calls{0};
@@ -286,6 +307,30 @@ TEST_F(LoopbackServer, CloseRightAfterAccept) {
   RawClient next;
   Open(next, server_->PlazaPort(), 2);
   EXPECT_FALSE(next.ClosedWithin(200));
+}
+
+TEST_F(LoopbackServer, ResetOnCloseResetsTheConnectionInsteadOfEndingIt) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly close");
+    FaultSwitches f;
+    f.resetOnClose = reset;
+    server_->SetFaults(f);
+    RawClient client;
+    const ConnectionId id = Open(client, server_->PlazaPort(), reset ? 2 : 1);
+    ASSERT_TRUE(server_->Close(id));
+    pollfd p{client.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    uint8_t byte = 0;
+    const ssize_t n = recv(client.Fd(), &byte, 1, 0);
+    const int error = errno;
+    if (reset) {
+      EXPECT_EQ(n, -1);
+      EXPECT_EQ(error, ECONNRESET);
+    } else {
+      EXPECT_EQ(n, 0) << "the orderly end";
+    }
+    EXPECT_FALSE(server_->Connection(id)->open);
+  }
 }
 
 TEST_F(LoopbackServer, CloseMidFrameSendsAPartOfTheNextFrameOnly) {

@@ -860,7 +860,7 @@ void ThenStartupDone(ClientRun& run)
     }, 20.0);
 }
 
-void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password)
+void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password)
 {
     namespace C = ContentNames;
     // The start-up's last steps need the login panel (the version check): it goes only after them.
@@ -868,7 +868,13 @@ void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::str
     run.ThenType(C::kAccountInput, account);
     run.ThenType(C::kPasswordInput, password);
     run.ThenTap(C::kLoginButton);
-    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 20.0);
+}
+
+void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password)
+{
+    ThenTypeLogon(run, account, password);
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == ContentNames::kLobbyScene; },
+             20.0);
 }
 
 std::string GameItemName(int32_t game)

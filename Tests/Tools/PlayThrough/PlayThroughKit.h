@@ -269,9 +269,11 @@ void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableC
 // The start-up scene's login button up and every step of its start-up check done (its last steps
 // need the login panel, the version check, and would open its failure panel were it gone).
 void ThenStartupDone(ClientRun& run);
-// The player's own way into the lobby: once the start-up is done, a finger types the account and
-// the password into the login panel's boxes through the shell's keyboard and taps the login
-// button; the loading scene the login panel goes to carries the player on to the lobby.
+// The player's own logon: once the start-up is done, a finger types the account and the password
+// into the login panel's boxes through the shell's keyboard and taps the login button.
+void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password);
+// The player's own way into the lobby: ThenTypeLogon, and the loading scene the login panel goes
+// to carries the player on to the lobby.
 void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password);
 // In the lobby: the daily sign-in panel closed by finger when it opens, then a finger on the home
 // view's enter button, and the game list's items there; each is renamed GameItemName(its game)

@@ -2,6 +2,7 @@
 // result) and the identity check against the loopback web side.
 #include "Game/Screens/Lobby/PasswordPanels.h"
 #include "Tests/Game/Screens/Account/AccountWorld.h"
+#include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 
 namespace account_test
 {
@@ -41,8 +42,8 @@ protected:
     {
         AccountWorld::SetUp();
         StoredPasswords().clear();
-        RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &StorePassword);
-        RegisterNative("OlvexEngine.PasswordStore::DeletePassword(System.String)", &DeleteStoredPassword);
+        RegisterInternalCall(client_stores_calls::TrySetPassword, &StorePassword);
+        RegisterInternalCall(client_stores_calls::DeletePassword, &DeleteStoredPassword);
         NetEvents::SetModifyPassword(nullptr);
     }
     void TearDown() override

@@ -29,7 +29,11 @@ struct LevelRecorder : EngineBridge
     std::vector<std::string> levels;
     void Log(const std::string&) override {}
     void LogWarning(const std::string&) override {}
-    void LoadLevel(const std::string& scene) override { levels.push_back(scene); }
+    bool LoadLevel(const std::string& scene) override
+    {
+        levels.push_back(scene);
+        return true;
+    }
     void Quit() override {}
     std::string LoadedLevelName() override { return {}; }
     void Invoke(OlvexEngine::ScriptBehaviour*, const std::string&, float, float) override {}

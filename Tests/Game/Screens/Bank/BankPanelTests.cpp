@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Rendering/RenderingClasses.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 namespace bank_test
 {
@@ -76,12 +77,12 @@ protected:
         RegisterCameraInternalCalls();
         ToolkitWorld::RegisterScreen();
         PublishScreenManager(&m_Screen);
-        RegisterNative("OlvexEngine.Input::get_touchCount", &PointerTouchCount);
-        RegisterNative("OlvexEngine.Input::GetTouch", &PointerTouch);
-        RegisterNative("OlvexEngine.Input::GetMouseButtonDown", &PointerDown);
-        RegisterNative("OlvexEngine.Input::GetMouseButtonUp", &PointerUp);
-        RegisterNative("OlvexEngine.Input::GetMouseButton", &PointerHeld);
-        RegisterNative("OlvexEngine.Input::INTERNAL_get_mousePosition", &PointerMouse);
+        RegisterInternalCall(application_calls::TouchCount, &PointerTouchCount);
+        RegisterInternalCall(application_calls::GetTouch, &PointerTouch);
+        RegisterInternalCall(application_calls::GetMouseButtonDown, &PointerDown);
+        RegisterInternalCall(application_calls::GetMouseButtonUp, &PointerUp);
+        RegisterInternalCall(application_calls::GetMouseButton, &PointerHeld);
+        RegisterInternalCall(application_calls::MousePosition, &PointerMouse);
         Pointer() = {};
         UICamera::rayHitObject = nullptr;
         camera = MakeObject(C::kUICamera)->AddComponent<OlvexEngine::Camera>();

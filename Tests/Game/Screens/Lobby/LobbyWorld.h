@@ -39,7 +39,11 @@ struct SceneLoads : EngineBridge
     std::vector<std::string> levels;
     void Log(const std::string& text) override { next->Log(text); }
     void LogWarning(const std::string& text) override { next->LogWarning(text); }
-    void LoadLevel(const std::string& scene) override { levels.push_back(scene); }
+    bool LoadLevel(const std::string& scene) override
+    {
+        levels.push_back(scene);
+        return true;
+    }
     void Quit() override {}
     std::string LoadedLevelName() override { return ContentNames::kLobbyScene; }
     void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float repeat) override

@@ -8,6 +8,8 @@
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/GUICalls.h"
 
 namespace screens_test
 {
@@ -45,8 +47,8 @@ protected:
         ScreensWorld::SetUp();
         (void)s_OverlayClassesPublished;
         RegisterTextInternalCalls();
-        RegisterNative("OlvexEngine.Time::get_realtimeSinceStartup", &RealTimeNow);
-        RegisterNative("OlvexEngine.Application::set_targetFrameRate", &RecordTargetFrameRate);
+        RegisterInternalCall(application_calls::RealtimeSinceStartup, &RealTimeNow);
+        RegisterInternalCall(application_calls::SetTargetFrameRate, &RecordTargetFrameRate);
         s_RealTime = 10.0f;
         s_TargetFrameRate = 0;
     }
@@ -111,9 +113,9 @@ TEST_F(Overlays, AnOverlayObjectOfTheNameIsReused)
 
 TEST_F(Overlays, TheDebugTextDrawsItsLabelAndNothingWithoutOne)
 {
-    RegisterNative("OlvexEngine.GUIUtility::Internal_GetGUIDepth", &InsideOnGUI);
-    RegisterNative("OlvexEngine.GUI::INTERNAL_CALL_DoLabel", &RecordLabel);
-    RegisterNative("OlvexEngine.GUIStyle::Init", &NoNativeStyle);
+    RegisterInternalCall(gui_calls::GUIDepth, &InsideOnGUI);
+    RegisterInternalCall(gui_calls::GUIDoLabel, &RecordLabel);
+    RegisterInternalCall(gui_calls::StyleInit, &NoNativeStyle);
     s_Labels.clear();
     rt::Ref<DebugTextOverlay> overlay = AddScript<DebugTextOverlay>(MakeObject("Debug"));
     overlay->OnGUI();

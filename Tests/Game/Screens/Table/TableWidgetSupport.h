@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
 #include "Tools/DataWriter/CardRuleText.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
 
 #include <algorithm>
 #include <string>
@@ -41,9 +42,10 @@ inline std::vector<std::string>& PlayedEffects()
     static std::vector<std::string> played;
     return played;
 }
-inline void RecordEffect(OlvexEngine::AudioSource*, OlvexEngine::AudioClip* clip, float)
+inline void RecordEffect(rt::Object*, rt::Object* clip, float)
 {
-    PlayedEffects().push_back(clip != nullptr ? rt::StringToUtf8(clip->get_name().get()) : "null");
+    PlayedEffects().push_back(clip != nullptr ? rt::StringToUtf8(rt::Cast<OlvexEngine::AudioClip>(clip)->get_name().get())
+                                              : "null");
 }
 
 // The frames the network manager queued since the last call, as (main, sub, payload).
@@ -70,7 +72,7 @@ protected:
         (void)published;
         ScreensWorld::SetUp();
         RegisterAudioInternalCalls();
-        RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordEffect);
+        RegisterInternalCall(audio_calls::PlayOneShot, &RecordEffect);
         PlayedEffects().clear();
         UITools::lastClip = nullptr;
         UITools::soundListener = nullptr;

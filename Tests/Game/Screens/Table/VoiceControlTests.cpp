@@ -4,6 +4,7 @@
 #include "Game/Screens/Table/VoiceControls.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 namespace table_widgets_test
 {
@@ -47,8 +48,8 @@ protected:
     void SetUp() override
     {
         TableWidgetWorld::SetUp();
-        RegisterNative("OlvexEngine.Input::get_touchCount", &FakeTouchCount);
-        RegisterNative("OlvexEngine.Input::GetTouch", &FakeTouch);
+        RegisterInternalCall(application_calls::TouchCount, &FakeTouchCount);
+        RegisterInternalCall(application_calls::GetTouch, &FakeTouch);
         Touches() = {};
         toolkit_test::Prefs().erase(C::kPrefVoiceMuted);
         VoiceTalkLink::Installed() = &link;

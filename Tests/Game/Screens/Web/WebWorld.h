@@ -20,6 +20,7 @@
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Game/Screens/TableTestSupport.h"
 #include "Tools/GameServer/WebSide.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <chrono>
 #include <thread>
@@ -55,7 +56,7 @@ protected:
         TableWorld::SetUp();
         RegisterApplicationInternalCalls();
         RegisterWebRequestInternalCalls();
-        RegisterNative("OlvexEngine.Application::OpenURL", &RecordOpenUrl);
+        RegisterInternalCall(application_calls::OpenURL, &RecordOpenUrl);
         OpenedUrls().clear();
         InstallWebRequests();
         std::string error;

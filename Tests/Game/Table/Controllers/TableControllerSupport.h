@@ -44,10 +44,11 @@ class SceneLoadRecorder final : public EngineBridge
 public:
     void Log(const std::string& line) override { logs.push_back(line); }
     void LogWarning(const std::string& line) override { logs.push_back(line); }
-    void LoadLevel(const std::string& scene) override
+    bool LoadLevel(const std::string& scene) override
     {
         loads.push_back(scene);
         kindsAtLoad.push_back(GameGlobals::GameKind);
+        return true;
     }
     void Quit() override {}
     std::string LoadedLevelName() override { return {}; }

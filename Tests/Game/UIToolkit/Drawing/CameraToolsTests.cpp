@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
+#include "Runtime/EngineAPI/Calls/AudioCalls.h"
 
 namespace toolkit_test
 {
@@ -215,10 +216,10 @@ TEST_F(CameraTools, APanelOnTheLayerServesWhenThereIsNoRoot)
 TEST_F(CameraTools, WithNoListenerAnywhereTheMainCameraHearsInterfaceSounds)
 {
     // The sound settings reach the engine's audio, which this programme does not run.
-    RegisterNative("OlvexEngine.AudioSource::set_priority", +[](OlvexEngine::AudioSource*, int32_t) {});
-    RegisterNative("OlvexEngine.AudioSource::set_pitch", +[](OlvexEngine::AudioSource*, float) {});
-    RegisterNative("OlvexEngine.AudioSource::PlayOneShot",
-                   +[](OlvexEngine::AudioSource*, OlvexEngine::AudioClip*, float) {});
+    RegisterInternalCall(audio_calls::SetPriority, +[](rt::Object*, int32_t) {});
+    RegisterInternalCall(audio_calls::SetPitch, +[](rt::Object*, float) {});
+    RegisterInternalCall(audio_calls::PlayOneShot,
+                   +[](rt::Object*, rt::Object*, float) {});
     UITools::soundListener = nullptr;
     UITools::lastClip = nullptr;
     MakeCamera("other", -1);

@@ -2,6 +2,7 @@
 // hidden-input keyboard marker, Return, Backspace, password masks, copy and paste through the
 // engine's copy buffer, the saved value, and text from outside (long pastes, broken pairs).
 #include "Classes/Keyboard/TouchScreenKeyboard.h"
+#include "Classes/Keyboard/TouchScreenKeyboardCalls.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Objects/ApplicationFolders.h"
@@ -64,15 +65,15 @@ protected:
     void SetUp() override
     {
         InteractionWorld::SetUp();
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", &KeyboardConstruct);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::Destroy", &KeyboardDestroy);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::get_text", &KeyboardText);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::set_text", &KeyboardSetText);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::set_hideInput", &KeyboardHideInput);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::get_active", &KeyboardActive);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::set_active", &KeyboardSetActive);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::get_done", &KeyboardDone);
-        RegisterNative("OlvexEngine.TouchScreenKeyboard::get_wasCanceled", &KeyboardCanceled);
+        RegisterInternalCall(touch_screen_keyboard_calls::Constructor, &KeyboardConstruct);
+        RegisterInternalCall(touch_screen_keyboard_calls::Destroy, &KeyboardDestroy);
+        RegisterInternalCall(touch_screen_keyboard_calls::GetText, &KeyboardText);
+        RegisterInternalCall(touch_screen_keyboard_calls::SetText, &KeyboardSetText);
+        RegisterInternalCall(touch_screen_keyboard_calls::SetHideInput, &KeyboardHideInput);
+        RegisterInternalCall(touch_screen_keyboard_calls::GetActive, &KeyboardActive);
+        RegisterInternalCall(touch_screen_keyboard_calls::SetActive, &KeyboardSetActive);
+        RegisterInternalCall(touch_screen_keyboard_calls::GetDone, &KeyboardDone);
+        RegisterInternalCall(touch_screen_keyboard_calls::GetWasCanceled, &KeyboardCanceled);
         RegisterTextEditingInternalCalls();
         RegisterGUIStyleRecordInternalCalls();
         s_Keyboard = FakeKeyboard();

@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/Interaction/UISavedSetting.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ protected:
     void SetUp() override
     {
         InteractionWorld::SetUp();
-        RegisterNative("OlvexEngine.PlayerPrefs::TrySetInt", &SetWhole);
-        RegisterNative("OlvexEngine.PlayerPrefs::GetInt", &GetWhole);
+        RegisterInternalCall(application_calls::TrySetInt, &SetWhole);
+        RegisterInternalCall(application_calls::GetInt, &GetWhole);
         UIToggleSwitch::liveToggles = nullptr;
         UIToggleSwitch::current = nullptr;
         UIPopupList::current = nullptr;

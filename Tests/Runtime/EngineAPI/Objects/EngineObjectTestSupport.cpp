@@ -10,6 +10,7 @@
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Runtime/EngineAPI/Calls/MathTypesCalls.h"
 
 #include <ostream>
 
@@ -75,10 +76,11 @@ OlvexEngine::Quaternion InverseOf(OlvexEngine::Quaternion* rotation)
     return OlvexEngine::Quaternion::FromNative(Conjugate(rotation->ToNative()));
 }
 
-void RegisterIfMissing(const char* name, void* native)
+template <class Sig>
+void RegisterIfMissing(InternalCall<Sig> call, std::type_identity_t<Sig>* native)
 {
-    if (rt::ResolveInternalCall(name) == nullptr)
-        rt::RegisterInternalCall(name, native);
+    if (rt::ResolveInternalCall(call) == nullptr)
+        RegisterInternalCall(call, native);
 }
 } // namespace
 
@@ -86,9 +88,9 @@ void EngineObjectTest::SetUp()
 {
     RegisterObjectInternalCalls();
     RegisterTransformInternalCalls();
-    RegisterIfMissing("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", reinterpret_cast<void*>(&FromEulerRad));
-    RegisterIfMissing("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", reinterpret_cast<void*>(&ToEulerRad));
-    RegisterIfMissing("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse", reinterpret_cast<void*>(&InverseOf));
+    RegisterIfMissing(math_types_calls::FromEulerRad, &FromEulerRad);
+    RegisterIfMissing(math_types_calls::ToEulerRad, &ToEulerRad);
+    RegisterIfMissing(math_types_calls::QuaternionInverse, &InverseOf);
     Probe::Calls().clear();
     m_Tags = NewEngineObject<TagManager>(0, kMemBaseObject);
     SetGameManagerAt(kTagManagerSlot, m_Tags);

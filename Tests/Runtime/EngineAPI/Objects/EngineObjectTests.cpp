@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
+#include "Runtime/EngineAPI/Calls/EngineObjectsCalls.h"
 
 #include <gc/gc.h>
 
@@ -213,7 +214,7 @@ TEST_F(EngineObjectTest, NamesFlagsAndLayers)
     EXPECT_FALSE(go->get_activeSelf());
     EXPECT_FALSE(go->get_activeInHierarchy());
     // Booleans arrive as 32-bit integers: any non-zero value is true.
-    auto setActive = rt::ResolveICall<void(rt::Object*, int32_t)>("OlvexEngine.GameObject::SetActive(System.Boolean)");
+    auto setActive = rt::ResolveInternalCall(engine_objects_calls::SetActive);
     setActive(go.get(), 2);
     EXPECT_TRUE(go->get_activeSelf());
     // A null name is the empty text.

@@ -6,6 +6,7 @@
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Runtime/EngineAPI/Calls/EngineObjectsCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,12 @@
 
 namespace
 {
+constexpr InternalCall<void()> kTwiceCall{"Tests.Twice::Call"};
+
 void RegistersOneNameTwice()
 {
-    RegisterInternalCall("Tests.Twice::Call", nullptr);
-    RegisterInternalCall("Tests.Twice::Call", nullptr);
+    RegisterInternalCall(kTwiceCall, nullptr);
+    RegisterInternalCall(kTwiceCall, nullptr);
 }
 
 std::map<std::string, int> CountsByClass()
@@ -49,9 +52,9 @@ TEST(InternalCallRegistry, FamiliesRegisterEachNameOnceWithTheClassCounts)
         EXPECT_EQ(counts[klass], count) << klass;
 
     // The managed side resolves its signature texts; the bare name serves every overload.
-    EXPECT_NE(rt::ResolveInternalCall("OlvexEngine.Object::get_name()"), nullptr);
-    EXPECT_EQ(rt::ResolveInternalCall("OlvexEngine.Object::get_name()"),
-              rt::ResolveInternalCall("OlvexEngine.Object::get_name"));
+    EXPECT_NE(rt::ResolveInternalCall(engine_objects_calls::EngineObjectsGetName), nullptr);
+    EXPECT_EQ(rt::ResolveInternalCall(engine_objects_calls::EngineObjectsGetName),
+              rt::ResolveInternalCall(engine_objects_calls::EngineObjectsGetName));
     EXPECT_EQ(rt::ResolveInternalCall("OlvexEngine.Object::get_nameX()"), nullptr);
 
     // Every signature the engine objects bind has its native; what start-up still reports

@@ -19,11 +19,13 @@ int32_t Probe()
     return 7;
 }
 
+constexpr InternalCall<int32_t()> kProbeCall{"Tests.Start::Probe()"};
+
 void RegisterProbe()
 {
     ++s_Registrations;
     s_RuntimeUpWhileRegistering = rt::RuntimeStarted();
-    RegisterInternalCall("Tests.Start::Probe", reinterpret_cast<void*>(&Probe));
+    RegisterInternalCall(kProbeCall, &Probe);
 }
 
 int SwallowConsole(int, const char*, va_list)
@@ -44,7 +46,7 @@ TEST(ScriptingRuntimeStart, InternalCallsAreRegisteredBeforeTheRootDomain)
     EXPECT_FALSE(s_RuntimeUpWhileRegistering);
     ASSERT_TRUE(rt::RuntimeStarted());
     EXPECT_STREQ(rt::CurrentDomain()->name, kRootDomainName);
-    EXPECT_EQ(rt::ResolveInternalCall("Tests.Start::Probe()"), reinterpret_cast<void*>(&Probe));
+    EXPECT_EQ(rt::ResolveInternalCall(kProbeCall), &Probe);
     ShutdownScriptingRuntime();
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
+#include "Tests/Platform/UIKit/Window/XvfbServer.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
@@ -19,7 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,14 +49,20 @@ std::string BuildProgram(const char* relativePath)
     return folder.substr(0, folder.rfind('/')) + "/" + relativePath;
 }
 
-// Runs the client on the bundle folder, with its home and preferences under home; a client that
-// starts runs for the given seconds, then terminates as the shell does.
-ProcessResult RunClient(const std::string& bundle, const std::string& home, const char* seconds = "5")
+// A client started on the bundle folder, with its home and preferences under home; a client that
+// starts runs for the given seconds, then terminates as the shell does. `window` runs it in a
+// desktop window on the DISPLAY of this process.
+struct StartedClient
 {
-    ProcessResult result;
+    pid_t pid = -1;
+    int output = -1; // the read end of its standard output and error
+};
+StartedClient StartClient(const std::string& bundle, const std::string& home, const char* seconds, bool window = false)
+{
+    StartedClient started;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return result;
+        return started;
     const std::string program = BuildProgram("olvex_client");
     const pid_t child = fork();
     if (child == 0)
@@ -67,14 +77,30 @@ ProcessResult RunClient(const std::string& bundle, const std::string& home, cons
         setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
         setenv("OLVEX_RUN_SECONDS", seconds, 1);
+        if (window)
+        {
+            setenv("OLVEX_WINDOW", "1", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
         execl(program.c_str(), "olvex_client", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
+    started.pid = child;
+    started.output = pipeEnds[0];
+    return started;
+}
+
+// Reads the started client's output to its end and waits for it.
+ProcessResult FinishClient(const StartedClient& started)
+{
+    ProcessResult result;
+    if (started.pid < 0)
+        return result;
     char buffer[4096];
     for (;;)
     {
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof(buffer));
+        const ssize_t got = read(started.output, buffer, sizeof(buffer));
         if (got > 0)
         {
             result.output.append(buffer, static_cast<size_t>(got));
@@ -84,14 +110,19 @@ ProcessResult RunClient(const std::string& bundle, const std::string& home, cons
             continue;
         break;
     }
-    close(pipeEnds[0]);
+    close(started.output);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR)
     {
     }
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+ProcessResult RunClient(const std::string& bundle, const std::string& home, const char* seconds = "5")
+{
+    return FinishClient(StartClient(bundle, home, seconds));
 }
 
 // A "mainData" holding the given managers, each written by its own serialize operations.
@@ -243,4 +274,191 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     EXPECT_NE(run.output.find("Managed API areas not in this build (not looked up): animator and director, "),
               std::string::npos)
         << run.output;
+}
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// How one file of the writer's data folder is damaged.
+enum class Damage
+{
+    kRemoved,
+    kTruncated,        // its second half cut off
+    kHeaderFlipped,    // the metadata and file sizes of the 20-byte header inverted
+    kMetadataFlipped,  // the 20 bytes after the header inverted: engine version, build target
+};
+const char* NameOf(Damage damage)
+{
+    switch (damage)
+    {
+    case Damage::kRemoved: return "removed";
+    case Damage::kTruncated: return "truncated";
+    case Damage::kHeaderFlipped: return "header flipped";
+    case Damage::kMetadataFlipped: return "metadata flipped";
+    }
+    return "?";
+}
+
+// The writer's data folder, written once for the tests that damage a copy of it.
+class WrittenData : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Folder = new FileTestFolder();
+        s_Data = *s_Folder / "Data";
+        mkdir(s_Data.c_str(), 0755);
+        const std::string writer = BuildProgram("Tools/DataWriter/olvex_datawriter") + " " + s_Data + " >" +
+                                   (*s_Folder / "writer.log") + " 2>&1";
+        s_Written = std::system(writer.c_str()) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Folder;
+        s_Folder = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_Written) << "the data writer failed, see " << (*s_Folder / "writer.log"); }
+
+    // A bundle whose data folder is the written one with `file` damaged; the other files are hard
+    // links to the written ones, the damaged one a file of its own.
+    static void MakeDamagedCopy(const Bundle& bundle, const std::string& file, Damage damage)
+    {
+        fs::copy(s_Data, bundle.data, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+        const fs::path target = fs::path(bundle.data) / file;
+        std::ifstream in(fs::path(s_Data) / file, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 64u) << file;
+        fs::remove(target);
+        if (damage == Damage::kRemoved)
+            return;
+        if (damage == Damage::kTruncated)
+            bytes.resize(bytes.size() / 2);
+        const size_t from = damage == Damage::kHeaderFlipped ? 0 : 20;
+        const size_t count = damage == Damage::kHeaderFlipped ? 8 : damage == Damage::kMetadataFlipped ? 20 : 0;
+        for (size_t i = from; i < from + count; ++i)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+        std::ofstream(target, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    static inline FileTestFolder* s_Folder = nullptr;
+    static inline std::string s_Data;
+    static inline bool s_Written = false;
+};
+} // namespace
+
+// A damaged file of the build stops the client before anything is shown: it names the file on the
+// console and ends with status 1, where it used to show an empty screen and end with 0. The shared
+// assets of the first scene, the fonts and the resources it names, and the level files of the
+// loading and a table scene, each removed, cut short or with bytes inverted.
+TEST_F(WrittenData, ADamagedDataFileStopsTheClientNamingTheFile)
+{
+    const char* const files[] = {"sharedassets0.assets", "fonts.assets", "resources.assets", "level1", "level6"};
+    for (const char* file : files)
+        for (Damage damage : {Damage::kRemoved, Damage::kTruncated, Damage::kHeaderFlipped, Damage::kMetadataFlipped})
+        {
+            SCOPED_TRACE(std::string(file) + " " + NameOf(damage));
+            Bundle bundle;
+            MakeDamagedCopy(bundle, file, damage);
+            if (HasFatalFailure())
+                return;
+            const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home", "1");
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            const std::string said = std::string("The data file '") + file + "' is " +
+                                     (damage == Damage::kRemoved ? "missing." : "damaged.");
+            EXPECT_NE(run.output.find("PlayerInitEngineNoGraphics: " + said + "\n   engine intialization failed\n"),
+                      std::string::npos)
+                << run.output;
+            // Stopped before the graphics start: no screen was shown.
+            EXPECT_EQ(run.output.find("-> applicationDidBecomeActive()"), std::string::npos) << run.output;
+        }
+}
+
+namespace
+{
+// The window of that name on the X display, as xwininfo lists the root's children: its id and
+// size; id empty when there is none.
+struct ListedWindow
+{
+    std::string id;
+    int width = 0, height = 0;
+};
+ListedWindow FindWindowNamed(const std::string& name)
+{
+    ListedWindow found;
+    FILE* list = popen("xwininfo -root -children 2>/dev/null", "r");
+    if (list == nullptr)
+        return found;
+    char line[1024];
+    const std::string quoted = "\"" + name + "\"";
+    while (std::fgets(line, sizeof(line), list) != nullptr)
+    {
+        const std::string text = line;
+        const size_t at = text.find(quoted);
+        if (at == std::string::npos)
+            continue;
+        const size_t start = text.find("0x");
+        found.id = text.substr(start, text.find(' ', start) - start);
+        std::sscanf(text.c_str() + text.find(": ", at) + 2, "%*s %dx%d", &found.width, &found.height);
+        if (found.width == 0) // no class list: the size follows the name
+            std::sscanf(text.c_str() + at + quoted.size(), ": () %dx%d", &found.width, &found.height);
+    }
+    pclose(list);
+    return found;
+}
+} // namespace
+
+// In a desktop window the same failure is said in the system's message box over the window, and
+// the client ends with status 1 only once the player dismissed it (with Return). The box is the
+// system's: the game's own dialogs need the data that failed, and nothing is drawn yet.
+TEST_F(WrittenData, InAWindowTheDamagedFileIsNamedInAMessageBox)
+{
+    XvfbServer server;
+    if (!server.Start("1280x1024x24"))
+        GTEST_SKIP() << server.Problem();
+    for (const char* tool : {"xwininfo", "xdotool", "import"})
+        if (!XvfbServer::OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed (packages x11-utils, xdotool, imagemagick): skipped";
+    Bundle bundle;
+    MakeDamagedCopy(bundle, "fonts.assets", Damage::kTruncated);
+    ASSERT_FALSE(HasFatalFailure());
+    const StartedClient client = StartClient(bundle.folder.Path(), bundle.folder / "home", "30", true);
+    ASSERT_GT(client.pid, 0);
+
+    ListedWindow box;
+    for (int i = 0; i < 300 && box.id.empty(); ++i)
+    {
+        box = FindWindowNamed("The game cannot start");
+        if (box.id.empty())
+            usleep(100 * 1000);
+    }
+    // Up, and the client waits for the player.
+    const bool waiting = waitpid(client.pid, nullptr, WNOHANG) == 0;
+    std::string shot;
+    if (!box.id.empty())
+    {
+        const std::string path = bundle.folder / "box.rgba";
+        const std::string command = "import -silent -window " + box.id + " -depth 8 rgba:" + path + " 2>/dev/null";
+        if (std::system(command.c_str()) == 0)
+        {
+            std::ifstream in(path, std::ios::binary);
+            shot.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        const std::string dismiss = "xdotool windowfocus --sync " + box.id + " key Return";
+        EXPECT_EQ(std::system(dismiss.c_str()), 0);
+    }
+    else
+        kill(client.pid, SIGTERM);
+    const ProcessResult run = FinishClient(client);
+    ASSERT_FALSE(box.id.empty()) << "no message box came up:\n" << run.output;
+    EXPECT_TRUE(waiting) << "the client ended before the box was dismissed";
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("The data file 'fonts.assets' is damaged."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No message box"), std::string::npos) << run.output;
+    // The box holds a line of text and a button: not one colour over its whole size.
+    ASSERT_EQ(shot.size(), static_cast<size_t>(box.width) * box.height * 4);
+    size_t differing = 0;
+    for (size_t i = 4; i < shot.size(); i += 4)
+        differing += shot.compare(i, 3, shot, 0, 3) != 0;
+    EXPECT_GT(differing, shot.size() / 4 / 50) << "the box is nearly one colour";
 }
