@@ -278,6 +278,22 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         return true;
     }, double(seconds) + 10.0);
 }
+// Once the cards are at rest and the seats' marks gone: the kit's layout check of the screen as it is
+// drawn, and the table's own look, whose faults go to `faults`; no frame is read.
+inline void ThenCheckTable(ClientRun& run, const std::string& what, std::function<TableController*()> table,
+                           std::vector<std::string>* faults)
+{
+    run.Then(what, [what, table, faults](ClientRun& r) {
+        TableController* at = table();
+        if (at == nullptr || !CardsAtRest() || !MarksGone())
+            return false;
+        r.CheckLayout(what);
+        for (const std::string& fault : TableLayoutFaults(*at))
+            faults->push_back(what + ": " + fault);
+        return true;
+    }, 10.0);
+}
+
 // ---- Comparing table frames ----
 
 // How two frames of one size differ over the rows [firstRow, endRow) (from the bottom edge; -1: to

@@ -250,15 +250,16 @@ char TableLetterOf(const char* scene)
 }
 
 // Where cards land: the played-card anchors at every seat's panel; the current card at full size at
-// the discard row's right end (B's above the row, in the middle below where the popups open); the
-// row under where the popups open, its cards a little larger than the table's half size (B's a little smaller, between its side
-// seats' melds, under its top seats'), kept in rows of ten from x 77 by its own steps.
+// the discard row's right end (B's above the row, in the middle); the row just under where the popups
+// open, so that it shows under an offer, its cards a little larger than the table's half size (B's a
+// little smaller, between its side seats' melds), kept in rows of ten from x 77 by its own steps:
+// three rows fit above the hand (a round's last discards may reach it).
 bool AddTableCardAreas(WriterKit& kit, GameObject* root, TableController* table, int32_t seats)
 {
     const bool eight = seats == TableControllerB::kPolicy.seats;
     GameObject* anchors = kit.Object("PlayedCards", root);
     GameObject* current = kit.Object("CurrentCard", root, eight ? 0.0f : 215.0f, eight ? -25.0f : -40.0f);
-    GameObject* discards = kit.Object("Discards", root, eight ? -190.0f : -270.0f, eight ? -95.0f : -30.0f);
+    GameObject* discards = kit.Object("Discards", root, eight ? -190.0f : -270.0f, eight ? -95.0f : -10.0f);
     if (anchors == nullptr || current == nullptr || discards == nullptr || kit.Script<DiscardPileView>(discards) == nullptr)
         return false;
     const float scale = eight ? 0.9f : 1.2f;
