@@ -7,7 +7,7 @@
 // goes out as 402/3 and the success box shows once the server's 402/4 answer arrived. Then the
 // reward popup, two floating scores on the seats and a dealt practice hand show. An object marked to persist lives on through the scene loads, an unmarked one goes.
 // The panel, the shop, the reward and the hand with the scores are read back from the presented
-// frame and compared with the project's reference captures. Last, the server offers relief: the
+// frame, checked by the kit's layout check and compared with the project's reference captures. Last, the server offers relief: the
 // relief panel's claim goes to the plaza, and its way back to the table logs on to the table's
 // server again, which seats the player where he was.
 #include "Game/App/GameData.h"
