@@ -227,7 +227,13 @@ bool ClientRun::CheckLayout(const std::string& where)
 
 void ClientRun::ThenCheckLayout(const std::string& where)
 {
-    Then("check the layout of " + where, [where](ClientRun& run) {
+    // A panel opened in the steps before starts its widgets in the next frame and draws them in the
+    // one after.
+    auto refreshes = std::make_shared<int>(0);
+    Then("check the layout of " + where, [where, refreshes](ClientRun& run) {
+        if (++*refreshes < 3)
+            return false;
+        *refreshes = 0;
         run.CheckLayout(where);
         return true;
     });
@@ -922,10 +928,18 @@ struct SeenWidget
     std::string path;
     ScreenBox box;
     int panel = -1;          // index of its panel's root in the walk's list
-    bool tapTarget = false;  // its object takes taps
-    ScreenBox touch;         // its collider on screen, for a tap target
+    ScreenBox touch;         // its collider on screen
     bool textField = false;
     bool handCard = false;
+    int32_t depth = 0;       // the UI camera takes the highest of what lies under a finger
+};
+
+// A visible widget whose object stops taps without taking them itself (a popup's frame or backdrop).
+struct TapStopper
+{
+    int panel = -1;
+    ScreenBox touch;
+    int32_t depth = 0;
 };
 
 // How far an edge may stray before it counts: half a pixel of the screen.
@@ -1073,7 +1087,7 @@ void CheckLabel(UILabel& label, const std::string& path, std::vector<std::string
 }
 } // namespace
 
-std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& under)
+std::vector<std::string> LayoutFaults()
 {
     std::vector<std::string> faults;
     rt::Ref<OlvexEngine::GameObject> rootObject = NamedObject(ContentNames::kUIRoot);
@@ -1089,9 +1103,10 @@ std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& un
     const ScreenBox screenBox{0, 0, screen.width, screen.height};
 
     std::vector<SeenWidget> seen;
+    std::vector<TapStopper> stoppers;
     std::vector<rt::Ref<OlvexEngine::GameObject>> panels;
-    std::vector<const OlvexEngine::GameObject*> targets; // objects already taken as tap targets
-    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = (under ? under : rootObject)->GetComponentsInChildren<UIWidgetBase>();
+    std::vector<const OlvexEngine::GameObject*> targets; // objects already taken
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = rootObject->GetComponentsInChildren<UIWidgetBase>();
     for (int32_t i = 0; i < widgets->Length(); ++i)
     {
         UIWidgetBase& widget = *(*widgets)[i];
@@ -1112,22 +1127,25 @@ std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& un
         if (!Holds(screenBox, w.box))
             faults.push_back(w.path + " lies partly off the " + Figure(screen.width) + " x " + Figure(screen.height) +
                              " screen: " + Corners(w.box) + " points");
-        // One tap target per object, the first visible widget on it.
-        if (std::find(targets.begin(), targets.end(), w.go.get()) == targets.end() && TakesTaps(w.go) &&
-            TouchBox(*camera, w.go, &w.touch))
+        // One tap target or stopper per object: the first visible widget on it.
+        if (std::find(targets.begin(), targets.end(), w.go.get()) != targets.end() || !TouchBox(*camera, w.go, &w.touch))
+            continue;
+        targets.push_back(w.go.get());
+        rt::Ref<OlvexEngine::GameObject> panel = PanelRootOf(w.go->get_transform(), root);
+        auto at = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p.get() == panel.get(); });
+        w.panel = int(at - panels.begin());
+        if (at == panels.end())
+            panels.push_back(panel);
+        w.depth = widget.GetRaycastDepth();
+        if (!TakesTaps(w.go))
         {
-            targets.push_back(w.go.get());
-            w.tapTarget = true;
-            w.textField = static_cast<bool>(w.go->GetComponent<UIInput>());
-            for (rt::Ref<OlvexEngine::Transform> t = w.go->get_transform(); t && !w.handCard; t = t->get_parent())
-                w.handCard = t->get_gameObject()->GetComponent<HandCardView>() || t->get_gameObject()->GetComponent<HandCard>();
-            rt::Ref<OlvexEngine::GameObject> panel = PanelRootOf(w.go->get_transform(), root);
-            auto at = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p.get() == panel.get(); });
-            w.panel = int(at - panels.begin());
-            if (at == panels.end())
-                panels.push_back(panel);
-            seen.push_back(w);
+            stoppers.push_back(TapStopper{w.panel, w.touch, w.depth});
+            continue;
         }
+        w.textField = static_cast<bool>(w.go->GetComponent<UIInput>());
+        for (rt::Ref<OlvexEngine::Transform> t = w.go->get_transform(); t && !w.handCard; t = t->get_parent())
+            w.handCard = t->get_gameObject()->GetComponent<HandCardView>() || t->get_gameObject()->GetComponent<HandCard>();
+        seen.push_back(w);
     }
 
     constexpr float kFingerPoints = 44.0f;
@@ -1145,18 +1163,13 @@ std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& un
             if (a.handCard || b.handCard || !Overlap(a.touch, b.touch, &common) || IsAncestor(a.go, b.go) ||
                 IsAncestor(b.go, a.go))
                 continue;
-            if (a.panel != b.panel)
-            {
-                // A panel whose root takes the taps where the two meet lies over the other there.
-                bool covered = false;
-                for (int p : {a.panel, b.panel})
-                {
-                    ScreenBox cover;
-                    covered = covered || (TouchBox(*camera, panels[size_t(p)], &cover) && Holds(cover, common));
-                }
-                if (covered)
-                    continue;
-            }
+            // Where a panel's frame stops the taps above the other panel's target, that one is covered.
+            if (a.panel != b.panel && std::any_of(stoppers.begin(), stoppers.end(), [&](const TapStopper& stop) {
+                    return ((stop.panel == a.panel && stop.depth > b.depth) ||
+                            (stop.panel == b.panel && stop.depth > a.depth)) &&
+                           Holds(stop.touch, common);
+                }))
+                continue;
             faults.push_back(a.path + " and " + b.path + " overlap: both take taps on " + Corners(common) + " points");
         }
     return faults;

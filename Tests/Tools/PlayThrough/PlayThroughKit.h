@@ -51,11 +51,15 @@ class ClientRun;
 using Step = std::function<bool(ClientRun&)>;
 
 // The virtual screens a run may show (OLVEX_SCREEN's form). The landscape phone screen the game is
-// laid out for, at one pixel per point: the same layout in UI units as the device's 1136 x 640
-// pixels at a quarter of the pixels to draw and compare. The narrower landscape screen that must
-// fit too, at the device's two pixels per point. The portrait screen the card tables' programs
-// still run on.
-inline constexpr const char* kLandscapeScreen = "568x320@1";
+// laid out for, at the device's 1136 x 640 pixels: captures compared with references are taken
+// there, since a label's glyphs then stand on whole pixels (at one pixel a point they are drawn at
+// half the size the font's atlas holds them, and their edges move with where the atlas placed
+// them, which the order texts come in decides). The same screen at one pixel a point, the same
+// layout in UI units with a quarter of the pixels to draw, for runs that compare no capture. The
+// narrower landscape screen that must fit too. The portrait screen the card tables' programs still
+// run on.
+inline constexpr const char* kLandscapeScreen = "568x320@2";
+inline constexpr const char* kLandscapeScreenAtOnePixel = "568x320@1";
 inline constexpr const char* kNarrowLandscapeScreen = "480x320@2";
 inline constexpr const char* kPortraitScreen = "160x240@2";
 
@@ -77,8 +81,9 @@ public:
     // A finger on the text field, the shell's keyboard up for it, the text typed, and the field
     // showing it.
     void ThenType(const std::string& fieldName, const std::string& text);
-    // The layout check of the screen as it is drawn now (LayoutFaults): each fault becomes a
-    // failure of the run, "layout of <where>: <fault>". Called before every capture.
+    // The layout check of the screen as it is drawn two refreshes on (LayoutFaults; what the steps
+    // before opened is drawn by then): each fault becomes a failure of the run, "layout of <where>:
+    // <fault>". Called before every capture.
     void ThenCheckLayout(const std::string& where);
     // The same check inside a step (a capture step's own): answers whether it found nothing.
     bool CheckLayout(const std::string& where);
@@ -283,20 +288,21 @@ void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted = {});
 std::string GameItemName(int32_t game);
 
 // The layout check: what a person would find wrong with the visible widgets of the UI root's
-// tree (only those under `under` when it is set) as they are drawn now, one text per fault naming
-// the widgets by their paths below the UI root:
+// tree as they are drawn now, one text per fault naming the widgets by their paths below the UI
+// root:
 // - a label whose printed text is wider or taller than its rectangle, or cut short;
 // - two tap targets (a widget whose object has an enabled collider and a behaviour that takes a
 //   press, click, selection or drag) of one panel that overlap, neither holding the other. A panel
 //   is what one child of the UI root holds (a child of the panel manager's panel or popup
-//   container, or of a table's overlay, for what they hold); targets of two panels overlap too, unless the root of one of
-//   the panels takes the taps there itself (a popup's frame over the screen beneath);
+//   container, or of a table's overlay, for what they hold); targets of two panels overlap too,
+//   unless a widget of one of the panels that stops taps without taking them (a popup's frame)
+//   covers them both there, above the other panel's target;
 // - a widget partly off the screen;
 // - a tap target (text fields aside) whose collider covers less than 44 x 44 points on screen,
 //   the platform's guideline for a finger.
 // Hand cards (HandCardView, stacked by the tables, and the practice hand's HandCard) are no overlap
 // and no small target. A label without a text or a font is not seen.
-std::vector<std::string> LayoutFaults(const rt::Ref<OlvexEngine::GameObject>& under = nullptr);
+std::vector<std::string> LayoutFaults();
 
 // The active object of that name, or null.
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);

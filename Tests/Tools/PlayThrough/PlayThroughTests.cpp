@@ -6,7 +6,8 @@
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
 // the bridge's log reaches the engine log; the card rules read their tables from the data; the
-// services' prefabs hold their components.
+// services' prefabs hold their components; the screens' scenes pass the layout check as they come up;
+// the data allows the landscape orientations only.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
@@ -401,6 +402,12 @@ void AddSceneLoad(ClientRun& run, const char* scene)
                 s_Seen.tables[scene] = ReadTableScene();
         return true;
     });
+    // The screens' scenes as they come up, once drawn (the card tables' are laid out apart).
+    for (const char* table : {C::kTableSceneA, C::kTableSceneB, C::kTableSceneC, C::kTableSceneD})
+        if (std::string(scene) == table)
+            return;
+    run.Then(std::string("draw ") + scene, [](ClientRun&) { return true; });
+    run.ThenCheckLayout(std::string("the scene ") + scene);
 }
 
 class PlayThrough : public ::testing::Test
@@ -410,7 +417,7 @@ protected:
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
             run.soundFile = SoundFile();
-            run.screen = kLandscapeScreen;
+            run.screen = kLandscapeScreenAtOnePixel;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("the start-up scene", [](ClientRun&) {
                 s_Seen.startScene = Engine().LoadedLevelName();

@@ -4,7 +4,9 @@
 // off the screen and a tiny button each fail with the names of the widgets; a popup's frame that
 // takes the taps over another panel's button is no overlap, while the same popup without its frame's
 // collider is; a table's overlay holds panels of their own, a popup's frame over the table's button
-// and the bubble's beside it, whose frame takes no taps; a panel laid out well passes.
+// and a bubble's beside it, whose frame stops no taps; a panel laid out well passes. Then every prefab of the screens the data holds (the
+// card tables' aside), each alone at the UI root's centre as the panel manager places it, passes
+// the check.
 #include "Game/Content/ContentNames.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -12,11 +14,13 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 
 namespace playthrough
@@ -57,13 +61,15 @@ GO Button(const GO& parent, const std::string& name, float x, float y, float wid
     return Piece(parent, C::kButtonPrefab, name, x, y, width, height);
 }
 
-// A panel: a frame of that size at the centre of `parent` (the UI root when null); with `takesTaps`,
-// its frame has a collider of its size, as a popup's frame has.
+// A panel: a frame of that size at (x, y) under the UI root; with `takesTaps`, its frame has a
+// collider of its size, as a popup's frame has.
 GO Panel(const std::string& name, float width, float height, bool takesTaps = false, GO parent = nullptr)
 {
     GO panel = Piece(parent ? parent : NamedObject(C::kUIRoot), C::kFramePrefab, name, 0.0f, 0.0f, width, height);
     if (takesTaps)
     {
+        // Drawn over what lies beneath, as a popup's frame stands.
+        panel->GetComponent<UIWidgetBase>()->SetDepth(10);
         rt::Ref<UIWidgetBase> frame = panel->GetComponent<UIWidgetBase>();
         rt::Ref<OlvexEngine::BoxCollider> box = panel->AddComponent<OlvexEngine::BoxCollider>();
         box->set_isTrigger(true);
@@ -135,7 +141,7 @@ const Fixture kFixtures[] = {
          GO base = Panel("Base", 450, 250);
          Button(base, "Under", 0, 0, 120, 50);
          GO popup = Panel("Popup", 300, 150, true);
-         Button(popup, "Over", 20, 0, 120, 50);
+         Button(popup, "Over", 20, 0, 120, 50)->GetComponent<UIWidgetBase>()->SetDepth(11);
      },
      {}},
     {"a popup whose frame takes no taps",
@@ -159,11 +165,33 @@ const Fixture kFixtures[] = {
          GO popup = Panel("Popup", 300, 150, true, overlay);
          Button(popup, "Over", 20, 0, 120, 50);
      },
-     // The popup's frame takes the taps over both; the bubble's takes none.
+     // The popup's frame stops the taps over both; the bubble's stops none.
      {"Base/Under and Overlay/Bubble/Phrase overlap"}},
 };
 
 std::map<std::string, std::vector<std::string>> s_Faults;
+
+// The screens' prefabs: the panel manager's, the login's forms, the lobby's, the rooms', the web
+// screens', the shop's, the account's, the lobby's account panels with their rows, the services'.
+std::vector<std::string> ScreenPrefabs()
+{
+    std::vector<std::string> paths = {C::kStartupFailurePrefab, C::kUpdatePromptPrefab,  C::kUpdatePromptOptionalPrefab,
+                                      C::kRegisterPrefab,       C::kIdentityRegisterPrefab, C::kPasswordResetPrefab,
+                                      C::kPhoneResetPrefab,     C::kAccountMenuPrefab,     C::kTwoInputFormPrefab,
+                                      C::kMailRowPrefab,        C::kRankingRowPrefab,      C::kFeedbackQuestionRowPrefab,
+                                      C::kFeedbackAnswerRowPrefab, C::kTaskRowPrefab,      C::kResultItemPrefab,
+                                      C::kResultDetailPrefab,   C::kResultDetailRowPrefab, C::kBankEntriesPrefab};
+    paths.insert(paths.end(), std::begin(C::kCorePrefabs), std::end(C::kCorePrefabs));
+    paths.insert(paths.end(), std::begin(C::kServicePrefabs), std::end(C::kServicePrefabs));
+    paths.insert(paths.end(), std::begin(C::kLobbyPrefabs), std::end(C::kLobbyPrefabs));
+    paths.insert(paths.end(), std::begin(C::kRoomPrefabs), std::end(C::kRoomPrefabs));
+    paths.insert(paths.end(), std::begin(C::kWebPrefabs), std::end(C::kWebPrefabs));
+    paths.insert(paths.end(), std::begin(C::kShopPrefabs), std::end(C::kShopPrefabs));
+    paths.insert(paths.end(), std::begin(C::kAccountPrefabs), std::end(C::kAccountPrefabs));
+    paths.insert(paths.end(), std::begin(C::kBankEntryPanels), std::end(C::kBankEntryPanels));
+    return paths;
+}
+std::map<std::string, std::vector<std::string>> s_PrefabFaults;
 
 class LayoutCheck : public ::testing::Test
 {
@@ -171,7 +199,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Run = &RunOnce([](ClientRun& run) {
-            run.screen = kLandscapeScreen;
+            run.screen = kLandscapeScreenAtOnePixel;
             ThenStartupDone(run);
             // The scene's own screens are not the fixtures'.
             run.Then("put the start-up screens aside", [](ClientRun&) {
@@ -207,7 +235,31 @@ protected:
                     return true;
                 });
             }
-        }, 60.0);
+            for (const std::string& path : ScreenPrefabs())
+            {
+                auto before = std::make_shared<int32_t>(0);
+                run.Then("place " + path, [path, before](ClientRun&) {
+                    rt::Ref<OlvexEngine::Object> prefab =
+                        OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
+                    GO root = NamedObject(C::kUIRoot);
+                    *before = root->get_transform()->get_childCount();
+                    UITools::InstantiateUnder(root, GO(rt::As<OlvexEngine::GameObject>(prefab.get())));
+                    return true;
+                });
+                // It starts in the next frame and is drawn in the one after.
+                for (int refresh = 0; refresh < 3; ++refresh)
+                    run.Then("draw " + path, [](ClientRun&) { return true; });
+                run.Then("check " + path, [path, before](ClientRun&) {
+                    s_PrefabFaults[path] = LayoutFaults();
+                    // The prefab, and whatever its behaviours opened beside it (a box).
+                    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
+                    for (int32_t i = root->get_childCount() - 1; i >= *before; --i)
+                        OlvexEngine::Object::DestroyImmediate(
+                            rt::Ref<OlvexEngine::Object>(root->GetChild(i)->get_gameObject().get()), false);
+                    return true;
+                });
+            }
+        }, 120.0);
     }
     void SetUp() override { ASSERT_EQ(s_Run->exitCode, 0) << s_Run->error << "\n" << s_Run->log; }
     static inline const RunResult* s_Run = nullptr;
@@ -216,6 +268,18 @@ protected:
 TEST_F(LayoutCheck, NoStepTimedOut)
 {
     EXPECT_EQ(s_Run->failures, std::vector<std::string>{});
+}
+
+TEST_F(LayoutCheck, EveryScreenPrefabAlonePassesTheCheck)
+{
+    const std::vector<std::string> paths = ScreenPrefabs();
+    EXPECT_GT(paths.size(), 80u);
+    for (const std::string& path : paths)
+    {
+        ASSERT_EQ(s_PrefabFaults.count(path), 1u) << path << " not checked";
+        for (const std::string& fault : s_PrefabFaults.at(path))
+            ADD_FAILURE() << path << ": " << fault;
+    }
 }
 
 TEST_F(LayoutCheck, EachFixtureFailsWithTheNamesOfItsWidgetsOrPasses)

@@ -500,7 +500,7 @@ void AddBoard(ClientRun& run, Board which, int style, bool clear)
         Capture& capture = s_Seen.boards[which][style];
         if (!ReadCapture(r, &capture))
             return false;
-        for (const std::string& fault : LayoutFaults(OlvexEngine::GameObject::Find(T(kBoardName))))
+        for (const std::string& fault : LayoutFaults())
             s_Seen.layoutFaults.push_back(named + ": " + fault);
         if (which == kWidgets)
         {
