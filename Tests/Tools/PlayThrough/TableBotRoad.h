@@ -137,7 +137,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
-            run.screen = kLandscapeScreen;
+            run.screen = kLandscapeScreenAtOnePixel; // it compares no capture
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = 106;
                 config.round.offers = false;

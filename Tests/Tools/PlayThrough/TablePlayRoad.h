@@ -144,17 +144,51 @@ inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t mai
     return payloads;
 }
 
+// The round's acting seat, and the centre card with the seat that played it, as the server's own
+// snapshot of the round has them: u16 acting seat @10, u16 the centre card's seat @14, u8 the
+// centre card @16.
+struct Centre
+{
+    uint16_t acting = 0xFFFF, seat = 0xFFFF;
+    uint8_t card = 0;
+};
+inline Centre CentreOf(const gs::TableRound& round)
+{
+    Centre centre;
+    const std::optional<std::pair<int32_t, gs::Bytes>> snapshot = round.Snapshot();
+    if (!snapshot || snapshot->second.size() <= 16)
+        return centre;
+    const gs::Bytes& b = snapshot->second;
+    centre.acting = uint16_t(b[10] | b[11] << 8);
+    centre.seat = uint16_t(b[14] | b[15] << 8);
+    centre.card = b[16];
+    return centre;
+}
+
 // Offers of melds the server may make on the way to the own turn, each passed by finger.
 inline constexpr int kOfferPasses = 4;
 
 // The waiting bot acts, once the card played before has landed in the centre (a card still flying
-// when the next is played never reaches the discard row).
+// when the next is played never reaches the discard row): after a bot was moved on, its card must
+// have come, flown and landed (another card object than the one in the centre then) before the
+// next one is.
+inline rt::Handle<OlvexEngine::GameObject> s_CentreBeforeBots;
+inline bool s_BotsMoved = false;
 inline void ContinueBotsOnceLanded(ClientRun& run)
 {
     // A played card flies under the overlay and lands under the current-card area.
     GO card = NamedObject(TC::kTableCardName);
-    if (!card || card->get_transform()->get_parent().get() != s_Table->overlayRoot->get_transform().get())
-        run.Script()->ContinueBots(run.RoomConnection());
+    if (card && card->get_transform()->get_parent().get() == s_Table->overlayRoot->get_transform().get())
+        return;
+    rt::Ref<OlvexEngine::Transform> centre = s_Table->tableCardRootA->get_transform();
+    GO shown = centre->get_childCount() > 0 ? centre->GetChild(0)->get_gameObject() : nullptr;
+    if (s_BotsMoved && shown.get() == s_CentreBeforeBots.get())
+        return;
+    if (run.Script()->ContinueBots(run.RoomConnection()))
+    {
+        s_CentreBeforeBots = shown;
+        s_BotsMoved = true;
+    }
 }
 
 // The bots act until the own seat plays; then a finger raises the front card of a column (never
@@ -177,7 +211,7 @@ inline void ThenPlayByFinger(ClientRun& run, const std::string& what)
             }
             *plays = PayloadsOf(r, 400, 1).size();
             return true;
-        }, 15.0);
+        }, 30.0);
         run.ThenTapIf(TablePrefabNames::kPassButton, offered);
     }
     run.Then(what + ": the own turn", [](ClientRun& r) {
@@ -243,27 +277,6 @@ struct MidRound
 };
 inline MidRound s_MidRound;
 
-// The round's acting seat, and the centre card with the seat that played it, as the server's own
-// snapshot of the round has them: u16 acting seat @10, u16 the centre card's seat @14, u8 the
-// centre card @16.
-struct Centre
-{
-    uint16_t acting = 0xFFFF, seat = 0xFFFF;
-    uint8_t card = 0;
-};
-inline Centre CentreOf(const gs::TableRound& round)
-{
-    Centre centre;
-    const std::optional<std::pair<int32_t, gs::Bytes>> snapshot = round.Snapshot();
-    if (!snapshot || snapshot->second.size() <= 16)
-        return centre;
-    const gs::Bytes& b = snapshot->second;
-    centre.acting = uint16_t(b[10] | b[11] << 8);
-    centre.seat = uint16_t(b[14] | b[15] << 8);
-    centre.card = b[16];
-    return centre;
-}
-
 // The meld stacks of the seat's row at view position p.
 inline int32_t MeldStacks(int32_t p)
 {
@@ -297,15 +310,17 @@ inline void ThenBotMelds(ClientRun& run, const TableKind& kind, size_t after, ui
                  gs::Bytes told = gs::BuildClaim(gs::FamilyFor(kind.gameKind), *chair, centre.seat, meld, centre.card, *chair);
                  told[6] = flagged;
                  s_MidRound.meldChairs.push_back(*chair);
+                 // The meld takes the centre card: the next bot is moved on without waiting for it.
+                 s_BotsMoved = false;
                  return r.Server()->Send(r.RoomConnection(), 400, 104, told);
-             });
+             }, 30.0);
     run.Then("the meld lies at its seat", [chair](ClientRun&) {
         const int32_t stacks = MeldStacks(s_Table->ViewPosition(*chair));
         if (stacks <= 0)
             return false;
         s_MidRound.meldSizes.push_back(stacks);
         return true;
-    });
+    }, 15.0);
 }
 
 // The plays on to the claim offer, the table under it, the claim by finger and the result.
@@ -322,7 +337,7 @@ inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
                 return true;
             ContinueBotsOnceLanded(r);
             return false;
-        }, 15.0);
+        }, 30.0);
         run.ThenTapIf(TablePrefabNames::kPassButton, [] { return bool(NamedObject(TC::kUpgradePopupName)); });
     }
     run.ThenWaitForObject(ClaimPopupOf(kind.letter));
@@ -491,7 +506,7 @@ class TablePlay : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Seen.run = RunOnce([](ClientRun& run) { AddRoadAndPlay(run, PlayedKind()); }, 300.0);
+        s_Seen.run = RunOnce([](ClientRun& run) { AddRoadAndPlay(run, PlayedKind()); }, 600.0);
     }
     void SetUp() override { ASSERT_EQ(s_Seen.run.exitCode, 0) << s_Seen.run.error << "\n" << s_Seen.run.log; }
 };
@@ -578,7 +593,7 @@ TEST_F(TablePlay, AFingerOnTheClaimsWordsWinsTheRoundAndTheResultShowsIt)
 }
 
 // The table after the first play, under the claim offer, and the result, as the project's
-// references show them (the own clock's digits left out).
+// references show them, each read with its clocks where they are a set time after they began.
 TEST_F(TablePlay, TheReadingsMatchTheirReferences)
 {
     const std::string letter(1, char(PlayedKind().letter - 'A' + 'a'));

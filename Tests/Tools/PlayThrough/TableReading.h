@@ -276,7 +276,7 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         for (const std::string& fault : TableLayoutFaults(*at))
             faults->push_back(what + ": " + fault);
         return true;
-    }, double(seconds) + 10.0);
+    }, 30.0 + 6.0 * seconds); // the run's seconds, which pass faster than the game's under load
 }
 // Once the cards are at rest and the seats' marks gone: the kit's layout check of the screen as it is
 // drawn, and the table's own look, whose faults go to `faults`; no frame is read.
@@ -291,25 +291,27 @@ inline void ThenCheckTable(ClientRun& run, const std::string& what, std::functio
         for (const std::string& fault : TableLayoutFaults(*at))
             faults->push_back(what + ": " + fault);
         return true;
-    }, 10.0);
+    }, 30.0);
 }
 
 // ---- Comparing table frames ----
 
-// How two frames of one size differ over the rows [firstRow, endRow) (from the bottom edge; -1: to
-// the top), for a table: empty when alike, else what differs. A dynamic font packs each glyph into
-// its atlas where the texts that first show it leave room, and the server's timing moves that
-// order; a glyph's edge then samples its neighbours in the atlas a little differently from run to
-// run. So a few scattered pixels may differ by more than the device's rounding, none by much; a
-// widget drawn without its sprite, at another place or with another text changes far more.
-inline std::string TableFramesDiffer(const Capture& a, const Capture& b, int firstRow = 0, int endRow = -1)
+// A table's captures are taken on the landscape phone screen at its own pixels (kLandscapeScreen).
+inline constexpr int kCaptureWidth = 1136, kCaptureHeight = 640;
+
+// How two frames of one size differ over the rows from `firstRow` (from the bottom edge) to the top,
+// for a table: empty when alike, else what differs. A dynamic font packs each glyph into its atlas
+// where the texts that first show it leave room, and the server's timing moves that order; a
+// glyph's edge then samples its neighbours in the atlas a little differently from run to run. So a
+// few scattered pixels may differ by more than the device's rounding, none by much; a widget drawn
+// without its sprite, at another place or with another text changes far more.
+inline std::string TableFramesDiffer(const Capture& a, const Capture& b, int firstRow = 0)
 {
-    constexpr int kRounding = 8, kGlyphEdge = 96, kStrayPixels = 240;
+    constexpr int kRounding = 8, kGlyphEdge = 64, kStrayPixels = 600;
     if (a.width != b.width || a.height != b.height || a.frame.size() != b.frame.size() || a.frame.empty())
         return "frames of other sizes";
-    const int end = endRow < 0 ? a.height : std::min(endRow, a.height);
     int stray = 0, worst = 0;
-    for (int row = std::max(0, firstRow); row < end; ++row)
+    for (int row = std::max(0, firstRow); row < a.height; ++row)
         for (int x = 0; x < a.width; ++x)
         {
             const size_t at = (size_t(row) * size_t(a.width) + size_t(x)) * 4;
@@ -328,11 +330,13 @@ inline std::string TableFramesDiffer(const Capture& a, const Capture& b, int fir
 #ifdef OLVEX_TEST_FIXTURES
 // The table's capture against the reference `name` under Tests/Fixtures/PlayThrough, alike as
 // TableFramesDiffer says. When the environment names a file under `writeVariable`, the capture is
-// written there first: that is how a reference is made.
-inline void ExpectTableLikeReference(const Capture& capture, const std::string& name, const char* writeVariable)
+// written there first: that is how a reference is made. A capture of the narrow landscape screen
+// (kNarrowLandscapeScreen) is 960 x 640.
+inline void ExpectTableLikeReference(const Capture& capture, const std::string& name, const char* writeVariable,
+                                     int width = kCaptureWidth, int height = kCaptureHeight)
 {
-    ASSERT_EQ(capture.width, 568) << name;
-    ASSERT_EQ(capture.height, 320) << name;
+    ASSERT_EQ(capture.width, width) << name;
+    ASSERT_EQ(capture.height, height) << name;
     if (const char* out = std::getenv(writeVariable))
         toolkit_test::WriteScreenImage(out, capture.frame, capture.width, capture.height);
     Capture reference{capture.width, capture.height, {}};

@@ -48,7 +48,8 @@ namespace C = ContentNames;
 using GO = rt::Ref<OlvexEngine::GameObject>;
 using OlvexEngine::Vector3;
 
-constexpr int kWidth = 568, kHeight = 320;
+// The landscape phone screen at its own pixels, two a point.
+constexpr int kWidth = 1136, kHeight = 640;
 constexpr const char* kBoardName = "WidgetBoard";
 
 // The boards, each drawn in both card styles.
@@ -378,14 +379,15 @@ int CardDifference(const ClientRun& run, const Capture& capture, int a, int b)
     Point pa, pb;
     if (!run.ProjectedPoint(ValueCardName(a), &pa) || !run.ProjectedPoint(ValueCardName(b), &pb))
         return -1;
-    // A card is 30 x 42 points on screen; its inner 26 x 38.
+    // A card is 30 x 42 points on screen; its inner 26 x 38, two pixels a point.
+    constexpr int kScale = 2;
     int worst = 0;
-    for (int dy = -19; dy < 19; ++dy)
-        for (int dx = -13; dx < 13; ++dx)
+    for (int dy = -19 * kScale; dy < 19 * kScale; ++dy)
+        for (int dx = -13 * kScale; dx < 13 * kScale; ++dx)
         {
-            const int ya = capture.height - 1 - (int(pa.y) + dy), yb = capture.height - 1 - (int(pb.y) + dy);
-            const size_t ia = (size_t(ya) * capture.width + size_t(int(pa.x) + dx)) * 4;
-            const size_t ib = (size_t(yb) * capture.width + size_t(int(pb.x) + dx)) * 4;
+            const int ya = capture.height - 1 - (int(pa.y) * kScale + dy), yb = capture.height - 1 - (int(pb.y) * kScale + dy);
+            const size_t ia = (size_t(ya) * capture.width + size_t(int(pa.x) * kScale + dx)) * 4;
+            const size_t ib = (size_t(yb) * capture.width + size_t(int(pb.x) * kScale + dx)) * 4;
             for (int k = 0; k < 3; ++k)
                 worst = std::max(worst, std::abs(int(capture.frame[ia + k]) - int(capture.frame[ib + k])));
         }

@@ -1,5 +1,5 @@
-// A play-through of the real client at table D with two players: the start-up scene's network
-// manager connects to the loopback server, the own player (chair 0) and a second loopback player
+// A play-through of the real client at table D with two players, on the narrow landscape screen
+// (480 x 320 points): the start-up scene's network manager connects to the loopback server, the own player (chair 0) and a second loopback player
 // (chair 1) are seated as the game flow seats them and the table scene is loaded by name. Both seat
 // panels show name, face and score, drawn as the reference capture shows them. A tap on the
 // change-table button (through the shell's touch injector) makes the server receive the stand-up
@@ -113,7 +113,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
-            run.screen = kLandscapeScreen;
+            // The narrow landscape screen: the table fits its 960 units of width too.
+            run.screen = kNarrowLandscapeScreen;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("connect", [](ClientRun&) {
                 NetManager::get_Instance()->ConnectDefault();
@@ -240,14 +241,14 @@ TEST_F(TableSeats, TheNewTableSceneWakesWithANewController)
     EXPECT_EQ(s_Seen.newTableSeats, 2);
 }
 
-// Both seat panels with their names, faces and scores, each whole and apart (the kit's layout check
-// ran at the reading, its faults among the failures); a panel drawn without its picture or glyphs
-// differs by far more than the device's rounding.
+// Both seat panels with their names, faces and scores, each whole and apart on the narrow screen (the
+// kit's layout check ran at the reading, its faults among the failures); a panel drawn without its
+// picture or glyphs differs by far more than the device's rounding.
 TEST_F(TableSeats, TheSeatPanelsReadWholeAndMatchTheirReferenceCapture)
 {
     for (const std::string& fault : s_Seen.tableFaults)
         ADD_FAILURE() << fault;
-    table_reading::ExpectTableLikeReference(s_Seen.frame, "table_d_seats.png", "OLVEX_WRITE_TABLE_SEATS_CAPTURE");
+    table_reading::ExpectTableLikeReference(s_Seen.frame, "table_d_seats.png", "OLVEX_WRITE_TABLE_SEATS_CAPTURE", 960, 640);
 }
 } // namespace
 } // namespace playthrough

@@ -54,7 +54,6 @@ namespace C = ContentNames;
 namespace gs = olvex::gameserver;
 using GO = rt::Ref<OlvexEngine::GameObject>;
 
-constexpr int kWidth = 568, kHeight = 320;
 constexpr uint16_t kKind = 333;
 // The room's other player: seated by the server at chair 1, seen from the own chair 0 at view
 // position 2.

@@ -24,9 +24,8 @@ namespace
 {
 // The own turn at which the client reconnects.
 constexpr int32_t kReconnectTurn = 2;
-constexpr int kWidth = 568, kHeight = 320;
 // The rows above the own hand and the play button (from the bottom edge).
-constexpr int kAboveOwnHand = 112;
+constexpr int kAboveOwnHand = 224;
 // The own turn's clock where the readings see it: this many seconds after it began.
 constexpr int32_t kClockAt = 2;
 
