@@ -372,7 +372,9 @@ inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
                 s_MidRound.offer.push_back(rt::StringToUtf8(text.get()));
         return true;
     });
-    ThenReadTable(run, "the table in the middle of the round", 2, &s_Seen.claim);
+    // Read five seconds into the own clock, as the other readings are: a reading must come before
+    // its clocks pass that point, and under load the steps from the offer to it take seconds.
+    ThenReadTable(run, "the table in the middle of the round", 5, &s_Seen.claim);
     run.Then("the answers before the claim", [answers = std::make_shared<size_t>(0)](ClientRun& r) {
         s_Seen.claimAnswers = PayloadsOf(r, 400, 3);
         return true;

@@ -14,6 +14,7 @@
 #include "Game/Tween/HashTween.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -92,8 +93,9 @@ inline void AddWidgets(const GO& go, TablePart* part)
 }
 
 // What a player reads at the table, each part whole on the screen and none over another: every
-// seated panel, the own hand, the discard row, every seat's melds, the wall count, the clocks that
-// run and the buttons that show. Popups lie over the table by design and are not parts.
+// seated panel, the own hand, the discard row, every seat's melds, the wall count, the rule name,
+// the round, the turn hint, the clocks that run and the buttons that show. Popups lie over the
+// table by design and are not parts.
 inline std::vector<std::string> TableLayoutFaults(TableController& table)
 {
     std::vector<TablePart> parts;
@@ -124,6 +126,16 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     add("the current card", table.tableCardRootA);
     if (table.remainingCardsLabel)
         add("the wall count", table.remainingCardsLabel->get_gameObject());
+    // The table's texts, each where it prints something.
+    auto addText = [&add](const std::string& name, const GO& go) {
+        rt::Ref<UILabel> label = go ? go->GetComponent<UILabel>() : nullptr;
+        if (label && label->GetText() && !rt::StringToUtf8(label->GetText().get()).empty())
+            add(name, go);
+    };
+    if (table.ruleNameLabel)
+        addText("the rule name", table.ruleNameLabel->get_gameObject());
+    addText("the round", table.roundLabelObject);
+    addText("the turn hint", table.turnHintObject);
     for (int32_t i = 0; table.seatViews && i < table.seatViews->Length(); ++i)
         add("the clock of seat " + std::to_string(i + 1), (*table.seatViews)[i]);
     rt::Ref<OlvexEngine::Transform> controls = table.get_transform();
@@ -135,6 +147,14 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
 
     std::vector<std::string> faults;
+    // A title on the UI root itself (a scene's name) has no place at a table.
+    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
+    for (int32_t i = 0; i < root->get_childCount(); ++i)
+    {
+        GO child = root->GetChild(i)->get_gameObject();
+        if (child->get_activeInHierarchy() && rt::StringToUtf8(child->get_name().get()) == C::kTitleLabel)
+            faults.push_back("a title shows over the table");
+    }
     const float halfHeight = 320.0f;
     const float halfWidth = halfHeight * float(Screen::Main().Bounds().size.width) / float(Screen::Main().Bounds().size.height);
     auto text = [](const TablePart& part) {

@@ -183,11 +183,10 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     else if (std::strcmp(scene, C::kLobbyScene) == 0)
         made = AddLobbyScene(builder, kit, root, error);
     else if (!IsTableScene(scene))
-        // The scene's name in the lower left corner, out of the way of the room's header.
+        // The scene's name in the lower left corner, out of the way of the room's header. A table
+        // shows its rule name instead, and has no room for another title.
         made = kit.LabelObject(root, C::kTitleLabel, scene, -kSafeHalfWidth + 150.0f, -kHalfHeight + 30.0f,
                                kSmallTextSize, 300, 5) != nullptr;
-    else
-        made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))
         return false;
     if (made && IsRoomScene(scene) && !AddRoomScene(kit, root, scene, error))

@@ -238,13 +238,13 @@ GO Place(const GO& parent, const char* prefab, float x, float y, float scale = 1
 }
 
 // The board stands alone in the table scene: the scene's own controller with its buttons, its seats,
-// its hand columns, its seat clocks and its title are switched off, so only the board's widgets draw
-// and take fingers.
+// its hand columns and its seat clocks are switched off, so only the board's widgets draw and take
+// fingers.
 void SetTableAside()
 {
     std::vector<std::string> names = {"TableController",          TableController::kSeatsRoot,
                                       TableController::kColumnPrefix, TableController::kNewCardColumn,
-                                      TableController::kHandParent,   C::kTitleLabel};
+                                      TableController::kHandParent};
     for (int p = 1; p <= 8; ++p)
         names.push_back("SeatClock" + std::to_string(p));
     for (const std::string& name : names)
