@@ -56,10 +56,12 @@ using Step = std::function<bool(ClientRun&)>;
 // half the size the font's atlas holds them, and their edges move with where the atlas placed
 // them, which the order texts come in decides). The same screen at one pixel a point, the same
 // layout in UI units with a quarter of the pixels to draw, for runs that compare no capture. The
-// narrower landscape screen that must fit too. The portrait screen, a run's default.
+// narrower landscape screen that must fit too, at the device's pixels and at one pixel a point. The
+// portrait screen, a run's default.
 inline constexpr const char* kLandscapeScreen = "568x320@2";
 inline constexpr const char* kLandscapeScreenAtOnePixel = "568x320@1";
 inline constexpr const char* kNarrowLandscapeScreen = "480x320@2";
+inline constexpr const char* kNarrowLandscapeScreenAtOnePixel = "480x320@1";
 inline constexpr const char* kPortraitScreen = "160x240@2";
 
 class ClientRun

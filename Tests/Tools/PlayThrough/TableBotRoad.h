@@ -11,7 +11,7 @@
 // lists every seated player; its continue button asks for the next round (401/2) and the next
 // round is dealt. At A, a match, the panel offers only the way back to the room: the match server
 // deals the next round itself, and that clears the panel away. The dealt table is checked as the
-// tables' readings check it (TableReading.h).
+// tables' readings check it (TableReading.h), on the narrower landscape screen.
 //
 // A program defines PlayedKind() and includes this header once.
 #include "Game/App/GameData.h"
@@ -137,7 +137,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
-            run.screen = kLandscapeScreenAtOnePixel; // it compares no capture
+            // The narrower landscape screen, which the tables must fit too (the tables' other
+            // programs read them on the wider one); it compares no capture.
+            run.screen = kNarrowLandscapeScreenAtOnePixel;
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = 106;
                 config.round.offers = false;
@@ -284,8 +286,8 @@ TEST_F(TableBotRound, EveryStepFinished)
     EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
 }
 
-// The dealt table reads whole and apart: the kit's layout check ran there, its faults among the
-// failures.
+// The dealt table reads whole and apart on the narrower screen: the kit's layout check ran there,
+// its faults among the failures.
 TEST_F(TableBotRound, TheDealtTableReadsWholeAndApart)
 {
     for (const std::string& fault : s_Seen.tableFaults)

@@ -4,9 +4,9 @@
 // off the screen and a tiny button each fail with the names of the widgets; a popup's frame that
 // takes the taps over another panel's button is no overlap, while the same popup without its frame's
 // collider is; a table's overlay holds panels of their own, a popup's frame over the table's button
-// and a bubble's beside it, whose frame stops no taps; a panel laid out well passes. Then every prefab of the screens the data holds (the
-// card tables' aside), each alone at the UI root's centre as the panel manager places it, passes
-// the check.
+// and a bubble's beside it, whose frame stops no taps; a panel laid out well passes. Then every
+// prefab of the screens the data holds (ScreenPrefabChecks.h), each alone at the UI root's centre
+// as the panel manager places it, passes the check.
 #include "Game/Content/ContentNames.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -16,11 +16,11 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/ScreenPrefabChecks.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <map>
 
 namespace playthrough
@@ -171,26 +171,6 @@ const Fixture kFixtures[] = {
 
 std::map<std::string, std::vector<std::string>> s_Faults;
 
-// The screens' prefabs: the panel manager's, the login's forms, the lobby's, the rooms', the web
-// screens', the shop's, the account's, the lobby's account panels with their rows, the services'.
-std::vector<std::string> ScreenPrefabs()
-{
-    std::vector<std::string> paths = {C::kStartupFailurePrefab, C::kUpdatePromptPrefab,  C::kUpdatePromptOptionalPrefab,
-                                      C::kRegisterPrefab,       C::kIdentityRegisterPrefab, C::kPasswordResetPrefab,
-                                      C::kPhoneResetPrefab,     C::kAccountMenuPrefab,     C::kTwoInputFormPrefab,
-                                      C::kMailRowPrefab,        C::kRankingRowPrefab,      C::kFeedbackQuestionRowPrefab,
-                                      C::kFeedbackAnswerRowPrefab, C::kTaskRowPrefab,      C::kResultItemPrefab,
-                                      C::kResultDetailPrefab,   C::kResultDetailRowPrefab, C::kBankEntriesPrefab};
-    paths.insert(paths.end(), std::begin(C::kCorePrefabs), std::end(C::kCorePrefabs));
-    paths.insert(paths.end(), std::begin(C::kServicePrefabs), std::end(C::kServicePrefabs));
-    paths.insert(paths.end(), std::begin(C::kLobbyPrefabs), std::end(C::kLobbyPrefabs));
-    paths.insert(paths.end(), std::begin(C::kRoomPrefabs), std::end(C::kRoomPrefabs));
-    paths.insert(paths.end(), std::begin(C::kWebPrefabs), std::end(C::kWebPrefabs));
-    paths.insert(paths.end(), std::begin(C::kShopPrefabs), std::end(C::kShopPrefabs));
-    paths.insert(paths.end(), std::begin(C::kAccountPrefabs), std::end(C::kAccountPrefabs));
-    paths.insert(paths.end(), std::begin(C::kBankEntryPanels), std::end(C::kBankEntryPanels));
-    return paths;
-}
 std::map<std::string, std::vector<std::string>> s_PrefabFaults;
 
 class LayoutCheck : public ::testing::Test
@@ -200,20 +180,10 @@ protected:
     {
         s_Run = &RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreenAtOnePixel;
-            ThenStartupDone(run);
-            // The scene's own screens are not the fixtures'.
-            run.Then("put the start-up screens aside", [](ClientRun&) {
-                GO rootObject = NamedObject(C::kUIRoot);
-                s_UnitsPerPoint =
-                    float(rootObject->GetComponent<UIRootScaler>()->GetActiveHeight()) / Screen::Main().Bounds().size.height;
-                rt::Ref<OlvexEngine::Transform> root = rootObject->get_transform();
-                for (int32_t i = root->get_childCount() - 1; i >= 0; --i)
-                {
-                    GO child = root->GetChild(i)->get_gameObject();
-                    const std::string name = rt::StringToUtf8(child->get_name().get());
-                    if (name != C::kUICamera && name != C::kPanelManagerObject)
-                        child->SetActive(false);
-                }
+            screen_prefabs::ThenPutStartupScreensAside(run);
+            run.Then("the units of a point", [](ClientRun&) {
+                s_UnitsPerPoint = float(NamedObject(C::kUIRoot)->GetComponent<UIRootScaler>()->GetActiveHeight()) /
+                                  Screen::Main().Bounds().size.height;
                 return true;
             });
             for (const Fixture& fixture : kFixtures)
@@ -235,30 +205,7 @@ protected:
                     return true;
                 });
             }
-            for (const std::string& path : ScreenPrefabs())
-            {
-                auto before = std::make_shared<int32_t>(0);
-                run.Then("place " + path, [path, before](ClientRun&) {
-                    rt::Ref<OlvexEngine::Object> prefab =
-                        OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-                    GO root = NamedObject(C::kUIRoot);
-                    *before = root->get_transform()->get_childCount();
-                    UITools::InstantiateUnder(root, GO(rt::As<OlvexEngine::GameObject>(prefab.get())));
-                    return true;
-                });
-                // It starts in the next frame and is drawn in the one after.
-                for (int refresh = 0; refresh < 3; ++refresh)
-                    run.Then("draw " + path, [](ClientRun&) { return true; });
-                run.Then("check " + path, [path, before](ClientRun&) {
-                    s_PrefabFaults[path] = LayoutFaults();
-                    // The prefab, and whatever its behaviours opened beside it (a box).
-                    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
-                    for (int32_t i = root->get_childCount() - 1; i >= *before; --i)
-                        OlvexEngine::Object::DestroyImmediate(
-                            rt::Ref<OlvexEngine::Object>(root->GetChild(i)->get_gameObject().get()), false);
-                    return true;
-                });
-            }
+            screen_prefabs::AddPrefabChecks(run, &s_PrefabFaults);
         }, 120.0);
     }
     void SetUp() override { ASSERT_EQ(s_Run->exitCode, 0) << s_Run->error << "\n" << s_Run->log; }
@@ -272,14 +219,7 @@ TEST_F(LayoutCheck, NoStepTimedOut)
 
 TEST_F(LayoutCheck, EveryScreenPrefabAlonePassesTheCheck)
 {
-    const std::vector<std::string> paths = ScreenPrefabs();
-    EXPECT_GT(paths.size(), 80u);
-    for (const std::string& path : paths)
-    {
-        ASSERT_EQ(s_PrefabFaults.count(path), 1u) << path << " not checked";
-        for (const std::string& fault : s_PrefabFaults.at(path))
-            ADD_FAILURE() << path << ": " << fault;
-    }
+    screen_prefabs::ExpectEveryPrefabPassed(s_PrefabFaults);
 }
 
 TEST_F(LayoutCheck, EachFixtureFailsWithTheNamesOfItsWidgetsOrPasses)
