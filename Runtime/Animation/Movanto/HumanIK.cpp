@@ -33,10 +33,7 @@ const float4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 const float4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 const float4 kEyeAxis{-1.0f, 0.0f, 0.0f, 0.0f};
 
-XForm* Transforms(SkeletonPose& pose) { return pose.m_Transforms.Get(); }
-const XForm* Transforms(const SkeletonPose& pose) { return pose.m_Transforms.Get(); }
 
-int32_t Parent(const Skeleton& skeleton, int32_t node) { return skeleton.m_Nodes[static_cast<uint32_t>(node)].m_ParentIndex; }
 
 const BoneAxes* NodeAxes(const Skeleton& skeleton, int32_t node)
 {
@@ -73,7 +70,7 @@ float AcosApprox(float v) { return kHalfPi - AsinApprox(v); }
 // G[n].q = normalize(r ⊗ G[n].q), then n's local rotation from it.
 void TurnGlobal(const Skeleton& skeleton, float4 r, int32_t node, SkeletonPose& local, SkeletonPose& global)
 {
-    XForm& g = Transforms(global)[node];
+    XForm& g = PoseTransforms(global)[node];
     g.q = QuatNormalize(QuatMul(r, g.q));
     NodeRotationToLocal(skeleton, global, local, node, node);
 }
@@ -81,16 +78,16 @@ void TurnGlobal(const Skeleton& skeleton, float4 r, int32_t node, SkeletonPose& 
 // The frame a bone looks from: its global rotation with its post-rotation.
 float4 BoneFrame(const Skeleton& skeleton, const SkeletonPose& global, int32_t node)
 {
-    return QuatNormalize(QuatMul(Transforms(global)[node].q, Post(skeleton, node)));
+    return QuatNormalize(QuatMul(PoseTransforms(global)[node].q, Post(skeleton, node)));
 }
 
 float4 EyeCentre(const HumanConstant& human, const SkeletonPose& global, int32_t head)
 {
-    const XForm& g = Transforms(global)[head];
+    const XForm& g = PoseTransforms(global)[head];
     const int32_t left = human.m_BoneIndex[kLeftEye], right = human.m_BoneIndex[kRightEye];
     if (left == -1 || right == -1)
         return g.t;
-    const XForm* reference = Transforms(*human.m_SkeletonPose.Get());
+    const XForm* reference = PoseTransforms(*human.m_SkeletonPose.Get());
     return g.t + QuatRotate(g.q, g.s * ((reference[left].t + reference[right].t) * 0.5f));
 }
 
@@ -144,9 +141,9 @@ void HumanPoseToSkeletonPose(const HumanConstant& human, const HumanPose& pose, 
     // The hips relative to the body frame, so that node 0 can carry the body.
     const XForm bodyFrame = HumanBodyTransform(human, global);
     const int32_t hips = human.m_BoneIndex[kHips];
-    const XForm& gh = Transforms(global)[hips];
+    const XForm& gh = PoseTransforms(global)[hips];
     const float4 cq = QuatConj(bodyFrame.q);
-    Transforms(local)[hips] = XForm{QuatRotate(cq, gh.t - bodyFrame.t), QuatNormalize(QuatMul(cq, gh.q)), gh.s};
+    PoseTransforms(local)[hips] = XForm{QuatRotate(cq, gh.t - bodyFrame.t), QuatNormalize(QuatMul(cq, gh.q)), gh.s};
 
     if (source != nullptr)
     {
@@ -156,14 +153,14 @@ void HumanPoseToSkeletonPose(const HumanConstant& human, const HumanPose& pose, 
     }
     if (human.m_HasTranslationDoF != 0)
         ApplyTranslationDoF(human, output, local, global);
-    Transforms(local)[0] = output.m_RootTransform;
+    PoseTransforms(local)[0] = output.m_RootTransform;
 }
 
 void ApplyTranslationDoF(const HumanConstant& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global)
 {
     const Skeleton& skeleton = *human.m_Skeleton.Get();
-    XForm* l = Transforms(local);
-    XForm* g = Transforms(global);
+    XForm* l = PoseTransforms(local);
+    XForm* g = PoseTransforms(global);
     for (int i = 0; i < kTranslationDoFCount; ++i)
     {
         const int32_t a = human.m_BoneIndex[TranslationBoneIndex(i)];
@@ -171,7 +168,7 @@ void ApplyTranslationDoF(const HumanConstant& human, const HumanPose& pose, Skel
         if (a == -1 || b == -1)
             continue;
         // The offset is measured in b's frame, whatever lies above it.
-        const int32_t above = Parent(skeleton, b);
+        const int32_t above = NodeParent(skeleton, b);
         if (above != -1)
             g[above] = XFormIdentity();
         g[b] = l[b];
@@ -187,11 +184,11 @@ void TwistSolve(const HumanConstant& human, SkeletonPose& local, SkeletonPose& s
 {
     const Skeleton& skeleton = *human.m_Skeleton.Get();
     const int32_t a = human.m_BoneIndex[bone], c = human.m_BoneIndex[child];
-    if (a == -1 || c == -1 || NodeAxes(skeleton, a) == nullptr || Parent(skeleton, a) == -1)
+    if (a == -1 || c == -1 || NodeAxes(skeleton, a) == nullptr || NodeParent(skeleton, a) == -1)
         return;
-    XForm* l = Transforms(local);
-    XForm* s = Transforms(scratch);
-    s[Parent(skeleton, a)].q = QuatIdentity();
+    XForm* l = PoseTransforms(local);
+    XForm* s = PoseTransforms(scratch);
+    s[NodeParent(skeleton, a)].q = QuatIdentity();
     NodeRotationToGlobal(skeleton, local, scratch, c, a);
     const float4 q0 = l[a].q;
     const float4 childGlobal = s[c].q;
@@ -226,7 +223,7 @@ void HumanIK(const HumanConstant& human, const HumanPose& pose, SkeletonPose& lo
              SkeletonPose& scratch)
 {
     const Skeleton& skeleton = *human.m_Skeleton.Get();
-    XForm* g = Transforms(global);
+    XForm* g = PoseTransforms(global);
     const auto node = [&](int bone) { return human.m_BoneIndex[bone]; };
     const float4 w = pose.m_LookAtWeights;
     const float clampWeight = Clamp01(w.x), bodyWeight = Clamp01(w.y), headWeight = Clamp01(w.z), eyesWeight = Clamp01(w.w);
@@ -314,7 +311,7 @@ void LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_
                  SkeletonPose& local, SkeletonPose& global)
 {
     (void)skeleton;
-    const XForm* g = Transforms(global);
+    const XForm* g = PoseTransforms(global);
     const float length = Length3(g[middle].t - g[upper].t) + Length3(g[end].t - g[middle].t);
     if (length <= 0.0f || stretch <= 0.0f)
         return;
@@ -323,7 +320,7 @@ void LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_
         return;
     const float x = Clamp01((ratio - (1.0f - stretch)) / (2.0f * stretch));
     const float factor = 1.0f + stretch * x * x;
-    XForm* l = Transforms(local);
+    XForm* l = PoseTransforms(local);
     l[middle].t = l[middle].t * factor;
     l[end].t = l[end].t * factor;
 }
@@ -331,8 +328,8 @@ void LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_
 void TwoBoneIK(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, const XForm& goal, float weight,
                SkeletonPose& local, SkeletonPose& global)
 {
-    XForm* l = Transforms(local);
-    XForm* g = Transforms(global);
+    XForm* l = PoseTransforms(local);
+    XForm* g = PoseTransforms(global);
     // A goal at the upper joint gives no direction to aim at: the limb stays as it is.
     if (Dot3(goal.t - g[upper].t, goal.t - g[upper].t) == 0.0f)
         return;
@@ -377,7 +374,7 @@ void TwoBoneIK(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t 
 void LimbHint(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, float4 hint, float weight, float fade,
               SkeletonPose& local, SkeletonPose& global)
 {
-    XForm* g = Transforms(global);
+    XForm* g = PoseTransforms(global);
     const float4 axis = g[end].t - g[upper].t;
     if (Dot3(axis, axis) == 0.0f)
         return;
@@ -405,8 +402,8 @@ void SetEndBoneRotation(const HumanConstant& human, float4 rotation, int goal, S
 {
     const Skeleton& skeleton = *human.m_Skeleton.Get();
     const int32_t e = human.m_BoneIndex[kLimbs[goal].end];
-    const int32_t p = Parent(skeleton, e);
-    Transforms(local)[e].q = QuatNormalize(QuatMul(QuatConj(Transforms(global)[p].q), rotation));
+    const int32_t p = NodeParent(skeleton, e);
+    PoseTransforms(local)[e].q = QuatNormalize(QuatMul(QuatConj(PoseTransforms(global)[p].q), rotation));
     TransferEndTwist(human, local, scratch, kLimbs[goal].middle, kLimbs[goal].end, 1, 0.05f);
 }
 
@@ -415,11 +412,11 @@ void TransferEndTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
 {
     const Skeleton& skeleton = *human.m_Skeleton.Get();
     const int32_t m = human.m_BoneIndex[middleBone], e = human.m_BoneIndex[endBone];
-    if (m == -1 || e == -1 || Parent(skeleton, m) == -1)
+    if (m == -1 || e == -1 || NodeParent(skeleton, m) == -1)
         return;
-    XForm* l = Transforms(local);
-    XForm* s = Transforms(scratch);
-    s[Parent(skeleton, m)].q = QuatIdentity();
+    XForm* l = PoseTransforms(local);
+    XForm* s = PoseTransforms(scratch);
+    s[NodeParent(skeleton, m)].q = QuatIdentity();
     // E's rotation with all its values 0.
     const float4 endZero = QuatNormalize(QuatMul(Pre(skeleton, e), QuatConj(Post(skeleton, e))));
 

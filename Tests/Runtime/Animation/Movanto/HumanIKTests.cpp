@@ -54,13 +54,6 @@ bool Finite(const XForm& x)
             return false;
     return true;
 }
-
-XForm Goal(float x, float y, float z)
-{
-    XForm goal = XFormIdentity();
-    goal.t = float4{x, y, z, 0.0f};
-    return goal;
-}
 } // namespace
 
 TEST(HumanIK, TwoBoneReachesFoldsAndStretches)
@@ -82,7 +75,7 @@ TEST(HumanIK, TwoBoneReachesFoldsAndStretches)
     for (const auto& c : cases)
     {
         Limb limb(0.6f);
-        TwoBoneIK(limb.skeleton, 1, 2, 3, Goal(c.goal.x, c.goal.y, c.goal.z), 1.0f, limb.local, limb.global);
+        TwoBoneIK(limb.skeleton, 1, 2, 3, Translation(c.goal.x, c.goal.y, c.goal.z), 1.0f, limb.local, limb.global);
         ExpectNear4(limb.End(), c.expectedEnd, 1.8e-3f, c.what);
         // The bones keep their lengths.
         EXPECT_NEAR(Length3(limb.globalX[2].t - limb.globalX[1].t), 1.0f, 1e-5f) << c.what;
@@ -92,7 +85,7 @@ TEST(HumanIK, TwoBoneReachesFoldsAndStretches)
 
 TEST(HumanIK, TwoBoneWeights)
 {
-    const XForm goal = Goal(0.2f, 1.1f, 0.3f);
+    const XForm goal = Translation(0.2f, 1.1f, 0.3f);
     {
         Limb limb(0.6f);
         const float4 qu = limb.localX[1].q, qm = limb.localX[2].q;
@@ -121,8 +114,8 @@ TEST(HumanIK, DegenerateLimbsStayAsTheyWere)
         XForm goal;
         const char* what;
     } cases[] = {
-        {0.6f, Goal(0.0f, 0.0f, 0.0f), "goal exactly at the upper joint"},
-        {0.0f, Goal(0.5f, 0.5f, 0.0f), "exactly straight limb"},
+        {0.6f, Translation(0.0f, 0.0f, 0.0f), "goal exactly at the upper joint"},
+        {0.0f, Translation(0.5f, 0.5f, 0.0f), "exactly straight limb"},
     };
     for (const auto& c : cases)
     {
