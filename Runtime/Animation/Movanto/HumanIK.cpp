@@ -29,7 +29,6 @@ const TwistRow kTwistRows[] = {
     {kRightLowerLeg, kRightFoot, &HumanConstant::m_LegTwist},     {kRightUpperLeg, kRightLowerLeg, &HumanConstant::m_UpperLegTwist},
 };
 
-const float4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 const float4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 const float4 kEyeAxis{-1.0f, 0.0f, 0.0f, 0.0f};
 
