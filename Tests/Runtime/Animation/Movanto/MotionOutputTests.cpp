@@ -10,13 +10,6 @@ using namespace movanto;
 
 namespace
 {
-XForm Translation(float x, float y, float z)
-{
-    XForm x0 = XFormIdentity();
-    x0.t = float4{x, y, z, 0.0f};
-    return x0;
-}
-
 XForm Make(float4 t, float4 q, float4 s = {1.0f, 1.0f, 1.0f, 1.0f})
 {
     return XForm{t, q, s};

@@ -112,6 +112,14 @@ inline void ExpectSameRotation(movanto::float4 actual, movanto::float4 expected,
 
 constexpr float kQuarterTurn = 1.5707964f;
 
+// The identity moved to (x, y, z).
+inline movanto::XForm Translation(float x, float y, float z)
+{
+    movanto::XForm t = movanto::XFormIdentity();
+    t.t = movanto::float4{x, y, z, 0.0f};
+    return t;
+}
+
 // A motion record as freshly allocated: identity transforms, zero velocities and weights.
 inline movanto::MotionOutput FreshMotionOutput()
 {
