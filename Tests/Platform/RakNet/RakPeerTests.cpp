@@ -1,0 +1,238 @@
+#include "Platform/RakNet/RakPeerInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace RakNet;
+
+namespace
+{
+
+struct PeerDeleter
+{
+    void operator()(RakPeerInterface* peer) const { RakPeerInterface::DestroyInstance(peer); }
+};
+using PeerPtr = std::unique_ptr<RakPeerInterface, PeerDeleter>;
+
+PeerPtr StartPeer(unsigned short maxConnections, const char* password = nullptr)
+{
+    PeerPtr peer(RakPeerInterface::GetInstance());
+    EXPECT_TRUE(peer->Startup(maxConnections, 5, 0, -99999));
+    if (password != nullptr)
+        peer->SetIncomingPassword(password, static_cast<int>(std::string(password).size()));
+    return peer;
+}
+
+struct Received
+{
+    std::vector<uint8_t> data;
+    SystemAddress from;
+};
+
+// Waits (at most 5 s) for the next packet whose first byte passes the filter; others are dropped.
+bool WaitFor(RakPeerInterface& peer, uint8_t identifier, Received* out = nullptr, unsigned timeoutMs = 5000)
+{
+    const uint64_t end = GetTime() + timeoutMs;
+    while (GetTime() < end)
+    {
+        if (Packet* packet = peer.Receive())
+        {
+            const bool match = packet->length > 0 && packet->data[0] == identifier;
+            if (match && out != nullptr)
+            {
+                out->data.assign(packet->data, packet->data + packet->length);
+                out->from = packet->systemAddress;
+            }
+            peer.DeallocatePacket(packet);
+            if (match)
+                return true;
+            continue;
+        }
+        RakSleep(1);
+    }
+    return false;
+}
+
+void Connect(RakPeerInterface& client, RakPeerInterface& server, const char* password = "")
+{
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.GetInternalID().port, password,
+                               static_cast<int>(std::string(password).size())));
+}
+
+} // namespace
+
+TEST(RakPeerTests, ConnectDeliversAcceptedAndNewIncomingOnLoopback)
+{
+    PeerPtr server = StartPeer(4, "secret");
+    PeerPtr client = StartPeer(1);
+    EXPECT_EQ(server->GetInternalID().ToString(false), "127.0.0.1");
+    EXPECT_NE(server->GetInternalID().port, 0);
+    Connect(*client, *server, "secret");
+    Received accepted, incoming;
+    ASSERT_TRUE(WaitFor(*client, kMsgConnectionAccepted, &accepted));
+    ASSERT_TRUE(WaitFor(*server, kMsgNewIncomingConnection, &incoming));
+    EXPECT_EQ(accepted.from, server->GetInternalID());
+    EXPECT_EQ(incoming.from, client->GetInternalID());
+    EXPECT_TRUE(client->IsConnected(server->GetInternalID()));
+    EXPECT_EQ(server->NumberOfConnections(), 1);
+}
+
+TEST(RakPeerTests, RefusalsReachTheClientWithTheirMessage)
+{
+    struct Case
+    {
+        const char* name;
+        const char* serverPassword;
+        const char* clientPassword;
+        unsigned short limit;
+        bool fillFirst;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"wrong password", "secret", "guess", 4, false, kMsgInvalidPassword},
+        {"password missing", "secret", "", 4, false, kMsgInvalidPassword},
+        {"password not asked for", nullptr, "extra", 4, false, kMsgInvalidPassword},
+        {"full server", nullptr, "", 1, true, kMsgNoFreeIncomingConnections},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(c.limit, c.serverPassword);
+        PeerPtr first = StartPeer(1);
+        if (c.fillFirst)
+        {
+            Connect(*first, *server);
+            ASSERT_TRUE(WaitFor(*first, kMsgConnectionAccepted)) << c.name;
+        }
+        PeerPtr client = StartPeer(1);
+        Connect(*client, *server, c.clientPassword);
+        Received refused;
+        ASSERT_TRUE(WaitFor(*client, c.expected, &refused)) << c.name;
+        EXPECT_EQ(refused.from, server->GetInternalID()) << c.name;
+        EXPECT_FALSE(client->IsConnected(server->GetInternalID())) << c.name;
+    }
+}
+
+TEST(RakPeerTests, UnansweredAttemptsFailAndOnlyLoopbackIsReached)
+{
+    PeerPtr silent = StartPeer(1);
+    const unsigned short port = silent->GetInternalID().port;
+    silent->Shutdown(0);
+    PeerPtr client = StartPeer(1);
+    const uint64_t start = GetTime();
+    ASSERT_TRUE(client->Connect("127.0.0.1", port, nullptr, 0, 3, 50));
+    EXPECT_FALSE(client->Connect("127.0.0.1", port, nullptr, 0)) << "second attempt to the same address";
+    ASSERT_TRUE(WaitFor(*client, kMsgConnectionAttemptFailed));
+    EXPECT_GE(GetTime() - start, 140u) << "three attempts 50 ms apart";
+    for (const char* host : {"10.0.0.1", "192.168.1.1", "example.org", ""})
+        EXPECT_FALSE(client->Connect(host, 80, nullptr, 0)) << host;
+}
+
+TEST(RakPeerTests, ReliableMessagesArriveOnceAndInOrder)
+{
+    PeerPtr server = StartPeer(2);
+    PeerPtr client = StartPeer(1);
+    Connect(*client, *server);
+    ASSERT_TRUE(WaitFor(*client, kMsgConnectionAccepted));
+    ASSERT_TRUE(WaitFor(*server, kMsgNewIncomingConnection));
+    constexpr int kCount = 300;
+    for (int i = 0; i < kCount; ++i)
+    {
+        BitStream message;
+        message.WriteU8(200);
+        message.WriteU32(static_cast<uint32_t>(i));
+        ASSERT_TRUE(client->Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server->GetInternalID(), false));
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        Received got;
+        ASSERT_TRUE(WaitFor(*server, 200, &got)) << i;
+        BitStream in(got.data.data(), got.data.size());
+        uint8_t id = 0;
+        uint32_t value = 0;
+        in.ReadU8(id);
+        in.ReadU32(value);
+        EXPECT_EQ(value, static_cast<uint32_t>(i));
+    }
+    EXPECT_FALSE(WaitFor(*server, 200, nullptr, 300)) << "nothing delivered twice";
+    BitStream toNobody;
+    toNobody.WriteU8(200);
+    SystemAddress stranger;
+    stranger.FromString("127.0.0.1:9");
+    EXPECT_FALSE(server->Send(&toNobody, HIGH_PRIORITY, RELIABLE_ORDERED, 0, stranger, false));
+}
+
+TEST(RakPeerTests, DisconnectNoticesAndSilentLinkLoss)
+{
+    PeerPtr server = StartPeer(2);
+    PeerPtr a = StartPeer(1);
+    PeerPtr b = StartPeer(1);
+    for (RakPeerInterface* client : {a.get(), b.get()})
+    {
+        Connect(*client, *server);
+        ASSERT_TRUE(WaitFor(*client, kMsgConnectionAccepted));
+        ASSERT_TRUE(WaitFor(*server, kMsgNewIncomingConnection));
+    }
+    Received notice;
+    a->CloseConnection(server->GetInternalID(), true);
+    ASSERT_TRUE(WaitFor(*server, kMsgDisconnectionNotice, &notice));
+    EXPECT_EQ(notice.from, a->GetInternalID());
+
+    b->SetTimeoutTime(400);
+    server->Shutdown(0);
+    Received lost;
+    const uint64_t start = GetTime();
+    ASSERT_TRUE(WaitFor(*b, kMsgConnectionLost, &lost));
+    EXPECT_GE(GetTime() - start, 300u);
+    EXPECT_FALSE(b->IsConnected(lost.from));
+}
+
+namespace
+{
+struct CallLog
+{
+    std::vector<uint32_t> values;
+    SystemAddress sender;
+};
+
+void RecordCall(RPCParameters* call)
+{
+    CallLog* log = static_cast<CallLog*>(call->userData);
+    BitStream in(call->input, (call->numberOfBitsOfData + 7) / 8);
+    uint32_t value = 0;
+    while (in.GetNumberOfUnreadBits() >= 32 && in.ReadU32(value))
+        log->values.push_back(value);
+    log->sender = call->sender;
+}
+} // namespace
+
+TEST(RakPeerTests, RemoteCallsRunTheirRegisteredHandler)
+{
+    PeerPtr server = StartPeer(2);
+    PeerPtr client = StartPeer(1);
+    CallLog log;
+    server->RegisterAsRemoteProcedureCall("Record", &RecordCall, &log);
+    Connect(*client, *server);
+    ASSERT_TRUE(WaitFor(*client, kMsgConnectionAccepted));
+    BitStream arguments;
+    arguments.WriteU32(7);
+    arguments.WriteU32(9);
+    const uint64_t stamp = 123456789;
+    ASSERT_TRUE(client->RPC("Record", &arguments, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server->GetInternalID(), false, &stamp));
+    ASSERT_TRUE(client->RPC("Unknown", &arguments, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server->GetInternalID(), false));
+    Received timed, plain;
+    ASSERT_TRUE(WaitFor(*server, kMsgTimestamp, &timed));
+    ASSERT_TRUE(WaitFor(*server, kMsgRemoteCall, &plain));
+    ASSERT_GE(timed.data.size(), 10u);
+    EXPECT_EQ(timed.data[9], kMsgRemoteCall);
+    EXPECT_EQ(server->HandleRPCPacket(timed.data.data(), static_cast<int>(timed.data.size()), timed.from), nullptr);
+    EXPECT_EQ(log.values, (std::vector<uint32_t>{7, 9}));
+    EXPECT_EQ(log.sender, client->GetInternalID());
+    EXPECT_NE(server->HandleRPCPacket(plain.data.data(), static_cast<int>(plain.data.size()), plain.from), nullptr);
+    // Cut anywhere inside its parameters, a call is refused rather than run on partial data.
+    for (size_t cut = 1; cut < timed.data.size(); ++cut)
+        EXPECT_NE(server->HandleRPCPacket(timed.data.data(), static_cast<int>(cut), timed.from), nullptr) << cut;
+    EXPECT_EQ(log.values.size(), 2u);
+}
