@@ -1,5 +1,581 @@
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/InputManager.h"
+#include "Runtime/Startup/TimeManager.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+using RakNet::BitStream;
+using RakNet::Packet;
+using RakNet::SystemAddress;
+
+namespace
+{
+
+constexpr int kNetworkProtocolVersion = 1;
+constexpr int kDefaultBatchSize = 50;
+
+void EraseView(std::vector<NetworkView*>& list, NetworkView* view)
+{
+    list.erase(std::remove(list.begin(), list.end(), view), list.end());
+}
+
+} // namespace
+
+NetworkManager::NetworkManager(int memoryLabel, ObjectCreationMode mode) : GlobalGameManager(memoryLabel, mode)
+{
+    m_Peer = RakNet::RakPeerInterface::GetInstance();
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &OnRequestViewIDBatch, this);
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &OnReceiveViewIDBatch, this);
+    m_Peer->SetOccasionalPing(true);
+    m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    if (m_Peer != nullptr)
+        RakNet::RakPeerInterface::DestroyInstance(m_Peer);
+}
+
+void NetworkManager::ReleaseOnMainThread()
+{
+    if (m_Peer != nullptr)
+    {
+        RakNet::RakPeerInterface::DestroyInstance(m_Peer);
+        m_Peer = nullptr;
+    }
+    m_SynchronisedViews.clear();
+    m_OtherViews.clear();
+    m_AllViews.clear();
+    GlobalGameManager::ReleaseOnMainThread();
+}
+
+void NetworkManager::ResetToDefaults()
+{
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+}
+
+OLVEX_IMPLEMENT_SERIALIZE(NetworkManager)
+
+// ---------------------------------------------------------------- logging and messages
+
+#define OLVEX_NET_LOG_(minimumLevel, mode)                                                    \
+    if (m_DebugLevel < (minimumLevel))                                                        \
+        return;                                                                               \
+    va_list args;                                                                             \
+    va_start(args, format);                                                                   \
+    const std::string text = VFormatToString(format, args);                                   \
+    va_end(args);                                                                             \
+    ReportLogEntry(text.c_str(), 0, __FILE__, __LINE__, (mode), 0, 0)
+
+void NetworkManager::LogError(const char* format, ...) const { OLVEX_NET_LOG_(0, kLogModeError); }
+void NetworkManager::LogInfo(const char* format, ...) const { OLVEX_NET_LOG_(1, kLogModeLog); }
+void NetworkManager::LogDetail(const char* format, ...) const { OLVEX_NET_LOG_(2, kLogModeLog); }
+
+#undef OLVEX_NET_LOG_
+
+void NetworkManager::SendMessageToScripts(const MessageIdentifier& message, int argument)
+{
+    if (m_MessageSink)
+    {
+        m_MessageSink(message, argument);
+        return;
+    }
+    MessageData data;
+    data.type = kMessageDataInt;
+    data.intValue = argument;
+    BroadcastToActiveGameObjects(message, data);
+}
+
+void NetworkManager::FailedToConnect(int error)
+{
+    m_Connecting = false;
+    SendMessageToScripts(kOnFailedToConnect, error);
+}
+
+// ---------------------------------------------------------------- lookups
+
+int NetworkManager::FindPlayerID(const SystemAddress& address) const
+{
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return player.playerID;
+    return -1;
+}
+
+NetworkPlayerRecord* NetworkManager::FindPlayer(const SystemAddress& address)
+{
+    for (NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return &player;
+    return nullptr;
+}
+
+bool NetworkManager::IsGroupEnabledForSending(const SystemAddress& address, int group) const
+{
+    for (const NetworkPlayerRecord& player : m_Players)
+        if (player.address == address)
+            return (player.sendingGroups >> (group & 31) & 1u) != 0;
+    LogInfo("NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str());
+    return false;
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id) const
+{
+    for (const std::vector<NetworkView*>* list : {&m_SynchronisedViews, &m_OtherViews})
+        for (NetworkView* view : *list)
+            if (view->viewID == id)
+                return view;
+    LogError("View ID %s not found during lookup. Strange behaviour may occur",
+                                                id.ToString().c_str());
+    return nullptr;
+}
+
+int NetworkManager::GetInternalPort() const
+{
+    return m_Peer != nullptr && m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0;
+}
+
+bool NetworkManager::IsPasswordProtected() const
+{
+    int length = 0;
+    m_Peer->GetIncomingPassword(nullptr, &length);
+    return length > 0;
+}
+
+// ---------------------------------------------------------------- views
+
+void NetworkManager::RegisterView(NetworkView& view)
+{
+    UnregisterView(view);
+    (view.stateSynchronised ? m_SynchronisedViews : m_OtherViews).push_back(&view);
+    m_AllViews.push_back(&view);
+}
+
+void NetworkManager::UnregisterView(NetworkView& view)
+{
+    EraseView(m_SynchronisedViews, &view);
+    EraseView(m_OtherViews, &view);
+    EraseView(m_AllViews, &view);
+}
+
+void NetworkManager::SetViewID(NetworkView& view, const NetworkViewID& id)
+{
+    LogDetail("Assigning a view ID: old view ID '%s', new view ID '%s'\n", view.viewID.ToString().c_str(),
+              id.ToString().c_str());
+    if (m_Allocator.IsMine(id))
+        view.ownerAddress = m_Peer->GetInternalID();
+    else if (m_PeerType == kServer)
+    {
+        const int owner = m_Allocator.FindOwner(id);
+        view.ownerAddress = SystemAddress();
+        for (const NetworkPlayerRecord& player : m_Players)
+            if (player.playerID == owner)
+                view.ownerAddress = player.address;
+    }
+    else
+        view.ownerAddress = SystemAddress();
+    // A new identifier is in scope for every player.
+    const size_t slots = m_UsedPlayerSlots.size();
+    const size_t before = view.scope.size();
+    view.scope.resize(slots);
+    for (size_t i = before; i < slots; ++i)
+        view.scope.set(i, true);
+    view.viewID = id;
+}
+
+// ---------------------------------------------------------------- connecting
+
+int NetworkManager::InitializeServer(int connections, int port, const char* password)
+{
+    Disconnect(0, true);
+    if (connections < 0 || port < 0 || port > 65535 ||
+        !m_Peer->Startup(static_cast<unsigned short>(connections), 30, static_cast<unsigned short>(port), -99999))
+    {
+        LogError("Failed to initialize network interface. Is the listen port already in use?");
+        return kCreateSocketOrThreadFailure;
+    }
+    m_Peer->SetMaximumIncomingConnections(static_cast<unsigned short>(connections));
+    if (password != nullptr && password[0] != '\0')
+        m_Peer->SetIncomingPassword(password, static_cast<int>(std::char_traits<char>::length(password)));
+    m_MaxConnections = connections;
+    m_PeerType = kServer;
+    m_PlayerID = 0;
+    m_SendingGroups = 0xFFFFFFFFu;
+    m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, 0);
+    LogInfo("Running as server. Player ID is 0.");
+    SendMessageToScripts(kOnServerInitialized, 0);
+    return 0;
+}
+
+int NetworkManager::Connect(const char* host, int port, const char* password)
+{
+    if (!m_Peer->IsActive() && !m_Peer->Startup(1, 30, 0, -99999))
+    {
+        LogError("Failed to initialize network connection before connecting.");
+        return kCreateSocketOrThreadFailure;
+    }
+    m_Connecting = true;
+    const int passwordLength = password != nullptr ? static_cast<int>(std::char_traits<char>::length(password)) : 0;
+    m_ServerPassword = password != nullptr ? password : "";
+    if (port <= 0 || port > 65535 || !m_Peer->Connect(host, static_cast<unsigned short>(port), password, passwordLength, 12, 500))
+    {
+        m_Connecting = false;
+        LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                 "connections.");
+        return kIncorrectParameters;
+    }
+    LogInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
+{
+    m_Peer->Shutdown(static_cast<unsigned>(std::max(timeoutMs, 0)));
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        SendMessageToScripts(kOnDisconnectedFromServer, RakNet::kMsgDisconnectionNotice);
+    if (resetSecurity)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword(nullptr, 0);
+    }
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_QueueRunning = true;
+    m_SendingGroups = 0;
+    m_ServerAddress = SystemAddress();
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_LastPlayerID = 0;
+    m_LastSendTime = -1.0;
+    m_Connecting = false;
+    m_UsedPlayerSlots.resize(0);
+    for (NetworkView* view : m_AllViews)
+        view->ResetOnDisconnect();
+}
+
+void NetworkManager::NetworkOnApplicationQuit()
+{
+    // A quit that a script cancelled changes nothing.
+    if (InputManager* input = InputManagerInstance(); input != nullptr && !input->IsQuitRequested())
+        return;
+    Disconnect(100, true);
+    m_MinimumViewIDs = 100;
+    m_TesterAddress = SystemAddress();
+    m_MaxConnections = 0;
+}
+
+bool NetworkManager::SendScratch(const SystemAddress& to, const char* failure)
+{
+    if (m_Peer->Send(&m_Scratch, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, to, false))
+        return true;
+    LogError("%s", failure);
+    return false;
+}
+
+bool NetworkManager::RequestViewIDBatch()
+{
+    if (m_PeerType != kClient)
+        return false;
+    if (!m_Peer->RPC("__RPCRequestViewIDBatch", nullptr, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                     m_ServerAddress, false))
+    {
+        LogError("Failed to request a view ID batch from the server");
+        return false;
+    }
+    ++m_Allocator.OutstandingRequests();
+    return true;
+}
+
+// ---------------------------------------------------------------- per frame
+
+void NetworkManager::NetworkUpdate()
+{
+    if (m_Peer == nullptr)
+        return;
+    Packet* packet = m_QueueRunning ? m_Peer->Receive() : nullptr;
+    while (packet != nullptr)
+    {
+        uint8_t identifier = packet->length > 0 ? packet->data[0] : 0;
+        if (identifier == RakNet::kMsgTimestamp && packet->length >= 10)
+            identifier = packet->data[9];
+        Dispatch(*packet, identifier);
+        m_Peer->DeallocatePacket(packet);
+        if (!m_QueueRunning)
+            break;
+        packet = m_Peer->Receive();
+    }
+    if (!m_Peer->IsActive())
+        return;
+    const double now = m_Clock ? m_Clock() : (TimeManagerInstance() ? TimeManagerInstance()->ElapsedRealtime() : 0.0);
+    if (m_Sendrate > 0.0f && now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    {
+        ++m_StateSendRounds;
+        m_LastSendTime = now;
+    }
+    RakSleep(0);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
+{
+    const std::string sender = packet.systemAddress.ToString();
+    switch (identifier)
+    {
+    case RakNet::kMsgInternalPing:
+        return;
+    case RakNet::kMsgRemoteCall:
+        if (const char* error = m_Peer->HandleRPCPacket(packet.data, static_cast<int>(packet.length), packet.systemAddress))
+            LogError("%s", error);
+        return;
+    case RakNet::kMsgConnectionAccepted:
+        ClientHandshake(packet);
+        return;
+    case RakNet::kMsgConnectionAttemptFailed:
+        LogError("The connection request to %s failed. Are you sure the server can be connected to?", sender.c_str());
+        FailedToConnect(RakNet::kMsgConnectionAttemptFailed);
+        return;
+    case RakNet::kMsgAlreadyConnected:
+        LogError("Failed to connect to %s because this system is already connected. This can occur when the network "
+                 "connection is disconnected too quickly for the remote system to receive the disconnect "
+                 "notification, for example when using Network.Disconnect(0).",
+                 sender.c_str());
+        FailedToConnect(RakNet::kMsgAlreadyConnected);
+        return;
+    case RakNet::kMsgNewIncomingConnection:
+        if (m_PeerType == kServer)
+            LogInfo("New connection established (%s)", sender.c_str());
+        else
+        {
+            m_Peer->CloseConnection(packet.systemAddress, true);
+            LogError("New incoming connection but not a server.");
+        }
+        return;
+    case RakNet::kMsgNoFreeIncomingConnections:
+        LogError("The system we attempted to connect to is not accepting new connections.");
+        FailedToConnect(RakNet::kMsgNoFreeIncomingConnections);
+        return;
+    case RakNet::kMsgDisconnectionNotice:
+    case RakNet::kMsgConnectionLost:
+        HandleDisconnection(packet, identifier);
+        return;
+    case RakNet::kMsgPublicKeyMismatch:
+        LogError("We preset an RSA public key which does not match what the system we connected to is using.");
+        FailedToConnect(RakNet::kMsgPublicKeyMismatch);
+        return;
+    case RakNet::kMsgBanned:
+        LogError("We are banned from the system we attempted to connect to.");
+        FailedToConnect(RakNet::kMsgBanned);
+        return;
+    case RakNet::kMsgInvalidPassword:
+        LogError("The remote system is using a password and has refused our connection because we did not set the "
+                 "correct password.");
+        FailedToConnect(RakNet::kMsgInvalidPassword);
+        return;
+    case RakNet::kMsgModifiedPacket:
+        LogError("A packet has been tampered with in transit.");
+        return;
+    case kNetClientInit:
+        InitializeClient(packet);
+        return;
+    case kNetRequestInit:
+        AddNewClient(packet);
+        return;
+    default:
+        LogError("Unhandled message %d from %s", identifier, sender.c_str());
+        return;
+    }
+}
+
+void NetworkManager::ClientHandshake(Packet& packet)
+{
+    m_Scratch.Reset();
+    m_Scratch.WriteU8(kNetRequestInit);
+    m_Scratch.WriteI32(kNetworkProtocolVersion);
+    m_ServerAddress = packet.systemAddress;
+    SendScratch(m_ServerAddress, "Failed to send client init to server.");
+    LogInfo("Connected to %s\n", packet.systemAddress.ToString().c_str());
+}
+
+void NetworkManager::AddNewClient(Packet& packet)
+{
+    // Only a server takes players, and one address is one player.
+    if (m_PeerType != kServer)
+    {
+        LogError("Client initialization request received but this is not a server.");
+        return;
+    }
+    if (FindPlayer(packet.systemAddress) != nullptr)
+    {
+        LogError("Player at %s asked to be initialized again; ignored.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    BitStream in(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t version = 0;
+    in.ReadU8(identifier);
+    in.ReadI32(version);
+    const int player = ++m_LastPlayerID;
+    LogDetail("Network protocol version %d connected", version);
+
+    size_t slot = 0;
+    while (slot < m_UsedPlayerSlots.size() && m_UsedPlayerSlots.test(slot))
+        ++slot;
+    if (slot == m_UsedPlayerSlots.size())
+        m_UsedPlayerSlots.resize(slot + 1);
+    m_UsedPlayerSlots.set(slot, true);
+    for (NetworkView* view : m_AllViews)
+    {
+        view->SetInitialStateSent(slot, false);
+        view->SetScope(slot, true);
+    }
+
+    NetworkPlayerRecord record;
+    record.playerID = player;
+    record.slotIndex = static_cast<int>(slot);
+    record.address = packet.systemAddress;
+    record.guidText = packet.guid.ToString();
+    m_Players.push_back(record);
+
+    const int batchSize = m_Allocator.GetBatchSize();
+    const int batches = (batchSize == 0 ? 0 : (m_MinimumViewIDs - 1) / batchSize) + 1;
+    m_Scratch.Reset();
+    m_Scratch.WriteU8(kNetClientInit);
+    m_Scratch.WriteI32(1);
+    m_Scratch.WriteI32(m_PlayerID);
+    m_Scratch.WriteI32(player);
+    m_Scratch.WriteU32(static_cast<uint32_t>(batchSize));
+    m_Scratch.WriteU32(static_cast<uint32_t>(batches));
+    for (int i = 0; i < batches; ++i)
+        m_Scratch.WriteU32(m_Allocator.AllocateBatch(player));
+    LogDetail("Allocated %d batches of size %d for player %d", batches, batchSize, player);
+    if (SendScratch(packet.systemAddress, "Failed to send initialization message to new client"))
+        LogInfo("Sent initalization to player %d", player);
+    SendMessageToScripts(kOnPlayerConnected, player);
+}
+
+void NetworkManager::InitializeClient(Packet& packet)
+{
+    // Only the server this client connected to hands out its player id.
+    if (!m_Connecting || m_ServerAddress.IsUnassigned() || packet.systemAddress != m_ServerAddress)
+    {
+        LogError("A client initialization from %s was ignored: it is not the server we connected to.",
+                 packet.systemAddress.ToString().c_str());
+        return;
+    }
+    BitStream in(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t one = 0, serverPlayer = 0, ownPlayer = 0;
+    uint32_t batchSize = 0, batchCount = 0;
+    in.ReadU8(identifier);
+    if (!in.ReadI32(one) || !in.ReadI32(serverPlayer) || !in.ReadI32(ownPlayer) || !in.ReadU32(batchSize) ||
+        !in.ReadU32(batchCount) || batchCount > in.GetNumberOfUnreadBits() / 32 || batchSize > 0x7FFFFFFFu)
+    {
+        LogError("Malformed client initialization from %s ignored.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    m_Allocator.Reset(static_cast<int>(batchSize), m_MinimumViewIDs, serverPlayer, ownPlayer);
+    for (uint32_t i = 0; i < batchCount; ++i)
+    {
+        uint32_t index = 0;
+        in.ReadU32(index);
+        m_Allocator.AddBatch(index);
+    }
+    m_PlayerID = ownPlayer;
+    NetworkPlayerRecord server;
+    server.playerID = serverPlayer;
+    server.slotIndex = 0;
+    server.address = packet.systemAddress;
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendingGroups = 0xFFFFFFFFu;
+    m_Connecting = false;
+    SendMessageToScripts(kOnConnectedToServer, 0);
+    LogInfo("Set player ID to %d\n", ownPlayer);
+}
+
+void NetworkManager::HandleDisconnection(Packet& packet, uint8_t identifier)
+{
+    if (!m_TesterAddress.IsUnassigned() && packet.systemAddress == m_TesterAddress)
+        return;
+    if (m_PeerType == kServer)
+    {
+        LogInfo("A client has disconnected from this server. Player ID %d, IP %s", FindPlayerID(packet.systemAddress),
+                packet.systemAddress.ToString().c_str());
+        RemovePlayer(packet.systemAddress);
+        return;
+    }
+    ReportLogEntry("The server has disconnected from the client. Most likely the server has shut down.", 0, __FILE__,
+                   __LINE__, kLogModeLog, 0, 0);
+    SendMessageToScripts(kOnDisconnectedFromServer, identifier);
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::RemovePlayer(const SystemAddress& address)
+{
+    auto found = std::find_if(m_Players.begin(), m_Players.end(),
+                              [&](const NetworkPlayerRecord& player) { return player.address == address; });
+    if (found == m_Players.end())
+    {
+        LogError("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    found->disconnected = true;
+    const int player = found->playerID;
+    const int slot = found->slotIndex;
+    SendMessageToScripts(kOnPlayerDisconnected, player);
+    m_UsedPlayerSlots.set(static_cast<size_t>(slot), false);
+    // The message may have changed the list.
+    found = std::find_if(m_Players.begin(), m_Players.end(),
+                         [&](const NetworkPlayerRecord& record) { return record.playerID == player; });
+    if (found != m_Players.end())
+        m_Players.erase(found);
+}
+
+// ---------------------------------------------------------------- batch calls
+
+void NetworkManager::OnRequestViewIDBatch(RakNet::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->userData);
+    const int player = self.FindPlayerID(call->sender);
+    if (self.m_PeerType != kServer || player == -1)
+    {
+        self.LogError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const uint32_t batch = self.m_Allocator.AllocateBatch(player);
+    BitStream arguments;
+    arguments.WriteU32(batch);
+    if (self.m_Peer->RPC("__RPCReceiveViewIDBatch", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                         call->sender, false))
+        self.LogDetail("Sent batch %d of size %d to %d\n", batch, self.m_Allocator.GetBatchSize(), player);
+    else
+        self.LogError("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::OnReceiveViewIDBatch(RakNet::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->userData);
+    BitStream in(call->input, (call->numberOfBitsOfData + 7) / 8);
+    uint32_t batch = 0;
+    if (call->numberOfBitsOfData < 32 || !in.ReadU32(batch) || call->sender != self.m_ServerAddress)
+    {
+        self.LogError("Failed receiving RPC batch index");
+        return;
+    }
+    self.m_Allocator.AddBatch(batch);
+    --self.m_Allocator.OutstandingRequests();
+}
+
 void PublishPeerNetworkingClasses()
 {
     PublishClassCallbacks(kClassID_NetworkManager, &ProduceObject<NetworkManager>, sizeof(NetworkManager),

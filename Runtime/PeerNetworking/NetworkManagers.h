@@ -1,16 +1,171 @@
 #pragma once
-// The peer-networking area's global managers. Their fields and work arrive with the area; until then
-// they keep their base's stored form, so that start-up can load or create every global slot.
+// The peer-networking area's global managers.
+//
+// NetworkManager owns the one kit peer of the peer networking layer: whether this process is a
+// server, a client or neither, the connected players, the view-ID batches, the handshake that
+// turns a connection into a player, and the per-frame receive and dispatch. What happens reaches
+// scripts as engine messages and the log at the manager's debug level.
+//
+// Owns: the peer (made at construction, destroyed with the manager) and the player records;
+// views are their owners' and only listed here.
+// Threads: main thread only; the kit's network thread never calls in.
+// Failures: logged at the debug level; the state stays as it was and nothing is retried.
 
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PeerNetworking/NetworkView.h"
+#include "Runtime/PeerNetworking/ViewIDBatches.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MessageIdentifier;
+
+// The engine's own messages on the peer's wire (first byte).
+enum NetworkMessage : uint8_t
+{
+    kNetStateUpdate = 127,
+    kNetInitialState = 128,
+    kNetClientInit = 129,
+    kNetRemoveRPCs = 130,
+    kNetRequestInit = 131,
+};
+
+struct NetworkPlayerRecord
+{
+    int playerID = -1;
+    int slotIndex = 0;
+    RakNet::SystemAddress address;
+    uint32_t receivingGroups = 0xFFFFFFFFu;
+    uint32_t sendingGroups = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool proxied = false;
+    std::string guidText;
+};
 
 class NetworkManager : public GlobalGameManager
 {
 public:
     static constexpr int kClassID = kClassID_NetworkManager;
-    NetworkManager(int memoryLabel, ObjectCreationMode mode) : GlobalGameManager(memoryLabel, mode) {}
+    enum PeerType
+    {
+        kDisconnected = 0,
+        kServer = 1,
+        kClient = 2,
+    };
+    // Connection errors reported with OnFailedToConnect besides the kit's own identifiers.
+    enum ConnectionError
+    {
+        kInternalDirectConnectFailed = -5,
+        kIncorrectParameters = -3,
+        kCreateSocketOrThreadFailure = -2,
+    };
+
+    NetworkManager(int memoryLabel, ObjectCreationMode mode);
+    ~NetworkManager() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "NetworkManager"; }
+    void ReleaseOnMainThread() override;
+    void ResetToDefaults() override;
+    bool IsIgnoredByUnusedAssetCollector() const override { return true; }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        GlobalGameManager::Transfer(transfer);
+        transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+        transfer.Transfer(m_Sendrate, "m_Sendrate");
+    }
+
+    void NetworkUpdate() override;
+    void NetworkOnApplicationQuit() override;
+
+    // Starts serving on 127.0.0.1:port (0 picks one): peer type 1, own player id 0, and
+    // OnServerInitialized. Returns 0, or the connection error.
+    int InitializeServer(int connections, int port, const char* password = nullptr);
+    // Starts a client connection; 0, or -3 when the kit refuses the attempt.
+    int Connect(const char* host, int port, const char* password = nullptr);
+    void Disconnect(int timeoutMs, bool resetSecurity);
+
+    int GetPeerType() const { return m_PeerType; }
+    int GetPlayerID() const { return m_PlayerID; }
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+    int FindPlayerID(const RakNet::SystemAddress& address) const;
+    NetworkPlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
+    bool IsGroupEnabledForSending(const RakNet::SystemAddress& address, int group) const;
+    NetworkView* FindView(const NetworkViewID& id) const;
+    int GetInternalPort() const;
+    bool IsPasswordProtected() const;
+    RakNet::RakPeerInterface& GetPeer() { return *m_Peer; }
+    ViewIDBatchAllocator& GetViewIDAllocator() { return m_Allocator; }
+    const DynamicBitset& GetUsedPlayerSlots() const { return m_UsedPlayerSlots; }
+    // Asks the server for one more batch (a client).
+    bool RequestViewIDBatch();
+
+    // The view lists: synchronised views, the others, and all.
+    void RegisterView(NetworkView& view);
+    void UnregisterView(NetworkView& view);
+    // Names the view's identifier; its owner address and scope follow from it.
+    void SetViewID(NetworkView& view, const NetworkViewID& id);
+
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetMinimumViewIDs() const { return m_MinimumViewIDs; }
+    void SetMinimumViewIDs(int count) { m_MinimumViewIDs = count; }
+    // State-send rounds run so far (each one at most every 1 / send rate seconds).
+    int GetStateSendRounds() const { return m_StateSendRounds; }
+
+    // Where engine messages go; by default to every active game object.
+    using MessageSink = std::function<void(const MessageIdentifier& message, int argument)>;
+    void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }
+    // The real-time clock of the send rate, in seconds; by default the time manager's.
+    void SetClock(std::function<double()> clock) { m_Clock = std::move(clock); }
+
+    void LogError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void LogDetail(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    void Dispatch(RakNet::Packet& packet, uint8_t identifier);
+    void ClientHandshake(RakNet::Packet& packet);
+    void AddNewClient(RakNet::Packet& packet);
+    void InitializeClient(RakNet::Packet& packet);
+    void HandleDisconnection(RakNet::Packet& packet, uint8_t identifier);
+    void RemovePlayer(const RakNet::SystemAddress& address);
+    void SendMessageToScripts(const MessageIdentifier& message, int argument);
+    void FailedToConnect(int error);
+    bool SendScratch(const RakNet::SystemAddress& to, const char* failure);
+    static void OnRequestViewIDBatch(RakNet::RPCParameters* call);
+    static void OnReceiveViewIDBatch(RakNet::RPCParameters* call);
+
+    int m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+
+    bool m_QueueRunning = true;
+    double m_LastSendTime = -1.0;
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumViewIDs = 100;
+    RakNet::RakPeerInterface* m_Peer = nullptr;
+    RakNet::BitStream m_Scratch;
+    RakNet::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<NetworkView*> m_SynchronisedViews, m_OtherViews, m_AllViews;
+    std::vector<NetworkPlayerRecord> m_Players;
+    ViewIDBatchAllocator m_Allocator;
+    uint32_t m_SendingGroups = 0;
+    bool m_Connecting = false;
+    DynamicBitset m_UsedPlayerSlots{kMemNetwork};
+    RakNet::SystemAddress m_TesterAddress;
+    int m_MaxConnections = 0;
+    int m_StateSendRounds = 0;
+    MessageSink m_MessageSink;
+    std::function<double()> m_Clock;
 };
 
 class MasterServerInterface : public GlobalGameManager

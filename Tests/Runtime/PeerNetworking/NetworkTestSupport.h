@@ -1,0 +1,67 @@
+#pragma once
+// Managers and raw kit peers on 127.0.0.1 for the peer-networking tests, with what their
+// managers told scripts and the log.
+
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/PeerNetworking/NetworkManagers.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ScriptMessage
+{
+    const MessageIdentifier* message;
+    int argument;
+    bool operator==(const ScriptMessage& other) const
+    {
+        return message == other.message && argument == other.argument;
+    }
+};
+
+// A network manager made outside the engine's object tables, recording its script messages.
+class TestManager
+{
+public:
+    TestManager();
+    ~TestManager();
+    NetworkManager& operator*() { return *m_Manager; }
+    NetworkManager* operator->() { return m_Manager; }
+    std::vector<ScriptMessage> messages;
+    bool Received(const MessageIdentifier& message, int argument) const;
+
+private:
+    NetworkManager* m_Manager;
+};
+
+struct KitPeerDeleter
+{
+    void operator()(RakNet::RakPeerInterface* peer) const { RakNet::RakPeerInterface::DestroyInstance(peer); }
+};
+using KitPeer = std::unique_ptr<RakNet::RakPeerInterface, KitPeerDeleter>;
+KitPeer StartKitPeer(unsigned short connections);
+
+// Runs every manager's frame until the condition holds; false after 5 s.
+bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& done, unsigned timeoutMs = 5000);
+// The next packet with the identifier a raw peer receives, within 5 s.
+bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vector<uint8_t>* data = nullptr,
+                   const std::vector<TestManager*>& pump = {});
+RakNet::SystemAddress LocalAddress(unsigned short port);
+
+struct LoggedLine
+{
+    std::string message;
+    int modeFlags;
+};
+
+// Every log entry made while it lives (none reaches the console).
+class NetLogRecorder
+{
+public:
+    NetLogRecorder();
+    ~NetLogRecorder();
+    std::vector<LoggedLine> lines;
+    bool Contains(const std::string& text, int modeFlags) const;
+    int ErrorCount() const;
+};
