@@ -1,4 +1,4 @@
-#include "Platform/RakNet/RakPeerInterface.h"
+#include "Tests/Platform/RakNet/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,49 +11,17 @@ using namespace RakNet;
 namespace
 {
 
-struct PeerDeleter
-{
-    void operator()(RakPeerInterface* peer) const { RakPeerInterface::DestroyInstance(peer); }
-};
-using PeerPtr = std::unique_ptr<RakPeerInterface, PeerDeleter>;
+using PeerPtr = KitPeer;
+using Received = KitPacket;
 
 PeerPtr StartPeer(unsigned short maxConnections, const char* password = nullptr)
 {
-    PeerPtr peer(RakPeerInterface::GetInstance());
-    EXPECT_TRUE(peer->Startup(maxConnections, 5, 0, -99999));
-    if (password != nullptr)
-        peer->SetIncomingPassword(password, static_cast<int>(std::string(password).size()));
-    return peer;
+    return StartKitPeer(maxConnections, password);
 }
 
-struct Received
-{
-    std::vector<uint8_t> data;
-    SystemAddress from;
-};
-
-// Waits (at most 5 s) for the next packet whose first byte passes the filter; others are dropped.
 bool WaitFor(RakPeerInterface& peer, uint8_t identifier, Received* out = nullptr, unsigned timeoutMs = 5000)
 {
-    const uint64_t end = GetTime() + timeoutMs;
-    while (GetTime() < end)
-    {
-        if (Packet* packet = peer.Receive())
-        {
-            const bool match = packet->length > 0 && packet->data[0] == identifier;
-            if (match && out != nullptr)
-            {
-                out->data.assign(packet->data, packet->data + packet->length);
-                out->from = packet->systemAddress;
-            }
-            peer.DeallocatePacket(packet);
-            if (match)
-                return true;
-            continue;
-        }
-        RakSleep(1);
-    }
-    return false;
+    return WaitForKitPacket(peer, identifier, out, timeoutMs);
 }
 
 void Connect(RakPeerInterface& client, RakPeerInterface& server, const char* password = "")

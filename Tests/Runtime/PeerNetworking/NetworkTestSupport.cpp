@@ -27,13 +27,6 @@ bool TestManager::Received(const MessageIdentifier& message, int argument) const
     return false;
 }
 
-KitPeer StartKitPeer(unsigned short connections)
-{
-    KitPeer peer(RakNet::RakPeerInterface::GetInstance());
-    EXPECT_TRUE(peer->Startup(connections, 5, 0, -99999));
-    return peer;
-}
-
 bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& done, unsigned timeoutMs)
 {
     const uint64_t end = RakNet::GetTime() + timeoutMs;
@@ -51,24 +44,14 @@ bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& 
 bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vector<uint8_t>* data,
                    const std::vector<TestManager*>& pump)
 {
-    const uint64_t end = RakNet::GetTime() + 5000;
-    while (RakNet::GetTime() < end)
-    {
+    KitPacket packet;
+    const bool got = WaitForKitPacket(peer, identifier, &packet, 5000, [&] {
         for (TestManager* manager : pump)
             (*manager)->NetworkUpdate();
-        if (RakNet::Packet* packet = peer.Receive())
-        {
-            const bool match = packet->length > 0 && packet->data[0] == identifier;
-            if (match && data != nullptr)
-                data->assign(packet->data, packet->data + packet->length);
-            peer.DeallocatePacket(packet);
-            if (match)
-                return true;
-            continue;
-        }
-        RakSleep(1);
-    }
-    return false;
+    });
+    if (got && data != nullptr)
+        *data = packet.data;
+    return got;
 }
 
 RakNet::SystemAddress LocalAddress(unsigned short port)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
+#include "Tests/Platform/RakNet/KitTestSupport.h"
 
 #include <functional>
 #include <memory>
@@ -34,13 +35,6 @@ public:
 private:
     NetworkManager* m_Manager;
 };
-
-struct KitPeerDeleter
-{
-    void operator()(RakNet::RakPeerInterface* peer) const { RakNet::RakPeerInterface::DestroyInstance(peer); }
-};
-using KitPeer = std::unique_ptr<RakNet::RakPeerInterface, KitPeerDeleter>;
-KitPeer StartKitPeer(unsigned short connections);
 
 // Runs every manager's frame until the condition holds; false after 5 s.
 bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& done, unsigned timeoutMs = 5000);
