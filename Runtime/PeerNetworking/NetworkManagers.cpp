@@ -256,6 +256,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;
     m_Connecting = false;
+    m_RPCBuffer.clear();
     m_UsedPlayerSlots.resize(0);
     for (NetworkView* view : m_AllViews)
         view->ResetOnDisconnect();
@@ -389,6 +390,9 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
     case kNetRequestInit:
         AddNewClient(packet);
         return;
+    case kNetRemoveRPCs:
+        HandleRemoveRPCs(packet);
+        return;
     default:
         LogError("Unhandled message %d from %s", identifier, sender.c_str());
         return;
@@ -459,6 +463,7 @@ void NetworkManager::AddNewClient(Packet& packet)
     LogDetail("Allocated %d batches of size %d for player %d", batches, batchSize, player);
     if (SendScratch(packet.systemAddress, "Failed to send initialization message to new client"))
         LogInfo("Sent initalization to player %d", player);
+    SendRPCBuffer(record);
     SendMessageToScripts(kOnPlayerConnected, player);
 }
 
@@ -539,6 +544,127 @@ void NetworkManager::RemovePlayer(const SystemAddress& address)
                          [&](const NetworkPlayerRecord& record) { return record.playerID == player; });
     if (found != m_Players.end())
         m_Players.erase(found);
+}
+
+// ---------------------------------------------------------------- remote calls
+
+void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& view, int group,
+                              const uint64_t* timestamp, const SystemAddress& sender, const BitStream& arguments)
+{
+    LogDetail("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (m_PeerType != kServer)
+        return;
+    // The server's own calls come from its own address; anybody else must be a player.
+    const bool own = sender == m_Peer->GetInternalID();
+    const int caller = own ? m_PlayerID : FindPlayerID(sender);
+    if (caller == -1)
+    {
+        LogError("RPC '%s' from %s, which is not a connected player, was dropped", name, sender.ToString().c_str());
+        return;
+    }
+    const int receivers = mode & 3;
+    if (receivers == 1 || receivers == 2)
+        SendToPlayers(name, arguments, RakNet::HIGH_PRIORITY, sender, timestamp, group);
+    if ((mode & 4) != 0)
+    {
+        BufferedRPC call;
+        call.name = name;
+        call.view = view;
+        call.playerID = caller;
+        call.group = group;
+        call.arguments.WriteStream(arguments);
+        m_RPCBuffer.push_back(std::move(call));
+        LogInfo("Added RPC '%s' to buffer.", name);
+    }
+}
+
+void NetworkManager::SendToPlayers(const char* name, const BitStream& arguments, RakNet::PacketPriority priority,
+                                   const SystemAddress& excluded, const uint64_t* timestamp, int group)
+{
+    // A copy: a failed send logs, and a log callback must not change the list under the loop.
+    const std::vector<NetworkPlayerRecord> players = m_Players;
+    for (const NetworkPlayerRecord& player : players)
+    {
+        if (player.address == excluded || player.disconnected || (player.sendingGroups >> (group & 31) & 1u) == 0)
+            continue;
+        if (!m_Peer->RPC(name, &arguments, priority, RakNet::RELIABLE_ORDERED, 0, player.address, false, timestamp))
+            LogError("Couldn't send RPC function '%s'\n", name);
+    }
+}
+
+void NetworkManager::SendRPCBuffer(const NetworkPlayerRecord& player)
+{
+    const uint64_t now = RakNet::GetTime();
+    for (const BufferedRPC& call : m_RPCBuffer)
+    {
+        if ((player.sendingGroups >> (call.group & 31) & 1u) == 0)
+            continue;
+        if (!m_Peer->RPC(call.name.c_str(), &call.arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                         player.address, false, &now))
+            LogError("Couldn't send buffered RPCs to client");
+    }
+}
+
+void NetworkManager::RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask)
+{
+    if (m_PeerType == kServer)
+    {
+        RemoveBufferedRPCs(playerID, view, groupMask);
+        return;
+    }
+    if (m_PeerType != kClient)
+        return;
+    m_Scratch.Reset();
+    m_Scratch.WriteU8(kNetRemoveRPCs);
+    m_Scratch.WriteI32(playerID);
+    if (!view.Write(m_Scratch))
+        return;
+    m_Scratch.WriteU32(groupMask);
+    if (m_Peer->Send(&m_Scratch, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, m_ServerAddress, false))
+        LogInfo("Sent remove RPCs player command to server");
+    else
+        LogError("Failed to send remove RPCs command to network");
+}
+
+void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask)
+{
+    int removed = 0;
+    for (auto call = m_RPCBuffer.begin(); call != m_RPCBuffer.end();)
+    {
+        const bool matches = (groupMask >> (call->group & 31) & 1u) != 0 && (view.IsZero() || call->view == view) &&
+                             (playerID == -1 || call->playerID == playerID);
+        if (!matches)
+        {
+            ++call;
+            continue;
+        }
+        LogInfo("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", call->name.c_str(),
+                call->view.ToString().c_str(), call->playerID, call->group);
+        call = m_RPCBuffer.erase(call);
+        ++removed;
+    }
+    LogInfo("%d RPC function were removed with RemoveRPC", removed);
+}
+
+void NetworkManager::HandleRemoveRPCs(Packet& packet)
+{
+    if (m_PeerType != kServer)
+        return;
+    // A client removes only its own calls.
+    const int sender = FindPlayerID(packet.systemAddress);
+    BitStream in(packet.data, packet.length);
+    uint8_t identifier = 0;
+    int32_t playerID = 0;
+    NetworkViewID view;
+    uint32_t groupMask = 0;
+    in.ReadU8(identifier);
+    if (sender == -1 || !in.ReadI32(playerID) || !view.Read(in) || !in.ReadU32(groupMask) ||
+        (playerID != -1 && playerID != sender))
+    {
+        LogError("Remove RPCs command from %s was refused", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    RemoveBufferedRPCs(sender, view, groupMask);
 }
 
 // ---------------------------------------------------------------- batch calls

@@ -18,6 +18,7 @@
 #include "Runtime/PeerNetworking/ViewIDBatches.h"
 
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ struct NetworkPlayerRecord
     bool disconnected = false;
     bool proxied = false;
     std::string guidText;
+};
+
+// A call the server keeps and replays to every player that joins later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID view;
+    int playerID = -1;
+    int group = 0;
+    RakNet::BitStream arguments;
 };
 
 class NetworkManager : public GlobalGameManager
@@ -104,6 +115,18 @@ public:
     // Asks the server for one more batch (a client).
     bool RequestViewIDBatch();
 
+    // Remote calls. Mode bits 0-1: 0 the server, 1 everybody else, 2 everybody, 3 nobody; bit 2
+    // buffers the call. Only a server forwards and buffers.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& view, int group, const uint64_t* timestamp,
+                  const RakNet::SystemAddress& sender, const RakNet::BitStream& arguments);
+    // Calls every player but the excluded address whose sending groups hold the group.
+    void SendToPlayers(const char* name, const RakNet::BitStream& arguments, RakNet::PacketPriority priority,
+                       const RakNet::SystemAddress& excluded, const uint64_t* timestamp, int group);
+    // Player -1 and a zero view match every call; the mask selects groups. A client asks the
+    // server, which removes only the client's own calls.
+    void RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
+    const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
     // The view lists: synchronised views, the others, and all.
     void RegisterView(NetworkView& view);
     void UnregisterView(NetworkView& view);
@@ -137,6 +160,9 @@ private:
     void HandleDisconnection(RakNet::Packet& packet, uint8_t identifier);
     void RemovePlayer(const RakNet::SystemAddress& address);
     void SendMessageToScripts(const MessageIdentifier& message, int argument);
+    void SendRPCBuffer(const NetworkPlayerRecord& player);
+    void RemoveBufferedRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
+    void HandleRemoveRPCs(RakNet::Packet& packet);
     void FailedToConnect(int error);
     bool SendScratch(const RakNet::SystemAddress& to, const char* failure);
     static void OnRequestViewIDBatch(RakNet::RPCParameters* call);
@@ -157,6 +183,7 @@ private:
     std::string m_ServerPassword;
     std::vector<NetworkView*> m_SynchronisedViews, m_OtherViews, m_AllViews;
     std::vector<NetworkPlayerRecord> m_Players;
+    std::list<BufferedRPC> m_RPCBuffer;
     ViewIDBatchAllocator m_Allocator;
     uint32_t m_SendingGroups = 0;
     bool m_Connecting = false;
