@@ -319,6 +319,18 @@ void NetworkManager::NetworkUpdate()
     if (m_Sendrate > 0.0f && now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
     {
         ++m_StateSendRounds;
+        const SystemAddress own = m_Peer->GetInternalID();
+        // A copy: a script's reaction to a send may change the list.
+        const std::vector<NetworkView*> views = m_SynchronisedViews;
+        for (NetworkView* view : views)
+        {
+            if ((m_SendingGroups >> (view->group & 31) & 1u) == 0)
+                continue;
+            if (m_PeerType == kClient && view->ownerAddress == own)
+                SendState(*view, m_ServerAddress, false);
+            else if (m_PeerType == kServer)
+                SendState(*view, view->ownerAddress, true);
+        }
         m_LastSendTime = now;
     }
     RakSleep(0);
@@ -383,6 +395,10 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         return;
     case RakNet::kMsgModifiedPacket:
         LogError("A packet has been tampered with in transit.");
+        return;
+    case kNetStateUpdate:
+    case kNetInitialState:
+        ReceiveState(packet);
         return;
     case kNetClientInit:
         InitializeClient(packet);

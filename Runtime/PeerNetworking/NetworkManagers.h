@@ -15,6 +15,7 @@
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkView.h"
+#include "Runtime/PeerNetworking/StatePacker.h"
 #include "Runtime/PeerNetworking/ViewIDBatches.h"
 
 #include <functional>
@@ -127,6 +128,11 @@ public:
     void RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
 
+    // State synchronisation. Broadcast sends to every player but the target (the owner); without
+    // it, to the target only.
+    void SendState(NetworkView& view, const RakNet::SystemAddress& target, bool broadcast);
+    void SetScope(NetworkView& view, int slot, bool inScope);
+
     // The view lists: synchronised views, the others, and all.
     void RegisterView(NetworkView& view);
     void UnregisterView(NetworkView& view);
@@ -163,6 +169,13 @@ private:
     void SendRPCBuffer(const NetworkPlayerRecord& player);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     void HandleRemoveRPCs(RakNet::Packet& packet);
+    void ReceiveState(RakNet::Packet& packet);
+    // Packs (or unpacks) the observed object's values; false when its kind is not synchronised.
+    bool SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply);
+    bool BuildStateMessage(NetworkView& view, uint8_t identifier, bool delta, const uint8_t* previous, int previousSize,
+                           dynamic_array<uint8_t>& record, bool& wroteData);
+    void SendStateMessage(const std::vector<NetworkPlayerRecord>& receivers, RakNet::PacketReliability reliability,
+                          const char* failure);
     void FailedToConnect(int error);
     bool SendScratch(const RakNet::SystemAddress& to, const char* failure);
     static void OnRequestViewIDBatch(RakNet::RPCParameters* call);

@@ -5,6 +5,7 @@
 // it goes away.
 
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/PeerNetworking/NetworkViewID.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -13,6 +14,8 @@ class NetworkView
 {
 public:
     NetworkViewID viewID;
+    // The object whose state is sent; a transform is the kind synchronised so far.
+    PPtr<Object> observed;
     RakNet::SystemAddress ownerAddress;
     int group = 0;
     // 1 = reliable with delta compression; anything else unreliable without.
