@@ -1,3 +1,4 @@
+#include "Platform/RakNet/LightweightDatabase.h"
 #include "Tests/Platform/RakNet/KitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -203,4 +204,73 @@ TEST(RakPeerTests, RemoteCallsRunTheirRegisteredHandler)
     for (size_t cut = 1; cut < timed.data.size(); ++cut)
         EXPECT_NE(server->HandleRPCPacket(timed.data.data(), static_cast<int>(cut), timed.from), nullptr) << cut;
     EXPECT_EQ(log.values.size(), 2u);
+}
+
+TEST(LightweightDatabaseTests, QueryRepliesRoundTripAndTruncatedOnesAreRefused)
+{
+    const uint8_t address[4] = {10, 0, 0, 7};
+    std::vector<DatabaseRow> rows(2);
+    rows[0].rowID = 5;
+    rows[0].cells = {DatabaseCell::Number("Port", 25000), DatabaseCell::Text("Game name", "Table"),
+                     DatabaseCell::Binary("IP address", address, 4), DatabaseCell()};
+    rows[1].rowID = 9;
+    BitStream reply;
+    WriteDatabaseQueryReply(rows, reply);
+    std::vector<DatabaseRow> parsed;
+    ASSERT_TRUE(ParseDatabaseQueryReply(reply.GetData(), reply.GetNumberOfBytesUsed(), parsed));
+    ASSERT_EQ(parsed.size(), 2u);
+    ASSERT_EQ(parsed[0].cells.size(), 4u);
+    EXPECT_EQ(parsed[0].rowID, 5u);
+    EXPECT_EQ(parsed[0].cells[0].number, 25000);
+    EXPECT_EQ(parsed[0].cells[1].text, "Table");
+    EXPECT_EQ(parsed[0].cells[2].binary, std::vector<uint8_t>(address, address + 4));
+    EXPECT_FALSE(parsed[0].cells[3].present);
+    EXPECT_TRUE(parsed[1].cells.empty());
+    for (size_t cut = 1; cut + 1 < reply.GetNumberOfBytesUsed(); ++cut)
+        EXPECT_FALSE(ParseDatabaseQueryReply(reply.GetData(), cut, parsed)) << cut;
+
+    // Counts and sizes beyond what the message holds are refused before anything is allocated.
+    for (uint32_t count : {0xFFFFFFFFu, 1000u})
+    {
+        BitStream claims;
+        claims.WriteU8(kMsgDatabaseQueryReply);
+        claims.WriteU32(count);
+        claims.WriteU32(0);
+        EXPECT_FALSE(ParseDatabaseQueryReply(claims.GetData(), claims.GetNumberOfBytesUsed(), parsed)) << count;
+    }
+    BitStream bigCell;
+    bigCell.WriteU8(kMsgDatabaseQueryReply);
+    bigCell.WriteU32(1);
+    bigCell.WriteU32(1);
+    bigCell.WriteU32(1);
+    StringCompressor::Instance().EncodeString("IP address", 10, bigCell);
+    bigCell.WriteU8(DatabaseCell::kBinary);
+    bigCell.Write1();
+    bigCell.WriteU32(0x7FFFFFFFu);
+    EXPECT_FALSE(ParseDatabaseQueryReply(bigCell.GetData(), bigCell.GetNumberOfBytesUsed(), parsed));
+}
+
+TEST(LightweightDatabaseTests, RequestsCarryTheVersionAndReachTheTableServer)
+{
+    KitPeer tables = StartKitPeer(2);
+    KitPeer host = StartKitPeer(1);
+    LightweightDatabaseClient client;
+    const uint8_t version[3] = {2, 0, 0};
+    client.QueryTable("detached", version, tables->GetInternalID());
+    EXPECT_FALSE(client.Requests().back().sent);
+    host->AttachPlugin(&client);
+    ASSERT_TRUE(host->Connect("127.0.0.1", tables->GetInternalID().port, nullptr, 0));
+    ASSERT_TRUE(WaitForKitPacket(*host, kMsgConnectionAccepted));
+    client.UpdateRow("games", version, true, 42, {DatabaseCell::Number("Port", 1)}, tables->GetInternalID());
+    client.RemoveRow("games", version, 42, tables->GetInternalID());
+    KitPacket update, remove;
+    ASSERT_TRUE(WaitForKitPacket(*tables, kMsgDatabaseUpdate, &update));
+    ASSERT_TRUE(WaitForKitPacket(*tables, kMsgDatabaseRemove, &remove));
+    ASSERT_GE(update.data.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(update.data.begin() + 1, update.data.begin() + 4), (std::vector<uint8_t>{2, 0, 0}));
+    ASSERT_EQ(client.Requests().size(), 3u);
+    EXPECT_TRUE(client.Requests()[1].sent);
+    EXPECT_EQ(client.Requests()[1].rowID, 42u);
+    host->DetachPlugin(&client);
+    EXPECT_FALSE(client.IsAttached());
 }
