@@ -1,7 +1,7 @@
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/InputManager.h"
@@ -83,15 +83,7 @@ void NetworkManager::LogDetail(const char* format, ...) const { OLVEX_NET_LOG_(2
 
 void NetworkManager::SendMessageToScripts(const MessageIdentifier& message, int argument)
 {
-    if (m_MessageSink)
-    {
-        m_MessageSink(message, argument);
-        return;
-    }
-    MessageData data;
-    data.type = kMessageDataInt;
-    data.intValue = argument;
-    BroadcastToActiveGameObjects(message, data);
+    SendNetworkMessage(m_MessageSink, message, argument);
 }
 
 void NetworkManager::FailedToConnect(int error)
@@ -236,8 +228,21 @@ int NetworkManager::Connect(const char* host, int port, const char* password)
     return 0;
 }
 
+MasterServerInterface* NetworkManager::GetMasterServer() const
+{
+    if (m_MasterServer != nullptr)
+        return m_MasterServer;
+    constexpr int kMasterServerInterfaceSlot = 14;
+    return static_cast<MasterServerInterface*>(GetGameManagerIfExists(kMasterServerInterfaceSlot));
+}
+
 void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
 {
+    if (MasterServerInterface* master = GetMasterServer())
+    {
+        master->UnregisterHost();
+        master->CloseOwnConnection();
+    }
     m_Peer->Shutdown(static_cast<unsigned>(std::max(timeoutMs, 0)));
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendMessageToScripts(kOnDisconnectedFromServer, RakNet::kMsgDisconnectionNotice);
@@ -307,7 +312,11 @@ void NetworkManager::NetworkUpdate()
         uint8_t identifier = packet->length > 0 ? packet->data[0] : 0;
         if (identifier == RakNet::kMsgTimestamp && packet->length >= 10)
             identifier = packet->data[9];
-        Dispatch(*packet, identifier);
+        MasterServerInterface* master = GetMasterServer();
+        if (master != nullptr && packet->systemAddress == master->GetAddress())
+            master->HandleMessage(*packet);
+        else
+            Dispatch(*packet, identifier);
         m_Peer->DeallocatePacket(packet);
         if (!m_QueueRunning)
             break;

@@ -14,6 +14,8 @@
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/PeerNetworking/MasterServerInterface.h"
+#include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/PeerNetworking/NetworkView.h"
 #include "Runtime/PeerNetworking/StatePacker.h"
 #include "Runtime/PeerNetworking/ViewIDBatches.h"
@@ -149,8 +151,13 @@ public:
     int GetStateSendRounds() const { return m_StateSendRounds; }
 
     // Where engine messages go; by default to every active game object.
-    using MessageSink = std::function<void(const MessageIdentifier& message, int argument)>;
+    using MessageSink = NetworkMessageSink;
     void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }
+    // The master-server interface it hands master-server packets to; by default slot 14's.
+    void SetMasterServer(MasterServerInterface* master) { m_MasterServer = master; }
+    MasterServerInterface* GetMasterServer() const;
+    int GetMaxConnections() const { return m_MaxConnections; }
+    bool IsUsingNat() const { return false; }
     // The real-time clock of the send rate, in seconds; by default the time manager's.
     void SetClock(std::function<double()> clock) { m_Clock = std::move(clock); }
 
@@ -206,15 +213,7 @@ private:
     int m_StateSendRounds = 0;
     MessageSink m_MessageSink;
     std::function<double()> m_Clock;
-};
-
-class MasterServerInterface : public GlobalGameManager
-{
-public:
-    static constexpr int kClassID = kClassID_MasterServerInterface;
-    MasterServerInterface(int memoryLabel, ObjectCreationMode mode) : GlobalGameManager(memoryLabel, mode) {}
-    int ClassIDOfInstance() const override { return kClassID; }
-    static const char* GetTypeString() { return "MasterServerInterface"; }
+    MasterServerInterface* m_MasterServer = nullptr;
 };
 
 // Publishes the area's class factories; start-up calls it before the class registration list.
