@@ -428,6 +428,44 @@ void MasterServerInterface::HandleMessage(Packet& packet)
         m_Identifier = static_cast<int>(id);
         return;
     }
+    case kMasterRedirect:
+    {
+        SystemAddress master, facilitator;
+        uint32_t inverted = 0;
+        auto readAddress = [&](SystemAddress& address) {
+            if (!in.ReadBytes(&inverted, 4) || !in.ReadU16(address.port))
+                return false;
+            address.binaryAddress = ~inverted;
+            return true;
+        };
+        if (!readAddress(master) || !readAddress(facilitator))
+        {
+            LogError("Malformed redirect from master server");
+            return;
+        }
+        const SystemAddress old = m_Address;
+        if (manager != nullptr)
+        {
+            manager->ChangeFacilitator(facilitator);
+            manager->SetOldMasterServerAddress(old);
+        }
+        m_Address = master;
+        m_RegistrationPending = m_QueryPending = m_UpdatePending = m_Registered = false;
+        if (manager != nullptr && manager->GetPeerType() == NetworkManager::kServer)
+        {
+            manager->GetPeer().CloseConnection(old, true);
+            info("Redirecting master server host updates to " + master.ToString());
+            info("Changing facilitator location to " + facilitator.ToString());
+            SendHostUpdate();
+            return;
+        }
+        info("Redirecting master server host list queries to " + master.ToString());
+        info("Changing facilitator location to " + facilitator.ToString());
+        m_Peer->Shutdown(200);
+        m_Peer->DetachPlugin(&m_QueryClient);
+        QueryHostList();
+        return;
+    }
     case kMasterText:
     {
         uint32_t length = 0;

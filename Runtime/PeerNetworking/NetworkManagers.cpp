@@ -35,10 +35,15 @@ NetworkManager::NetworkManager(int memoryLabel, ObjectCreationMode mode) : Globa
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
     Disconnect(0, true);
+    ResetServiceAddresses();
 }
 
 NetworkManager::~NetworkManager()
 {
+    if (m_PingStarted)
+        m_PingThread.StopAndJoin(false);
+    for (PingTime* request : m_PingRequests)
+        request->Release();
     if (m_Peer != nullptr)
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
 }
@@ -53,6 +58,13 @@ void NetworkManager::ReleaseOnMainThread()
     m_SynchronisedViews.clear();
     m_OtherViews.clear();
     m_AllViews.clear();
+    if (m_PingStarted)
+        m_PingThread.StopAndJoin(false);
+    m_PingStarted = false;
+    for (PingTime* request : m_PingRequests)
+        request->Release();
+    m_PingRequests.clear();
+    m_Tester.reset();
     GlobalGameManager::ReleaseOnMainThread();
 }
 
@@ -202,6 +214,11 @@ int NetworkManager::InitializeServer(int connections, int port, const char* pass
     m_PlayerID = 0;
     m_SendingGroups = 0xFFFFFFFFu;
     m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, 0);
+    if (m_UseProxy && (!ResolveService(m_ProxyAddress, "Cannot resolve proxy address, make sure you are connected to "
+                                                       "the internet before connecting to a server.") ||
+                       !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port,
+                                        m_ProxyPassword.c_str(), static_cast<int>(m_ProxyPassword.size()), 12, 500)))
+        LogError("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
     LogInfo("Running as server. Player ID is 0.");
     SendMessageToScripts(kOnServerInitialized, 0);
     return 0;
@@ -215,8 +232,27 @@ int NetworkManager::Connect(const char* host, int port, const char* password)
         return kCreateSocketOrThreadFailure;
     }
     m_Connecting = true;
+    m_Peer->DetachPlugin(&m_NatClient);
     const int passwordLength = password != nullptr ? static_cast<int>(std::char_traits<char>::length(password)) : 0;
     m_ServerPassword = password != nullptr ? password : "";
+    if (m_UseProxy)
+    {
+        if (!ResolveService(m_ProxyAddress, "Cannot resolve proxy address, make sure you are connected to the internet "
+                                            "before connecting to a server.") ||
+            !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+                             static_cast<int>(m_ProxyPassword.size()), 12, 500))
+        {
+            LogError("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            m_Connecting = false;
+            return kCreateSocketOrThreadFailure;
+        }
+        LogInfo("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        m_ServerAddress = SystemAddress();
+        m_ServerAddress.FromString(host, static_cast<uint16_t>(port));
+        m_ServerAddress.port = static_cast<uint16_t>(port);
+        LogInfo("Running as client. No player ID set yet.");
+        return 0;
+    }
     if (port <= 0 || port > 65535 || !m_Peer->Connect(host, static_cast<unsigned short>(port), password, passwordLength, 12, 500))
     {
         m_Connecting = false;
@@ -274,8 +310,17 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = 100;
-    m_TesterAddress = SystemAddress();
+    m_Peer->DetachPlugin(&m_NatClient);
+    m_NatInUse = false;
+    m_Tester.reset();
+    m_LastTestResult = -1;
     m_MaxConnections = 0;
+    if (m_PingStarted)
+        m_PingThread.StopAndJoin(false);
+    m_PingStarted = false;
+    ResetServiceAddresses();
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 bool NetworkManager::SendScratch(const SystemAddress& to, const char* failure)
@@ -307,6 +352,18 @@ void NetworkManager::NetworkUpdate()
     if (m_Peer == nullptr)
         return;
     Packet* packet = m_QueueRunning ? m_Peer->Receive() : nullptr;
+    if (m_Tester)
+        m_LastTestResult = m_Tester->Update();
+    if (!m_PingRequests.empty() && !(m_PingStarted && m_PingThread.IsRunning()))
+    {
+        if (m_PingStarted)
+            m_PingThread.StopAndJoin(false);
+        PingTime* request = m_PingRequests.front();
+        m_PingRequests.pop_front();
+        m_PingThread.SetName("OlvexPing");
+        m_PingThread.Start(&PingEntry, request);
+        m_PingStarted = true;
+    }
     while (packet != nullptr)
     {
         uint8_t identifier = packet->length > 0 ? packet->data[0] : 0;
@@ -359,7 +416,24 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
             LogError("%s", error);
         return;
     case RakNet::kMsgConnectionAccepted:
-        ClientHandshake(packet);
+        if (packet.systemAddress == m_FacilitatorAddress && m_PeerType == kServer)
+            LogInfo("Connected to facilitator at %s\n", sender.c_str());
+        else if (packet.systemAddress == m_FacilitatorAddress && m_NatInUse)
+        {
+            LogInfo("Connected to facilitator at %s\n", sender.c_str());
+            LogInfo("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+                    m_FacilitatorAddress.ToString().c_str());
+            m_NatClient.OpenNAT(m_NatTarget, m_FacilitatorAddress);
+        }
+        else if (packet.systemAddress == m_ProxyAddress && m_PeerType == kServer)
+        {
+            m_Scratch.Reset();
+            m_Scratch.WriteU8(kNetProxyService);
+            m_Scratch.WriteI32(1);
+            SendScratch(m_ProxyAddress, "Failed to send relay service request to proxy server.");
+        }
+        else
+            ClientHandshake(packet);
         return;
     case RakNet::kMsgConnectionAttemptFailed:
         LogError("The connection request to %s failed. Are you sure the server can be connected to?", sender.c_str());
@@ -373,7 +447,13 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         FailedToConnect(RakNet::kMsgAlreadyConnected);
         return;
     case RakNet::kMsgNewIncomingConnection:
-        if (m_PeerType == kServer)
+        if (packet.systemAddress == m_TesterAddress)
+        {
+            m_LastTestResult = 2;
+            if (m_Tester)
+                m_Tester->ReachedByTester();
+        }
+        else if (m_PeerType == kServer)
             LogInfo("New connection established (%s)", sender.c_str());
         else
         {
@@ -398,7 +478,11 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         FailedToConnect(RakNet::kMsgBanned);
         return;
     case RakNet::kMsgInvalidPassword:
-        LogError("The remote system is using a password and has refused our connection because we did not set the "
+        if (packet.systemAddress == m_ProxyAddress)
+            LogError("The proxy server is using a password and has refused our connection because we did not set it "
+                     "correctly.");
+        else
+            LogError("The remote system is using a password and has refused our connection because we did not set the "
                  "correct password.");
         FailedToConnect(RakNet::kMsgInvalidPassword);
         return;
@@ -407,13 +491,35 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
         return;
     case kNetStateUpdate:
     case kNetInitialState:
-        ReceiveState(packet);
+        ReceiveState(packet.data, packet.length, packet.systemAddress);
         return;
     case kNetClientInit:
         InitializeClient(packet);
         return;
     case kNetRequestInit:
-        AddNewClient(packet);
+    {
+        BitStream in(packet.data, packet.length);
+        int32_t version = 0;
+        in.IgnoreBits(8);
+        in.ReadI32(version);
+        AddNewClient(packet.systemAddress, packet.guid.ToString(), version, false);
+        return;
+    }
+    case kNetFromProxy:
+        HandleRelayed(packet);
+        return;
+    case kNetProxyService:
+        HandleProxyService(packet);
+        return;
+    case RakNet::kMsgPong:
+        ReportLogEntry(FormatToString("Received pong from %s", sender.c_str()).c_str(), 0, __FILE__, __LINE__,
+                       kLogModeLog, 0, 0);
+        return;
+    case RakNet::kMsgNatTargetNotConnected:
+    case RakNet::kMsgNatTargetConnectionLost:
+    case RakNet::kMsgNatPunchthroughFailed:
+    case RakNet::kMsgNatPunchthroughSucceeded:
+        HandleNat(packet, identifier);
         return;
     case kNetRemoveRPCs:
         HandleRemoveRPCs(packet);
@@ -427,14 +533,29 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
 void NetworkManager::ClientHandshake(Packet& packet)
 {
     m_Scratch.Reset();
-    m_Scratch.WriteU8(kNetRequestInit);
-    m_Scratch.WriteI32(kNetworkProtocolVersion);
-    m_ServerAddress = packet.systemAddress;
-    SendScratch(m_ServerAddress, "Failed to send client init to server.");
+    if (m_UseProxy)
+    {
+        // The server's password is never forwarded: it would travel to the proxy in the clear.
+        m_Scratch.WriteU8(kNetProxyInit);
+        m_Scratch.WriteI32(1);
+        WriteProxyAddress(m_Scratch, m_ServerAddress);
+        m_Scratch.Write0();
+        m_Scratch.WriteBit(m_NatInUse);
+        m_Scratch.WriteI32(1);
+        LogInfo("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+        SendScratch(m_ProxyAddress, "Failed to send client init to server.");
+    }
+    else
+    {
+        m_Scratch.WriteU8(kNetRequestInit);
+        m_Scratch.WriteI32(kNetworkProtocolVersion);
+        m_ServerAddress = packet.systemAddress;
+        SendScratch(m_ServerAddress, "Failed to send client init to server.");
+    }
     LogInfo("Connected to %s\n", packet.systemAddress.ToString().c_str());
 }
 
-void NetworkManager::AddNewClient(Packet& packet)
+void NetworkManager::AddNewClient(const SystemAddress& address, const std::string& guid, int version, bool proxied)
 {
     // Only a server takes players, and one address is one player.
     if (m_PeerType != kServer)
@@ -442,16 +563,11 @@ void NetworkManager::AddNewClient(Packet& packet)
         LogError("Client initialization request received but this is not a server.");
         return;
     }
-    if (FindPlayer(packet.systemAddress) != nullptr)
+    if (FindPlayer(address) != nullptr)
     {
-        LogError("Player at %s asked to be initialized again; ignored.", packet.systemAddress.ToString().c_str());
+        LogError("Player at %s asked to be initialized again; ignored.", address.ToString().c_str());
         return;
     }
-    BitStream in(packet.data, packet.length);
-    uint8_t identifier = 0;
-    int32_t version = 0;
-    in.ReadU8(identifier);
-    in.ReadI32(version);
     const int player = ++m_LastPlayerID;
     LogDetail("Network protocol version %d connected", version);
 
@@ -470,13 +586,21 @@ void NetworkManager::AddNewClient(Packet& packet)
     NetworkPlayerRecord record;
     record.playerID = player;
     record.slotIndex = static_cast<int>(slot);
-    record.address = packet.systemAddress;
-    record.guidText = packet.guid.ToString();
+    record.address = address;
+    record.proxied = proxied;
+    record.guidText = guid;
     m_Players.push_back(record);
+    if (proxied)
+        LogInfo("Registering new proxied client %s", address.ToString().c_str());
 
     const int batchSize = m_Allocator.GetBatchSize();
     const int batches = (batchSize == 0 ? 0 : (m_MinimumViewIDs - 1) / batchSize) + 1;
     m_Scratch.Reset();
+    if (proxied)
+    {
+        m_Scratch.WriteU8(kNetToProxy);
+        WriteProxyAddress(m_Scratch, address);
+    }
     m_Scratch.WriteU8(kNetClientInit);
     m_Scratch.WriteI32(1);
     m_Scratch.WriteI32(m_PlayerID);
@@ -486,7 +610,7 @@ void NetworkManager::AddNewClient(Packet& packet)
     for (int i = 0; i < batches; ++i)
         m_Scratch.WriteU32(m_Allocator.AllocateBatch(player));
     LogDetail("Allocated %d batches of size %d for player %d", batches, batchSize, player);
-    if (SendScratch(packet.systemAddress, "Failed to send initialization message to new client"))
+    if (SendScratch(proxied ? m_ProxyAddress : address, "Failed to send initialization message to new client"))
         LogInfo("Sent initalization to player %d", player);
     SendRPCBuffer(record);
     SendMessageToScripts(kOnPlayerConnected, player);
@@ -495,7 +619,8 @@ void NetworkManager::AddNewClient(Packet& packet)
 void NetworkManager::InitializeClient(Packet& packet)
 {
     // Only the server this client connected to hands out its player id.
-    if (!m_Connecting || m_ServerAddress.IsUnassigned() || packet.systemAddress != m_ServerAddress)
+    const SystemAddress expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+    if (!m_Connecting || expected.IsUnassigned() || packet.systemAddress != expected)
     {
         LogError("A client initialization from %s was ignored: it is not the server we connected to.",
                  packet.systemAddress.ToString().c_str());
@@ -528,14 +653,36 @@ void NetworkManager::InitializeClient(Packet& packet)
     m_PeerType = kClient;
     m_SendingGroups = 0xFFFFFFFFu;
     m_Connecting = false;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendMessageToScripts(kOnConnectedToServer, 0);
     LogInfo("Set player ID to %d\n", ownPlayer);
 }
 
 void NetworkManager::HandleDisconnection(Packet& packet, uint8_t identifier)
 {
-    if (!m_TesterAddress.IsUnassigned() && packet.systemAddress == m_TesterAddress)
+    const SystemAddress& from = packet.systemAddress;
+    if (from == m_TesterAddress)
         return;
+    if (m_PeerType == kServer && (from == m_OldMasterServerAddress || from == m_PreviousFacilitatorAddress ||
+                                  (GetMasterServer() != nullptr && from == GetMasterServer()->GetAddress())))
+        return;
+    if (m_PeerType == kServer && from == m_FacilitatorAddress)
+    {
+        if (m_Peer->Connect(from.ToString(false).c_str(), from.port, nullptr, 0, 12, 500))
+            ReportLogEntry("Connection lost to NAT facilitator, reconnecting.\n", 0, __FILE__, __LINE__, kLogModeLog, 0,
+                           0);
+        else
+            LogError("Failed to reconnect to NAT facilitator at %s\n", from.ToString().c_str());
+        return;
+    }
+    if (from == m_ProxyAddress)
+    {
+        LogDetail("Lost connection to proxy server at %s", from.ToString().c_str());
+        if (m_PeerType == kClient)
+            SendMessageToScripts(kOnDisconnectedFromServer, identifier);
+        return;
+    }
     if (m_PeerType == kServer)
     {
         LogInfo("A client has disconnected from this server. Player ID %d, IP %s", FindPlayerID(packet.systemAddress),
@@ -612,6 +759,16 @@ void NetworkManager::SendToPlayers(const char* name, const BitStream& arguments,
     {
         if (player.address == excluded || player.disconnected || (player.sendingGroups >> (group & 31) & 1u) == 0)
             continue;
+        if (player.proxied)
+        {
+            BitStream header;
+            header.WriteU8(kNetToProxy);
+            WriteProxyAddress(header, player.address);
+            if (!m_Peer->RPC(name, &arguments, priority, RakNet::RELIABLE_ORDERED, 0, m_ProxyAddress, false, timestamp,
+                             header))
+                LogError("Couldn't send RPC function '%s' through proxy\n", name);
+            continue;
+        }
         if (!m_Peer->RPC(name, &arguments, priority, RakNet::RELIABLE_ORDERED, 0, player.address, false, timestamp))
             LogError("Couldn't send RPC function '%s'\n", name);
     }
@@ -624,6 +781,16 @@ void NetworkManager::SendRPCBuffer(const NetworkPlayerRecord& player)
     {
         if ((player.sendingGroups >> (call.group & 31) & 1u) == 0)
             continue;
+        if (player.proxied)
+        {
+            BitStream header;
+            header.WriteU8(kNetToProxy);
+            WriteProxyAddress(header, player.address);
+            if (!m_Peer->RPC(call.name.c_str(), &call.arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                             m_ProxyAddress, false, &now, header))
+                LogError("Couldn't send buffered RPCs to proxied client");
+            continue;
+        }
         if (!m_Peer->RPC(call.name.c_str(), &call.arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
                          player.address, false, &now))
             LogError("Couldn't send buffered RPCs to client");

@@ -17,6 +17,7 @@
 #include "Runtime/PeerNetworking/MasterServerInterface.h"
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/PeerNetworking/NetworkView.h"
+#include "Runtime/PeerNetworking/PeerServices.h"
 #include "Runtime/PeerNetworking/StatePacker.h"
 #include "Runtime/PeerNetworking/ViewIDBatches.h"
 
@@ -35,6 +36,11 @@ enum NetworkMessage : uint8_t
     kNetClientInit = 129,
     kNetRemoveRPCs = 130,
     kNetRequestInit = 131,
+    kNetProxyInit = 132,
+    kNetProxiedState = 133,
+    kNetToProxy = 134,
+    kNetFromProxy = 135,
+    kNetProxyService = 136,
 };
 
 struct NetworkPlayerRecord
@@ -153,11 +159,38 @@ public:
     // Where engine messages go; by default to every active game object.
     using MessageSink = NetworkMessageSink;
     void SetMessageSink(MessageSink sink) { m_MessageSink = std::move(sink); }
+    // The proxy: a server registers with it and reaches proxied clients through it; a client
+    // connects to its server through it. Addresses are numeric; 0 means the default host.
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    void SetProxyAddress(const char* host, uint16_t port);
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    // NAT punch-through through the facilitator, to the server with the target GUID; whatever
+    // connects by GUID sets the target and connects to the facilitator.
+    void SetNatTarget(const RakNet::RakNetGUID& target);
+    void SetFacilitatorAddress(const char* host, uint16_t port);
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
+    const RakNet::NatPunchthroughClient& GetNatClient() const { return m_NatClient; }
+    // A master server whose disconnection a server ignores (the one before a redirect).
+    void SetOldMasterServerAddress(const RakNet::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    // The connection tester: a test starts when none runs; the answer is the last result.
+    void SetTesterAddress(const char* host, uint16_t port);
+    int TestConnection(bool natTypeTest);
+    ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+    int GetLastTestResult() const { return m_LastTestResult; }
+    // Ping requests run one at a time on the ping worker; the manager keeps a reference until
+    // the worker has it.
+    void QueuePing(PingTime* request);
+    // The wall clock of the tester's time-out, in seconds.
+    void SetWallClock(std::function<time_t()> clock) { m_WallClock = std::move(clock); }
+
     // The master-server interface it hands master-server packets to; by default slot 14's.
     void SetMasterServer(MasterServerInterface* master) { m_MasterServer = master; }
     MasterServerInterface* GetMasterServer() const;
     int GetMaxConnections() const { return m_MaxConnections; }
-    bool IsUsingNat() const { return false; }
+    bool IsUsingNat() const { return m_NatInUse; }
     // The real-time clock of the send rate, in seconds; by default the time manager's.
     void SetClock(std::function<double()> clock) { m_Clock = std::move(clock); }
 
@@ -168,7 +201,6 @@ public:
 private:
     void Dispatch(RakNet::Packet& packet, uint8_t identifier);
     void ClientHandshake(RakNet::Packet& packet);
-    void AddNewClient(RakNet::Packet& packet);
     void InitializeClient(RakNet::Packet& packet);
     void HandleDisconnection(RakNet::Packet& packet, uint8_t identifier);
     void RemovePlayer(const RakNet::SystemAddress& address);
@@ -176,7 +208,18 @@ private:
     void SendRPCBuffer(const NetworkPlayerRecord& player);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     void HandleRemoveRPCs(RakNet::Packet& packet);
-    void ReceiveState(RakNet::Packet& packet);
+    void ReceiveState(const uint8_t* data, size_t length, const RakNet::SystemAddress& sender);
+    void AddNewClient(const RakNet::SystemAddress& sender, const std::string& guid, int version, bool proxied);
+    void HandleRelayed(RakNet::Packet& packet);
+    void HandleProxyService(RakNet::Packet& packet);
+    void HandleNat(RakNet::Packet& packet, uint8_t identifier);
+    bool ResolveService(RakNet::SystemAddress& address, const char* failure);
+    static void WriteProxyAddress(RakNet::BitStream& out, const RakNet::SystemAddress& address);
+    static bool ReadProxyAddress(RakNet::BitStream& in, RakNet::SystemAddress& address);
+    bool SendToProxied(const RakNet::SystemAddress& player, const RakNet::BitStream& message,
+                       RakNet::PacketReliability reliability);
+    static void* PingEntry(void* request);
+    void ResetServiceAddresses();
     // Packs (or unpacks) the observed object's values; false when its kind is not synchronised.
     bool SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply);
     bool BuildStateMessage(NetworkView& view, uint8_t identifier, bool delta, const uint8_t* previous, int previousSize,
@@ -214,6 +257,23 @@ private:
     MessageSink m_MessageSink;
     std::function<double()> m_Clock;
     MasterServerInterface* m_MasterServer = nullptr;
+    bool m_UseProxy = false;
+    RakNet::SystemAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    bool m_NatInUse = false;
+    RakNet::NatPunchthroughClient m_NatClient;
+    RakNet::RakNetGUID m_NatTarget;
+    RakNet::SystemAddress m_FacilitatorAddress;
+    RakNet::SystemAddress m_PreviousFacilitatorAddress;
+    RakNet::SystemAddress m_OldMasterServerAddress;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    int m_LastTestResult = -1;
+    Thread m_PingThread;
+    bool m_PingStarted = false;
+    std::list<PingTime*> m_PingRequests;
+    std::function<time_t()> m_WallClock;
+    std::string m_DefaultServiceHost = "127.0.0.1";
 };
 
 // Publishes the area's class factories; start-up calls it before the class registration list.

@@ -65,6 +65,8 @@ bool NetworkManager::BuildStateMessage(NetworkView& view, uint8_t identifier, bo
     if (observed == nullptr)
         return false;
     m_Scratch.Reset();
+    if (m_PeerType == kClient && m_UseProxy)
+        m_Scratch.WriteU8(kNetProxiedState);
     m_Scratch.WriteU8(RakNet::kMsgTimestamp);
     m_Scratch.WriteU64(RakNet::GetTime());
     m_Scratch.WriteU8(identifier);
@@ -86,8 +88,18 @@ void NetworkManager::SendStateMessage(const std::vector<NetworkPlayerRecord>& re
                                       RakNet::PacketReliability reliability, const char* failure)
 {
     for (const NetworkPlayerRecord& player : receivers)
+    {
+        if (player.proxied)
+        {
+            LogDetail("Sending state relay message through proxy, destination is %s", player.address.ToString().c_str());
+            if (!SendToProxied(player.address, m_Scratch, reliability))
+                LogError("%s", reliability == RakNet::RELIABLE_ORDERED ? "Failed to send relayed initial update"
+                                                                        : "Failed to send relayed state update");
+            continue;
+        }
         if (!m_Peer->Send(&m_Scratch, RakNet::HIGH_PRIORITY, reliability, 0, player.address, false))
             LogError("%s", failure);
+    }
 }
 
 void NetworkManager::SendState(NetworkView& view, const SystemAddress& target, bool broadcast)
@@ -152,9 +164,9 @@ void NetworkManager::SetScope(NetworkView& view, int slot, bool inScope)
             inScope ? "in" : "out of", view.viewID.ToString().c_str());
 }
 
-void NetworkManager::ReceiveState(Packet& packet)
+void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const SystemAddress& from)
 {
-    BitStream in(packet.data, packet.length);
+    BitStream in(data, length);
     uint8_t identifier = 0;
     in.ReadU8(identifier);
     double timestamp = -1.0;
@@ -169,7 +181,7 @@ void NetworkManager::ReceiveState(Packet& packet)
     NetworkViewID id;
     if (!id.Read(in))
     {
-        LogError("Received a state update from %s without a readable view ID", packet.systemAddress.ToString().c_str());
+        LogError("Received a state update from %s without a readable view ID", from.ToString().c_str());
         return;
     }
     NetworkView* view = FindView(id);
@@ -178,7 +190,7 @@ void NetworkManager::ReceiveState(Packet& packet)
         LogError("Received state update for view id' %s' but the NetworkView doesn't exist", id.ToString().c_str());
         return;
     }
-    const NetworkPlayerRecord* sender = FindPlayer(packet.systemAddress);
+    const NetworkPlayerRecord* sender = FindPlayer(from);
     if (sender == nullptr || (sender->receivingGroups >> (view->group & 31) & 1u) == 0)
     {
         LogInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
@@ -192,18 +204,18 @@ void NetworkManager::ReceiveState(Packet& packet)
             LogError("State update for an object this players owns has been received. Packet was ignored.");
             return;
         }
-        if (packet.systemAddress != m_ServerAddress)
+        if (from != m_ServerAddress)
         {
             LogError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
-                     packet.systemAddress.ToString().c_str());
+                     from.ToString().c_str());
             return;
         }
     }
-    else if (m_PeerType == kServer && view->ownerAddress != packet.systemAddress)
+    else if (m_PeerType == kServer && view->ownerAddress != from)
     {
         // Only the owner of a view speaks for it.
         LogError("State update for view '%s' from %s, which does not own it, was ignored.", id.ToString().c_str(),
-                 packet.systemAddress.ToString().c_str());
+                 from.ToString().c_str());
         return;
     }
     const bool reliable = view->synchronisation == 1;
