@@ -4,6 +4,7 @@
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/TimeManager.h"
 
@@ -32,6 +33,7 @@ NetworkManager::NetworkManager(int memoryLabel, ObjectCreationMode mode) : Globa
     m_Peer = RakNet::RakPeerInterface::GetInstance();
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &OnRequestViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &OnReceiveViewIDBatch, this);
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &OnNetworkDestroy, this);
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
     Disconnect(0, true);
@@ -857,6 +859,65 @@ void NetworkManager::HandleRemoveRPCs(Packet& packet)
         return;
     }
     RemoveBufferedRPCs(sender, view, groupMask);
+}
+
+// ---------------------------------------------------------------- network destroy
+
+void NetworkManager::SendNetworkDestroy(const NetworkViewID& id)
+{
+    BitStream arguments;
+    if (!id.Write(arguments))
+        return;
+    if (m_PeerType == kServer)
+        NetworkDestroy(id, m_Peer->GetInternalID(), arguments);
+    else if (m_PeerType == kClient &&
+             !m_Peer->RPC("__RPCNetworkDestroy", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                          m_ServerAddress, false))
+        LogError("Couldn't send RPC function '%s'\n", "__RPCNetworkDestroy");
+}
+
+void NetworkManager::OnNetworkDestroy(RakNet::RPCParameters* call)
+{
+    NetworkManager& self = *static_cast<NetworkManager*>(call->userData);
+    BitStream arguments(call->input, (call->numberOfBitsOfData + 7) / 8);
+    NetworkViewID id;
+    if (!id.Read(arguments))
+    {
+        self.LogError("Malformed Network.Destroy from %s ignored.", call->sender.ToString().c_str());
+        return;
+    }
+    arguments.ResetReadPointer();
+    self.NetworkDestroy(id, call->sender, arguments);
+}
+
+void NetworkManager::NetworkDestroy(const NetworkViewID& id, const SystemAddress& sender, const BitStream& arguments)
+{
+    LogDetail("Network destroying view ID '%s'", id.ToString().c_str());
+    const bool own = sender == m_Peer->GetInternalID();
+    // A client takes it only from its server; the server only from the view's owner.
+    if (m_PeerType == kClient && sender != m_ServerAddress)
+    {
+        LogError("Network.Destroy of '%s' from %s, which is not the server, was ignored.", id.ToString().c_str(),
+                 sender.ToString().c_str());
+        return;
+    }
+    NetworkView* view = FindView(id);
+    if (view == nullptr)
+    {
+        LogError("Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
+                 id.ToString().c_str());
+        return;
+    }
+    if (m_PeerType == kServer && !own && view->ownerAddress != sender)
+    {
+        LogError("Network.Destroy of '%s' from %s, which does not own it, was ignored.", id.ToString().c_str(),
+                 sender.ToString().c_str());
+        return;
+    }
+    const int group = view->group;
+    DestroyObjectFromScript(view->gameObject.GetInstanceID(), 0.0f);
+    if (m_PeerType == kServer)
+        SendToPlayers("__RPCNetworkDestroy", arguments, RakNet::HIGH_PRIORITY, sender, nullptr, group);
 }
 
 // ---------------------------------------------------------------- batch calls

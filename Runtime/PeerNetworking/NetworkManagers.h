@@ -135,6 +135,9 @@ public:
     // server, which removes only the client's own calls.
     void RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Destroys the view's game object everywhere: a client asks the server, which destroys it
+    // and tells every other player.
+    void SendNetworkDestroy(const NetworkViewID& id);
 
     // State synchronisation. Broadcast sends to every player but the target (the owner); without
     // it, to the target only.
@@ -230,6 +233,8 @@ private:
     bool SendScratch(const RakNet::SystemAddress& to, const char* failure);
     static void OnRequestViewIDBatch(RakNet::RPCParameters* call);
     static void OnReceiveViewIDBatch(RakNet::RPCParameters* call);
+    static void OnNetworkDestroy(RakNet::RPCParameters* call);
+    void NetworkDestroy(const NetworkViewID& id, const RakNet::SystemAddress& sender, const RakNet::BitStream& arguments);
 
     int m_DebugLevel = 0;
     float m_Sendrate = 15.0f;

@@ -5,6 +5,7 @@
 // it goes away.
 
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/PeerNetworking/NetworkViewID.h"
@@ -14,6 +15,8 @@ class NetworkView
 {
 public:
     NetworkViewID viewID;
+    // The game object the view belongs to (what a network destroy takes away).
+    PPtr<GameObject> gameObject;
     // The object whose state is sent; a transform is the kind synchronised so far.
     PPtr<Object> observed;
     RakNet::SystemAddress ownerAddress;

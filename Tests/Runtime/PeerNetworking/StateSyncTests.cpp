@@ -1,6 +1,7 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -300,4 +302,40 @@ TEST_F(StateSync, AServerTakesStateForAViewOnlyFromItsOwner)
     const TransformState real{Vector3f(3, 2, 1), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
     ASSERT_TRUE(SendTo(*owner, server, StateMessage(kNetInitialState, NetworkViewID::Allocated(5), real, false)));
     ASSERT_TRUE(PumpUntil({&server}, [&] { return Near(copy.GetLocalPosition(), Vector3f(3, 2, 1)); }));
+}
+
+TEST_F(StateSync, ANetworkDestroyIsTakenOnlyFromTheViewsOwnerAndPassedOn)
+{
+    if (GetDelayedCallManager() == nullptr)
+        SetGameManagerAt(kDelayedCallManagerSlot, CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer owner = JoinRaw();    // player 1, batches 0 and 1
+    KitPeer intruder = JoinRaw(); // player 2
+    Transform& body = MakeTransform("Destroyed");
+    NetworkView& view = MakeView(server, body, NetworkViewID::Allocated(5), 0);
+    view.gameObject = body.GetGameObjectPtr();
+    const InstanceID target = body.GetGameObjectPtr()->GetInstanceID();
+    auto scheduled = [&] { return GetDelayedCallManager()->HasCall(target, &DestroyAfterDelay, nullptr, nullptr); };
+    BitStream arguments;
+    NetworkViewID::Allocated(5).Write(arguments);
+    const RakNet::SystemAddress serverAddress = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+
+    NetLogRecorder log;
+    ASSERT_TRUE(intruder->RPC("__RPCNetworkDestroy", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                              serverAddress, false));
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return log.ErrorCount() > 0; }));
+    EXPECT_FALSE(scheduled());
+    EXPECT_FALSE(WaitForKitPacket(*owner, RakNet::kMsgRemoteCall, nullptr, 200));
+
+    ASSERT_TRUE(owner->RPC("__RPCNetworkDestroy", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                           serverAddress, false));
+    ASSERT_TRUE(PumpUntil({&server}, scheduled));
+    KitPacket forwarded;
+    ASSERT_TRUE(WaitForKitPacket(*intruder, RakNet::kMsgRemoteCall, &forwarded));
+    EXPECT_FALSE(WaitForKitPacket(*owner, RakNet::kMsgRemoteCall, nullptr, 200)) << "not back to the asker";
+    // Clearing the manager runs the destroy.
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), body.GetGameObjectPtr()), m_Objects.end());
+    GetDelayedCallManager()->ClearAll();
+    EXPECT_EQ(FindLoadedObject(target), nullptr);
 }
