@@ -218,3 +218,36 @@ TEST(HandshakeTests, OnlyTheServerConnectedToMayInitializeAClient)
         EXPECT_TRUE(client.messages.empty()) << c.name;
     }
 }
+
+TEST(HandshakeTests, ShortStampedPacketsAreUnhandledAndTheTestersNoticesChangeNothing)
+{
+    TestManager server;
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer tester = StartKitPeer(2);
+    server->SetTesterAddress("127.0.0.1", tester->GetInternalID().port);
+    KitPeer client = StartKitPeer(1);
+    const RakNet::SystemAddress serverAddress = LocalAddress(ServerPort(server));
+    ASSERT_TRUE(client->Connect("127.0.0.1", serverAddress.port, nullptr, 0));
+    ASSERT_TRUE(WaitForPacket(*client, RakNet::kMsgConnectionAccepted, nullptr, {&server}));
+    BitStream request;
+    request.WriteU8(kNetRequestInit);
+    request.WriteI32(1);
+    ASSERT_TRUE(client->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(WaitForPacket(*client, kNetClientInit, nullptr, {&server}));
+
+    NetLogRecorder log;
+    const uint8_t stamped[] = {RakNet::kMsgTimestamp, 1, 2, 3};
+    ASSERT_TRUE(client->Send(stamped, sizeof stamped, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                             serverAddress, false));
+    const std::string unhandled = "Unhandled message 27 from " + client->GetInternalID().ToString();
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return log.Contains(unhandled, kLogModeError); }));
+
+    // The tester connects and goes: the server's players stay as they were.
+    ASSERT_TRUE(tester->Connect("127.0.0.1", serverAddress.port, nullptr, 0));
+    ASSERT_TRUE(WaitForPacket(*tester, RakNet::kMsgConnectionAccepted, nullptr, {&server}));
+    tester->CloseConnection(serverAddress, true);
+    PumpUntil({&server}, [] { return false; }, 200);
+    EXPECT_EQ(server->GetPlayers().size(), 1u);
+    EXPECT_FALSE(server.Received(kOnPlayerDisconnected, 1));
+    EXPECT_EQ(server->GetLastTestResult(), 2) << "the tester reached this process";
+}
