@@ -339,3 +339,67 @@ TEST_F(StateSync, ANetworkDestroyIsTakenOnlyFromTheViewsOwnerAndPassedOn)
     GetDelayedCallManager()->ClearAll();
     EXPECT_EQ(FindLoadedObject(target), nullptr);
 }
+
+TEST_F(StateSync, EveryCutOfAnEngineMessageIsRefusedWithoutEffect)
+{
+    server->SetClock([this] { return now; });
+    KitPeer proxy = StartKitPeer(4);
+    server->SetUseProxy(true);
+    server->SetProxyAddress("127.0.0.1", proxy->GetInternalID().port);
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPacket proxyLink;
+    ASSERT_TRUE(WaitForKitPacket(*proxy, kNetProxyService, &proxyLink, 5000, [&] { server->NetworkUpdate(); }));
+    KitPeer owner = JoinRaw(); // player 1
+    Transform& body = MakeTransform("Target");
+    body.SetLocalPosition(Vector3f(1, 1, 1));
+    NetworkView& view = MakeView(server, body, NetworkViewID::Allocated(5), 1);
+    server->RelayRPC("Probe", 4, NetworkViewID::Allocated(5), 0, nullptr, server->GetPlayers()[0].address, BitStream());
+    const TransformState state{Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
+
+    BitStream remove;
+    remove.WriteU8(kNetRemoveRPCs);
+    remove.WriteI32(1);
+    NetworkViewID::Allocated(5).Write(remove);
+    remove.WriteU32(0xFFFFFFFFu);
+    RakNet::SystemAddress source;
+    source.FromString("127.0.0.9:4444");
+    const BitStream initial = StateMessage(kNetInitialState, NetworkViewID::Allocated(5), state, true);
+    std::vector<uint8_t> relayedState(initial.GetData(), initial.GetData() + initial.GetNumberOfBytesUsed());
+    BitStream relayed;
+    relayed.WriteU8(kNetFromProxy);
+    const uint32_t inverted = ~source.binaryAddress;
+    relayed.WriteBytes(&inverted, 4);
+    relayed.WriteU16(source.port);
+    relayed.WriteBytes(relayedState.data(), relayedState.size());
+    struct Message
+    {
+        const char* name;
+        RakNet::RakPeerInterface* from;
+        BitStream bits;
+    };
+    Message messages[] = {{"initial state", owner.get(), initial},
+                          {"remove calls", owner.get(), remove},
+                          {"relayed state", proxy.get(), relayed}};
+    NetLogRecorder log;
+    const RakNet::SystemAddress serverAddress = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+    for (Message& m : messages)
+    {
+        // Cut to whole bytes short of the message's last one: every field read fails somewhere.
+        const size_t bytes = m.bits.GetNumberOfBytesUsed();
+        for (size_t cut = 1; cut + 1 < bytes; ++cut)
+            ASSERT_TRUE(m.from->Send(m.bits.GetData(), cut, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                     serverAddress, false));
+    }
+    PumpUntil({&server}, [] { return false; }, 400);
+    EXPECT_TRUE(Near(body.GetLocalPosition(), Vector3f(1, 1, 1))) << "no cut state was applied";
+    EXPECT_FALSE(view.initialStateReceived);
+    EXPECT_EQ(server->GetRPCBuffer().size(), 1u) << "no cut removal ran";
+    EXPECT_EQ(server->GetPlayers().size(), 1u);
+
+    // The whole messages still work.
+    ASSERT_TRUE(owner->Send(&messages[0].bits, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(owner->Send(&messages[1].bits, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(PumpUntil({&server}, [&] {
+        return Near(body.GetLocalPosition(), Vector3f(7, 7, 7)) && server->GetRPCBuffer().empty();
+    }));
+}
