@@ -74,6 +74,46 @@ void NetworkManager::ResetToDefaults()
 {
     m_DebugLevel = 0;
     m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+    m_PrefabToAsset.clear();
+}
+
+void NetworkManager::AwakeAfterLoad(int awakeMode)
+{
+    GlobalGameManager::AwakeAfterLoad(awakeMode);
+    // Stored data keeps its own order; lookups rely on GUID order.
+    std::stable_sort(m_AssetToPrefab.begin(), m_AssetToPrefab.end(),
+                     [](const NetworkAssetPrefab& a, const NetworkAssetPrefab& b) { return a.first < b.first; });
+    m_PrefabToAsset.clear();
+    for (const NetworkAssetPrefab& entry : m_AssetToPrefab)
+        m_PrefabToAsset[entry.second.GetInstanceID()] = entry.first;
+}
+
+void NetworkManager::SetAssetPrefab(const NetworkAssetGUID& guid, GameObject* prefab)
+{
+    auto at = std::lower_bound(m_AssetToPrefab.begin(), m_AssetToPrefab.end(), guid,
+                               [](const NetworkAssetPrefab& entry, const NetworkAssetGUID& key) { return entry.first < key; });
+    if (at != m_AssetToPrefab.end() && at->first == guid)
+        at->second = PPtr<GameObject>(prefab);
+    else
+        m_AssetToPrefab.insert(at, NetworkAssetPrefab{guid, PPtr<GameObject>(prefab)});
+    m_PrefabToAsset[PPtr<GameObject>(prefab).GetInstanceID()] = guid;
+}
+
+PPtr<GameObject> NetworkManager::FindPrefab(const NetworkAssetGUID& guid) const
+{
+    auto at = std::lower_bound(m_AssetToPrefab.begin(), m_AssetToPrefab.end(), guid,
+                               [](const NetworkAssetPrefab& entry, const NetworkAssetGUID& key) { return entry.first < key; });
+    return at != m_AssetToPrefab.end() && at->first == guid ? at->second : PPtr<GameObject>();
+}
+
+bool NetworkManager::FindAsset(InstanceID prefab, NetworkAssetGUID& guid) const
+{
+    auto found = m_PrefabToAsset.find(prefab);
+    if (found == m_PrefabToAsset.end())
+        return false;
+    guid = found->second;
+    return true;
 }
 
 OLVEX_IMPLEMENT_SERIALIZE(NetworkManager)

@@ -14,6 +14,7 @@
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/StoredMap.h"
 #include "Runtime/PeerNetworking/MasterServerInterface.h"
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/PeerNetworking/NetworkView.h"
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,43 @@ struct NetworkPlayerRecord
     bool disconnected = false;
     bool proxied = false;
     std::string guidText;
+};
+
+// The asset GUID a network instantiation names its prefab by.
+struct NetworkAssetGUID
+{
+    uint32_t data[4] = {};
+    static const char* GetTypeString() { return "GUID"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+    // The first word is the most significant.
+    bool operator<(const NetworkAssetGUID& other) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != other.data[i])
+                return data[i] < other.data[i];
+        return false;
+    }
+    bool operator==(const NetworkAssetGUID& other) const { return !(*this < other) && !(other < *this); }
+};
+
+struct NetworkAssetPrefab
+{
+    NetworkAssetGUID first;
+    PPtr<GameObject> second;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second", 1);
+    }
 };
 
 // A call the server keeps and replays to every player that joins later.
@@ -97,7 +136,16 @@ public:
         GlobalGameManager::Transfer(transfer);
         transfer.Transfer(m_DebugLevel, "m_DebugLevel");
         transfer.Transfer(m_Sendrate, "m_Sendrate");
+        transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
     }
+    void AwakeAfterLoad(int awakeMode) override;
+
+    // The prefabs network instantiation may create, by asset GUID (kept in GUID order).
+    void SetAssetPrefab(const NetworkAssetGUID& guid, GameObject* prefab);
+    PPtr<GameObject> FindPrefab(const NetworkAssetGUID& guid) const;
+    // The GUID of a prefab, from the table rebuilt after load; false when it has none.
+    bool FindAsset(InstanceID prefab, NetworkAssetGUID& guid) const;
+    const StoredMap<NetworkAssetPrefab>& GetAssetToPrefab() const { return m_AssetToPrefab; }
 
     void NetworkUpdate() override;
     void NetworkOnApplicationQuit() override;
@@ -238,6 +286,8 @@ private:
 
     int m_DebugLevel = 0;
     float m_Sendrate = 15.0f;
+    StoredMap<NetworkAssetPrefab> m_AssetToPrefab;
+    std::map<InstanceID, NetworkAssetGUID> m_PrefabToAsset;
 
     bool m_QueueRunning = true;
     double m_LastSendTime = -1.0;

@@ -1,5 +1,8 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+
+#include "Runtime/Serialize/TypeTree.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -402,4 +405,48 @@ TEST_F(StateSync, EveryCutOfAnEngineMessageIsRefusedWithoutEffect)
     ASSERT_TRUE(PumpUntil({&server}, [&] {
         return Near(body.GetLocalPosition(), Vector3f(7, 7, 7)) && server->GetRPCBuffer().empty();
     }));
+}
+
+using NetworkManagerData = StateSync;
+
+TEST_F(NetworkManagerData, SettingsAndThePrefabTableAreStoredAndFoundByGUID)
+{
+    GameObject* prefabs[3] = {MakeTransform("PrefabA").GetGameObjectPtr(), MakeTransform("PrefabB").GetGameObjectPtr(),
+                              MakeTransform("PrefabC").GetGameObjectPtr()};
+    const NetworkAssetGUID guids[3] = {{{0, 0, 0, 9}}, {{0, 0, 0, 1}}, {{1, 0, 0, 0}}};
+    server->SetDebugLevel(2);
+    server->SetSendRate(30);
+    for (int i = 0; i < 3; ++i)
+        server->SetAssetPrefab(guids[i], prefabs[i]);
+    // GUID order, first word most significant.
+    ASSERT_EQ(server->GetAssetToPrefab().size(), 3u);
+    EXPECT_EQ(server->GetAssetToPrefab()[0].first, guids[1]);
+    EXPECT_EQ(server->GetAssetToPrefab()[2].first, guids[2]);
+
+    dynamic_array<uint8_t> bytes = WriteDirect(*server);
+    ReadStreamed<DirectReadSerializer>(bytes, *client);
+    client->AwakeAfterLoad(0);
+    EXPECT_EQ(client->GetDebugLevel(), 2);
+    EXPECT_EQ(client->GetSendRate(), 30.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(client->FindPrefab(guids[i]).GetInstanceID(), prefabs[i]->GetInstanceID()) << i;
+        NetworkAssetGUID found;
+        ASSERT_TRUE(client->FindAsset(prefabs[i]->GetInstanceID(), found)) << i;
+        EXPECT_EQ(found, guids[i]);
+    }
+    EXPECT_EQ(client->FindPrefab(NetworkAssetGUID{{0, 0, 0, 2}}).GetInstanceID(), 0);
+
+    TypeTree tree;
+    GenerateTypeTreeOf(*server, "NetworkManager", tree, 0);
+    std::vector<std::string> fields;
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        fields.push_back(std::string(TypeTreeIterator(&tree, i).GetTypeName()) + " " + TypeTreeIterator(&tree, i).GetName());
+    for (const char* field : {"int m_DebugLevel", "float m_Sendrate", "GUID first", "unsigned int data[3]",
+                              "PPtr<GameObject> second"})
+        EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end()) << field;
+
+    client->ResetToDefaults();
+    EXPECT_EQ(client->GetSendRate(), 15.0f);
+    EXPECT_TRUE(client->GetAssetToPrefab().empty());
 }
