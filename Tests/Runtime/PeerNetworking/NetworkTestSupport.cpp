@@ -2,6 +2,7 @@
 
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,15 @@ bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vect
     if (got && data != nullptr)
         *data = packet.data;
     return got;
+}
+
+void EnsureNetworkEngine()
+{
+    static const bool s_Started = [] {
+        StartManagedEngineForTests(+[] {}, nullptr);
+        return true;
+    }();
+    (void)s_Started;
 }
 
 RakNet::SystemAddress LocalAddress(unsigned short port)

@@ -43,6 +43,10 @@ bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vect
                    const std::vector<TestManager*>& pump = {});
 RakNet::SystemAddress LocalAddress(unsigned short port);
 
+// The engine brought up once per test program (class table, message handlers, managed runtime),
+// for tests that make game objects or call scripts.
+void EnsureNetworkEngine();
+
 struct LoggedLine
 {
     std::string message;

@@ -5,7 +5,6 @@
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
-#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -72,11 +71,7 @@ class RemoteCallInvoke : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool s_Started = [] {
-            StartManagedEngineForTests(+[] {}, nullptr);
-            return true;
-        }();
-        (void)s_Started;
+        EnsureNetworkEngine();
         RemoteCallFixtures::s_Received = RemoteCallFixtures::Received();
     }
     bool Invoke(const char* name, int parameters, RakNet::BitStream& written)

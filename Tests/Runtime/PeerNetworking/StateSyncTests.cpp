@@ -1,5 +1,4 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
-#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include "Runtime/Serialize/TypeTree.h"
@@ -82,11 +81,7 @@ class StateSync : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool s_Started = [] {
-            StartManagedEngineForTests(+[] {}, nullptr);
-            return true;
-        }();
-        (void)s_Started;
+        EnsureNetworkEngine();
     }
     void TearDown() override
     {
