@@ -1,6 +1,7 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/InputManager.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,26 @@ TEST(NetworkManagerTests, StateRoundsKeepTheSendRateAndNeedAPlayer)
 
 TEST(NetworkManagerTests, ACancelledQuitChangesNothing)
 {
+    InputManager* input = static_cast<InputManager*>(ProduceObject<InputManager>(kMemBaseObject, kCreateObjectDefault));
+    ASSERT_EQ(GetGameManagerAt(1), nullptr);
+    SetGameManagerAt(1, input);
+    {
+        TestManager server;
+        ASSERT_EQ(server->InitializeServer(4, 0), 0);
+        server->SetMinimumViewIDs(300);
+        input->RequestQuit();
+        input->CancelQuit(); // a script said no
+        server->NetworkOnApplicationQuit();
+        EXPECT_EQ(server->GetPeerType(), NetworkManager::kServer);
+        EXPECT_EQ(server->GetMinimumViewIDs(), 300);
+        EXPECT_TRUE(server->GetPeer().IsActive());
+        input->RequestQuit();
+        server->NetworkOnApplicationQuit();
+        EXPECT_EQ(server->GetPeerType(), NetworkManager::kDisconnected);
+    }
+    SetGameManagerAt(1, nullptr);
+    DeleteObjectMemory(input);
+
     TestManager server;
     ASSERT_EQ(server->InitializeServer(4, 0), 0);
     server->SetMinimumViewIDs(300);
