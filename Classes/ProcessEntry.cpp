@@ -14,6 +14,9 @@
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/SdlTouchSource.h"
 #include "Platform/UIKit/SdlWindow.h"
+#include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <csignal>
@@ -113,7 +116,47 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
         options->window = std::strcmp(window, "1") == 0;
     if (const char* capture = std::getenv("OLVEX_CAPTURE"))
         options->capturePath = capture;
+    if (const char* peer = std::getenv("OLVEX_PEER"))
+    {
+        RakNet::SystemAddress address;
+        const char* connect = "connect:";
+        if (std::strcmp(peer, "server") == 0)
+            options->peer = ShellRunOptions::Peer::kServer;
+        else if (std::strncmp(peer, connect, std::strlen(connect)) == 0 &&
+                 std::strchr(peer + std::strlen(connect), ':') != nullptr &&
+                 address.FromString(peer + std::strlen(connect)) && address.port != 0 &&
+                 (reinterpret_cast<const uint8_t*>(&address.binaryAddress)[0] == 127))
+        {
+            options->peer = ShellRunOptions::Peer::kConnect;
+            options->peerHost = address.ToString(false);
+            options->peerPort = address.port;
+        }
+        else
+        {
+            ConsolePrintf("OLVEX_PEER is not server or connect:<loopback address>:<port>: %s\n", peer);
+            return false;
+        }
+    }
     return true;
+}
+
+int StartPeerNetworking(const ShellRunOptions& options, NetworkManager& manager)
+{
+    if (options.peer == ShellRunOptions::Peer::kServer)
+    {
+        const int result = manager.InitializeServer(32, 0);
+        if (result == 0)
+            ConsolePrintf("-> peer server on 127.0.0.1:%d\n", manager.GetInternalPort());
+        return result;
+    }
+    if (options.peer == ShellRunOptions::Peer::kConnect)
+    {
+        const int result = manager.Connect(options.peerHost.c_str(), options.peerPort);
+        if (result == 0)
+            ConsolePrintf("-> peer connecting to %s:%d\n", options.peerHost.c_str(), options.peerPort);
+        return result;
+    }
+    return 0;
 }
 
 namespace
@@ -201,6 +244,22 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         });
         hook->AddToRunLoop(loop);
     }
+    // Peer networking starts once the engine has its network manager.
+    std::unique_ptr<DisplayLink> peer;
+    if (options.peer != ShellRunOptions::Peer::kNone)
+    {
+        peer = std::make_unique<DisplayLink>([&options, started = false](DisplayLink&) mutable {
+            constexpr int kNetworkManagerSlot = 13;
+            if (started)
+                return;
+            if (Object* manager = GetGameManagerIfExists(kNetworkManagerSlot))
+            {
+                started = true;
+                StartPeerNetworking(options, *static_cast<NetworkManager*>(manager));
+            }
+        });
+        peer->AddToRunLoop(loop);
+    }
     ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook);
     // A game that quits itself exits from inside the loop; the run's end is reported there too.
     s_RunEnd = RunEnd{&controller, &options.capturePath};
@@ -216,6 +275,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         pump->Invalidate();
     if (hook)
         hook->Invalidate();
+    if (peer)
+        peer->Invalidate();
     if (!ReportRunEnd())
         code = code != 0 ? code : 1;
     return code;

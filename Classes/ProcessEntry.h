@@ -44,12 +44,29 @@ struct ShellRunOptions
     // window once the launch made one; answering false ends the run as a termination request
     // does. Drivers of a run (a test's taps and checks) go here.
     std::function<bool(Window&)> frameHook;
+    // Peer networking, which nothing in the game starts: serve on a free loopback port, or
+    // connect to such a server.
+    enum class Peer
+    {
+        kNone,
+        kServer,
+        kConnect,
+    };
+    Peer peer = Peer::kNone;
+    std::string peerHost;
+    int peerPort = 0;
 };
+
+class NetworkManager;
+// Starts what the options ask of the network manager: a server for 32 players on a free port, or
+// a connection to peerHost:peerPort. Says on the console what it did; 0, or the manager's error.
+int StartPeerNetworking(const ShellRunOptions& options, NetworkManager& manager);
 
 // The headless run as the environment asks for it: OLVEX_RUN_SECONDS (the run's length) and
 // OLVEX_SCREEN, the virtual screen as "<width>x<height>" in points with an optional "@<scale>"
 // (default 568x320@2, the landscape screen of kDefaultScreenPoints), OLVEX_CAPTURE, the PNG file for the last presented frame, and
-// OLVEX_WINDOW=1, a desktop window whose mouse and touch input become touches. False with a report when a value does not parse; the screen is
+// OLVEX_WINDOW=1, a desktop window whose mouse and touch input become touches, and OLVEX_PEER,
+// "server" or "connect:<a.b.c.d>:<port>" with a loopback address (127.x.x.x). False with a report when a value does not parse; the screen is
 // configured only when every value is sound.
 bool ShellRunOptionsFromEnvironment(ShellRunOptions* options);
 

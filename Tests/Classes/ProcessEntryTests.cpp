@@ -1,6 +1,7 @@
 #include "Classes/ProcessEntry.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
+#include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -127,4 +128,68 @@ TEST(ProcessEntry, RunOptionsFromTheEnvironment)
     unsetenv("OLVEX_RUN_SECONDS");
     unsetenv("OLVEX_SCREEN");
     Screen::Main().Configure(Size{320, 480}, 2.0f);
+}
+
+TEST(ProcessEntry, PeerNetworkingFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* value;
+        bool sound;
+        ShellRunOptions::Peer peer;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"server", true, ShellRunOptions::Peer::kServer, "", 0},
+        {"connect:127.0.0.1:25000", true, ShellRunOptions::Peer::kConnect, "127.0.0.1", 25000},
+        {"connect:10.0.0.5:25000", false, ShellRunOptions::Peer::kNone, "", 0}, // loopback only
+        {"connect:127.0.0.1", false, ShellRunOptions::Peer::kNone, "", 0},
+        {"connect:127.0.0.1:0", false, ShellRunOptions::Peer::kNone, "", 0},
+        {"connect:localhost:25000", false, ShellRunOptions::Peer::kNone, "", 0},
+        {"client", false, ShellRunOptions::Peer::kNone, "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("OLVEX_PEER", c.value, 1);
+        ShellRunOptions options;
+        LogCapture capture;
+        EXPECT_EQ(ShellRunOptionsFromEnvironment(&options), c.sound) << c.value;
+        EXPECT_EQ(options.peer, c.peer) << c.value;
+        EXPECT_EQ(options.peerHost, c.host) << c.value;
+        EXPECT_EQ(options.peerPort, c.port) << c.value;
+    }
+    unsetenv("OLVEX_PEER");
+    Screen::Main().Configure(Size{320, 480}, 2.0f);
+
+    // What the options start: a server, and a client that reaches it.
+    NetworkManager* server = static_cast<NetworkManager*>(ProduceObject<NetworkManager>(kMemBaseObject, kCreateObjectDefault));
+    NetworkManager* client = static_cast<NetworkManager*>(ProduceObject<NetworkManager>(kMemBaseObject, kCreateObjectDefault));
+    for (NetworkManager* manager : {server, client})
+        manager->SetMessageSink([](const MessageIdentifier&, int) {});
+    ShellRunOptions serve;
+    serve.peer = ShellRunOptions::Peer::kServer;
+    LogCapture console;
+    ASSERT_EQ(StartPeerNetworking(serve, *server), 0);
+    EXPECT_EQ(server->GetPeerType(), NetworkManager::kServer);
+    ShellRunOptions connect;
+    connect.peer = ShellRunOptions::Peer::kConnect;
+    connect.peerHost = "127.0.0.1";
+    connect.peerPort = server->GetInternalPort();
+    ASSERT_EQ(StartPeerNetworking(connect, *client), 0);
+    const uint64_t end = RakNet::GetTime() + 5000;
+    while (client->GetPeerType() != NetworkManager::kClient && RakNet::GetTime() < end)
+    {
+        server->NetworkUpdate();
+        client->NetworkUpdate();
+        RakSleep(1);
+    }
+    EXPECT_EQ(client->GetPeerType(), NetworkManager::kClient);
+    EXPECT_NE(console.All().find("-> peer server on 127.0.0.1:" + std::to_string(server->GetInternalPort())),
+              std::string::npos);
+    for (NetworkManager* manager : {server, client})
+    {
+        manager->ReleaseOnMainThread();
+        DeleteObjectMemory(manager);
+    }
 }

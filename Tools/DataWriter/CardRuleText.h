@@ -5,6 +5,11 @@
 // 8; kind 301 adds two wild cards: the loopback server deals the same deck) and seat table (a
 // rotation: chair b seen from chair a sits at view position (b - a) mod n + 1, so each chair sees
 // itself at 1).
+#include <cstdint>
 #include <string>
 
 std::string CardRuleText();
+// The display name of value index 0..22 (UTF-8), as the rules' text stores it; the card atlases
+// draw it on the faces. Empty outside that range.
+std::string CardRuleName(int32_t valueIndex);
+

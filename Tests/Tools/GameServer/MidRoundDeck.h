@@ -11,7 +11,8 @@
 //     meld of three, which it lays; it then plays `clockPlays` (the card its table plays when its
 //     clock runs out); later offers it declines;
 //   - every other card of the waited value lies in the wall: the seat before the own one draws one
-//     right after the own seat's last play and plays it, and the own seat is offered the claim.
+//     right after the own seat's last play and plays it, and the own seat is offered the claim; the
+//     own seat draws no wild card before.
 // Seeds are tried in turn; the first whose round does all that is dealt in full (every hand and the
 // whole wall listed). Header-only test support: the server's tests and the play-throughs include it.
 #pragma once
@@ -34,8 +35,10 @@ struct MidRoundTable {
   int morePlays = 4;                      // own plays by finger after the first, before the claim
   std::vector<uint16_t> melders;          // chairs that meld before the own seat's second turn
   bool offerMeld = false;
+  uint8_t offerCard = 0;                  // the first bot's card the own seat melds
   uint8_t clockPlays = 0;
   int laterMelds = 2;                     // bots' melds after the own seat's second turn, at most
+  uint32_t minDiscards = 10;              // cards in the discard rows under the claim offer
   uint64_t firstSeed = 1, lastSeed = 3000;
 };
 
@@ -74,6 +77,7 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
   bool secondTurn = false;  // the own seat's second turn has come
   size_t melds = 0;         // of `melders`, in turn
   int laterMelds = 0;
+  uint32_t taken = 0;       // played cards a meld took from the centre
   bool offered = false;     // table D's meld offer came and was taken
   bool pendingClock = false;
   bool fault = false;
@@ -87,6 +91,9 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
       }
       if (f.sub == 104) {
         const uint16_t seat = U16(f.payload, 0);
+        // A declaration in the hand (at C a bot's group with the wild card) is no meld.
+        if ((f.payload[4] & kMeldBits) == 0) continue;
+        ++taken;
         if (seat == own) continue;
         // Before the own seat's second turn only the listed melds, in turn; later a few more.
         if (secondTurn) {
@@ -96,7 +103,7 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
         if (melds >= t.melders.size() || t.melders[melds] != seat) fault = true;
         ++melds;
       }
-      if (f.sub == 106 || f.sub == 110 || f.sub == 98) fault = true;  // a win or an opening
+      if (f.sub == 106 || f.sub == 110) fault = true;  // a win
     }
   };
   take(r.Start());
@@ -113,8 +120,17 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
       case RoundWait::OwnPlay: {
         if (o.ownPlays >= ownTotal || (r.Offered() & kClaim) != 0) return o;
         if (o.ownPlays == 1 && !secondTurn) secondTurn = true;
-        const uint8_t card = pendingClock ? t.clockPlays : r.HandOf(own).back();
+        const Bytes& hand = r.HandOf(own);
+        const uint8_t card = pendingClock ? t.clockPlays : hand.back();
         if (o.ownPlays > 0 && !pendingClock && melds != t.melders.size()) return o;
+        // The card it drew stands alone in the hand (the table shows it apart, raised) and brings
+        // no offer.
+        if (o.ownPlays > 0 && !pendingClock &&
+            (r.Offered() != 0 || std::count_if(hand.begin(), hand.end(), [&](uint8_t c) {
+                                   return r.Rules().ValueIndex(c) == r.Rules().ValueIndex(card);
+                                 }) != 1)) {
+          return o;
+        }
         pendingClock = false;
         take(r.Play(card, &refusal));
         ++o.ownPlays;
@@ -122,7 +138,8 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
         break;
       }
       case RoundWait::OwnOffer:
-        if (t.offerMeld && !offered && o.ownPlays == 1 && (r.Offered() & kMeldThree) != 0) {
+        if (t.offerMeld && !offered && o.ownPlays == 1 && (r.Offered() & kMeldThree) != 0 &&
+            r.OfferedCard() == t.offerCard && U16(r.Snapshot()->second, 14) == t.chairs[1]) {
           offered = true;
           pendingClock = true;
           secondTurn = true;
@@ -138,7 +155,7 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
         o.playedBy = U16(r.Snapshot()->second, 14);
         o.plays = r.Plays();
         o.ok = o.playedBy == o.lastSeat && r.Rules().ValueIndex(o.claimed) == r.Rules().ValueIndex(t.waited) &&
-               melds == t.melders.size() && (!t.offerMeld || offered);
+               melds == t.melders.size() && (!t.offerMeld || offered) && o.plays >= taken + 1 + t.minDiscards;
         return o;
       default:
         return o;
@@ -180,12 +197,13 @@ inline std::optional<MidRoundDeal> FindMidRoundDeal(const MidRoundTable& t) {
         std::swap(c, wall[--from]);
       }
     }
-    Bytes later;
-    Bytes front;
-    for (uint8_t c : wall) (waited(c) ? later : front).push_back(c);
+    // The wild cards of table C too: the own seat plays what it draws.
+    Bytes later, wild, front;
+    for (uint8_t c : wall) (waited(c) ? later : !rules.Playable(c) ? wild : front).push_back(c);
     script.deck.hands = hands;
     script.deck.wall = front;
     script.deck.wall.insert(script.deck.wall.end(), later.begin(), later.end());
+    script.deck.wall.insert(script.deck.wall.end(), wild.begin(), wild.end());
     const Outcome ahead = PlayAhead(t, script, true);
     if (!ahead.ok || later.empty() || ahead.lastDrawAfterOwn - 1 >= front.size()) continue;
     // The seat before the own one draws a card of the waited value there instead.
@@ -230,6 +248,7 @@ inline MidRoundTable MidRoundTableOf(uint16_t kind) {
     t.morePlays = 3;
     t.melders = {1};
     t.offerMeld = true;
+    t.offerCard = 0x08;
     t.clockPlays = 0x22;
   } else {
     t.ownHand = triples;

@@ -26,6 +26,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -94,7 +95,6 @@ inline constexpr int32_t kBotsWait = 3600 * 1000;
 inline constexpr const char* kReadyButton = "ReadyButton";
 inline constexpr const char* kPlayButton = "PlayButton";
 inline constexpr const char* kTappedCard = "TappedCard";
-inline constexpr int kWidth = 320, kHeight = 480;
 
 struct Result
 {
@@ -118,6 +118,7 @@ struct Seen
     uint32_t playsAtOwnWin = 0, playsAtEnd = 0; // B: the bots play on
     Result won;
     Capture panel;
+    std::vector<std::string> tableFaults;      // TableLayoutFaults at the result's reading
     std::string lobbyScore = "(not read)";
 };
 inline Seen s_Seen;
@@ -312,11 +313,9 @@ inline void AddClaim(ClientRun& run)
             s_Seen.claimShown = ShownCodes(shown->cardContainer);
         return true;
     }, 15.0);
+    run.ThenTap(TablePrefabNames::kConfirmButton);
     if (b)
     {
-        // Table B's prompt stands half off today's narrow screen (beside the table, where the
-        // landscape screen has room): the finger goes down on the half that shows.
-        run.ThenDrag(TablePrefabNames::kConfirmButton, TablePrefabNames::kConfirmButton, {-12.0f, 0.0f}, 1, {-12.0f, 0.0f});
         run.Then("the own win empties the hand", [](ClientRun& r) {
             std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
             if (!round || round->Winners().empty() || !OwnCards().empty())
@@ -334,7 +333,6 @@ inline void AddClaim(ClientRun& run)
     }
     else
     {
-        run.ThenTap(TablePrefabNames::kConfirmButton);
         run.ThenWaitForObject(TC::kResultPanelName, 10.0);
     }
     run.Then("the result", AfterGameSeconds(1.0, [](ClientRun& r) {
@@ -346,9 +344,10 @@ inline void AddClaim(ClientRun& run)
             for (const std::vector<uint8_t>& answer : r.ServerPayloads(400, sub))
                 if (!answer.empty() && answer[0] == 0x80)
                     s_Seen.claims.push_back(answer);
-        // The own clock counts under the panel, which hides it.
-        return ReadCapture(r, &s_Seen.panel);
+        return true;
     }), 10.0);
+    // B's seats' scores float away first.
+    table_reading::ThenReadTable(run, "the result", [] { return s_Table.get(); }, 5, &s_Seen.panel, &s_Seen.tableFaults);
 }
 
 // Off the table through the result's leave button and the room's, back in the lobby.
@@ -376,6 +375,7 @@ inline void AddBackToTheLobby(ClientRun& run)
 inline void AddRoad(ClientRun& run)
 {
     const RulesKind& kind = PlayedKind();
+    run.screen = kLandscapeScreen;
     run.configure = [&kind](gs::ScriptConfig& config) {
         if (kind.matchRoom)
             gs::AddTableARoom(config);
@@ -484,13 +484,14 @@ TEST_F(TableRules, TheScoresMoveTheCoins)
     EXPECT_EQ(s_Seen.lobbyScore, std::to_string(expected));
 }
 
-TEST_F(TableRules, TheResultLooksAsTheProjectMadeIt)
+// The result read at rest: the table's parts on the screen and apart (the kit's own check of the
+// screen ran before it, its faults among the failures), and as the project's reference shows it.
+TEST_F(TableRules, TheResultReadsWholeAndLooksAsTheProjectMadeIt)
 {
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
     ASSERT_FALSE(s_Seen.panel.frame.empty());
-    // Glyph edges move by a few levels with the font atlas's order, which follows what the table
-    // happened to show first; a changed text, card or flag moves pixels far more.
-    ExpectLikeReference(s_Seen.panel, PlayedKind().reference, "OLVEX_WRITE_TABLE_RULES_CAPTURE", kWidth, kHeight, 0,
-                        -1, 40);
+    table_reading::ExpectTableLikeReference(s_Seen.panel, PlayedKind().reference, "OLVEX_WRITE_TABLE_RULES_CAPTURE");
 }
 
 // Table D's first round: the tapped card is the one chair 1 waits for; the bot claims it and wins.

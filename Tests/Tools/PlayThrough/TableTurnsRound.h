@@ -211,6 +211,8 @@ inline gs::ScriptedDeck QuietRound(uint16_t gameKind, uint64_t seed)
 
 inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
 {
+    // A program whose own steps compare captures runs at the device's pixels.
+    run.screen = kind.follow ? kLandscapeScreen : kLandscapeScreenAtOnePixel;
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round.seed = kSeed;
         config.round.deck = QuietRound(kind.gameKind, kSeed);

@@ -7,9 +7,7 @@ namespace playthrough::table_play
 {
 const TableKind& PlayedKind()
 {
-    // A deal in which nobody can declare a group: the round opens with the play.
-    static const TableKind kind{'A', 3001, C::kTableSceneA, true, 26,
-                                [](gs::ScriptConfig& config) { config.round.seed = 21; }, {}};
+    static const TableKind kind{'A', 3001, C::kTableSceneA, true, 26, {}, {}};
     return kind;
 }
 } // namespace playthrough::table_play

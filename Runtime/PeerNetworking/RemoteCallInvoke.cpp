@@ -1,0 +1,187 @@
+#include "Runtime/PeerNetworking/RemoteCallInvoke.h"
+
+#include "Platform/Ravlet/Invoke.h"
+#include "Runtime/PeerNetworking/NetworkManagers.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr int kMaxParameters = 16;
+constexpr int kSlotSize = 16;
+
+enum class WireKind
+{
+    kNone,
+    kBool,
+    kByte,
+    kInt,
+    kFloat,
+    kString,
+    kVector3,
+    kQuaternion,
+};
+
+int WireSize(WireKind kind)
+{
+    switch (kind)
+    {
+    case WireKind::kBool:
+    case WireKind::kByte:
+        return 1;
+    case WireKind::kInt:
+    case WireKind::kFloat:
+        return 4;
+    case WireKind::kVector3:
+        return 12;
+    case WireKind::kQuaternion:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+WireKind KindOfClass(ScriptClass klass)
+{
+    if (klass == nullptr)
+        return WireKind::kNone;
+    switch (klass->typeCode)
+    {
+    case rt::kTypeBoolean:
+        return WireKind::kBool;
+    case rt::kTypeU1:
+        return WireKind::kByte;
+    case rt::kTypeI4:
+        return WireKind::kInt;
+    case rt::kTypeR4:
+        return WireKind::kFloat;
+    case rt::kTypeString:
+        return WireKind::kString;
+    default:
+        break;
+    }
+    const char* name = ScriptApi::ClassName(klass);
+    const char* space = ScriptApi::ClassNamespace(klass);
+    if (space != nullptr && std::strcmp(space, "OlvexEngine") == 0 && name != nullptr)
+    {
+        if (std::strcmp(name, "Vector3") == 0)
+            return WireKind::kVector3;
+        if (std::strcmp(name, "Quaternion") == 0)
+            return WireKind::kQuaternion;
+    }
+    return WireKind::kNone;
+}
+
+} // namespace
+
+bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod method, RakNet::BitStream& arguments,
+                      int contextInstanceID)
+{
+    const int count = ScriptApi::MethodParameterCount(method);
+    // On the stack, so that the collector sees the strings and arrays made for the call.
+    alignas(16) uint8_t storage[kMaxParameters][kSlotSize];
+    void* pointers[kMaxParameters] = {};
+    std::memset(storage, 0, sizeof storage);
+    StatePacker packer(arguments, true);
+    bool matched = count >= 0 && count <= kMaxParameters;
+    for (int i = 0; matched && i < count; ++i)
+    {
+        ScriptType type = ScriptApi::MethodParameterType(method, i);
+        ScriptClass klass = type != nullptr ? ScriptApi::ClassFromType(type) : nullptr;
+        pointers[i] = storage[i];
+        const bool isArray = klass != nullptr && klass->typeCode == rt::kTypeSzArray;
+        const WireKind kind = isArray ? KindOfClass(ScriptApi::ElementClassOfType(type)) : KindOfClass(klass);
+        if (isArray)
+        {
+            const int size = WireSize(kind);
+            uint32_t length = 0;
+            // The count is checked against the unread bits before the array is made.
+            if (size == 0 || !arguments.ReadU32(length) ||
+                static_cast<uint64_t>(length) * static_cast<uint64_t>(size) * 8 > arguments.GetNumberOfUnreadBits())
+            {
+                matched = false;
+                break;
+            }
+            ScriptClass element = ScriptApi::ElementClassOfType(type);
+            rt::ArrayBase* array = ScriptApi::NewArray(element, size, static_cast<int>(length));
+            if (array == nullptr || (length != 0 && !arguments.ReadBytes(ScriptApi::ArrayElementAddress(array, 0, size),
+                                                                         static_cast<size_t>(length) * size)))
+            {
+                matched = false;
+                break;
+            }
+            pointers[i] = array;
+            continue;
+        }
+        switch (kind)
+        {
+        case WireKind::kBool:
+        {
+            bool value = false;
+            packer.Serialize(value);
+            storage[i][0] = value ? 1 : 0;
+            break;
+        }
+        case WireKind::kInt:
+        {
+            int32_t value = 0;
+            packer.Serialize(value);
+            std::memcpy(storage[i], &value, sizeof value);
+            break;
+        }
+        case WireKind::kFloat:
+        {
+            float value = 0;
+            packer.Serialize(value);
+            std::memcpy(storage[i], &value, sizeof value);
+            break;
+        }
+        case WireKind::kVector3:
+        {
+            Vector3f value;
+            packer.Serialize(value);
+            std::memcpy(storage[i], &value, sizeof value);
+            break;
+        }
+        case WireKind::kQuaternion:
+        {
+            Quaternionf value;
+            packer.Serialize(value);
+            std::memcpy(storage[i], &value, sizeof value);
+            break;
+        }
+        case WireKind::kString:
+        {
+            std::vector<char> text;
+            if (!RakNet::StringCompressor::Instance().DecodeString(text, arguments))
+            {
+                matched = false;
+                break;
+            }
+            pointers[i] = ScriptApi::NewStringUtf8Len(text.data(), static_cast<int>(text.size()));
+            break;
+        }
+        default:
+            matched = false;
+            break;
+        }
+        matched = matched && packer.IsOk();
+    }
+    if (!matched)
+    {
+        manager.LogError("Failed to invoke arriving RPC method because the parameters didn't match the function "
+                         "declaration. '%s' of '%s'.",
+                         ScriptApi::MethodName(method), ScriptApi::ClassName(ScriptApi::MethodClass(method)));
+        return false;
+    }
+    ScriptException* exception = nullptr;
+    rt::InvokeMethod(method.method, target, pointers, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, contextInstanceID, "");
+        return false;
+    }
+    return true;
+}

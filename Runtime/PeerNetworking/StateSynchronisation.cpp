@@ -1,0 +1,267 @@
+// State synchronisation: the owner of a view sends the observed object's values at the send rate,
+// a complete initial state to each player that has not had one and delta-compressed updates
+// after it; receivers check who sent it and apply it whole or not at all.
+
+#include "Runtime/PeerNetworking/NetworkManagers.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <cmath>
+#include <cstring>
+
+using RakNet::BitStream;
+using RakNet::Packet;
+using RakNet::SystemAddress;
+
+namespace
+{
+
+constexpr float kPositionThreshold = 0.00001f;
+constexpr float kRotationThreshold = 0.0001f;
+
+Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+{
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < 0.00001f)
+        return Quaternionf::Identity();
+    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+
+void CopyRecord(const dynamic_array<uint8_t>& from, dynamic_array<uint8_t>& to)
+{
+    to.resize_uninitialized(from.size());
+    if (from.size() != 0)
+        std::memcpy(to.data(), from.data(), from.size());
+}
+
+} // namespace
+
+bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply)
+{
+    if (IsDerivedFromClassID(observed.GetClassID(), kClassID_Transform))
+    {
+        Transform& transform = static_cast<Transform&>(observed);
+        Vector3f position = transform.GetLocalPosition();
+        Quaternionf rotation = transform.GetLocalRotation();
+        Vector3f scale = transform.GetLocalScale();
+        packer.Serialize(position, kPositionThreshold);
+        packer.Serialize(rotation, kRotationThreshold);
+        packer.Serialize(scale, kPositionThreshold);
+        if (apply && packer.IsReading() && packer.IsOk())
+            transform.SetLocalTRS(position, NormalizedOrIdentity(rotation), scale);
+        return true;
+    }
+    (void)view;
+    return false;
+}
+
+bool NetworkManager::BuildStateMessage(NetworkView& view, uint8_t identifier, bool delta, const uint8_t* previous,
+                                       int previousSize, dynamic_array<uint8_t>& record, bool& wroteData)
+{
+    wroteData = false;
+    Object* observed = view.observed;
+    if (observed == nullptr)
+        return false;
+    m_Scratch.Reset();
+    if (m_PeerType == kClient && m_UseProxy)
+        m_Scratch.WriteU8(kNetProxiedState);
+    m_Scratch.WriteU8(RakNet::kMsgTimestamp);
+    m_Scratch.WriteU64(RakNet::GetTime());
+    m_Scratch.WriteU8(identifier);
+    if (!view.viewID.Write(m_Scratch))
+        return false;
+    StatePacker packer = delta ? StatePacker(m_Scratch, &record, previous, previousSize, false)
+                               : StatePacker(m_Scratch, false);
+    if (!SerializeObserved(view, *observed, packer, false))
+    {
+        LogError("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+                 Object::GetClassName(observed));
+        return false;
+    }
+    wroteData = packer.HasDataWritten();
+    return packer.IsOk();
+}
+
+void NetworkManager::SendStateMessage(const std::vector<NetworkPlayerRecord>& receivers,
+                                      RakNet::PacketReliability reliability, const char* failure)
+{
+    for (const NetworkPlayerRecord& player : receivers)
+    {
+        if (player.proxied)
+        {
+            LogDetail("Sending state relay message through proxy, destination is %s", player.address.ToString().c_str());
+            if (!SendToProxied(player.address, m_Scratch, reliability))
+                LogError("%s", reliability == RakNet::RELIABLE_ORDERED ? "Failed to send relayed initial update"
+                                                                        : "Failed to send relayed state update");
+            continue;
+        }
+        if (!m_Peer->Send(&m_Scratch, RakNet::HIGH_PRIORITY, reliability, 0, player.address, false))
+            LogError("%s", failure);
+    }
+}
+
+void NetworkManager::SendState(NetworkView& view, const SystemAddress& target, bool broadcast)
+{
+    const std::vector<NetworkPlayerRecord> players = m_Players;
+    std::vector<NetworkPlayerRecord> updates, initials;
+    for (const NetworkPlayerRecord& player : players)
+    {
+        const bool receives =
+            m_PeerType == kClient ||
+            ((player.sendingGroups >> (view.group & 31) & 1u) != 0 &&
+             (broadcast ? player.address != target : player.address == target));
+        if (!receives || !view.IsInScope(static_cast<size_t>(player.slotIndex)))
+            continue;
+        if (view.initialStateSent.test(static_cast<size_t>(player.slotIndex)))
+            updates.push_back(player);
+        else
+        {
+            initials.push_back(player);
+            view.SetInitialStateSent(static_cast<size_t>(player.slotIndex), true);
+        }
+    }
+    const bool reliable = view.synchronisation == 1;
+    if (!updates.empty())
+    {
+        dynamic_array<uint8_t> record(kMemNetwork);
+        bool wrote = false;
+        if (BuildStateMessage(view, kNetStateUpdate, reliable, view.lastSentState.data(),
+                              static_cast<int>(view.lastSentState.size()), record, wrote) &&
+            wrote)
+        {
+            SendStateMessage(updates, reliable ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED,
+                             "Failed to send state update");
+            LogDetail("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                      view.viewID.ToString().c_str());
+            if (reliable)
+                CopyRecord(record, view.lastSentState);
+        }
+    }
+    if (!initials.empty())
+    {
+        dynamic_array<uint8_t> record(kMemNetwork);
+        bool wrote = false;
+        if (BuildStateMessage(view, kNetInitialState, reliable, nullptr, 0, record, wrote))
+        {
+            SendStateMessage(initials, RakNet::RELIABLE_ORDERED, "Failed to send initial update");
+            LogDetail("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                      view.viewID.ToString().c_str());
+            if (reliable)
+                CopyRecord(record, view.lastSentState);
+        }
+    }
+}
+
+void NetworkManager::SetScope(NetworkView& view, int slot, bool inScope)
+{
+    if (slot < 0)
+        return;
+    const bool grown = static_cast<size_t>(slot) >= view.scope.size();
+    view.SetScope(static_cast<size_t>(slot), inScope);
+    LogInfo(grown ? "New scope index %d is now %s scope for %s" : "Scope index %d is now %s scope for %s", slot,
+            inScope ? "in" : "out of", view.viewID.ToString().c_str());
+}
+
+void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const SystemAddress& from)
+{
+    BitStream in(data, length);
+    uint8_t identifier = 0;
+    in.ReadU8(identifier);
+    double timestamp = -1.0;
+    if (identifier == RakNet::kMsgTimestamp)
+    {
+        uint64_t time = 0;
+        in.ReadU64(time);
+        in.ReadU8(identifier);
+        timestamp = static_cast<double>(time) / 1000.0;
+    }
+    (void)timestamp;
+    NetworkViewID id;
+    if (!id.Read(in))
+    {
+        LogError("Received a state update from %s without a readable view ID", from.ToString().c_str());
+        return;
+    }
+    NetworkView* view = FindView(id);
+    if (view == nullptr)
+    {
+        LogError("Received state update for view id' %s' but the NetworkView doesn't exist", id.ToString().c_str());
+        return;
+    }
+    const NetworkPlayerRecord* sender = FindPlayer(from);
+    if (sender == nullptr || (sender->receivingGroups >> (view->group & 31) & 1u) == 0)
+    {
+        LogInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                id.ToString().c_str(), view->group);
+        return;
+    }
+    if (m_PeerType == kClient)
+    {
+        if (!view->ownerAddress.IsUnassigned())
+        {
+            LogError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (from != m_ServerAddress)
+        {
+            LogError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                     from.ToString().c_str());
+            return;
+        }
+    }
+    else if (m_PeerType == kServer && view->ownerAddress != from)
+    {
+        // Only the owner of a view speaks for it.
+        LogError("State update for view '%s' from %s, which does not own it, was ignored.", id.ToString().c_str(),
+                 from.ToString().c_str());
+        return;
+    }
+    const bool reliable = view->synchronisation == 1;
+    const bool initial = identifier == kNetInitialState;
+    if (!initial && reliable && !view->initialStateReceived)
+    {
+        LogError("Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
+                 id.ToString().c_str());
+        return;
+    }
+    Object* observed = view->observed;
+    if (observed == nullptr)
+    {
+        ReportLogEntry("Receiving state for an object whose network view exists but the observed object no longer exists",
+                       0, __FILE__, __LINE__, kLogModeLog, 0, 0);
+        return;
+    }
+    // Read once to check the whole update is there, then apply it: a truncated update would
+    // otherwise be applied in part and become the base of every later delta.
+    // An initial state compares against nothing.
+    const uint8_t* previous = initial ? nullptr : view->lastReceivedState.data();
+    const int previousSize = initial ? 0 : static_cast<int>(view->lastReceivedState.size());
+    const size_t valuesStart = in.GetReadOffset();
+    dynamic_array<uint8_t> record(kMemNetwork);
+    {
+        StatePacker check = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
+        if (!SerializeObserved(*view, *observed, check, false))
+        {
+            LogError("Network View synchronization error. Received packet but the observed class is not supported as a "
+                     "synchronization type");
+            return;
+        }
+        if (!check.IsOk())
+        {
+            LogError("Received a truncated state update for view ID %s; it was not applied.", id.ToString().c_str());
+            return;
+        }
+    }
+    in.ResetReadPointer();
+    in.IgnoreBits(valuesStart);
+    record.clear();
+    StatePacker apply = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
+    SerializeObserved(*view, *observed, apply, true);
+    if (initial)
+        view->initialStateReceived = true;
+    LogDetail("Received state update for view ID %s\n", id.ToString().c_str());
+    if (reliable)
+        CopyRecord(record, view->lastReceivedState);
+}

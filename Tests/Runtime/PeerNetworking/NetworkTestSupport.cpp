@@ -1,0 +1,115 @@
+#include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
+
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TestManager::TestManager()
+    : m_Manager(static_cast<NetworkManager*>(ProduceObject<NetworkManager>(kMemBaseObject, kCreateObjectDefault)))
+{
+    m_Manager->SetMessageSink([this](const MessageIdentifier& message, int argument) {
+        messages.push_back(ScriptMessage{&message, argument});
+    });
+}
+
+TestManager::~TestManager()
+{
+    m_Manager->ReleaseOnMainThread();
+    DeleteObjectMemory(m_Manager);
+}
+
+bool TestManager::Received(const MessageIdentifier& message, int argument) const
+{
+    for (const ScriptMessage& m : messages)
+        if (m.message == &message && m.argument == argument)
+            return true;
+    return false;
+}
+
+bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& done, unsigned timeoutMs)
+{
+    const uint64_t end = RakNet::GetTime() + timeoutMs;
+    while (RakNet::GetTime() < end)
+    {
+        for (TestManager* manager : managers)
+            (*manager)->NetworkUpdate();
+        if (done())
+            return true;
+        RakSleep(1);
+    }
+    return false;
+}
+
+bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vector<uint8_t>* data,
+                   const std::vector<TestManager*>& pump)
+{
+    KitPacket packet;
+    const bool got = WaitForKitPacket(peer, identifier, &packet, 5000, [&] {
+        for (TestManager* manager : pump)
+            (*manager)->NetworkUpdate();
+    });
+    if (got && data != nullptr)
+        *data = packet.data;
+    return got;
+}
+
+void EnsureNetworkEngine()
+{
+    static const bool s_Started = [] {
+        StartManagedEngineForTests(+[] {}, nullptr);
+        return true;
+    }();
+    (void)s_Started;
+}
+
+RakNet::SystemAddress LocalAddress(unsigned short port)
+{
+    RakNet::SystemAddress address;
+    address.FromString("127.0.0.1", port);
+    return address;
+}
+
+namespace
+{
+NetLogRecorder* s_Recorder = nullptr;
+
+void RecordEntry(std::string* message, std::string*, std::string*, int, std::string*, int*, int modeFlags, int)
+{
+    if (s_Recorder != nullptr)
+        s_Recorder->lines.push_back(LoggedLine{*message, modeFlags});
+}
+
+int Silence(int, const char*, va_list) { return 0; }
+} // namespace
+
+NetLogRecorder::NetLogRecorder()
+{
+    s_Recorder = this;
+    SetLogPreprocessHook(&RecordEntry);
+    SetConsolePrintHook(&Silence);
+}
+
+NetLogRecorder::~NetLogRecorder()
+{
+    SetLogPreprocessHook(nullptr);
+    SetConsolePrintHook(nullptr);
+    s_Recorder = nullptr;
+}
+
+bool NetLogRecorder::Contains(const std::string& text, int modeFlags) const
+{
+    for (const LoggedLine& line : lines)
+        if (line.message == text && line.modeFlags == modeFlags)
+            return true;
+    return false;
+}
+
+int NetLogRecorder::ErrorCount() const
+{
+    int count = 0;
+    for (const LoggedLine& line : lines)
+        count += line.modeFlags == kLogModeError ? 1 : 0;
+    return count;
+}

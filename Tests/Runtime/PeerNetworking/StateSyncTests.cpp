@@ -1,0 +1,447 @@
+#include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+
+#include "Runtime/Serialize/TypeTree.h"
+
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using RakNet::BitStream;
+
+namespace
+{
+
+struct TransformState
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale{1, 1, 1};
+};
+
+// A state message as an owner sends it. With delta every value goes behind a "changed" bit
+// (values equal to the ones given as previous are sent as unchanged); cut drops trailing bits.
+BitStream StateMessage(uint8_t identifier, const NetworkViewID& id, const TransformState& state, bool delta,
+                       const TransformState* previous = nullptr, size_t cut = 0)
+{
+    BitStream out;
+    out.WriteU8(RakNet::kMsgTimestamp);
+    out.WriteU64(RakNet::GetTime());
+    out.WriteU8(identifier);
+    id.Write(out);
+    const float values[10] = {state.position.x, state.position.y, state.position.z, state.rotation.x, state.rotation.y,
+                              state.rotation.z, state.rotation.w, state.scale.x, state.scale.y, state.scale.z};
+    const TransformState zero{Vector3f(), Quaternionf(0, 0, 0, 0), Vector3f()};
+    const TransformState& base = previous != nullptr ? *previous : zero;
+    const float old[10] = {base.position.x, base.position.y, base.position.z, base.rotation.x, base.rotation.y,
+                           base.rotation.z, base.rotation.w, base.scale.x, base.scale.y, base.scale.z};
+    for (int i = 0; i < 10; ++i)
+    {
+        if (delta && values[i] == old[i])
+        {
+            out.Write0();
+            continue;
+        }
+        if (delta)
+            out.Write1();
+        out.WriteFloat(values[i]);
+    }
+    if (cut == 0)
+        return out;
+    BitStream cutStream;
+    BitStream in(out.GetData(), out.GetNumberOfBytesUsed());
+    for (size_t i = 0; i + cut < out.GetNumberOfBitsUsed(); ++i)
+    {
+        bool bit = false;
+        in.ReadBit(bit);
+        cutStream.WriteBit(bit);
+    }
+    return cutStream;
+}
+
+bool Near(const Vector3f& a, const Vector3f& b)
+{
+    return std::fabs(a.x - b.x) < 0.001f && std::fabs(a.y - b.y) < 0.001f && std::fabs(a.z - b.z) < 0.001f;
+}
+
+} // namespace
+
+// Engine objects with transforms, a server manager on a controlled clock and raw kit peers that
+// join it with the handshake's messages.
+class StateSync : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureNetworkEngine();
+    }
+    void TearDown() override
+    {
+        for (NetworkView* view : m_Views)
+            for (TestManager* manager : {&server, &client})
+                (*manager)->UnregisterView(*view);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectImmediateChecked(*it, 0);
+    }
+
+    Transform& MakeTransform(const char* name)
+    {
+        GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+        m_Objects.push_back(&go);
+        return *static_cast<Transform*>(go.FindTransform());
+    }
+
+    NetworkView& MakeView(TestManager& manager, Transform& observed, const NetworkViewID& id, int synchronisation = 1)
+    {
+        m_OwnedViews.emplace_back(std::make_unique<NetworkView>());
+        NetworkView& view = *m_OwnedViews.back();
+        view.observed = &observed;
+        view.synchronisation = synchronisation;
+        manager->RegisterView(view);
+        manager->SetViewID(view, id);
+        m_Views.push_back(&view);
+        return view;
+    }
+
+    // Joins the server as a raw kit peer: 131 out, 129 back.
+    KitPeer JoinRaw()
+    {
+        KitPeer peer = StartKitPeer(1);
+        const RakNet::SystemAddress address = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+        EXPECT_TRUE(peer->Connect("127.0.0.1", address.port, nullptr, 0));
+        EXPECT_TRUE(WaitForPacket(*peer, RakNet::kMsgConnectionAccepted, nullptr, {&server}));
+        BitStream request;
+        request.WriteU8(kNetRequestInit);
+        request.WriteI32(1);
+        EXPECT_TRUE(peer->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, address, false));
+        EXPECT_TRUE(WaitForPacket(*peer, kNetClientInit, nullptr, {&server}));
+        return peer;
+    }
+
+    // One send round of the server; what each raw peer got, as the identifiers behind the stamp.
+    std::vector<std::vector<uint8_t>> Round(std::vector<RakNet::RakPeerInterface*> peers)
+    {
+        now += 1.0;
+        server->NetworkUpdate();
+        RakSleep(60);
+        std::vector<std::vector<uint8_t>> got;
+        for (RakNet::RakPeerInterface* peer : peers)
+        {
+            got.emplace_back();
+            while (RakNet::Packet* packet = peer->Receive())
+            {
+                if (packet->length >= 10 && packet->data[0] == RakNet::kMsgTimestamp)
+                    got.back().push_back(packet->data[9]);
+                peer->DeallocatePacket(packet);
+            }
+        }
+        return got;
+    }
+
+    bool SendTo(RakNet::RakPeerInterface& from, TestManager& to, const BitStream& message)
+    {
+        return from.Send(&message, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                         LocalAddress(static_cast<unsigned short>(to->GetInternalPort())), false);
+    }
+
+    TestManager server, client;
+    double now = 0.0;
+    std::vector<GameObject*> m_Objects;
+    std::vector<std::unique_ptr<NetworkView>> m_OwnedViews;
+    std::vector<NetworkView*> m_Views;
+};
+
+TEST_F(StateSync, AJoinerGetsOneInitialStateThenOnlyChangesAndOutOfScopeNothing)
+{
+    server->SetClock([this] { return now; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    Transform& moving = MakeTransform("Moving");
+    moving.SetLocalPosition(Vector3f(1, 2, 3));
+    NetworkView& view = MakeView(server, moving, NetworkViewID::Scene(0, 1));
+    KitPeer inScope = JoinRaw();
+    KitPeer outOfScope = JoinRaw();
+    server->SetScope(view, server->GetPlayers()[1].slotIndex, false);
+
+    using Got = std::vector<std::vector<uint8_t>>;
+    EXPECT_EQ(Round({inScope.get(), outOfScope.get()}), (Got{{kNetInitialState}, {}}));
+    EXPECT_EQ(Round({inScope.get(), outOfScope.get()}), (Got{{}, {}})) << "nothing changed";
+    moving.SetLocalPosition(Vector3f(1, 2, 3.000001f));
+    EXPECT_EQ(Round({inScope.get(), outOfScope.get()}), (Got{{}, {}})) << "a change within the threshold";
+    moving.SetLocalPosition(Vector3f(1, 2, 4));
+    EXPECT_EQ(Round({inScope.get(), outOfScope.get()}), (Got{{kNetStateUpdate}, {}}));
+    server->SetScope(view, server->GetPlayers()[1].slotIndex, true);
+    EXPECT_EQ(Round({inScope.get(), outOfScope.get()}), (Got{{}, {kNetInitialState}})) << "back in scope";
+}
+
+TEST_F(StateSync, EachSideSeesTheObjectsTheOtherOwnsMove)
+{
+    server->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    client->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return client->GetPeerType() == NetworkManager::kClient; }));
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return !server->GetPlayers().empty(); }));
+
+    Transform& serverScene = MakeTransform("SceneAtServer");
+    Transform& clientScene = MakeTransform("SceneAtClient");
+    Transform& serverCopy = MakeTransform("ClientsAtServer");
+    Transform& clientOwn = MakeTransform("ClientsAtClient");
+    NetworkViewID clientsID;
+    ASSERT_TRUE(client->GetViewIDAllocator().AllocateViewID(clientsID));
+    MakeView(server, serverScene, NetworkViewID::Scene(0, 1));
+    MakeView(client, clientScene, NetworkViewID::Scene(0, 1));
+    MakeView(client, clientOwn, clientsID);
+    MakeView(server, serverCopy, clientsID);
+
+    serverScene.SetLocalPosition(Vector3f(5, 6, 7));
+    serverScene.SetLocalRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    clientOwn.SetLocalPosition(Vector3f(-1, -2, -3));
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] {
+        return Near(clientScene.GetLocalPosition(), Vector3f(5, 6, 7)) &&
+               Near(serverCopy.GetLocalPosition(), Vector3f(-1, -2, -3));
+    }));
+    EXPECT_NEAR(clientScene.GetLocalRotation().y, 0.7071068f, 0.0001f);
+    // Later moves travel as updates against what was sent before.
+    serverScene.SetLocalPosition(Vector3f(8, 6, 7));
+    clientOwn.SetLocalPosition(Vector3f(-1, 9, -3));
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] {
+        return Near(clientScene.GetLocalPosition(), Vector3f(8, 6, 7)) &&
+               Near(serverCopy.GetLocalPosition(), Vector3f(-1, 9, -3));
+    }));
+    EXPECT_TRUE(Near(serverScene.GetLocalPosition(), Vector3f(8, 6, 7))) << "nobody writes back to the owner";
+    EXPECT_TRUE(Near(clientOwn.GetLocalPosition(), Vector3f(-1, 9, -3)));
+}
+
+TEST_F(StateSync, AClientTakesStateOnlyForViewsItDoesNotOwnAndOnlyWhole)
+{
+    KitPeer fakeServer = StartKitPeer(2);
+    ASSERT_EQ(client->Connect("127.0.0.1", fakeServer->GetInternalID().port), 0);
+    ASSERT_TRUE(WaitForPacket(*fakeServer, kNetRequestInit, nullptr, {&client}));
+    BitStream init;
+    init.WriteU8(kNetClientInit);
+    for (int32_t v : {1, 0, 7})
+        init.WriteI32(v);
+    for (uint32_t v : {50u, 2u, 0u, 1u})
+        init.WriteU32(v);
+    ASSERT_TRUE(SendTo(*fakeServer, client, init));
+    ASSERT_TRUE(PumpUntil({&client}, [&] { return client->GetPeerType() == NetworkManager::kClient; }));
+
+    Transform& own = MakeTransform("Own");
+    Transform& plain = MakeTransform("Plain");
+    Transform& delta = MakeTransform("Delta");
+    MakeView(client, own, NetworkViewID::Allocated(3));
+    MakeView(client, plain, NetworkViewID::Scene(0, 5), 0);
+    NetworkView& deltaView = MakeView(client, delta, NetworkViewID::Scene(0, 6), 1);
+
+    NetLogRecorder log;
+    auto deliver = [&](const BitStream& message) {
+        const size_t before = log.lines.size();
+        EXPECT_TRUE(SendTo(*fakeServer, client, message));
+        PumpUntil({&client}, [&] { return log.lines.size() > before; }, 300);
+    };
+    client->SetDebugLevel(2); // every received update is logged, so each delivery can be waited for
+
+    const TransformState moved{Vector3f(4, 4, 4), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
+    deliver(StateMessage(kNetStateUpdate, NetworkViewID::Allocated(3), moved, true));
+    EXPECT_TRUE(log.Contains("State update for an object this players owns has been received. Packet was ignored.",
+                             kLogModeError));
+    EXPECT_TRUE(Near(own.GetLocalPosition(), Vector3f()));
+
+    // A rotation of zero length becomes the identity.
+    deliver(StateMessage(kNetInitialState, NetworkViewID::Scene(0, 5),
+                         TransformState{Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 0), Vector3f(2, 2, 2)}, false));
+    EXPECT_TRUE(Near(plain.GetLocalPosition(), Vector3f(1, 2, 3)));
+    const Quaternionf r = plain.GetLocalRotation();
+    EXPECT_EQ(r.x, 0.0f);
+    EXPECT_EQ(r.w, 1.0f);
+
+    // Mode 1: an update before any initial state is refused, a truncated one changes nothing,
+    // and the record it would have replaced is still the base of the next delta.
+    deliver(StateMessage(kNetStateUpdate, NetworkViewID::Scene(0, 6), moved, true));
+    EXPECT_TRUE(Near(delta.GetLocalPosition(), Vector3f()));
+    const TransformState first{Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
+    deliver(StateMessage(kNetInitialState, NetworkViewID::Scene(0, 6), first, true));
+    ASSERT_TRUE(Near(delta.GetLocalPosition(), Vector3f(1, 1, 1)));
+    const std::vector<uint8_t> record(deltaView.lastReceivedState.data(),
+                                      deltaView.lastReceivedState.data() + deltaView.lastReceivedState.size());
+    const TransformState second{Vector3f(2, 1, 9), Quaternionf(0, 0, 0, 1), Vector3f(3, 1, 1)};
+    deliver(StateMessage(kNetStateUpdate, NetworkViewID::Scene(0, 6), second, true, &first, 20));
+    EXPECT_TRUE(Near(delta.GetLocalPosition(), Vector3f(1, 1, 1))) << "nothing of a truncated update applies";
+    EXPECT_EQ(std::vector<uint8_t>(deltaView.lastReceivedState.data(),
+                                   deltaView.lastReceivedState.data() + deltaView.lastReceivedState.size()),
+              record);
+    deliver(StateMessage(kNetStateUpdate, NetworkViewID::Scene(0, 6), second, true, &first));
+    EXPECT_TRUE(Near(delta.GetLocalPosition(), Vector3f(2, 1, 9)));
+    EXPECT_TRUE(Near(delta.GetLocalScale(), Vector3f(3, 1, 1)));
+}
+
+TEST_F(StateSync, AServerTakesStateForAViewOnlyFromItsOwner)
+{
+    server->SetClock([this] { return now; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer owner = JoinRaw();    // player 1: batches 0 and 1
+    KitPeer intruder = JoinRaw(); // player 2
+    Transform& copy = MakeTransform("Copy");
+    MakeView(server, copy, NetworkViewID::Allocated(5), 0);
+    server->SetDebugLevel(2);
+    NetLogRecorder log;
+    const TransformState forged{Vector3f(66, 66, 66), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
+    ASSERT_TRUE(SendTo(*intruder, server, StateMessage(kNetInitialState, NetworkViewID::Allocated(5), forged, false)));
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return log.ErrorCount() > 0; }));
+    EXPECT_TRUE(Near(copy.GetLocalPosition(), Vector3f()));
+    const TransformState real{Vector3f(3, 2, 1), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
+    ASSERT_TRUE(SendTo(*owner, server, StateMessage(kNetInitialState, NetworkViewID::Allocated(5), real, false)));
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return Near(copy.GetLocalPosition(), Vector3f(3, 2, 1)); }));
+}
+
+TEST_F(StateSync, ANetworkDestroyIsTakenOnlyFromTheViewsOwnerAndPassedOn)
+{
+    if (GetDelayedCallManager() == nullptr)
+        SetGameManagerAt(kDelayedCallManagerSlot, CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer owner = JoinRaw();    // player 1, batches 0 and 1
+    KitPeer intruder = JoinRaw(); // player 2
+    Transform& body = MakeTransform("Destroyed");
+    NetworkView& view = MakeView(server, body, NetworkViewID::Allocated(5), 0);
+    view.gameObject = body.GetGameObjectPtr();
+    const InstanceID target = body.GetGameObjectPtr()->GetInstanceID();
+    auto scheduled = [&] { return GetDelayedCallManager()->HasCall(target, &DestroyAfterDelay, nullptr, nullptr); };
+    BitStream arguments;
+    NetworkViewID::Allocated(5).Write(arguments);
+    const RakNet::SystemAddress serverAddress = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+
+    NetLogRecorder log;
+    ASSERT_TRUE(intruder->RPC("__RPCNetworkDestroy", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                              serverAddress, false));
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return log.ErrorCount() > 0; }));
+    EXPECT_FALSE(scheduled());
+    EXPECT_FALSE(WaitForKitPacket(*owner, RakNet::kMsgRemoteCall, nullptr, 200));
+
+    ASSERT_TRUE(owner->RPC("__RPCNetworkDestroy", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                           serverAddress, false));
+    ASSERT_TRUE(PumpUntil({&server}, scheduled));
+    KitPacket forwarded;
+    ASSERT_TRUE(WaitForKitPacket(*intruder, RakNet::kMsgRemoteCall, &forwarded));
+    EXPECT_FALSE(WaitForKitPacket(*owner, RakNet::kMsgRemoteCall, nullptr, 200)) << "not back to the asker";
+    // Clearing the manager runs the destroy.
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), body.GetGameObjectPtr()), m_Objects.end());
+    GetDelayedCallManager()->ClearAll();
+    EXPECT_EQ(FindLoadedObject(target), nullptr);
+}
+
+TEST_F(StateSync, EveryCutOfAnEngineMessageIsRefusedWithoutEffect)
+{
+    server->SetClock([this] { return now; });
+    KitPeer proxy = StartKitPeer(4);
+    server->SetUseProxy(true);
+    server->SetProxyAddress("127.0.0.1", proxy->GetInternalID().port);
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPacket proxyLink;
+    ASSERT_TRUE(WaitForKitPacket(*proxy, kNetProxyService, &proxyLink, 5000, [&] { server->NetworkUpdate(); }));
+    KitPeer owner = JoinRaw(); // player 1
+    Transform& body = MakeTransform("Target");
+    body.SetLocalPosition(Vector3f(1, 1, 1));
+    NetworkView& view = MakeView(server, body, NetworkViewID::Allocated(5), 1);
+    server->RelayRPC("Probe", 4, NetworkViewID::Allocated(5), 0, nullptr, server->GetPlayers()[0].address, BitStream());
+    const TransformState state{Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
+
+    BitStream remove;
+    remove.WriteU8(kNetRemoveRPCs);
+    remove.WriteI32(1);
+    NetworkViewID::Allocated(5).Write(remove);
+    remove.WriteU32(0xFFFFFFFFu);
+    RakNet::SystemAddress source;
+    source.FromString("127.0.0.9:4444");
+    const BitStream initial = StateMessage(kNetInitialState, NetworkViewID::Allocated(5), state, true);
+    std::vector<uint8_t> relayedState(initial.GetData(), initial.GetData() + initial.GetNumberOfBytesUsed());
+    BitStream relayed;
+    relayed.WriteU8(kNetFromProxy);
+    const uint32_t inverted = ~source.binaryAddress;
+    relayed.WriteBytes(&inverted, 4);
+    relayed.WriteU16(source.port);
+    relayed.WriteBytes(relayedState.data(), relayedState.size());
+    struct Message
+    {
+        const char* name;
+        RakNet::RakPeerInterface* from;
+        BitStream bits;
+    };
+    Message messages[] = {{"initial state", owner.get(), initial},
+                          {"remove calls", owner.get(), remove},
+                          {"relayed state", proxy.get(), relayed}};
+    NetLogRecorder log;
+    const RakNet::SystemAddress serverAddress = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+    for (Message& m : messages)
+    {
+        // Cut to whole bytes short of the message's last one: every field read fails somewhere.
+        const size_t bytes = m.bits.GetNumberOfBytesUsed();
+        for (size_t cut = 1; cut + 1 < bytes; ++cut)
+            ASSERT_TRUE(m.from->Send(m.bits.GetData(), cut, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                     serverAddress, false));
+    }
+    PumpUntil({&server}, [] { return false; }, 400);
+    EXPECT_TRUE(Near(body.GetLocalPosition(), Vector3f(1, 1, 1))) << "no cut state was applied";
+    EXPECT_FALSE(view.initialStateReceived);
+    EXPECT_EQ(server->GetRPCBuffer().size(), 1u) << "no cut removal ran";
+    EXPECT_EQ(server->GetPlayers().size(), 1u);
+
+    // The whole messages still work.
+    ASSERT_TRUE(owner->Send(&messages[0].bits, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(owner->Send(&messages[1].bits, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(PumpUntil({&server}, [&] {
+        return Near(body.GetLocalPosition(), Vector3f(7, 7, 7)) && server->GetRPCBuffer().empty();
+    }));
+}
+
+using NetworkManagerData = StateSync;
+
+TEST_F(NetworkManagerData, SettingsAndThePrefabTableAreStoredAndFoundByGUID)
+{
+    GameObject* prefabs[3] = {MakeTransform("PrefabA").GetGameObjectPtr(), MakeTransform("PrefabB").GetGameObjectPtr(),
+                              MakeTransform("PrefabC").GetGameObjectPtr()};
+    const NetworkAssetGUID guids[3] = {{{0, 0, 0, 9}}, {{0, 0, 0, 1}}, {{1, 0, 0, 0}}};
+    server->SetDebugLevel(2);
+    server->SetSendRate(30);
+    for (int i = 0; i < 3; ++i)
+        server->SetAssetPrefab(guids[i], prefabs[i]);
+    // GUID order, first word most significant.
+    ASSERT_EQ(server->GetAssetToPrefab().size(), 3u);
+    EXPECT_EQ(server->GetAssetToPrefab()[0].first, guids[1]);
+    EXPECT_EQ(server->GetAssetToPrefab()[2].first, guids[2]);
+
+    dynamic_array<uint8_t> bytes = WriteDirect(*server);
+    ReadStreamed<DirectReadSerializer>(bytes, *client);
+    client->AwakeAfterLoad(0);
+    EXPECT_EQ(client->GetDebugLevel(), 2);
+    EXPECT_EQ(client->GetSendRate(), 30.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(client->FindPrefab(guids[i]).GetInstanceID(), prefabs[i]->GetInstanceID()) << i;
+        NetworkAssetGUID found;
+        ASSERT_TRUE(client->FindAsset(prefabs[i]->GetInstanceID(), found)) << i;
+        EXPECT_EQ(found, guids[i]);
+    }
+    EXPECT_EQ(client->FindPrefab(NetworkAssetGUID{{0, 0, 0, 2}}).GetInstanceID(), 0);
+
+    TypeTree tree;
+    GenerateTypeTreeOf(*server, "NetworkManager", tree, 0);
+    std::vector<std::string> fields;
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        fields.push_back(std::string(TypeTreeIterator(&tree, i).GetTypeName()) + " " + TypeTreeIterator(&tree, i).GetName());
+    for (const char* field : {"int m_DebugLevel", "float m_Sendrate", "GUID first", "unsigned int data[3]",
+                              "PPtr<GameObject> second"})
+        EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end()) << field;
+
+    client->ResetToDefaults();
+    EXPECT_EQ(client->GetSendRate(), 15.0f);
+    EXPECT_TRUE(client->GetAssetToPrefab().empty());
+}
