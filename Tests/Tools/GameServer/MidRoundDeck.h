@@ -39,7 +39,7 @@ struct MidRoundTable {
   uint8_t clockPlays = 0;
   int laterMelds = 2;                     // bots' melds after the own seat's second turn, at most
   uint32_t minDiscards = 10;              // cards in the discard rows under the claim offer
-  uint64_t firstSeed = 1, lastSeed = 3000;
+  uint64_t firstSeed = 1, lastSeed = 8000;
 };
 
 struct MidRoundDeal {
@@ -103,7 +103,8 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
         if (melds >= t.melders.size() || t.melders[melds] != seat) fault = true;
         ++melds;
       }
-      if (f.sub == 106 || f.sub == 110) fault = true;  // a win
+      // A win; an opening (the road's table plays from the deal on).
+      if (f.sub == 106 || f.sub == 110 || f.sub == 98) fault = true;
     }
   };
   take(r.Start());
@@ -183,7 +184,9 @@ inline std::optional<MidRoundDeal> FindMidRoundDeal(const MidRoundTable& t) {
     TableRound dealt(t.kind, t.chairs, own, 1, script);
     dealt.Start();
     if (!dealt.DeckProblem().empty()) return std::nullopt;
-    // Every card of the waited value but the own one to the wall's end.
+    // Every card of the waited value but the own one to the wall's end, and table C's wild cards
+    // (no bot declares a group with one; the own seat plays what it draws).
+    auto out = [&](uint8_t c) { return waited(c) || !rules.Playable(c); };
     std::map<uint16_t, Bytes> hands;
     Bytes wall = dealt.Wall();
     for (uint16_t chair : t.chairs) hands[chair] = dealt.HandOf(chair);
@@ -191,13 +194,12 @@ inline std::optional<MidRoundDeal> FindMidRoundDeal(const MidRoundTable& t) {
     for (uint16_t chair : t.chairs) {
       if (chair == own) continue;
       for (uint8_t& c : hands[chair]) {
-        if (!waited(c)) continue;
-        while (from > 0 && waited(wall[from - 1])) --from;
+        if (!out(c)) continue;
+        while (from > 0 && out(wall[from - 1])) --from;
         if (from == 0) break;
         std::swap(c, wall[--from]);
       }
     }
-    // The wild cards of table C too: the own seat plays what it draws.
     Bytes later, wild, front;
     for (uint8_t c : wall) (waited(c) ? later : !rules.Playable(c) ? wild : front).push_back(c);
     script.deck.hands = hands;
@@ -241,6 +243,7 @@ inline MidRoundTable MidRoundTableOf(uint16_t kind) {
     t.listed[2] = {0x23, 0x23};
     t.morePlays = 3;
     t.melders = {1, 2};
+    t.laterMelds = 0;  // seat 4's meld row, where the table has one, overlaps its panel under the result
   } else if (kind == 333) {
     t.ownHand = triples;
     t.ownHand.insert(t.ownHand.end(), {0x08, 0x08, 0x22, 0x2C, 0x01});

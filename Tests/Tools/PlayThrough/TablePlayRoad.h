@@ -208,6 +208,7 @@ inline constexpr int kOfferPasses = 4;
 // next one is.
 inline rt::Handle<OlvexEngine::GameObject> s_CentreBeforeBots;
 inline bool s_BotsMoved = false;
+inline uint32_t s_PlaysAtMove = 0;
 inline void ContinueBotsOnceLanded(ClientRun& run)
 {
     // A played card flies under the overlay and lands under the current-card area.
@@ -216,12 +217,16 @@ inline void ContinueBotsOnceLanded(ClientRun& run)
         return;
     rt::Ref<OlvexEngine::Transform> centre = s_Table->tableCardRootA->get_transform();
     GO shown = centre->get_childCount() > 0 ? centre->GetChild(0)->get_gameObject() : nullptr;
-    if (s_BotsMoved && shown.get() == s_CentreBeforeBots.get())
+    // A bot's meld or declaration plays no card: nothing is on its way then.
+    std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
+    const uint32_t plays = round ? round->Plays() : 0;
+    if (s_BotsMoved && plays > s_PlaysAtMove && shown.get() == s_CentreBeforeBots.get())
         return;
     if (run.Script()->ContinueBots(run.RoomConnection()))
     {
         s_CentreBeforeBots = shown;
         s_BotsMoved = true;
+        s_PlaysAtMove = plays;
     }
 }
 
@@ -370,7 +375,6 @@ inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
     }
     run.ThenWaitForObject(ClaimPopupOf(kind.letter));
     run.Then("what the table holds in the middle of the round", [&kind](ClientRun& r) {
-        s_MidRound.discards = s_Table->tableCardRootB->get_transform()->get_childCount();
         s_MidRound.ownClock = (*s_Table->seatViews)[0]->get_activeInHierarchy();
         for (int32_t p = 1; p <= s_Table->Policy().seats; ++p)
             s_MidRound.meldRows.push_back(MeldStacks(p));
@@ -403,12 +407,17 @@ inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
     // Read five seconds into the own clock, as the other readings are: a reading must come before
     // its clocks pass that point, and under load the steps from the offer to it take seconds.
     ThenReadTable(run, "the table in the middle of the round", 5, &s_Seen.claim);
+    // Counted at rest: the card played before the claimed one may still be on its way to the row.
+    run.Then("the discard row", [](ClientRun&) {
+        s_MidRound.discards = s_Table->tableCardRootB->get_transform()->get_childCount();
+        return true;
+    });
     run.ThenTap(TablePrefabNames::kConfirmButton);
-    // At B the own win leaves the others playing on to the settlement.
+    // At B the own win leaves the others playing on to the settlement (not waited on card by card).
     run.Then("the result", [&kind](ClientRun& r) {
         if (NamedObject(kind.letter == 'B' ? TC::kResultListName : TC::kResultPanelName))
             return true;
-        ContinueBotsOnceLanded(r);
+        r.Script()->ContinueBots(r.RoomConnection());
         return false;
     }, 120.0);
     run.Then("the round's winner", [&kind](ClientRun& r) {
