@@ -77,7 +77,7 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
   bool secondTurn = false;  // the own seat's second turn has come
   size_t melds = 0;         // of `melders`, in turn
   int laterMelds = 0;
-  uint32_t taken = 0;       // played cards a meld took from the centre
+  uint32_t taken = 0;       // 400/104s: each leaves a card fewer in the discard rows
   bool offered = false;     // table D's meld offer came and was taken
   bool pendingClock = false;
   bool fault = false;
@@ -91,9 +91,10 @@ inline Outcome PlayAhead(const MidRoundTable& t, RoundScript script, bool untilL
       }
       if (f.sub == 104) {
         const uint16_t seat = U16(f.payload, 0);
-        // A declaration in the hand (at C a bot's group with the wild card) is no meld.
-        if ((f.payload[4] & kMeldBits) == 0) continue;
+        // Counted for each: the table's row held a card fewer than the plays and melds alone left
+        // after a declaration. A declaration in the hand is no meld.
         ++taken;
+        if ((f.payload[4] & kMeldBits) == 0) continue;
         if (seat == own) continue;
         // Before the own seat's second turn only the listed melds, in turn; later a few more.
         if (secondTurn) {
@@ -258,6 +259,11 @@ inline MidRoundTable MidRoundTableOf(uint16_t kind) {
     t.ownHand.insert(t.ownHand.end(), {0x29, 0x2A, 0x2B, 0x2C, 0x01});
     t.listed[1] = {0x01, 0x01, 0x11};
     t.melders = {1, 2};
+    // At C the bots declare often, each taking a card off the row: its first deal lies far on.
+    if (kind == 301) {
+      t.firstSeed = 15001;
+      t.lastSeed = 17000;
+    }
   }
   return t;
 }
