@@ -355,7 +355,7 @@ void Light::SetupHalo()
 
 void Light::SetupFlare()
 {
-    if (m_Flare.GetInstanceID() != 0 && DereferenceInstanceID(m_Flare.GetInstanceID()) != nullptr && IsLiveOnActiveObject())
+    if (m_Flare.GetInstanceID() != 0 && static_cast<Object*>(PPtr<Object>(m_Flare.GetInstanceID())) != nullptr && IsLiveOnActiveObject())
     {
         FlareManager& flares = GetFlareManager();
         if (m_FlareHandle == -1)

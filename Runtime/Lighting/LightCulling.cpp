@@ -117,7 +117,7 @@ ActiveLight RecordOf(Light& light)
     record.shadowCasterSet = nullptr;
     record.bakeType = BakeTypeOf(light);
     record.cullingMask = light.GetCullingMask();
-    record.hasCookie = light.GetCookie() != 0 && DereferenceInstanceID(light.GetCookie()) != nullptr;
+    record.hasCookie = light.GetCookie() != 0 && static_cast<Object*>(PPtr<Object>(light.GetCookie())) != nullptr;
     record.renderMode = light.GetRenderMode();
     record.type = light.GetType();
     record.importance = light.GetImportance();
@@ -399,7 +399,7 @@ void AddPositionalLights(const LightCullingInput& input, const LightCullingCamer
 bool LightVolumeTouchesBounds(const CameraShadowCullInfo& info, const AABB& bounds)
 {
     if (info.sphereFit == 0)
-        return !AABBOutsidePlanes(bounds, &info.shadowPlanes[5], 1);
+        return AABBOutsidePlanes(bounds, &info.shadowPlanes[5], 1); // true: outside none of them
     if (SqrMagnitude(bounds.m_Center - info.fitSphereCenter) < info.fitSphereRadiusSqr)
         return true;
     return SphereOverlapsAABB(bounds, Sphere{info.fitSphereCenter, info.fitSphereRadius});
@@ -459,7 +459,7 @@ bool SpotTouchesRenderer(const ActiveLight& record, const TransformInfo& transfo
     projection.MultiplyAssign(transform.worldMatrix);
     Plane planes[6];
     ClipMatrixPlanes(projection, planes);
-    return !AABBOutsidePlanes(transform.localAABB, planes, 6);
+    return AABBOutsidePlanes(transform.localAABB, planes, 6); // true: outside none of them
 }
 
 bool PointTouchesRenderer(const ActiveLight& record, const TransformInfo& transform)

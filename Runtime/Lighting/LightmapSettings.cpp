@@ -216,7 +216,7 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, const AwakeAfterLoa
             m_EnlightenSceneMapping.AppendScene(sceneHandle, other->m_EnlightenSceneMapping);
     }
     // The probe set of the scene loaded last wins.
-    if (other->m_LightProbes.GetInstanceID() != 0 && DereferenceInstanceID(other->m_LightProbes.GetInstanceID()) != nullptr)
+    if (other->m_LightProbes.GetInstanceID() != 0 && static_cast<Object*>(PPtr<Object>(other->m_LightProbes.GetInstanceID())) != nullptr)
         m_LightProbes = other->m_LightProbes;
     DestroyObjectImmediateChecked(other, 0);
 }
