@@ -1,0 +1,131 @@
+// A play-through of the real client to table D by finger (the login panel typed through the shell's
+// keyboard, the lobby's game list, the kind-333 game's item), where the table's felt, a mesh drawn
+// with the lit shader behind the widgets, lies under the scene's directional light. The frame is
+// read with the light on, and again after the light is switched off, when only the scene's
+// ambient light remains: both match the project's reference captures, and the felt is far
+// darker in the second.
+#include "Game/Content/ContentNames.h"
+#include "Game/Table/TableController.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/LightApi.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tools/DataWriter/Recipes/TableLighting.h"
+
+#include <gtest/gtest.h>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+
+constexpr int32_t kKind = 333;
+constexpr int kWidth = 320, kHeight = 480;
+// A window point (points, from the bottom left) where only the felt is seen: between the top
+// seats and the own seat, clear of every widget.
+constexpr int kFeltX = 160, kFeltY = 240;
+
+struct Observed
+{
+    RunResult result;
+    std::string scene;
+    bool lightEnabled = false;
+    bool lightFound = false;
+    Capture lit, ambient;
+};
+Observed s_Seen;
+
+rt::Ref<OlvexEngine::Light> TableLight()
+{
+    rt::Ref<OlvexEngine::GameObject> go = NamedObject(kTableLight);
+    return go ? go->GetComponent<OlvexEngine::Light>() : nullptr;
+}
+
+void AddTable(ClientRun& run)
+{
+    run.ThenTap(GameItemName(kKind));
+    run.Then("seated, through the loading scene to the table", [](ClientRun&) {
+        if (!TableControllerD::get_Instance() || !NamedObject(kTableFelt))
+            return false;
+        s_Seen.scene = Engine().LoadedLevelName();
+        rt::Ref<OlvexEngine::Light> light = TableLight();
+        s_Seen.lightFound = static_cast<bool>(light);
+        s_Seen.lightEnabled = light && light->get_enabled();
+        return true;
+    }, 20.0);
+    run.ThenWaitForLabel("Seconds", "21", 3.0);
+    run.Then("read the lit frame", [](ClientRun& r) {
+        if (!ReadCapture(r, &s_Seen.lit))
+            return false;
+        BlankOwnClock(r, &s_Seen.lit);
+        return true;
+    });
+    run.Then("switch the light off", [](ClientRun&) {
+        rt::Ref<OlvexEngine::Light> light = TableLight();
+        if (!light)
+            return false;
+        light->set_enabled(false);
+        return true;
+    });
+    // The step after: a frame drawn without the light has been presented.
+    run.Then("a frame without the light", [](ClientRun&) { return true; });
+    run.Then("read the ambient frame", [](ClientRun& r) {
+        if (!ReadCapture(r, &s_Seen.ambient))
+            return false;
+        BlankOwnClock(r, &s_Seen.ambient);
+        return true;
+    });
+}
+
+// The felt's pixel at the window point (RGBA).
+const uint8_t* FeltPixel(const Capture& capture)
+{
+    const int scale = capture.width / kWidth;
+    return &capture.frame[(size_t(kFeltY * scale) * capture.width + size_t(kFeltX * scale)) * 4];
+}
+
+class TableLight : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Seen.result = RunOnce([](ClientRun& run) {
+            ThenLogInToLobby(run, "player", "secret");
+            ThenOpenGameList(run);
+            AddTable(run);
+        }, 200.0);
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
+};
+
+TEST_F(TableLight, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.result.failures)
+        ADD_FAILURE() << failure;
+    EXPECT_EQ(s_Seen.scene, C::kTableSceneD);
+    EXPECT_TRUE(s_Seen.lightFound);
+    EXPECT_TRUE(s_Seen.lightEnabled);
+}
+
+// Lit, the felt is green and bright; with only the ambient light it keeps its hue at a fraction
+// of that brightness.
+TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
+{
+    ASSERT_FALSE(s_Seen.lit.frame.empty());
+    ASSERT_FALSE(s_Seen.ambient.frame.empty());
+    const uint8_t* lit = FeltPixel(s_Seen.lit);
+    const uint8_t* ambient = FeltPixel(s_Seen.ambient);
+    EXPECT_GT(lit[1], lit[0] + 40) << "green felt";
+    EXPECT_GT(lit[1], lit[2] + 40);
+    EXPECT_GT(lit[1], 110);
+    EXPECT_LT(ambient[1], lit[1] / 3) << "lit " << int(lit[1]) << ", ambient " << int(ambient[1]);
+    EXPECT_GT(ambient[1], ambient[0]) << "still green";
+}
+
+TEST_F(TableLight, BothFramesMatchTheirReferenceCaptures)
+{
+    ExpectLikeReference(s_Seen.lit, "table_d_lit.png", "OLVEX_WRITE_TABLE_LIT_CAPTURE", kWidth, kHeight);
+    ExpectLikeReference(s_Seen.ambient, "table_d_ambient.png", "OLVEX_WRITE_TABLE_AMBIENT_CAPTURE", kWidth, kHeight);
+}
+} // namespace
+} // namespace playthrough
