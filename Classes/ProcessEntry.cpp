@@ -107,6 +107,8 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
             return false;
         }
     }
+    else
+        Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
     if (const char* window = std::getenv("OLVEX_WINDOW"))
         options->window = std::strcmp(window, "1") == 0;
     if (const char* capture = std::getenv("OLVEX_CAPTURE"))

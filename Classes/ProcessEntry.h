@@ -48,7 +48,7 @@ struct ShellRunOptions
 
 // The headless run as the environment asks for it: OLVEX_RUN_SECONDS (the run's length) and
 // OLVEX_SCREEN, the virtual screen as "<width>x<height>" in points with an optional "@<scale>"
-// (default 320x480@2), OLVEX_CAPTURE, the PNG file for the last presented frame, and
+// (default 568x320@2, the landscape screen of kDefaultScreenPoints), OLVEX_CAPTURE, the PNG file for the last presented frame, and
 // OLVEX_WINDOW=1, a desktop window whose mouse and touch input become touches. False with a report when a value does not parse; the screen is
 // configured only when every value is sound.
 bool ShellRunOptionsFromEnvironment(ShellRunOptions* options);

@@ -1,7 +1,8 @@
 #pragma once
 // Screen: the display the application draws on. Headless there is one virtual screen whose
 // size (in points), scale (pixels per point) and refresh rate are set by the caller; the
-// defaults are a 320 x 480 point screen at scale 2 refreshing 60 times a second.
+// defaults are the landscape phone screen the game is laid out for (kDefaultScreenPoints at
+// kDefaultScreenScale: 1136 x 640 pixels) refreshing 60 times a second.
 // Main thread only.
 
 struct Size
@@ -29,6 +30,9 @@ struct Rect
     bool operator==(const Rect&) const = default;
 };
 
+inline constexpr Size kDefaultScreenPoints{568.0f, 320.0f};
+inline constexpr float kDefaultScreenScale = 2.0f;
+
 class Screen
 {
 public:
@@ -44,7 +48,7 @@ public:
     int MaximumFramesPerSecond() const { return m_RefreshRate; }
 
 private:
-    Size m_Points{320.0f, 480.0f};
-    float m_Scale = 2.0f;
+    Size m_Points = kDefaultScreenPoints;
+    float m_Scale = kDefaultScreenScale;
     int m_RefreshRate = 60;
 };

@@ -5,6 +5,7 @@
 #include "Classes/Screen/ScreenManager.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -102,6 +103,8 @@ TEST_F(AppControllerTest, LifeCycleLinesInOrderAndTheEngineStartsOnce)
 
 TEST_F(AppControllerTest, OrientationRequestsAreCarriedOutBeforeTheNextFrame)
 {
+    // A device held upright: a landscape request turns its view on its side.
+    ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
     ResetScreenState();
     LaunchAndStart();
     struct Case
@@ -132,6 +135,7 @@ TEST_F(AppControllerTest, OrientationRequestsAreCarriedOutBeforeTheNextFrame)
     }
     engine.onFrame = nullptr;
     ResetScreenState();
+    Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
 }
 
 TEST_F(AppControllerTest, ResignWithBackgroundBehaviourZeroRendersOneMoreFrameThenPauses)

@@ -98,8 +98,10 @@ TEST(ProcessEntry, RunOptionsFromTheEnvironment)
         float expectedScale;
     };
     const Case cases[] = {
-        {nullptr, nullptr, true, 0.0, {320, 480}, 2.0f},
+        // Unset: the landscape phone screen, whatever the screen was before.
+        {nullptr, nullptr, true, 0.0, {568, 320}, 2.0f},
         {"2.5", "640x960", true, 2.5, {640, 960}, 2.0f},
+        {nullptr, "160x240@2", true, 0.0, {160, 240}, 2.0f},
         {"0", "1024x768@1", true, 0.0, {1024, 768}, 1.0f},
         {"soon", nullptr, false, 0.0, {320, 480}, 2.0f},
         {"-1", nullptr, false, 0.0, {320, 480}, 2.0f},

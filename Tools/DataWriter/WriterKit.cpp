@@ -300,7 +300,8 @@ GameObject* WriterKit::Frame(GameObject* parent, const std::string& name, float 
 }
 
 GameObject* WriterKit::Button(GameObject* parent, const std::string& name, const std::string& caption, float x,
-                              float y, int32_t width, int32_t height, int32_t depth, bool chinese, bool active)
+                              float y, int32_t width, int32_t height, int32_t depth, bool chinese, bool active,
+                              int32_t captionSize)
 {
     GameObject* go = Object(name, parent, x, y, active);
     UIAtlasSprite* face = Sprite(go, UIAssetNames::kButton, width, height, depth);
@@ -311,7 +312,7 @@ GameObject* WriterKit::Button(GameObject* parent, const std::string& name, const
     button->atlasSprite = rt::Ref<UIAtlasSprite>(face);
     button->normalSprite = rt::NewStringUtf8(UIAssetNames::kButton);
     GameObject* text = Object(ContentNames::kCaptionChild, go);
-    UILabel* label = Label(text, caption, height / 2, width - 8, height - 8, chinese);
+    UILabel* label = Label(text, caption, captionSize > 0 ? captionSize : height / 2, width - 8, height - 8, chinese);
     if (label == nullptr)
         return nullptr;
     label->depth = depth + 1;

@@ -112,9 +112,10 @@ public:
     GameObject* Frame(GameObject* parent, const std::string& name, float x, float y, int32_t width, int32_t height,
                       int32_t depth);
     // A button: a sliced button sprite with a click button, its collider and a caption child
-    // (stored inactive when not `active`).
+    // (stored inactive when not `active`) whose font is `captionSize` (0: half the height).
     GameObject* Button(GameObject* parent, const std::string& name, const std::string& caption, float x, float y,
-                       int32_t width, int32_t height, int32_t depth, bool chinese = false, bool active = true);
+                       int32_t width, int32_t height, int32_t depth, bool chinese = false, bool active = true,
+                       int32_t captionSize = 0);
     // A label object.
     GameObject* LabelObject(GameObject* parent, const std::string& name, const std::string& text, float x, float y,
                             int32_t size, int32_t width, int32_t depth, bool chinese = false);

@@ -27,9 +27,9 @@ if [ -z "$widgets" ] || [ -z "$labels" ] || [ -z "$project_ms" ]; then
     exit 1
 fi
 
-# Our screen: 320 x 480 points at scale 2. No idle sleep, no frame cap (godot_project.sh), no vsync.
+# Our screen: 568 x 320 points at scale 2 (the client's default). No idle sleep, no frame cap (godot_project.sh), no vsync.
 project=$(new_godot_project "client start peer" 'run/main_scene="res://start.tscn"' "" "[display]" \
-    "window/size/width=640" "window/size/height=960" "window/vsync/use_vsync=false" "" "[rendering]" \
+    "window/size/width=1136" "window/size/height=640" "window/vsync/use_vsync=false" "" "[rendering]" \
     'quality/driver/driver_name="GLES2"')
 trap 'rm -rf "$project"' EXIT INT TERM
 
@@ -49,7 +49,7 @@ GDSCRIPT
     printf '[gd_scene load_steps=4 format=2]\n\n[ext_resource path="res://start.gd" type="Script" id=1]\n\n'
     printf '[sub_resource type="DynamicFontData" id=1]\nfont_path = "%s"\n\n' "$font"
     printf '[sub_resource type="DynamicFont" id=2]\nsize = 24\nfont_data = SubResource( 1 )\n\n'
-    printf '[node name="Start" type="Control"]\nmargin_right = 640.0\nmargin_bottom = 960.0\nscript = ExtResource( 1 )\n'
+    printf '[node name="Start" type="Control"]\nmargin_right = 1136.0\nmargin_bottom = 640.0\nscript = ExtResource( 1 )\n'
     i=0
     while [ "$i" -lt "$widgets" ]; do
         x=$((i % 4 * 150 + 10))

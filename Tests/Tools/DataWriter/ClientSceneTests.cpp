@@ -181,7 +181,7 @@ protected:
             sanitizer,
             "OLVEX_BUNDLE_PATH=" + (s_Root / "bundle").string(),
             "OLVEX_RUN_SECONDS=1",
-            "OLVEX_SCREEN=160x240@2",
+            "OLVEX_SCREEN=568x320@2",
             "OLVEX_CAPTURE=" + Frame().string(),
             "XDG_CONFIG_HOME=" + (s_Root / "home" / "config").string(),
             "XDG_DATA_HOME=" + (s_Root / "home" / "data").string(),
@@ -241,7 +241,7 @@ TEST_F(ClientScene, TheClientsLogHoldsNoReport)
 TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
 {
     std::vector<uint8_t> frame;
-    EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 320, 480)) << s_ClientLog;
+    EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 1136, 640)) << s_ClientLog;
 }
 
 // The start-up scene's first screen: the background, the login frame, the input boxes and the
@@ -251,16 +251,16 @@ TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
 // its bar and status show how far the start-up got, which the run's timing decides.
 TEST_F(ClientScene, TheStartupScreenMatchesItsReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
+    constexpr int width = 1136, height = 640;
     std::vector<uint8_t> frame;
     ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, width, height)) << s_ClientLog;
-    // Between the two frames only the background shows: its sprite, tinted, never black.
-    const uint8_t* between = &frame[(static_cast<size_t>(140) * width + 160) * 4];
-    EXPECT_GT(int(between[0]) + int(between[1]) + int(between[2]), 60)
-        << int(between[0]) << "," << int(between[1]) << "," << int(between[2]);
-    // From row 110 counted from the bottom edge: above the start-up screen.
+    // Left of the login frame only the background shows: its sprite, tinted, never black.
+    const uint8_t* beside = &frame[(static_cast<size_t>(320) * width + 40) * 4];
+    EXPECT_GT(int(beside[0]) + int(beside[1]) + int(beside[2]), 60)
+        << int(beside[0]) << "," << int(beside[1]) << "," << int(beside[2]);
+    // From row 108 counted from the bottom edge: above the start-up screen.
     const int difference = toolkit_test::DifferenceFromReference(
-        frame, OLVEX_TEST_FIXTURES "/DataWriter/startup_screen.png", "OLVEX_WRITE_STARTUP_CAPTURE", width, height, 110);
+        frame, OLVEX_TEST_FIXTURES "/DataWriter/startup_screen.png", "OLVEX_WRITE_STARTUP_CAPTURE", width, height, 108);
     ASSERT_GE(difference, 0) << "no reference image";
     EXPECT_LE(difference, 8);
 }
@@ -295,7 +295,7 @@ TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
     EXPECT_NE(s_LateLog.find("quitting as the quit_after setting asks"), std::string::npos) << s_LateLog;
     for (const std::string& report : ReportsIn(s_LateLog))
         ADD_FAILURE() << "the longer run reported: " << report;
-    constexpr int width = 320, height = 480;
+    constexpr int width = 1136, height = 640;
     std::vector<uint8_t> early, late;
     ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), early, width, height));
     ASSERT_TRUE(toolkit_test::ReadScreenImage(LateFrame().c_str(), late, width, height));

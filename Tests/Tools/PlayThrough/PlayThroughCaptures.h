@@ -3,6 +3,7 @@
 // Tests/Fixtures/PlayThrough (for the programs of the kit's folders, which are given that folder as
 // OLVEX_TEST_FIXTURES and link libpng).
 #include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Platform/UIKit/Screen.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ inline void BlankAround(const ClientRun& run, const std::string& objectName, int
     Point at;
     if (!run.ProjectedPoint(objectName, &at) || capture->width == 0)
         return;
-    const int scale = capture->width / 160, half = halfPoints * scale;
+    const int scale = std::max(1, int(Screen::Main().Scale() + 0.5f)), half = halfPoints * scale;
     const int cx = int(at.x) * scale, cy = capture->height - 1 - int(at.y) * scale;
     for (int y = std::max(0, cy - half); y < std::min(capture->height, cy + half); ++y)
         for (int x = std::max(0, cx - half); x < std::min(capture->width, cx + half); ++x)

@@ -18,12 +18,14 @@
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Game/UIToolkit/ToolkitWidgets.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -33,6 +35,9 @@
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -42,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,7 +200,10 @@ void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
                (keyboard->TextField().firstResponder || keyboard->TextView().firstResponder);
     });
     Then("type into " + fieldName, [text](ClientRun&) {
-        KeyboardDelegate::Instance().KeyboardDidShow(Rect{Point{0, 160}, Size{160, 80}});
+        // The keyboard over the screen's lower third.
+        const Size screen = Screen::Main().Bounds().size;
+        KeyboardDelegate::Instance().KeyboardDidShow(
+            Rect{Point{0, screen.height * 2.0f / 3.0f}, Size{screen.width, screen.height / 3.0f}});
         KeyboardDelegate::Instance().TypeText(text);
         return true;
     });
@@ -204,6 +213,28 @@ void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
         run.note = "the field holds \"" + (value ? rt::StringToUtf8(value.get()) : std::string()) + "\"";
         return value && rt::StringToUtf8(value.get()) == text;
     }, 3.0);
+}
+
+bool ClientRun::CheckLayout(const std::string& where)
+{
+    const std::vector<std::string> faults = LayoutFaults();
+    for (const std::string& fault : faults)
+        failures.push_back("layout of " + where + ": " + fault);
+    return faults.empty();
+}
+
+void ClientRun::ThenCheckLayout(const std::string& where)
+{
+    // A panel opened in the steps before starts its widgets in the next frame and draws them in the
+    // one after.
+    auto refreshes = std::make_shared<int>(0);
+    Then("check the layout of " + where, [where, refreshes](ClientRun& run) {
+        if (++*refreshes < 3)
+            return false;
+        *refreshes = 0;
+        run.CheckLayout(where);
+        return true;
+    });
 }
 
 void ClientRun::ThenWaitForObject(const std::string& objectName, double seconds)
@@ -341,7 +372,7 @@ namespace
 {
 // Where the client finds its data, its home folders, the loopback server and the web side with its
 // authority: set in this process, which the client runs in or which starts it.
-void SetClientEnvironment(uint16_t plazaPort, const olvex::gameserver::LoopbackWebSide& web)
+void SetClientEnvironment(uint16_t plazaPort, const olvex::gameserver::LoopbackWebSide& web, const std::string& screen)
 {
     const fs::path authority = RunRoot() / "web-authority.pem";
     {
@@ -357,7 +388,7 @@ void SetClientEnvironment(uint16_t plazaPort, const olvex::gameserver::LoopbackW
     setenv("OLVEX_GAME_PORT", std::to_string(plazaPort).c_str(), 1);
     setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
     setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
-    setenv("OLVEX_SCREEN", "160x240@2", 1);
+    setenv("OLVEX_SCREEN", screen.c_str(), 1);
 }
 } // namespace
 
@@ -383,7 +414,7 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     LoopbackWebSide web;
     if (!web.Start(0, error))
         return -1;
-    SetClientEnvironment(m_PlazaPort, web);
+    SetClientEnvironment(m_PlazaPort, web, screen);
     m_Script = &script;
     m_Server = &server;
     m_Web = &web;
@@ -532,7 +563,7 @@ bool ClientLives::Start(const std::function<void(olvex::gameserver::ScriptConfig
         return false;
     m_World->script = std::make_unique<GameScript>(*m_World->server, config);
     m_World->script->Install();
-    SetClientEnvironment(m_World->server->PlazaPort(), m_World->web);
+    SetClientEnvironment(m_World->server->PlazaPort(), m_World->web, screen);
     return true;
 }
 
@@ -824,15 +855,20 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
     run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
 }
 
-void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password)
+void ThenStartupDone(ClientRun& run)
 {
-    namespace C = ContentNames;
-    run.ThenWaitForObject(C::kLoginButton, 10.0);
-    // The start-up's last steps need the login panel (the version check): it goes only after them.
+    run.ThenWaitForObject(ContentNames::kLoginButton, 10.0);
     run.Then("the start-up is done", [](ClientRun&) {
         rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
         return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
     }, 20.0);
+}
+
+void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password)
+{
+    namespace C = ContentNames;
+    // The start-up's last steps need the login panel (the version check): it goes only after them.
+    ThenStartupDone(run);
     run.ThenType(C::kAccountInput, account);
     run.ThenType(C::kPasswordInput, password);
     run.ThenTap(C::kLoginButton);
@@ -869,6 +905,271 @@ void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted)
         });
         return true;
     }, 5.0);
+}
+
+namespace
+{
+// ---- The layout check ----
+
+// A rectangle on the screen in points, from its lower left corner.
+struct ScreenBox
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float Width() const { return x1 - x0; }
+    float Height() const { return y1 - y0; }
+};
+
+// What the check knows of one visible widget.
+struct SeenWidget
+{
+    rt::Ref<OlvexEngine::GameObject> go;
+    std::string path;
+    ScreenBox box;
+    int panel = -1;          // index of its panel's root in the walk's list
+    ScreenBox touch;         // its collider on screen
+    bool textField = false;
+    bool handCard = false;
+    int32_t depth = 0;       // the UI camera takes the highest of what lies under a finger
+};
+
+// A visible widget whose object stops taps without taking them itself (a popup's frame or backdrop).
+struct TapStopper
+{
+    int panel = -1;
+    ScreenBox touch;
+    int32_t depth = 0;
+};
+
+// How far an edge may stray before it counts: half a pixel of the screen.
+float Slack()
+{
+    return 0.5f / Screen::Main().Scale();
+}
+
+std::string PathBelowRoot(const rt::Ref<OlvexEngine::Transform>& of, const rt::Ref<OlvexEngine::Transform>& root)
+{
+    std::string path;
+    for (rt::Ref<OlvexEngine::Transform> t = of; t && t.get() != root.get(); t = t->get_parent())
+        path = rt::StringToUtf8(t->get_gameObject()->get_name().get()) + (path.empty() ? "" : "/" + path);
+    return path;
+}
+
+std::string Figure(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(value));
+    return text;
+}
+
+std::string Corners(const ScreenBox& box)
+{
+    return Figure(box.x0) + "," + Figure(box.y0) + " to " + Figure(box.x1) + "," + Figure(box.y1);
+}
+
+// The screen box of world points, in points.
+template <class Each>
+ScreenBox ProjectedBox(OlvexEngine::Camera& camera, int count, Each&& worldPoint)
+{
+    const float scale = Screen::Main().Scale();
+    ScreenBox box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < count; ++i)
+    {
+        const OlvexEngine::Vector3 pixel = camera.WorldToScreenPoint(worldPoint(i));
+        box.x0 = std::min(box.x0, pixel.x / scale);
+        box.y0 = std::min(box.y0, pixel.y / scale);
+        box.x1 = std::max(box.x1, pixel.x / scale);
+        box.y1 = std::max(box.y1, pixel.y / scale);
+    }
+    return box;
+}
+
+// The enabled box collider of the object on screen; false without one.
+bool TouchBox(OlvexEngine::Camera& camera, const rt::Ref<OlvexEngine::GameObject>& go, ScreenBox* out)
+{
+    auto* native = static_cast<::GameObject*>(go->GetCachedPtr());
+    auto* box = native != nullptr ? static_cast<::BoxCollider*>(native->FindComponentDerivedFrom(kClassID_BoxCollider))
+                                  : nullptr;
+    if (box == nullptr || !box->GetEnabled())
+        return false;
+    const Vector3f c = box->GetCenter(), h = box->GetSize() * 0.5f;
+    rt::Ref<OlvexEngine::Transform> t = go->get_transform();
+    *out = ProjectedBox(camera, 4, [&](int i) {
+        return t->TransformPoint(c.x + (i & 1 ? h.x : -h.x), c.y + (i & 2 ? h.y : -h.y), c.z);
+    });
+    return true;
+}
+
+// Whether an enabled behaviour of the object takes a finger: the UI camera sends these.
+bool TakesTaps(const rt::Ref<OlvexEngine::GameObject>& go)
+{
+    auto* native = static_cast<::GameObject*>(go->GetCachedPtr());
+    if (native == nullptr)
+        return false;
+    static const char* const kMessages[] = {"OnClick", "OnPress", "OnSelect", "OnDoubleClick", "OnDragStart", "OnDrag"};
+    for (int i = 0; i < native->GetComponentCount(); ++i)
+    {
+        if (native->GetComponentClassIDAtIndex(i) != kClassID_ScriptBehaviour)
+            continue;
+        auto* behaviour = static_cast<::ScriptBehaviour*>(native->GetComponentAtIndex(i));
+        if (!behaviour->GetEnabled())
+            continue;
+        for (const char* message : kMessages)
+            if (!behaviour->FindMethod(message).IsNull())
+                return true;
+    }
+    return false;
+}
+
+bool Overlap(const ScreenBox& a, const ScreenBox& b, ScreenBox* common)
+{
+    *common = ScreenBox{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    return common->Width() > Slack() && common->Height() > Slack();
+}
+
+bool Holds(const ScreenBox& outer, const ScreenBox& inner)
+{
+    const float e = Slack();
+    return inner.x0 >= outer.x0 - e && inner.y0 >= outer.y0 - e && inner.x1 <= outer.x1 + e && inner.y1 <= outer.y1 + e;
+}
+
+bool IsAncestor(const rt::Ref<OlvexEngine::GameObject>& above, const rt::Ref<OlvexEngine::GameObject>& below)
+{
+    for (rt::Ref<OlvexEngine::Transform> t = below->get_transform()->get_parent(); t; t = t->get_parent())
+        if (t.get() == above->get_transform().get())
+            return true;
+    return false;
+}
+
+// The object that stands for the panel the object belongs to: the UI root's child above it, or the
+// child of a panel manager's container.
+rt::Ref<OlvexEngine::GameObject> PanelRootOf(const rt::Ref<OlvexEngine::Transform>& of,
+                                             const rt::Ref<OlvexEngine::Transform>& root)
+{
+    static const std::string containers[] = {ContentNames::InstanceName(ContentNames::kPanelContainerName),
+                                             ContentNames::InstanceName(ContentNames::kPopupContainerName)};
+    rt::Ref<OlvexEngine::Transform> child = of;
+    rt::Ref<OlvexEngine::Transform> below; // the child of `child` on the way up
+    while (child && child->get_parent() && child->get_parent().get() != root.get())
+    {
+        below = child;
+        child = child->get_parent();
+    }
+    const std::string name = child ? rt::StringToUtf8(child->get_gameObject()->get_name().get()) : std::string();
+    if (below && (name == containers[0] || name == containers[1]))
+        child = below;
+    return child ? child->get_gameObject() : nullptr;
+}
+
+// The label's own faults: its printed text beyond its rectangle (in its own units), or cut short.
+void CheckLabel(UILabel& label, const std::string& path, std::vector<std::string>& faults)
+{
+    rt::Ref<rt::String> text = label.GetText();
+    rt::Ref<rt::String> printed = label.GetPrintedText();
+    const OlvexEngine::Vector2 size = label.GetMeasuredSize();
+    const std::string shown = text ? rt::StringToUtf8(text.get()) : std::string();
+    const float w = float(label.GetWidth()), h = float(label.GetHeight());
+    if (size.x > w + 0.5f || size.y > h + 0.5f)
+        faults.push_back("the label " + path + " prints \"" + shown + "\" in " + Figure(size.x) + " x " +
+                         Figure(size.y) + ", beyond its " + Figure(w) + " x " + Figure(h));
+    // The printed text keeps every character of the text but the spaces it breaks lines at.
+    auto letters = [](const rt::Ref<rt::String>& of) {
+        int count = 0;
+        for (int32_t i = 0; of && i < of->Length(); ++i)
+            count += of->Chars()[i] > u' ' ? 1 : 0;
+        return count;
+    };
+    if (letters(printed) < letters(text))
+        faults.push_back("the label " + path + " cuts \"" + shown + "\" to \"" +
+                         (printed ? rt::StringToUtf8(printed.get()) : std::string()) + "\"");
+}
+} // namespace
+
+std::vector<std::string> LayoutFaults()
+{
+    std::vector<std::string> faults;
+    rt::Ref<OlvexEngine::GameObject> rootObject = NamedObject(ContentNames::kUIRoot);
+    rt::Ref<OlvexEngine::GameObject> eye = NamedObject(ContentNames::kUICamera);
+    rt::Ref<OlvexEngine::Camera> camera = eye ? eye->GetComponent<OlvexEngine::Camera>() : nullptr;
+    if (!rootObject || !camera)
+    {
+        faults.push_back("no UI root with its camera to check");
+        return faults;
+    }
+    const rt::Ref<OlvexEngine::Transform> root = rootObject->get_transform();
+    const Size screen = Screen::Main().Bounds().size;
+    const ScreenBox screenBox{0, 0, screen.width, screen.height};
+
+    std::vector<SeenWidget> seen;
+    std::vector<TapStopper> stoppers;
+    std::vector<rt::Ref<OlvexEngine::GameObject>> panels;
+    std::vector<const OlvexEngine::GameObject*> targets; // objects already taken
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = rootObject->GetComponentsInChildren<UIWidgetBase>();
+    for (int32_t i = 0; i < widgets->Length(); ++i)
+    {
+        UIWidgetBase& widget = *(*widgets)[i];
+        if (!widget.get_enabled() || !widget.IsVisible())
+            continue;
+        SeenWidget w;
+        w.go = widget.get_gameObject();
+        w.path = PathBelowRoot(w.go->get_transform(), root);
+        if (auto* label = rt::As<UILabel>(&widget))
+        {
+            rt::Ref<rt::String> text = label->GetText();
+            if (!text || text->Length() == 0 || !label->HasFont())
+                continue;
+            CheckLabel(*label, w.path, faults);
+        }
+        rt::Ref<UIAnchoredRect::Points> corners = widget.GetWorldCornerPoints();
+        w.box = ProjectedBox(*camera, 4, [&](int k) { return (*corners)[k]; });
+        if (!Holds(screenBox, w.box))
+            faults.push_back(w.path + " lies partly off the " + Figure(screen.width) + " x " + Figure(screen.height) +
+                             " screen: " + Corners(w.box) + " points");
+        // One tap target or stopper per object: the first visible widget on it.
+        if (std::find(targets.begin(), targets.end(), w.go.get()) != targets.end() || !TouchBox(*camera, w.go, &w.touch))
+            continue;
+        targets.push_back(w.go.get());
+        rt::Ref<OlvexEngine::GameObject> panel = PanelRootOf(w.go->get_transform(), root);
+        auto at = std::find_if(panels.begin(), panels.end(), [&](const auto& p) { return p.get() == panel.get(); });
+        w.panel = int(at - panels.begin());
+        if (at == panels.end())
+            panels.push_back(panel);
+        w.depth = widget.GetRaycastDepth();
+        if (!TakesTaps(w.go))
+        {
+            stoppers.push_back(TapStopper{w.panel, w.touch, w.depth});
+            continue;
+        }
+        w.textField = static_cast<bool>(w.go->GetComponent<UIInput>());
+        for (rt::Ref<OlvexEngine::Transform> t = w.go->get_transform(); t && !w.handCard; t = t->get_parent())
+            w.handCard = static_cast<bool>(t->get_gameObject()->GetComponent<HandCardView>());
+        seen.push_back(w);
+    }
+
+    constexpr float kFingerPoints = 44.0f;
+    for (const SeenWidget& w : seen)
+        if (!w.textField && !w.handCard &&
+            (w.touch.Width() < kFingerPoints - 0.01f || w.touch.Height() < kFingerPoints - 0.01f))
+            faults.push_back(w.path + " takes taps on " + Figure(w.touch.Width()) + " x " + Figure(w.touch.Height()) +
+                             " points, less than 44 x 44");
+    for (size_t i = 0; i < seen.size(); ++i)
+        for (size_t j = i + 1; j < seen.size(); ++j)
+        {
+            const SeenWidget& a = seen[i];
+            const SeenWidget& b = seen[j];
+            ScreenBox common;
+            if (a.handCard || b.handCard || !Overlap(a.touch, b.touch, &common) || IsAncestor(a.go, b.go) ||
+                IsAncestor(b.go, a.go))
+                continue;
+            // Where a panel's frame stops the taps above the other panel's target, that one is covered.
+            if (a.panel != b.panel && std::any_of(stoppers.begin(), stoppers.end(), [&](const TapStopper& stop) {
+                    return ((stop.panel == a.panel && stop.depth > b.depth) ||
+                            (stop.panel == b.panel && stop.depth > a.depth)) &&
+                           Holds(stop.touch, common);
+                }))
+                continue;
+            faults.push_back(a.path + " and " + b.path + " overlap: both take taps on " + Corners(common) + " points");
+        }
+    return faults;
 }
 
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name)

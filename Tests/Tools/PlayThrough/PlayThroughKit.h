@@ -50,6 +50,19 @@ namespace playthrough
 class ClientRun;
 using Step = std::function<bool(ClientRun&)>;
 
+// The virtual screens a run may show (OLVEX_SCREEN's form). The landscape phone screen the game is
+// laid out for, at the device's 1136 x 640 pixels: captures compared with references are taken
+// there, since a label's glyphs then stand on whole pixels (at one pixel a point they are drawn at
+// half the size the font's atlas holds them, and their edges move with where the atlas placed
+// them, which the order texts come in decides). The same screen at one pixel a point, the same
+// layout in UI units with a quarter of the pixels to draw, for runs that compare no capture. The
+// narrower landscape screen that must fit too. The portrait screen the card tables' programs still
+// run on.
+inline constexpr const char* kLandscapeScreen = "568x320@2";
+inline constexpr const char* kLandscapeScreenAtOnePixel = "568x320@1";
+inline constexpr const char* kNarrowLandscapeScreen = "480x320@2";
+inline constexpr const char* kPortraitScreen = "160x240@2";
+
 class ClientRun
 {
 public:
@@ -68,6 +81,12 @@ public:
     // A finger on the text field, the shell's keyboard up for it, the text typed, and the field
     // showing it.
     void ThenType(const std::string& fieldName, const std::string& text);
+    // The layout check of the screen as it is drawn two refreshes on (LayoutFaults; what the steps
+    // before opened is drawn by then): each fault becomes a failure of the run, "layout of <where>:
+    // <fault>". Called before every capture.
+    void ThenCheckLayout(const std::string& where);
+    // The same check inside a step (a capture step's own): answers whether it found nothing.
+    bool CheckLayout(const std::string& where);
     // Waits for an active object of that name.
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.
@@ -118,6 +137,9 @@ public:
     olvex::gameserver::GameScript* Script() const { return m_Script; }
     // Changes the scripted world before the server starts (its rooms, users), when set.
     std::function<void(olvex::gameserver::ScriptConfig&)> configure;
+
+    // The virtual screen the client runs on (set before Start).
+    std::string screen = kPortraitScreen;
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -187,6 +209,8 @@ class ClientLives
 public:
     ClientLives();
     ~ClientLives();
+    // The virtual screen every life runs on (set before Start).
+    std::string screen = kPortraitScreen;
     // The data, the loopback server (its world changed by `configure` when set) and the web side;
     // false with `error` said.
     bool Start(const std::function<void(olvex::gameserver::ScriptConfig&)>& configure, std::string* error);
@@ -247,6 +271,9 @@ rt::Ref<TableController> TableOf(char letter);
 // columns; `keep` gets the controller; then the frame info and ready requests go out.
 void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
                          std::function<void(TableController*)> keep);
+// The start-up scene's login button up and every step of its start-up check done (its last steps
+// need the login panel, the version check, and would open its failure panel were it gone).
+void ThenStartupDone(ClientRun& run);
 // The player's own logon: once the start-up is done, a finger types the account and the password
 // into the login panel's boxes through the shell's keyboard and taps the login button.
 void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password);
@@ -259,6 +286,23 @@ void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::str
 // answers false.
 void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted = {});
 std::string GameItemName(int32_t game);
+
+// The layout check: what a person would find wrong with the visible widgets of the UI root's
+// tree as they are drawn now, one text per fault naming the widgets by their paths below the UI
+// root:
+// - a label whose printed text is wider or taller than its rectangle, or cut short;
+// - two tap targets (a widget whose object has an enabled collider and a behaviour that takes a
+//   press, click, selection or drag) of one panel that overlap, neither holding the other. A panel
+//   is what one child of the UI root holds (a child of the panel manager's panel or popup
+//   container for what they hold); targets of two panels overlap too, unless a widget of one of
+//   the panels that stops taps without taking them (a popup's frame) covers them both there, above
+//   the other panel's target;
+// - a widget partly off the screen;
+// - a tap target (text fields aside) whose collider covers less than 44 x 44 points on screen,
+//   the platform's guideline for a finger.
+// Hand cards (HandCardView, stacked by the tables) are no overlap and no small target. A label
+// without a text or a font is not seen.
+std::vector<std::string> LayoutFaults();
 
 // The active object of that name, or null.
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);

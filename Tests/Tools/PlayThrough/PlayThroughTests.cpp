@@ -6,7 +6,8 @@
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
 // the bridge's log reaches the engine log; the card rules read their tables from the data; the
-// services' prefabs hold their components.
+// services' prefabs hold their components; the screens' scenes pass the layout check as they come up;
+// the data allows the landscape orientations only.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
@@ -31,6 +32,7 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -99,6 +101,8 @@ struct Observed
     std::vector<std::pair<std::string, SceneVisit>> visits;
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
+    // The settings' orientations (portrait, upside down, landscape right, left), each allowed or not.
+    std::vector<bool> settingsOrientations;
     std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
     std::vector<SoundPlay> sounds;
     int outputRate = 0;
@@ -398,6 +402,12 @@ void AddSceneLoad(ClientRun& run, const char* scene)
                 s_Seen.tables[scene] = ReadTableScene();
         return true;
     });
+    // The screens' scenes as they come up, once drawn (the card tables' are laid out apart).
+    for (const char* table : {C::kTableSceneA, C::kTableSceneB, C::kTableSceneC, C::kTableSceneD})
+        if (std::string(scene) == table)
+            return;
+    run.Then(std::string("draw ") + scene, [](ClientRun&) { return true; });
+    run.ThenCheckLayout(std::string("the scene ") + scene);
 }
 
 class PlayThrough : public ::testing::Test
@@ -407,9 +417,15 @@ protected:
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
             run.soundFile = SoundFile();
+            run.screen = kLandscapeScreenAtOnePixel;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("the start-up scene", [](ClientRun&) {
                 s_Seen.startScene = Engine().LoadedLevelName();
+                for (int orientation = 0; orientation < 4; ++orientation)
+                {
+                    const PlayerSettings* settings = PlayerSettingsInstance();
+                    s_Seen.settingsOrientations.push_back(settings != nullptr && settings->IsOrientationAllowed(orientation));
+                }
                 s_FirstServices = ServicesHolder::Instance;
                 s_Seen.atStart = Visit();
                 return true;
@@ -478,8 +494,15 @@ TEST_F(PlayThrough, TheStartupSceneComesFirstWithOneOfEachSceneObject)
 TEST_F(PlayThrough, TheLastPresentedFrameReadsBackAtTheScreensSize)
 {
     ASSERT_FALSE(s_Seen.frame.empty());
-    EXPECT_EQ(s_Seen.frameWidth, 320);
-    EXPECT_EQ(s_Seen.frameHeight, 480);
+    EXPECT_EQ(s_Seen.frameWidth, 568);
+    EXPECT_EQ(s_Seen.frameHeight, 320);
+}
+
+// The game is laid out for a landscape screen: the device turns between the two landscape
+// orientations only.
+TEST_F(PlayThrough, TheDataAllowsTheTwoLandscapeOrientationsOnly)
+{
+    EXPECT_EQ(s_Seen.settingsOrientations, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)

@@ -6,6 +6,7 @@
 #include "Game/Screens/Lobby/PasswordPanels.h"
 #include "Game/Screens/Lobby/SettingsPanel.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
+#include "Game/Screens/Rooms/RoomLists.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 namespace
@@ -39,7 +41,7 @@ GameObject* AccountFrame(WriterKit& kit, const char* name, int32_t width, int32_
 }
 
 rt::Ref<UILabel> AccountLabel(WriterKit& kit, GameObject* parent, const char* name, const std::string& text, float x,
-                              float y, int32_t size = 16, int32_t width = 140, int32_t depth = kAccountDepth + 2,
+                              float y, int32_t size = kTextSize, int32_t width = 280, int32_t depth = kAccountDepth + 2,
                               bool chinese = false)
 {
     GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, depth, chinese);
@@ -49,64 +51,78 @@ rt::Ref<UILabel> AccountLabel(WriterKit& kit, GameObject* parent, const char* na
 rt::Ref<UIInput> AccountInput(WriterKit& kit, GameObject* parent, const char* name, const char* placeholder, float y,
                               bool password, int32_t depth = kAccountDepth + 2)
 {
-    GameObject* box = kit.InputBox(parent, name, placeholder, 0.0f, y, 220, 34, depth, password);
+    GameObject* box = kit.InputBox(parent, name, placeholder, 0.0f, y, 600, kInputHeight, depth, password);
     return rt::Ref<UIInput>(box != nullptr ? kit.ScriptOn<UIInput>(box) : nullptr);
 }
 
 GORef AccountButton(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float x, float y,
-                    int32_t width = 90, int32_t height = 32, int32_t depth = kAccountDepth + 2)
+                    int32_t width = 240, int32_t height = kButtonHeight, int32_t depth = kAccountDepth + 2)
 {
-    GameObject* button = kit.Button(parent, name, caption, x, y, width, height, depth);
+    GameObject* button = kit.Button(parent, name, caption, x, y, width, height, depth, false, true, kCaptionSize);
     return button != nullptr ? AccountObject(button) : nullptr;
+}
+
+// A panel's close button in its upper right corner, a square of a finger's size: it closes the panel
+// manager's panel it stands in.
+GameObject* CornerClose(WriterKit& kit, GameObject* frame, int32_t width, int32_t height)
+{
+    const float x = float(width) / 2.0f - kTapSide / 2.0f - 16.0f, y = float(height) / 2.0f - kTapSide / 2.0f - 16.0f;
+    GameObject* close = kit.Button(frame, C::kBoxCloseButton, "X", x, y, kTapSide, kTapSide, kAccountDepth + 2, false,
+                                   true, 40);
+    return close != nullptr && kit.Script<PanelCloseButton>(close) != nullptr ? close : nullptr;
 }
 
 // ---- User information ----
 
 GameObject* UserInfo(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, C::kUserInfoName, 300, 420);
+    // The picture and its buttons on the left, the account's figures on the right, the other
+    // panels' buttons along the bottom.
+    GameObject* frame = AccountFrame(kit, C::kUserInfoName, 900, 620);
     auto* panel = frame ? kit.Script<UserInfoPanel>(frame) : nullptr;
-    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "My account", 0.0f, 185.0f, 20, 260,
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "My account", 0.0f, 260.0f, kTitleSize, 600,
                                                 kAccountDepth + 2) : nullptr;
-    GameObject* avatar = frame ? kit.Object(C::kUserAvatar, frame, -90.0f, 130.0f) : nullptr;
+    // The panel manager's panel: its close button closes it.
+    GameObject* close = frame ? CornerClose(kit, frame, 900, 620) : nullptr;
+    GameObject* avatar = frame ? kit.Object(C::kUserAvatar, frame, -330.0f, 140.0f) : nullptr;
     auto* picture = avatar ? kit.Script<UITextureWidget>(avatar) : nullptr;
-    GameObject* tier = frame ? kit.Object("Tier", frame, 90.0f, 150.0f) : nullptr;
-    GameObject* member = frame ? kit.Object("Member", frame, 90.0f, 105.0f, false) : nullptr;
-    GameObject* memberText = frame ? kit.Object("MemberLabel", frame, 90.0f, 85.0f, false) : nullptr;
-    UILabel* memberLabel = memberText ? kit.Label(memberText, "Member", 14, 120, 20) : nullptr;
-    GameObject* bar = frame ? kit.Object("ExperienceBar", frame, -100.0f, -120.0f) : nullptr;
-    UIAtlasSprite* barSprite = bar ? kit.Sprite(bar, N::kButton, 200, 12, kAccountDepth + 2) : nullptr;
-    if (panel == nullptr || title == nullptr || picture == nullptr || !kit.Collider(avatar, 80, 80) || !tier ||
-        !kit.Sprite(tier, UserInfoPanel::kTierSprites[0], 40, 40, kAccountDepth + 2) || !member ||
-        !kit.Sprite(member, N::kRewardGlow, 40, 20, kAccountDepth + 2) || memberLabel == nullptr ||
+    GameObject* tier = frame ? kit.Object("Tier", frame, 390.0f, 156.0f) : nullptr;
+    GameObject* member = frame ? kit.Object("Member", frame, 390.0f, 60.0f, false) : nullptr;
+    GameObject* memberText = frame ? kit.Object("MemberLabel", frame, 390.0f, 22.0f, false) : nullptr;
+    UILabel* memberLabel = memberText ? kit.Label(memberText, "Member", kSmallTextSize, 140, 28) : nullptr;
+    GameObject* bar = frame ? kit.Object("ExperienceBar", frame, -200.0f, -160.0f) : nullptr;
+    UIAtlasSprite* barSprite = bar ? kit.Sprite(bar, N::kButton, 400, 24, kAccountDepth + 2) : nullptr;
+    if (panel == nullptr || title == nullptr || close == nullptr || picture == nullptr || !kit.Collider(avatar, 150, 150) || !tier ||
+        !kit.Sprite(tier, UserInfoPanel::kTierSprites[0], 64, 64, kAccountDepth + 2) || !member ||
+        !kit.Sprite(member, N::kRewardGlow, 80, 40, kAccountDepth + 2) || memberLabel == nullptr ||
         barSprite == nullptr)
         return nullptr;
-    picture->widthValue = 80;
-    picture->heightValue = 80;
+    picture->widthValue = 150;
+    picture->heightValue = 150;
     picture->depth = kAccountDepth + 1;
     memberLabel->depth = kAccountDepth + 2;
     barSprite->pivotPoint = UIWidgetBase::MiddleLeft;
     panel->avatarImage = AccountObject(avatar);
-    panel->faceButton = AccountButton(kit, frame, C::kUserFaceButton, "Face", -90.0f, 72.0f, 80, 28);
-    panel->genderZeroToggle = AccountButton(kit, frame, C::kGenderZeroToggle, "M", -112.0f, 35.0f, 46, 28);
-    panel->genderOneToggle = AccountButton(kit, frame, C::kGenderOneToggle, "F", -62.0f, 35.0f, 46, 28);
-    panel->nicknameButton = AccountButton(kit, frame, C::kUserNicknameButton, "Rename", 85.0f, 35.0f);
-    panel->phoneButton = AccountButton(kit, frame, C::kUserPhoneButton, "Phone", -95.0f, -155.0f);
-    panel->passwordButton = AccountButton(kit, frame, C::kUserPasswordButton, "Password", 0.0f, -155.0f);
-    panel->passwordSaveButton = AccountButton(kit, frame, C::kUserPasswordSaveButton, "Saved", 95.0f, -155.0f);
-    panel->identityButton = AccountButton(kit, frame, C::kUserIdentityButton, "Identity", 0.0f, -190.0f);
-    panel->accountLabel = AccountLabel(kit, frame, "Account", "", -40.0f, 0.0f, 16, 160);
+    panel->faceButton = AccountButton(kit, frame, C::kUserFaceButton, "Face", -330.0f, 10.0f, 220);
+    panel->genderZeroToggle = AccountButton(kit, frame, C::kGenderZeroToggle, "M", -385.0f, -90.0f, 100);
+    panel->genderOneToggle = AccountButton(kit, frame, C::kGenderOneToggle, "F", -275.0f, -90.0f, 100);
+    panel->nicknameButton = AccountButton(kit, frame, C::kUserNicknameButton, "Rename", 200.0f, -10.0f, 200);
+    panel->phoneButton = AccountButton(kit, frame, C::kUserPhoneButton, "Phone", -330.0f, -248.0f, 200);
+    panel->passwordButton = AccountButton(kit, frame, C::kUserPasswordButton, "Password", -110.0f, -248.0f, 200);
+    panel->passwordSaveButton = AccountButton(kit, frame, C::kUserPasswordSaveButton, "Saved", 110.0f, -248.0f, 200);
+    panel->identityButton = AccountButton(kit, frame, C::kUserIdentityButton, "Identity", 330.0f, -248.0f, 200);
+    panel->accountLabel = AccountLabel(kit, frame, "Account", "", -40.0f, 170.0f);
     // Nicknames are Chinese as often as not.
     panel->nicknameLabel =
-        AccountLabel(kit, frame, C::kUserNicknameLabel, "", -40.0f, -25.0f, 16, 160, kAccountDepth + 2, true);
-    panel->scoreLabel = AccountLabel(kit, frame, C::kUserScoreLabel, "", -40.0f, -50.0f, 16, 160);
-    panel->balanceLabel = AccountLabel(kit, frame, "Balance", "", 100.0f, 0.0f, 16, 90);
-    panel->levelLabel = AccountLabel(kit, frame, "Level", "", 100.0f, -25.0f, 16, 90);
-    panel->gradeLabel = AccountLabel(kit, frame, "Grade", "", 100.0f, -50.0f, 16, 90);
-    panel->phoneLabel = AccountLabel(kit, frame, "Phone", "", 0.0f, -75.0f, 14, 240);
-    panel->experienceLabel = AccountLabel(kit, frame, "Experience", "", 0.0f, -100.0f, 14, 200);
-    rt::Ref<UILabel> tierValue = AccountLabel(kit, tier, C::kTierValueChild, "", 0.0f, -28.0f, 14, 80);
-    rt::Ref<UILabel> counts = AccountLabel(kit, memberText, C::kMemberCountsChild, "", 0.0f, -18.0f, 14, 120);
+        AccountLabel(kit, frame, C::kUserNicknameLabel, "", -40.0f, 120.0f, kTextSize, 280, kAccountDepth + 2, true);
+    panel->scoreLabel = AccountLabel(kit, frame, C::kUserScoreLabel, "", -40.0f, 70.0f);
+    panel->balanceLabel = AccountLabel(kit, frame, "Balance", "", 220.0f, 170.0f, kTextSize, 180);
+    panel->levelLabel = AccountLabel(kit, frame, "Level", "", 220.0f, 120.0f, kTextSize, 180);
+    panel->gradeLabel = AccountLabel(kit, frame, "Grade", "", 220.0f, 70.0f, kTextSize, 180);
+    panel->phoneLabel = AccountLabel(kit, frame, "Phone", "", 90.0f, -76.0f, 26, 600);
+    panel->experienceLabel = AccountLabel(kit, frame, "Experience", "", 90.0f, -118.0f, kSmallTextSize, 400);
+    rt::Ref<UILabel> tierValue = AccountLabel(kit, tier, C::kTierValueChild, "", 0.0f, -46.0f, kSmallTextSize, 100);
+    rt::Ref<UILabel> counts = AccountLabel(kit, memberText, C::kMemberCountsChild, "", 0.0f, -30.0f, 22, 140);
     panel->memberLabel = rt::Ref<UILabel>(memberLabel);
     panel->tierSprite = AccountObject(tier);
     panel->memberObject = AccountObject(member);
@@ -128,15 +144,15 @@ GameObject* UserInfo(WriterKit& kit)
 
 GameObject* Nickname(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, "Nickname", 270, 160, kAccountDepth + 10);
+    GameObject* frame = AccountFrame(kit, "Nickname", 720, 340, kAccountDepth + 10);
     auto* panel = frame ? kit.Script<NicknamePanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
-    panel->nicknameInput = AccountInput(kit, frame, C::kNicknameInput, "New nickname", 25.0f, false, kAccountDepth + 12);
-    panel->confirmButton = AccountButton(kit, frame, C::kAccountConfirmButton, "OK", -60.0f, -40.0f, 90, 32,
-                                         kAccountDepth + 12);
-    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -40.0f, 90, 32,
-                                       kAccountDepth + 12);
+    panel->nicknameInput = AccountInput(kit, frame, C::kNicknameInput, "New nickname", 50.0f, false, kAccountDepth + 12);
+    panel->confirmButton = AccountButton(kit, frame, C::kAccountConfirmButton, "OK", -140.0f, -90.0f, 240,
+                                         kButtonHeight, kAccountDepth + 12);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 140.0f, -90.0f, 240,
+                                       kButtonHeight, kAccountDepth + 12);
     return panel->nicknameInput && panel->confirmButton && panel->closeButton ? frame : nullptr;
 }
 
@@ -144,13 +160,13 @@ GameObject* Nickname(WriterKit& kit)
 GameObject* FacePage(WriterKit& kit, GameObject* parent, const char* name, int32_t set, int32_t firstName,
                      rt::Ref<rt::Array<GORef>> buttons, bool active)
 {
-    GameObject* page = kit.Object(name, parent, 0.0f, 20.0f, active);
+    GameObject* page = kit.Object(name, parent, 0.0f, 10.0f, active);
     if (page == nullptr)
         return nullptr;
     for (int32_t i = 0; i < 6; ++i)
     {
-        const float x = -80.0f + 80.0f * float(i % 3), y = i < 3 ? 40.0f : -40.0f;
-        GameObject* button = kit.Button(page, C::kFaceButtonNames[firstName + i], "", x, y, 64, 64, kAccountDepth + 12);
+        const float x = -220.0f + 220.0f * float(i % 3), y = i < 3 ? 85.0f : -85.0f;
+        GameObject* button = kit.Button(page, C::kFaceButtonNames[firstName + i], "", x, y, 150, 150, kAccountDepth + 12);
         if (button == nullptr)
             return nullptr;
         (*buttons)[firstName + i] = AccountObject(button);
@@ -161,22 +177,22 @@ GameObject* FacePage(WriterKit& kit, GameObject* parent, const char* name, int32
 
 GameObject* AvatarPicture(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, "AvatarPicture", 290, 300, kAccountDepth + 10);
+    GameObject* frame = AccountFrame(kit, "AvatarPicture", 860, 620, kAccountDepth + 10);
     auto* panel = frame ? kit.Script<AvatarUploadPanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
     panel->faceButtons = rt::NewArray<GORef>(12);
     GameObject* first = FacePage(kit, frame, C::kFacePageNames[0], 1, 0, panel->faceButtons, false);
     GameObject* second = FacePage(kit, frame, C::kFacePageNames[1], 0, 6, panel->faceButtons, true);
-    GameObject* photo = kit.Object(C::kPhotoPage, frame, 0.0f, 20.0f, false);
-    GORef photoButton = photo ? AccountButton(kit, photo, C::kPhotoButton, "Pick a photo", 0.0f, 0.0f, 160, 40,
-                                              kAccountDepth + 12)
+    GameObject* photo = kit.Object(C::kPhotoPage, frame, 0.0f, 10.0f, false);
+    GORef photoButton = photo ? AccountButton(kit, photo, C::kPhotoButton, "Pick a photo", 0.0f, 0.0f, 360,
+                                              kButtonHeight, kAccountDepth + 12)
                               : nullptr;
-    GameObject* firstTab = kit.Object("FaceTabMark", frame, -60.0f, 112.0f);
-    GameObject* secondTab = kit.Object("PhotoTabMark", frame, 60.0f, 112.0f, false);
+    GameObject* firstTab = kit.Object("FaceTabMark", frame, -150.0f, 198.0f);
+    GameObject* secondTab = kit.Object("PhotoTabMark", frame, 150.0f, 198.0f, false);
     if (!first || !second || !photoButton || !firstTab || !secondTab ||
-        !kit.Sprite(firstTab, N::kTabSelected, 100, 6, kAccountDepth + 13) ||
-        !kit.Sprite(secondTab, N::kTabSelected, 100, 6, kAccountDepth + 13))
+        !kit.Sprite(firstTab, N::kTabSelected, 260, 10, kAccountDepth + 13) ||
+        !kit.Sprite(secondTab, N::kTabSelected, 260, 10, kAccountDepth + 13))
         return nullptr;
     panel->facePageFirst = AccountObject(first);
     panel->facePageSecond = AccountObject(second);
@@ -184,9 +200,11 @@ GameObject* AvatarPicture(WriterKit& kit)
     panel->photoButton = photoButton;
     panel->firstTab = AccountObject(firstTab);
     panel->secondTab = AccountObject(secondTab);
-    panel->faceTabButton = AccountButton(kit, frame, C::kFaceTab, "Faces", -60.0f, 128.0f, 100, 28, kAccountDepth + 12);
-    panel->photoTabButton = AccountButton(kit, frame, C::kPhotoTab, "Photo", 60.0f, 128.0f, 100, 28, kAccountDepth + 12);
-    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 0.0f, -120.0f, 100, 32,
+    panel->faceTabButton = AccountButton(kit, frame, C::kFaceTab, "Faces", -150.0f, 250.0f, 260, kButtonHeight,
+                                         kAccountDepth + 12);
+    panel->photoTabButton = AccountButton(kit, frame, C::kPhotoTab, "Photo", 150.0f, 250.0f, 260, kButtonHeight,
+                                          kAccountDepth + 12);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 0.0f, -256.0f, 240, kButtonHeight,
                                        kAccountDepth + 12);
     for (int32_t i = 0; i < 12; ++i)
         if (!(*panel->faceButtons)[i])
@@ -196,24 +214,25 @@ GameObject* AvatarPicture(WriterKit& kit)
 
 // The crop panel: its content under a scale of its own (a panel's root is placed unscaled), the
 // photo centred on it, the frame's lower-left corner its position, the handle the frame's child at
-// its upper-right corner, two followers beside them.
+// its upper-right corner, two followers beside them; its two buttons right of the photo on the
+// backdrop.
 GameObject* AvatarCrop(WriterKit& kit)
 {
     GameObject* root = kit.Object("AvatarCrop", nullptr);
-    GameObject* content = root ? kit.Object("Content", root) : nullptr;
-    GameObject* back = content ? kit.Object("Backdrop", content) : nullptr;
-    UIAtlasSprite* backSprite = back ? kit.Sprite(back, N::kFrame, 1000, 1000 + 300, kAccountDepth) : nullptr;
+    GameObject* content = root ? kit.Object("Content", root, -80.0f, 0.0f) : nullptr;
+    GameObject* back = content ? kit.Object("Backdrop", content, 150.0f, 0.0f) : nullptr;
+    UIAtlasSprite* backSprite = back ? kit.Sprite(back, N::kFrame, 1400, 1000, kAccountDepth) : nullptr;
     GameObject* photo = content ? kit.Object(C::kCropPhoto, content) : nullptr;
     auto* photoWidget = photo ? kit.Script<UITextureWidget>(photo) : nullptr;
     GameObject* frame = content ? kit.Object(C::kCropFrame, content, -400.0f, -400.0f) : nullptr;
     UIAtlasSprite* frameSprite = frame ? kit.Sprite(frame, N::kFrame, 800, 800, kAccountDepth + 3) : nullptr;
     GameObject* handle = frame ? kit.Object(C::kCropHandle, frame, 800.0f, 800.0f) : nullptr;
-    UIAtlasSprite* handleSprite = handle ? kit.Sprite(handle, N::kButton, 90, 90, kAccountDepth + 4) : nullptr;
+    UIAtlasSprite* handleSprite = handle ? kit.Sprite(handle, N::kButton, 180, 180, kAccountDepth + 4) : nullptr;
     GameObject* follower = content ? kit.Object("PointerFollower", content) : nullptr;
     GameObject* probe = content ? kit.Object("MoveProbe", content) : nullptr;
     auto* panel = root ? kit.Script<AvatarCropPanel>(root) : nullptr;
     if (!backSprite || !photoWidget || !frameSprite || !handleSprite || !follower || !probe || !panel ||
-        !kit.Collider(handle, 90, 90) || !kit.Collider(back, 1000, 1300))
+        !kit.Collider(handle, 180, 180) || !kit.Collider(back, 1400, 1000))
         return nullptr;
     static_cast<Transform*>(content->FindTransform())->SetLocalScale(Vector3f(kCropPanelScale, kCropPanelScale, 1.0f));
     photoWidget->widthValue = 800;
@@ -232,37 +251,41 @@ GameObject* AvatarCrop(WriterKit& kit)
     panel->resizeHandle = AccountObject(handle);
     panel->pointerFollower = AccountObject(follower);
     panel->secondFollower = AccountObject(probe);
-    panel->captureButton = AccountButton(kit, content, C::kCropCaptureButton, "Use", -160.0f, -580.0f, 280, 110,
-                                         kAccountDepth + 5);
-    panel->closeButton = AccountButton(kit, content, C::kAccountCloseButton, "Close", 160.0f, -580.0f, 280, 110,
-                                       kAccountDepth + 5);
+    // Under the content's scale their captions stand as large as the other buttons' do.
+    const int32_t caption = int32_t(kCaptionSize / kCropPanelScale);
+    GameObject* capture = kit.Button(content, C::kCropCaptureButton, "Use", 640.0f, 110.0f, 320, 170, kAccountDepth + 5,
+                                     false, true, caption);
+    GameObject* close = kit.Button(content, C::kAccountCloseButton, "Close", 640.0f, -110.0f, 320, 170,
+                                   kAccountDepth + 5, false, true, caption);
+    panel->captureButton = capture != nullptr ? AccountObject(capture) : nullptr;
+    panel->closeButton = close != nullptr ? AccountObject(close) : nullptr;
     return panel->captureButton && panel->closeButton ? root : nullptr;
 }
 
 GameObject* PasswordChange(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, "Password", 280, 220);
+    GameObject* frame = AccountFrame(kit, "Password", 760, 400);
     auto* panel = frame ? kit.Script<PasswordChangePanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
-    panel->newInput = AccountInput(kit, frame, C::kNewPasswordInput, "New password", 50.0f, true);
-    panel->confirmInput = AccountInput(kit, frame, C::kConfirmPasswordInput, "Once more", 5.0f, true);
-    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Change", -60.0f, -60.0f);
-    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -60.0f);
+    panel->newInput = AccountInput(kit, frame, C::kNewPasswordInput, "New password", 110.0f, true);
+    panel->confirmInput = AccountInput(kit, frame, C::kConfirmPasswordInput, "Once more", 20.0f, true);
+    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Change", -140.0f, -120.0f);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 140.0f, -120.0f);
     return panel->newInput && panel->confirmInput && panel->submitButton && panel->closeButton ? frame : nullptr;
 }
 
 GameObject* PasswordSave(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, "PasswordSave", 280, 260);
+    GameObject* frame = AccountFrame(kit, "PasswordSave", 760, 500);
     auto* panel = frame ? kit.Script<PasswordChangeSavePanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
-    panel->oldInput = AccountInput(kit, frame, C::kOldPasswordInput, "Old password", 80.0f, true);
-    panel->newInput = AccountInput(kit, frame, C::kNewPasswordInput, "New password", 35.0f, true);
-    panel->confirmInput = AccountInput(kit, frame, C::kConfirmPasswordInput, "Once more", -10.0f, true);
-    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Change", -60.0f, -80.0f);
-    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -80.0f);
+    panel->oldInput = AccountInput(kit, frame, C::kOldPasswordInput, "Old password", 165.0f, true);
+    panel->newInput = AccountInput(kit, frame, C::kNewPasswordInput, "New password", 75.0f, true);
+    panel->confirmInput = AccountInput(kit, frame, C::kConfirmPasswordInput, "Once more", -15.0f, true);
+    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Change", -140.0f, -170.0f);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 140.0f, -170.0f);
     return panel->oldInput && panel->newInput && panel->confirmInput && panel->submitButton && panel->closeButton
                ? frame
                : nullptr;
@@ -270,14 +293,14 @@ GameObject* PasswordSave(WriterKit& kit)
 
 GameObject* Identity(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, "Identity", 280, 220);
+    GameObject* frame = AccountFrame(kit, "Identity", 760, 400);
     auto* panel = frame ? kit.Script<IdentityVerifyPanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
-    panel->numberInput = AccountInput(kit, frame, C::kIdentityNumberInput, "Id number", 50.0f, false);
-    panel->nameInput = AccountInput(kit, frame, C::kIdentityNameInput, "Name", 5.0f, false);
-    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Verify", -60.0f, -60.0f);
-    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -60.0f);
+    panel->numberInput = AccountInput(kit, frame, C::kIdentityNumberInput, "Id number", 110.0f, false);
+    panel->nameInput = AccountInput(kit, frame, C::kIdentityNameInput, "Name", 20.0f, false);
+    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Verify", -140.0f, -120.0f);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 140.0f, -120.0f);
     return panel->numberInput && panel->nameInput && panel->submitButton && panel->closeButton ? frame : nullptr;
 }
 
@@ -285,15 +308,15 @@ GameObject* Identity(WriterKit& kit)
 // sprite tells the state).
 GORef Switch(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float y)
 {
-    GameObject* label = kit.LabelObject(parent, (std::string(name) + "Label").c_str(), caption, -60.0f, y, 18, 140,
+    GameObject* label = kit.LabelObject(parent, (std::string(name) + "Label").c_str(), caption, -130.0f, y, 32, 300,
                                         kAccountDepth + 2);
-    GameObject* go = kit.Object(name, parent, 70.0f, y);
+    GameObject* go = kit.Object(name, parent, 200.0f, y);
     GameObject* state = go ? kit.Object(C::kSwitchState, go) : nullptr;
     GameObject* knob = go ? kit.Object(C::kSwitchKnob, go) : nullptr;
     auto* onOff = go ? kit.Script<OnOffSwitch>(go) : nullptr;
     auto* tween = knob ? kit.Script<UIPositionTween>(knob) : nullptr;
-    if (!label || !state || !onOff || !tween || !kit.Collider(go, 80, 36) ||
-        !kit.Sprite(state, (std::string(N::kSwitchPrefix) + "0").c_str(), 80, 36, kAccountDepth + 2))
+    if (!label || !state || !onOff || !tween || !kit.Collider(go, 160, float(kTapSide)) ||
+        !kit.Sprite(state, (std::string(N::kSwitchPrefix) + "0").c_str(), 160, 72, kAccountDepth + 2))
         return nullptr;
     onOff->ctor();
     onOff->knob = AccountObject(knob);
@@ -305,16 +328,17 @@ GORef Switch(WriterKit& kit, GameObject* parent, const char* name, const char* c
 
 GameObject* Settings(WriterKit& kit)
 {
-    GameObject* frame = AccountFrame(kit, "Settings", 280, 260);
+    GameObject* frame = AccountFrame(kit, "Settings", 760, 560);
     auto* panel = frame ? kit.Script<SettingsPanel>(frame) : nullptr;
-    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Settings", 0.0f, 105.0f, 20, 240,
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Settings", 0.0f, 220.0f, kTitleSize, 500,
                                                 kAccountDepth + 2) : nullptr;
-    if (panel == nullptr || title == nullptr)
+    // The panel manager's panel: its close button closes it.
+    if (panel == nullptr || title == nullptr || CornerClose(kit, frame, 760, 560) == nullptr)
         return nullptr;
-    panel->musicSwitch = Switch(kit, frame, C::kMusicSwitch, "Music", 60.0f);
-    panel->effectsSwitch = Switch(kit, frame, C::kEffectsSwitch, "Effects", 15.0f);
-    panel->cardStyleSwitch = Switch(kit, frame, C::kCardStyleSwitch, "Card faces", -30.0f);
-    panel->logoutButton = AccountButton(kit, frame, C::kLogoutButton, "Log out", 0.0f, -90.0f, 120, 36);
+    panel->musicSwitch = Switch(kit, frame, C::kMusicSwitch, "Music", 130.0f);
+    panel->effectsSwitch = Switch(kit, frame, C::kEffectsSwitch, "Effects", 30.0f);
+    panel->cardStyleSwitch = Switch(kit, frame, C::kCardStyleSwitch, "Card faces", -70.0f);
+    panel->logoutButton = AccountButton(kit, frame, C::kLogoutButton, "Log out", 0.0f, -206.0f, 260);
     return panel->musicSwitch && panel->effectsSwitch && panel->cardStyleSwitch && panel->logoutButton ? frame
                                                                                                         : nullptr;
 }

@@ -18,4 +18,4 @@ class WriterKit;
 bool AddAccountPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error);
 
 // The crop panel's scale on the screen: its 800-unit photo shows 800 x kCropPanelScale units wide.
-inline constexpr float kCropPanelScale = 0.3f;
+inline constexpr float kCropPanelScale = 0.55f;

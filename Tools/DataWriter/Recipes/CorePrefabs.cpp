@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 namespace
@@ -19,26 +20,42 @@ rt::Ref<OlvexEngine::GameObject> Wrapper(GameObject* go)
 }
 
 // A box's frame with the collider that takes the taps meant for the screen beneath it.
-GameObject* BoxFrame(WriterKit& kit, const char* name, int32_t width, int32_t height, int32_t depth = kBoxDepth)
+GameObject* BoxFrame(WriterKit& kit, const char* name, int32_t width, int32_t height)
 {
-    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, depth);
+    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, kBoxDepth);
     return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
 }
 
-UILabel* BoxText(WriterKit& kit, GameObject* box, const char* name, float y)
+// A line of a box; `lines` lines tall, the text wrapping over them before it shrinks.
+GameObject* BoxTextObject(WriterKit& kit, GameObject* box, const char* name, float y, int32_t lines = 1)
 {
-    GameObject* go = kit.LabelObject(box, name, std::string(), 0.0f, y, 16, 230, kBoxDepth + 1, true);
+    GameObject* go = kit.LabelObject(box, name, std::string(), 0.0f, y, kTextSize, 640, kBoxDepth + 1, true);
+    UILabel* label = go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr;
+    if (label == nullptr)
+        return nullptr;
+    label->heightValue = lines * (kTextSize + 8);
+    return go;
+}
+
+UILabel* BoxText(WriterKit& kit, GameObject* box, const char* name, float y, int32_t lines = 1)
+{
+    GameObject* go = BoxTextObject(kit, box, name, y, lines);
     return go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr;
+}
+
+GameObject* BoxButton(WriterKit& kit, GameObject* box, const char* name, const char* caption, float x, float y)
+{
+    return kit.Button(box, name, caption, x, y, 240, kButtonHeight, kBoxDepth + 2, false, true, kCaptionSize);
 }
 
 GameObject* MessageBox(WriterKit& kit)
 {
-    GameObject* box = BoxFrame(kit, C::kMessageBoxName, 260, 150);
+    GameObject* box = BoxFrame(kit, C::kMessageBoxName, 720, 340);
     if (box == nullptr)
         return nullptr;
     auto* panel = kit.Script<MessageBoxPanel>(box);
-    UILabel* text = BoxText(kit, box, C::kBoxText, 25.0f);
-    GameObject* button = kit.Button(box, C::kBoxActionButton, kBoxOkCaption, 0.0f, -40.0f, 120, 36, kBoxDepth + 2);
+    UILabel* text = BoxText(kit, box, C::kBoxText, 60.0f, 2);
+    GameObject* button = BoxButton(kit, box, C::kBoxActionButton, kBoxOkCaption, 0.0f, -90.0f);
     if (panel == nullptr || text == nullptr || button == nullptr)
         return nullptr;
     panel->textLabel = rt::Ref<UILabel>(text);
@@ -48,13 +65,13 @@ GameObject* MessageBox(WriterKit& kit)
 
 GameObject* ConfirmBox(WriterKit& kit)
 {
-    GameObject* box = BoxFrame(kit, C::kConfirmBoxName, 260, 150);
+    GameObject* box = BoxFrame(kit, C::kConfirmBoxName, 720, 340);
     if (box == nullptr)
         return nullptr;
     auto* panel = kit.Script<ConfirmBoxPanel>(box);
-    GameObject* text = kit.LabelObject(box, C::kBoxText, std::string(), 0.0f, 25.0f, 16, 230, kBoxDepth + 1, true);
-    GameObject* ok = kit.Button(box, C::kBoxOkButton, kBoxOkCaption, -60.0f, -40.0f, 100, 36, kBoxDepth + 2);
-    GameObject* cancel = kit.Button(box, C::kBoxCancelButton, kBoxCancelCaption, 60.0f, -40.0f, 100, 36, kBoxDepth + 2);
+    GameObject* text = BoxTextObject(kit, box, C::kBoxText, 60.0f, 2);
+    GameObject* ok = BoxButton(kit, box, C::kBoxOkButton, kBoxOkCaption, -150.0f, -90.0f);
+    GameObject* cancel = BoxButton(kit, box, C::kBoxCancelButton, kBoxCancelCaption, 150.0f, -90.0f);
     if (panel == nullptr || text == nullptr || ok == nullptr || cancel == nullptr)
         return nullptr;
     panel->textObject = Wrapper(text);
@@ -65,20 +82,20 @@ GameObject* ConfirmBox(WriterKit& kit)
 
 GameObject* InfoBox(WriterKit& kit)
 {
-    GameObject* box = BoxFrame(kit, C::kInfoBoxName, 280, 220);
+    GameObject* box = BoxFrame(kit, C::kInfoBoxName, 720, 460);
     if (box == nullptr)
         return nullptr;
     auto* panel = kit.Script<InfoBoxPanel>(box);
     rt::Ref<UILabel>* lines[4] = {&panel->line1, &panel->line2, &panel->line3, &panel->line4};
     for (int32_t i = 0; i < 4; ++i)
     {
-        UILabel* line = BoxText(kit, box, (C::kInfoLinePrefix + std::to_string(i + 1)).c_str(), 75.0f - 30.0f * float(i));
+        UILabel* line = BoxText(kit, box, (C::kInfoLinePrefix + std::to_string(i + 1)).c_str(), 160.0f - 50.0f * float(i));
         if (line == nullptr)
             return nullptr;
         *lines[i] = rt::Ref<UILabel>(line);
     }
-    GameObject* action = kit.Button(box, C::kBoxActionButton, kBoxOkCaption, -60.0f, -75.0f, 100, 36, kBoxDepth + 2);
-    GameObject* close = kit.Button(box, C::kBoxCloseButton, kBoxCloseCaption, 60.0f, -75.0f, 100, 36, kBoxDepth + 2);
+    GameObject* action = BoxButton(kit, box, C::kBoxActionButton, kBoxOkCaption, -150.0f, -150.0f);
+    GameObject* close = BoxButton(kit, box, C::kBoxCloseButton, kBoxCloseCaption, 150.0f, -150.0f);
     if (action == nullptr || close == nullptr)
         return nullptr;
     panel->actionButton = Wrapper(action);
@@ -86,22 +103,27 @@ GameObject* InfoBox(WriterKit& kit)
     return box;
 }
 
+// While it waits, no tap reaches the screen: its collider spans more than any screen does.
 GameObject* WaitingIndicator(WriterKit& kit)
 {
-    GameObject* box = BoxFrame(kit, C::kWaitingIndicatorName, 180, 50, kBoxDepth + 10);
-    if (box == nullptr ||
-        kit.LabelObject(box, C::kBoxText, kWaitingText, 0.0f, 0.0f, 16, 160, kBoxDepth + 11) == nullptr)
+    GameObject* box = kit.Frame(nullptr, C::kWaitingIndicatorName, 0.0f, 0.0f, 400, 100, kBoxDepth + 10);
+    if (box == nullptr || !kit.Collider(box, 4000.0f, 4000.0f) ||
+        kit.LabelObject(box, C::kBoxText, kWaitingText, 0.0f, 0.0f, kTextSize, 360, kBoxDepth + 11) == nullptr)
         return nullptr;
     return box;
 }
 
 GameObject* MainView(WriterKit& kit, int32_t view)
 {
-    GameObject* frame = kit.Frame(nullptr, "MainView" + std::to_string(view), 0.0f, 0.0f, 300, 420, 5);
-    if (frame == nullptr ||
-        kit.LabelObject(frame, C::kTitleLabel, "View " + std::to_string(view), 0.0f, 180.0f, 20, 260, 6) == nullptr)
+    // The manager places the view's root at the UI root's centre: its frame stands at the views' place.
+    GameObject* root = kit.Object("MainView" + std::to_string(view), nullptr);
+    GameObject* frame = root != nullptr ? kit.Frame(root, kMainViewFrameName, kMainViewX, kMainViewY, kMainViewWidth,
+                                                    kMainViewHeight, 5)
+                                        : nullptr;
+    if (frame == nullptr || kit.LabelObject(frame, C::kTitleLabel, "View " + std::to_string(view), 0.0f, 110.0f,
+                                            kTitleSize, kMainViewWidth - 40, 6) == nullptr)
         return nullptr;
-    return frame;
+    return root;
 }
 } // namespace
 

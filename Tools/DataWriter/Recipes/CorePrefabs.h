@@ -3,7 +3,8 @@
 // the panel and popup containers (empty objects), the five main views (a frame with its title),
 // the message box (text, action button), the confirm box (text, OK and cancel buttons), the info
 // box (four lines, action and close buttons) and the waiting indicator, each box a frame with a
-// collider that keeps taps from the screen beneath it and its behaviour's fields set.
+// collider that keeps taps from the screen beneath it (the waiting indicator's spans more than any
+// screen: nothing is tapped while it waits) and its behaviour's fields set.
 //
 // Threads: main thread. Failures: false with `error` set.
 

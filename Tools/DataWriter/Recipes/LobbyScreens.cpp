@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <iterator>
@@ -33,6 +34,10 @@ namespace N = UIAssetNames;
 constexpr int32_t kLobbyDepth = 8;
 constexpr int32_t kViewDepth = 5;
 constexpr int32_t kLobbyPanelDepth = 40;
+// A game's cell in the game list.
+constexpr float kGameCellWidth = 205.0f;
+// The web screens' entry buttons, right of the main views.
+constexpr float kLobbyEntriesX = 330.0f;
 
 // An object showing one sprite of the common atlas.
 GameObject* SpriteObject(WriterKit& kit, GameObject* parent, const std::string& name, const std::string& sprite,
@@ -49,22 +54,44 @@ GameObject* LobbyPanelFrame(WriterKit& kit, const char* name, int32_t width, int
     return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
 }
 
+// A button of the lobby's screens.
+GameObject* LobbyButton(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float x, float y,
+                        int32_t width, int32_t depth, bool active = true)
+{
+    return kit.Button(parent, name, caption, x, y, width, kButtonHeight, depth, false, active, kCaptionSize);
+}
+
+// A main view: the panel manager places its root at the UI root's centre, so its frame stands at
+// the views' place under it, with its title when it has one. Answers the frame; `root` the root.
+GameObject* ViewFrame(WriterKit& kit, const char* name, const char* title, GameObject** root)
+{
+    *root = kit.Object(name, nullptr);
+    GameObject* frame = *root != nullptr ? kit.Frame(*root, kMainViewFrameName, kMainViewX, kMainViewY, kMainViewWidth,
+                                                     kMainViewHeight, kViewDepth)
+                                         : nullptr;
+    if (frame == nullptr || (title != nullptr && kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 110.0f, kTitleSize,
+                                                                 kMainViewWidth - 40, kViewDepth + 1) == nullptr))
+        return nullptr;
+    return frame;
+}
+
 // ---- [Views] ----
 
 // The home view: the enter button standing for the four table games, the two link buttons.
 GameObject* HomeView(WriterKit& kit)
 {
-    GameObject* frame = kit.Frame(nullptr, "HomeView", 0.0f, 20.0f, 300, 250, kViewDepth);
-    auto* panel = frame ? kit.Script<ExternalLinkPanel>(frame) : nullptr;
-    GameObject* enter = frame ? kit.Button(frame, C::kEnterGamesButton, kEnterGamesCaption, 0.0f, 45.0f, 200, 70,
-                                           kViewDepth + 2)
+    GameObject* root = nullptr;
+    GameObject* frame = ViewFrame(kit, "HomeView", nullptr, &root);
+    auto* panel = frame ? kit.Script<ExternalLinkPanel>(root) : nullptr;
+    GameObject* enter = frame ? kit.Button(frame, C::kEnterGamesButton, kEnterGamesCaption, 0.0f, 45.0f, 420, 130,
+                                           kViewDepth + 2, false, true, 56)
                               : nullptr;
     auto* tag = enter ? kit.Script<GameIdTag>(enter) : nullptr;
-    GameObject* linkA = frame ? kit.Button(frame, C::kLinkButtonA, kLinkCaptions[0], -72.0f, -65.0f, 130, 36,
-                                           kViewDepth + 2)
+    GameObject* linkA = frame ? LobbyButton(kit, frame, C::kLinkButtonA, kLinkCaptions[0], -150.0f, -88.0f, 280,
+                                            kViewDepth + 2)
                               : nullptr;
-    GameObject* linkB = frame ? kit.Button(frame, C::kLinkButtonB, kLinkCaptions[1], 72.0f, -65.0f, 130, 36,
-                                           kViewDepth + 2)
+    GameObject* linkB = frame ? LobbyButton(kit, frame, C::kLinkButtonB, kLinkCaptions[1], 150.0f, -88.0f, 280,
+                                            kViewDepth + 2)
                               : nullptr;
     if (panel == nullptr || tag == nullptr || linkA == nullptr || linkB == nullptr)
         return nullptr;
@@ -74,65 +101,66 @@ GameObject* HomeView(WriterKit& kit)
     panel->enterButton = WriterKit::ManagedObject(enter);
     panel->linkButtonA = WriterKit::ManagedObject(linkA);
     panel->linkButtonB = WriterKit::ManagedObject(linkB);
-    return frame;
+    return root;
 }
 
-// The game list view: its title over a grid of two columns that the loader fills.
+// The game list view: its title over a grid of three columns that the loader fills.
 GameObject* GameListView(WriterKit& kit)
 {
-    GameObject* frame = kit.Frame(nullptr, "GameListView", 0.0f, 20.0f, 300, 250, kViewDepth);
-    GameObject* list = frame ? kit.Object(C::kGameListObject, frame, -70.0f, 60.0f) : nullptr;
+    // Three games to a row.
+    GameObject* root = nullptr;
+    GameObject* frame = ViewFrame(kit, "GameListView", kGameListTitle, &root);
+    GameObject* list = frame ? kit.Object(C::kGameListObject, frame, -kGameCellWidth, 40.0f) : nullptr;
     auto* grid = list ? kit.Script<UIGridLayout>(list) : nullptr;
-    if (grid == nullptr || kit.Script<GameListLoader>(list) == nullptr ||
-        kit.LabelObject(frame, C::kTitleLabel, kGameListTitle, 0.0f, 105.0f, 18, 240, kViewDepth + 1) == nullptr)
+    if (grid == nullptr || kit.Script<GameListLoader>(list) == nullptr)
         return nullptr;
     grid->flow = UIGridLayout::Rows;
-    grid->lineLength = 2;
-    grid->cellSizeX = 140.0f;
-    grid->cellSizeY = 60.0f;
-    return frame;
+    grid->lineLength = 3;
+    grid->cellSizeX = kGameCellWidth;
+    grid->cellSizeY = kRowStep;
+    return root;
 }
 
 // The match page (main view 2): the way to the match rooms (main view 4) and the quick match,
 // which joins a random match room at once.
 GameObject* MatchView(WriterKit& kit)
 {
-    GameObject* frame = kit.Frame(nullptr, "MatchView", 0.0f, 20.0f, 300, 250, kViewDepth);
-    if (frame == nullptr ||
-        kit.LabelObject(frame, C::kTitleLabel, kMatchViewTitle, 0.0f, 105.0f, 18, 240, kViewDepth + 1) == nullptr)
+    GameObject* root = nullptr;
+    GameObject* frame = ViewFrame(kit, "MatchView", kMatchViewTitle, &root);
+    if (frame == nullptr)
         return nullptr;
     const int32_t modes[2] = {4, 16};
     for (int i = 0; i < 2; ++i)
     {
-        GameObject* button = kit.Button(frame, C::kRoomModeButtons[i], kRoomModeCaptions[i], 0.0f, 40.0f - 70.0f * float(i),
-                                        200, 52, kViewDepth + 2);
+        GameObject* button = LobbyButton(kit, frame, C::kRoomModeButtons[i], kRoomModeCaptions[i], 0.0f,
+                                         20.0f - 100.0f * float(i), 360, kViewDepth + 2);
         auto* mode = button ? kit.Script<RoomModeButton>(button) : nullptr;
         if (mode == nullptr)
             return nullptr;
         mode->mode = modes[i];
     }
-    return frame;
+    return root;
 }
 
 // The match rooms (main view 4): a button that lists the match servers to enter.
 GameObject* MatchRoomsView(WriterKit& kit)
 {
-    GameObject* frame = kit.Frame(nullptr, "MatchRoomsView", 0.0f, 20.0f, 300, 250, kViewDepth);
-    GameObject* open = frame ? kit.Button(frame, C::kServerListButton, kMatchServersCaption, 0.0f, 20.0f, 200, 52,
-                                          kViewDepth + 2)
+    GameObject* root = nullptr;
+    GameObject* frame = ViewFrame(kit, "MatchRoomsView", kRoomModeCaptions[0], &root);
+    GameObject* open = frame ? LobbyButton(kit, frame, C::kServerListButton, kMatchServersCaption, 0.0f, -10.0f, 360,
+                                           kViewDepth + 2)
                              : nullptr;
     auto* opener = open ? kit.Script<PopupOpenButton>(open) : nullptr;
-    if (opener == nullptr ||
-        kit.LabelObject(frame, C::kTitleLabel, kRoomModeCaptions[0], 0.0f, 105.0f, 18, 240, kViewDepth + 1) == nullptr)
+    if (opener == nullptr)
         return nullptr;
     opener->button = WriterKit::ManagedObject(open);
-    return frame;
+    return root;
 }
 
 // A game: a button whose caption the loader sets to the game's name.
 GameObject* GameItem(WriterKit& kit)
 {
-    GameObject* button = kit.Button(nullptr, "GameItem", "", 0.0f, 0.0f, 130, 52, kViewDepth + 2);
+    GameObject* button = LobbyButton(kit, nullptr, "GameItem", "", 0.0f, 0.0f, int32_t(kGameCellWidth) - 10, kViewDepth + 2);
     auto* entry = button ? kit.Script<RoomEntryButton>(button) : nullptr;
     if (entry == nullptr)
         return nullptr;
@@ -145,20 +173,21 @@ GameObject* GameItem(WriterKit& kit)
 
 GameObject* SignInPanelPrefab(WriterKit& kit)
 {
-    GameObject* frame = LobbyPanelFrame(kit, "SignIn", 300, 300);
+    // Four days to a row, two rows.
+    GameObject* frame = LobbyPanelFrame(kit, "SignIn", 900, 600);
     auto* panel = frame ? kit.Script<SignInPanel>(frame) : nullptr;
-    GameObject* grid = frame ? kit.Object(C::kSignInDayGrid, frame, -105.0f, 75.0f) : nullptr;
+    GameObject* grid = frame ? kit.Object(C::kSignInDayGrid, frame, -315.0f, 130.0f) : nullptr;
     auto* layout = grid ? kit.Script<UIGridLayout>(grid) : nullptr;
-    GameObject* close = frame ? kit.Button(frame, C::kSignInCloseButton, "Close", 0.0f, -125.0f, 100, 32,
-                                           kLobbyPanelDepth + 2)
+    GameObject* close = frame ? LobbyButton(kit, frame, C::kSignInCloseButton, "Close", 0.0f, -240.0f, 240,
+                                            kLobbyPanelDepth + 2)
                               : nullptr;
     if (panel == nullptr || layout == nullptr || close == nullptr ||
-        kit.LabelObject(frame, C::kTitleLabel, kSignInTitle, 0.0f, 130.0f, 18, 240, kLobbyPanelDepth + 1) == nullptr)
+        kit.LabelObject(frame, C::kTitleLabel, kSignInTitle, 0.0f, 255.0f, kTitleSize, 800, kLobbyPanelDepth + 1) == nullptr)
         return nullptr;
     layout->flow = UIGridLayout::Rows;
     layout->lineLength = 4;
-    layout->cellSizeX = 70.0f;
-    layout->cellSizeY = 95.0f;
+    layout->cellSizeX = 210.0f;
+    layout->cellSizeY = 200.0f;
     panel->dayGrid = WriterKit::ManagedObject(grid);
     panel->closeButton = WriterKit::ManagedObject(close);
     return frame;
@@ -171,24 +200,24 @@ GameObject* SignInDayPrefab(WriterKit& kit)
     constexpr int32_t depth = kLobbyPanelDepth + 2;
     GameObject* cell = kit.Object("SignInDay", nullptr);
     auto* item = cell ? kit.Script<SignInDayItem>(cell) : nullptr;
-    GameObject* title = cell ? kit.LabelObject(cell, "Title", "", 0.0f, 36.0f, 12, 64, depth + 2) : nullptr;
-    GameObject* button = cell ? kit.Object(C::kSignInDayButton, cell, 0.0f, 2.0f) : nullptr;
-    GameObject* index = button ? kit.LabelObject(button, C::kSignInIndexLabel, "", 22.0f, -16.0f, 10, 16, depth + 3)
+    GameObject* title = cell ? kit.LabelObject(cell, "Title", "", 0.0f, 78.0f, kSmallTextSize, 190, depth + 2) : nullptr;
+    GameObject* button = cell ? kit.Object(C::kSignInDayButton, cell, 0.0f, 4.0f) : nullptr;
+    GameObject* index = button ? kit.LabelObject(button, C::kSignInIndexLabel, "", 62.0f, -36.0f, 20, 32, depth + 3)
                                : nullptr;
-    GameObject* amount = cell ? kit.LabelObject(cell, "Amount", "", 0.0f, -36.0f, 11, 66, depth + 2) : nullptr;
-    GameObject* stamp = button ? SpriteObject(kit, button, C::kSignInStamp, N::kSignedStamp, 18.0f, 14.0f, 18,
+    GameObject* amount = cell ? kit.LabelObject(cell, "Amount", "", 0.0f, -76.0f, kSmallTextSize, 196, depth + 2) : nullptr;
+    GameObject* stamp = button ? SpriteObject(kit, button, C::kSignInStamp, N::kSignedStamp, 56.0f, 30.0f, 36,
                                               depth + 4, false)
                                : nullptr;
-    GameObject* hint = button ? SpriteObject(kit, button, C::kSignInHint, N::kSignHint, -20.0f, 14.0f, 14, depth + 4,
+    GameObject* hint = button ? SpriteObject(kit, button, C::kSignInHint, N::kSignHint, -62.0f, 30.0f, 28, depth + 4,
                                              true)
                               : nullptr;
-    GameObject* mark = cell ? SpriteObject(kit, cell, "SignedMark", N::kFinishedMark, 0.0f, 2.0f, 40, depth + 5, false)
+    GameObject* mark = cell ? SpriteObject(kit, cell, "SignedMark", N::kFinishedMark, 0.0f, 4.0f, 80, depth + 5, false)
                             : nullptr;
-    GameObject* extra = cell ? kit.Object("MemberExtra", cell, 0.0f, 22.0f, false) : nullptr;
+    GameObject* extra = cell ? kit.Object("MemberExtra", cell, 0.0f, 46.0f, false) : nullptr;
     if (item == nullptr || title == nullptr || button == nullptr || index == nullptr || amount == nullptr ||
         stamp == nullptr || hint == nullptr || mark == nullptr || extra == nullptr ||
-        kit.Sprite(button, N::kButton, 62, 50, depth) == nullptr || !kit.Collider(button, 62.0f, 50.0f) ||
-        kit.LabelObject(extra, "Text", "x2", 0.0f, 0.0f, 10, 30, depth + 4) == nullptr)
+        kit.Sprite(button, N::kButton, 170, 110, depth) == nullptr || !kit.Collider(button, 170.0f, 110.0f) ||
+        kit.LabelObject(extra, "Text", "x2", 0.0f, 0.0f, 20, 60, depth + 4) == nullptr)
         return nullptr;
     item->itemIcons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(5);
     item->currencyIcons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(2);
@@ -197,7 +226,7 @@ GameObject* SignInDayPrefab(WriterKit& kit)
         const int32_t kind = N::kRewardIconKinds[i];
         const std::string sprite =
             kind >= 3000 ? N::kRewardIconPrefix + std::to_string(kind) : N::kPropPrefix + std::to_string(kind);
-        GameObject* icon = SpriteObject(kit, button, "Reward" + std::to_string(kind), sprite, 0.0f, 0.0f, 32,
+        GameObject* icon = SpriteObject(kit, button, "Reward" + std::to_string(kind), sprite, 0.0f, 0.0f, 60,
                                         depth + 1, false);
         if (icon == nullptr)
             return nullptr;
@@ -220,11 +249,14 @@ GameObject* SignInDayPrefab(WriterKit& kit)
 // A panel that closes when tapped.
 GameObject* NoticePanel(WriterKit& kit, const char* name, const char* title, const char* text, bool closes)
 {
-    GameObject* frame = LobbyPanelFrame(kit, name, 260, 150);
-    if (frame == nullptr || (closes && kit.Script<PanelCloseButton>(frame) == nullptr) ||
-        kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 45.0f, 18, 220, kLobbyPanelDepth + 1) == nullptr ||
-        kit.LabelObject(frame, "Text", text, 0.0f, -5.0f, 13, 230, kLobbyPanelDepth + 1) == nullptr)
+    GameObject* frame = LobbyPanelFrame(kit, name, 680, 300);
+    GameObject* line = frame ? kit.LabelObject(frame, "Text", text, 0.0f, -10.0f, kTextSize, 620, kLobbyPanelDepth + 1)
+                             : nullptr;
+    if (line == nullptr || (closes && kit.Script<PanelCloseButton>(frame) == nullptr) ||
+        kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 90.0f, kTitleSize, 620, kLobbyPanelDepth + 1) == nullptr)
         return nullptr;
+    // The text wraps over two lines before it shrinks.
+    kit.ScriptOn<UILabel>(line)->heightValue = 2 * (kTextSize + 8);
     return frame;
 }
 
@@ -233,23 +265,25 @@ GameObject* NoticePanel(WriterKit& kit, const char* name, const char* title, con
 // The top bar: avatar, nickname, score, member badge and back button.
 bool TopBar(WriterKit& kit, GameObject* home, LobbyHomePanel& panel)
 {
-    GameObject* bar = kit.Frame(home, "TopBar", 0.0f, 185.0f, 310, 58, kLobbyDepth);
-    GameObject* avatarObject = bar ? kit.Object(C::kLobbyAvatar, bar, -125.0f, 0.0f) : nullptr;
+    // Along the top edge, the avatar at its left end and the back button at its right.
+    GameObject* bar = kit.Frame(home, "TopBar", 0.0f, 256.0f, int32_t(2.0f * kSafeHalfWidth), 112, kLobbyDepth);
+    GameObject* avatarObject = bar ? kit.Object(C::kLobbyAvatar, bar, -kSafeHalfWidth + 56.0f, 0.0f) : nullptr;
     auto* avatar = avatarObject ? kit.Script<UITextureWidget>(avatarObject) : nullptr;
-    GameObject* nickname = bar ? kit.LabelObject(bar, C::kLobbyNickname, "", -25.0f, 11.0f, 16, 150, kLobbyDepth + 2)
+    GameObject* nickname = bar ? kit.LabelObject(bar, C::kLobbyNickname, "", -230.0f, 20.0f, 32, 280, kLobbyDepth + 2)
                                : nullptr;
-    GameObject* score = bar ? kit.LabelObject(bar, C::kLobbyScore, "", -25.0f, -12.0f, 14, 150, kLobbyDepth + 2) : nullptr;
-    GameObject* badge = bar ? SpriteObject(kit, bar, C::kLobbyMemberBadge, N::kBadgeMark, -92.0f, -16.0f, 18,
-                                           kLobbyDepth + 3, false)
+    GameObject* score = bar ? kit.LabelObject(bar, C::kLobbyScore, "", -230.0f, -22.0f, kTextSize, 280, kLobbyDepth + 2)
                             : nullptr;
-    GameObject* back = bar ? kit.Button(bar, C::kLobbyBackButton, kLobbyBackCaption, 112.0f, 0.0f, 72, 34,
-                                        kLobbyDepth + 2, false, false)
+    GameObject* badge = bar ? SpriteObject(kit, bar, C::kLobbyMemberBadge, N::kBadgeMark, -kSafeHalfWidth + 90.0f,
+                                           -32.0f, 30, kLobbyDepth + 3, false)
+                            : nullptr;
+    GameObject* back = bar ? LobbyButton(kit, bar, C::kLobbyBackButton, kLobbyBackCaption, kSafeHalfWidth - 90.0f,
+                                         0.0f, 160, kLobbyDepth + 2, false)
                            : nullptr;
     if (avatar == nullptr || nickname == nullptr || score == nullptr || badge == nullptr || back == nullptr ||
-        !kit.Collider(avatarObject, 46.0f, 46.0f))
+        !kit.Collider(avatarObject, float(kTapSide), float(kTapSide)))
         return false;
-    avatar->widthValue = 46;
-    avatar->heightValue = 46;
+    avatar->widthValue = kTapSide;
+    avatar->heightValue = kTapSide;
     avatar->depth = kLobbyDepth + 2;
     panel.avatarObject = WriterKit::ManagedObject(avatarObject);
     panel.nicknameLabel = kit.LabelOn(nickname);
@@ -263,13 +297,13 @@ bool TopBar(WriterKit& kit, GameObject* home, LobbyHomePanel& panel)
 template <class Bar>
 bool TransferBar(WriterKit& kit, GameObject* home, const char* name, float y, int32_t maxWidth)
 {
-    GameObject* holder = kit.Object(name, home, 0.0f, y);
+    GameObject* holder = kit.Object(name, home, 80.0f, y);
     auto* bar = holder ? kit.Script<Bar>(holder) : nullptr;
     GameObject* container = holder ? kit.Object("Container", holder, 0.0f, 0.0f, false) : nullptr;
     GameObject* fill = container ? kit.Object(C::kBarFill, container, -float(maxWidth) / 2.0f, 0.0f) : nullptr;
-    UIAtlasSprite* fillSprite = fill ? kit.Sprite(fill, N::kButton, 2, 12, kLobbyDepth + 5) : nullptr;
-    GameObject* percent = container ? kit.LabelObject(container, C::kBarPercent, "0%", float(maxWidth) / 2.0f + 18.0f,
-                                                      0.0f, 11, 36, kLobbyDepth + 6)
+    UIAtlasSprite* fillSprite = fill ? kit.Sprite(fill, N::kButton, 2, 20, kLobbyDepth + 5) : nullptr;
+    GameObject* percent = container ? kit.LabelObject(container, C::kBarPercent, "0%", float(maxWidth) / 2.0f + 30.0f,
+                                                      0.0f, 20, 70, kLobbyDepth + 6)
                                     : nullptr;
     if (bar == nullptr || fillSprite == nullptr || percent == nullptr)
         return false;
@@ -324,12 +358,13 @@ bool AddLobbyScene(ObjectFileBuilder& builder, WriterKit& kit, GameObject* root,
     rt::Ref<OlvexEngine::GameObject>* buttons[C::kLobbyButtonCount] = {
         &panel->button1, &panel->button2, &panel->button3, &panel->button4, &panel->button5,
         &panel->button6, &panel->button7, &panel->button8, &panel->button9, &panel->button10};
+    // Two rows of five along the bottom edge.
     for (int32_t i = 0; i < C::kLobbyButtonCount; ++i)
     {
-        const float x = -124.0f + 62.0f * float(i % 5);
-        const float y = i < 5 ? -133.0f : -170.0f;
-        GameObject* button = kit.Button(home, C::kLobbyButtons[i], C::kLobbyButtonCaptions[i], x, y, 58, 32,
-                                        kLobbyDepth + 1);
+        const float x = -376.0f + 188.0f * float(i % 5);
+        const float y = i < 5 ? -170.0f : -266.0f;
+        GameObject* button = LobbyButton(kit, home, C::kLobbyButtons[i], C::kLobbyButtonCaptions[i], x, y, 180,
+                                         kLobbyDepth + 1);
         if (button == nullptr)
         {
             *error = "a lobby button was not made";
@@ -337,9 +372,11 @@ bool AddLobbyScene(ObjectFileBuilder& builder, WriterKit& kit, GameObject* root,
         }
         *buttons[i] = WriterKit::ManagedObject(button);
     }
-    if (!TransferBar<AvatarDownloadBar>(kit, home, C::kDownloadBarObject, 140.0f, AvatarDownloadBar::kMaxWidth) ||
-        !TransferBar<AvatarUploadBar>(kit, home, C::kUploadBarObject, 124.0f, AvatarUploadBar::kMaxWidth) ||
-        AddWebEntryButtons(kit, root, 0.0f, -212.0f) == nullptr)
+    // The transfer bars in the top bar, right of the player; the web screens' entries right of the
+    // main views.
+    if (!TransferBar<AvatarDownloadBar>(kit, home, C::kDownloadBarObject, 276.0f, AvatarDownloadBar::kMaxWidth) ||
+        !TransferBar<AvatarUploadBar>(kit, home, C::kUploadBarObject, 240.0f, AvatarUploadBar::kMaxWidth) ||
+        AddWebEntryButtons(kit, root, kLobbyEntriesX, kMainViewY) == nullptr)
     {
         *error = "the lobby's bars or entry buttons were not made";
         return false;

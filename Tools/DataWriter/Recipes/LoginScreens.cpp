@@ -8,11 +8,14 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
+#include "Game/Screens/Rooms/RoomLists.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <type_traits>
@@ -34,12 +37,13 @@ rt::Ref<OlvexEngine::GameObject> LoginObjectRef(GameObject* go)
 GameObject* StartupFailurePrefab(WriterKit& kit)
 {
     constexpr int32_t depth = 100;
-    GameObject* frame = kit.Frame(nullptr, "StartupFailure", 0.0f, 0.0f, 280, 170, depth);
-    if (frame == nullptr || !kit.Collider(frame, 280.0f, 170.0f) ||
-        kit.LabelObject(frame, C::kBoxText, kStartupFailureText, 0.0f, 50.0f, 16, 250, depth + 1) == nullptr)
+    GameObject* frame = kit.Frame(nullptr, "StartupFailure", 0.0f, 0.0f, 640, 340, depth);
+    if (frame == nullptr || !kit.Collider(frame, 640.0f, 340.0f) ||
+        kit.LabelObject(frame, C::kBoxText, kStartupFailureText, 0.0f, 100.0f, kTextSize, 580, depth + 1) == nullptr)
         return nullptr;
-    GameObject* step = kit.LabelObject(frame, C::kStartupFailureStep, std::string(), 0.0f, 10.0f, 16, 250, depth + 1);
-    GameObject* quit = kit.Button(frame, C::kStartupFailureQuit, kStartupQuitCaption, 0.0f, -50.0f, 120, 36, depth + 2);
+    GameObject* step = kit.LabelObject(frame, C::kStartupFailureStep, std::string(), 0.0f, 30.0f, kTextSize, 580, depth + 1);
+    GameObject* quit = kit.Button(frame, C::kStartupFailureQuit, kStartupQuitCaption, 0.0f, -100.0f, 240, kButtonHeight,
+                                  depth + 2, false, true, kCaptionSize);
     auto* panel = kit.Script<StartupFailurePanel>(frame);
     if (step == nullptr || quit == nullptr || panel == nullptr)
         return nullptr;
@@ -47,6 +51,11 @@ GameObject* StartupFailurePrefab(WriterKit& kit)
     panel->stepLabelObject = LoginObjectRef(step);
     return frame;
 }
+
+// The forms: a frame of kFormWidth, its inputs in up to two columns, its buttons in a row below.
+constexpr int32_t kFormWidth = 860;
+constexpr int32_t kFormInputWidth = 380;
+constexpr float kFormColumn = 200.0f;
 
 rt::Ref<UIInput> InputRef(WriterKit& kit, GameObject* go)
 {
@@ -57,27 +66,44 @@ rt::Ref<UIInput> InputRef(WriterKit& kit, GameObject* go)
 GameObject* FormFrame(WriterKit& kit, const char* name, const char* title, int32_t height)
 {
     constexpr int32_t depth = 100;
-    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, 280, height, depth);
-    if (frame == nullptr || !kit.Collider(frame, 280.0f, float(height)) ||
-        kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, height / 2.0f - 22.0f, 18, 250, depth + 1) == nullptr)
+    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, kFormWidth, height, depth);
+    if (frame == nullptr || !kit.Collider(frame, float(kFormWidth), float(height)) ||
+        kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, height / 2.0f - 40.0f, kTitleSize, kFormWidth - 60,
+                        depth + 1) == nullptr)
         return nullptr;
     return frame;
 }
 
-GameObject* FormInput(WriterKit& kit, GameObject* parent, const char* name, const char* placeholder, float y,
-                      bool password = false)
+// An input box of a form, `x` from its centre (two columns at -kFormColumn and kFormColumn).
+GameObject* FormInput(WriterKit& kit, GameObject* parent, const char* name, const char* placeholder, float x, float y,
+                      bool password = false, int32_t width = kFormInputWidth)
 {
-    return kit.InputBox(parent, name, placeholder, 0.0f, y, 220, 32, 102, password);
+    return kit.InputBox(parent, name, placeholder, x, y, width, kInputHeight, 102, password);
+}
+
+GameObject* FormButton(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float x, float y,
+                       int32_t width = 240)
+{
+    return kit.Button(parent, name, caption, x, y, width, kButtonHeight, 102, false, true, kCaptionSize);
+}
+
+// The way out of a form the panel manager opened: a close button in its upper right corner, a
+// square of a finger's size, that closes the panel.
+bool FormClose(WriterKit& kit, GameObject* frame, int32_t height)
+{
+    const float x = kFormWidth / 2.0f - kTapSide / 2.0f - 16.0f, y = height / 2.0f - kTapSide / 2.0f - 16.0f;
+    GameObject* close = kit.Button(frame, C::kBoxCloseButton, "X", x, y, kTapSide, kTapSide, 102, false, true, 40);
+    return close != nullptr && kit.Script<PanelCloseButton>(close) != nullptr;
 }
 
 // The update prompts: a text, update and (for the optional one) later.
 GameObject* UpdatePromptPrefab(WriterKit& kit, const char* name, bool later)
 {
-    GameObject* frame = FormFrame(kit, name, kUpdateTitleText, 170);
-    if (frame == nullptr || kit.LabelObject(frame, C::kBoxText, kUpdateText, 0.0f, 15.0f, 16, 250, 101) == nullptr)
+    GameObject* frame = FormFrame(kit, name, kUpdateTitleText, 340);
+    if (frame == nullptr || kit.LabelObject(frame, C::kBoxText, kUpdateText, 0.0f, 30.0f, kTextSize, 760, 101) == nullptr)
         return nullptr;
-    GameObject* update = kit.Button(frame, C::kUpdateButton, kUpdateCaptionText, later ? -60.0f : 0.0f, -50.0f, 100, 34, 102);
-    GameObject* wait = later ? kit.Button(frame, C::kLaterButton, kLaterCaptionText, 60.0f, -50.0f, 100, 34, 102) : nullptr;
+    GameObject* update = FormButton(kit, frame, C::kUpdateButton, kUpdateCaptionText, later ? -140.0f : 0.0f, -90.0f);
+    GameObject* wait = later ? FormButton(kit, frame, C::kLaterButton, kLaterCaptionText, 140.0f, -90.0f) : nullptr;
     auto* panel = kit.Script<UpdatePromptPanel>(frame);
     if (update == nullptr || (later && wait == nullptr) || panel == nullptr)
         return nullptr;
@@ -88,17 +114,21 @@ GameObject* UpdatePromptPrefab(WriterKit& kit, const char* name, bool later)
 
 GameObject* RegisterPrefab(WriterKit& kit, bool identity)
 {
-    GameObject* frame = FormFrame(kit, identity ? "RegisterIdentity" : "Register", kRegisterTitleText, identity ? 330 : 250);
+    // The account and its password on the left, the name, the id and the password again on the right
+    // (the password again under the account without an identity).
+    const int32_t height = identity ? 520 : 440;
+    GameObject* frame = FormFrame(kit, identity ? "RegisterIdentity" : "Register", kRegisterTitleText, height);
     const float top = identity ? 110.0f : 70.0f;
-    GameObject* account = frame ? FormInput(kit, frame, C::kFormAccountInput, kAccountPlaceholderText, top) : nullptr;
-    GameObject* password = frame ? FormInput(kit, frame, C::kFormPasswordInput, kPasswordPlaceholderText, top - 40.0f, true) : nullptr;
-    GameObject* name = identity && frame ? FormInput(kit, frame, C::kFormNameInput, kNamePlaceholderText, top - 80.0f) : nullptr;
-    GameObject* id = identity && frame ? FormInput(kit, frame, C::kFormIdInput, kIdPlaceholderText, top - 120.0f) : nullptr;
-    const float confirmY = identity ? top - 160.0f : top - 80.0f;
-    GameObject* confirm = frame ? FormInput(kit, frame, C::kFormConfirmInput, kConfirmPlaceholderText, confirmY, true) : nullptr;
-    GameObject* submit = frame ? kit.Button(frame, C::kFormSubmitButton, kRegisterCaptionText, 0.0f, confirmY - 48.0f, 120, 34, 102) : nullptr;
+    const float l = -kFormColumn, r = kFormColumn;
+    GameObject* account = frame ? FormInput(kit, frame, C::kFormAccountInput, kAccountPlaceholderText, l, top) : nullptr;
+    GameObject* password = frame ? FormInput(kit, frame, C::kFormPasswordInput, kPasswordPlaceholderText, r, top, true) : nullptr;
+    GameObject* name = identity && frame ? FormInput(kit, frame, C::kFormNameInput, kNamePlaceholderText, l, top - 90.0f) : nullptr;
+    GameObject* id = identity && frame ? FormInput(kit, frame, C::kFormIdInput, kIdPlaceholderText, r, top - 90.0f) : nullptr;
+    const float confirmY = identity ? top - 180.0f : top - 90.0f;
+    GameObject* confirm = frame ? FormInput(kit, frame, C::kFormConfirmInput, kConfirmPlaceholderText, 0.0f, confirmY, true) : nullptr;
+    GameObject* submit = frame ? FormButton(kit, frame, C::kFormSubmitButton, kRegisterCaptionText, 0.0f, confirmY - 100.0f) : nullptr;
     if (account == nullptr || password == nullptr || confirm == nullptr || submit == nullptr ||
-        (identity && (name == nullptr || id == nullptr)))
+        (identity && (name == nullptr || id == nullptr)) || !FormClose(kit, frame, height))
         return nullptr;
     AccountRegisterPanel* panel = identity ? kit.Script<IdentityRegisterPanel>(frame) : kit.Script<AccountRegisterPanel>(frame);
     if (panel == nullptr)
@@ -121,16 +151,16 @@ GameObject* RegisterPrefab(WriterKit& kit, bool identity)
 template <class Panel>
 GameObject* ResetPrefab(WriterKit& kit, const char* name, const char* ownerPlaceholder)
 {
-    GameObject* frame = FormFrame(kit, name, kResetTitleText, 250);
+    GameObject* frame = FormFrame(kit, name, kResetTitleText, 420);
     GameObject* one = frame ? kit.Object(C::kFormStepOne, frame) : nullptr;
     GameObject* two = frame ? kit.Object(C::kFormStepTwo, frame, 0.0f, 0.0f, false) : nullptr;
-    GameObject* owner = one ? FormInput(kit, one, C::kFormAccountInput, ownerPlaceholder, 70.0f) : nullptr;
-    GameObject* code = one ? kit.InputBox(one, C::kFormCodeInput, kCodePlaceholderText, -40.0f, 30.0f, 140, 32, 102) : nullptr;
-    GameObject* codeButton = one ? kit.Button(one, C::kFormCodeButton, kCodeCaptionText, 75.0f, 30.0f, 70, 32, 102) : nullptr;
-    GameObject* password = two ? FormInput(kit, two, C::kFormPasswordInput, kNewPasswordPlaceholderText, 70.0f, true) : nullptr;
-    GameObject* confirm = two ? FormInput(kit, two, C::kFormConfirmInput, kConfirmPlaceholderText, 30.0f, true) : nullptr;
-    GameObject* ok = frame ? kit.Button(frame, C::kFormSubmitButton, kConfirmCaptionText, -60.0f, -40.0f, 100, 34, 102) : nullptr;
-    GameObject* back = frame ? kit.Button(frame, C::kFormBackButton, kBackCaptionText, 60.0f, -40.0f, 100, 34, 102) : nullptr;
+    GameObject* owner = one ? FormInput(kit, one, C::kFormAccountInput, ownerPlaceholder, 0.0f, 80.0f, false, 780) : nullptr;
+    GameObject* code = one ? FormInput(kit, one, C::kFormCodeInput, kCodePlaceholderText, -kFormColumn, -10.0f) : nullptr;
+    GameObject* codeButton = one ? FormButton(kit, one, C::kFormCodeButton, kCodeCaptionText, kFormColumn, -10.0f) : nullptr;
+    GameObject* password = two ? FormInput(kit, two, C::kFormPasswordInput, kNewPasswordPlaceholderText, -kFormColumn, 35.0f, true) : nullptr;
+    GameObject* confirm = two ? FormInput(kit, two, C::kFormConfirmInput, kConfirmPlaceholderText, kFormColumn, 35.0f, true) : nullptr;
+    GameObject* ok = frame ? FormButton(kit, frame, C::kFormSubmitButton, kConfirmCaptionText, -140.0f, -130.0f) : nullptr;
+    GameObject* back = frame ? FormButton(kit, frame, C::kFormBackButton, kBackCaptionText, 140.0f, -130.0f) : nullptr;
     auto* panel = frame ? kit.Script<Panel>(frame) : nullptr;
     if (owner == nullptr || code == nullptr || codeButton == nullptr || password == nullptr || confirm == nullptr ||
         ok == nullptr || back == nullptr || panel == nullptr)
@@ -152,13 +182,13 @@ GameObject* ResetPrefab(WriterKit& kit, const char* name, const char* ownerPlace
 
 GameObject* AccountMenuPrefab(WriterKit& kit)
 {
-    GameObject* frame = FormFrame(kit, "AccountMenu", kAccountMenuTitleText, 170);
-    GameObject* first = frame ? kit.Button(frame, "IdentityButton", kIdentityCaptionText, 0.0f, 20.0f, 180, 34, 102) : nullptr;
-    GameObject* second = frame ? kit.Button(frame, "PasswordButton", kPasswordCaptionText, 0.0f, -25.0f, 180, 34, 102) : nullptr;
-    GameObject* mark = frame ? kit.Object(C::kVerifiedMark, frame, 110.0f, 20.0f, false) : nullptr;
+    GameObject* frame = FormFrame(kit, "AccountMenu", kAccountMenuTitleText, 300);
+    GameObject* first = frame ? FormButton(kit, frame, "IdentityButton", kIdentityCaptionText, -180.0f, -30.0f, 320) : nullptr;
+    GameObject* second = frame ? FormButton(kit, frame, "PasswordButton", kPasswordCaptionText, 180.0f, -30.0f, 320) : nullptr;
+    GameObject* mark = frame ? kit.Object(C::kVerifiedMark, frame, -180.0f, 40.0f, false) : nullptr;
     auto* panel = frame ? kit.Script<AccountMenuPanel>(frame) : nullptr;
-    if (first == nullptr || second == nullptr || mark == nullptr || kit.Sprite(mark, N::kButton, 16, 16, 103) == nullptr ||
-        panel == nullptr)
+    if (first == nullptr || second == nullptr || mark == nullptr || kit.Sprite(mark, N::kButton, 32, 32, 103) == nullptr ||
+        panel == nullptr || !FormClose(kit, frame, 300))
         return nullptr;
     panel->firstButton = LoginObjectRef(first);
     panel->secondButton = LoginObjectRef(second);
@@ -168,11 +198,11 @@ GameObject* AccountMenuPrefab(WriterKit& kit)
 
 GameObject* TwoInputFormPrefab(WriterKit& kit)
 {
-    GameObject* frame = FormFrame(kit, "TwoInputForm", kFormTitleText, 210);
-    GameObject* first = frame ? FormInput(kit, frame, "FirstInput", kFirstPlaceholderText, 45.0f) : nullptr;
-    GameObject* second = frame ? FormInput(kit, frame, "SecondInput", kSecondPlaceholderText, 5.0f) : nullptr;
-    GameObject* submit = frame ? kit.Button(frame, C::kFormSubmitButton, kConfirmCaptionText, -60.0f, -50.0f, 100, 34, 102) : nullptr;
-    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, kBackCaptionText, 60.0f, -50.0f, 100, 34, 102) : nullptr;
+    GameObject* frame = FormFrame(kit, "TwoInputForm", kFormTitleText, 340);
+    GameObject* first = frame ? FormInput(kit, frame, "FirstInput", kFirstPlaceholderText, -kFormColumn, 20.0f) : nullptr;
+    GameObject* second = frame ? FormInput(kit, frame, "SecondInput", kSecondPlaceholderText, kFormColumn, 20.0f) : nullptr;
+    GameObject* submit = frame ? FormButton(kit, frame, C::kFormSubmitButton, kConfirmCaptionText, -140.0f, -90.0f) : nullptr;
+    GameObject* close = frame ? FormButton(kit, frame, C::kBoxCloseButton, kBackCaptionText, 140.0f, -90.0f) : nullptr;
     auto* panel = frame ? kit.Script<TwoInputFormPanel>(frame) : nullptr;
     if (first == nullptr || second == nullptr || submit == nullptr || close == nullptr || panel == nullptr)
         return nullptr;
@@ -183,16 +213,17 @@ GameObject* TwoInputFormPrefab(WriterKit& kit)
     return frame;
 }
 
-// A check box: a frame sprite with a collider, its check mark (shown while on) and a label.
+// A check box: a frame sprite, its check mark (shown while on) and a label beside it; the finger's
+// target around the box is wider than the box itself.
 GameObject* CheckBox(WriterKit& kit, GameObject* parent, const char* name, const char* text, float x, float y, int32_t depth)
 {
     GameObject* box = kit.Object(name, parent, x, y);
     GameObject* mark = box ? kit.Object("Check", box) : nullptr;
-    UIAtlasSprite* markSprite = mark ? kit.Sprite(mark, N::kButton, 12, 12, depth + 1) : nullptr;
+    UIAtlasSprite* markSprite = mark ? kit.Sprite(mark, N::kButton, 28, 28, depth + 1) : nullptr;
     auto* toggle = box ? kit.Script<UIToggleSwitch>(box) : nullptr;
-    if (box == nullptr || kit.Sprite(box, N::kFrame, 18, 18, depth) == nullptr || !kit.Collider(box, 18.0f, 18.0f) ||
-        markSprite == nullptr || toggle == nullptr ||
-        kit.LabelObject(box, C::kCaptionChild, text, 70.0f, 0.0f, 14, 120, depth) == nullptr)
+    if (box == nullptr || kit.Sprite(box, N::kFrame, 44, 44, depth) == nullptr ||
+        !kit.Collider(box, float(kTapSide), float(kTapSide)) || markSprite == nullptr || toggle == nullptr ||
+        kit.LabelObject(box, C::kCaptionChild, text, 160.0f, 0.0f, kTextSize, 240, depth) == nullptr)
         return nullptr;
     toggle->activeSprite = rt::Ref<UIWidgetBase>(markSprite);
     toggle->instantTween = true;
@@ -203,21 +234,27 @@ GameObject* CheckBox(WriterKit& kit, GameObject* parent, const char* name, const
 GameObject* AddLoginFrame(WriterKit& kit, GameObject* root, float y, bool shown, std::string* error)
 {
     // Made inactive (when hidden) before anything joins it, so nothing under it is ever woken here.
+    // The boxes and the show-password box on the left, the two ways in on the right, the other
+    // accounts' buttons in a row along the bottom.
     GameObject* frame = kit.Object(C::kLoginFrame, root, 0.0f, y, shown);
-    GameObject* title = kit.Sprite(frame, N::kFrame, 280, 290, 10)
-                            ? kit.LabelObject(frame, C::kTitleLabel, kLoginTitleText, 0.0f, 118.0f, 22, 240, 11, true)
+    GameObject* title = kit.Sprite(frame, N::kFrame, 840, 440, 10)
+                            ? kit.LabelObject(frame, C::kTitleLabel, kLoginTitleText, 0.0f, 178.0f, 40, 760, 11, true)
                             : nullptr;
-    GameObject* account = kit.InputBox(frame, C::kAccountInput, kAccountPlaceholderText, 0.0f, 75.0f, 220, 34, 12);
-    GameObject* password = kit.InputBox(frame, C::kPasswordInput, kPasswordPlaceholderText, 0.0f, 32.0f, 220, 34, 12, true);
-    GameObject* show = CheckBox(kit, frame, C::kShowPasswordToggle, kShowPasswordText, -100.0f, 2.0f, 12);
-    GameObject* login = kit.Button(frame, C::kLoginButton, kLoginCaptionText, -60.0f, -32.0f, 100, 36, 12);
-    GameObject* quick = kit.Button(frame, C::kQuickStartButton, kQuickStartCaptionText, 60.0f, -32.0f, 100, 36, 12);
-    GameObject* enrol = kit.Button(frame, C::kRegisterButton, kRegisterCaptionText, -88.0f, -76.0f, 80, 30, 12);
-    GameObject* reset = kit.Button(frame, C::kResetButton, kResetCaptionText, 0.0f, -76.0f, 80, 30, 12);
-    GameObject* wechat = kit.Button(frame, C::kWechatButton, kWechatCaptionText, 88.0f, -76.0f, 80, 30, 12);
+    auto button = [&](const char* name, const char* caption, float x, float atY, int32_t width) {
+        return kit.Button(frame, name, caption, x, atY, width, kButtonHeight, 12, false, true, kCaptionSize);
+    };
+    GameObject* account = kit.InputBox(frame, C::kAccountInput, kAccountPlaceholderText, -170.0f, 95.0f, 440, kInputHeight, 12);
+    GameObject* password =
+        kit.InputBox(frame, C::kPasswordInput, kPasswordPlaceholderText, -170.0f, 10.0f, 440, kInputHeight, 12, true);
+    GameObject* show = CheckBox(kit, frame, C::kShowPasswordToggle, kShowPasswordText, -346.0f, -72.0f, 12);
+    GameObject* login = button(C::kLoginButton, kLoginCaptionText, 250.0f, 95.0f, 280);
+    GameObject* quick = button(C::kQuickStartButton, kQuickStartCaptionText, 250.0f, 0.0f, 280);
+    GameObject* enrol = button(C::kRegisterButton, kRegisterCaptionText, -260.0f, -160.0f, 240);
+    GameObject* reset = button(C::kResetButton, kResetCaptionText, 0.0f, -160.0f, 240);
+    GameObject* wechat = button(C::kWechatButton, kWechatCaptionText, 260.0f, -160.0f, 240);
     // Hidden until a logon is in flight.
-    GameObject* connecting = kit.Object(C::kConnectingIndicator, frame, 0.0f, -118.0f, false);
-    UILabel* connectingLabel = kit.Label(connecting, kConnectingText, 16, 240, 20);
+    GameObject* connecting = kit.Object(C::kConnectingIndicator, frame, 250.0f, -72.0f, false);
+    UILabel* connectingLabel = kit.Label(connecting, kConnectingText, kTextSize, 300, 36);
     auto* panel = kit.Script<LoginPanel>(frame);
     if (title == nullptr || account == nullptr || password == nullptr || show == nullptr || login == nullptr ||
         quick == nullptr || enrol == nullptr || reset == nullptr || wechat == nullptr || connectingLabel == nullptr ||
@@ -242,13 +279,16 @@ GameObject* AddLoginFrame(WriterKit& kit, GameObject* root, float y, bool shown,
 bool AddStartupScreen(WriterKit& kit, GameObject* root, float y, GameObject* services, GameObject* content,
                       std::string* error)
 {
-    // The bar's fill grows rightwards from the track's left edge.
-    GameObject* frame = kit.Frame(root, C::kStartupScreen, 0.0f, y, kStartupBarWidth + 14, 70, 10);
-    GameObject* bar = frame ? kit.Object(C::kProgressBar, frame, 0.0f, -12.0f) : nullptr;
+    // The bar's fill grows rightwards from the track's left edge, twice as large on the screen.
+    GameObject* frame = kit.Frame(root, C::kStartupScreen, 0.0f, y, 2 * kStartupBarWidth + 40, 96, 10);
+    GameObject* bar = frame ? kit.Object(C::kProgressBar, frame, 0.0f, -22.0f) : nullptr;
+    if (bar != nullptr)
+        static_cast<Transform*>(bar->FindTransform())->SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
     UIAtlasSprite* track = bar ? kit.Sprite(bar, N::kFrame, kStartupBarWidth, 16, 11) : nullptr;
     GameObject* fill = bar ? kit.Object(C::kProgressFill, bar, -kStartupBarWidth / 2.0f, 0.0f) : nullptr;
     UIAtlasSprite* fillSprite = fill ? kit.Sprite(fill, N::kButton, 0, 12, 12) : nullptr;
-    GameObject* status = frame ? kit.LabelObject(frame, C::kStatusLabel, kStartupStatusText, 0.0f, 14.0f, 16, 280, 11)
+    GameObject* status = frame ? kit.LabelObject(frame, C::kStatusLabel, kStartupStatusText, 0.0f, 20.0f, kTextSize,
+                                                 2 * kStartupBarWidth, 11)
                                : nullptr;
     auto* screen = frame ? kit.Script<StartupCheckScreen>(frame) : nullptr;
     if (track == nullptr || fillSprite == nullptr || status == nullptr || screen == nullptr)
@@ -268,12 +308,15 @@ bool AddLoadingScreen(WriterKit& kit, GameObject* root, float y, std::string* er
 {
     // The bar grows rightwards from the track's left edge, as the start-up bar does.
     constexpr int32_t width = static_cast<int32_t>(SceneLoadingScreen::kBarFullWidth);
-    GameObject* frame = kit.Frame(root, C::kLoadingScreen, 0.0f, y, width + 14, 70, 10);
-    GameObject* track = frame ? kit.Object(C::kProgressBar, frame, 0.0f, -12.0f) : nullptr;
+    GameObject* frame = kit.Frame(root, C::kLoadingScreen, 0.0f, y, 2 * width + 40, 96, 10);
+    GameObject* track = frame ? kit.Object(C::kProgressBar, frame, 0.0f, -22.0f) : nullptr;
+    if (track != nullptr)
+        static_cast<Transform*>(track->FindTransform())->SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
     UIAtlasSprite* trackSprite = track ? kit.Sprite(track, N::kFrame, width, 16, 11) : nullptr;
     GameObject* bar = track ? kit.Object(C::kLoadingBar, track, -width / 2.0f, 0.0f) : nullptr;
     UIAtlasSprite* barSprite = bar ? kit.Sprite(bar, N::kButton, 0, 12, 12) : nullptr;
-    GameObject* label = frame ? kit.LabelObject(frame, C::kStatusLabel, kLoadingText, 0.0f, 14.0f, 16, 280, 11) : nullptr;
+    GameObject* label =
+        frame ? kit.LabelObject(frame, C::kStatusLabel, kLoadingText, 0.0f, 20.0f, kTextSize, 2 * width, 11) : nullptr;
     auto* screen = frame ? kit.Script<SceneLoadingScreen>(frame) : nullptr;
     if (trackSprite == nullptr || barSprite == nullptr || label == nullptr || screen == nullptr)
     {

@@ -55,8 +55,12 @@ inline constexpr const char* kStartupStatusText = "Starting...";
 inline constexpr const char* kStartupFailureText = "The game could not start.";
 inline constexpr const char* kStartupQuitCaption = "Quit";
 inline constexpr const char* kLoadingText = "Loading...";
-// The start-up bar's full width, in UI units.
+// The start-up bar's full width, in its own units (the bar stands twice as wide on the screen).
 inline constexpr int kStartupBarWidth = 300;
+// Where the scenes place the login frame and the start-up screen: the frame's top stays below the
+// start slider's track, the start-up screen along the bottom edge.
+inline constexpr float kLoginFrameY = 20.0f;
+inline constexpr float kStartupScreenY = -268.0f;
 
 // The login frame under `root` at height `y`; `shown` false stores it hidden (the start-up screen
 // shows it). Answers the frame.

@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/SettingsClasses.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
@@ -71,6 +72,16 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
             scenes.clear();
             for (const char* scene : ContentNames::kScenes)
                 scenes.push_back(ContentNames::SceneAssetPath(scene));
+        }
+        if (classID == kClassID_PlayerSettings)
+        {
+            // The game is laid out for a landscape phone screen: the device turns between its two
+            // landscape orientations only (the first one follows the device, auto-rotation).
+            auto* settings = static_cast<PlayerSettings*>(manager);
+            settings->allowedAutorotateToPortrait = false;
+            settings->allowedAutorotateToPortraitUpsideDown = false;
+            settings->allowedAutorotateToLandscapeRight = true;
+            settings->allowedAutorotateToLandscapeLeft = true;
         }
         if (classID == kClassID_TagManager)
             static_cast<TagManager*>(manager)->RegisterTag(TagManager::kFirstUserTag, ContentNames::kHandColumnTag);

@@ -33,6 +33,7 @@
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/Recipes/TableSidePrefabs.h"
 #include "Tools/DataWriter/Recipes/WebPrefabs.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -79,12 +80,12 @@ rt::Ref<OlvexEngine::GameObject> Managed(GameObject* go)
 // default (the lobby sets each button's room).
 GameObject* AddRoomButton(WriterKit& kit)
 {
-    GameObject* button = kit.Button(nullptr, "RoomButton", "Room", 0.0f, 0.0f, 220, 90, 1);
-    GameObject* icon = button ? kit.Object(C::kRoomIcon, button, -70.0f, 0.0f) : nullptr;
-    GameObject* badge = button ? kit.Object(C::kRoomBadge, button, 80.0f, 30.0f) : nullptr;
+    GameObject* button = kit.Button(nullptr, "RoomButton", "Room", 0.0f, 0.0f, 300, 120, 1, false, true, kCaptionSize);
+    GameObject* icon = button ? kit.Object(C::kRoomIcon, button, -100.0f, 0.0f) : nullptr;
+    GameObject* badge = button ? kit.Object(C::kRoomBadge, button, 110.0f, 38.0f) : nullptr;
     auto* entry = button ? kit.Script<RoomEntryButton>(button) : nullptr;
-    if (entry == nullptr || !kit.Sprite(icon, UIAssetNames::kFrame, 64, 64, 2) ||
-        !kit.Sprite(badge, UIAssetNames::kButton, 32, 20, 3))
+    if (entry == nullptr || !kit.Sprite(icon, UIAssetNames::kFrame, 88, 88, 2) ||
+        !kit.Sprite(badge, UIAssetNames::kButton, 52, 32, 3))
         return nullptr;
     entry->ctor();
     entry->Room = rt::New<RoomButtonData>();
@@ -100,17 +101,21 @@ GameObject* AddRoomButton(WriterKit& kit)
 // objects, and its four buttons.
 GameObject* AddReliefPanel(WriterKit& kit)
 {
-    GameObject* frame = kit.Frame(nullptr, "ReliefPanel", 0.0f, 0.0f, 300, 220, 20);
+    // Its frame stops the taps meant for the screen beneath it.
+    GameObject* frame = kit.TapFrame(nullptr, "ReliefPanel", 0.0f, 0.0f, 760, 460, 20);
     if (frame == nullptr)
         return nullptr;
-    GameObject* status = kit.LabelObject(frame, C::kReliefStatus, "", 0.0f, 70.0f, 18, 260, 21);
-    GameObject* countdown = kit.LabelObject(frame, C::kReliefCountdown, "", 0.0f, 35.0f, 22, 260, 21);
+    auto button = [&](GameObject* parent, const char* name, const char* caption, float x, float y, int32_t width) {
+        return kit.Button(parent, name, caption, x, y, width, kButtonHeight, 22, false, true, kCaptionSize);
+    };
+    GameObject* status = kit.LabelObject(frame, C::kReliefStatus, "", 0.0f, 160.0f, 32, 700, 21);
+    GameObject* countdown = kit.LabelObject(frame, C::kReliefCountdown, "", 0.0f, 96.0f, 44, 700, 21);
     GameObject* waiting = kit.Object(C::kReliefWaiting, frame, 0.0f, 0.0f);
     GameObject* open = kit.Object(C::kReliefClaimOpen, frame, 0.0f, 0.0f, false);
-    GameObject* claim = open ? kit.Button(open, C::kReliefClaimButton, ReliefPanel::kClaimText, 0.0f, -10.0f, 120, 36, 22) : nullptr;
-    GameObject* leave = kit.Button(frame, C::kReliefLeaveButton, "Lobby", -90.0f, -70.0f, 80, 32, 22);
-    GameObject* back = kit.Button(frame, C::kReliefBackButton, "Table", 0.0f, -70.0f, 80, 32, 22);
-    GameObject* close = kit.Button(frame, C::kReliefCloseButton, "Close", 90.0f, -70.0f, 80, 32, 22);
+    GameObject* claim = open ? button(open, C::kReliefClaimButton, ReliefPanel::kClaimText, 0.0f, -10.0f, 300) : nullptr;
+    GameObject* leave = button(frame, C::kReliefLeaveButton, "Lobby", -250.0f, -160.0f, 220);
+    GameObject* back = button(frame, C::kReliefBackButton, "Table", 0.0f, -160.0f, 220);
+    GameObject* close = button(frame, C::kReliefCloseButton, "Close", 250.0f, -160.0f, 220);
     auto* panel = kit.Script<ReliefPanel>(frame);
     if (!status || !countdown || !waiting || !claim || !leave || !back || !close || panel == nullptr)
         return nullptr;

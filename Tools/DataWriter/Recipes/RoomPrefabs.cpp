@@ -16,6 +16,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cstring>
@@ -54,14 +55,27 @@ GameObject* RoomGrid(WriterKit& kit, GameObject* parent, float x, float y, int32
     return go;
 }
 
+GameObject* RoomButton(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float x, float y,
+                       int32_t width, int32_t depth, bool active = true)
+{
+    return kit.Button(parent, name, caption, x, y, width, kButtonHeight, depth, false, active, kCaptionSize);
+}
+
+// A popup's close button in its upper right corner, a square of a finger's size.
+GameObject* CornerClose(WriterKit& kit, GameObject* frame, int32_t width, int32_t height, int32_t depth)
+{
+    const float x = float(width) / 2.0f - kTapSide / 2.0f - 16.0f, y = float(height) / 2.0f - kTapSide / 2.0f - 16.0f;
+    return kit.Button(frame, C::kRoomCloseButton, "X", x, y, kTapSide, kTapSide, depth, false, true, 40);
+}
+
 // ---- [Lists of rooms and servers] ----
 
-// The room list: its grid, one room button (220 x 90) under the other.
+// The room list: its grid, three room buttons to a row.
 GameObject* RoomList(WriterKit& kit, GameObject* parent, float y)
 {
     GameObject* list = kit.Object(C::kRoomListObject, parent, 0.0f, y);
     auto* panel = kit.Script<RoomListPanel>(list);
-    GameObject* grid = RoomGrid(kit, list, 0.0f, 0.0f, 0, 230.0f, 95.0f);
+    GameObject* grid = RoomGrid(kit, list, -320.0f, 0.0f, 3, 320.0f, 136.0f);
     if (panel == nullptr || grid == nullptr)
         return nullptr;
     panel->grid = WriterKit::ManagedObject(grid);
@@ -70,15 +84,15 @@ GameObject* RoomList(WriterKit& kit, GameObject* parent, float y)
 
 GameObject* ServerList(WriterKit& kit)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, "ServerList", 0.0f, 280, 360, kPopupDepth);
+    GameObject* frame = RoomFrame(kit, nullptr, "ServerList", 0.0f, 720, 620, kPopupDepth);
     if (frame == nullptr)
         return nullptr;
     auto* panel = kit.Script<ServerListPanel>(frame);
     auto* popup = kit.Script<PopupPanel>(frame);
-    GameObject* grid = RoomGrid(kit, frame, 0.0f, 120.0f, 0, 230.0f, 50.0f);
-    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCloseCaption, 0.0f, -155.0f, 100, 32, kPopupDepth + 2);
+    GameObject* grid = RoomGrid(kit, frame, 0.0f, 160.0f, 0, 620.0f, kRowStep);
+    GameObject* close = RoomButton(kit, frame, C::kRoomCloseButton, kCloseCaption, 0.0f, -256.0f, 240, kPopupDepth + 2);
     if (panel == nullptr || popup == nullptr || grid == nullptr || close == nullptr ||
-        !kit.LabelObject(frame, C::kTitleLabel, kServerListTitle, 0.0f, 160.0f, 18, 240, kPopupDepth + 1))
+        !kit.LabelObject(frame, C::kTitleLabel, kServerListTitle, 0.0f, 250.0f, kTitleSize, 640, kPopupDepth + 1))
         return nullptr;
     panel->grid = WriterKit::ManagedObject(grid);
     popup->closeButton = WriterKit::ManagedObject(close);
@@ -90,9 +104,9 @@ GameObject* ServerItem(WriterKit& kit)
 {
     GameObject* item = kit.Object("ServerItem", nullptr);
     auto* view = kit.Script<ServerListItem>(item);
-    GameObject* name = kit.LabelObject(item, C::kTableNameLabel, "", 0.0f, 0.0f, 16, 200, kPopupDepth + 3, true);
-    if (view == nullptr || kit.Sprite(item, N::kButton, 220, 44, kPopupDepth + 2) == nullptr ||
-        !kit.Collider(item, 220.0f, 44.0f) || name == nullptr)
+    GameObject* name = kit.LabelObject(item, C::kTableNameLabel, "", 0.0f, 0.0f, kTextSize, 560, kPopupDepth + 3, true);
+    if (view == nullptr || kit.Sprite(item, N::kButton, 600, kRowHeight, kPopupDepth + 2) == nullptr ||
+        !kit.Collider(item, 600.0f, float(kRowHeight)) || name == nullptr)
         return nullptr;
     view->nameLabel = kit.LabelOn(name);
     return item;
@@ -102,20 +116,22 @@ GameObject* ServerItem(WriterKit& kit)
 
 GameObject* TableList(WriterKit& kit)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, "TableList", -20.0f, 300, 380, kPopupDepth);
+    // The search along the top, four tables to a row, the three buttons along the bottom.
+    GameObject* frame = RoomFrame(kit, nullptr, "TableList", 0.0f, 900, 620, kPopupDepth);
     if (frame == nullptr)
         return nullptr;
     auto* list = kit.Script<LobbyController>(frame);
     auto* popup = kit.Script<PopupPanel>(frame);
-    GameObject* search = kit.InputBox(frame, C::kTableSearchInput, kSearchPlaceholder, -45.0f, 130.0f, 170, 30, kPopupDepth + 2);
-    GameObject* find = kit.Button(frame, C::kTableSearchButton, kSearchCaption, 85.0f, 130.0f, 80, 30, kPopupDepth + 2);
-    GameObject* grid = RoomGrid(kit, frame, -95.0f, 80.0f, 3, 95.0f, 80.0f);
-    GameObject* own = kit.Button(frame, C::kPrivateTableButton, kPrivateCaption, -95.0f, -165.0f, 88, 30, kPopupDepth + 2);
-    GameObject* quick = kit.Button(frame, "QuickButton", kQuickCaption, 0.0f, -165.0f, 88, 30, kPopupDepth + 2);
-    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCloseCaption, 95.0f, -165.0f, 88, 30, kPopupDepth + 2);
+    GameObject* search = kit.InputBox(frame, C::kTableSearchInput, kSearchPlaceholder, -120.0f, 176.0f, 560, kInputHeight,
+                                      kPopupDepth + 2);
+    GameObject* find = RoomButton(kit, frame, C::kTableSearchButton, kSearchCaption, 290.0f, 176.0f, 200, kPopupDepth + 2);
+    GameObject* grid = RoomGrid(kit, frame, -315.0f, 40.0f, 4, 210.0f, 170.0f);
+    GameObject* own = RoomButton(kit, frame, C::kPrivateTableButton, kPrivateCaption, -280.0f, -256.0f, 240, kPopupDepth + 2);
+    GameObject* quick = RoomButton(kit, frame, "QuickButton", kQuickCaption, 0.0f, -256.0f, 240, kPopupDepth + 2);
+    GameObject* close = RoomButton(kit, frame, C::kRoomCloseButton, kCloseCaption, 280.0f, -256.0f, 240, kPopupDepth + 2);
     if (list == nullptr || popup == nullptr || search == nullptr || find == nullptr || grid == nullptr ||
         own == nullptr || quick == nullptr || close == nullptr ||
-        !kit.LabelObject(frame, C::kTitleLabel, kTableListTitle, 0.0f, 168.0f, 18, 240, kPopupDepth + 1))
+        !kit.LabelObject(frame, C::kTitleLabel, kTableListTitle, 0.0f, 262.0f, kTitleSize, 800, kPopupDepth + 1))
         return nullptr;
     list->grid = WriterKit::ManagedObject(grid);
     list->searchInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(search));
@@ -132,13 +148,13 @@ GameObject* TableItem(WriterKit& kit, const char* name, const char* face)
 {
     GameObject* item = kit.Object(name, nullptr);
     auto* view = kit.Script<TableItemView>(item);
-    UIAtlasSprite* back = kit.Sprite(item, face, 88, 74, kPopupDepth + 2);
-    GameObject* number = kit.LabelObject(item, C::kTableNumberLabel, "", 0.0f, 18.0f, 18, 80, kPopupDepth + 3);
-    GameObject* seated = kit.LabelObject(item, C::kTableSeatedLabel, "", 0.0f, -3.0f, 14, 80, kPopupDepth + 3);
-    GameObject* game = kit.LabelObject(item, C::kTableNameLabel, "", 0.0f, -22.0f, 12, 80, kPopupDepth + 3);
-    GameObject* lock = kit.Object(C::kTableLock, item, 32.0f, 24.0f);
-    if (view == nullptr || back == nullptr || !kit.Collider(item, 88.0f, 74.0f) || number == nullptr ||
-        seated == nullptr || game == nullptr || kit.Sprite(lock, N::kLock, 16, 16, kPopupDepth + 4) == nullptr)
+    UIAtlasSprite* back = kit.Sprite(item, face, 196, 156, kPopupDepth + 2);
+    GameObject* number = kit.LabelObject(item, C::kTableNumberLabel, "", 0.0f, 42.0f, 40, 176, kPopupDepth + 3);
+    GameObject* seated = kit.LabelObject(item, C::kTableSeatedLabel, "", 0.0f, -4.0f, kTextSize, 176, kPopupDepth + 3);
+    GameObject* game = kit.LabelObject(item, C::kTableNameLabel, "", 0.0f, -46.0f, kSmallTextSize, 176, kPopupDepth + 3);
+    GameObject* lock = kit.Object(C::kTableLock, item, 70.0f, 52.0f);
+    if (view == nullptr || back == nullptr || !kit.Collider(item, 196.0f, 156.0f) || number == nullptr ||
+        seated == nullptr || game == nullptr || kit.Sprite(lock, N::kLock, 36, 36, kPopupDepth + 4) == nullptr)
         return nullptr;
     view->numberLabel = kit.LabelOn(number);
     view->seatedLabel = kit.LabelOn(seated);
@@ -151,16 +167,16 @@ GameObject* TableItem(WriterKit& kit, const char* name, const char* face)
 template <class Panel>
 GameObject* PasswordPanel(WriterKit& kit, const char* name, const char* title)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 260, 170, kPanelDepth);
+    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 720, 400, kPanelDepth);
     if (frame == nullptr)
         return nullptr;
     auto* panel = kit.Script<Panel>(frame);
-    GameObject* input = kit.InputBox(frame, C::kTablePasswordInput, kPasswordPlaceholder, 0.0f, 10.0f, 200, 34,
+    GameObject* input = kit.InputBox(frame, C::kTablePasswordInput, kPasswordPlaceholder, 0.0f, 30.0f, 600, kInputHeight,
                                      kPanelDepth + 2, true);
-    GameObject* confirm = kit.Button(frame, C::kRoomConfirmButton, kEnterCaption, -60.0f, -50.0f, 100, 34, kPanelDepth + 2);
-    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCancelCaption, 60.0f, -50.0f, 100, 34, kPanelDepth + 2);
+    GameObject* confirm = RoomButton(kit, frame, C::kRoomConfirmButton, kEnterCaption, -140.0f, -120.0f, 240, kPanelDepth + 2);
+    GameObject* close = RoomButton(kit, frame, C::kRoomCloseButton, kCancelCaption, 140.0f, -120.0f, 240, kPanelDepth + 2);
     if (panel == nullptr || input == nullptr || confirm == nullptr || close == nullptr ||
-        !kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 60.0f, 18, 220, kPanelDepth + 1))
+        !kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 140.0f, kTitleSize, 640, kPanelDepth + 1))
         return nullptr;
     panel->passwordInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
     panel->confirmButton = WriterKit::ManagedObject(confirm);
@@ -172,12 +188,14 @@ GameObject* PasswordPanel(WriterKit& kit, const char* name, const char* title)
 
 GameObject* MatchWait(WriterKit& kit)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, "MatchWait", 0.0f, 260, 150, kMatchDepth);
+    GameObject* frame = RoomFrame(kit, nullptr, "MatchWait", 0.0f, 720, 340, kMatchDepth);
     if (frame == nullptr)
         return nullptr;
     auto* panel = kit.Script<MatchWaitPanel>(frame);
-    GameObject* notice = kit.LabelObject(frame, "Notice", "", 0.0f, 25.0f, 16, 230, kMatchDepth + 1, true);
-    GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, 0.0f, -40.0f, 100, 34, kMatchDepth + 2);
+    GameObject* notice = kit.LabelObject(frame, "Notice", "", 0.0f, 60.0f, kTextSize, 640, kMatchDepth + 1, true);
+    GameObject* leave = RoomButton(kit, frame, C::kRoomLeaveButton, kLeaveCaption, 0.0f, -90.0f, 240, kMatchDepth + 2);
+    if (notice != nullptr)
+        kit.ScriptOn<UILabel>(notice)->heightValue = 2 * (kTextSize + 8);
     if (panel == nullptr || notice == nullptr || leave == nullptr)
         return nullptr;
     panel->noticeLabel = kit.LabelOn(notice);
@@ -189,23 +207,23 @@ GameObject* MatchWait(WriterKit& kit)
 // and sign up.
 GameObject* MatchInfo(WriterKit& kit)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, C::kMatchInfoName, 0.0f, 290, 300, kMatchDepth);
+    GameObject* frame = RoomFrame(kit, nullptr, C::kMatchInfoName, 0.0f, 900, 620, kMatchDepth);
     if (frame == nullptr)
         return nullptr;
     auto* panel = kit.Script<MatchInfoPanel>(frame);
     GameObject* pages[2] = {kit.Object("PageOne", frame), kit.Object("PageTwo", frame, 0.0f, 0.0f, false)};
     // Page one shows first: its own tab stays hidden.
-    GameObject* tabOne = kit.Button(frame, "TabOne", "Page 1", -70.0f, 120.0f, 100, 30, kMatchDepth + 2, false, false);
-    GameObject* tabTwo = kit.Button(frame, "TabTwo", "Page 2", 70.0f, 120.0f, 100, 30, kMatchDepth + 2);
-    GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, -70.0f, -120.0f, 100, 34, kMatchDepth + 2);
-    GameObject* signUp = kit.Button(frame, "SignUpButton", "Sign up", 70.0f, -120.0f, 100, 34, kMatchDepth + 2);
+    GameObject* tabOne = RoomButton(kit, frame, "TabOne", "Page 1", -150.0f, 250.0f, 260, kMatchDepth + 2, false);
+    GameObject* tabTwo = RoomButton(kit, frame, "TabTwo", "Page 2", 150.0f, 250.0f, 260, kMatchDepth + 2);
+    GameObject* leave = RoomButton(kit, frame, C::kRoomLeaveButton, kLeaveCaption, -150.0f, -256.0f, 260, kMatchDepth + 2);
+    GameObject* signUp = RoomButton(kit, frame, "SignUpButton", "Sign up", 150.0f, -256.0f, 260, kMatchDepth + 2);
     if (panel == nullptr || tabOne == nullptr || tabTwo == nullptr || leave == nullptr || signUp == nullptr)
         return nullptr;
     panel->labels = rt::NewArray<rt::Ref<UILabel>>(8);
     for (int32_t i = 0; i < 8; ++i)
     {
-        GameObject* line = kit.LabelObject(pages[i / 4], "Line" + std::to_string(i), "", 0.0f, 75.0f - 45.0f * float(i % 4),
-                                           15, 260, kMatchDepth + 1, true);
+        GameObject* line = kit.LabelObject(pages[i / 4], "Line" + std::to_string(i), "", 0.0f, 130.0f - 80.0f * float(i % 4),
+                                           kTextSize, 800, kMatchDepth + 1, true);
         if (line == nullptr)
             return nullptr;
         (*panel->labels)[i] = kit.LabelOn(line);
@@ -222,17 +240,17 @@ GameObject* MatchInfo(WriterKit& kit)
 // A result: the number of a ranked result, the picture of the others, close, play again, leave.
 GameObject* MatchResult(WriterKit& kit, const char* name)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 260, 200, kMatchDepth + 10);
+    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 720, 460, kMatchDepth + 10);
     if (frame == nullptr)
         return nullptr;
     auto* panel = kit.Script<MatchResultPanel>(frame);
-    GameObject* number = kit.LabelObject(frame, C::kTableNumberLabel, "", 0.0f, 40.0f, 28, 200, kMatchDepth + 11);
-    GameObject* picture = kit.Object("Picture", frame, 0.0f, 40.0f);
-    GameObject* close = kit.Button(frame, C::kRoomCloseButton, "X", 110.0f, 80.0f, 30, 30, kMatchDepth + 12);
-    GameObject* again = kit.Button(frame, "AgainButton", "Again", -60.0f, -60.0f, 100, 34, kMatchDepth + 12);
-    GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, 60.0f, -60.0f, 100, 34, kMatchDepth + 12);
+    GameObject* number = kit.LabelObject(frame, C::kTableNumberLabel, "", 0.0f, 70.0f, 56, 400, kMatchDepth + 11);
+    GameObject* picture = kit.Object("Picture", frame, 0.0f, 70.0f);
+    GameObject* close = CornerClose(kit, frame, 720, 460, kMatchDepth + 12);
+    GameObject* again = RoomButton(kit, frame, "AgainButton", "Again", -140.0f, -150.0f, 240, kMatchDepth + 12);
+    GameObject* leave = RoomButton(kit, frame, C::kRoomLeaveButton, kLeaveCaption, 140.0f, -150.0f, 240, kMatchDepth + 12);
     if (panel == nullptr || number == nullptr || close == nullptr || again == nullptr || leave == nullptr ||
-        kit.Sprite(picture, N::kFrame, 64, 64, kMatchDepth + 11) == nullptr)
+        kit.Sprite(picture, N::kFrame, 128, 128, kMatchDepth + 11) == nullptr)
         return nullptr;
     panel->numberLabel = kit.LabelOn(number);
     panel->picture = WriterKit::ManagedObject(picture);
@@ -245,14 +263,15 @@ GameObject* MatchResult(WriterKit& kit, const char* name)
 // A popup the way back to the lobby opens: a line and its close button.
 GameObject* MatchPopup(WriterKit& kit, const char* name, const char* text)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 240, 130, kPopupDepth);
+    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 720, 320, kPopupDepth);
     if (frame == nullptr)
         return nullptr;
     auto* popup = kit.Script<PopupPanel>(frame);
-    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCloseCaption, 0.0f, -35.0f, 100, 32, kPopupDepth + 2);
-    if (popup == nullptr || close == nullptr ||
-        !kit.LabelObject(frame, C::kBoxText, text, 0.0f, 20.0f, 16, 220, kPopupDepth + 1))
+    GameObject* close = RoomButton(kit, frame, C::kRoomCloseButton, kCloseCaption, 0.0f, -86.0f, 240, kPopupDepth + 2);
+    GameObject* line = kit.LabelObject(frame, C::kBoxText, text, 0.0f, 60.0f, kTextSize, 640, kPopupDepth + 1);
+    if (popup == nullptr || close == nullptr || line == nullptr)
         return nullptr;
+    kit.ScriptOn<UILabel>(line)->heightValue = 2 * (kTextSize + 8);
     popup->closeButton = WriterKit::ManagedObject(close);
     return frame;
 }
@@ -262,8 +281,8 @@ GameObject* MatchPopup(WriterKit& kit, const char* name, const char* text)
 // A scrolling list over a label of the given size.
 UIScrollingTextList* ChatList(WriterKit& kit, GameObject* parent, const char* name, float x, int32_t width, int32_t flow)
 {
-    GameObject* go = kit.Object(name, parent, x, 15.0f);
-    UILabel* label = kit.Label(go, "", 14, width, 270, true);
+    GameObject* go = kit.Object(name, parent, x, 10.0f);
+    UILabel* label = kit.Label(go, "", kSmallTextSize, width, 400, true);
     auto* list = kit.Script<UIScrollingTextList>(go);
     if (label == nullptr || list == nullptr)
         return nullptr;
@@ -278,15 +297,16 @@ UIScrollingTextList* ChatList(WriterKit& kit, GameObject* parent, const char* na
 
 GameObject* RoomChat(WriterKit& kit)
 {
-    GameObject* frame = RoomFrame(kit, nullptr, "RoomChat", 0.0f, 300, 380, kPanelDepth);
+    // The lines on the left, the players on the right, the box and send below them.
+    GameObject* frame = RoomFrame(kit, nullptr, "RoomChat", 0.0f, 900, 620, kPanelDepth);
     if (frame == nullptr)
         return nullptr;
     auto* panel = kit.Script<RoomChatPanel>(frame);
-    UIScrollingTextList* lines = ChatList(kit, frame, "Lines", -45.0f, 190, UIScrollingTextList::Chat);
-    UIScrollingTextList* players = ChatList(kit, frame, "Players", 100.0f, 80, UIScrollingTextList::Document);
-    GameObject* input = kit.InputBox(frame, "ChatInput", "", -45.0f, -150.0f, 190, 30, kPanelDepth + 2);
-    GameObject* send = kit.Button(frame, C::kRoomSendButton, kChatCaption, 100.0f, -150.0f, 80, 30, kPanelDepth + 2);
-    GameObject* close = kit.Button(frame, C::kRoomCloseButton, "X", 130.0f, 170.0f, 30, 30, kPanelDepth + 2);
+    UIScrollingTextList* lines = ChatList(kit, frame, "Lines", -130.0f, 560, UIScrollingTextList::Chat);
+    UIScrollingTextList* players = ChatList(kit, frame, "Players", 300.0f, 240, UIScrollingTextList::Document);
+    GameObject* input = kit.InputBox(frame, "ChatInput", "", -130.0f, -250.0f, 560, kInputHeight, kPanelDepth + 2);
+    GameObject* send = RoomButton(kit, frame, C::kRoomSendButton, kChatCaption, 300.0f, -250.0f, 220, kPanelDepth + 2);
+    GameObject* close = CornerClose(kit, frame, 900, 620, kPanelDepth + 2);
     if (panel == nullptr || lines == nullptr || players == nullptr || input == nullptr || send == nullptr ||
         close == nullptr)
         return nullptr;
@@ -303,11 +323,12 @@ GameObject* RoomChat(WriterKit& kit)
 // The header bar under the notice strip: the notice, the known players' count, the leave button.
 bool RoomHeader(WriterKit& kit, GameObject* root)
 {
-    GameObject* bar = kit.Frame(root, C::kRoomHeaderObject, 0.0f, 150.0f, 300, 40, kSceneDepth);
+    GameObject* bar = kit.Frame(root, C::kRoomHeaderObject, 0.0f, 250.0f, int32_t(2.0f * kSafeHalfWidth), 104, kSceneDepth);
     auto* header = bar != nullptr ? kit.Script<RoomHeaderBar>(bar) : nullptr;
-    GameObject* notice = kit.LabelObject(bar, "Notice", "", -55.0f, 0.0f, 14, 170, kSceneDepth + 1, true);
-    GameObject* count = kit.LabelObject(bar, "Count", "0", 60.0f, 0.0f, 14, 40, kSceneDepth + 1);
-    GameObject* leave = kit.Button(bar, C::kRoomLeaveButton, kLeaveCaption, 112.0f, 0.0f, 64, 30, kSceneDepth + 2);
+    GameObject* notice = kit.LabelObject(bar, "Notice", "", -150.0f, 0.0f, 26, 580, kSceneDepth + 1, true);
+    GameObject* count = kit.LabelObject(bar, "Count", "0", 235.0f, 0.0f, kTextSize, 120, kSceneDepth + 1);
+    GameObject* leave = RoomButton(kit, bar, C::kRoomLeaveButton, kLeaveCaption, kSafeHalfWidth - 100.0f, 0.0f, 180,
+                                   kSceneDepth + 2);
     if (header == nullptr || notice == nullptr || count == nullptr || leave == nullptr)
         return false;
     header->noticeLabel = kit.LabelOn(notice);
@@ -319,7 +340,7 @@ bool RoomHeader(WriterKit& kit, GameObject* root)
 bool MatchRoomObjects(WriterKit& kit, GameObject* root)
 {
     GameObject* controller = kit.Object(C::kMatchControllerObject, root);
-    GameObject* open = kit.Button(root, C::kServerListButton, kServerListTitle, 0.0f, 60.0f, 180, 40, kSceneDepth);
+    GameObject* open = RoomButton(kit, root, C::kServerListButton, kServerListTitle, 0.0f, 40.0f, 400, kSceneDepth);
     auto* opener = open != nullptr ? kit.Script<PopupOpenButton>(open) : nullptr;
     if (kit.Script<MatchController>(controller) == nullptr || opener == nullptr)
         return false;
@@ -369,7 +390,7 @@ bool IsRoomScene(const char* scene)
 bool AddRoomScene(WriterKit& kit, GameObject* root, const char* scene, std::string* error)
 {
     const bool made = RoomHeader(kit, root) && (std::strcmp(scene, C::kRoomScene) == 0
-                                                     ? RoomList(kit, root, 30.0f) != nullptr
+                                                     ? RoomList(kit, root, 100.0f) != nullptr
                                                      : MatchRoomObjects(kit, root));
     if (!made)
         *error = std::string("the room objects of the scene ") + scene + " were not made";

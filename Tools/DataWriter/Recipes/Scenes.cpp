@@ -2,6 +2,7 @@
 #include "Tools/DataWriter/Recipes/LobbyScreens.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/Recipes/TableScenes.h"
 
@@ -20,6 +21,7 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -40,16 +42,40 @@ namespace C = ContentNames;
 namespace N = UIAssetNames;
 
 
+// What a scene's UI is laid out for: the landscape screen, or the card tables' portrait one.
+struct SceneDesign
+{
+    int32_t width, height;
+    bool landscape;
+};
+constexpr SceneDesign kLandscapeDesign{kSceneDesignWidth, kSceneDesignHeight, true};
+constexpr SceneDesign kTableDesign{kTableDesignWidth, kTableDesignHeight, false};
+
+// A fit of the object to the screen (the UI camera's view) in `mode`, by `fraction` of its size.
+bool FitToScreen(WriterKit& kit, GameObject* go, int32_t mode, OlvexEngine::Vector2 fraction)
+{
+    auto* fit = kit.Script<UIStretchFit>(go);
+    if (fit == nullptr)
+        return false;
+    fit->ctor();
+    fit->mode = mode;
+    fit->sizeFraction = fraction;
+    return true;
+}
+
 // The UI root with its camera, the panel manager's object and the notice strip; answers the root.
-GameObject* AddSceneUI(WriterKit& kit, std::string* error)
+GameObject* AddSceneUI(WriterKit& kit, const SceneDesign& design, std::string* error)
 {
     GameObject* root = kit.Object(C::kUIRoot, nullptr);
     auto* scaler = kit.Script<UIRootScaler>(root);
     if (scaler == nullptr || kit.Script<UIPanel>(root) == nullptr)
         return nullptr;
     scaler->scaleMode = UIRootScaler::DesignSize;
-    scaler->designWidth = kSceneDesignWidth;
-    scaler->designHeight = kSceneDesignHeight;
+    scaler->designWidth = design.width;
+    scaler->designHeight = design.height;
+    // The landscape design fits whole on any screen; the tables' spans the screen's height.
+    scaler->widthMustFit = design.landscape;
+    scaler->heightMustFit = true;
 
     GameObject* eye = kit.Object(C::kUICamera, root);
     auto* camera = static_cast<Camera*>(kit.Native(eye, kClassID_Camera));
@@ -64,7 +90,13 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
     // The start slider has a camera of its own.
     camera->SetCullingMask(~(1 << kStartSliderLayer));
     // The camera sees in its own space, which is the root's scaled one: half the design height.
-    camera->SetOrthographicSize(kSceneDesignHeight / 2.0f);
+    camera->SetOrthographicSize(design.height / 2.0f);
+    // A screen narrower than the landscape design's 960 units (at its 640 units of height) gives the
+    // root a taller height, the whole design fitting: the camera's space grows with it, so that the
+    // camera sees that height (on the landscape screens its scale stays 1).
+    const float perUnit = 1.0f / float(design.height);
+    if (design.landscape && !FitToScreen(kit, eye, UIStretchFit::FromHeight, OlvexEngine::Vector2(perUnit, perUnit)))
+        return nullptr;
     camera->SetNear(-10.0f);
     camera->SetFar(10.0f);
 
@@ -73,15 +105,21 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
         return nullptr;
 
     // The strip sits along the top edge; its ticker lives on it, and its display (the strip's
-    // sprite with the icon and the text) stays hidden until a notice comes.
-    GameObject* strip = kit.Object(C::kNoticeStrip, root, 0.0f, kSceneDesignHeight / 2.0f - 20.0f);
+    // sprite with the icon and the text) stays hidden until a notice comes. On the landscape screen
+    // it spans the narrowest one.
+    const int32_t stripWidth = design.landscape ? int32_t(2.0f * kSafeHalfWidth) : design.width - 8;
+    const int32_t stripHeight = design.landscape ? 44 : 28;
+    const int32_t iconSide = design.landscape ? 32 : 20;
+    GameObject* strip = kit.Object(C::kNoticeStrip, root, 0.0f, design.height / 2.0f - (design.landscape ? 26.0f : 20.0f));
     GameObject* display = kit.Object(C::kNoticeSprite, strip, 0.0f, 0.0f, false);
-    GameObject* icon = kit.Object(C::kNoticeIcon, display, -kSceneDesignWidth / 2.0f + 20.0f, 0.0f);
+    GameObject* icon = kit.Object(C::kNoticeIcon, display, -stripWidth / 2.0f + iconSide / 2.0f + 6.0f, 0.0f);
     auto* ticker = kit.Script<NoticeTicker>(strip);
-    UIAtlasSprite* iconSprite = kit.Sprite(icon, (std::string(N::kIconFramePrefix) + "0").c_str(), 20, 20, 51);
-    GameObject* label =
-        kit.LabelObject(display, C::kNoticeLabel, std::string(), 12.0f, 0.0f, 16, kSceneDesignWidth - 60, 52, true);
-    if (ticker == nullptr || kit.Sprite(display, N::kFrame, kSceneDesignWidth - 8, 28, 50) == nullptr ||
+    UIAtlasSprite* iconSprite =
+        kit.Sprite(icon, (std::string(N::kIconFramePrefix) + "0").c_str(), iconSide, iconSide, 51);
+    GameObject* label = kit.LabelObject(display, C::kNoticeLabel, std::string(), design.landscape ? 20.0f : 12.0f, 0.0f,
+                                        design.landscape ? kSmallTextSize : 16, stripWidth - (design.landscape ? 80 : 52),
+                                        52, true);
+    if (ticker == nullptr || kit.Sprite(display, N::kFrame, stripWidth, stripHeight, 50) == nullptr ||
         iconSprite == nullptr || label == nullptr)
     {
         *error = "the notice strip was not made";
@@ -104,7 +142,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     if (!FindWriterKitAssets(builder, &assets, error))
         return false;
     WriterKit kit(builder, assets);
-    GameObject* root = AddSceneUI(kit, error);
+    const SceneDesign& design = IsTableScene(scene) ? kTableDesign : kLandscapeDesign;
+    GameObject* root = AddSceneUI(kit, design, error);
     if (root == nullptr)
     {
         if (error->empty())
@@ -112,10 +151,13 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
         return false;
     }
     GameObject* background = kit.Object(C::kBackground, root);
-    UIAtlasSprite* backgroundSprite = kit.Sprite(background, N::kFrame, kSceneDesignWidth, kSceneDesignHeight, 0);
+    UIAtlasSprite* backgroundSprite = kit.Sprite(background, N::kFrame, design.width, design.height, 0);
     if (backgroundSprite == nullptr)
         return false;
     backgroundSprite->colorValue = OlvexEngine::Color(0.35f, 0.45f, 0.6f, 1.0f);
+    // Whatever the screen's width, the background covers it.
+    if (design.landscape && !FitToScreen(kit, background, UIStretchFit::WidthAndHeight, OlvexEngine::Vector2(1.0f, 1.0f)))
+        return false;
 
     bool made = true;
     const bool start = std::strcmp(scene, C::kStartScene) == 0;
@@ -131,16 +173,20 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
                kit.Native(music, kClassID_AudioSource) != nullptr;
         // The shell's receiver names its own object, so it has one.
         made = made && kit.Script<BridgeReceiver>(kit.Object(C::kBridgeObject, nullptr)) != nullptr;
-        GameObject* login = made ? AddLoginFrame(kit, root, 40.0f, false, error) : nullptr;
-        made = login != nullptr && AddStartupScreen(kit, root, -170.0f, services, login, error);
+        GameObject* login = made ? AddLoginFrame(kit, root, kLoginFrameY, false, error) : nullptr;
+        made = login != nullptr && AddStartupScreen(kit, root, kStartupScreenY, services, login, error);
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
-        made = AddLoginFrame(kit, root, 40.0f, true, error) != nullptr;
+        made = AddLoginFrame(kit, root, kLoginFrameY, true, error) != nullptr;
     else if (std::strcmp(scene, C::kLoadingScene) == 0)
-        made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr &&
-               AddLoadingScreen(kit, root, -60.0f, error);
+        made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 120.0f, kTitleSize, 600, 5) != nullptr &&
+               AddLoadingScreen(kit, root, -40.0f, error);
     else if (std::strcmp(scene, C::kLobbyScene) == 0)
         made = AddLobbyScene(builder, kit, root, error);
+    else if (design.landscape)
+        // The scene's name in the lower left corner, out of the way of the room's header.
+        made = kit.LabelObject(root, C::kTitleLabel, scene, -kSafeHalfWidth + 150.0f, -kHalfHeight + 30.0f,
+                               kSmallTextSize, 300, 5) != nullptr;
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))

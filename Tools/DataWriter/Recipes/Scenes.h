@@ -6,7 +6,8 @@
 // Every scene holds the UI root (a design-size root scaler and a panel) with its UI camera (an
 // orthographic camera and the toolkit's event camera, and the audio listener), the panel-manager
 // object with the panel manager, the notice strip with its ticker (its display - the sprite, icon
-// and label - hidden until a notice comes) and a background with the scene's title. The start-up
+// and label - hidden until a notice comes) and a background with the scene's title; outside the
+// tables the background stretches to the screen and the strip spans the narrowest landscape screen. The start-up
 // scene adds the services object (kept across scene loads; its component installer collects the
 // device information and adds the network manager; it also carries the start-up bootstrap, the
 // web-request runner, the game data, the game flow, the avatar cache and the sound player with its
@@ -23,9 +24,16 @@
 
 class ObjectFileBuilder;
 
-// The design size of every scene's UI root, in UI units; the UI camera clears to kSceneClearColour.
-inline constexpr int32_t kSceneDesignWidth = 320;
-inline constexpr int32_t kSceneDesignHeight = 480;
+// The design size of every scene's UI root, in UI units: 640 units span the landscape phone
+// screen's height (its 1136 x 640 pixels, one unit a pixel), and the 960 units a 480 x 320 point
+// screen is wide always fit (the root's rule: the whole design stands on the screen, a narrower
+// screen shows it smaller, the UI camera's space following the root's height). The card tables' scenes keep the portrait design they are laid out for
+// (kTableDesignWidth x kTableDesignHeight, its height spanning the screen's) until they are laid out
+// anew. The UI camera clears to kSceneClearColour.
+inline constexpr int32_t kSceneDesignWidth = 960;
+inline constexpr int32_t kSceneDesignHeight = 640;
+inline constexpr int32_t kTableDesignWidth = 320;
+inline constexpr int32_t kTableDesignHeight = 480;
 inline constexpr uint8_t kSceneClearColour[4] = {24, 40, 64, 255};
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.

@@ -8,11 +8,13 @@
 #include "Game/Screens/Shop/Purchase.h"
 #include "Game/Screens/Shop/Recharge.h"
 #include "Game/Screens/Shop/ShopWindow.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 namespace
@@ -23,9 +25,10 @@ using Objects = rt::Array<rt::Ref<OlvexEngine::GameObject>>;
 constexpr int32_t kShopDepth = 30;
 constexpr int32_t kRowDepth = kShopDepth + 10;
 constexpr int32_t kPanelDepth = 60;
-constexpr int32_t kShopRowWidth = 260;
-constexpr int32_t kShopRowHeight = 40;
-constexpr float kShopListTop = 95.0f;
+// The lists: rows of kShopRowWidth, two to a line, from kShopListTop down.
+constexpr int32_t kShopRowWidth = 400;
+constexpr float kShopListTop = 40.0f;
+constexpr float kShopColumn = 205.0f;
 
 rt::Ref<OlvexEngine::GameObject> ShopManaged(GameObject* go)
 {
@@ -60,37 +63,60 @@ bool AllMade(std::initializer_list<T*> made)
 // A row of a list: it takes the tap itself.
 GameObject* ShopRow(WriterKit& kit, const char* name)
 {
-    return kit.TapFrame(nullptr, name, 0.0f, 0.0f, kShopRowWidth, kShopRowHeight, kRowDepth);
+    return kit.TapFrame(nullptr, name, 0.0f, 0.0f, kShopRowWidth, kRowHeight, kRowDepth);
+}
+
+// A list's grid of two columns under `parent`, its first line at `y`.
+GameObject* ShopGrid(WriterKit& kit, GameObject* parent, float y)
+{
+    GameObject* grid = kit.ListGrid(parent, "Grid", -kShopColumn, y, 2.0f * kShopColumn, kRowStep);
+    auto* layout = grid != nullptr ? kit.ScriptOn<UIGridLayout>(grid) : nullptr;
+    if (layout == nullptr)
+        return nullptr;
+    layout->lineLength = 2;
+    return grid;
+}
+
+GameObject* ShopButton(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float x, float y,
+                       int32_t width, int32_t depth)
+{
+    return kit.Button(parent, name, caption, x, y, width, kButtonHeight, depth, false, true, kCaptionSize);
 }
 
 // The wait mask a payment panel shows while a payment runs: stored inactive, no collider.
 GameObject* PayMask(WriterKit& kit, GameObject* panel, int32_t width, int32_t height, int32_t depth)
 {
     GameObject* mask = kit.Object(C::kPayMask, panel, 0.0f, 0.0f, false);
-    GameObject* text = mask ? kit.LabelObject(mask, "Text", "Please wait...", 0.0f, 0.0f, 18, width - 20, depth + 1)
+    GameObject* text = mask ? kit.LabelObject(mask, "Text", "Please wait...", 0.0f, 0.0f, kTitleSize, width - 40, depth + 1)
                             : nullptr;
     return text != nullptr && kit.Sprite(mask, UIAssetNames::kFrame, width, height, depth) ? mask : nullptr;
 }
 
 // ---- [Shop window] ----
 
+// The four tabs along the window's top.
+constexpr int32_t kShopTabWidth = 200;
+float TabX(int32_t tab)
+{
+    return -315.0f + 210.0f * float(tab);
+}
+
 // A tab button: its caption's label sits on the button itself (the window reads it there), over
 // a button sprite of its own child.
 GameObject* TabButton(WriterKit& kit, GameObject* frame, int32_t tab)
 {
-    const float x = -105.0f + 70.0f * float(tab);
-    GameObject* button = kit.LabelObject(frame, C::kShopTabButtons[tab], C::kShopTabCaptions[tab], x, 190.0f, 13, 66,
-                                         kShopDepth + 3);
+    GameObject* button = kit.LabelObject(frame, C::kShopTabButtons[tab], C::kShopTabCaptions[tab], TabX(tab), 250.0f,
+                                         kTextSize, kShopTabWidth - 12, kShopDepth + 3);
     GameObject* back = button ? kit.Object("Back", button) : nullptr;
-    if (back == nullptr || !kit.Sprite(back, UIAssetNames::kButton, 68, 30, kShopDepth + 2) ||
-        !kit.Collider(button, 68, 30))
+    if (back == nullptr || !kit.Sprite(back, UIAssetNames::kButton, kShopTabWidth, kButtonHeight, kShopDepth + 2) ||
+        !kit.Collider(button, kShopTabWidth, kButtonHeight))
         return nullptr;
     return button;
 }
 
 GameObject* ShopWindowFrame(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, C::kShopWindowName, 0.0f, 0.0f, 300, 430, kShopDepth);
+    GameObject* frame = kit.TapFrame(nullptr, C::kShopWindowName, 0.0f, 0.0f, 900, 620, kShopDepth);
     auto* window = frame ? kit.Script<ShopWindow>(frame) : nullptr;
     auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
     if (window == nullptr || popup == nullptr)
@@ -102,33 +128,33 @@ GameObject* ShopWindowFrame(WriterKit& kit)
     for (int32_t tab = 0; tab < C::kShopTabCount; ++tab)
     {
         tabs[tab] = TabButton(kit, frame, tab);
-        markers[tab] = kit.Object("Marker" + std::to_string(tab), frame, -105.0f + 70.0f * float(tab), 168.0f, tab == 0);
+        markers[tab] = kit.Object("Marker" + std::to_string(tab), frame, TabX(tab), 196.0f, tab == 0);
         if (tabs[tab] == nullptr || markers[tab] == nullptr ||
-            !kit.Sprite(markers[tab], UIAssetNames::kTabSelected, 66, 12, kShopDepth + 3))
+            !kit.Sprite(markers[tab], UIAssetNames::kTabSelected, kShopTabWidth, 12, kShopDepth + 3))
             return nullptr;
         pages[tab] = kit.Object(pageNames[tab], frame, 0.0f, 0.0f, tab == 0);
         if (pages[tab] == nullptr)
             return nullptr;
     }
     // The score and the rate, each after a caption of its own.
-    rt::Ref<UILabel> score = ShopLabel(kit, frame, "Score", "0", -45.0f, 145.0f, 16, 90, kShopDepth + 1);
-    rt::Ref<UILabel> rate = ShopLabel(kit, frame, "ExchangeRate", "0", 105.0f, 145.0f, 16, 70, kShopDepth + 1);
-    GameObject* scoreCaption = kit.LabelObject(frame, "ScoreCaption", "Score", -110.0f, 145.0f, 14, 60, kShopDepth + 1);
-    GameObject* rateCaption = kit.LabelObject(frame, "RateCaption", "Rate", 45.0f, 145.0f, 14, 50, kShopDepth + 1);
-    GameObject* close = kit.Button(frame, C::kBoxCloseButton, "Close", 0.0f, -190.0f, 100, 34, kShopDepth + 2);
+    rt::Ref<UILabel> score = ShopLabel(kit, frame, "Score", "0", -190.0f, 150.0f, kTextSize, 200, kShopDepth + 1);
+    rt::Ref<UILabel> rate = ShopLabel(kit, frame, "ExchangeRate", "0", 280.0f, 150.0f, kTextSize, 200, kShopDepth + 1);
+    GameObject* scoreCaption = kit.LabelObject(frame, "ScoreCaption", "Score", -350.0f, 150.0f, kTextSize, 120, kShopDepth + 1);
+    GameObject* rateCaption = kit.LabelObject(frame, "RateCaption", "Rate", 120.0f, 150.0f, kTextSize, 120, kShopDepth + 1);
+    GameObject* close = ShopButton(kit, frame, C::kBoxCloseButton, "Close", 0.0f, -254.0f, 240, kShopDepth + 2);
 
     auto* recharge = kit.Script<RechargeListPanel>(pages[0]);
-    GameObject* rechargeGrid = kit.ListGrid(pages[0], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
-    rt::Ref<UILabel> balance = ShopLabel(kit, pages[0], "Balance", "0", 30.0f, 122.0f, 16, 120, kShopDepth + 1);
+    GameObject* rechargeGrid = ShopGrid(kit, pages[0], kShopListTop);
+    rt::Ref<UILabel> balance = ShopLabel(kit, pages[0], "Balance", "0", -190.0f, 104.0f, kTextSize, 200, kShopDepth + 1);
     GameObject* balanceCaption =
-        kit.LabelObject(pages[0], "BalanceCaption", "Balance", -60.0f, 122.0f, 14, 80, kShopDepth + 1);
+        kit.LabelObject(pages[0], "BalanceCaption", "Balance", -350.0f, 104.0f, kTextSize, 120, kShopDepth + 1);
     auto* cards = kit.Script<CardListPanel>(pages[1]);
-    GameObject* cardGrid = kit.ListGrid(pages[1], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    GameObject* cardGrid = ShopGrid(kit, pages[1], kShopListTop);
     auto* props = kit.Script<PropListPanel>(pages[2]);
-    GameObject* propGrid = kit.ListGrid(pages[2], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    GameObject* propGrid = ShopGrid(kit, pages[2], kShopListTop);
     auto* exchange = kit.Script<ExchangeListPanel>(pages[3]);
     auto* request = kit.Script<ExchangeRequest>(pages[3]);
-    GameObject* exchangeGrid = kit.ListGrid(pages[3], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    GameObject* exchangeGrid = ShopGrid(kit, pages[3], kShopListTop);
     if (!score || !rate || !balance || close == nullptr || recharge == nullptr || cards == nullptr ||
         props == nullptr || exchange == nullptr || request == nullptr ||
         !AllMade({rechargeGrid, cardGrid, propGrid, exchangeGrid, scoreCaption, rateCaption, balanceCaption}))
@@ -156,8 +182,8 @@ GameObject* RechargeRow(WriterKit& kit)
 {
     GameObject* row = ShopRow(kit, "RechargeItem");
     auto* item = row ? kit.Script<RechargeItem>(row) : nullptr;
-    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -50.0f, 0.0f, 16, 150, kRowDepth + 1) : nullptr;
-    rt::Ref<UILabel> amount = row ? ShopLabel(kit, row, "Amount", "0", 85.0f, 0.0f, 16, 80, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -60.0f, 0.0f, kTextSize, 250, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> amount = row ? ShopLabel(kit, row, "Amount", "0", 130.0f, 0.0f, kTextSize, 110, kRowDepth + 1) : nullptr;
     if (item == nullptr || !name || !amount)
         return nullptr;
     item->buyButton = ShopManaged(row);
@@ -170,11 +196,11 @@ GameObject* CardRow(WriterKit& kit)
 {
     GameObject* row = ShopRow(kit, "CardItem");
     auto* item = row ? kit.Script<CardItem>(row) : nullptr;
-    GameObject* icon = row ? kit.Object("Icon", row, -105.0f, 0.0f) : nullptr;
-    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -20.0f, 0.0f, 16, 130, kRowDepth + 1) : nullptr;
-    rt::Ref<UILabel> price = row ? ShopLabel(kit, row, "Price", "0", 95.0f, 0.0f, 16, 60, kRowDepth + 1) : nullptr;
+    GameObject* icon = row ? kit.Object("Icon", row, -160.0f, 0.0f) : nullptr;
+    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -10.0f, 0.0f, kTextSize, 200, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> price = row ? ShopLabel(kit, row, "Price", "0", 145.0f, 0.0f, kTextSize, 90, kRowDepth + 1) : nullptr;
     if (item == nullptr || icon == nullptr || !name || !price ||
-        !kit.Sprite(icon, UIAssetNames::kFrame, 30, 30, kRowDepth + 1))
+        !kit.Sprite(icon, UIAssetNames::kFrame, 60, 60, kRowDepth + 1))
         return nullptr;
     item->button = ShopManaged(row);
     item->icon = ShopManaged(icon);
@@ -193,16 +219,16 @@ GameObject* PropRow(WriterKit& kit)
     item->icons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(5);
     for (int32_t i = 0; i < 5; ++i)
     {
-        GameObject* icon = kit.Object("Icon" + std::to_string(i), row, -105.0f, 0.0f, false);
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), row, -160.0f, 0.0f, false);
         if (icon == nullptr ||
-            !kit.Sprite(icon, (UIAssetNames::kPropPrefix + std::to_string(UIAssetNames::kPropKinds[i])).c_str(), 30,
-                        30, kRowDepth + 1))
+            !kit.Sprite(icon, (UIAssetNames::kPropPrefix + std::to_string(UIAssetNames::kPropKinds[i])).c_str(), 60,
+                        60, kRowDepth + 1))
             return nullptr;
         (*item->icons)[i] = ShopManaged(icon);
     }
-    rt::Ref<UILabel> caption = ShopLabel(kit, row, "Caption", "-", -25.0f, 8.0f, 13, 130, kRowDepth + 1);
-    rt::Ref<UILabel> extra = ShopLabel(kit, row, "Extra", "", -25.0f, -10.0f, 12, 130, kRowDepth + 1);
-    rt::Ref<UILabel> price = ShopLabel(kit, row, "Price", "0", 95.0f, 0.0f, 16, 60, kRowDepth + 1);
+    rt::Ref<UILabel> caption = ShopLabel(kit, row, "Caption", "-", -10.0f, 16.0f, kSmallTextSize, 200, kRowDepth + 1);
+    rt::Ref<UILabel> extra = ShopLabel(kit, row, "Extra", "", -10.0f, -18.0f, 20, 200, kRowDepth + 1);
+    rt::Ref<UILabel> price = ShopLabel(kit, row, "Price", "0", 145.0f, 0.0f, kTextSize, 90, kRowDepth + 1);
     if (!caption || !extra || !price)
         return nullptr;
     item->button = ShopManaged(row);
@@ -216,8 +242,8 @@ GameObject* ExchangeRow(WriterKit& kit)
 {
     GameObject* row = ShopRow(kit, "ExchangeItem");
     auto* item = row ? kit.Script<ExchangeItem>(row) : nullptr;
-    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -45.0f, 0.0f, 16, 160, kRowDepth + 1) : nullptr;
-    rt::Ref<UILabel> price = row ? ShopLabel(kit, row, "Price", "0", 90.0f, 0.0f, 16, 70, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -60.0f, 0.0f, kTextSize, 250, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> price = row ? ShopLabel(kit, row, "Price", "0", 130.0f, 0.0f, kTextSize, 110, kRowDepth + 1) : nullptr;
     if (item == nullptr || !name || !price)
         return nullptr;
     item->button = ShopManaged(row);
@@ -230,19 +256,21 @@ GameObject* ExchangeRow(WriterKit& kit)
 
 GameObject* PropBuy(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, "ShopPropBuy", 0.0f, 0.0f, 240, 200, kPanelDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "ShopPropBuy", 0.0f, 0.0f, 640, 420, kPanelDepth);
     auto* panel = frame ? kit.Script<PropBuyPanel>(frame) : nullptr;
-    GameObject* icon = frame ? kit.Object("Icon", frame, 0.0f, 50.0f) : nullptr;
-    UIAtlasSprite* sprite = icon ? kit.Sprite(icon, UIAssetNames::kFrame, 40, 40, kPanelDepth + 1) : nullptr;
-    rt::Ref<UILabel> count = frame ? ShopLabel(kit, frame, "Count", "x 1", 0.0f, 5.0f, 18, 100, kPanelDepth + 1)
+    GameObject* icon = frame ? kit.Object("Icon", frame, 0.0f, 120.0f) : nullptr;
+    UIAtlasSprite* sprite = icon ? kit.Sprite(icon, UIAssetNames::kFrame, 88, 88, kPanelDepth + 1) : nullptr;
+    rt::Ref<UILabel> count = frame ? ShopLabel(kit, frame, "Count", "x 1", 0.0f, 10.0f, 36, 200, kPanelDepth + 1)
                                    : nullptr;
-    GameObject* less = frame ? kit.Button(frame, C::kShopDecreaseButton, "-", -80.0f, 5.0f, 40, 34, kPanelDepth + 2)
+    GameObject* less = frame ? kit.Button(frame, C::kShopDecreaseButton, "-", -200.0f, 10.0f, 100, kButtonHeight,
+                                          kPanelDepth + 2, false, true, 44)
                              : nullptr;
-    GameObject* more = frame ? kit.Button(frame, C::kShopIncreaseButton, "+", 80.0f, 5.0f, 40, 34, kPanelDepth + 2)
+    GameObject* more = frame ? kit.Button(frame, C::kShopIncreaseButton, "+", 200.0f, 10.0f, 100, kButtonHeight,
+                                          kPanelDepth + 2, false, true, 44)
                              : nullptr;
-    GameObject* buy = frame ? kit.Button(frame, C::kShopBuyButton, "Buy", -55.0f, -60.0f, 90, 34, kPanelDepth + 2)
+    GameObject* buy = frame ? ShopButton(kit, frame, C::kShopBuyButton, "Buy", -140.0f, -130.0f, 240, kPanelDepth + 2)
                             : nullptr;
-    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 55.0f, -60.0f, 90, 34, kPanelDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 140.0f, -130.0f, 240, kPanelDepth + 2)
                               : nullptr;
     if (panel == nullptr || sprite == nullptr || !count || !AllMade({less, more, buy, close}))
         return nullptr;
@@ -257,19 +285,19 @@ GameObject* PropBuy(WriterKit& kit)
 
 GameObject* StorePay(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, "StorePay", 0.0f, 0.0f, 260, 180, kPanelDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "StorePay", 0.0f, 0.0f, 700, 420, kPanelDepth);
     auto* panel = frame ? kit.Script<ShopPanel>(frame) : nullptr;
-    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay with the store", 0.0f, 60.0f, 18, 230,
-                                                kPanelDepth + 1)
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay with the store", 0.0f, 150.0f, kTitleSize,
+                                                620, kPanelDepth + 1)
                               : nullptr;
-    GameObject* buy = frame ? kit.Button(frame, C::kStoreBuyButton, "Buy", 0.0f, 10.0f, 140, 38, kPanelDepth + 2)
+    GameObject* buy = frame ? ShopButton(kit, frame, C::kStoreBuyButton, "Buy", 0.0f, 30.0f, 320, kPanelDepth + 2)
                             : nullptr;
-    GameObject* other = frame ? kit.Button(frame, C::kShopSwitchButton, "Other ways", -60.0f, -55.0f, 110, 32,
+    GameObject* other = frame ? ShopButton(kit, frame, C::kShopSwitchButton, "Other ways", -150.0f, -120.0f, 260,
                                            kPanelDepth + 2)
                               : nullptr;
-    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 65.0f, -55.0f, 100, 32, kPanelDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kPanelDepth + 2)
                               : nullptr;
-    GameObject* mask = frame ? PayMask(kit, frame, 260, 180, kPanelDepth + 5) : nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5) : nullptr;
     if (panel == nullptr || !AllMade({title, buy, other, close, mask}))
         return nullptr;
     panel->buyButton = ShopManaged(buy);
@@ -281,22 +309,22 @@ GameObject* StorePay(WriterKit& kit)
 
 GameObject* WebPay(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, "WebPay", 0.0f, 0.0f, 260, 200, kPanelDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "WebPay", 0.0f, 0.0f, 700, 420, kPanelDepth);
     auto* panel = frame ? kit.Script<WebPayPanel>(frame) : nullptr;
-    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay on the web", 0.0f, 70.0f, 18, 230,
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay on the web", 0.0f, 150.0f, kTitleSize, 620,
                                                 kPanelDepth + 1)
                               : nullptr;
-    GameObject* payA = frame ? kit.Button(frame, C::kWebPayButtons[0], "Wallet", -60.0f, 15.0f, 110, 38, kPanelDepth + 2)
+    GameObject* payA = frame ? ShopButton(kit, frame, C::kWebPayButtons[0], "Wallet", -160.0f, 30.0f, 280, kPanelDepth + 2)
                              : nullptr;
-    GameObject* payB = frame ? kit.Button(frame, C::kWebPayButtons[1], "Bank card", 60.0f, 15.0f, 110, 38,
+    GameObject* payB = frame ? ShopButton(kit, frame, C::kWebPayButtons[1], "Bank card", 160.0f, 30.0f, 280,
                                           kPanelDepth + 2)
                              : nullptr;
-    GameObject* other = frame ? kit.Button(frame, C::kShopSwitchButton, "Other ways", -60.0f, -60.0f, 110, 32,
+    GameObject* other = frame ? ShopButton(kit, frame, C::kShopSwitchButton, "Other ways", -150.0f, -120.0f, 260,
                                            kPanelDepth + 2)
                               : nullptr;
-    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 65.0f, -60.0f, 100, 32, kPanelDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kPanelDepth + 2)
                               : nullptr;
-    GameObject* mask = frame ? PayMask(kit, frame, 260, 200, kPanelDepth + 5) : nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5) : nullptr;
     if (panel == nullptr || !AllMade({title, payA, payB, other, close, mask}))
         return nullptr;
     panel->payButtonA = ShopManaged(payA);
@@ -309,13 +337,13 @@ GameObject* WebPay(WriterKit& kit)
 
 // ---- [Lobby popups] ----
 
-// A popup frame with its close button; the popup closes itself through it.
+// A popup frame with its close button in its upper right corner; the popup closes itself through it.
 GameObject* LobbyPopup(WriterKit& kit, const char* name, int32_t width, int32_t height)
 {
     GameObject* frame = kit.TapFrame(nullptr, name, 0.0f, 0.0f, width, height, kShopDepth);
     auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
-    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", float(width) / 2 - 45.0f,
-                                           float(height) / 2 - 22.0f, 80, 30, kShopDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", float(width) / 2 - 110.0f,
+                                           float(height) / 2 - 56.0f, 180, kShopDepth + 2)
                               : nullptr;
     if (popup == nullptr || close == nullptr)
         return nullptr;
@@ -325,15 +353,15 @@ GameObject* LobbyPopup(WriterKit& kit, const char* name, int32_t width, int32_t 
 
 GameObject* PropInfo(WriterKit& kit)
 {
-    GameObject* frame = LobbyPopup(kit, "PropInfo", 240, 220);
+    GameObject* frame = LobbyPopup(kit, "PropInfo", 700, 480);
     auto* panel = frame ? kit.Script<PropInfoPanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
     panel->icons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(4);
     for (int32_t i = 0; i < 4; ++i)
     {
-        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, -60.0f + 40.0f * float(i), 40.0f);
-        if (icon == nullptr || !kit.Sprite(icon, UIAssetNames::kFrame, 32, 32, kShopDepth + 1))
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, -150.0f + 100.0f * float(i), 70.0f);
+        if (icon == nullptr || !kit.Sprite(icon, UIAssetNames::kFrame, 72, 72, kShopDepth + 1))
             return nullptr;
         (*panel->icons)[i] = ShopManaged(icon);
     }
@@ -341,15 +369,15 @@ GameObject* PropInfo(WriterKit& kit)
     panel->contents = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(6);
     for (int32_t i = 0; i < 6; ++i)
     {
-        GameObject* content = kit.Object("Content" + std::to_string(i), frame, 0.0f, 5.0f, false);
+        GameObject* content = kit.Object("Content" + std::to_string(i), frame, 0.0f, -20.0f, false);
         if (content == nullptr ||
-            kit.LabelObject(content, "Text", contentTexts[i], 0.0f, 0.0f, 14, 200, kShopDepth + 1) == nullptr)
+            kit.LabelObject(content, "Text", contentTexts[i], 0.0f, 0.0f, kTextSize, 600, kShopDepth + 1) == nullptr)
             return nullptr;
         (*panel->contents)[i] = ShopManaged(content);
     }
-    panel->titleLabel = ShopLabel(kit, frame, C::kTitleLabel, "", 0.0f, 85.0f, 18, 200, kShopDepth + 1);
-    panel->countLabel = ShopLabel(kit, frame, "Count", "", 0.0f, -25.0f, 16, 200, kShopDepth + 1);
-    GameObject* shop = kit.Button(frame, C::kShopButton, "Shop", 0.0f, -75.0f, 100, 34, kShopDepth + 2);
+    panel->titleLabel = ShopLabel(kit, frame, C::kTitleLabel, "", -110.0f, 184.0f, kTitleSize, 420, kShopDepth + 1);
+    panel->countLabel = ShopLabel(kit, frame, "Count", "", 0.0f, -80.0f, kTextSize, 600, kShopDepth + 1);
+    GameObject* shop = ShopButton(kit, frame, C::kShopButton, "Shop", 0.0f, -176.0f, 240, kShopDepth + 2);
     if (!panel->titleLabel || !panel->countLabel || shop == nullptr)
         return nullptr;
     panel->shopButton = ShopManaged(shop);
@@ -358,7 +386,7 @@ GameObject* PropInfo(WriterKit& kit)
 
 GameObject* PropBox(WriterKit& kit)
 {
-    GameObject* frame = LobbyPopup(kit, "PropBox", 260, 240);
+    GameObject* frame = LobbyPopup(kit, "PropBox", 800, 420);
     auto* panel = frame ? kit.Script<PropBoxPanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
@@ -366,12 +394,12 @@ GameObject* PropBox(WriterKit& kit)
     for (int32_t i = 0; i < 5; ++i)
     {
         rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Count" + std::to_string(i)).c_str(), "x 0",
-                                           -100.0f + 50.0f * float(i), 20.0f, 14, 46, kShopDepth + 1);
+                                           -300.0f + 150.0f * float(i), 10.0f, kTextSize, 140, kShopDepth + 1);
         if (!label)
             return nullptr;
         (*panel->countLabels)[i] = label;
     }
-    GameObject* shop = kit.Button(frame, C::kShopButton, "Shop", 0.0f, -80.0f, 100, 34, kShopDepth + 2);
+    GameObject* shop = ShopButton(kit, frame, C::kShopButton, "Shop", 0.0f, -130.0f, 240, kShopDepth + 2);
     if (shop == nullptr)
         return nullptr;
     panel->shopButton = ShopManaged(shop);
@@ -380,16 +408,16 @@ GameObject* PropBox(WriterKit& kit)
 
 GameObject* RecordList(WriterKit& kit)
 {
-    GameObject* frame = LobbyPopup(kit, "RecordList", 300, 360);
+    GameObject* frame = LobbyPopup(kit, "RecordList", 900, 620);
     auto* panel = frame ? kit.Script<RecordListPanel>(frame) : nullptr;
-    GameObject* grid = frame ? kit.ListGrid(frame, "Grid", 0.0f, 90.0f, kShopRowWidth, kShopRowHeight + 4) : nullptr;
+    GameObject* grid = frame ? ShopGrid(kit, frame, 60.0f) : nullptr;
     if (panel == nullptr || grid == nullptr)
         return nullptr;
     panel->headerLabels = rt::NewArray<rt::Ref<UILabel>>(3);
     for (int32_t i = 0; i < 3; ++i)
     {
         rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Header" + std::to_string(i)).c_str(), "0",
-                                           -90.0f + 90.0f * float(i), 130.0f, 16, 80, kShopDepth + 1);
+                                           -300.0f + 220.0f * float(i), 150.0f, kTextSize, 200, kShopDepth + 1);
         if (!label)
             return nullptr;
         (*panel->headerLabels)[i] = label;
@@ -400,14 +428,14 @@ GameObject* RecordList(WriterKit& kit)
 
 GameObject* RecordRow(WriterKit& kit)
 {
-    GameObject* row = kit.Frame(nullptr, "RecordRow", 0.0f, 0.0f, kShopRowWidth, kShopRowHeight, kRowDepth);
+    GameObject* row = kit.Frame(nullptr, "RecordRow", 0.0f, 0.0f, kShopRowWidth, kRowHeight, kRowDepth);
     auto* item = row ? kit.Script<RecordListRow>(row) : nullptr;
-    GameObject* sign = row ? kit.Object("Sign", row, 105.0f, 0.0f) : nullptr;
-    rt::Ref<UILabel> first = row ? ShopLabel(kit, row, "First", "", -50.0f, 0.0f, 14, 150, kRowDepth + 1) : nullptr;
-    rt::Ref<UILabel> second = row ? ShopLabel(kit, row, "Second", "", 55.0f, 0.0f, 14, 60, kRowDepth + 1) : nullptr;
+    GameObject* sign = row ? kit.Object("Sign", row, 160.0f, 0.0f) : nullptr;
+    rt::Ref<UILabel> first = row ? ShopLabel(kit, row, "First", "", -70.0f, 0.0f, kSmallTextSize, 240, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> second = row ? ShopLabel(kit, row, "Second", "", 90.0f, 0.0f, kSmallTextSize, 90, kRowDepth + 1) : nullptr;
     const std::string neutral = UIAssetNames::kRecordSignPrefix + std::to_string(1);
     if (item == nullptr || sign == nullptr || !first || !second ||
-        !kit.Sprite(sign, neutral.c_str(), 24, 24, kRowDepth + 1))
+        !kit.Sprite(sign, neutral.c_str(), 48, 48, kRowDepth + 1))
         return nullptr;
     item->firstLabel = first;
     item->secondLabel = second;
@@ -417,7 +445,7 @@ GameObject* RecordRow(WriterKit& kit)
 
 GameObject* TabPages(WriterKit& kit)
 {
-    GameObject* frame = LobbyPopup(kit, "TabPages", 300, 300);
+    GameObject* frame = LobbyPopup(kit, "TabPages", 900, 560);
     auto* panel = frame ? kit.Script<TabPagesPanel>(frame) : nullptr;
     if (panel == nullptr)
         return nullptr;
@@ -426,19 +454,19 @@ GameObject* TabPages(WriterKit& kit)
     GameObject* highlights[C::kTabPageCount] = {};
     for (int32_t i = 0; i < C::kTabPageCount; ++i)
     {
-        const float x = -125.0f + 50.0f * float(i);
-        tabs[i] = kit.Button(frame, C::kTabPageButtons[i], std::to_string(i + 1), x, 100.0f, 46, 30, kShopDepth + 2);
+        const float x = -350.0f + 140.0f * float(i);
+        tabs[i] = ShopButton(kit, frame, C::kTabPageButtons[i], std::to_string(i + 1).c_str(), x, 60.0f, 120, kShopDepth + 2);
         pages[i] = kit.Object("Page" + std::to_string(i), frame, 0.0f, 0.0f, i == 0);
         if (tabs[i] == nullptr || pages[i] == nullptr ||
-            kit.LabelObject(pages[i], "Text", "Page " + std::to_string(i + 1), 0.0f, 0.0f, 16, 200, kShopDepth + 1) ==
-                nullptr)
+            kit.LabelObject(pages[i], "Text", "Page " + std::to_string(i + 1), 0.0f, -130.0f, kTextSize, 600,
+                            kShopDepth + 1) == nullptr)
             return nullptr;
         // Tabs 0, 3 and 4 light a highlight of the panel found by name, tab 5 one of its own button.
         if (C::kTabHighlights[i][0] != '\0')
-            highlights[i] = kit.Object(C::kTabHighlights[i], frame, x, 80.0f);
+            highlights[i] = kit.Object(C::kTabHighlights[i], frame, x, 4.0f);
         else if (i == 5)
-            highlights[i] = kit.Object(C::kTabButtonHighlight, tabs[i], 0.0f, -20.0f);
-        if (highlights[i] != nullptr && !kit.Sprite(highlights[i], UIAssetNames::kTabSelected, 46, 6, kShopDepth + 3))
+            highlights[i] = kit.Object(C::kTabButtonHighlight, tabs[i], 0.0f, -56.0f);
+        if (highlights[i] != nullptr && !kit.Sprite(highlights[i], UIAssetNames::kTabSelected, 120, 10, kShopDepth + 3))
             return nullptr;
     }
     panel->tab0 = ShopManaged(tabs[0]), panel->tab1 = ShopManaged(tabs[1]), panel->tab2 = ShopManaged(tabs[2]);

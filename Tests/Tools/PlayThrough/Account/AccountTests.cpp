@@ -28,6 +28,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Kits/PhotoPicker.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -35,6 +36,7 @@
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/AccountScreens.h"
+#include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,7 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             ThenLogOnToLobby(run);
             // The lobby opens the sign-in panel on the first visit of the day.
             run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
@@ -179,6 +182,7 @@ protected:
             // The nickname through the shell's keyboard.
             run.ThenTap(C::kUserNicknameButton);
             run.ThenWaitForObject(C::InstanceName("Nickname"), 3.0);
+            run.ThenCheckLayout("the nickname popup");
             run.ThenType(C::kNicknameInput, "Kim");
             run.ThenTap(C::kAccountConfirmButton);
             run.Then("the nickname is sent and applied", [](ClientRun& r) {
@@ -193,6 +197,7 @@ protected:
             // A built-in face by finger (the player's gender is 0: the second page).
             run.ThenTap(C::kUserFaceButton);
             run.ThenWaitForObject(C::InstanceName("AvatarPicture"), 3.0);
+            run.ThenCheckLayout("the faces");
             run.ThenTap(C::kFaceButtonNames[8]);
             run.Then("the face is sent and applied", [](ClientRun& r) {
                 if (Frames(r, 104, 145) < 2)
@@ -213,12 +218,14 @@ protected:
             run.ThenTap(C::kAccountCloseButton);
             run.Then("the popup closes", [](ClientRun&) { return !Named(C::InstanceName("AvatarPicture")); });
             run.Then("settle and read the user information", SettledFrame(&s_Seen.userInfoFrame), 3.0);
+            run.ThenCheckLayout("the user information");
 
             // A photo through the picker stand-in: the shell's message brings it to the open panel.
             run.ThenTap(C::kUserFaceButton);
             run.ThenWaitForObject(C::InstanceName("AvatarPicture"), 3.0);
             run.ThenTap(C::kPhotoTab);
             run.ThenWaitForObject(C::kPhotoButton, 3.0);
+            run.ThenCheckLayout("the photo page");
             run.ThenTap(C::kPhotoButton);
             run.Then("pick a photo", [](ClientRun&) {
                 if (PhotoPicker::PresentedPicker() == nullptr)
@@ -251,6 +258,7 @@ protected:
                 s_Seen.frameSide = FrameSide();
                 return s_Seen.frameSide == 800;
             }, 5.0);
+            run.ThenCheckLayout("the crop panel");
             // The handle to the photo's middle: a frame of half the side.
             run.ThenDrag(C::kCropHandle, C::kCropPhoto, Point{0, 0});
             run.Then("shrunk", [](ClientRun&) {
@@ -264,7 +272,9 @@ protected:
                 s_Seen.movedY = FrameCorner().y;
                 return true;
             });
-            run.ThenDrag(C::kCropFrame, C::kCropPhoto, Point{-200, -10}, 8, Point{20, -20});
+            // Small steps: the finger's first move may reach the engine with its touch down, and it must
+            // still be on the frame then.
+            run.ThenDrag(C::kCropFrame, C::kCropPhoto, Point{-200, -10}, 24, Point{20, -20});
             run.Then("pinned", [](ClientRun&) {
                 s_Seen.pinnedX = FrameCorner().x;
                 s_Seen.pinnedY = FrameCorner().y;
@@ -299,6 +309,7 @@ protected:
             run.ThenTap(C::kLobbyButtons[8]);
             run.ThenWaitForObject(C::kLogoutButton, 3.0);
             run.Then("settle and read the settings", SettledFrame(&s_Seen.settingsFrame), 3.0);
+            run.ThenCheckLayout("the settings");
             run.ThenTap(C::kLogoutButton);
             run.Then("the login scene", [](ClientRun&) {
                 s_Seen.sceneAfterLogout = Engine().LoadedLevelName();
@@ -330,9 +341,9 @@ TEST_F(AccountScreens, TheUserInformationPanelShowsTheUserAsTheReferenceCaptureD
     const char* reference = OLVEX_TEST_FIXTURES "/PlayThrough/account_userinfo.png";
     const int below = toolkit_test::DifferenceFromReference(s_Seen.userInfoFrame, reference,
                                                             "OLVEX_WRITE_USERINFO_CAPTURE", s_Seen.width,
-                                                            s_Seen.height, 20, 203);
+                                                            s_Seen.height, 0, 416);
     const int above = toolkit_test::DifferenceFromReference(s_Seen.userInfoFrame, reference, "(none)", s_Seen.width,
-                                                            s_Seen.height, 228, 460);
+                                                            s_Seen.height, 464, 640);
     ASSERT_GE(below, 0) << "no reference image";
     EXPECT_LE(below, 8);
     EXPECT_LE(above, 8);
@@ -367,8 +378,9 @@ TEST_F(AccountScreens, TheCropFrameResizesPinsAtTheLeftEdgeAndCapturesItsOnScree
     EXPECT_FLOAT_EQ(s_Seen.afterPressX, s_Seen.pinnedX);
     EXPECT_FLOAT_EQ(s_Seen.afterPressY, s_Seen.pinnedY);
     EXPECT_EQ(s_Seen.afterPressSide, s_Seen.shrunkSide);
-    // The capture has the frame's size on the screen, not in units: the panel stands scaled.
-    const float onScreen = float(s_Seen.shrunkSide) * kCropPanelScale * float(s_Seen.width) / 320.0f;
+    // The capture has the frame's size on the screen, not in units: the panel stands scaled, and the
+    // screen's height spans the scenes' design height.
+    const float onScreen = float(s_Seen.shrunkSide) * kCropPanelScale * float(s_Seen.height) / float(kSceneDesignHeight);
     EXPECT_NEAR(s_Seen.jpegWidth, onScreen, 1.5f);
     EXPECT_NEAR(s_Seen.jpegHeight, onScreen, 1.5f);
     EXPECT_TRUE(s_Seen.cropClosed);
@@ -380,7 +392,7 @@ TEST_F(AccountScreens, TheSettingsMatchTheirReferenceAndLogoutReturnsToTheLogin)
 {
     const int worst = toolkit_test::DifferenceFromReference(
         s_Seen.settingsFrame, OLVEX_TEST_FIXTURES "/PlayThrough/account_settings.png", "OLVEX_WRITE_SETTINGS_CAPTURE",
-        s_Seen.width, s_Seen.height, 20, 460);
+        s_Seen.width, s_Seen.height, 0, 640);
     ASSERT_GE(worst, 0) << "no reference image";
     EXPECT_LE(worst, 8);
     EXPECT_EQ(s_Seen.sceneAfterLogout, C::kLoginScene);

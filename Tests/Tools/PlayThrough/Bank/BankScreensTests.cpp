@@ -98,6 +98,7 @@ protected:
             run.configure = [](olvex::gameserver::ScriptConfig& config) {
                 config.users[0].mails = olvex::gameserver::SampleMails();
             };
+            run.screen = kLandscapeScreen;
             ThenLogOnToLobby(run);
             run.Then("the own address and the mails", [](ClientRun&) {
                 rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
@@ -117,6 +118,7 @@ protected:
                 s_Seen.bank = LabelText(C::kBankAmountLabel);
                 return s_Seen.hand == "100000";
             }, 3.0);
+            run.ThenCheckLayout("the bank panel");
             run.Then("settle and read the bank panel", Settle(&s_Seen.bankPanel), 3.0);
             // Small steps: the finger's first move may reach the engine with its touch down.
             run.ThenDrag(C::kBankKnob, C::kBankRightEnd, Point{20, 0}, 24);
@@ -137,6 +139,7 @@ protected:
                 s_Seen.storedBank = GameData::get_Instance()->get_SelfUser()->BankScore;
                 return true;
             }, 5.0);
+            run.ThenCheckLayout("the deposit's message box");
             run.ThenTap(C::kBoxActionButton);
             run.Then("the box closes", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kMessageBoxName)); });
             run.ThenTap(C::kBankCloseButton);
@@ -157,6 +160,7 @@ protected:
                 }
                 return s_Seen.mailRows.size() == 2;
             }, 3.0);
+            run.ThenCheckLayout("the mail box");
             run.Then("settle and read the mail box", Settle(&s_Seen.mailBox), 3.0);
             run.ThenTap(C::InstanceName(C::kMailRowName));
             run.Then("the read operation", [](ClientRun& r) {
@@ -167,6 +171,7 @@ protected:
                 s_Seen.mailDetail = LabelText(C::kMailDetailTitle) + "|" + LabelText(C::kMailDetailContent);
                 return true;
             }, 5.0);
+            run.ThenCheckLayout("a mail");
             run.ThenTap(C::kMailBackButton);
             run.ThenTap(C::kMailBackButton);
             run.Then("the mail box closes", [](ClientRun&) { return !MailBoxPanel::get_Instance(); });
@@ -187,6 +192,7 @@ protected:
                 }
                 return s_Seen.rankings.size() == 4;
             }, 5.0);
+            run.ThenCheckLayout("the rankings");
         }, 120.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
@@ -201,13 +207,12 @@ protected:
     {
         int left, top, right, bottom;
     };
-    // The capture against its reference within the rows from `top` to `bottom` the panel covers
-    // (the start slider above them rests at either end of its move, depending on when the scene's
-    // clock began), the `skipped` areas left out of both.
+    // The capture against its reference within the rows from `top` to `bottom` the panel covers,
+    // the `skipped` areas left out of both.
     static void Compare(const Capture& capture, const char* reference, const char* rewriteVariable, int top,
                         int bottom, std::initializer_list<Area> skipped = {})
     {
-        constexpr int width = 320, height = 480;
+        constexpr int width = 1136, height = 640;
         ASSERT_EQ(capture.width, width);
         ASSERT_EQ(capture.height, height);
         // Skipped areas are black in both (and so in a rewritten reference).
@@ -254,7 +259,7 @@ TEST_F(BankScreens, TheBankShowsTheWorldsAmountsAndADragIntoTheBankDepositsTheWh
 // fonts. A panel drawn without them differs from the reference by far more than the rounding.
 TEST_F(BankScreens, TheBankPanelMatchesItsReferenceCapture)
 {
-    Compare(s_Seen.bankPanel, "bank_panel.png", "OLVEX_WRITE_BANK_CAPTURE", 100, 380);
+    Compare(s_Seen.bankPanel, "bank_panel.png", "OLVEX_WRITE_BANK_CAPTURE", 40, 600);
 }
 
 TEST_F(BankScreens, TheMailBoxListsTheUnreadMailsAndATappedOneIsRead)
@@ -280,8 +285,8 @@ TEST_F(BankScreens, TheMailBoxListsTheUnreadMailsAndATappedOneIsRead)
 // read from the labels above instead.
 TEST_F(BankScreens, TheMailBoxMatchesItsReferenceCapture)
 {
-    Compare(s_Seen.mailBox, "mail_box.png", "OLVEX_WRITE_MAIL_CAPTURE", 50, 430,
-            {{36, 96, 286, 134}, {36, 145, 286, 183}});
+    Compare(s_Seen.mailBox, "mail_box.png", "OLVEX_WRITE_MAIL_CAPTURE", 0, 640,
+            {{180, 120, 960, 200}, {180, 216, 960, 296}});
 }
 
 TEST_F(BankScreens, TheRankingsShowTheWebSidesRows)

@@ -99,6 +99,7 @@ protected:
     {
         SetInterfaceListSource(&NoInterfaces, &FreeNothing);
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("the services' network manager", [](ClientRun&) {
                 rt::Ref<NetManager> net = NetManager::get_Instance();
@@ -113,6 +114,7 @@ protected:
             run.ThenWaitForObject(C::InstanceName(C::kMessageBoxName), 3.0);
             // A few frames on: the box has started (and drawn) by then.
             run.Then("settle", [](ClientRun& r) { return r.Now() >= 2.0; }, 5.0);
+            run.ThenCheckLayout("the no-network box");
             run.Then("read the box and the frame", [](ClientRun& r) {
                 rt::Ref<OlvexEngine::GameObject> box = Box();
                 s_Seen.boxText = BoxLabel(C::kBoxText);
@@ -143,11 +145,13 @@ protected:
                 s_Seen.notice = LabelUnder(Named(C::kNoticeStrip), noticeText);
                 return s_Seen.notice == "Welcome back";
             });
+            run.ThenCheckLayout("the notice strip");
             run.Then("ask a question", [](ClientRun&) {
                 Screens().ShowConfirmBox("", "Leave the table?", [] {}, {});
                 return true;
             });
             run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
+            run.ThenCheckLayout("the confirm box");
             run.ThenTap(C::kBoxCancelButton);
             run.Then("the confirm box closes", Gone(C::InstanceName(C::kConfirmBoxName)), 3.0);
             run.Then("cancelled", [](ClientRun&) {
@@ -164,6 +168,7 @@ protected:
                     s_Seen.infoLines.push_back(LabelUnder(box, C::kInfoLinePrefix + std::to_string(line)));
                 return true;
             });
+            run.ThenCheckLayout("the info box");
             run.ThenTap(C::kBoxCloseButton);
             run.Then("the info box closes", Gone(C::InstanceName(C::kInfoBoxName)), 3.0);
             run.Then("wait for an answer that never comes", [](ClientRun&) {
@@ -172,12 +177,14 @@ protected:
                 return true;
             });
             run.ThenWaitForObject(C::InstanceName(C::kWaitingIndicatorName), 1.0);
+            run.ThenCheckLayout("the waiting indicator");
             run.Then("the timeout box", [](ClientRun&) {
                 if (Exists(Named(C::InstanceName(C::kWaitingIndicatorName))) || !Exists(Box()))
                     return false;
                 s_Seen.timeoutText = BoxLabel(C::kBoxText);
                 return true;
             }, 30.0); // the run's seconds are frames, which can come faster than the game's seconds
+            run.ThenCheckLayout("the timeout box");
         }, 60.0);
         SetInterfaceListSource(nullptr, nullptr);
         s_Seen.exitCode = result.exitCode;
@@ -214,8 +221,8 @@ TEST_F(NoNetworkBox, TheNoInternetReportIsOneRealMessageBoxUnderTheUiRoot)
 // either end of its move, depending on when the scene's clock began.
 TEST_F(NoNetworkBox, TheBoxMatchesItsReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
-    constexpr int firstRow = 150, endRow = 330; // the same rows counted from either edge
+    constexpr int width = 1136, height = 640;
+    constexpr int firstRow = 140, endRow = 500; // the same rows counted from either edge
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
     const int worst = toolkit_test::DifferenceFromReference(s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/no_network_box.png",

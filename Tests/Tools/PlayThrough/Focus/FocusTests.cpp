@@ -199,6 +199,7 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreenAtOnePixel;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("the start-up component on the services object", [](ClientRun&) {
                 rt::Ref<rt::ArrayBase> all =
@@ -249,6 +250,7 @@ protected:
                 s_Seen.connected = net && net->IsConnected();
                 return s_Seen.listRequested && s_Seen.connected;
             }, 5.0);
+            run.ThenCheckLayout("the reloaded lobby");
 
             // A table.
             // The login panel answers the logon with the loading scene, which carries the player
@@ -276,6 +278,7 @@ protected:
                 s_Seen.markerAfterLongPause = MarkerAlive();
                 return s_Seen.levelAfterLongPause == C::kLobbyScene && !s_Seen.markerAfterLongPause;
             }, 15.0);
+            run.ThenCheckLayout("the lobby after the table");
         }, 90.0);
         PanelScreenBridge::Installed().SetRest(nullptr);
         GameUtil::Clock = nullptr;

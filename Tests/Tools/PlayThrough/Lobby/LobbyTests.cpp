@@ -35,7 +35,8 @@ namespace C = ContentNames;
 namespace gs = olvex::gameserver;
 using GO = rt::Ref<OlvexEngine::GameObject>;
 
-constexpr int kWidth = 320, kHeight = 480;
+// The narrower landscape screen at the device's two pixels a point: the lobby must fit it too.
+constexpr int kWidth = 960, kHeight = 640;
 // The names the run gives today's day button and the first game item, so a finger finds them.
 constexpr const char* kTodayButton = "TodayButton";
 constexpr const char* kFirstGame = "FirstGame";
@@ -85,6 +86,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Run = &RunOnce([](ClientRun& run) {
+            run.screen = kNarrowLandscapeScreen;
             // Game 10's room seats from its table list: its game item opens the room scene.
             run.configure = [](olvex::gameserver::ScriptConfig& config) {
                 for (olvex::gameserver::ScriptRoom& room : config.rooms)
@@ -107,6 +109,7 @@ protected:
                 return true;
             });
             run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
+            run.ThenCheckLayout("the sign-in panel");
             run.Then("today's cell", [](ClientRun&) {
                 s_Seen.signInOpened = true;
                 rt::Ref<SignInStateRecord> state = GameData::get_Instance()->get_SelfUser()->SignInState;
@@ -136,6 +139,7 @@ protected:
                 return s_Seen.rewardClosed;
             }, 20.0);
             run.Then("settle", Settle(1.0));
+            run.ThenCheckLayout("the lobby's home view");
             run.Then("read the lobby", [](ClientRun& r) {
                 s_Seen.frame = r.LastFrame(&s_Seen.width, &s_Seen.height);
                 return !s_Seen.frame.empty();
@@ -146,6 +150,7 @@ protected:
                 return s_Seen.games > 0;
             }, 5.0);
             run.Then("the games start", Settle(0.3));
+            run.ThenCheckLayout("the game list");
             run.Then("the first game", [](ClientRun&) {
                 GO list = NamedObject(C::kGameListObject);
                 if (!list || list->get_transform()->get_childCount() == 0)

@@ -5,7 +5,6 @@
 // on the login button sends one account logon with the password's digest (never the password); the
 // server's acceptance takes the client to the loading scene with the account kept, and its bar
 // grows until the lobby scene is loaded.
-#include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -99,32 +98,13 @@ std::string LogonText(const gs::Bytes& payload, size_t at, size_t size)
     return text;
 }
 
-// A finger on the field, then the shell's keyboard comes up for it and types the text.
-void TypeInto(ClientRun& run, const char* field, const std::string& text)
-{
-    run.ThenTap(field);
-    run.Then(std::string("the keyboard for ") + field, [field](ClientRun&) {
-        // The keyboard takes keystrokes once the shell's repaint has shown its editor.
-        rt::Ref<UIInput> input = Field(field);
-        const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-        return input && input->get_isSelected() && keyboard != nullptr && keyboard->Active() &&
-               (keyboard->TextField().firstResponder || keyboard->TextView().firstResponder);
-    });
-    run.Then(std::string("type into ") + field, [text](ClientRun&) {
-        KeyboardDelegate::Instance().KeyboardDidShow(Rect{Point{0, 160}, Size{160, 80}});
-        KeyboardDelegate::Instance().TypeText(text);
-        return true;
-    });
-    run.Then(std::string("the text reaches ") + field,
-             [field, text](ClientRun&) { return FieldValue(field) == text; }, 3.0);
-}
-
 class LoginRoad : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             run.Then("the start-up steps finish", [](ClientRun& r) {
                 rt::Ref<StartupCheckScreen> screen = StartupCheckScreen::get_Instance();
                 if (!screen || !screen->barWidget)
@@ -138,6 +118,7 @@ protected:
                        Asked(r, gs::web::kVersionCheckPath) && r.Now() >= 3.0;
             }, 30.0);
             run.ThenWaitForObject(C::kAccountInput, 3.0);
+            run.ThenCheckLayout("the login screen");
             run.Then("read the start-up's results and the frame", [](ClientRun& r) {
                 s_Seen.addressAsked = Asked(r, gs::web::kAddressQueryPath);
                 s_Seen.versionAsked = Asked(r, gs::web::kVersionCheckPath);
@@ -146,8 +127,8 @@ protected:
                 s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
                 return !s_Seen.frame.empty();
             });
-            TypeInto(run, C::kAccountInput, kAccount);
-            TypeInto(run, C::kPasswordInput, kPassword);
+            run.ThenType(C::kAccountInput, kAccount);
+            run.ThenType(C::kPasswordInput, kPassword);
             run.Then("the typed texts", [](ClientRun&) {
                 s_Seen.typedAccount = FieldValue(C::kAccountInput);
                 s_Seen.typedPassword = FieldValue(C::kPasswordInput);
@@ -165,12 +146,17 @@ protected:
                 s_Seen.savedAccount = saved ? rt::StringToUtf8(saved.get()) : std::string();
                 return true;
             }, 10.0);
-            run.Then("the loading scene carries on to the lobby", [](ClientRun&) {
+            run.Then("the loading scene carries on to the lobby", [](ClientRun& r) {
                 const std::string level = Engine().LoadedLevelName();
                 rt::Ref<OlvexEngine::GameObject> bar = OlvexEngine::GameObject::Find(rt::NewStringUtf8(C::kLoadingBar));
                 if (level == C::kLoadingScene && LoginExists(bar))
                     if (rt::Ref<UIWidgetBase> widget = bar->GetComponent<UIWidgetBase>())
+                    {
                         s_Seen.loadingBarWidths.push_back(widget->GetWidth());
+                        // The scene lasts a few frames: its screen is checked as first seen.
+                        if (s_Seen.loadingBarWidths.size() == 1)
+                            r.CheckLayout("the loading scene");
+                    }
                 s_Seen.sceneAfterLoading = level;
                 return level == C::kLobbyScene;
             }, 15.0);
@@ -211,15 +197,15 @@ TEST_F(LoginRoad, TheStartupAskedTheWebSideForTheAddressAndTheVersion)
 }
 
 // The login frame over the start-up screen in its sprites and fonts. The rows above the frame's
-// title (from row 380 counted from the bottom) are left out: the start slider there rests where
-// the scene's clock left it.
+// top (from row 564 counted from the bottom) are left out: the start slider there rests where the
+// scene's clock left it.
 TEST_F(LoginRoad, TheLoginScreenMatchesItsReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
+    constexpr int width = 1136, height = 640;
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
     const int worst = toolkit_test::DifferenceFromReference(s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/login_screen.png",
-                                                            "OLVEX_WRITE_LOGIN_CAPTURE", width, height, 10, 380);
+                                                            "OLVEX_WRITE_LOGIN_CAPTURE", width, height, 0, 564);
     ASSERT_GE(worst, 0) << "no reference image";
     EXPECT_LE(worst, 8);
 }

@@ -59,7 +59,7 @@ namespace C = ContentNames;
 namespace gs = olvex::gameserver;
 using GO = rt::Ref<OlvexEngine::GameObject>;
 
-constexpr int kWidth = 320, kHeight = 480;
+constexpr int kWidth = 1136, kHeight = 640;
 constexpr uint16_t kGame = 10;
 constexpr int kRooms = 3;
 constexpr int kMostTaps = 30; // all three rooms are taken long before: (2/3)^30 is about 5e-6
@@ -428,6 +428,7 @@ void AddTables(ClientRun& run)
             start = r.Now();
         return r.Now() - start >= 1.0;
     });
+    run.ThenCheckLayout("the table list");
     run.Then("read the table list", [](ClientRun& r) {
         rt::Ref<OlvexEngine::Transform> grid = LobbyController::get_Instance()->grid->get_transform();
         for (int32_t i = 0; i < grid->get_childCount(); ++i)
@@ -459,6 +460,7 @@ void AddPassword(ClientRun& run)
             start = r.Now();
         return r.Now() - start >= 1.0;
     });
+    run.ThenCheckLayout("the table's password panel");
     run.Then("read the password panel", [](ClientRun& r) {
         Capture& c = s_Seen.password;
         c.frame = r.LastFrame(&c.width, &c.height);
@@ -584,6 +586,7 @@ protected:
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
             run.configure = ThreeRoomsOfGameTen;
+            run.screen = kLandscapeScreen;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("the room prefabs", [](ClientRun&) {
                 CheckRoomPrefabs();
@@ -600,6 +603,7 @@ protected:
                 CheckRoomScene(C::kMatchRoomScene);
                 return true;
             });
+            run.ThenCheckLayout("the match room scene");
         }, 600.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;

@@ -17,7 +17,6 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/LoginPanel.h"
-#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
@@ -42,7 +41,7 @@ namespace
 namespace C = ContentNames;
 namespace gs = olvex::gameserver;
 
-constexpr int kWidth = 320, kHeight = 480;
+constexpr int kWidth = 1136, kHeight = 640;
 // The other player whose uploaded face is downloaded, and the face's version.
 constexpr uint32_t kOtherUser = 2001;
 constexpr int32_t kUploadedFace = 200;
@@ -120,32 +119,31 @@ rt::Ref<ReliefPanel> Relief()
     return go ? go->GetComponent<ReliefPanel>() : nullptr;
 }
 
-// Waits half a second after `ready` first holds (the widgets drawn), then reads the frame.
+// Waits four refreshes after `ready` first holds (the widgets drawn), then reads the frame while it
+// still holds (the game's clock does not go with the run's refreshes: waited longer, a countdown
+// may have moved on) and (with `checked`) checks the layout it shows.
 void CaptureWhen(ClientRun& run, const std::string& what, std::function<bool()> ready, Capture* into,
-                 double seconds = 5.0)
+                 double seconds = 5.0, bool checked = true)
 {
-    run.Then(what, [ready, into, start = std::make_shared<double>(-1.0)](ClientRun& r) {
-        if (*start < 0)
+    run.Then(what, [what, ready, into, checked, refreshes = std::make_shared<int>(-1)](ClientRun& r) {
+        if (*refreshes < 0)
         {
             if (!ready())
                 return false;
-            *start = r.Now();
+            *refreshes = 0;
         }
-        if (r.Now() < *start + 0.5)
+        if (++*refreshes < 4 || !ready() || !ReadCapture(r, into))
             return false;
-        return ReadCapture(r, into);
+        if (checked)
+            r.CheckLayout(what);
+        return true;
     }, seconds);
 }
 
 void AddLogon(ClientRun& run)
 {
-    run.ThenWaitForObject(C::kLoginButton, 10.0);
-    // Its last steps need the login panel (the version check): the panel goes only after them, or
-    // the start-up would time out and open its failure panel over the screen.
-    run.Then("the start-up is done", [](ClientRun&) {
-        rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
-        return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
-    }, 20.0);
+    // The login panel goes only after the start-up's last steps.
+    ThenStartupDone(run);
     run.Then("the login panel goes", [](ClientRun&) {
         // Its answer to a logon would carry the player on to the lobby.
         rt::Ref<LoginPanel> panel = LoginPanel::get_Instance();
@@ -226,7 +224,9 @@ void AddDownloadedFace(ClientRun& run)
         s_Seen.shownWidth = shown->get_width();
         s_Seen.shownHeight = shown->get_height();
         return s_Seen.shownWidth == kFaceSize;
-    }, &s_Seen.face);
+        // The player information is one of the card tables' panels, laid out for their portrait
+        // screen: its layout is checked with theirs.
+    }, &s_Seen.face, 5.0, false);
     run.Then("close the player info", [](ClientRun&) {
         rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
         if (panel)
@@ -280,6 +280,7 @@ protected:
         s_Seen.served = FacePicture();
         const RunResult& result = RunOnce([](ClientRun& run) {
             run.configure = WorldWithAnUploadedFace;
+            run.screen = kLandscapeScreen;
             AddLogon(run);
             AddDownloadedFace(run);
             AddRelief(run);
@@ -320,7 +321,7 @@ TEST_F(Services, ThePlayerInfoShowsTheFaceReadBackFromTheDevice)
     EXPECT_EQ(s_Seen.shownWidth, kFaceSize);
     EXPECT_EQ(s_Seen.shownHeight, kFaceSize);
     ExpectLikeReference(s_Seen.face, "services_downloaded_face.png", "OLVEX_WRITE_DOWNLOADED_FACE_CAPTURE", kWidth,
-                        kHeight, 112, 368);
+                        kHeight, 184, 456);
 }
 
 // A minute and five seconds shows as "1", the one-digit seconds' separator and "4" a second later,
@@ -330,7 +331,7 @@ TEST_F(Services, TheReliefPanelCountsDown)
     EXPECT_EQ(s_Seen.countdownAtCapture, std::string(ReliefPanel::kT0) + "1" + ReliefPanel::kS1 + "4");
     EXPECT_FALSE(s_Seen.claimOpenAtCapture);
     ExpectLikeReference(s_Seen.relief, "services_relief_countdown.png", "OLVEX_WRITE_RELIEF_COUNTDOWN_CAPTURE",
-                        kWidth, kHeight, 128, 352);
+                        kWidth, kHeight, 104, 556);
 }
 
 // The count's end opens the claim; the finger's claim goes to the server once and its grant shows

@@ -96,6 +96,7 @@ Step Pause(double seconds)
 
 void Steps(ClientRun& run)
 {
+    run.screen = kLandscapeScreen;
     run.ThenWaitForObject(C::kLoginButton, 10.0);
     run.Then("log on", [](ClientRun&) {
         rt::Ref<NetManager> net = NetManager::get_Instance();
@@ -125,12 +126,14 @@ void Steps(ClientRun& run)
     }, 5.0);
     run.ThenTap(C::kShopTabButtons[0]);
     run.Then("settle", Pause(1.0), 3.0);
+    run.ThenCheckLayout("the shop window");
     run.Then("read the frame", [](ClientRun& r) {
         s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
         return !s_Seen.frame.empty();
     });
     run.ThenTap(C::InstanceName("RechargeItem"));
     run.ThenWaitForObject(C::InstanceName("StorePay"), 3.0);
+    run.ThenCheckLayout("the store's payment panel");
     run.ThenTap(C::kStoreBuyButton);
     run.Then("the store completes the purchase", [](ClientRun&) {
         StoreKit::PaymentQueue& store = StoreKit::PaymentQueue::Default();
@@ -145,6 +148,7 @@ void Steps(ClientRun& run)
         s_Seen.purchaseBox = MessageBoxText();
         return !s_Seen.receipts.empty() && !s_Seen.purchaseBox.empty();
     }, 5.0);
+    run.ThenCheckLayout("the purchase's message box");
     run.ThenTap(C::kBoxActionButton);
     run.Then("the box closes", [](ClientRun&) { return !Live(C::InstanceName(C::kMessageBoxName)); });
     run.ThenTap(C::InstanceName("StorePay") + "/" + C::kBoxCloseButton);
@@ -155,8 +159,10 @@ void Steps(ClientRun& run)
         return s_Seen.propRows == 5;
     }, 3.0);
     run.Then("a frame for the rows to start", [](ClientRun&) { return true; });
+    run.ThenCheckLayout("the prop page");
     run.ThenTap(C::InstanceName("PropItem"));
     run.ThenWaitForObject(C::InstanceName("ShopPropBuy"), 3.0);
+    run.ThenCheckLayout("the prop purchase panel");
     run.ThenTap(C::kShopBuyButton);
     run.Then("the server sees the purchase and the box says so", [](ClientRun& r) {
         s_Seen.propRequests.clear();
@@ -219,7 +225,7 @@ TEST_F(ShopPlayThrough, APropBoughtOnThePropPageReachesTheServer)
 // rows in their sprites and fonts. A window drawn without them differs far beyond the rounding.
 TEST_F(ShopPlayThrough, TheShopWindowMatchesItsReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
+    constexpr int width = 1136, height = 640;
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
     if (const char* out = std::getenv("OLVEX_WRITE_SHOP_CAPTURE"))

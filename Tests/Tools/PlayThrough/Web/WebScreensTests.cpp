@@ -53,6 +53,9 @@ Observed s_Seen;
 constexpr const char* kTesterText = "tester build: web screens";
 constexpr const char* kOverlaysObject = "TesterOverlays";
 constexpr const char* kRowName = "ListRow";
+constexpr int kWidth = 1136, kHeight = 640;
+// The first row (from the bottom edge) above the frame-rate display's figures.
+constexpr int kAboveFrameRate = 40;
 
 rt::Ref<rt::String> WebText(const std::string& text)
 {
@@ -76,6 +79,7 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             ThenLogInToLobby(run, "player", "secret");
             run.Then("the own contact", [](ClientRun&) {
                 GameData::get_Instance()->get_SelfUser()->ContactText = WebText("player@example");
@@ -110,6 +114,7 @@ protected:
                 s_Seen.offers = CountLiveObjects(OlvexEngine::TypeOf<WebOfferItem>());
                 return s_Seen.offers == 3;
             }, 5.0);
+            run.ThenCheckLayout("the offers");
             run.Then("settle and read the frame", [](ClientRun& r) {
                 static double from = -1;
                 if (from < 0)
@@ -128,6 +133,7 @@ protected:
             }, 5.0);
             run.ThenTap(C::InstanceName("OfferItem"));
             run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
+            run.ThenCheckLayout("the order's question");
             run.Then("the question", [](ClientRun&) {
                 s_Seen.question = BoxText(C::kConfirmBoxName);
                 return true;
@@ -142,6 +148,7 @@ protected:
                 s_Seen.success = BoxText(C::kMessageBoxName);
                 return true;
             }, 5.0);
+            run.ThenCheckLayout("the order's message box");
             run.ThenTap(C::kBoxActionButton);
             run.Then("the box closes", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kMessageBoxName)); });
             run.ThenTap(C::kBoxCloseButton);
@@ -159,6 +166,7 @@ protected:
                     list->GetChild(i)->get_gameObject()->set_name(WebText(kRowName + std::to_string(i)));
                 return static_cast<bool>(list);
             });
+            run.ThenCheckLayout("the web list");
             run.ThenTap(kRowName + std::string("0"));
             run.Then("the detail lines", [](ClientRun&) {
                 rt::Ref<DetailTextPanel> panel = DetailTextPanel::get_Instance();
@@ -174,7 +182,10 @@ protected:
                 static double from = -1;
                 if (from < 0)
                     from = r.Now();
-                return r.Now() - from >= 1.0 && ReadCapture(r, &s_Seen.detail);
+                if (r.Now() - from < 1.0 || !ReadCapture(r, &s_Seen.detail))
+                    return false;
+                r.CheckLayout("the detail panel");
+                return true;
             }, 3.0);
         }, 90.0);
         s_Seen.exitCode = result.exitCode;
@@ -202,7 +213,7 @@ TEST_F(WebScreens, TheOffersButtonShowsTheWebSidesOffers)
 // fonts. A frame drawn without them differs from the reference by far more than the rounding.
 TEST_F(WebScreens, TheOffersMatchTheirReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
+    constexpr int width = kWidth, height = kHeight;
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
     if (const char* out = std::getenv("OLVEX_WRITE_WEB_CAPTURE"))
@@ -211,9 +222,8 @@ TEST_F(WebScreens, TheOffersMatchTheirReferenceCapture)
     ASSERT_TRUE(toolkit_test::ReadScreenImage(OLVEX_TEST_FIXTURES "/PlayThrough/web_offers.png", reference, width,
                                               height))
         << "no reference image";
-    // The rows of the balance, the offers and the entry buttons (the start slider above them rests
-    // at either end of its move, depending on when the scene's clock began).
-    constexpr int firstRow = 100, endRow = 440;
+    // The rows above the frame-rate display, whose figures go with the machine's real time.
+    constexpr int firstRow = kAboveFrameRate, endRow = kHeight;
     const auto band = [&](const std::vector<uint8_t>& image) {
         return std::vector<uint8_t>(image.begin() + size_t(firstRow) * width * 4,
                                     image.begin() + size_t(endRow) * width * 4);
@@ -221,11 +231,11 @@ TEST_F(WebScreens, TheOffersMatchTheirReferenceCapture)
     EXPECT_LE(toolkit_test::WorstDifference(band(s_Seen.frame), band(reference)), 8);
 }
 
-// The detail panel over the web list, with both overlays: the band of the panel's lines and of
-// the debug text.
+// The detail panel over the web list, with both overlays: the rows above the frame rate's.
 TEST_F(WebScreens, TheDetailPanelMatchesItsReferenceCapture)
 {
-    ExpectLikeReference(s_Seen.detail, "web_detail.png", "OLVEX_WRITE_WEB_DETAIL_CAPTURE", 320, 480, 100, 440);
+    ExpectLikeReference(s_Seen.detail, "web_detail.png", "OLVEX_WRITE_WEB_DETAIL_CAPTURE", kWidth, kHeight,
+                        kAboveFrameRate, kHeight);
 }
 
 // The frame-rate display's red text in the bottom left corner of both captures (its numbers go
@@ -244,10 +254,10 @@ TEST_F(WebScreens, TheFrameRateDisplayIsDrawnInRedAtTheBottomLeft)
     };
     for (const Capture* capture : {&s_Seen.offersCapture, &s_Seen.detail})
     {
-        ASSERT_EQ(capture->frame.size(), size_t(320) * 480 * 4);
+        ASSERT_EQ(capture->frame.size(), size_t(kWidth) * kHeight * 4);
         // Rows counted from the bottom: the text stands 20 pixels above the edge, 12 pixels high.
-        EXPECT_GT(redPixels(capture->frame, 320, 0, 160, 0, 40), 20);
-        EXPECT_EQ(redPixels(capture->frame, 320, 0, 320, 60, 480), 0) << "red elsewhere";
+        EXPECT_GT(redPixels(capture->frame, kWidth, 0, 160, 0, 40), 20);
+        EXPECT_EQ(redPixels(capture->frame, kWidth, 0, kWidth, 60, kHeight), 0) << "red elsewhere";
     }
 }
 
