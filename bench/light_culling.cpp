@@ -206,7 +206,7 @@ BENCHMARK(OnePassWritingLists)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(
-        argc, argv, "Empty", "lighting / plain loop (target <= 2, or within 1.5 of the floor)",
+        argc, argv, "Empty", "time ratio (target: lighting <= 2 x the plain loop, or within 1.5 x the floor)",
         {{"64 point lights, 2,000 renderers: against the plain sphere tests", "LightingOfOneCamera", "PlainSphereTests"},
          {"64 point lights, 2,000 renderers: against the floor (one pass writing each list)", "LightingOfOneCamera",
           "OnePassWritingLists"},

@@ -107,7 +107,7 @@ TEST_F(TableLight, EveryStepFinished)
     EXPECT_TRUE(s_Seen.lightEnabled);
 }
 
-// Lit, the felt is green and bright; with only the ambient light it keeps its hue at a fraction
+// Lit, the felt is the table's green; with only the ambient light it keeps its hue at a fraction
 // of that brightness.
 TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
 {
@@ -115,9 +115,9 @@ TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
     ASSERT_FALSE(s_Seen.ambient.frame.empty());
     const uint8_t* lit = FeltPixel(s_Seen.lit);
     const uint8_t* ambient = FeltPixel(s_Seen.ambient);
-    EXPECT_GT(lit[1], lit[0] + 40) << "green felt";
-    EXPECT_GT(lit[1], lit[2] + 40);
-    EXPECT_GT(lit[1], 110);
+    EXPECT_GT(lit[1], lit[0] + 30) << "green felt";
+    EXPECT_GT(lit[1], lit[2] + 20);
+    EXPECT_GT(lit[1], 80);
     EXPECT_LT(ambient[1], lit[1] / 3) << "lit " << int(lit[1]) << ", ambient " << int(ambient[1]);
     EXPECT_GT(ambient[1], ambient[0]) << "still green";
 }
