@@ -168,20 +168,23 @@ void NetManager::Start()
 
 void NetManager::Update()
 {
+    int32_t code = kStateNothingPending;
     {
+        // Cleared before the raise: a code a listener causes (a connect it starts) or a worker
+        // reports meanwhile stays pending for the next frame instead of being wiped. The lock is
+        // not held past this: a worker reporting holds the client's report lock while it waits
+        // for this one, and the close below takes that.
         std::lock_guard<std::recursive_mutex> lock(StateLock);
-        if (PendingState != kStateNothingPending)
-        {
-            // Cleared before the raise: a code a listener causes (a connect it starts) or a worker
-            // reports meanwhile stays pending for the next frame instead of being wiped.
-            const int32_t code = PendingState;
-            PendingState = kStateNothingPending;
-            // A connection that was up and ended is closed before the listeners hear of it, so
-            // none finds it still open and one that connects anew keeps its new client.
-            if ((code == kStateReadError || code == kStateWriteError) && Client)
-                Client->Close();
-            NetEvents::RaiseConnectionState(code);
-        }
+        code = PendingState;
+        PendingState = kStateNothingPending;
+    }
+    if (code != kStateNothingPending)
+    {
+        // A connection that was up and ended is closed before the listeners hear of it, so
+        // none finds it still open and one that connects anew keeps its new client.
+        if ((code == kStateReadError || code == kStateWriteError) && Client)
+            Client->Close();
+        NetEvents::RaiseConnectionState(code);
     }
     if (IsConnected())
     {

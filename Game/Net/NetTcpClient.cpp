@@ -42,6 +42,11 @@ std::once_flag gConnectDoneOnce;
 // while the connect completion takes the stream on a worker. Never held while a report runs.
 std::mutex gStreamLock;
 
+// Held by a report from its closed check to the callback's end, and by Close: a completion that
+// found the client open cannot deliver after Close returned (and be taken for news of the next
+// connection). Recursive, so a callback may close a client itself.
+std::recursive_mutex gReportLock;
+
 // The network stream an operation ran on: completions use it instead of the client's field.
 sys::NetworkStream* StreamOf(const rt::Ref<sys::AsyncResult>& result)
 {
@@ -248,6 +253,7 @@ void NetTcpClient::OnSent(rt::Ref<sys::AsyncResult> result)
 
 void NetTcpClient::Close()
 {
+    std::lock_guard<std::recursive_mutex> reporting(gReportLock);
     std::lock_guard<std::mutex> guard(gStreamLock);
     if (Stream)
     {
@@ -265,6 +271,9 @@ void NetTcpClient::ReportMessage(rt::Ref<rt::String> text)
 
 void NetTcpClient::ReportState(int32_t code)
 {
+    std::lock_guard<std::recursive_mutex> reporting(gReportLock);
+    if (disposed_)
+        return;
     rt::Ref<NetStateHandler> callback = OwnState ? OwnState : rt::Ref<NetStateHandler>(StateCallback);
     if (callback)
         callback->Invoke(code);
@@ -272,6 +281,9 @@ void NetTcpClient::ReportState(int32_t code)
 
 void NetTcpClient::ReportReceived(rt::Ref<ByteArray> bytes, int32_t count)
 {
+    std::lock_guard<std::recursive_mutex> reporting(gReportLock);
+    if (disposed_)
+        return;
     rt::Ref<NetReceiveHandler> callback = OwnReceive ? OwnReceive : rt::Ref<NetReceiveHandler>(ReceiveCallback);
     if (callback)
         callback->Invoke(bytes, count);

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/Movanto/BlobForms.h"
+
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -8,6 +10,32 @@
 #include <cmath>
 
 OLVEX_IMPLEMENT_SERIALIZE(AnimationClip)
+
+namespace
+{
+movanto::memory::MovantoAllocator& ClipDataAllocator()
+{
+    static movanto::memory::MovantoAllocator allocator(kMemAnimation);
+    return allocator;
+}
+} // namespace
+
+AnimationClip::~AnimationClip()
+{
+    ClipDataAllocator().Deallocate(m_MovantoData);
+}
+
+bool AnimationClip::SetMovantoData(const void* bytes, size_t size)
+{
+    ClipDataAllocator().Deallocate(m_MovantoData);
+    m_MovantoData = movanto::LoadClipMotionConstantBlob(bytes, size, ClipDataAllocator());
+    return m_MovantoData != nullptr;
+}
+
+const movanto::ClipMotionConstant* ClipMovantoData(const AnimationClip* clip)
+{
+    return clip != nullptr ? clip->GetMovantoData() : nullptr;
+}
 
 void AnimationClip::SetSampleRate(float rate)
 {

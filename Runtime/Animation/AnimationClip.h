@@ -24,6 +24,10 @@
 #include <vector>
 
 class AnimationState;
+namespace movanto
+{
+struct ClipMotionConstant;
+}
 
 // Wrap-mode codes of clips and states.
 enum AnimationWrapMode : int32_t
@@ -120,6 +124,7 @@ public:
     static constexpr int kClassID = kClassID_AnimationClip;
 
     AnimationClip(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, mode) {}
+    ~AnimationClip() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "AnimationClip"; }
 
@@ -173,6 +178,13 @@ public:
     // The text of the first fault of a damaged clip; empty for a sound one.
     std::string FindDamage() const;
 
+    // The clip's constant for the animation runtime (its curve set and which curves drive root
+    // motion, goals and muscles), used in place; null while it holds none.
+    const movanto::ClipMotionConstant* GetMovantoData() const { return m_MovantoData; }
+    // Checks a clip constant blob and keeps one copy of it; false, keeping none, for a blob that
+    // fails its checks (reported).
+    bool SetMovantoData(const void* bytes, size_t size);
+
 private:
     void RefuseIfDamaged();
 
@@ -186,7 +198,11 @@ private:
     std::vector<AnimationEvent> m_Events;
     float m_CachedStart = std::numeric_limits<float>::infinity();
     float m_CachedEnd = -std::numeric_limits<float>::infinity();
+    movanto::ClipMotionConstant* m_MovantoData = nullptr; // one block under the clip's label
 };
+
+// The clip's runtime constant, null for a null clip or one that holds none.
+const movanto::ClipMotionConstant* ClipMovantoData(const AnimationClip* clip);
 
 // Adds the clip class to the registry (before the engine starts).
 void PublishAnimationClipClass();

@@ -1,9 +1,13 @@
-// The animation module: the update lists, the module object the player loop calls, the state
-// provider of the peer networking, and the class and module registration.
+// The animation module: the update lists, the module object the engine reaches animation
+// through, the state provider of the peer networking, and the class and module registration.
 
 #include "Runtime/Animation/Animation.h"
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Movanto/AnimatorServices.h"
+#include "Runtime/Animation/Movanto/KnownValues.h"
+#include "Runtime/Animation/Movanto/SkinningJob.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Serialize/FieldRenames.h"
@@ -66,7 +70,9 @@ public:
 
 AnimationStateNetworkProvider* s_NetworkProvider = nullptr;
 
-// The module object: the player loop reaches the legacy animation pass through it.
+// The module object: the player loop reaches the legacy animation pass through it, the
+// skinned-mesh renderers the avatar skeletons and the animators' fences, other areas the binding
+// registry.
 class MovantoAnimation : public IAnimation
 {
 public:
@@ -76,10 +82,21 @@ public:
             s_UpdateLists->Update();
     }
     void Cleanup() override {}
+    bool MapBonesToSkeleton(AnimatorServices& animator, const int32_t* boneHashes, int count, uint16_t* outIndices) override
+    {
+        return movanto::MapBonesToSkeleton(animator, boneHashes, count, outIndices);
+    }
+    void RegisterBinding(int classID, int bindingIndex, IAnimationBinding* binding) override
+    {
+        if (AnimationBindingRegistry* registry = AnimationBindingRegistryInstance())
+            RegisterAnimationBinding(*registry, classID, bindingIndex, binding);
+    }
+    JobGroupHandle* GetJobFence(AnimatorServices& animator) override { return &animator.JobFence(); }
 };
 
 void CreateAnimationModule()
 {
+    CreateAnimationBindingRegistry();
     SetAnimationInterface(OLVEX_NEW(MovantoAnimation, kMemAnimation)());
 }
 
@@ -91,6 +108,7 @@ void DestroyAnimationModule()
     module->Cleanup();
     SetAnimationInterface(nullptr);
     OLVEX_DELETE(module, kMemAnimation);
+    DestroyAnimationBindingRegistry();
 }
 
 void InitializeAnimationClass()
@@ -102,6 +120,8 @@ void InitializeAnimationClass()
         s_NetworkProvider = OLVEX_NEW(AnimationStateNetworkProvider, kMemAnimation)();
         SetAnimationStateNetworkInterface(s_NetworkProvider);
     }
+    // The generic binding names are hashed and sorted once, before any animator binds.
+    movanto::GenericBindings();
     RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }

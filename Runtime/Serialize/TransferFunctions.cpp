@@ -1,10 +1,5 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 
-#include "Runtime/Services/Utility/FlatDataWriter.h"
-
-// The flat data writer builds before the serializers and keeps its own name for this option bit.
-static_assert(kFlatDataSwapByteOrder == kSwapByteOrder);
-
 std::string PPtrTypeName(int classID)
 {
     const char* name = TransferClassNameOfID(classID);

@@ -164,6 +164,11 @@ void SetEngineModuleHooks(EngineModule module, EngineModuleHooks hooks)
         s_ModuleHooks[module] = hooks;
 }
 
+EngineModuleHooks GetEngineModuleHooks(EngineModule module)
+{
+    return module >= 0 && module < kEngineModuleCount ? s_ModuleHooks[module] : EngineModuleHooks{};
+}
+
 void RegisterAllModules()
 {
     RegisterModule<kModuleAnimation>();

@@ -108,6 +108,8 @@ struct EngineModuleHooks
     void (*destroy)();
 };
 void SetEngineModuleHooks(EngineModule module, EngineModuleHooks hooks);
+// What SetEngineModuleHooks installed for a module (both null before).
+EngineModuleHooks GetEngineModuleHooks(EngineModule module);
 // The generated module list: each module adds a callback that does nothing, its create and its
 // destroy callback.
 void RegisterAllModules();

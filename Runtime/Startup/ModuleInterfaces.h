@@ -51,6 +51,10 @@ public:
     virtual ~IPhysics2D() = default;
 };
 
+class AnimatorServices;
+class IAnimationBinding;
+struct JobGroupHandle;
+
 class IAnimation
 {
 public:
@@ -60,6 +64,31 @@ public:
     virtual void UpdateLegacyAnimations() {}
     // Runs before the module object is freed.
     virtual void Cleanup() {}
+    // For the skinned-mesh renderer: the avatar skeleton node of each bone hash into outIndices;
+    // false when the animator keeps its transforms, has no avatar, or a hash is not in the
+    // skeleton (reported; the later indices are left unwritten).
+    virtual bool MapBonesToSkeleton(AnimatorServices& animator, const int32_t* boneHashes, int count, uint16_t* outIndices)
+    {
+        (void)animator;
+        (void)boneHashes;
+        (void)count;
+        (void)outIndices;
+        return false;
+    }
+    // Stores a handler of custom-bound values under its index and records (class id, index).
+    virtual void RegisterBinding(int classID, int bindingIndex, IAnimationBinding* binding)
+    {
+        (void)classID;
+        (void)bindingIndex;
+        (void)binding;
+    }
+    // The animator's job fence: a caller makes its job depend on it, then stores its own job
+    // there, so later readers of the animator wait for that job too.
+    virtual JobGroupHandle* GetJobFence(AnimatorServices& animator)
+    {
+        (void)animator;
+        return nullptr;
+    }
 };
 
 // The real-time GI runtime as the lightmap settings reach it.

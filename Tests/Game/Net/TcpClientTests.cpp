@@ -1,6 +1,7 @@
 // The TCP client's reports, observed through its process-wide callbacks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "Game/Net/NetTcpClient.h"
@@ -137,6 +138,34 @@ TEST_F(TcpClientReports, CloseWhileCompletionsRunReportsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (int32_t code : Codes())
         EXPECT_EQ(code, kStateConnected);
+}
+
+TEST_F(TcpClientReports, AReportUnderWayWhenTheClientClosesEndsBeforeCloseReturns)
+{
+    // A completion that found the client open and is still delivering when the main thread
+    // closes: what it delivers must be over by the time Close returns, or the next connection's
+    // buffer (cleared right after the close) would take the old stream's bytes or codes.
+    std::atomic<bool> entered{false};
+    std::atomic<bool> delivered{false};
+    NetTcpClient::ReceiveCallback =
+        rt::MakeDelegate<void(rt::Ref<ByteArray>, int32_t)>([&](rt::Ref<ByteArray>, int32_t) {
+            entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            delivered = true;
+        });
+    rt::Ref<NetTcpClient> client = rt::New<NetTcpClient>();
+    client->Connect(S("127.0.0.1"), server.PlazaPort());
+    ASSERT_TRUE(client->ConnectSucceeded);
+    std::optional<gs::ConnectionId> id = server.WaitForConnection(server.PlazaPort());
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(server.SendRaw(*id, {gs::BuildFrame(0, 1, {})}));
+    ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+    client->Close();
+    EXPECT_TRUE(delivered) << "a report ran on past Close";
+    // And a peer that closes after this side did reports nothing.
+    server.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{kStateConnected}));
 }
 
 TEST_F(TcpClientReports, AServerThatStopsReadingCostsNoThreadPerFrame)

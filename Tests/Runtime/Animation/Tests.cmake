@@ -2,5 +2,7 @@
 # components; the managed API is exercised through its natives) and read reports with the
 # scripting test support.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
-# The clip file tests write serialized files with the data writer.
-target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriter)
+# The clip file tests write serialized files with the data writer, the animation runtime's tests
+# its blobs; zlib's crc32 is the outside reference of the binding ids.
+find_package(ZLIB REQUIRED)
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriter DataWriterAnimation ZLIB::ZLIB)

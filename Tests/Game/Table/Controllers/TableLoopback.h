@@ -44,7 +44,9 @@ protected:
     std::vector<Bytes> Received(uint16_t main, uint16_t sub, size_t count = 1)
     {
         std::vector<Bytes> seen;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        // Long enough for a loaded two-core machine under the collector's stress; a frame that is
+        // there ends the wait at once.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (int i = 0; i < 400; ++i)
         {
             seen.clear();

@@ -1,0 +1,575 @@
+#include "Runtime/Animation/Movanto/ValueArray.h"
+
+#include <cstring>
+
+namespace movanto
+{
+namespace
+{
+struct GroupCounts
+{
+    uint32_t bools = 0, ints = 0, floats = 0, positions = 0, quaternions = 0, scales = 0;
+};
+
+GroupCounts CountGroups(const ValueArrayConstant& constant, bool withBools)
+{
+    GroupCounts counts;
+    const ValueDescription* descriptions = constant.m_Descriptions.Get();
+    for (uint32_t i = 0; i < constant.m_Count; ++i)
+    {
+        switch (descriptions[i].m_Type)
+        {
+        case kBoolType:
+        case kTriggerType:
+            if (withBools)
+                ++counts.bools;
+            break;
+        case kIntType: ++counts.ints; break;
+        case kFloatType: ++counts.floats; break;
+        case kPositionType: ++counts.positions; break;
+        case kQuaternionType: ++counts.quaternions; break;
+        case kScaleType: ++counts.scales; break;
+        default: break;
+        }
+    }
+    return counts;
+}
+
+template <class T>
+void AllocateGroup(uint32_t& count, OffsetPtr<T>& values, uint32_t n, size_t alignment, memory::Allocator& allocator)
+{
+    count = n;
+    if (n == 0)
+    {
+        values.Set(nullptr);
+        return;
+    }
+    void* block = allocator.Allocate(sizeof(T) * n, alignment);
+    if (block != nullptr)
+        std::memset(block, 0, sizeof(T) * n);
+    values.Set(static_cast<T*>(block));
+}
+
+template <class T>
+void FreeGroup(OffsetPtr<T>& values, memory::Allocator& allocator)
+{
+    if (T* block = values.Get())
+        allocator.Deallocate(block);
+}
+
+template <class Record>
+void FreeGroups(Record* record, memory::Allocator& allocator)
+{
+    if (record == nullptr)
+        return;
+    FreeGroup(record->m_BoolValues, allocator);
+    FreeGroup(record->m_IntValues, allocator);
+    FreeGroup(record->m_FloatValues, allocator);
+    FreeGroup(record->m_PositionValues, allocator);
+    FreeGroup(record->m_QuaternionValues, allocator);
+    FreeGroup(record->m_ScaleValues, allocator);
+    allocator.Deallocate(record);
+}
+
+template <class Record>
+Record* AllocateRecord(memory::Allocator& allocator)
+{
+    void* block = allocator.Allocate(sizeof(Record), 8);
+    if (block != nullptr)
+        std::memset(block, 0, sizeof(Record));
+    return static_cast<Record*>(block);
+}
+
+// Masks and weights: one element type for the five groups, no bools.
+template <class Record>
+Record* CreateFlagRecord(const ValueArrayConstant& constant, size_t elementAlign, memory::Allocator& allocator)
+{
+    Record* record = AllocateRecord<Record>(allocator);
+    if (record == nullptr)
+        return nullptr;
+    const GroupCounts counts = CountGroups(constant, false);
+    AllocateGroup(record->m_IntCount, record->m_IntValues, counts.ints, elementAlign, allocator);
+    AllocateGroup(record->m_FloatCount, record->m_FloatValues, counts.floats, elementAlign, allocator);
+    AllocateGroup(record->m_PositionCount, record->m_PositionValues, counts.positions, elementAlign, allocator);
+    AllocateGroup(record->m_QuaternionCount, record->m_QuaternionValues, counts.quaternions, elementAlign, allocator);
+    AllocateGroup(record->m_ScaleCount, record->m_ScaleValues, counts.scales, elementAlign, allocator);
+    return record;
+}
+
+// The five groups a mask or weights record has (bools never), one call each.
+template <class Record, class F>
+void ForFlagGroups(Record& record, F f)
+{
+    f(record.m_IntCount, record.m_IntValues);
+    f(record.m_FloatCount, record.m_FloatValues);
+    f(record.m_PositionCount, record.m_PositionValues);
+    f(record.m_QuaternionCount, record.m_QuaternionValues);
+    f(record.m_ScaleCount, record.m_ScaleValues);
+}
+
+// The same groups of two masks side by side, counted by the first.
+template <class F>
+void ForFlagGroupPairs(ValueArrayMask& a, const ValueArrayMask& b, F f)
+{
+    f(a.m_IntCount, a.m_IntValues, b.m_IntValues);
+    f(a.m_FloatCount, a.m_FloatValues, b.m_FloatValues);
+    f(a.m_PositionCount, a.m_PositionValues, b.m_PositionValues);
+    f(a.m_QuaternionCount, a.m_QuaternionValues, b.m_QuaternionValues);
+    f(a.m_ScaleCount, a.m_ScaleValues, b.m_ScaleValues);
+}
+
+template <class T>
+void FillGroup(uint32_t count, const OffsetPtr<T>& values, T value)
+{
+    T* v = values.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        v[i] = value;
+}
+
+template <class T>
+void CopyGroup(uint32_t sourceCount, const OffsetPtr<T>& source, uint32_t destinationCount, const OffsetPtr<T>& destination)
+{
+    const uint32_t n = sourceCount < destinationCount ? sourceCount : destinationCount;
+    if (n != 0)
+        std::memcpy(destination.Get(), source.Get(), sizeof(T) * n);
+}
+
+template <class T>
+void CopyGroupMasked(const OffsetPtr<T>& source, uint32_t count, const OffsetPtr<T>& destination, const OffsetPtr<uint8_t>& mask)
+{
+    const T* s = source.Get();
+    T* d = destination.Get();
+    const uint8_t* m = mask.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if (m[i] != 0)
+            d[i] = s[i];
+}
+
+// Copies one value between groups chosen by its type code.
+void CopyTypedValue(uint32_t type, const ValueArray& source, uint32_t sourceIndex, ValueArray& destination,
+                    uint32_t destinationIndex)
+{
+    switch (type)
+    {
+    case kFloatType: destination.m_FloatValues[destinationIndex] = source.m_FloatValues[sourceIndex]; break;
+    case kIntType: destination.m_IntValues[destinationIndex] = source.m_IntValues[sourceIndex]; break;
+    case kBoolType:
+    case kTriggerType: destination.m_BoolValues[destinationIndex] = source.m_BoolValues[sourceIndex]; break;
+    case kPositionType: destination.m_PositionValues[destinationIndex] = source.m_PositionValues[sourceIndex]; break;
+    case kQuaternionType:
+        destination.m_QuaternionValues[destinationIndex] = source.m_QuaternionValues[sourceIndex];
+        break;
+    case kScaleType: destination.m_ScaleValues[destinationIndex] = source.m_ScaleValues[sourceIndex]; break;
+    default: break;
+    }
+}
+
+// The positions, scales and floats of a blend share their arithmetic; quaternions and integers
+// have rules of their own.
+template <class T>
+void AccumulateLinear(uint32_t count, const OffsetPtr<T>& acc, const OffsetPtr<float>& weights, const OffsetPtr<uint8_t>& accMask,
+                      const OffsetPtr<T>& input, const OffsetPtr<uint8_t>& inputMask, float w, T zero)
+{
+    T* a = acc.Get();
+    float* wt = weights.Get();
+    uint8_t* am = accMask.Get();
+    const T* in = input.Get();
+    const uint8_t* im = inputMask.Get();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (im[i] == 0)
+            continue;
+        if (am[i] == 0)
+        {
+            wt[i] = 0.0f;
+            a[i] = zero;
+            am[i] = 1;
+        }
+        wt[i] += w;
+        a[i] = a[i] + w * in[i];
+    }
+}
+
+template <class T>
+void FinishLinear(uint32_t count, const OffsetPtr<T>& acc, const OffsetPtr<uint8_t>& accMask, const OffsetPtr<float>& weights,
+                  const OffsetPtr<T>& defaults)
+{
+    T* a = acc.Get();
+    const uint8_t* am = accMask.Get();
+    const float* wt = weights.Get();
+    const T* d = defaults.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if (am[i] != 0 && wt[i] < 1.0f)
+            a[i] = a[i] + (1.0f - wt[i]) * d[i];
+}
+
+// Positions, scales and floats of an additive difference: values − reference, and
+// output + w·(sampled − reference).
+template <class T>
+void SubtractLinear(uint32_t count, const OffsetPtr<T>& reference, const OffsetPtr<T>& values, const OffsetPtr<uint8_t>& mask)
+{
+    const T* r = reference.Get();
+    T* v = values.Get();
+    const uint8_t* m = mask.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if (m[i] != 0)
+            v[i] = v[i] - r[i];
+}
+
+template <class T>
+void AddDeltaLinear(uint32_t count, const OffsetPtr<T>& sampled, const OffsetPtr<T>& reference, const OffsetPtr<T>& output,
+                    const OffsetPtr<uint8_t>& mask, float w)
+{
+    const T* a = sampled.Get();
+    const T* b = reference.Get();
+    T* o = output.Get();
+    const uint8_t* m = mask.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        if (m[i] != 0)
+            o[i] = o[i] + w * (a[i] - b[i]);
+}
+
+// One group of a layer: each value the layer flags is combined with its base (the default while
+// no layer has written it, else the output) and is then no longer default.
+template <class T, class Combine>
+void BlendLayerGroup(uint32_t count, const OffsetPtr<T>& defaults, const OffsetPtr<T>& layer, const OffsetPtr<uint8_t>& layerMask,
+                     const OffsetPtr<T>& output, const OffsetPtr<uint8_t>& stillDefault, Combine combine)
+{
+    const T* d = defaults.Get();
+    const T* l = layer.Get();
+    const uint8_t* lm = layerMask.Get();
+    T* o = output.Get();
+    uint8_t* sd = stillDefault.Get();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (lm[i] == 0)
+            continue;
+        o[i] = combine(sd[i] != 0 ? d[i] : o[i], l[i]);
+        sd[i] = 0;
+    }
+}
+} // namespace
+
+ValueDescription* AllocateValueDescriptions(memory::Allocator& allocator, uint32_t count, size_t alignment)
+{
+    if (count == 0)
+        return nullptr;
+    auto* descriptions = static_cast<ValueDescription*>(allocator.Allocate(sizeof(ValueDescription) * count, alignment));
+    if (descriptions == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        descriptions[i] = ValueDescription{0, 0, kUntypedValue, 0};
+    return descriptions;
+}
+
+ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, memory::Allocator& allocator)
+{
+    auto* constant = AllocateRecord<ValueArrayConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    ValueDescription* descriptions = AllocateValueDescriptions(allocator, count, 4);
+    constant->m_Count = descriptions != nullptr ? count : 0;
+    constant->m_Descriptions.Set(descriptions);
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+    {
+        descriptions[i].m_Type = type;
+        descriptions[i].m_Index = i;
+    }
+    return constant;
+}
+
+ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& source, uint32_t count, memory::Allocator& allocator)
+{
+    auto* constant = AllocateRecord<ValueArrayConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    ValueDescription* descriptions = AllocateValueDescriptions(allocator, count, 4);
+    constant->m_Count = descriptions != nullptr ? count : 0;
+    constant->m_Descriptions.Set(descriptions);
+    const uint32_t copied = constant->m_Count < source.m_Count ? constant->m_Count : source.m_Count;
+    if (copied != 0)
+        std::memcpy(descriptions, source.m_Descriptions.Get(), sizeof(ValueDescription) * copied);
+    return constant;
+}
+
+void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    FreeGroup(constant->m_Descriptions, allocator);
+    allocator.Deallocate(constant);
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
+{
+    auto* values = AllocateRecord<ValueArray>(allocator);
+    if (values == nullptr)
+        return nullptr;
+    const GroupCounts counts = CountGroups(constant, true);
+    AllocateGroup(values->m_BoolCount, values->m_BoolValues, counts.bools, 1, allocator);
+    AllocateGroup(values->m_IntCount, values->m_IntValues, counts.ints, 4, allocator);
+    AllocateGroup(values->m_FloatCount, values->m_FloatValues, counts.floats, 4, allocator);
+    AllocateGroup(values->m_PositionCount, values->m_PositionValues, counts.positions, 16, allocator);
+    AllocateGroup(values->m_QuaternionCount, values->m_QuaternionValues, counts.quaternions, 16, allocator);
+    AllocateGroup(values->m_ScaleCount, values->m_ScaleValues, counts.scales, 16, allocator);
+    // Bools, integers, floats and positions are all zero already.
+    FillGroup(values->m_QuaternionCount, values->m_QuaternionValues, QuatIdentity());
+    FillGroup(values->m_ScaleCount, values->m_ScaleValues, float4{1.0f, 1.0f, 1.0f, 1.0f});
+    return values;
+}
+
+void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
+{
+    FreeGroups(values, allocator);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator)
+{
+    return CreateFlagRecord<ValueArrayMask>(constant, 1, allocator);
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator)
+{
+    FreeGroups(mask, allocator);
+}
+
+void FillValueArrayMask(ValueArrayMask& mask, uint8_t flag)
+{
+    ForFlagGroups(mask, [flag](uint32_t count, const OffsetPtr<uint8_t>& flags) { FillGroup(count, flags, flag); });
+}
+
+void CopyValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source)
+{
+    ForFlagGroupPairs(destination, source, [](uint32_t count, const OffsetPtr<uint8_t>& to, const OffsetPtr<uint8_t>& from) {
+        CopyGroup(count, from, count, to);
+    });
+}
+
+void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& other)
+{
+    ForFlagGroupPairs(destination, other, [](uint32_t count, const OffsetPtr<uint8_t>& to, const OffsetPtr<uint8_t>& with) {
+        uint8_t* d = to.Get();
+        const uint8_t* o = with.Get();
+        for (uint32_t i = 0; i < count; ++i)
+            d[i] = static_cast<uint8_t>(d[i] != 0 && o[i] != 0);
+    });
+}
+
+void InvertValueArrayMask(ValueArrayMask& mask)
+{
+    ForFlagGroups(mask, [](uint32_t count, const OffsetPtr<uint8_t>& flags) {
+        uint8_t* f = flags.Get();
+        for (uint32_t i = 0; i < count; ++i)
+            f[i] = static_cast<uint8_t>(1 - f[i]);
+    });
+}
+
+ValueArrayWeights* CreateValueArrayWeights(const ValueArrayConstant& constant, memory::Allocator& allocator)
+{
+    return CreateFlagRecord<ValueArrayWeights>(constant, 4, allocator);
+}
+
+void DestroyValueArrayWeights(ValueArrayWeights* weights, memory::Allocator& allocator)
+{
+    FreeGroups(weights, allocator);
+}
+
+void FillValueArrayWeights(ValueArrayWeights& weights, float weight)
+{
+    ForFlagGroups(weights, [weight](uint32_t count, const OffsetPtr<float>& values) { FillGroup(count, values, weight); });
+}
+
+void CopyValueArray(const ValueArray& source, ValueArray& destination)
+{
+    CopyGroup(source.m_BoolCount, source.m_BoolValues, destination.m_BoolCount, destination.m_BoolValues);
+    CopyGroup(source.m_IntCount, source.m_IntValues, destination.m_IntCount, destination.m_IntValues);
+    CopyGroup(source.m_FloatCount, source.m_FloatValues, destination.m_FloatCount, destination.m_FloatValues);
+    CopyGroup(source.m_PositionCount, source.m_PositionValues, destination.m_PositionCount, destination.m_PositionValues);
+    CopyGroup(source.m_QuaternionCount, source.m_QuaternionValues, destination.m_QuaternionCount,
+              destination.m_QuaternionValues);
+    CopyGroup(source.m_ScaleCount, source.m_ScaleValues, destination.m_ScaleCount, destination.m_ScaleValues);
+}
+
+void CopyValuesByDestinationMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                                const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map)
+{
+    const ValueDescription* from = sourceConstant.m_Descriptions.Get();
+    const ValueDescription* to = destinationConstant.m_Descriptions.Get();
+    for (uint32_t i = 0; i < destinationConstant.m_Count; ++i)
+    {
+        const int32_t s = map[i];
+        if (s == -1 || from[s].m_Type != to[i].m_Type)
+            continue;
+        CopyTypedValue(to[i].m_Type, source, from[s].m_Index, destination, to[i].m_Index);
+    }
+}
+
+void CopyValuesBySourceMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                           const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map)
+{
+    const ValueDescription* from = sourceConstant.m_Descriptions.Get();
+    const ValueDescription* to = destinationConstant.m_Descriptions.Get();
+    for (uint32_t i = 0; i < sourceConstant.m_Count; ++i)
+    {
+        const int32_t d = map[i];
+        if (d == -1 || from[i].m_Type != to[d].m_Type)
+            continue;
+        CopyTypedValue(from[i].m_Type, source, from[i].m_Index, destination, to[d].m_Index);
+    }
+}
+
+void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    CopyGroupMasked(source.m_PositionValues, destination.m_PositionCount, destination.m_PositionValues, mask.m_PositionValues);
+    CopyGroupMasked(source.m_QuaternionValues, destination.m_QuaternionCount, destination.m_QuaternionValues,
+                    mask.m_QuaternionValues);
+    CopyGroupMasked(source.m_ScaleValues, destination.m_ScaleCount, destination.m_ScaleValues, mask.m_ScaleValues);
+    CopyGroupMasked(source.m_FloatValues, destination.m_FloatCount, destination.m_FloatValues, mask.m_FloatValues);
+    CopyGroupMasked(source.m_IntValues, destination.m_IntCount, destination.m_IntValues, mask.m_IntValues);
+}
+
+void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
+                          const ValueArray& input, const ValueArrayMask& inputMask, float w)
+{
+    const float4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    AccumulateLinear(inputMask.m_PositionCount, accumulator.m_PositionValues, weights.m_PositionValues,
+                     accumulatorMask.m_PositionValues, input.m_PositionValues, inputMask.m_PositionValues, w, zero);
+    AccumulateLinear(inputMask.m_ScaleCount, accumulator.m_ScaleValues, weights.m_ScaleValues, accumulatorMask.m_ScaleValues,
+                     input.m_ScaleValues, inputMask.m_ScaleValues, w, zero);
+    AccumulateLinear(inputMask.m_FloatCount, accumulator.m_FloatValues, weights.m_FloatValues, accumulatorMask.m_FloatValues,
+                     input.m_FloatValues, inputMask.m_FloatValues, w, 0.0f);
+
+    float4* q = accumulator.m_QuaternionValues.Get();
+    float* qw = weights.m_QuaternionValues.Get();
+    uint8_t* qm = accumulatorMask.m_QuaternionValues.Get();
+    const float4* qin = input.m_QuaternionValues.Get();
+    const uint8_t* qim = inputMask.m_QuaternionValues.Get();
+    for (uint32_t i = 0; i < inputMask.m_QuaternionCount; ++i)
+    {
+        if (qim[i] == 0)
+            continue;
+        if (qm[i] == 0)
+        {
+            qw[i] = 0.0f;
+            q[i] = zero;
+            qm[i] = 1;
+        }
+        qw[i] += w;
+        q[i] = q[i] + w * QuatAlign(qin[i], q[i]);
+    }
+
+    int32_t* n = accumulator.m_IntValues.Get();
+    float* nw = weights.m_IntValues.Get();
+    uint8_t* nm = accumulatorMask.m_IntValues.Get();
+    const int32_t* nin = input.m_IntValues.Get();
+    const uint8_t* nim = inputMask.m_IntValues.Get();
+    for (uint32_t i = 0; i < inputMask.m_IntCount; ++i)
+    {
+        if (nim[i] == 0)
+            continue;
+        if (nm[i] == 0)
+        {
+            nw[i] = -1.0f;
+            n[i] = 0;
+            nm[i] = 1;
+        }
+        // The heaviest input wins; among equal weights the earliest.
+        if (w > nw[i])
+        {
+            nw[i] = w;
+            n[i] = nin[i];
+        }
+    }
+}
+
+void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumulatorMask, const ValueArrayWeights& weights,
+                           const ValueArray* defaults)
+{
+    float4* q = accumulator.m_QuaternionValues.Get();
+    const uint8_t* qm = accumulatorMask.m_QuaternionValues.Get();
+    if (defaults != nullptr)
+    {
+        FinishLinear(accumulatorMask.m_PositionCount, accumulator.m_PositionValues, accumulatorMask.m_PositionValues,
+                     weights.m_PositionValues, defaults->m_PositionValues);
+        FinishLinear(accumulatorMask.m_ScaleCount, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues,
+                     weights.m_ScaleValues, defaults->m_ScaleValues);
+        FinishLinear(accumulatorMask.m_FloatCount, accumulator.m_FloatValues, accumulatorMask.m_FloatValues,
+                     weights.m_FloatValues, defaults->m_FloatValues);
+        const float* qw = weights.m_QuaternionValues.Get();
+        const float4* qd = defaults->m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < accumulatorMask.m_QuaternionCount; ++i)
+            if (qm[i] != 0 && qw[i] < 1.0f)
+                q[i] = q[i] + QuatAlign((1.0f - qw[i]) * qd[i], q[i]);
+    }
+    for (uint32_t i = 0; i < accumulatorMask.m_QuaternionCount; ++i)
+        if (qm[i] != 0)
+            q[i] = QuatNormalize(q[i]);
+}
+
+void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive,
+                          ValueArray& output, ValueArrayMask& stillDefault, float w)
+{
+    BlendLayerGroup(layerMask.m_PositionCount, defaults.m_PositionValues, layer.m_PositionValues, layerMask.m_PositionValues,
+                    output.m_PositionValues, stillDefault.m_PositionValues, [&](float4 base, float4 value) {
+                        return additive ? base + w * value : (w < 1.0f ? base + w * (value - base) : value);
+                    });
+    BlendLayerGroup(layerMask.m_ScaleCount, defaults.m_ScaleValues, layer.m_ScaleValues, layerMask.m_ScaleValues,
+                    output.m_ScaleValues, stillDefault.m_ScaleValues, [&](float4 base, float4 value) {
+                        return additive ? base + w * value : (w < 1.0f ? base + w * (value - base) : value);
+                    });
+    BlendLayerGroup(layerMask.m_QuaternionCount, defaults.m_QuaternionValues, layer.m_QuaternionValues,
+                    layerMask.m_QuaternionValues, output.m_QuaternionValues, stillDefault.m_QuaternionValues,
+                    [&](float4 base, float4 value) {
+                        if (additive)
+                            return QuatMul(base, QuatWeight(value, w));
+                        return w < 1.0f ? QuatNormalize(base + w * (QuatAlign(value, base) - base)) : value;
+                    });
+    BlendLayerGroup(layerMask.m_FloatCount, defaults.m_FloatValues, layer.m_FloatValues, layerMask.m_FloatValues,
+                    output.m_FloatValues, stillDefault.m_FloatValues, [&](float base, float value) {
+                        return additive ? w * value + base : (w < 1.0f ? w * value + (1.0f - w) * base : value);
+                    });
+    // Integers switch only above half weight, in both modes.
+    BlendLayerGroup(layerMask.m_IntCount, defaults.m_IntValues, layer.m_IntValues, layerMask.m_IntValues, output.m_IntValues,
+                    stillDefault.m_IntValues, [&](int32_t base, int32_t value) { return w > 0.5f ? value : base; });
+}
+
+void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask)
+{
+    SubtractLinear(mask.m_PositionCount, reference.m_PositionValues, values.m_PositionValues, mask.m_PositionValues);
+    SubtractLinear(mask.m_ScaleCount, reference.m_ScaleValues, values.m_ScaleValues, mask.m_ScaleValues);
+    SubtractLinear(mask.m_FloatCount, reference.m_FloatValues, values.m_FloatValues, mask.m_FloatValues);
+    const float4* qr = reference.m_QuaternionValues.Get();
+    float4* qv = values.m_QuaternionValues.Get();
+    const uint8_t* qm = mask.m_QuaternionValues.Get();
+    for (uint32_t i = 0; i < mask.m_QuaternionCount; ++i)
+        if (qm[i] != 0)
+            qv[i] = QuatNormalize(QuatMul(QuatConj(qr[i]), qv[i]));
+}
+
+void AddValueArrayDelta(const ValueArray& sampled, const ValueArray& reference, ValueArray& output, const ValueArrayMask& mask,
+                        float w)
+{
+    AddDeltaLinear(mask.m_PositionCount, sampled.m_PositionValues, reference.m_PositionValues, output.m_PositionValues,
+                   mask.m_PositionValues, w);
+    AddDeltaLinear(mask.m_ScaleCount, sampled.m_ScaleValues, reference.m_ScaleValues, output.m_ScaleValues, mask.m_ScaleValues, w);
+    AddDeltaLinear(mask.m_FloatCount, sampled.m_FloatValues, reference.m_FloatValues, output.m_FloatValues, mask.m_FloatValues, w);
+    const float4* qa = sampled.m_QuaternionValues.Get();
+    const float4* qb = reference.m_QuaternionValues.Get();
+    float4* qo = output.m_QuaternionValues.Get();
+    const uint8_t* qm = mask.m_QuaternionValues.Get();
+    for (uint32_t i = 0; i < mask.m_QuaternionCount; ++i)
+        if (qm[i] != 0)
+            qo[i] = QuatNormalize(QuatMul(qo[i], QuatWeight(QuatMul(QuatConj(qb[i]), qa[i]), w)));
+}
+
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
+{
+    if (constant == nullptr || constant->m_Count == 0)
+        return -1;
+    const ValueDescription* descriptions = constant->m_Descriptions.Get();
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+        if (descriptions[i].m_BindingId == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+} // namespace movanto

@@ -1,0 +1,61 @@
+#pragma once
+// The animation runtime's constant blobs as the data writer makes them: clip curve sets (a key
+// stream of cubic segments, sampled frames, constant values), clip constants around them, and
+// skeletons, written with the engine's BlobWriter through the engine's own field lists, for any
+// target and byte order. Library DataWriterAnimation.
+
+#include "Runtime/Animation/Movanto/ClipCurves.h"
+#include "Runtime/Animation/Movanto/Skeleton.h"
+#include "Runtime/Serialize/BlobWriter.h"
+
+#include <cstdint>
+#include <vector>
+
+// One cubic segment of a stream curve, from its frame's time on: ((c0·d + c1)·d + c2)·d + c3.
+struct StreamKey
+{
+    uint32_t curve;
+    float c0, c1, c2, c3;
+};
+
+struct StreamFrame
+{
+    float time;
+    std::vector<StreamKey> keys;
+};
+
+struct ClipCurvesSource
+{
+    uint32_t streamCurveCount = 0;
+    std::vector<StreamFrame> frames; // ascending time
+    uint32_t sampledCurveCount = 0;
+    int32_t frameCount = 0;
+    float sampleRate = 0.0f;
+    float beginTime = 0.0f;
+    std::vector<float> samples; // frame-major
+    std::vector<float> constants;
+};
+
+// The stream's words: every frame in order, then a last frame at +infinity without keys, so a
+// cursor stops inside the stream at any sampled time.
+std::vector<uint32_t> BuildKeyStream(const std::vector<StreamFrame>& frames);
+
+dynamic_array<uint8_t> WriteClipCurveSet(const ClipCurvesSource& source, int target = kBlobNativeTarget, uint32_t options = 0);
+
+// A clip constant with every curve index -1, identity transforms and no flags.
+movanto::ClipMotionConstant BlankClipMotionConstant();
+// The constant's fields from clip (its curve data and start-stop pointers ignored), over the
+// curve set of source and one (start, stop) pair per curve.
+dynamic_array<uint8_t> WriteClipMotionConstant(const movanto::ClipMotionConstant& clip, const ClipCurvesSource& source,
+                                               const std::vector<float>& startStopValues,
+                                               int target = kBlobNativeTarget, uint32_t options = 0);
+
+struct SkeletonSource
+{
+    std::vector<int32_t> parents;   // -1 for node 0, else an earlier node
+    std::vector<uint32_t> ids;      // binding id of each node
+    std::vector<int32_t> axesIndex; // empty: no node has axes
+    std::vector<movanto::BoneAxes> axes;
+};
+
+dynamic_array<uint8_t> WriteSkeleton(const SkeletonSource& source, int target = kBlobNativeTarget, uint32_t options = 0);
