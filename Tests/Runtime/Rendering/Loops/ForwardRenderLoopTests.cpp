@@ -132,6 +132,13 @@ protected:
         AddTestVisibleRenderer(*cull, renderers.back().get(), z);
         return *renderers.back();
     }
+    // The loop's lists built with the cull output's object lights in reach of the lighting hooks.
+    void PrepareLitLists()
+    {
+        loop->Prepare(false, false);
+        BuildRenderObjectLists(*loop, *cull);
+        loop->cullOutput = cull;
+    }
     std::vector<std::string> Draws() const
     {
         std::vector<std::string> draws;
@@ -651,9 +658,7 @@ TEST_F(RenderLoopTest, AdditivePassesDrawOncePerPixelLightAndOnlyTheLastFades)
     hooks.setupForwardAddLight = &RecordAddLight;
     hooks.setupForwardBaseLights = &RecordBaseLights;
     g_LightSetup.clear();
-    loop->Prepare(false, false);
-    BuildRenderObjectLists(*loop, *cull);
-    loop->cullOutput = cull;
+    PrepareLitLists();
     const size_t scissorsBefore = m_Device.CountOf("ApplyScissorRect");
     RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
     loop->cullOutput = nullptr;
@@ -661,6 +666,50 @@ TEST_F(RenderLoopTest, AdditivePassesDrawOncePerPixelLightAndOnlyTheLastFades)
     EXPECT_EQ(g_LightSetup, (std::vector<std::string>{"candidates:2", "base:3", "add:0:1.000000", "add:1:1.000000",
                                                       "add:2:0.250000"}));
     EXPECT_EQ(m_Device.CountOf("ApplyScissorRect") - scissorsBefore, 2u) << "the directional light is not scissored";
+}
+
+// The vertex-lit loop as the lighting area's stand-in sees it: each object's list is stored from
+// its candidates and handed to the vertex-light set-up before its pass; objects whose lists differ
+// are set up apart.
+void StoreFirstEight(LightBlockBuffer& buffer, const ActiveLights& lights, const ObjectLightHit* candidates, int count)
+{
+    const int32_t n = std::min(count, 8);
+    buffer.Append(&n, sizeof(n));
+    for (int i = 0; i < n; ++i)
+    {
+        const ActiveLight* light = &lights.lights[candidates[i].lightIndex];
+        buffer.Append(&light, sizeof(light));
+    }
+}
+void RecordVertexLights(int count, const ActiveLight* const* lights)
+{
+    g_LightSetup.push_back("vertex:" + std::to_string(count) + ":" +
+                           std::to_string(count > 0 ? lights[count - 1]->lightIndex : -1));
+}
+
+TEST_F(RenderLoopTest, TheVertexLitLoopSetsEachObjectsLightsUpBeforeItsPass)
+{
+    Material* vertex = MaterialWith("VertexOnly", "Geometry", {"Vertex"});
+    AddVisible("near", {vertex->GetInstanceID()}, 2.0f);
+    AddVisible("far", {vertex->GetInstanceID()}, 4.0f);
+    std::vector<ActiveLight> lights(10, ActiveLight{});
+    std::vector<ObjectLightHit> ten, two;
+    for (int i = 0; i < 10; ++i)
+    {
+        lights[i].lightIndex = i;
+        ten.push_back(ObjectLightHit{i, 10.0f - float(i)});
+    }
+    two = {ObjectLightHit{3, 2.0f}, ObjectLightHit{5, 1.0f}};
+    SetTestObjectLights(*cull, lights, {ten, two});
+    LightingHooks& hooks = GetLightingHooks();
+    hooks.storeVertexLitLightList = &StoreFirstEight;
+    hooks.setupVertexLightArrays = &RecordVertexLights;
+    g_LightSetup.clear();
+    PrepareLitLists();
+    RunVertexLitLoop(*loop, loop->opaqueObjects, true, false);
+    loop->cullOutput = nullptr;
+    EXPECT_EQ(g_LightSetup, (std::vector<std::string>{"vertex:8:7", "vertex:2:5"})) << "near first, eight of ten";
+    EXPECT_EQ(Draws(), (std::vector<std::string>{"near:0", "far:0"}));
 }
 
 TEST_F(RenderLoopTest, OpaqueDrawsNearFirstAndTransparentFarFirst)
