@@ -138,6 +138,7 @@ TEST_F(LightmapSettingsTest, UnloadingAScenesLightmapsRenumbersOnlyTheRenderersB
     FakeRenderer& ofFirst = RegisteredRenderer(1, 0xFFFF);
     FakeRenderer& ofLoaded = RegisteredRenderer(4, 0xFFFF);
     FakeRenderer& reserved = RegisteredRenderer(0xFFFE, 0xFFFF);
+    FakeRenderer& none = RegisteredRenderer(0xFFFF, 0xFFFE);
 
     LightmapSettings::OnSceneUnloaded(kLoadedScene);
     EXPECT_EQ(settings->GetLightmaps().size(), 2u);
@@ -149,6 +150,9 @@ TEST_F(LightmapSettingsTest, UnloadingAScenesLightmapsRenumbersOnlyTheRenderersB
     EXPECT_EQ(settings->GetLightmaps().size(), 3u);
     EXPECT_EQ(ofLoaded.m_LightmapIndex, 2) << "moved down by the two removed";
     EXPECT_EQ(reserved.m_LightmapIndex, 0xFFFE);
+    EXPECT_EQ(reserved.m_LightmapIndexDynamic, 0xFFFF);
+    EXPECT_EQ(none.m_LightmapIndex, 0xFFFF) << "past the shift's first index, yet never moved";
+    EXPECT_EQ(none.m_LightmapIndexDynamic, 0xFFFE);
     ASSERT_EQ(settings->GetLightmapRanges().size(), 1u);
     EXPECT_EQ(settings->GetLightmapRanges()[0].first, 0);
 }
@@ -213,16 +217,23 @@ TEST_F(LightmapSettingsTest, AScenesGISystemsAreAppendedAndTheirAtlasesRenumbere
     settings->GetEnlightenSceneMapping() = systemsOf(2);
     LightmapSettings::OnSceneLoaded(kFirstScene, queue, 0);
     Renderer& loadedRenderer = LoadedRenderer(0xFFFF, 0);
+    Renderer& loadedReserved = LoadedRenderer(0xFFFF, 0xFFFE);
     LightmapSettings* loaded = NewSettings(0);
     loaded->GetEnlightenSceneMapping() = systemsOf(1);
     LoadAdditively(loaded);
     EXPECT_EQ(loadedRenderer.m_LightmapIndexDynamic, 2) << "past the two atlases";
+    EXPECT_EQ(loadedRenderer.m_LightmapIndex, 0xFFFF);
+    EXPECT_EQ(loadedReserved.m_LightmapIndexDynamic, 0xFFFE);
     EXPECT_EQ(settings->GetEnlightenSceneMapping().m_Systems.size(), 3u);
 
     FakeRenderer& behind = RegisteredRenderer(0xFFFF, 2);
     FakeRenderer& first = RegisteredRenderer(0xFFFF, 1);
+    FakeRenderer& reserved = RegisteredRenderer(0xFFFF, 0xFFFE);
+    FakeRenderer& none = RegisteredRenderer(0xFFFF, 0xFFFF);
     LightmapSettings::OnSceneUnloaded(kFirstScene);
     EXPECT_EQ(behind.m_LightmapIndexDynamic, 0);
+    EXPECT_EQ(reserved.m_LightmapIndexDynamic, 0xFFFE);
+    EXPECT_EQ(none.m_LightmapIndexDynamic, 0xFFFF);
     EXPECT_EQ(first.m_LightmapIndexDynamic, 1) << "below the shift: left as it was";
 }
 
