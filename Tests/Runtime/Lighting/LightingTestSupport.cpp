@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Services/Math/Rotation.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,8 @@ int TestColorSpace() { return LightingTest::s_ColorSpace; }
 void LightingTest::SetUp()
 {
     EnsureTextureWorld();
+    // Other tests of a program may release the keyword map the world started with.
+    InitializeShaderLanguage(nullptr);
     BuiltinParamNames::Init();
     s_ColorSpace = 0;
     SetColorSpaceSource(&TestColorSpace);

@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -32,6 +33,8 @@ protected:
     void SetUp() override
     {
         EnsureTextureWorld();
+        // Other tests of the program release the keyword map the world started with.
+        InitializeShaderLanguage(nullptr);
         BuiltinParamNames::Init();
         s_ColorSpace = 0;
         SetColorSpaceSource(&TestColorSpace);
