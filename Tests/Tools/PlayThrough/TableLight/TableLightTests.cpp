@@ -5,6 +5,7 @@
 // ambient light remains: both match the project's reference captures, and the felt is far
 // darker in the second.
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/LightApi.h"
