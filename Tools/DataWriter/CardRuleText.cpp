@@ -33,6 +33,11 @@ int32_t CodeOfIndex(int32_t index)
 }
 } // namespace
 
+std::string CardRuleName(int32_t valueIndex)
+{
+    return valueIndex >= 0 && valueIndex < 23 ? kCardNames[valueIndex] : "";
+}
+
 std::string CardRuleText()
 {
     std::string text = "names";

@@ -4,6 +4,11 @@
 // name, deck (five of each value index 0..21; kind 301 adds two wild cards) and seat table (a
 // rotation: chair b seen from chair a sits at view position (b - a) mod n + 1, so each chair sees
 // itself at 1).
+#include <cstdint>
 #include <string>
 
 std::string CardRuleText();
+// The display name of value index 0..22 (UTF-8), as the rules' text stores it; the card atlases
+// draw it on the faces. Empty outside that range.
+std::string CardRuleName(int32_t valueIndex);
+

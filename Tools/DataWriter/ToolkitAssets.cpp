@@ -1,5 +1,6 @@
-// Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Packing] shelves;
-// [Objects] textures, materials, atlases and fonts handed to the builder.
+// Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Glyphs] words drawn
+// into sprites; [Cards] the card faces and back; [Packing] shelves; [Objects] textures, materials,
+// atlases and fonts handed to the builder.
 #include "Tools/DataWriter/ToolkitAssets.h"
 
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -21,9 +22,14 @@
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tools/DataWriter/ScriptObjectAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
+#include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/WriterKit.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <span>
 
@@ -62,6 +68,7 @@ std::vector<ToolkitSpriteDrawing> CardSprites()
     std::vector<ToolkitSpriteDrawing> sprites;
     AddCounted(sprites, N::kCardPrefix, N::kPlainCardCount, 60, 84);
     AddCounted(sprites, N::kFlaggedCardPrefix, N::kFlaggedCardCount, 60, 84);
+    sprites.push_back({N::kCardBack, 60, 84, 0});
     return sprites;
 }
 
@@ -118,6 +125,14 @@ struct Canvas
     {
         std::copy(colour, colour + 4, rgba.begin() + (static_cast<size_t>(y) * size + x) * 4);
     }
+    // The colour laid over what is there with `coverage` (0..255) as its opacity.
+    void Blend(int32_t x, int32_t y, const uint8_t colour[4], int32_t coverage)
+    {
+        uint8_t* at = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+        for (int k = 0; k < 3; ++k)
+            at[k] = uint8_t((colour[k] * coverage + at[k] * (255 - coverage)) / 255);
+        at[3] = uint8_t(std::max<int32_t>(at[3], coverage));
+    }
 };
 
 uint32_t NameHash(const std::string& name)
@@ -144,19 +159,15 @@ int32_t NumberAfter(const std::string& name, const char* prefix)
     return number;
 }
 
-// A rounded box filled with a colour of the name, outlined darker; card sprites get pips for
-// their number and a red corner when flagged, so every sprite differs from its neighbours.
-void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at, bool cardStyle1)
+// A rounded box filled with a colour of the name, outlined darker, so every sprite differs from
+// its neighbours.
+void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at)
 {
-    const uint32_t hash = NameHash(sprite.name) ^ (cardStyle1 ? 0x5a5a5au : 0u);
+    const uint32_t hash = NameHash(sprite.name);
     const uint8_t fill[4] = {uint8_t(96 + (hash & 0x7f)), uint8_t(96 + ((hash >> 8) & 0x7f)),
                              uint8_t(96 + ((hash >> 16) & 0x7f)), 255};
     const uint8_t edge[4] = {uint8_t(fill[0] / 3), uint8_t(fill[1] / 3), uint8_t(fill[2] / 3), 255};
-    const uint8_t mark[4] = {200, 30, 30, 255};
     const int32_t radius = std::min(6, std::min(sprite.width, sprite.height) / 4);
-    const int32_t flaggedNumber = NumberAfter(sprite.name, N::kFlaggedCardPrefix);
-    const bool flagged = flaggedNumber >= 0;
-    const int32_t pips = flagged ? flaggedNumber : NumberAfter(sprite.name, N::kCardPrefix);
     for (int32_t y = 0; y < sprite.height; ++y)
         for (int32_t x = 0; x < sprite.width; ++x)
         {
@@ -166,17 +177,7 @@ void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const Packed
                 continue; // outside the rounded corner: stays transparent
             const bool outline = x < 2 || y < 2 || x >= sprite.width - 2 || y >= sprite.height - 2 ||
                                  dx * dx + dy * dy > (radius - 2) * (radius - 2);
-            const uint8_t* colour = outline ? edge : fill;
-            // Pips: a row of small squares, five to a row, below the top edge.
-            if (pips >= 0 && !outline && y >= 6 && x >= 6)
-            {
-                const int32_t column = (x - 6) / 9, row = (y - 6) / 9;
-                if ((x - 6) % 9 < 6 && (y - 6) % 9 < 6 && column < 5 && row * 5 + column < pips + 1)
-                    colour = edge;
-            }
-            if (flagged && x + y < 14)
-                colour = mark;
-            canvas.Put(at.x + x, at.y + y, colour);
+            canvas.Put(at.x + x, at.y + y, outline ? edge : fill);
         }
 }
 
@@ -229,6 +230,238 @@ void DrawDigitGlyphs(Canvas& canvas, const PackedSprite& at)
     }
 }
 
+// ---- [Glyphs] ----
+
+constexpr const char* kCardFaceFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+constexpr const char* kWordFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The code points of UTF-8 text written in this program (the rules' names, the captions).
+std::vector<uint32_t> CodePoints(const std::string& text)
+{
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t point = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(point);
+        i += length;
+    }
+    return out;
+}
+
+struct Box
+{
+    int32_t x, y, width, height; // in the sprite, y downward
+};
+
+// One font face, painting lines of text into sprites: each line centred across a box, the lines
+// together centred down it, at the largest size up to the asked one at which every line fits.
+class GlyphPainter
+{
+public:
+    explicit GlyphPainter(const char* path)
+    {
+        if (FT_Init_FreeType(&m_Library) != 0)
+            m_Library = nullptr;
+        else if (FT_New_Face(m_Library, path, 0, &m_Face) != 0)
+            m_Face = nullptr;
+    }
+    ~GlyphPainter()
+    {
+        if (m_Face != nullptr)
+            FT_Done_Face(m_Face);
+        if (m_Library != nullptr)
+            FT_Done_FreeType(m_Library);
+    }
+    GlyphPainter(const GlyphPainter&) = delete;
+    GlyphPainter& operator=(const GlyphPainter&) = delete;
+    bool Ready() const { return m_Face != nullptr; }
+
+    void Paint(Canvas& canvas, const PackedSprite& at, const std::vector<std::string>& lines, int32_t pixels,
+               const Box& box, const uint8_t colour[4], int32_t lineGap = 2)
+    {
+        if (!Ready() || lines.empty())
+            return;
+        for (; pixels > 6; --pixels)
+        {
+            int32_t total = -lineGap;
+            bool fits = true;
+            for (const std::string& line : lines)
+            {
+                const Ink ink = Measure(line, pixels);
+                fits = fits && ink.right - ink.left <= box.width;
+                total += ink.bottom - ink.top + lineGap;
+            }
+            if (fits && total <= box.height)
+            {
+                int32_t y = box.y + (box.height - total) / 2;
+                for (const std::string& line : lines)
+                {
+                    const Ink ink = Measure(line, pixels);
+                    const int32_t left = box.x + (box.width - (ink.right - ink.left)) / 2 - ink.left;
+                    Draw(canvas, at, line, pixels, left, y - ink.top, box, colour);
+                    y += ink.bottom - ink.top + lineGap;
+                }
+                return;
+            }
+        }
+    }
+
+private:
+    // A line's inked rectangle around its pen start on the baseline (y downward).
+    struct Ink
+    {
+        int32_t left = 0, right = 0, top = 0, bottom = 0;
+    };
+
+    Ink Measure(const std::string& line, int32_t pixels)
+    {
+        Ink ink{1 << 20, -(1 << 20), 1 << 20, -(1 << 20)};
+        int32_t pen = 0;
+        FT_Set_Pixel_Sizes(m_Face, 0, FT_UInt(pixels));
+        for (uint32_t point : CodePoints(line))
+        {
+            if (FT_Load_Char(m_Face, point, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot glyph = m_Face->glyph;
+            if (glyph->bitmap.width > 0)
+            {
+                ink.left = std::min(ink.left, pen + glyph->bitmap_left);
+                ink.right = std::max(ink.right, pen + glyph->bitmap_left + int32_t(glyph->bitmap.width));
+                ink.top = std::min(ink.top, -glyph->bitmap_top);
+                ink.bottom = std::max(ink.bottom, -glyph->bitmap_top + int32_t(glyph->bitmap.rows));
+            }
+            pen += int32_t(glyph->advance.x >> 6);
+        }
+        return ink.left > ink.right ? Ink{} : ink;
+    }
+
+    void Draw(Canvas& canvas, const PackedSprite& at, const std::string& line, int32_t pixels, int32_t penX,
+              int32_t baseline, const Box& clip, const uint8_t colour[4])
+    {
+        FT_Set_Pixel_Sizes(m_Face, 0, FT_UInt(pixels));
+        for (uint32_t point : CodePoints(line))
+        {
+            if (FT_Load_Char(m_Face, point, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot glyph = m_Face->glyph;
+            const FT_Bitmap& bitmap = glyph->bitmap;
+            for (int32_t row = 0; row < int32_t(bitmap.rows); ++row)
+                for (int32_t column = 0; column < int32_t(bitmap.width); ++column)
+                {
+                    const int32_t x = penX + glyph->bitmap_left + column;
+                    const int32_t y = baseline - glyph->bitmap_top + row;
+                    const int32_t coverage = bitmap.buffer[row * bitmap.pitch + column];
+                    if (coverage > 0 && x >= clip.x && y >= clip.y && x < clip.x + clip.width &&
+                        y < clip.y + clip.height)
+                        canvas.Blend(at.x + x, at.y + y, colour, coverage);
+                }
+            penX += int32_t(glyph->advance.x >> 6);
+        }
+    }
+
+    FT_Library m_Library = nullptr;
+    FT_Face m_Face = nullptr;
+};
+
+// What the action sprites say: the offer an option takes, or what a seat just did.
+const char* ActionWord(int32_t kind)
+{
+    switch (kind)
+    {
+    case 1: return "Meld 3";
+    case 2: return "Meld 4";
+    case 4: return "Meld 5";
+    case 16: return "Four";
+    default: return "Five"; // 32, and 288, its announcement
+    }
+}
+
+// ---- [Cards] ----
+
+// A card: a light face with a dark rim; its name (from the rules' text) in large glyphs in its top
+// half, which shows also where cards stand stacked in a column (two glyphs side by side); the first
+// set's small numerals in black over a black dot, the second set's large numerals in red inside a
+// second red frame over a red diamond, the wild card gold over a red star; a flagged card a red
+// pennant in its lower half instead. The back is a blue lattice (the second style's red) inside a
+// light rim. The second style tints the face, so the two atlases differ everywhere.
+void DrawCard(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at, bool cardStyle1,
+              GlyphPainter& painter)
+{
+    const int32_t flagged = NumberAfter(sprite.name, N::kFlaggedCardPrefix);
+    const int32_t index = flagged >= 0 ? flagged : NumberAfter(sprite.name, N::kCardPrefix);
+    const bool back = sprite.name == N::kCardBack;
+    const bool wild = index == N::kPlainCardCount - 1;
+    const bool secondSet = index >= 10 && !wild;
+    const uint8_t face[4] = {uint8_t(cardStyle1 ? 228 : 252), uint8_t(cardStyle1 ? 242 : 248),
+                             uint8_t(cardStyle1 ? 228 : 232), 255};
+    const uint8_t gold[4] = {250, 214, 90, 255};
+    const uint8_t rim[4] = {50, 44, 36, 255};
+    const uint8_t red[4] = {200, 28, 28, 255};
+    const uint8_t black[4] = {22, 22, 22, 255};
+    const uint8_t wildInk[4] = {140, 16, 16, 255};
+    const uint8_t backFill[4] = {uint8_t(cardStyle1 ? 130 : 36), 40, uint8_t(cardStyle1 ? 44 : 130), 255};
+    const uint8_t backLine[4] = {uint8_t(cardStyle1 ? 200 : 110), uint8_t(cardStyle1 ? 110 : 140), 220, 255};
+    const int32_t w = sprite.width, h = sprite.height, radius = 6;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            const int32_t dx = std::max({radius - x, x - (w - 1 - radius), 0});
+            const int32_t dy = std::max({radius - y, y - (h - 1 - radius), 0});
+            const int32_t d2 = dx * dx + dy * dy;
+            if (d2 > radius * radius)
+                continue; // outside the rounded corner: stays transparent
+            const bool edge = x < 2 || y < 2 || x >= w - 2 || y >= h - 2 || d2 > (radius - 2) * (radius - 2);
+            const uint8_t* colour = edge ? rim : wild ? gold : face;
+            if (back && !edge)
+            {
+                const bool inner = x >= 5 && y >= 5 && x < w - 5 && y < h - 5;
+                colour = !inner ? face : ((x + y) % 10 < 2 || (x - y + 100) % 10 < 2) ? backLine : backFill;
+            }
+            // The second set's frame, and the wild card's.
+            const bool frame = (x == 5 || x == 6 || x == w - 6 || x == w - 7) && y >= 5 && y < h - 5;
+            const bool frameRow = (y == 5 || y == 6 || y == h - 6 || y == h - 7) && x >= 5 && x < w - 5;
+            if ((secondSet || wild) && (frame || frameRow))
+                colour = wild ? wildInk : red;
+            canvas.Put(at.x + x, at.y + y, colour);
+        }
+    if (back)
+        return;
+    // The lower half's emblem, centred at (cx, cy).
+    const int32_t cx = w / 2, cy = h - 22;
+    for (int32_t y = cy - 16; y <= cy + 16; ++y)
+        for (int32_t x = cx - 16; x <= cx + 16; ++x)
+        {
+            const int32_t dx = x - cx, dy = y - cy;
+            bool inked = false;
+            if (flagged >= 0)
+            {
+                // A pennant flying right from its pole.
+                const bool pole = x >= cx - 12 && x < cx - 9;
+                const int32_t reach = 22 - std::abs(dy + 7) * 2;
+                inked = pole || (dy <= 2 && x >= cx - 9 && x < cx - 9 + reach);
+            }
+            else if (wild)
+            {
+                // A five-pointed star: inside the outline's radius at this angle.
+                const float angle = std::atan2(float(dy), float(dx)) + 1.5707963f;
+                const float spoke = std::fmod(std::fabs(angle) * 5.0f / 6.2831853f + 0.5f, 1.0f) - 0.5f;
+                inked = std::hypot(float(dx), float(dy)) < 6.0f + 9.0f * (1.0f - 2.0f * std::fabs(spoke));
+            }
+            else if (secondSet)
+                inked = std::abs(dx) + std::abs(dy) <= 9;
+            else
+                inked = dx * dx + dy * dy <= 49;
+            if (inked)
+                canvas.Put(at.x + x, at.y + y, flagged >= 0 || secondSet ? red : wild ? wildInk : black);
+        }
+    const Box box{(secondSet || wild) ? 8 : 5, 6, (secondSet || wild) ? w - 16 : w - 10, 42};
+    painter.Paint(canvas, at, {CardRuleName(index)}, 42, box, wild ? wildInk : secondSet ? red : black, 0);
+}
+
 void AppendBytes(void* userData, const void* bytes, size_t count)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(userData);
@@ -269,6 +502,7 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
                         const std::vector<ToolkitSpriteDrawing>& sprites, bool cardStyle1,
                         std::string* error)
 {
+    const bool cardAtlas = atlasName == std::string(N::kCardAtlasStyle0) || atlasName == std::string(N::kCardAtlasStyle1);
     constexpr int32_t kGap = 2;
     std::vector<PackedSprite> places;
     int32_t size = 0;
@@ -277,13 +511,27 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
         *error = std::string("the sprites of ") + atlasName + " do not fit one sheet";
         return nullptr;
     }
+    GlyphPainter cardFaces(kCardFaceFontFile);
+    GlyphPainter words(kWordFontFile);
+    if (!cardFaces.Ready() || !words.Ready())
+    {
+        *error = std::string("the sprites of ") + atlasName + " need the fonts " + kCardFaceFontFile + " and " +
+                 kWordFontFile;
+        return nullptr;
+    }
     Canvas canvas{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
+    const uint8_t ink[4] = {16, 16, 16, 255};
     for (size_t i = 0; i < sprites.size(); ++i)
     {
-        if (sprites[i].name == N::kDigitFontSprite)
+        const ToolkitSpriteDrawing& sprite = sprites[i];
+        if (sprite.name == N::kDigitFontSprite)
             DrawDigitGlyphs(canvas, places[i]);
+        else if (cardAtlas)
+            DrawCard(canvas, sprite, places[i], cardStyle1, cardFaces);
         else
-            DrawSprite(canvas, sprites[i], places[i], cardStyle1);
+            DrawSprite(canvas, sprite, places[i]);
+        if (const int32_t kind = NumberAfter(sprite.name, N::kActionPrefix); kind >= 0)
+            words.Paint(canvas, places[i], {ActionWord(kind)}, 22, Box{4, 4, sprite.width - 8, sprite.height - 8}, ink);
     }
 
     // The encoder takes the last row in memory as the image's top row.

@@ -21,6 +21,8 @@ inline constexpr int32_t kPlainCardCount = 23;
 inline constexpr const char* kFlaggedSpritePrefix = "flag_";
 inline constexpr const char* kFlaggedCardPrefix = "flag_card_";
 inline constexpr int32_t kFlaggedCardCount = 10;
+// The back of a card, for cards a player is not shown (the wall).
+inline constexpr const char* kCardBack = "card_back";
 static_assert(std::string_view(kFlaggedCardPrefix).starts_with(kFlaggedSpritePrefix) &&
                   std::string_view(kFlaggedCardPrefix).substr(std::string_view(kFlaggedSpritePrefix).size()) == kCardPrefix,
               "a flagged sprite is the flagged prefix before the card's sprite");

@@ -232,4 +232,14 @@ float SampleClipCurve(const ClipCurveSet& set, const float* time, ClipCursor& cu
     }
     return set.m_Constant.m_Values[curve - sampled.m_CurveCount];
 }
+
+XForm XFormFromComponents(const int32_t* index, const float* components, XForm x)
+{
+    float c[kXFormCurveCount];
+    for (int i = 0; i < kXFormCurveCount; ++i)
+        c[i] = index[i] == -1 ? (i == 6 ? 1.0f : 0.0f) : components[i];
+    x.t = float4{c[0], c[1], c[2], 0.0f};
+    x.q = QuatNormalize(float4{c[3], c[4], c[5], c[6]});
+    return x;
+}
 } // namespace movanto

@@ -96,6 +96,11 @@ struct alignas(16) ClipMotionConstant
 };
 static_assert(sizeof(ClipMotionConstant) == 1936);
 
+// A transform read from seven curves (translation x, y, z, rotation x, y, z, w): component i is
+// components[i] where index[i] is not -1, else 0 (1 for the rotation's w); the rotation is
+// normalised and x's scale kept.
+XForm XFormFromComponents(const int32_t* index, const float* components, XForm x);
+
 bool HasMotionCurves(const ClipMotionConstant& clip);
 bool HasRootCurves(const ClipMotionConstant& clip);
 

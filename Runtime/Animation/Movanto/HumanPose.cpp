@@ -146,21 +146,13 @@ float4 BoneCentre(const HumanConstant& human, const SkeletonPose& pose, int bone
     }
 }
 
-float4 Normalize3(float4 v)
-{
-    return v * ReciprocalSqrt(Dot3(v, v));
-}
-
-// The first transform of a record read from curves: each component from its curve, 0 (1 for a
-// rotation's w) without one; the rotation normalised.
+// A transform read from the curve values (stride floats per curve).
 XForm TransformFromCurves(const int32_t* index, const float* values, int stride, XForm x)
 {
     float c[kXFormCurveCount];
     for (int i = 0; i < kXFormCurveCount; ++i)
-        c[i] = index[i] == -1 ? (i == 6 ? 1.0f : 0.0f) : values[static_cast<size_t>(index[i]) * stride];
-    x.t = float4{c[0], c[1], c[2], 0.0f};
-    x.q = QuatNormalize(float4{c[3], c[4], c[5], c[6]});
-    return x;
+        c[i] = index[i] == -1 ? 0.0f : values[static_cast<size_t>(index[i]) * stride];
+    return XFormFromComponents(index, c, x);
 }
 
 void PoseFromCurves(const ClipMotionConstant& clip, const float* values, int stride, HumanPose& pose)

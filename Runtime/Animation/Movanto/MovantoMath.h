@@ -102,7 +102,30 @@ inline XForm XFormRelative(const XForm& a, const XForm& b)
     const float4 cq = QuatConj(a.q);
     return {QuatRotate(cq, b.t - a.t), QuatNormalize(QuatMul(cq, b.q)), {1.0f, 1.0f, 1.0f, 1.0f}};
 }
+// a⁻¹, so that a ∘ a⁻¹ is the identity; a zero scale lane inverts to infinity.
+inline XForm XFormInverse(const XForm& a)
+{
+    const float4 is{1.0f / a.s.x, 1.0f / a.s.y, 1.0f / a.s.z, 1.0f / a.s.w};
+    const float4 cq = QuatConj(a.q);
+    return {is * QuatRotate(cq, -a.t), cq, is};
+}
 inline bool operator==(const XForm& a, const XForm& b) { return a.t == b.t && a.q == b.q && a.s == b.s; }
+
+// --- Vectors and rotations between them ---
+
+inline float Length3(float4 v) { return std::sqrt(Dot3(v, v)); }
+// v scaled to unit length by the reciprocal square root; a zero vector has no direction, so
+// callers test for it first.
+inline float4 Normalize3(float4 v) { return v * ReciprocalSqrt(Dot3(v, v)); }
+// The rotation seen in the mirror x = 0: the y and z parts change sign.
+inline float4 QuatMirror(float4 q) { return {q.x, -q.y, -q.z, q.w}; }
+// The shortest-arc rotation taking the direction of a onto that of b: normalize(a × b,
+// a·b + |a||b|); opposite or zero vectors give the identity.
+inline float4 QuatFromTo(float4 a, float4 b)
+{
+    const float4 c = Cross3(a, b);
+    return QuatNormalize(float4{c.x, c.y, c.z, Dot3(a, b) + Length3(a) * Length3(b)});
+}
 
 // --- Fixed approximations ---
 
@@ -141,5 +164,13 @@ inline void SinCosApprox(float h, float& s, float& c)
     const float ss = 0.25f - std::fabs(su - std::nearbyint(su));
     c = TurnPolynomial(cu);
     s = TurnPolynomial(ss);
+}
+
+// The rotation by angle about a unit axis, its half-angle sine and cosine from the polynomial.
+inline float4 QuatFromAxisAngle(float4 unitAxis, float angle)
+{
+    float s, c;
+    SinCosApprox(angle * 0.5f, s, c);
+    return {unitAxis.x * s, unitAxis.y * s, unitAxis.z * s, c};
 }
 } // namespace movanto

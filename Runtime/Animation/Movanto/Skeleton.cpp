@@ -7,19 +7,14 @@ namespace movanto
 {
 namespace
 {
-int32_t ParentOf(const Skeleton& skeleton, int32_t node)
-{
-    return skeleton.m_Nodes[static_cast<uint32_t>(node)].m_ParentIndex;
-}
-
 // The top of a chain walk from node towards stop: stop itself, or the root when stop is no
 // ancestor. Also counts the chain's nodes.
 int32_t ChainLength(const Skeleton& skeleton, int32_t node, int32_t stop)
 {
     int32_t length = 1;
-    while (node != stop && ParentOf(skeleton, node) != -1)
+    while (node != stop && NodeParent(skeleton, node) != -1)
     {
-        node = ParentOf(skeleton, node);
+        node = NodeParent(skeleton, node);
         ++length;
     }
     return length;
@@ -28,7 +23,7 @@ int32_t ChainLength(const Skeleton& skeleton, int32_t node, int32_t stop)
 int32_t AncestorAt(const Skeleton& skeleton, int32_t node, int32_t steps)
 {
     for (int32_t i = 0; i < steps; ++i)
-        node = ParentOf(skeleton, node);
+        node = NodeParent(skeleton, node);
     return node;
 }
 
@@ -163,7 +158,7 @@ void NodeToGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonP
     for (int32_t steps = ChainLength(skeleton, node, stop) - 1; steps >= 0; --steps)
     {
         const int32_t n = AncestorAt(skeleton, node, steps);
-        const int32_t parent = ParentOf(skeleton, n);
+        const int32_t parent = NodeParent(skeleton, n);
         g[n] = parent == -1 ? l[n] : XFormMul(g[parent], l[n]);
     }
 }
@@ -176,7 +171,7 @@ void NodeRotationToGlobal(const Skeleton& skeleton, const SkeletonPose& local, S
     for (int32_t steps = ChainLength(skeleton, node, stop) - 1; steps >= 0; --steps)
     {
         const int32_t n = AncestorAt(skeleton, node, steps);
-        const int32_t parent = ParentOf(skeleton, n);
+        const int32_t parent = NodeParent(skeleton, n);
         g[n].q = parent == -1 ? l[n].q : QuatNormalize(QuatMul(g[parent].q, l[n].q));
     }
 }
@@ -187,7 +182,7 @@ void NodeToLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonP
     XForm* l = local.m_Transforms.Get();
     for (int32_t n = node;;)
     {
-        const int32_t parent = ParentOf(skeleton, n);
+        const int32_t parent = NodeParent(skeleton, n);
         if (parent == -1)
         {
             l[n] = g[n];
@@ -210,7 +205,7 @@ void NodeRotationToLocal(const Skeleton& skeleton, const SkeletonPose& global, S
     XForm* l = local.m_Transforms.Get();
     for (int32_t n = node;;)
     {
-        const int32_t parent = ParentOf(skeleton, n);
+        const int32_t parent = NodeParent(skeleton, n);
         if (parent == -1)
         {
             l[n].q = g[n].q;

@@ -97,6 +97,13 @@ struct alignas(16) HumanConstant
 static_assert(offsetof(HumanConstant, m_BoneIndex) == 160 && offsetof(HumanConstant, m_Scale) == 448);
 static_assert(sizeof(HumanConstant) == 496);
 
+inline XForm* PoseTransforms(SkeletonPose& pose) { return pose.m_Transforms.Get(); }
+inline const XForm* PoseTransforms(const SkeletonPose& pose) { return pose.m_Transforms.Get(); }
+inline int32_t NodeParent(const Skeleton& skeleton, int32_t node)
+{
+    return skeleton.m_Nodes[static_cast<uint32_t>(node)].m_ParentIndex;
+}
+
 SkeletonPose* CreateSkeletonPose(const Skeleton* skeleton, memory::Allocator& allocator);
 void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator);
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);

@@ -84,7 +84,7 @@ void AudioMixer::Update(float deltaTime)
 {
     if (AudioDisabled() || !Ready())
         return;
-    const float threshold = m_EnableSuspend ? MixerPow2(3.322996f * 0.1f * m_SuspendThreshold) : 0.0f;
+    const float threshold = m_EnableSuspend ? Pow2Approx(3.322996f * 0.1f * m_SuspendThreshold) : 0.0f;
     m_Runtime->Update(deltaTime, threshold);
 }
 

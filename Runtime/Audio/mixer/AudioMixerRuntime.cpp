@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Math/PowerApproximations.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
@@ -24,38 +25,18 @@ void ReportMixerCall(FMOD_RESULT result, int line)
 #define OLVEX_MIXER_CHECK(call) ReportMixerCall((call), __LINE__)
 } // namespace
 
-float MixerPow2(float x)
-{
-    x = std::max(x, -127.0f);
-    const float i = std::floor(x);
-    const float f = x - i;
-    return std::ldexp(1.0f + 0.6822701f * f + 0.31772992f * f * f, (int)i);
-}
-
-float MixerLog2(float x)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &x, sizeof(bits));
-    const int exponent = (int)((bits >> 23) & 0xFF) - 127;
-    const uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
-    float m = 0.0f;
-    std::memcpy(&m, &mantissaBits, sizeof(m));
-    m -= 1.0f;
-    return (float)exponent + m * 1.4379071f + m * m * (0.19438113f * m - 0.6322882f);
-}
-
 float MixerDecibelsToAmplitude(float decibels)
 {
     if (decibels <= -80.0f)
         return 0.0f;
-    return MixerPow2(3.322996f * 0.05f * decibels);
+    return Pow2Approx(3.322996f * 0.05f * decibels);
 }
 
 float MixerSmoothingCoefficient(float a, float b)
 {
     if (b <= 0.0f)
         return 1.0f;
-    return 1.0f - MixerPow2(MixerLog2(1.0f - a) / b);
+    return 1.0f - Pow2Approx(Log2Approx(1.0f - a) / b);
 }
 
 // [Effects] ----------------------------------------------------------------------------------------
@@ -301,7 +282,7 @@ void SetFaderCoefficients(AudioMixerFader& fader, int rate)
 {
     fader.smoothing = MixerSmoothingCoefficient(0.99f, 0.3f * (float)rate);
     fader.peakDecay = 1.0f - MixerSmoothingCoefficient(0.9f, 1.7f * (float)rate);
-    fader.levelDecay = MixerPow2(3.322996f * (-0.5f / (float)rate));
+    fader.levelDecay = Pow2Approx(3.322996f * (-0.5f / (float)rate));
     fader.holdLength = 2 * rate;
 }
 } // namespace

@@ -10,6 +10,7 @@
 // made. Effects (internal, built-in and plugin units on the groups) are not built here.
 
 #include "Platform/FMOD/FMOD.h"
+#include "Runtime/Services/Math/PowerApproximations.h"
 
 #include <array>
 #include <cstdint>
@@ -18,9 +19,6 @@
 #include <utility>
 #include <vector>
 
-// Fast approximations the mixer computes its gains with.
-float MixerPow2(float x);
-float MixerLog2(float x);
 // 0 at -80 dB and below, else 2^(3.322996 x 0.05 x dB).
 float MixerDecibelsToAmplitude(float decibels);
 // The smoothing coefficient that covers the fraction a of a step within b frames.

@@ -22,8 +22,8 @@ TEST(AudioMixerMath, DecibelsBecomeAmplitudes)
                  {-20.0f, 0.1f, 0.002f}, {6.0f, 1.995f, 0.005f}};
     for (const auto& c : cases)
         EXPECT_NEAR(MixerDecibelsToAmplitude(c.decibels), c.amplitude, c.tolerance) << c.decibels;
-    EXPECT_NEAR(MixerLog2(8.0f), 3.0f, 1e-6f);
-    EXPECT_NEAR(MixerLog2(3.0f), std::log2(3.0f), 0.01f);
+    EXPECT_NEAR(Log2Approx(8.0f), 3.0f, 1e-6f);
+    EXPECT_NEAR(Log2Approx(3.0f), std::log2(3.0f), 0.01f);
     EXPECT_EQ(MixerSmoothingCoefficient(0.99f, 0.0f), 1.0f);
 }
 
@@ -356,7 +356,7 @@ TEST_F(AudioMixerEffectTest, ASilentTreeSuspendsAfterASecondBelowTheThreshold)
     EXPECT_TRUE(runtime->IsSuspended()) << "nothing played yet: suspended at once";
     runtime->ConnectOutput(audio->GetChannelGroup_FX_UseVolume());
     FMOD::Channel* channel = PlayInto(runtime->GetChannelGroup(2));
-    const float threshold = MixerPow2(3.322996f * 0.1f * -60.0f); // -60 dB as a power
+    const float threshold = Pow2Approx(3.322996f * 0.1f * -60.0f); // -60 dB as a power
     runtime->Update(0.0f, threshold);
     EXPECT_FALSE(runtime->IsSuspended()) << "woken by a playing channel";
     runtime->Update(0.0f, threshold);

@@ -17,6 +17,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/ScreenClasses.h"
+#include "Game/Screens/Table/HandDealer.h"
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
@@ -39,6 +40,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
@@ -1041,12 +1043,13 @@ bool IsAncestor(const rt::Ref<OlvexEngine::GameObject>& above, const rt::Ref<Olv
 }
 
 // The object that stands for the panel the object belongs to: the UI root's child above it, or the
-// child of a panel manager's container.
+// child of a panel manager's container or of a table's overlay.
 rt::Ref<OlvexEngine::GameObject> PanelRootOf(const rt::Ref<OlvexEngine::Transform>& of,
                                              const rt::Ref<OlvexEngine::Transform>& root)
 {
     static const std::string containers[] = {ContentNames::InstanceName(ContentNames::kPanelContainerName),
-                                             ContentNames::InstanceName(ContentNames::kPopupContainerName)};
+                                             ContentNames::InstanceName(ContentNames::kPopupContainerName),
+                                             TablePrefabNames::kOverlay};
     rt::Ref<OlvexEngine::Transform> child = of;
     rt::Ref<OlvexEngine::Transform> below; // the child of `child` on the way up
     while (child && child->get_parent() && child->get_parent().get() != root.get())
@@ -1055,7 +1058,7 @@ rt::Ref<OlvexEngine::GameObject> PanelRootOf(const rt::Ref<OlvexEngine::Transfor
         child = child->get_parent();
     }
     const std::string name = child ? rt::StringToUtf8(child->get_gameObject()->get_name().get()) : std::string();
-    if (below && (name == containers[0] || name == containers[1]))
+    if (below && std::find(std::begin(containers), std::end(containers), name) != std::end(containers))
         child = below;
     return child ? child->get_gameObject() : nullptr;
 }
@@ -1141,7 +1144,7 @@ std::vector<std::string> LayoutFaults()
         }
         w.textField = static_cast<bool>(w.go->GetComponent<UIInput>());
         for (rt::Ref<OlvexEngine::Transform> t = w.go->get_transform(); t && !w.handCard; t = t->get_parent())
-            w.handCard = static_cast<bool>(t->get_gameObject()->GetComponent<HandCardView>());
+            w.handCard = t->get_gameObject()->GetComponent<HandCardView>() || t->get_gameObject()->GetComponent<HandCard>();
         seen.push_back(w);
     }
 

@@ -56,11 +56,12 @@ using Step = std::function<bool(ClientRun&)>;
 // half the size the font's atlas holds them, and their edges move with where the atlas placed
 // them, which the order texts come in decides). The same screen at one pixel a point, the same
 // layout in UI units with a quarter of the pixels to draw, for runs that compare no capture. The
-// narrower landscape screen that must fit too. The portrait screen the card tables' programs still
-// run on.
+// narrower landscape screen that must fit too, at the device's pixels and at one pixel a point. The
+// portrait screen, a run's default.
 inline constexpr const char* kLandscapeScreen = "568x320@2";
 inline constexpr const char* kLandscapeScreenAtOnePixel = "568x320@1";
 inline constexpr const char* kNarrowLandscapeScreen = "480x320@2";
+inline constexpr const char* kNarrowLandscapeScreenAtOnePixel = "480x320@1";
 inline constexpr const char* kPortraitScreen = "160x240@2";
 
 class ClientRun
@@ -294,14 +295,14 @@ std::string GameItemName(int32_t game);
 // - two tap targets (a widget whose object has an enabled collider and a behaviour that takes a
 //   press, click, selection or drag) of one panel that overlap, neither holding the other. A panel
 //   is what one child of the UI root holds (a child of the panel manager's panel or popup
-//   container for what they hold); targets of two panels overlap too, unless a widget of one of
-//   the panels that stops taps without taking them (a popup's frame) covers them both there, above
-//   the other panel's target;
+//   container, or of a table's overlay, for what they hold); targets of two panels overlap too,
+//   unless a widget of one of the panels that stops taps without taking them (a popup's frame)
+//   covers them both there, above the other panel's target;
 // - a widget partly off the screen;
 // - a tap target (text fields aside) whose collider covers less than 44 x 44 points on screen,
 //   the platform's guideline for a finger.
-// Hand cards (HandCardView, stacked by the tables) are no overlap and no small target. A label
-// without a text or a font is not seen.
+// Hand cards (HandCardView, stacked by the tables, and the practice hand's HandCard) are no overlap
+// and no small target. A label without a text or a font is not seen.
 std::vector<std::string> LayoutFaults();
 
 // The active object of that name, or null.

@@ -10,7 +10,8 @@
 // screen to 0 before the round ends at the empty wall. The result panel (B: the settlement list)
 // lists every seated player; its continue button asks for the next round (401/2) and the next
 // round is dealt. At A, a match, the panel offers only the way back to the room: the match server
-// deals the next round itself, and that clears the panel away.
+// deals the next round itself, and that clears the panel away. The dealt table is checked as the
+// tables' readings check it (TableReading.h), on the narrower landscape screen.
 //
 // A program defines PlayedKind() and includes this header once.
 #include "Game/App/GameData.h"
@@ -21,6 +22,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -83,6 +85,7 @@ struct Seen
     uint32_t plays = 0;
     int readiesBefore = -1, readiesAfter = -1;
     bool secondDealt = false, autoPlayAfterResult = true;
+    std::vector<std::string> tableFaults; // the table's own look where it was checked
 };
 Seen s_Seen;
 rt::Handle<TableController> s_Table;
@@ -134,6 +137,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            // The narrower landscape screen, which the tables must fit too (the tables' other
+            // programs read them on the wider one); it compares no capture.
+            run.screen = kNarrowLandscapeScreenAtOnePixel;
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = 106;
                 config.round.offers = false;
@@ -162,6 +168,8 @@ protected:
             run.Then("auto-play on", [](ClientRun& r) {
                 return PlayedKind().serverAutoPlay ? r.ServerReceived(400, 4) == 1 : s_Table->autoPlay;
             });
+            table_reading::ThenCheckTable(run, "the dealt table", [] { return s_Table.get(); },
+                                          &s_Seen.tableFaults);
 
             run.Then("the server relays the player's gift to the bot", [](ClientRun& r) {
                 rt::Ref<GamePlayer> bot;
@@ -276,6 +284,14 @@ TEST_F(TableBotRound, EveryStepFinished)
 {
     EXPECT_EQ(s_Seen.result.error, "");
     EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
+}
+
+// The dealt table reads whole and apart on the narrower screen: the kit's layout check ran there,
+// its faults among the failures.
+TEST_F(TableBotRound, TheDealtTableReadsWholeAndApart)
+{
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(TableBotRound, TheRoundRunsToTheEmptyWallAndTheTableShowsIt)

@@ -4,15 +4,25 @@
 // player types his account into the login panel, opens the lobby's game list and taps the game
 // (table A: the match room scene is loaded as the match page goes there, and fingers open its
 // server list and tap the kind's match server); the room's server seats him and the game flow
-// loads the table scene. The table asks for its frame info by itself; a finger on the ready button gets the
-// player ready, the server deals a round from the program's seed, and on the own turn a finger
-// raises the front card of a hand column and another presses the play button. The server's log
-// then holds that card's code on 400/1 and the card's echo flies it under the current-card area.
-// Bots wait between their actions (the test moves them on), so the table holds still while the
-// test looks.
+// loads the table scene. The table asks for its frame info by itself; a finger on the ready button
+// gets the player ready, the server deals a round from the program's seed, and on the own turn a
+// finger raises the front card of a hand column and another presses the play button. The server's
+// log then holds that card's code on 400/1 and the card's echo flies it under the current-card
+// area. Bots wait between their actions (the test moves them on once the card before has landed),
+// so the table holds still while the test looks.
+//
+// Then the player plays on by finger until the server offers him the claim of the game after the
+// kind's plays; on the way two bots are told to meld (ThenBotMelds), so that under the claim offer
+// the table is in the middle of a round: every seat dealt, a full discard row, melds on two seats,
+// the own clock running and the offer open. It is read back there, a finger on the popup's "Claim"
+// words answers, and the result panel (B: the settlement list) comes up and is read back. Every
+// reading waits for the table at rest (cards landed, the seats' passing marks gone, every clock one
+// can see where it is a set time after it began) and is checked: the kit's layout check of the
+// whole screen, and the table's own look (TableLayoutFaults): its seats, hand, discards, melds,
+// wall count, clocks and buttons on the screen and apart.
 //
 // A program defines PlayedKind() and includes this header once; its own steps (afterPlay) run
-// after the play, before the table is left.
+// after the play, before the player plays on.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/Content/ContentNames.h"
@@ -20,19 +30,35 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Screens/Table/TableEffects.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/Tween/HashTween.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Platform/Ravlet/Handle.h"
+#include "Platform/UIKit/Screen.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/ServerRecords.h"
 #include "Tools/GameServer/TableRound.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace playthrough::table_play
 {
@@ -51,6 +77,14 @@ struct TableKind
     // The program's world (its seed and offers) and its steps after the play.
     std::function<void(gs::ScriptConfig&)> configure;
     std::function<void(ClientRun&)> afterPlay;
+    // The own plays after the first (and after afterPlay's steps) before the server offers the
+    // claim, which it does after `claimAfterPlays` plays of the round: the discard row is full by
+    // then, the two melds' cards aside.
+    int morePlays = 4;
+    int32_t claimAfterPlays = 15;
+    // The bots told to meld (ThenBotMelds): the one after the own seat once the own first card lies
+    // in the centre, and with 2 the next one at its turn after.
+    int botMelds = 2;
 };
 // The kind the program plays; each program defines it.
 const TableKind& PlayedKind();
@@ -63,7 +97,7 @@ inline constexpr int32_t kBotsWait = 600000;
 
 struct Seen
 {
-    RunResult result;
+    RunResult run;
     std::vector<std::string> scenes;       // from the entry until the table scene
     int frameInfoRequests = -1;            // 401/1 before the ready tap
     int readyRequests = -1;                // 401/2 after it
@@ -77,27 +111,23 @@ struct Seen
     std::vector<std::vector<uint8_t>> plays; // payloads of 400/1 the server received
     std::vector<int32_t> currentCards;     // codes under the current-card area after the flight
     int handAfter = -1;
+    int laterPlays = 0;                    // the own plays by finger after the first
+    Capture played, claim, result;
+    std::vector<std::string> tableFaults;  // TableLayoutFaults at each reading
+    std::vector<std::vector<uint8_t>> claimAnswers; // payloads of 400/3 after the claim tap
+    uint16_t winner = 0xFFFF;
+    std::vector<std::string> ownResultRow;
+    std::string ownName = "(not read)";
 };
 inline Seen s_Seen;
 inline rt::Handle<TableController> s_Table;
 
-// The hand's cards on screen, column by column (the columns named by number, then the new cards').
-inline std::vector<GO> HandCards()
+using namespace table_reading;
+
+// A reading of the road's table (TableReading.h), its own look's faults kept with the others.
+inline void ThenReadTable(ClientRun& run, const std::string& what, int32_t seconds, Capture* into)
 {
-    std::vector<GO> cards;
-    std::vector<std::string> names;
-    for (int32_t c = 1; c <= 8; ++c)
-        names.push_back(TC::kColumnPrefix + std::to_string(c));
-    names.push_back(TC::kNewCardColumn); // B's is its third numbered column
-    for (const std::string& name : names)
-        if (GO column = NamedObject(name))
-        {
-            rt::Ref<OlvexEngine::Transform> t = column->get_transform();
-            for (int32_t i = 0; i < t->get_childCount(); ++i)
-                if (t->GetChild(i)->get_gameObject()->GetComponent<HandCardView>())
-                    cards.push_back(t->GetChild(i)->get_gameObject());
-        }
-    return cards;
+    table_reading::ThenReadTable(run, what, [] { return s_Table.get(); }, seconds, into, &s_Seen.tableFaults);
 }
 
 inline int32_t CodeOf(const GO& card)
@@ -114,11 +144,269 @@ inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t mai
     return payloads;
 }
 
+// The round's acting seat, and the centre card with the seat that played it, as the server's own
+// snapshot of the round has them: u16 acting seat @10, u16 the centre card's seat @14, u8 the
+// centre card @16.
+struct Centre
+{
+    uint16_t acting = 0xFFFF, seat = 0xFFFF;
+    uint8_t card = 0;
+};
+inline Centre CentreOf(const gs::TableRound& round)
+{
+    Centre centre;
+    const std::optional<std::pair<int32_t, gs::Bytes>> snapshot = round.Snapshot();
+    if (!snapshot || snapshot->second.size() <= 16)
+        return centre;
+    const gs::Bytes& b = snapshot->second;
+    centre.acting = uint16_t(b[10] | b[11] << 8);
+    centre.seat = uint16_t(b[14] | b[15] << 8);
+    centre.card = b[16];
+    return centre;
+}
+
+// Offers of melds the server may make on the way to the own turn, each passed by finger.
+inline constexpr int kOfferPasses = 4;
+
+// The waiting bot acts, once the card played before has landed in the centre (a card still flying
+// when the next is played never reaches the discard row): after a bot was moved on, its card must
+// have come, flown and landed (another card object than the one in the centre then) before the
+// next one is.
+inline rt::Handle<OlvexEngine::GameObject> s_CentreBeforeBots;
+inline bool s_BotsMoved = false;
+inline void ContinueBotsOnceLanded(ClientRun& run)
+{
+    // A played card flies under the overlay and lands under the current-card area.
+    GO card = NamedObject(TC::kTableCardName);
+    if (card && card->get_transform()->get_parent().get() == s_Table->overlayRoot->get_transform().get())
+        return;
+    rt::Ref<OlvexEngine::Transform> centre = s_Table->tableCardRootA->get_transform();
+    GO shown = centre->get_childCount() > 0 ? centre->GetChild(0)->get_gameObject() : nullptr;
+    if (s_BotsMoved && shown.get() == s_CentreBeforeBots.get())
+        return;
+    if (run.Script()->ContinueBots(run.RoomConnection()))
+    {
+        s_CentreBeforeBots = shown;
+        s_BotsMoved = true;
+    }
+}
+
+// The bots act until the own seat plays; then a finger raises the front card of a column (never
+// table C's wild card) and another presses the play button, and the server has the card.
+inline void ThenPlayByFinger(ClientRun& run, const std::string& what)
+{
+    auto plays = std::make_shared<size_t>(0);
+    // A meld the server offers on the way (where it offers them) is passed by finger.
+    auto offered = [] { return bool(NamedObject(TC::kUpgradePopupName)); };
+    for (int pass = 0; pass < kOfferPasses; ++pass)
+    {
+        run.Then(what + ": the own turn or an offer", [plays](ClientRun& r) {
+            std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+            if (round && round->Waiting() == gs::RoundWait::OwnOffer)
+                return bool(NamedObject(TC::kUpgradePopupName));
+            if (!round || round->Waiting() != gs::RoundWait::OwnPlay || !s_Table->ownTurn)
+            {
+                ContinueBotsOnceLanded(r);
+                return false;
+            }
+            *plays = PayloadsOf(r, 400, 1).size();
+            return true;
+        }, 30.0);
+        run.ThenTapIf(TablePrefabNames::kPassButton, offered);
+    }
+    run.Then(what + ": the own turn", [](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (round)
+            r.note = "the server waits " + std::to_string(int(round->Waiting())) + " after " +
+                     std::to_string(round->Plays()) + " plays";
+        return round && round->Waiting() == gs::RoundWait::OwnPlay && s_Table->ownTurn;
+    }, 5.0);
+    run.Then(what + ": the plays so far", [plays](ClientRun& r) {
+        *plays = PayloadsOf(r, 400, 1).size();
+        return true;
+    });
+    run.Then(what + ": the front card of a column", [](ClientRun&) {
+        for (const GO& card : HandCards())
+        {
+            rt::Ref<OlvexEngine::Transform> column = card->get_transform()->get_parent();
+            bool front = CodeOf(card) != TC::kWildCode;
+            for (int32_t i = 0; front && i < column->get_childCount(); ++i)
+                front = column->GetChild(i)->get_localPosition().y >= card->get_transform()->get_localPosition().y;
+            if (front)
+            {
+                card->set_name(rt::NewStringUtf8(kPickedCard));
+                return true;
+            }
+        }
+        return false;
+    });
+    run.ThenTap(kPickedCard);
+    run.Then(what + ": the card is raised",
+             [](ClientRun&) { return s_Table->selectedCard.get() == NamedObject(kPickedCard).get(); });
+    run.ThenTap(kPlayButton);
+    run.Then(what + ": the server has the card", [plays](ClientRun& r) {
+        if (PayloadsOf(r, 400, 1).size() <= *plays)
+            return false;
+        ++s_Seen.laterPlays;
+        return true;
+    });
+}
+
+inline const char* ClaimPopupOf(char letter)
+{
+    return letter == 'B' ? TC::kClaimPopupNameB : TC::kClaimPopupName;
+}
+
+// ---- The table in the middle of a round ----
+
+// The loopback server's bots never meld, so the melds a table shows in the middle of a round are
+// scripted here, in one place: while the round waits on a bot (its card drawn, its clock running),
+// the table hears that this seat melded the card in the centre, as the server tells a seat's meld
+// (400/104), and the bot plays on as the server has it. With the plays before the claim the table
+// then holds what a player reads in the middle of a round: every seat dealt, a full discard row,
+// melds on two seats, the claim offered with the own clock running.
+struct MidRound
+{
+    std::vector<uint16_t> meldChairs; // the bots told to meld, in turn
+    std::vector<int32_t> meldSizes;   // and their meld rows' stacks once the table laid them
+    int32_t discards = -1;            // the discard row's cards under the claim offer
+    bool ownClock = false;            // the own clock counting then
+    std::vector<int32_t> meldRows;    // how many stacks each seat's meld row holds then, by view
+    std::vector<std::string> seats;   // each seated chair's panel then: "name / coins / cards", by chair
+    std::vector<std::string> offer;   // the claim popup's title and its buttons' captions
+};
+inline MidRound s_MidRound;
+
+// The meld stacks of the seat's row at view position p.
+inline int32_t MeldStacks(int32_t p)
+{
+    GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p));
+    rt::Ref<OlvexEngine::Transform> row = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kMeldRowChild)) : nullptr;
+    return row ? row->get_childCount() : -1;
+}
+
+// The bot `after` seats past the own one melds the card in the centre (`meld` its kind: 0x01,
+// 0x02 or 0x04 for three, four or five cards; `flagged` of them marked), once the round waits on it;
+// bots before it play on. Called where no own turn comes before that bot's.
+inline void ThenBotMelds(ClientRun& run, const TableKind& kind, size_t after, uint8_t meld, uint8_t flagged)
+{
+    auto chair = std::make_shared<uint16_t>(0xFFFF);
+    run.Then("the bot " + std::to_string(after) + " past the own seat melds the centre card",
+             [&kind, after, meld, flagged, chair](ClientRun& r) {
+                 std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                 if (!round || round->Waiting() != gs::RoundWait::Bots)
+                     return false;
+                 const std::vector<uint16_t>& chairs = round->Chairs();
+                 const size_t own = size_t(std::find(chairs.begin(), chairs.end(), uint16_t(s_Table->OwnSeat())) - chairs.begin());
+                 *chair = chairs[(own + after) % chairs.size()];
+                 const Centre centre = CentreOf(*round);
+                 if (centre.acting != *chair)
+                 {
+                     ContinueBotsOnceLanded(r);
+                     return false;
+                 }
+                 if (centre.card == 0 || s_Table->tableCardRootA->get_transform()->get_childCount() == 0)
+                     return false;
+                 gs::Bytes told = gs::BuildClaim(gs::FamilyFor(kind.gameKind), *chair, centre.seat, meld, centre.card, *chair);
+                 told[6] = flagged;
+                 s_MidRound.meldChairs.push_back(*chair);
+                 // The meld takes the centre card: the next bot is moved on without waiting for it.
+                 s_BotsMoved = false;
+                 return r.Server()->Send(r.RoomConnection(), 400, 104, told);
+             }, 30.0);
+    run.Then("the meld lies at its seat", [chair](ClientRun&) {
+        const int32_t stacks = MeldStacks(s_Table->ViewPosition(*chair));
+        if (stacks <= 0)
+            return false;
+        s_MidRound.meldSizes.push_back(stacks);
+        return true;
+    }, 15.0);
+}
+
+// The plays on to the claim offer, the table under it, the claim by finger and the result.
+inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
+{
+    if (kind.botMelds > 1)
+        ThenBotMelds(run, kind, 2, 0x04, 1);
+    for (int i = 0; i < kind.morePlays; ++i)
+        ThenPlayByFinger(run, "play " + std::to_string(i + 2));
+    for (int pass = 0; pass < kOfferPasses; ++pass)
+    {
+        run.Then("the claim offer or a meld's", [&kind](ClientRun& r) {
+            if (NamedObject(ClaimPopupOf(kind.letter)) || NamedObject(TC::kUpgradePopupName))
+                return true;
+            ContinueBotsOnceLanded(r);
+            return false;
+        }, 30.0);
+        run.ThenTapIf(TablePrefabNames::kPassButton, [] { return bool(NamedObject(TC::kUpgradePopupName)); });
+    }
+    run.ThenWaitForObject(ClaimPopupOf(kind.letter));
+    run.Then("what the table holds in the middle of the round", [&kind](ClientRun& r) {
+        s_MidRound.discards = s_Table->tableCardRootB->get_transform()->get_childCount();
+        s_MidRound.ownClock = (*s_Table->seatViews)[0]->get_activeInHierarchy();
+        for (int32_t p = 1; p <= s_Table->Policy().seats; ++p)
+            s_MidRound.meldRows.push_back(MeldStacks(p));
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        for (uint16_t chair : round ? round->Chairs() : std::vector<uint16_t>{})
+        {
+            GO seat = NamedObject(TC::kSeatPrefix + std::to_string(s_Table->ViewPosition(chair)));
+            rt::Ref<OlvexEngine::Transform> panel = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)) : nullptr;
+            std::string shown = "(no panel)";
+            if (panel && panel->get_gameObject()->get_activeInHierarchy())
+            {
+                auto text = [&panel](const std::string& path) {
+                    rt::Ref<OlvexEngine::Transform> t = panel->Find(rt::NewStringUtf8(path));
+                    rt::Ref<UILabel> label = t ? t->get_gameObject()->GetComponent<UILabel>() : nullptr;
+                    return label && label->GetText() ? rt::StringToUtf8(label->GetText().get()) : std::string();
+                };
+                shown = text(TC::kNameLabelChild) + " / " + text(TC::kScoreLabelChild) + " / " +
+                        text(std::string(TC::kCounterChild) + "/" + SeatCounterLabel::kLabelChild);
+            }
+            s_MidRound.seats.push_back(shown);
+        }
+        GO popup = NamedObject(ClaimPopupOf(kind.letter));
+        rt::Ref<rt::Array<rt::Ref<UILabel>>> labels = popup->GetComponentsInChildren<UILabel>();
+        for (int32_t i = 0; i < labels->Length(); ++i)
+            if (rt::Ref<rt::String> text = (*labels)[i]->GetText(); text && text->Length() > 0 &&
+                                                                    (*labels)[i]->get_gameObject()->get_activeInHierarchy())
+                s_MidRound.offer.push_back(rt::StringToUtf8(text.get()));
+        return true;
+    });
+    // Read five seconds into the own clock, as the other readings are: a reading must come before
+    // its clocks pass that point, and under load the steps from the offer to it take seconds.
+    ThenReadTable(run, "the table in the middle of the round", 5, &s_Seen.claim);
+    run.Then("the answers before the claim", [answers = std::make_shared<size_t>(0)](ClientRun& r) {
+        s_Seen.claimAnswers = PayloadsOf(r, 400, 3);
+        return true;
+    });
+    run.ThenTap(TablePrefabNames::kConfirmButton);
+    run.ThenWaitForObject(kind.letter == 'B' ? TC::kResultListName : TC::kResultPanelName, 10.0);
+    run.Then("the round's winner", [&kind](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (!round || !round->Finished())
+            return false;
+        s_Seen.winner = round->Winner();
+        std::vector<std::vector<uint8_t>> all = PayloadsOf(r, 400, 3);
+        s_Seen.claimAnswers.assign(all.begin() + std::ptrdiff_t(std::min(all.size(), s_Seen.claimAnswers.size())), all.end());
+        s_Seen.ownResultRow = kind.letter == 'B' ? (SettlementRowTexts().empty() ? std::vector<std::string>{}
+                                                                               : SettlementRowTexts().front())
+                                                 : ResultRowTexts(uint16_t(s_Table->OwnSeat()));
+        rt::Ref<rt::String> own;
+        if (s_Table->playersAtStart->TryGetValue(s_Table->OwnSeat(), own) && own)
+            s_Seen.ownName = rt::StringToUtf8(own.get());
+        return true;
+    });
+    // B's seats' scores float away first.
+    ThenReadTable(run, "the result", 5, &s_Seen.result);
+}
+
 inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
 {
+    run.screen = kLandscapeScreen;
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round.offers = false;
         config.round.botPauseMs = kBotsWait;
+        config.round.claimAfterPlays = kind.claimAfterPlays;
         if (kind.matchRoom)
             gs::AddTableARoom(config);
         if (kind.configure)
@@ -206,8 +494,12 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
         s_Seen.handAfter = int(HandCards().size());
         return !s_Seen.plays.empty();
     }, 5.0);
+    // The played card spins for two seconds once it is shown; the next seat's clock has begun.
+    ThenReadTable(run, "the table after the play", 5, &s_Seen.played);
+    ThenBotMelds(run, kind, 1, 0x02, 0);
     if (kind.afterPlay)
         kind.afterPlay(run);
+    AddPlayOnToTheResult(run, kind);
     ThenLeaveTable(run, [] { s_Table = nullptr; });
 }
 
@@ -216,14 +508,14 @@ class TablePlay : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Seen.result = RunOnce([](ClientRun& run) { AddRoadAndPlay(run, PlayedKind()); }, 300.0);
+        s_Seen.run = RunOnce([](ClientRun& run) { AddRoadAndPlay(run, PlayedKind()); }, 600.0);
     }
-    void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
+    void SetUp() override { ASSERT_EQ(s_Seen.run.exitCode, 0) << s_Seen.run.error << "\n" << s_Seen.run.log; }
 };
 
 TEST_F(TablePlay, EveryStepFinished)
 {
-    for (const std::string& failure : s_Seen.result.failures)
+    for (const std::string& failure : s_Seen.run.failures)
         ADD_FAILURE() << failure;
 }
 
@@ -254,5 +546,75 @@ TEST_F(TablePlay, TheTappedCardIsPlayedByTheButtonAndFliesIntoTheCurrentCardArea
     EXPECT_EQ(s_Seen.plays, (std::vector<std::vector<uint8_t>>{{uint8_t(s_Seen.picked)}}));
     EXPECT_EQ(s_Seen.currentCards, (std::vector<int32_t>{s_Seen.picked}));
     EXPECT_EQ(s_Seen.handAfter, int(PlayedKind().handSize) - 1);
+}
+// Each reading: the table's parts on the screen and apart (the kit's own check of the screen ran
+// before it, its faults among the failures above).
+TEST_F(TablePlay, TheTableReadsWholeAndApartAtEveryReading)
+{
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+}
+
+// In the middle of the round, under the claim offer: every seated chair's panel shows its name,
+// coins and cards; the discard row is full, two seats have melds (the bots told to meld: two, or at
+// D one beside the own seat's), the own clock counts, and the popup says what it offers in words.
+TEST_F(TablePlay, InTheMiddleOfTheRoundThePlayerReadsTheSeatsDiscardsMeldsClockAndOffer)
+{
+    ASSERT_EQ(s_MidRound.seats.size(), PlayedKind().letter == 'B' ? 4u : 3u);
+    for (const std::string& seat : s_MidRound.seats)
+    {
+        SCOPED_TRACE(seat);
+        EXPECT_EQ(seat.find("(no panel)"), std::string::npos);
+        EXPECT_EQ(seat.find(" /  / "), std::string::npos) << "a seat without its coins";
+        EXPECT_NE(seat.substr(0, 3), " / ") << "a seat without its name";
+    }
+    EXPECT_GE(s_MidRound.discards, 10) << "a full row";
+    EXPECT_EQ(s_MidRound.meldChairs.size(), size_t(PlayedKind().botMelds));
+    for (int32_t stacks : s_MidRound.meldSizes)
+        EXPECT_EQ(stacks, 1) << "each told meld lies at its bot's seat";
+    EXPECT_GE(std::count_if(s_MidRound.meldRows.begin(), s_MidRound.meldRows.end(), [](int32_t n) { return n > 0; }), 2);
+    EXPECT_TRUE(s_MidRound.ownClock);
+    const std::vector<std::string>& offer = s_MidRound.offer;
+    EXPECT_NE(std::find(offer.begin(), offer.end(), kClaimTitle), offer.end());
+    EXPECT_NE(std::find(offer.begin(), offer.end(), kConfirmCaption), offer.end());
+    EXPECT_NE(std::find(offer.begin(), offer.end(), kDeclineCaption), offer.end());
+}
+
+// The claim offered after the kind's plays, answered by a finger on its words: the server has the
+// claim, the own seat wins, and the result lists the own player with his winnings.
+TEST_F(TablePlay, AFingerOnTheClaimsWordsWinsTheRoundAndTheResultShowsIt)
+{
+    EXPECT_EQ(s_Seen.laterPlays, PlayedKind().morePlays);
+    ASSERT_EQ(s_Seen.claimAnswers.size(), 1u);
+    ASSERT_FALSE(s_Seen.claimAnswers[0].empty());
+    EXPECT_EQ(s_Seen.claimAnswers[0][0], 128);
+    EXPECT_EQ(s_Seen.winner, 0) << "the own chair";
+    ASSERT_GE(s_Seen.ownResultRow.size(), 2u);
+    EXPECT_EQ(s_Seen.ownResultRow[0], s_Seen.ownName);
+    EXPECT_NE(s_Seen.ownResultRow[1], "0");
+}
+
+// The table after the first play, under the claim offer, and the result, as the project's
+// references show them, each read with its clocks where they are a set time after they began.
+TEST_F(TablePlay, TheReadingsMatchTheirReferences)
+{
+    const std::string letter(1, char(PlayedKind().letter - 'A' + 'a'));
+    const struct
+    {
+        const Capture* capture;
+        std::string name;
+    } readings[] = {{&s_Seen.played, "table_" + letter + "_played.png"},
+                    {&s_Seen.claim, "table_" + letter + "_claim.png"},
+                    {&s_Seen.result, "table_" + letter + "_result.png"}};
+    // OLVEX_WRITE_TABLE_PLAY_CAPTURES names a folder the readings are written to first: that is how
+    // the references are made.
+    const char* folder = std::getenv("OLVEX_WRITE_TABLE_PLAY_CAPTURES");
+    for (const auto& reading : readings)
+    {
+        if (folder != nullptr && !reading.capture->frame.empty())
+            toolkit_test::WriteScreenImage((std::string(folder) + "/" + reading.name).c_str(), reading.capture->frame,
+                                           reading.capture->width, reading.capture->height);
+        table_reading::ExpectTableLikeReference(*reading.capture, reading.name, "OLVEX_WRITE_NO_TABLE_PLAY_CAPTURE");
+    }
 }
 } // namespace playthrough::table_play

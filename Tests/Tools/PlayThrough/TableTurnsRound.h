@@ -199,6 +199,8 @@ inline void ThenFollowRound(ClientRun& run, const std::string& what)
 
 inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
 {
+    // A program whose own steps compare captures runs at the device's pixels.
+    run.screen = kind.follow ? kLandscapeScreen : kLandscapeScreenAtOnePixel;
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round.seed = kSeed;
         config.round.offers = false;

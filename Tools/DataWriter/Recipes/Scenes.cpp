@@ -42,14 +42,13 @@ namespace C = ContentNames;
 namespace N = UIAssetNames;
 
 
-// What a scene's UI is laid out for: the landscape screen, or the card tables' portrait one.
+// What a scene's UI is laid out for: the landscape screen.
 struct SceneDesign
 {
     int32_t width, height;
     bool landscape;
 };
 constexpr SceneDesign kLandscapeDesign{kSceneDesignWidth, kSceneDesignHeight, true};
-constexpr SceneDesign kTableDesign{kTableDesignWidth, kTableDesignHeight, false};
 
 // A fit of the object to the screen (the UI camera's view) in `mode`, by `fraction` of its size.
 bool FitToScreen(WriterKit& kit, GameObject* go, int32_t mode, OlvexEngine::Vector2 fraction)
@@ -142,7 +141,7 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     if (!FindWriterKitAssets(builder, &assets, error))
         return false;
     WriterKit kit(builder, assets);
-    const SceneDesign& design = IsTableScene(scene) ? kTableDesign : kLandscapeDesign;
+    const SceneDesign& design = kLandscapeDesign;
     GameObject* root = AddSceneUI(kit, design, error);
     if (root == nullptr)
     {
@@ -183,12 +182,11 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
                AddLoadingScreen(kit, root, -40.0f, error);
     else if (std::strcmp(scene, C::kLobbyScene) == 0)
         made = AddLobbyScene(builder, kit, root, error);
-    else if (design.landscape)
-        // The scene's name in the lower left corner, out of the way of the room's header.
+    else if (!IsTableScene(scene))
+        // The scene's name in the lower left corner, out of the way of the room's header. A table
+        // shows its rule name instead, and has no room for another title.
         made = kit.LabelObject(root, C::kTitleLabel, scene, -kSafeHalfWidth + 150.0f, -kHalfHeight + 30.0f,
                                kSmallTextSize, 300, 5) != nullptr;
-    else
-        made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))
         return false;
     if (made && IsRoomScene(scene) && !AddRoomScene(kit, root, scene, error))

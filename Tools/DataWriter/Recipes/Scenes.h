@@ -27,13 +27,10 @@ class ObjectFileBuilder;
 // The design size of every scene's UI root, in UI units: 640 units span the landscape phone
 // screen's height (its 1136 x 640 pixels, one unit a pixel), and the 960 units a 480 x 320 point
 // screen is wide always fit (the root's rule: the whole design stands on the screen, a narrower
-// screen shows it smaller, the UI camera's space following the root's height). The card tables' scenes keep the portrait design they are laid out for
-// (kTableDesignWidth x kTableDesignHeight, its height spanning the screen's) until they are laid out
-// anew. The UI camera clears to kSceneClearColour.
+// screen shows it smaller, the UI camera's space following the root's height). The UI camera clears
+// to kSceneClearColour.
 inline constexpr int32_t kSceneDesignWidth = 960;
 inline constexpr int32_t kSceneDesignHeight = 640;
-inline constexpr int32_t kTableDesignWidth = 320;
-inline constexpr int32_t kTableDesignHeight = 480;
 inline constexpr uint8_t kSceneClearColour[4] = {24, 40, 64, 255};
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.

@@ -20,6 +20,7 @@
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
@@ -37,6 +38,9 @@ constexpr int32_t kCardHeight = 84;
 // they make (from 2 upwards) count only among the popup's widgets; the frame lies beneath them.
 constexpr int32_t kPopupPanelDepth = 10;
 constexpr int32_t kPopupDepth = 0;
+// Where the table opens its popups (under its overlay), and where B opens its claim prompt.
+constexpr float kPopupX = 0.0f, kPopupY = 120.0f;
+constexpr float kClaimPromptX = 215.0f, kClaimPromptY = 0.0f;
 
 rt::Ref<OlvexEngine::GameObject> TableWrapper(GameObject* go)
 {
@@ -48,6 +52,13 @@ T* TableScriptInstance(::Object* object)
 {
     auto* behaviour = dynamic_cast<ScriptBehaviour*>(object);
     return behaviour != nullptr ? rt::CastObject<T>(behaviour->Instance()) : nullptr;
+}
+
+// Moves the object's collider (the kit's, centred) so it covers what lies off its centre.
+void SetColliderCentre(GameObject* go, float x, float y)
+{
+    if (auto* box = static_cast<BoxCollider*>(go->FindComponentDerivedFrom(kClassID_BoxCollider)))
+        box->SetCenter(Vector3f(x, y, 0.0f));
 }
 
 void TableScale(GameObject* go, float scale)
@@ -66,22 +77,35 @@ GameObject* PopupFrameUnder(WriterKit& kit, GameObject* parent, const char* name
     panel->depth = kPopupPanelDepth;
     return frame;
 }
+
+// The chat panels: their phrases two a row over the typed line and its send button.
+constexpr int32_t kChatWidth = 760, kChatHeight = 420;
+constexpr float kPhraseCellX = 360.0f, kPhraseCellY = 92.0f;
+constexpr int32_t kPhraseWidth = 340;
+constexpr float kPhrasesX = -180.0f, kPhrasesY = 140.0f; // the first phrase's place
+constexpr float kChatLineY = -150.0f;
+
+GameObject* ChatLine(WriterKit& kit, GameObject* frame, GameObject** send)
+{
+    *send = kit.Button(frame, P::kSendButton, kSendCaption, 290.0f, kChatLineY, 140, 88, kPopupDepth + 2);
+    return kit.InputBox(frame, P::kTextInput, "", -80.0f, kChatLineY, 540, 72, kPopupDepth + 2);
+}
 } // namespace
 
 GameObject* AddQuickChat(WriterKit& kit, GameObject* parent)
 {
-    GameObject* frame = PopupFrameUnder(kit, parent, "QuickChat", 280, 300);
+    GameObject* frame = PopupFrameUnder(kit, parent, "QuickChat", kChatWidth, kChatHeight);
     auto* panel = frame ? kit.Script<QuickChatPanel>(frame) : nullptr;
-    GameObject* grid = frame ? kit.Object(P::kPhraseGrid, frame, 0.0f, 115.0f) : nullptr;
+    GameObject* grid = frame ? kit.Object(P::kPhraseGrid, frame, kPhrasesX, kPhrasesY) : nullptr;
     auto* layout = grid ? kit.Script<UIGridLayout>(grid) : nullptr;
-    GameObject* input = frame ? kit.InputBox(frame, P::kTextInput, "", -40.0f, -120.0f, 180, 34, kPopupDepth + 2) : nullptr;
-    GameObject* send = frame ? kit.Button(frame, P::kSendButton, kSendCaption, 95.0f, -120.0f, 70, 34, kPopupDepth + 2) : nullptr;
+    GameObject* send = nullptr;
+    GameObject* input = frame ? ChatLine(kit, frame, &send) : nullptr;
     if (panel == nullptr || layout == nullptr || input == nullptr || send == nullptr)
         return nullptr;
     layout->flow = UIGridLayout::Rows;
-    layout->lineLength = 1;
-    layout->cellSizeX = 260.0f;
-    layout->cellSizeY = 34.0f;
+    layout->lineLength = 2;
+    layout->cellSizeX = kPhraseCellX;
+    layout->cellSizeY = kPhraseCellY;
     panel->sendButton = TableWrapper(send);
     panel->textInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
     panel->phraseGrid = TableWrapper(grid);
@@ -168,22 +192,25 @@ public:
         return PopupFrameUnder(m_Kit, nullptr, name, width, height);
     }
 
-    // The claimed card on top (with a shadow face), the entries in one row beneath it, a pass button.
+    // Its title, the entries in one row (each its words over its cards), the offered card (with a
+    // shadow face) at their right, a pass button at the foot. Its buttons keep to the middle of the
+    // table, clear of the seats and the top row's buttons.
     GameObject* ClaimOptions()
     {
-        GameObject* frame = PopupFrame("ClaimOptions", 300, 340);
+        GameObject* frame = PopupFrame("ClaimOptions", 500, 224);
         auto* panel = frame ? m_Kit.Script<ClaimOptionsPanel>(frame) : nullptr;
-        GameObject* header = frame ? m_Kit.Object(P::kHeader, frame, 0.0f, 115.0f) : nullptr;
+        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kOptionsTitle, -40.0f, 94.0f, 24, 360, kPopupDepth + 2) : nullptr;
+        GameObject* header = frame ? m_Kit.Object(P::kHeader, frame, 200.0f, 45.0f) : nullptr;
         GameObject* shadow = header ? CardSprite(header, C::kClaimHeaderSprites[1], 3.0f, -3.0f, kPopupDepth + 1) : nullptr;
         GameObject* card = header ? CardSprite(header, C::kClaimHeaderSprites[0], 0.0f, 0.0f, kPopupDepth + 2) : nullptr;
-        GameObject* options = frame ? m_Kit.Object(P::kOptions, frame, -105.0f, 25.0f) : nullptr;
+        GameObject* options = frame ? m_Kit.Object(P::kOptions, frame, -200.0f, 28.0f) : nullptr;
         auto* grid = options ? m_Kit.Script<UIGridLayout>(options) : nullptr;
-        GameObject* pass = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 0.0f, -145.0f, 100, 32, kPopupDepth + 12) : nullptr;
-        if (panel == nullptr || shadow == nullptr || card == nullptr || grid == nullptr || pass == nullptr)
+        GameObject* pass = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 195.0f, -58.0f, 100, 88, kPopupDepth + 12) : nullptr;
+        if (panel == nullptr || title == nullptr || shadow == nullptr || card == nullptr || grid == nullptr || pass == nullptr)
             return nullptr;
         // Shadows are darker copies of the card.
         m_Kit.ScriptOn<UIAtlasSprite>(shadow)->colorValue = OlvexEngine::Color(0.2f, 0.2f, 0.2f, 0.6f);
-        grid->cellSizeX = 70.0f;
+        grid->cellSizeX = 92.0f;
         grid->cellSizeY = 100.0f;
         panel->passButton = TableWrapper(pass);
         panel->headerObject = TableWrapper(header);
@@ -191,22 +218,30 @@ public:
         return frame;
     }
 
-    // One option entry: its kind's label sprite over a stack the popup fills, a collider to tap.
+    // One option entry: its kind's words over the foot of the stack the popup fills, a collider to
+    // tap a finger wide.
     GameObject* ClaimOption()
     {
         GameObject* root = m_Kit.Object("ClaimOption", nullptr);
         auto* button = m_Kit.Script<ClaimOptionButton>(root);
-        GameObject* label = m_Kit.Object(C::kClaimOptionLabel, root, 0.0f, -130.0f);
-        UIAtlasSprite* sprite = label ? m_Kit.Sprite(label, (std::string(N::kActionPrefix) + "1").c_str(), 60, 25, kPopupDepth + 11) : nullptr;
-        // The popup stacks the faces from y -90 upwards; the collider covers them and the label.
-        return button != nullptr && sprite != nullptr && m_Kit.Collider(root, 60.0f, 180.0f) ? root : nullptr;
+        GameObject* label = m_Kit.Object(C::kClaimOptionLabel, root, 0.0f, -100.0f);
+        UIAtlasSprite* sprite = label ? m_Kit.Sprite(label, (std::string(N::kActionPrefix) + "1").c_str(), 92, 40, kPopupDepth + 11) : nullptr;
+        // The popup stacks the faces from y -90 upwards; the collider covers them and the words.
+        if (button == nullptr || sprite == nullptr || !m_Kit.Collider(root, 92.0f, 180.0f))
+            return nullptr;
+        SetColliderCentre(root, 0.0f, -35.0f);
+        return root;
     }
 
-    // A confirm prompt's two buttons side by side at height y; it answers on sub 3 until told.
-    bool ConfirmButtons(GameObject* frame, ClaimConfirmPrompt* prompt, float y, int32_t height, int32_t depth)
+    // A confirm prompt's two buttons side by side about (x, y) (y 0: one above the other at the
+    // frame's right end, beside what the popup shows); it answers on sub 3 until told.
+    bool ConfirmButtons(GameObject* frame, ClaimConfirmPrompt* prompt, float x, float y, int32_t height, int32_t depth)
     {
-        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, -55.0f, y, 90, height, depth);
-        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, 55.0f, y, 90, height, depth);
+        const bool column = y == 0.0f;
+        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, column ? 195.0f : x - 70.0f,
+                                           column ? 42.0f : y, column ? 100 : 120, height, depth);
+        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, column ? 195.0f : x + 70.0f,
+                                           column ? -58.0f : y, column ? 100 : 120, height, depth);
         if (prompt == nullptr || confirm == nullptr || decline == nullptr)
             return false;
         prompt->confirmButton = TableWrapper(confirm);
@@ -215,28 +250,40 @@ public:
         return true;
     }
 
+    // Table B opens it at (215, 0), over its right edge's seats: its frame, title and buttons are
+    // laid out around that place so that it shows where the other popups do, over the middle.
     GameObject* ClaimConfirm()
     {
-        GameObject* frame = PopupFrame("ClaimConfirm", 240, 110);
-        auto* prompt = frame ? m_Kit.Script<ClaimConfirmPrompt>(frame) : nullptr;
-        return frame != nullptr && ConfirmButtons(frame, prompt, 0.0f, 40, kPopupDepth + 2) ? frame : nullptr;
+        constexpr float kX = kPopupX - kClaimPromptX, kY = kPopupY - kClaimPromptY;
+        constexpr int32_t kWidth = 320, kHeight = 200;
+        GameObject* root = m_Kit.Object("ClaimConfirm", nullptr);
+        auto* panel = root ? m_Kit.Script<UIPanel>(root) : nullptr;
+        GameObject* frame = root ? m_Kit.Frame(root, "Frame", kX, kY, kWidth, kHeight, kPopupDepth) : nullptr;
+        if (panel == nullptr || frame == nullptr || !m_Kit.Collider(root, float(kWidth), float(kHeight)))
+            return nullptr;
+        panel->depth = kPopupPanelDepth;
+        SetColliderCentre(root, kX, kY);
+        auto* prompt = m_Kit.Script<ClaimConfirmPrompt>(root);
+        GameObject* title = m_Kit.LabelObject(root, "Title", kClaimTitle, kX, kY + 60.0f, 26, 290, kPopupDepth + 2);
+        return title != nullptr && ConfirmButtons(root, prompt, kX, kY - 35.0f, 88, kPopupDepth + 2) ? root : nullptr;
     }
 
     // Table A, C and D's claim popup: the claimed card and two numbers on top, the claimed hand's
     // small cards beneath (columns from the left), the two buttons at the foot.
     GameObject* ClaimPopup()
     {
-        GameObject* frame = PopupFrame("ClaimPopup", 300, 260);
+        GameObject* frame = PopupFrame("ClaimPopup", 500, 224);
         auto* popup = frame ? m_Kit.Script<TableChoicePopup>(frame) : nullptr;
-        GameObject* claimed = frame ? CardSprite(frame, "Claimed", -110.0f, 80.0f, kPopupDepth + 2, 0.6f) : nullptr;
+        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kClaimTitle, -40.0f, 94.0f, 24, 360, kPopupDepth + 2) : nullptr;
+        GameObject* claimed = frame ? CardSprite(frame, "Claimed", -205.0f, 25.0f, kPopupDepth + 2, 0.8f) : nullptr;
         auto* view = claimed ? m_Kit.Script<CardView>(claimed) : nullptr;
         GameObject* numberA = nullptr;
         GameObject* numberB = nullptr;
-        UILabel* a = frame ? PanelLabel(frame, "NumberA", 0.0f, 95.0f, 18, 120, &numberA) : nullptr;
-        UILabel* b = frame ? PanelLabel(frame, "NumberB", 0.0f, 65.0f, 18, 120, &numberB) : nullptr;
-        GameObject* cards = frame ? m_Kit.Object(P::kHandArea, frame, -120.0f, 20.0f) : nullptr;
-        if (view == nullptr || a == nullptr || b == nullptr || cards == nullptr ||
-            !ConfirmButtons(frame, popup, -100.0f, 36, kPopupDepth + 12))
+        UILabel* a = frame ? PanelLabel(frame, "NumberA", -205.0f, -38.0f, 20, 70, &numberA) : nullptr;
+        UILabel* b = frame ? PanelLabel(frame, "NumberB", -205.0f, -64.0f, 20, 70, &numberB) : nullptr;
+        GameObject* cards = frame ? m_Kit.Object(P::kHandArea, frame, -150.0f, 55.0f) : nullptr;
+        if (title == nullptr || view == nullptr || a == nullptr || b == nullptr || cards == nullptr ||
+            !ConfirmButtons(frame, popup, 0.0f, 0.0f, 88, kPopupDepth + 12))
             return nullptr;
         // The face is the claimed card's own sprite; it has no second face to follow.
         view->faceObject = TableWrapper(claimed);
@@ -251,14 +298,15 @@ public:
     // The hand-choice panel: its groups in one row, a decline button at the foot.
     GameObject* ChoicePanel()
     {
-        GameObject* frame = PopupFrame("ChoicePanel", 300, 320);
+        GameObject* frame = PopupFrame("ChoicePanel", 500, 224);
         auto* panel = frame ? m_Kit.Script<CardGroupChoicePanel>(frame) : nullptr;
-        GameObject* groups = frame ? m_Kit.Object(P::kOptions, frame, -105.0f, 70.0f) : nullptr;
+        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kGroupsTitle, -40.0f, 94.0f, 24, 360, kPopupDepth + 2) : nullptr;
+        GameObject* groups = frame ? m_Kit.Object(P::kOptions, frame, -200.0f, 48.0f) : nullptr;
         auto* grid = groups ? m_Kit.Script<UIGridLayout>(groups) : nullptr;
-        GameObject* decline = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 0.0f, -135.0f, 100, 32, kPopupDepth + 12) : nullptr;
-        if (panel == nullptr || grid == nullptr || decline == nullptr)
+        GameObject* decline = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 195.0f, -58.0f, 100, 88, kPopupDepth + 12) : nullptr;
+        if (panel == nullptr || title == nullptr || grid == nullptr || decline == nullptr)
             return nullptr;
-        grid->cellSizeX = 70.0f;
+        grid->cellSizeX = 92.0f;
         grid->cellSizeY = 100.0f;
         panel->container = TableWrapper(groups);
         panel->declineButton = TableWrapper(decline);
@@ -270,9 +318,12 @@ public:
     {
         GameObject* root = m_Kit.Object("ChoiceGroup", nullptr);
         auto* entry = m_Kit.Script<ClaimOptionButton>(root);
-        GameObject* badge = m_Kit.Object(C::kChoiceBadge, root, 0.0f, 40.0f);
-        UIAtlasSprite* sprite = badge ? m_Kit.Sprite(badge, (std::string(N::kActionPrefix) + "16").c_str(), 60, 25, kPopupDepth + 11) : nullptr;
-        return entry != nullptr && sprite != nullptr && m_Kit.Collider(root, 60.0f, 220.0f) ? root : nullptr;
+        GameObject* badge = m_Kit.Object(C::kChoiceBadge, root, 0.0f, 30.0f);
+        UIAtlasSprite* sprite = badge ? m_Kit.Sprite(badge, (std::string(N::kActionPrefix) + "16").c_str(), 92, 40, kPopupDepth + 11) : nullptr;
+        if (entry == nullptr || sprite == nullptr || !m_Kit.Collider(root, 92.0f, 210.0f))
+            return nullptr;
+        SetColliderCentre(root, 0.0f, -55.0f);
+        return root;
     }
 
     UILabel* PanelLabel(GameObject* parent, const char* name, float x, float y, int32_t size, int32_t width,
@@ -285,38 +336,38 @@ public:
     }
 
     // The winner area on top (name, hand value, two card images), a row per chair, the count and
-    // total, the winner's hand, three buttons at the foot.
+    // total, the winner's hand, three buttons at the foot; over the whole middle of the table.
     GameObject* RoundResult()
     {
-        GameObject* frame = PopupFrame("RoundResult", 300, 400);
+        GameObject* frame = PopupFrame("RoundResult", 700, 480);
         auto* panel = frame ? m_Kit.Script<RoundResultPanel>(frame) : nullptr;
         if (panel == nullptr)
             return nullptr;
         GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
-        UILabel* count = PanelLabel(frame, P::kCount, 100.0f, 175.0f, 14, 80);
-        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -115.0f, 16, 260);
-        if (!PanelLabel(frame, P::kWinnerName, -40.0f, 175.0f, 18, 180, &winner) ||
-            !PanelLabel(frame, P::kHandValue, -40.0f, 150.0f, 14, 180, &handValue) ||
-            !PanelLabel(frame, P::kSummary, 0.0f, -135.0f, 14, 260, &summary) || count == nullptr || total == nullptr)
+        UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 200.0f, 22, 140);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -102.0f, 24, 560);
+        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 200.0f, 28, 360, &winner) ||
+            !PanelLabel(frame, P::kHandValue, -100.0f, 168.0f, 22, 360, &handValue) ||
+            !PanelLabel(frame, P::kSummary, 0.0f, -130.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
             return nullptr;
-        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 80.0f, 140.0f, kPopupDepth + 2, 0.5f);
-        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 115.0f, 140.0f, kPopupDepth + 2, 0.5f);
-        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -60.0f, 95.0f);
+        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 150.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 150.0f, kPopupDepth + 2, 0.6f);
+        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 120.0f);
         if (image1 == nullptr || image2 == nullptr || hand == nullptr)
             return nullptr;
         for (int row = 0; row < kResultRowCount; ++row)
         {
-            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, -20.0f - 28.0f * float(row));
-            const float columns[4] = {-90.0f, -10.0f, 40.0f, 100.0f};
+            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, 20.0f - 38.0f * float(row));
+            const float columns[4] = {-200.0f, -40.0f, 80.0f, 220.0f};
             for (int column = 0; column < 4; ++column)
-                if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 14, 75))
+                if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 24, 150))
                     return nullptr;
         }
         GameObject* buttons[3];
         for (int i = 0; i < 3; ++i)
         {
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -95.0f + 95.0f * float(i), -170.0f,
-                                      85, 34, kPopupDepth + 4);
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -190.0f,
+                                      140, 88, kPopupDepth + 4);
             if (buttons[i] == nullptr)
                 return nullptr;
         }
@@ -338,18 +389,19 @@ public:
     // (x -312 to 312, width 160) into the frame.
     GameObject* Settlement()
     {
-        GameObject* frame = PopupFrame("Settlement", 300, 300);
+        GameObject* frame = PopupFrame("Settlement", 700, 460);
         auto* popup = frame ? m_Kit.Script<SettlementListPopup>(frame) : nullptr;
-        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, 0.0f, 30.0f) : nullptr;
-        UILabel* total = frame ? PanelLabel(frame, P::kTotal, 0.0f, -85.0f, 16, 260) : nullptr;
+        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, -80.0f, 60.0f) : nullptr;
+        UILabel* total = frame ? PanelLabel(frame, P::kTotal, -80.0f, -170.0f, 24, 420) : nullptr;
         if (popup == nullptr || list == nullptr || total == nullptr)
             return nullptr;
-        TableScale(list, 0.4f);
+        TableScale(list, 0.6f);
         GameObject* buttons[3];
         for (int i = 0; i < 3; ++i)
         {
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -95.0f + 95.0f * float(i), -125.0f,
-                                      85, 34, kPopupDepth + 4);
+            // In a column at the right: B's short hand leaves its own buttons at the middle's foot.
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], 270.0f, 90.0f - 100.0f * float(i),
+                                      140, 88, kPopupDepth + 4);
             if (buttons[i] == nullptr)
                 return nullptr;
         }
@@ -370,8 +422,8 @@ public:
     {
         GameObject* root = m_Kit.Object("PhraseItem", nullptr);
         auto* item = m_Kit.Script<QuickChatPhraseItem>(root);
-        UILabel* label = item ? m_Kit.Label(root, "", 16, 250, 28, true) : nullptr;
-        if (label == nullptr || !m_Kit.Collider(root, 250.0f, 30.0f))
+        UILabel* label = item ? m_Kit.Label(root, "", 26, kPhraseWidth, 40, true) : nullptr;
+        if (label == nullptr || !m_Kit.Collider(root, float(kPhraseWidth), 88.0f))
             return nullptr;
         label->depth = kPopupDepth + 2;
         item->label = rt::Ref<UILabel>(label);
@@ -382,18 +434,19 @@ public:
     // own label.
     GameObject* Bugle()
     {
-        GameObject* frame = PopupFrame(BuglePanel::kObjectName, 280, 240);
+        GameObject* frame = PopupFrame(BuglePanel::kObjectName, kChatWidth, kChatHeight);
         auto* panel = frame ? m_Kit.Script<BuglePanel>(frame) : nullptr;
-        GameObject* input = frame ? m_Kit.InputBox(frame, P::kTextInput, "", -40.0f, -85.0f, 180, 34, kPopupDepth + 2) : nullptr;
-        GameObject* send = frame ? m_Kit.Button(frame, P::kSendButton, kSendCaption, 95.0f, -85.0f, 70, 34, kPopupDepth + 2) : nullptr;
+        GameObject* send = nullptr;
+        GameObject* input = frame ? ChatLine(m_Kit, frame, &send) : nullptr;
         if (panel == nullptr || input == nullptr || send == nullptr)
             return nullptr;
         auto phrases = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(4);
         for (int i = 0; i < 4; ++i)
         {
-            GameObject* phrase = m_Kit.LabelObject(frame, BuglePanel::kPhraseButtonNames[i], kBuglePhrases[i], 0.0f,
-                                                   90.0f - 35.0f * float(i), 16, 250, kPopupDepth + 2);
-            if (phrase == nullptr || !m_Kit.Collider(phrase, 250.0f, 30.0f))
+            GameObject* phrase = m_Kit.LabelObject(frame, BuglePanel::kPhraseButtonNames[i], kBuglePhrases[i],
+                                                   kPhrasesX + kPhraseCellX * float(i % 2),
+                                                   kPhrasesY - kPhraseCellY * float(i / 2), 26, kPhraseWidth, kPopupDepth + 2);
+            if (phrase == nullptr || !m_Kit.Collider(phrase, float(kPhraseWidth), 88.0f))
                 return nullptr;
             (*phrases)[i] = TableWrapper(phrase);
         }
@@ -408,8 +461,8 @@ public:
         GameObject* root = m_Kit.Object("VoiceMark", nullptr);
         auto* mark = m_Kit.Script<VoiceMuteIndicator>(root);
         GameObject* muted = m_Kit.Object(P::kMutedMark, root, 0.0f, 0.0f, false);
-        if (mark == nullptr || m_Kit.Sprite(root, (std::string(N::kSwitchPrefix) + "1").c_str(), 64, 32, 20) == nullptr ||
-            m_Kit.Sprite(muted, N::kLock, 24, 24, 21) == nullptr || !m_Kit.Collider(root, 64.0f, 32.0f))
+        if (mark == nullptr || m_Kit.Sprite(root, (std::string(N::kSwitchPrefix) + "1").c_str(), 88, 88, 20) == nullptr ||
+            m_Kit.Sprite(muted, N::kLock, 32, 32, 21) == nullptr || !m_Kit.Collider(root, 88.0f, 88.0f))
             return nullptr;
         mark->mutedMark = TableWrapper(muted);
         mark->voiceOn = true;
@@ -418,12 +471,12 @@ public:
 
     GameObject* VoicePanel()
     {
-        GameObject* frame = PopupFrame("VoicePanel", 260, 200);
+        GameObject* frame = PopupFrame("VoicePanel", 400, 360);
         auto* panel = frame ? m_Kit.Script<VoiceTalkPanel>(frame) : nullptr;
-        GameObject* talk = frame ? m_Kit.Button(frame, P::kTalkButton, kTalkCaption, 0.0f, 10.0f, 120, 60, kPopupDepth + 2) : nullptr;
-        GameObject* mute = frame ? m_Kit.Button(frame, P::kMuteButton, VoiceTalkPanel::kMuteOnText, -60.0f, -65.0f, 100, 32, kPopupDepth + 2) : nullptr;
-        GameObject* close = frame ? m_Kit.Button(frame, P::kCloseButton, "Close", 60.0f, -65.0f, 100, 32, kPopupDepth + 2) : nullptr;
-        UILabel* status = frame ? PanelLabel(frame, P::kStatus, 0.0f, 70.0f, 16, 220) : nullptr;
+        GameObject* talk = frame ? m_Kit.Button(frame, P::kTalkButton, kTalkCaption, 0.0f, 20.0f, 180, 100, kPopupDepth + 2) : nullptr;
+        GameObject* mute = frame ? m_Kit.Button(frame, P::kMuteButton, VoiceTalkPanel::kMuteOnText, -90.0f, -115.0f, 160, 88, kPopupDepth + 2) : nullptr;
+        GameObject* close = frame ? m_Kit.Button(frame, P::kCloseButton, "Close", 90.0f, -115.0f, 160, 88, kPopupDepth + 2) : nullptr;
+        UILabel* status = frame ? PanelLabel(frame, P::kStatus, 0.0f, 130.0f, 24, 360) : nullptr;
         if (panel == nullptr || talk == nullptr || mute == nullptr || close == nullptr || status == nullptr)
             return nullptr;
         // The kit's button has one child, its caption.
@@ -445,8 +498,8 @@ public:
     {
         GameObject* root = m_Kit.Object("TurnClock", nullptr, 0.0f, 0.0f, false);
         auto* clock = m_Kit.Script<TurnCountdown>(root);
-        GameObject* seconds = m_Kit.LabelObject(root, P::kSeconds, "", 0.0f, 0.0f, 16, 30, 11);
-        if (clock == nullptr || seconds == nullptr || m_Kit.Sprite(root, N::kCountdownCounting, 36, 36, 10) == nullptr)
+        GameObject* seconds = m_Kit.LabelObject(root, P::kSeconds, "", 0.0f, 0.0f, 34, 60, 11);
+        if (clock == nullptr || seconds == nullptr || m_Kit.Sprite(root, N::kCountdownCounting, 64, 64, 10) == nullptr)
             return nullptr;
         clock->labelObject = TableWrapper(seconds);
         clock->warnAt = 5;
@@ -459,8 +512,8 @@ public:
     {
         GameObject* root = m_Kit.Object("ReadyCountdown", nullptr);
         auto* ready = m_Kit.Script<ReadyCountdown>(root);
-        UIAtlasSprite* sprite = m_Kit.Sprite(root, N::kCountdownCounting, 48, 48, 10);
-        GameObject* count = m_Kit.LabelObject(root, P::kSeconds, "", 0.0f, 0.0f, 22, 40, 11);
+        UIAtlasSprite* sprite = m_Kit.Sprite(root, N::kCountdownCounting, 72, 72, 10);
+        GameObject* count = m_Kit.LabelObject(root, P::kSeconds, "", 0.0f, 0.0f, 36, 64, 11);
         if (ready == nullptr || sprite == nullptr || count == nullptr)
             return nullptr;
         ready->countingSprite = rt::Ref<UIAtlasSprite>(sprite);
@@ -489,7 +542,7 @@ public:
     {
         GameObject* root = m_Kit.Object("Announcement", nullptr, 0.0f, 0.0f, false);
         auto* announcement = m_Kit.Script<ClaimAnnouncement>(root);
-        UIAtlasSprite* sprite = m_Kit.Sprite(root, (std::string(N::kActionPrefix) + "1").c_str(), 96, 40, 25);
+        UIAtlasSprite* sprite = m_Kit.Sprite(root, (std::string(N::kActionPrefix) + "1").c_str(), 150, 60, 25);
         if (announcement == nullptr || sprite == nullptr)
             return nullptr;
         announcement->sprite = rt::Ref<UIAtlasSprite>(sprite);
@@ -500,17 +553,17 @@ public:
     {
         GameObject* root = m_Kit.Object("SeatCounter", nullptr);
         return m_Kit.Script<SeatCounterLabel>(root) != nullptr &&
-                       m_Kit.LabelObject(root, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 16, 40, 12) != nullptr
+                       m_Kit.LabelObject(root, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 22, 60, 12) != nullptr
                    ? root
                    : nullptr;
     }
 
     GameObject* RoomBar()
     {
-        GameObject* frame = m_Kit.Frame(nullptr, "RoomInfoBar", 0.0f, 0.0f, 200, 36, 15);
+        GameObject* frame = m_Kit.Frame(nullptr, "RoomInfoBar", 0.0f, 0.0f, 250, 88, 15);
         auto* bar = frame ? m_Kit.Script<RoomInfoBar>(frame) : nullptr;
-        UILabel* counters = frame ? PanelLabel(frame, "Counters", 10.0f, 0.0f, 14, 150) : nullptr;
-        GameObject* toggle = frame ? m_Kit.Button(frame, P::kToggleButton, "<", -85.0f, 0.0f, 26, 30, 17) : nullptr;
+        UILabel* counters = frame ? PanelLabel(frame, "Counters", 44.0f, 0.0f, 20, 150) : nullptr;
+        GameObject* toggle = frame ? m_Kit.Button(frame, P::kToggleButton, "<", -80.0f, 0.0f, 88, 88, 17) : nullptr;
         if (bar == nullptr || counters == nullptr || toggle == nullptr)
             return nullptr;
         counters->depth = 16;
@@ -521,7 +574,7 @@ public:
 
     GameObject* WaitingDots()
     {
-        GameObject* root = m_Kit.LabelObject(nullptr, "WaitingDots", "", 0.0f, 0.0f, 20, 60, 12);
+        GameObject* root = m_Kit.LabelObject(nullptr, "WaitingDots", "", 0.0f, 0.0f, 30, 90, 12);
         auto* dots = root ? m_Kit.Script<WaitingDotsLabel>(root) : nullptr;
         if (dots == nullptr)
             return nullptr;
@@ -557,11 +610,11 @@ bool FindTableAssets(ObjectFileBuilder& builder, TableAssets* assets, std::strin
 GameObject* AddChatBubble(WriterKit& kit, GameObject* parent, const std::string& name, float x, float y,
                           int32_t seatPosition)
 {
-    GameObject* root = kit.Frame(parent, name, x, y, 100, 36, 20);
+    GameObject* root = kit.Frame(parent, name, x, y, 200, 48, 20);
     auto* bubble = root ? kit.Script<::ChatBubble>(root) : nullptr;
     // The text takes the width of what it shows, but lays out only from a width of its own: one
     // of no width prints nothing.
-    GameObject* textObject = root ? kit.LabelObject(root, P::kBubbleText, std::string(), 0.0f, 0.0f, 14, 84, 21, true) : nullptr;
+    GameObject* textObject = root ? kit.LabelObject(root, P::kBubbleText, std::string(), 0.0f, 0.0f, 22, 180, 21, true) : nullptr;
     auto* text = textObject ? kit.ScriptOn<UILabel>(textObject) : nullptr;
     if (bubble == nullptr || text == nullptr)
         return nullptr;

@@ -51,6 +51,9 @@ inline constexpr const char* kStatus = "Status";
 inline constexpr const char* kMutedMark = "Muted";
 inline constexpr const char* kSeconds = "Seconds";
 inline constexpr const char* kToggleButton = "ToggleButton";
+// The table scene's object its popups, chat bubbles and quick chat open under: each of its children
+// is a panel of its own.
+inline constexpr const char* kOverlay = "Overlay";
 } // namespace TablePrefabNames
 
 // The round result's chairs (tables A, C and D seat three).
@@ -58,6 +61,10 @@ inline constexpr int kResultRowCount = 3;
 // Button captions and texts the prefabs show until their views fill them.
 inline constexpr const char* kPassCaption = "Pass";
 inline constexpr const char* kConfirmCaption = "Claim";
+// What the popups offer, in words over their options.
+inline constexpr const char* kOptionsTitle = "Meld the card?";
+inline constexpr const char* kClaimTitle = "Claim: your hand is done";
+inline constexpr const char* kGroupsTitle = "Show a group?";
 inline constexpr const char* kDeclineCaption = "No";
 // In the buttons' order: continue (ready again), change table, leave.
 inline constexpr const char* kResultCaptions[3] = {"Again", "Change", "Leave"};

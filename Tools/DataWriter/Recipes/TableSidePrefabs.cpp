@@ -50,45 +50,52 @@ UILabel* PanelLabel(WriterKit& kit, GameObject* parent, const std::string& name,
     return go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr;
 }
 
-// A button showing a prop's icon above its caption.
+// The panels are laid out for the landscape screen's 640 units of height, each within the narrow
+// screen's 960 of width; every button a finger wide and high.
+constexpr int32_t kTap = 88;
+constexpr int32_t kWideButton = 200;
+
+// A button showing a prop's icon.
 GameObject* PropButton(WriterKit& kit, GameObject* parent, const char* name, int32_t kind, float x, float y)
 {
-    GameObject* button = kit.Button(parent, name, "", x, y, 52, 52, kPanelDepth + 1);
+    GameObject* button = kit.Button(parent, name, "", x, y, 96, 96, kPanelDepth + 1);
     GameObject* icon = button ? kit.Object("Icon", button, 0.0f, 0.0f) : nullptr;
-    return icon != nullptr && kit.Sprite(icon, PropSprite(kind).c_str(), 40, 40, kPanelDepth + 2) ? button : nullptr;
+    return icon != nullptr && kit.Sprite(icon, PropSprite(kind).c_str(), 76, 76, kPanelDepth + 2) ? button : nullptr;
 }
 
 GameObject* PlayerInfoPrefab(WriterKit& kit)
 {
-    // Panels fit the narrowest screen the game runs on (320 UI units wide).
-    GameObject* frame = PanelFrame(kit, "PlayerInfo", 300, 260);
+    // The face with the player's name and numbers beside it, the five props to throw with the own
+    // counts under them, the two buttons at the foot.
+    GameObject* frame = PanelFrame(kit, "PlayerInfo", 600, 470);
     auto* panel = frame ? kit.Script<PlayerInfoPanel>(frame) : nullptr;
-    GameObject* avatarObject = frame ? kit.Object("Avatar", frame, -90.0f, 55.0f) : nullptr;
+    GameObject* avatarObject = frame ? kit.Object("Avatar", frame, -180.0f, 120.0f) : nullptr;
     auto* avatar = avatarObject ? kit.Script<UITextureWidget>(avatarObject) : nullptr;
     if (panel == nullptr || avatar == nullptr)
         return nullptr;
-    avatar->widthValue = 80;
-    avatar->heightValue = 80;
+    avatar->widthValue = 150;
+    avatar->heightValue = 150;
     avatar->depth = kPanelDepth + 1;
     panel->avatar = rt::Ref<UITextureWidget>(avatar);
-    panel->nameLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Name", "", 50.0f, 95.0f, 20, 170, true));
-    panel->numberLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Number", "", 50.0f, 68.0f, 16, 170));
-    panel->scoreLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Score", "", 50.0f, 42.0f, 16, 170));
-    panel->secondLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Second", "", 50.0f, 16.0f, 16, 170));
+    panel->nameLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Name", "", 80.0f, 175.0f, 36, 320, true));
+    panel->numberLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Number", "", 80.0f, 135.0f, 28, 320));
+    panel->scoreLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Score", "", 80.0f, 100.0f, 28, 320));
+    panel->secondLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Second", "", 80.0f, 65.0f, 28, 320));
     panel->propButtons = rt::NewArray<GORef>(5);
     panel->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
     for (int32_t i = 0; i < 5; ++i)
     {
-        const float x = -116.0f + 58.0f * float(i);
-        GameObject* button = PropButton(kit, frame, PlayerInfoPanel::kButtonNames[i], 1001 + i, x, -40.0f);
-        UILabel* count = PanelLabel(kit, frame, "Count" + std::to_string(i), "", x, -78.0f, 14, 56);
+        const float x = -220.0f + 110.0f * float(i);
+        GameObject* button = PropButton(kit, frame, PlayerInfoPanel::kButtonNames[i], 1001 + i, x, -20.0f);
+        UILabel* count = PanelLabel(kit, frame, "Count" + std::to_string(i), "", x, -88.0f, 24, 100);
         if (button == nullptr || count == nullptr)
             return nullptr;
         (*panel->propButtons)[i] = TableSideObject(button);
         (*panel->countLabels)[i] = rt::Ref<UILabel>(count);
     }
-    GameObject* getProps = kit.Button(frame, "GetProps", "Get props", -70.0f, -108.0f, 120, 30, kPanelDepth + 1);
-    GameObject* close = kit.Button(frame, "Close", "Close", 70.0f, -108.0f, 120, 30, kPanelDepth + 1);
+    GameObject* getProps =
+        kit.Button(frame, "GetProps", "Get props", -120.0f, -170.0f, kWideButton, kTap, kPanelDepth + 1);
+    GameObject* close = kit.Button(frame, "Close", "Close", 120.0f, -170.0f, kWideButton, kTap, kPanelDepth + 1);
     if (getProps == nullptr || close == nullptr || !panel->nameLabel || !panel->numberLabel || !panel->scoreLabel ||
         !panel->secondLabel)
         return nullptr;
@@ -99,7 +106,8 @@ GameObject* PlayerInfoPrefab(WriterKit& kit)
 
 GameObject* PropShopPrefab(WriterKit& kit)
 {
-    GameObject* frame = PanelFrame(kit, "PropShop", 300, 240);
+    // A column per prop: its icon, price and value, and its buy button; the close button at the foot.
+    GameObject* frame = PanelFrame(kit, "PropShop", 640, 460);
     auto* shop = frame ? kit.Script<PropShopPanel>(frame) : nullptr;
     if (shop == nullptr)
         return nullptr;
@@ -109,13 +117,13 @@ GameObject* PropShopPrefab(WriterKit& kit)
     shop->valueLabels = rt::NewArray<rt::Ref<UILabel>>(PropKinds::kCount);
     for (int32_t i = 0; i < PropKinds::kCount; ++i)
     {
-        const float x = -116.0f + 58.0f * float(i);
-        GameObject* button = kit.Button(frame, PropShopPanel::kButtonNames[i], "Buy", x, -55.0f, 52, 30, kPanelDepth + 1);
-        GameObject* iconObject = kit.Object("Icon" + std::to_string(i), frame, x, 50.0f);
+        const float x = -240.0f + 120.0f * float(i);
+        GameObject* button = kit.Button(frame, PropShopPanel::kButtonNames[i], "Buy", x, -80.0f, 104, kTap, kPanelDepth + 1);
+        GameObject* iconObject = kit.Object("Icon" + std::to_string(i), frame, x, 90.0f);
         UIAtlasSprite* icon =
-            iconObject ? kit.Sprite(iconObject, PropSprite(PropKinds::kFirst + i).c_str(), 40, 40, kPanelDepth + 1) : nullptr;
-        UILabel* price = PanelLabel(kit, frame, "Price" + std::to_string(i), "", x, 12.0f, 14, 56);
-        UILabel* value = PanelLabel(kit, frame, "Value" + std::to_string(i), "", x, -15.0f, 14, 56);
+            iconObject ? kit.Sprite(iconObject, PropSprite(PropKinds::kFirst + i).c_str(), 80, 80, kPanelDepth + 1) : nullptr;
+        UILabel* price = PanelLabel(kit, frame, "Price" + std::to_string(i), "", x, 26.0f, 24, 110);
+        UILabel* value = PanelLabel(kit, frame, "Value" + std::to_string(i), "", x, -6.0f, 24, 110);
         if (button == nullptr || icon == nullptr || price == nullptr || value == nullptr)
             return nullptr;
         (*shop->propButtons)[i] = TableSideObject(button);
@@ -123,8 +131,8 @@ GameObject* PropShopPrefab(WriterKit& kit)
         (*shop->priceLabels)[i] = rt::Ref<UILabel>(price);
         (*shop->valueLabels)[i] = rt::Ref<UILabel>(value);
     }
-    GameObject* close = kit.Button(frame, "Close", "Close", 0.0f, -95.0f, 120, 30, kPanelDepth + 1);
-    if (close == nullptr || PanelLabel(kit, frame, "Title", "Props", 0.0f, 95.0f, 20, 200) == nullptr)
+    GameObject* close = kit.Button(frame, "Close", "Close", 0.0f, -172.0f, kWideButton, kTap, kPanelDepth + 1);
+    if (close == nullptr || PanelLabel(kit, frame, "Title", "Props", 0.0f, 185.0f, 36, 400) == nullptr)
         return nullptr;
     shop->closeButton = TableSideObject(close);
     return frame;
@@ -132,22 +140,23 @@ GameObject* PropShopPrefab(WriterKit& kit)
 
 GameObject* PropBuyPrefab(WriterKit& kit)
 {
-    GameObject* frame = PanelFrame(kit, "PropBuy", 300, 200);
+    // The prop's icon, the quantity between its two buttons, the buy button at the foot.
+    GameObject* frame = PanelFrame(kit, "PropBuy", 480, 360);
     auto* dialog = frame ? kit.Script<PropBuyDialog>(frame) : nullptr;
     if (dialog == nullptr)
         return nullptr;
     dialog->icons = rt::NewArray<GORef>(PropKinds::kCount);
     for (int32_t i = 0; i < PropKinds::kCount; ++i)
     {
-        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, 0.0f, 50.0f, false);
-        if (icon == nullptr || !kit.Sprite(icon, PropSprite(PropKinds::kFirst + i).c_str(), 48, 48, kPanelDepth + 1))
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, 0.0f, 100.0f, false);
+        if (icon == nullptr || !kit.Sprite(icon, PropSprite(PropKinds::kFirst + i).c_str(), 96, 96, kPanelDepth + 1))
             return nullptr;
         (*dialog->icons)[i] = TableSideObject(icon);
     }
-    GameObject* decrease = kit.Button(frame, "Decrease", "-", -80.0f, -5.0f, 40, 36, kPanelDepth + 1);
-    GameObject* increase = kit.Button(frame, "Increase", "+", 80.0f, -5.0f, 40, 36, kPanelDepth + 1);
-    GameObject* buy = kit.Button(frame, "Buy", "Buy", 0.0f, -65.0f, 120, 34, kPanelDepth + 1);
-    UILabel* quantity = PanelLabel(kit, frame, "Quantity", PropBuyDialog::kInitialQuantity, 0.0f, -5.0f, 22, 80);
+    GameObject* decrease = kit.Button(frame, "Decrease", "-", -150.0f, -10.0f, kTap, kTap, kPanelDepth + 1);
+    GameObject* increase = kit.Button(frame, "Increase", "+", 150.0f, -10.0f, kTap, kTap, kPanelDepth + 1);
+    GameObject* buy = kit.Button(frame, "Buy", "Buy", 0.0f, -122.0f, kWideButton, kTap, kPanelDepth + 1);
+    UILabel* quantity = PanelLabel(kit, frame, "Quantity", PropBuyDialog::kInitialQuantity, 0.0f, -10.0f, 40, 160);
     if (decrease == nullptr || increase == nullptr || buy == nullptr || quantity == nullptr)
         return nullptr;
     dialog->decreaseButton = TableSideObject(decrease);
@@ -159,23 +168,24 @@ GameObject* PropBuyPrefab(WriterKit& kit)
 
 GameObject* RewardPopupPrefab(WriterKit& kit)
 {
-    GameObject* frame = PanelFrame(kit, "RewardPopup", 300, 200);
+    // The reward's icon in its turning glow, the amount beneath.
+    GameObject* frame = PanelFrame(kit, "RewardPopup", 480, 360);
     auto* popup = frame ? kit.Script<RewardPopup>(frame) : nullptr;
-    GameObject* spinner = frame ? kit.Object("Glow", frame, 0.0f, 25.0f) : nullptr;
-    if (popup == nullptr || spinner == nullptr || !kit.Sprite(spinner, N::kRewardGlow, 96, 96, kPanelDepth + 1))
+    GameObject* spinner = frame ? kit.Object("Glow", frame, 0.0f, 40.0f) : nullptr;
+    if (popup == nullptr || spinner == nullptr || !kit.Sprite(spinner, N::kRewardGlow, 192, 192, kPanelDepth + 1))
         return nullptr;
     popup->spinner = TableSideObject(spinner);
     popup->icons = rt::NewArray<GORef>(RewardPopup::kIconCount);
     for (int32_t i = 0; i < RewardPopup::kIconCount; ++i)
     {
         const int32_t kind = N::kRewardIconKinds[i];
-        GameObject* icon = kit.Object("Reward" + std::to_string(kind), frame, 0.0f, 25.0f, false);
+        GameObject* icon = kit.Object("Reward" + std::to_string(kind), frame, 0.0f, 40.0f, false);
         if (icon == nullptr ||
-            !kit.Sprite(icon, (N::kRewardIconPrefix + std::to_string(kind)).c_str(), 48, 48, kPanelDepth + 2))
+            !kit.Sprite(icon, (N::kRewardIconPrefix + std::to_string(kind)).c_str(), 96, 96, kPanelDepth + 2))
             return nullptr;
         (*popup->icons)[i] = TableSideObject(icon);
     }
-    UILabel* amount = PanelLabel(kit, frame, "Amount", "", 0.0f, -60.0f, 22, 200);
+    UILabel* amount = PanelLabel(kit, frame, "Amount", "", 0.0f, -115.0f, 36, 400);
     if (amount == nullptr)
         return nullptr;
     popup->amountLabel = rt::Ref<UILabel>(amount);
@@ -193,7 +203,7 @@ GameObject* PropFlyPrefab(WriterKit& kit)
     for (int32_t i = 0; i < PropHitKinds::kCount; ++i)
     {
         GameObject* icon = kit.Object("Icon" + std::to_string(PropHitKinds::kFirst + i), root, 0.0f, 0.0f, false);
-        if (icon == nullptr || !kit.Sprite(icon, PropSprite(PropHitKinds::kFirst + i).c_str(), 48, 48, kEffectDepth))
+        if (icon == nullptr || !kit.Sprite(icon, PropSprite(PropHitKinds::kFirst + i).c_str(), 96, 96, kEffectDepth))
             return nullptr;
         (*fly->icons)[i] = TableSideObject(icon);
     }
@@ -207,9 +217,9 @@ GameObject* PropHitPrefab(WriterKit& kit)
     GameObject* frames = root ? kit.Object("Frames", root) : nullptr;
     GameObject* burst = root ? kit.Object("Burst", root, 0.0f, 0.0f, false) : nullptr;
     UIAtlasSprite* sprite =
-        frames ? kit.Sprite(frames, (std::string(N::kPropHitPrefixes[0]) + "0").c_str(), 64, 64, kEffectDepth) : nullptr;
+        frames ? kit.Sprite(frames, (std::string(N::kPropHitPrefixes[0]) + "0").c_str(), 128, 128, kEffectDepth) : nullptr;
     if (hit == nullptr || sprite == nullptr || burst == nullptr ||
-        !kit.Sprite(burst, N::kPropHitBurst, 96, 96, kEffectDepth - 1))
+        !kit.Sprite(burst, N::kPropHitBurst, 192, 192, kEffectDepth - 1))
         return nullptr;
     hit->ctor();
     hit->sprite = rt::Ref<UIAtlasSprite>(sprite);
@@ -221,7 +231,7 @@ GameObject* PropHitLabelPrefab(WriterKit& kit)
 {
     GameObject* root = kit.Object("PropHitLabel", nullptr);
     auto* text = root ? kit.Script<PropHitLabel>(root) : nullptr;
-    GameObject* label = root ? kit.LabelObject(root, "Text", "", 0.0f, 0.0f, 22, 160, kEffectDepth) : nullptr;
+    GameObject* label = root ? kit.LabelObject(root, "Text", "", 0.0f, 0.0f, 36, 320, kEffectDepth) : nullptr;
     if (text == nullptr || label == nullptr)
         return nullptr;
     text->ctor();
@@ -245,11 +255,13 @@ GameObject* DealtCardPrefab(WriterKit& kit)
     return card;
 }
 // A seat's floating score: a label shown by its score, in the Latin font for a gain and the
-// Chinese one for a loss, stored hidden until shown.
+// Chinese one for a loss, stored hidden until shown. It rises from the top edge of the seat's panel
+// (the table puts the score at the seat's centre) rather than over its texts.
 GameObject* FloatingScorePrefab(WriterKit& kit)
 {
-    GameObject* root = kit.Object("FloatingScore", nullptr, 0.0f, 0.0f);
-    UILabel* label = root != nullptr ? kit.Label(root, "", 18, 90, 24) : nullptr;
+    GameObject* root = kit.Object("FloatingScore", nullptr);
+    GameObject* text = root != nullptr ? kit.Object("Text", root, 0.0f, 56.0f) : nullptr;
+    UILabel* label = text != nullptr ? kit.Label(text, "", 18, 90, 24) : nullptr;
     auto* score = root != nullptr ? kit.Script<FloatingScore>(root) : nullptr;
     if (label == nullptr || score == nullptr)
         return nullptr;

@@ -197,6 +197,9 @@ TEST_F(ToolkitData, CardAtlasesHoldTheSameNamesAndTheGameCountsOfCards)
             EXPECT_EQ(bool(b), exists) << name;
         }
     }
+    // A back for the cards a player is not shown, in both styles.
+    EXPECT_TRUE(style0->GetSprite(S(N::kCardBack)));
+    EXPECT_TRUE(style1->GetSprite(S(N::kCardBack)));
     for (int32_t kind : N::kActionKinds)
         EXPECT_TRUE(AtlasOf(objects[N::kCommonAtlas])->GetSprite(S((N::kActionPrefix + std::to_string(kind)).c_str())))
             << kind;

@@ -4,6 +4,7 @@
 // and float comparisons of four-lane values.
 
 #include "Runtime/Animation/Movanto/BlobForms.h"
+#include "Runtime/Animation/Movanto/MotionOutput.h"
 #include "Runtime/Animation/Movanto/MovantoAllocator.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 
@@ -107,4 +108,22 @@ inline void ExpectSameRotation(movanto::float4 actual, movanto::float4 expected,
 {
     const float d = movanto::Dot4(actual, expected);
     ExpectNear4(d < 0.0f ? -actual : actual, expected, tolerance, what);
+}
+
+constexpr float kQuarterTurn = 1.5707964f;
+
+// The identity moved to (x, y, z).
+inline movanto::XForm Translation(float x, float y, float z)
+{
+    movanto::XForm t = movanto::XFormIdentity();
+    t.t = movanto::float4{x, y, z, 0.0f};
+    return t;
+}
+
+// A motion record as freshly allocated: identity transforms, zero velocities and weights.
+inline movanto::MotionOutput FreshMotionOutput()
+{
+    movanto::MotionOutput out;
+    movanto::CreateMotionOutputRecord(out);
+    return out;
 }

@@ -3,9 +3,10 @@
 // once it has been drawn. A label too long for its box, two overlapping buttons, a button partly
 // off the screen and a tiny button each fail with the names of the widgets; a popup's frame that
 // takes the taps over another panel's button is no overlap, while the same popup without its frame's
-// collider is; a panel laid out well passes. Then every prefab of the screens the data holds (the
-// card tables' aside), each alone at the UI root's centre as the panel manager places it, passes
-// the check.
+// collider is; a table's overlay holds panels of their own, a popup's frame over the table's button
+// and a bubble's beside it, whose frame stops no taps; a panel laid out well passes. Then every
+// prefab of the screens the data holds (ScreenPrefabChecks.h), each alone at the UI root's centre
+// as the panel manager places it, passes the check.
 #include "Game/Content/ContentNames.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -15,10 +16,11 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/ScreenPrefabChecks.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <map>
 
 namespace playthrough
@@ -61,9 +63,9 @@ GO Button(const GO& parent, const std::string& name, float x, float y, float wid
 
 // A panel: a frame of that size at (x, y) under the UI root; with `takesTaps`, its frame has a
 // collider of its size, as a popup's frame has.
-GO Panel(const std::string& name, float width, float height, bool takesTaps = false)
+GO Panel(const std::string& name, float width, float height, bool takesTaps = false, GO parent = nullptr)
 {
-    GO panel = Piece(NamedObject(C::kUIRoot), C::kFramePrefab, name, 0.0f, 0.0f, width, height);
+    GO panel = Piece(parent ? parent : NamedObject(C::kUIRoot), C::kFramePrefab, name, 0.0f, 0.0f, width, height);
     if (takesTaps)
     {
         // Drawn over what lies beneath, as a popup's frame stands.
@@ -150,30 +152,25 @@ const Fixture kFixtures[] = {
          Button(popup, "Over", 20, 0, 120, 50);
      },
      {"Base/Under and Popup/Over overlap: both take taps on 244.0,135.0 to 344.0,185.0 points"}},
+    {"a popup in a table's overlay over the table's button",
+     [] {
+         GO base = Panel("Base", 450, 250);
+         Button(base, "Under", 0, 0, 120, 50);
+         // The overlay holds the table's popups and bubbles; each is a panel of its own.
+         GO overlay = OlvexEngine::GameObject::New(Text(TablePrefabNames::kOverlay));
+         overlay->get_transform()->set_parent(NamedObject(C::kUIRoot)->get_transform());
+         overlay->get_transform()->set_localPosition(OlvexEngine::Vector3{0, 0, 0});
+         overlay->get_transform()->set_localScale(OlvexEngine::Vector3{1, 1, 1});
+         Button(Panel("Bubble", 100, 50, false, overlay), "Phrase", 0, 0, 100, 50);
+         GO popup = Panel("Popup", 300, 150, true, overlay);
+         Button(popup, "Over", 20, 0, 120, 50);
+     },
+     // The popup's frame stops the taps over both; the bubble's stops none.
+     {"Base/Under and Overlay/Bubble/Phrase overlap"}},
 };
 
 std::map<std::string, std::vector<std::string>> s_Faults;
 
-// The screens' prefabs: the panel manager's, the login's forms, the lobby's, the rooms', the web
-// screens', the shop's, the account's, the lobby's account panels with their rows, the services'.
-std::vector<std::string> ScreenPrefabs()
-{
-    std::vector<std::string> paths = {C::kStartupFailurePrefab, C::kUpdatePromptPrefab,  C::kUpdatePromptOptionalPrefab,
-                                      C::kRegisterPrefab,       C::kIdentityRegisterPrefab, C::kPasswordResetPrefab,
-                                      C::kPhoneResetPrefab,     C::kAccountMenuPrefab,     C::kTwoInputFormPrefab,
-                                      C::kMailRowPrefab,        C::kRankingRowPrefab,      C::kFeedbackQuestionRowPrefab,
-                                      C::kFeedbackAnswerRowPrefab, C::kTaskRowPrefab,      C::kResultItemPrefab,
-                                      C::kResultDetailPrefab,   C::kResultDetailRowPrefab, C::kBankEntriesPrefab};
-    paths.insert(paths.end(), std::begin(C::kCorePrefabs), std::end(C::kCorePrefabs));
-    paths.insert(paths.end(), std::begin(C::kServicePrefabs), std::end(C::kServicePrefabs));
-    paths.insert(paths.end(), std::begin(C::kLobbyPrefabs), std::end(C::kLobbyPrefabs));
-    paths.insert(paths.end(), std::begin(C::kRoomPrefabs), std::end(C::kRoomPrefabs));
-    paths.insert(paths.end(), std::begin(C::kWebPrefabs), std::end(C::kWebPrefabs));
-    paths.insert(paths.end(), std::begin(C::kShopPrefabs), std::end(C::kShopPrefabs));
-    paths.insert(paths.end(), std::begin(C::kAccountPrefabs), std::end(C::kAccountPrefabs));
-    paths.insert(paths.end(), std::begin(C::kBankEntryPanels), std::end(C::kBankEntryPanels));
-    return paths;
-}
 std::map<std::string, std::vector<std::string>> s_PrefabFaults;
 
 class LayoutCheck : public ::testing::Test
@@ -183,20 +180,10 @@ protected:
     {
         s_Run = &RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreenAtOnePixel;
-            ThenStartupDone(run);
-            // The scene's own screens are not the fixtures'.
-            run.Then("put the start-up screens aside", [](ClientRun&) {
-                GO rootObject = NamedObject(C::kUIRoot);
-                s_UnitsPerPoint =
-                    float(rootObject->GetComponent<UIRootScaler>()->GetActiveHeight()) / Screen::Main().Bounds().size.height;
-                rt::Ref<OlvexEngine::Transform> root = rootObject->get_transform();
-                for (int32_t i = root->get_childCount() - 1; i >= 0; --i)
-                {
-                    GO child = root->GetChild(i)->get_gameObject();
-                    const std::string name = rt::StringToUtf8(child->get_name().get());
-                    if (name != C::kUICamera && name != C::kPanelManagerObject)
-                        child->SetActive(false);
-                }
+            screen_prefabs::ThenPutStartupScreensAside(run);
+            run.Then("the units of a point", [](ClientRun&) {
+                s_UnitsPerPoint = float(NamedObject(C::kUIRoot)->GetComponent<UIRootScaler>()->GetActiveHeight()) /
+                                  Screen::Main().Bounds().size.height;
                 return true;
             });
             for (const Fixture& fixture : kFixtures)
@@ -218,30 +205,7 @@ protected:
                     return true;
                 });
             }
-            for (const std::string& path : ScreenPrefabs())
-            {
-                auto before = std::make_shared<int32_t>(0);
-                run.Then("place " + path, [path, before](ClientRun&) {
-                    rt::Ref<OlvexEngine::Object> prefab =
-                        OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-                    GO root = NamedObject(C::kUIRoot);
-                    *before = root->get_transform()->get_childCount();
-                    UITools::InstantiateUnder(root, GO(rt::As<OlvexEngine::GameObject>(prefab.get())));
-                    return true;
-                });
-                // It starts in the next frame and is drawn in the one after.
-                for (int refresh = 0; refresh < 3; ++refresh)
-                    run.Then("draw " + path, [](ClientRun&) { return true; });
-                run.Then("check " + path, [path, before](ClientRun&) {
-                    s_PrefabFaults[path] = LayoutFaults();
-                    // The prefab, and whatever its behaviours opened beside it (a box).
-                    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
-                    for (int32_t i = root->get_childCount() - 1; i >= *before; --i)
-                        OlvexEngine::Object::DestroyImmediate(
-                            rt::Ref<OlvexEngine::Object>(root->GetChild(i)->get_gameObject().get()), false);
-                    return true;
-                });
-            }
+            screen_prefabs::AddPrefabChecks(run, &s_PrefabFaults);
         }, 120.0);
     }
     void SetUp() override { ASSERT_EQ(s_Run->exitCode, 0) << s_Run->error << "\n" << s_Run->log; }
@@ -255,14 +219,7 @@ TEST_F(LayoutCheck, NoStepTimedOut)
 
 TEST_F(LayoutCheck, EveryScreenPrefabAlonePassesTheCheck)
 {
-    const std::vector<std::string> paths = ScreenPrefabs();
-    EXPECT_GT(paths.size(), 80u);
-    for (const std::string& path : paths)
-    {
-        ASSERT_EQ(s_PrefabFaults.count(path), 1u) << path << " not checked";
-        for (const std::string& fault : s_PrefabFaults.at(path))
-            ADD_FAILURE() << path << ": " << fault;
-    }
+    screen_prefabs::ExpectEveryPrefabPassed(s_PrefabFaults);
 }
 
 TEST_F(LayoutCheck, EachFixtureFailsWithTheNamesOfItsWidgetsOrPasses)

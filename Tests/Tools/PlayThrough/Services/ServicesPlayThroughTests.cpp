@@ -121,11 +121,11 @@ rt::Ref<ReliefPanel> Relief()
 
 // Waits four refreshes after `ready` first holds (the widgets drawn), then reads the frame while it
 // still holds (the game's clock does not go with the run's refreshes: waited longer, a countdown
-// may have moved on) and (with `checked`) checks the layout it shows.
+// may have moved on) and checks the layout it shows.
 void CaptureWhen(ClientRun& run, const std::string& what, std::function<bool()> ready, Capture* into,
-                 double seconds = 5.0, bool checked = true)
+                 double seconds = 5.0)
 {
-    run.Then(what, [what, ready, into, checked, refreshes = std::make_shared<int>(-1)](ClientRun& r) {
+    run.Then(what, [what, ready, into, refreshes = std::make_shared<int>(-1)](ClientRun& r) {
         if (*refreshes < 0)
         {
             if (!ready())
@@ -134,8 +134,7 @@ void CaptureWhen(ClientRun& run, const std::string& what, std::function<bool()> 
         }
         if (++*refreshes < 4 || !ready() || !ReadCapture(r, into))
             return false;
-        if (checked)
-            r.CheckLayout(what);
+        r.CheckLayout(what);
         return true;
     }, seconds);
 }
@@ -224,9 +223,7 @@ void AddDownloadedFace(ClientRun& run)
         s_Seen.shownWidth = shown->get_width();
         s_Seen.shownHeight = shown->get_height();
         return s_Seen.shownWidth == kFaceSize;
-        // The player information is one of the card tables' panels, laid out for their portrait
-        // screen: its layout is checked with theirs.
-    }, &s_Seen.face, 5.0, false);
+    }, &s_Seen.face);
     run.Then("close the player info", [](ClientRun&) {
         rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
         if (panel)

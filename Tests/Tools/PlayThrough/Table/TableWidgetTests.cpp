@@ -1,11 +1,14 @@
 // A play-through of the real client over the writer's data with the table's widgets made from the
 // prefabs of its resources table: every table prefab loads with its behaviour and the references
-// the writer set; in a table scene, a board of widgets (a dealt hand in two groups, a discard row
-// of twelve cards, a meld stack, a seat's turn clock with its claim announcement, a claim options
-// popup and a round result with the winner's hand) is drawn in both card-face styles and each
-// frame is compared with the project's reference capture. Then the board is played by finger over
-// a connection to the loopback server: a hand card dragged to the other group, a claim option and a
-// claim prompt's confirm tapped, a bugle phrase sent; the server's log shows what went out.
+// the writer set; in a table scene on the landscape screen three boards of widgets are drawn in
+// both card-face styles, each checked by the kit's layout check and compared with the project's
+// reference capture: the table's widgets (a dealt hand in two groups, a discard row of twelve
+// cards, a meld stack, a seat's turn clock with its claim announcement, a claim options popup),
+// a round result with the winner's hand, and one card of every value side by side (the flagged
+// cards and the back after them), every card unlike every other. Then the board is played by
+// finger over a connection to the loopback server: a hand card dragged to the other group, a claim
+// option and a claim prompt's confirm tapped, a bugle phrase sent; the server's log shows what
+// went out.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
@@ -45,8 +48,19 @@ namespace C = ContentNames;
 using GO = rt::Ref<OlvexEngine::GameObject>;
 using OlvexEngine::Vector3;
 
-constexpr int kWidth = 320, kHeight = 480;
+// The landscape phone screen at its own pixels, two a point.
+constexpr int kWidth = 1136, kHeight = 640;
 constexpr const char* kBoardName = "WidgetBoard";
+
+// The boards, each drawn in both card styles.
+enum Board
+{
+    kWidgets,
+    kResult,
+    kValues,
+    kBoards
+};
+constexpr const char* kBoardFiles[kBoards] = {"table_widgets", "table_result_board", "table_card_values"};
 
 struct Observed
 {
@@ -58,7 +72,9 @@ struct Observed
     bool atlasesLoaded = false;
     bool atlasesDiffer = false;
     std::string scene;
-    Capture styles[2];
+    Capture boards[kBoards][2]; // by board, then style
+    std::vector<std::string> layoutFaults; // the layout check's, by board and style
+    std::vector<std::string> alikeCards;   // pairs of the values board whose cards look alike
     std::string faceAtlas[2]; // the atlas the hand's first face drew with, by style
     std::string clockText = "(not read)";
     std::vector<std::pair<std::string, std::string>> pairs; // OnTableObjectPair: (from, to) object names
@@ -222,7 +238,8 @@ GO Place(const GO& parent, const char* prefab, float x, float y, float scale = 1
 }
 
 // The board stands alone in the table scene: the scene's own controller with its buttons, its seats,
-// its hand columns and its seat clocks are switched off, so only the board's widgets draw and take fingers.
+// its hand columns and its seat clocks are switched off, so only the board's widgets draw and take
+// fingers.
 void SetTableAside()
 {
     std::vector<std::string> names = {"TableController",          TableController::kSeatsRoot,
@@ -235,8 +252,8 @@ void SetTableAside()
             go->SetActive(false);
 }
 
-// The board of widgets, as the table controllers drive them, under the scene's UI root.
-void BuildBoard()
+// An empty board under the scene's UI root, at its centre.
+GO NewBoard()
 {
     GO root = OlvexEngine::GameObject::Find(T(C::kUIRoot));
     GO board = rt::New<OlvexEngine::GameObject>(T(kBoardName));
@@ -244,7 +261,13 @@ void BuildBoard()
     board->get_transform()->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
     board->get_transform()->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
     UITools::NotifyParentChanged(board);
+    return board;
+}
 
+// The table's widgets, as the table controllers drive them.
+void BuildWidgetBoard()
+{
+    GO board = NewBoard();
     // The dealt hand: two groups, the second card picked.
     const int32_t hand[2][3] = {{0x01, 0x02, 0x12}, {0x25, 0x27, 0}};
     for (int group = 0; group < 2; ++group)
@@ -253,7 +276,7 @@ void BuildBoard()
         // collider is wider than its cards.
         GO column = rt::New<OlvexEngine::GameObject>(T(GroupName(group)));
         column->get_transform()->set_parent(board->get_transform());
-        column->get_transform()->set_localPosition(Vector3(-130.0f + 150.0f * float(group), -180.0f, 0.0f));
+        column->get_transform()->set_localPosition(Vector3(-400.0f + 230.0f * float(group), -230.0f, 0.0f));
         column->get_transform()->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
         column->set_tag(T(C::kHandColumnTag));
         rt::Ref<OlvexEngine::BoxCollider> area = column->AddComponent<OlvexEngine::BoxCollider>();
@@ -274,26 +297,30 @@ void BuildBoard()
         }
     }
     // A discard row of twelve: ten in the first row, two in the next.
-    GO discards = Place(board, C::kDiscardRowPrefab, -160.0f, 60.0f, 0.5f);
+    GO discards = Place(board, C::kDiscardRowPrefab, -440.0f, 30.0f);
     for (int i = 0; i < 12; ++i)
         discards->GetComponent<DiscardPileView>()->AddCard(1 + i % 10);
     // A meld of five with one marked face.
-    Place(board, C::kMeldRowPrefab, -130.0f, -95.0f, 0.5f)->GetComponent<MeldRowView>()->ShowMeld(0x04, 0x03, 1);
+    Place(board, C::kMeldRowPrefab, -60.0f, -200.0f, 0.8f)->GetComponent<MeldRowView>()->ShowMeld(0x04, 0x03, 1);
     // A seat with its clock and its claim announcement.
-    Place(board, C::kTurnClockPrefab, -130.0f, 150.0f)->GetComponent<TurnCountdown>()->Begin(
+    Place(board, C::kTurnClockPrefab, -420.0f, 200.0f)->GetComponent<TurnCountdown>()->Begin(
         22, nullptr, 5, T(C::kCountdownWarning), true);
-    Place(board, C::kAnnouncementPrefab, -60.0f, 150.0f, 0.8f)->GetComponent<ClaimAnnouncement>()->Show(2);
+    Place(board, C::kAnnouncementPrefab, -280.0f, 200.0f)->GetComponent<ClaimAnnouncement>()->Show(2);
     // The claim popup for a card held once, with two options.
     rt::Ref<CountMap> counts = rt::New<CountMap>();
     counts->set_Item(CardFace::ValueIndex(0x04), 1);
-    GO popup = Place(board, C::kClaimOptionsPrefab, 85.0f, 125.0f, 0.5f);
+    GO popup = Place(board, C::kClaimOptionsPrefab, 200.0f, 120.0f);
     rt::Ref<ClaimOptionsPanel> options = popup->GetComponent<ClaimOptionsPanel>();
     options->ShowOptions(0x03, 0x04, counts);
     rt::Ref<OlvexEngine::Transform> entries = options->optionsRoot->get_transform();
     for (int32_t i = 0; i < entries->get_childCount(); ++i)
         entries->GetChild(i)->get_gameObject()->set_name(T(kOptionPrefix + std::to_string(i)));
-    // A round result with the winner's hand: three melds and a pair.
-    GO result = Place(board, C::kRoundResultPrefab, 85.0f, -60.0f, 0.5f);
+}
+
+// A round result with the winner's hand: three melds and a pair.
+void BuildResultBoard()
+{
+    GO result = Place(NewBoard(), C::kRoundResultPrefab, 0.0f, 0.0f);
     rt::Ref<RoundResultPanel> panel = result->GetComponent<RoundResultPanel>();
     rt::Ref<SeatNames> names = rt::New<SeatNames>();
     names->set_Item(0, T("Ann"));
@@ -311,6 +338,60 @@ void BuildBoard()
                                -RoundResultPanel::kCardStep * float(j));
     for (int j = 0; j < 2; ++j)
         panel->AddHandCard(0x0A, RoundResultPanel::kColumnStep * 3.0f, -RoundResultPanel::kCardStep * float(j));
+}
+
+// One card of every value of the kind with the wild card (301), in value order: 0..11 in the top
+// row, 12..22 in the next, then the flagged cards and the back.
+constexpr int32_t kValueCodes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x21, 0x22,
+                                   0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x31,
+                                   0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0};
+constexpr int kValueCount = int(sizeof(kValueCodes) / sizeof(kValueCodes[0]));
+
+std::string ValueCardName(int i)
+{
+    return "Value" + std::to_string(i);
+}
+
+void BuildValuesBoard()
+{
+    GO board = NewBoard();
+    const int32_t kind = GameGlobals::GameKind;
+    GameGlobals::GameKind = 301;
+    for (int i = 0; i < kValueCount; ++i)
+    {
+        const int row = i < 12 ? 0 : i < 23 ? 1 : 2;
+        const int column = row == 0 ? i : row == 1 ? i - 12 : i - 23;
+        GO card = Place(board, C::kCardPrefab, -418.0f + 76.0f * float(column), 190.0f - 110.0f * float(row));
+        card->set_name(T(ValueCardName(i)));
+        rt::Ref<CardView> view = card->GetComponent<CardView>();
+        if (kValueCodes[i] != 0)
+            view->ShowCard(kValueCodes[i]);
+        else
+            for (const GO& face : {view->faceObject, view->secondFaceObject})
+                face->GetComponent<UIAtlasSprite>()->SetSpriteName(T(UIAssetNames::kCardBack));
+    }
+    GameGlobals::GameKind = kind;
+}
+
+// The largest difference of a colour channel between the regions of two cards of the values board.
+int CardDifference(const ClientRun& run, const Capture& capture, int a, int b)
+{
+    Point pa, pb;
+    if (!run.ProjectedPoint(ValueCardName(a), &pa) || !run.ProjectedPoint(ValueCardName(b), &pb))
+        return -1;
+    // A card is 30 x 42 points on screen; its inner 26 x 38, two pixels a point.
+    constexpr int kScale = 2;
+    int worst = 0;
+    for (int dy = -19 * kScale; dy < 19 * kScale; ++dy)
+        for (int dx = -13 * kScale; dx < 13 * kScale; ++dx)
+        {
+            const int ya = capture.height - 1 - (int(pa.y) * kScale + dy), yb = capture.height - 1 - (int(pb.y) * kScale + dy);
+            const size_t ia = (size_t(ya) * capture.width + size_t(int(pa.x) * kScale + dx)) * 4;
+            const size_t ib = (size_t(yb) * capture.width + size_t(int(pb.x) * kScale + dx)) * 4;
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(int(capture.frame[ia + k]) - int(capture.frame[ib + k])));
+        }
+    return worst;
 }
 
 std::string FaceAtlas()
@@ -406,33 +487,44 @@ void AddPlay(ClientRun& run)
     }, 3.0);
 }
 
-void AddBoard(ClientRun& run, int style, bool clear)
+void AddBoard(ClientRun& run, Board which, int style, bool clear)
 {
-    const std::string named = " in card style " + std::to_string(style);
-    run.Then("build the board" + named, [style](ClientRun&) {
+    const std::string named = std::string(" ") + kBoardFiles[which] + " in card style " + std::to_string(style);
+    run.Then("build" + named, [which, style](ClientRun&) {
         GameGlobals::CardFaceStyle = style;
-        BuildBoard();
+        (which == kWidgets ? BuildWidgetBoard : which == kResult ? BuildResultBoard : BuildValuesBoard)();
         return true;
     });
     // A few frames on: every widget has started and drawn; the clock still shows its first second.
     auto frames = std::make_shared<int>(0);
     run.Then("settle" + named, [frames](ClientRun&) { return ++*frames >= 4; });
-    run.Then("read the frame" + named, [style](ClientRun& r) {
-        Capture& capture = s_Seen.styles[style];
-        capture.frame = r.LastFrame(&capture.width, &capture.height);
-        s_Seen.faceAtlas[style] = FaceAtlas();
-        if (style == 0)
-            s_Seen.clockText = LabelText(TablePrefabNames::kSeconds);
-        return !capture.frame.empty();
+    run.Then("read the frame" + named, [which, style, named](ClientRun& r) {
+        Capture& capture = s_Seen.boards[which][style];
+        if (!ReadCapture(r, &capture))
+            return false;
+        for (const std::string& fault : LayoutFaults())
+            s_Seen.layoutFaults.push_back(named + ": " + fault);
+        if (which == kWidgets)
+        {
+            s_Seen.faceAtlas[style] = FaceAtlas();
+            if (style == 0)
+                s_Seen.clockText = LabelText(TablePrefabNames::kSeconds);
+        }
+        if (which == kValues)
+            for (int a = 0; a < kValueCount; ++a)
+                for (int b = a + 1; b < kValueCount; ++b)
+                    if (const int d = CardDifference(r, capture, a, b); d < 64)
+                        s_Seen.alikeCards.push_back(named + ": cards " + std::to_string(a) + " and " +
+                                                    std::to_string(b) + " differ by " + std::to_string(d));
+        return true;
     });
     if (!clear)
         return;
-    run.Then("clear the board" + named, [](ClientRun&) {
+    run.Then("clear" + named, [](ClientRun&) {
         UITools::DestroyObjectSafe(OlvexEngine::GameObject::Find(T(kBoardName)));
         return true;
     });
-    run.Then("the board is gone" + named,
-             [](ClientRun&) { return !Alive(OlvexEngine::GameObject::Find(T(kBoardName))); });
+    run.Then("gone:" + named, [](ClientRun&) { return !Alive(OlvexEngine::GameObject::Find(T(kBoardName))); });
 }
 
 class TableWidgets : public ::testing::Test
@@ -441,6 +533,7 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("ask for the table scene", [](ClientRun&) {
                 Engine().LoadLevel(C::kTableSceneC);
@@ -460,8 +553,9 @@ protected:
                 s_Seen.atlasesDiffer = first.get() != second.get();
                 return true;
             });
-            AddBoard(run, 0, true);
-            AddBoard(run, 1, false);
+            for (int style = 0; style < 2; ++style)
+                for (Board which : {kValues, kResult, kWidgets})
+                    AddBoard(run, which, style, style == 0 || which != kWidgets);
             AddPlay(run);
         }, 60.0);
         s_Seen.exitCode = result.exitCode;
@@ -526,34 +620,37 @@ TEST_F(TableWidgets, TheSeatClockShowsItsFirstSecond)
     EXPECT_EQ(s_Seen.clockText, "21");
 }
 
-// The board in each card style: cards, marks, labels and frames in their atlases and fonts. A widget
-// drawn without its sprite, in the other style's atlas, or at another place differs from the
-// reference by far more than the device's rounding.
-TEST_F(TableWidgets, TheBoardMatchesItsReferenceCaptureInBothCardStyles)
+// Each board in each card style: cards, marks, labels and frames in their atlases and fonts, as a
+// person reads them (the layout check finds nothing). A widget drawn without its sprite, in the
+// other style's atlas, or at another place differs from the reference by far more than the device's
+// rounding; the two styles draw different cards.
+TEST_F(TableWidgets, TheBoardsReadWellAndMatchTheirReferenceCapturesInBothCardStyles)
 {
-    const char* references[2] = {OLVEX_TEST_FIXTURES "/PlayThrough/table_widgets_style0.png",
-                                 OLVEX_TEST_FIXTURES "/PlayThrough/table_widgets_style1.png"};
-    const char* rewrite = std::getenv("OLVEX_WRITE_TABLE_CAPTURE"); // a folder
-    for (int style = 0; style < 2; ++style)
+    for (const std::string& fault : s_Seen.layoutFaults)
+        ADD_FAILURE() << fault;
+    // OLVEX_WRITE_TABLE_CAPTURE names a folder the captures are written to first.
+    const char* rewrite = std::getenv("OLVEX_WRITE_TABLE_CAPTURE");
+    for (int which = 0; which < kBoards; ++which)
     {
-        const Capture& capture = s_Seen.styles[style];
-        ASSERT_EQ(capture.width, kWidth);
-        ASSERT_EQ(capture.height, kHeight);
-        if (rewrite != nullptr)
-            toolkit_test::WriteScreenImage(
-                (std::string(rewrite) + "/table_widgets_style" + std::to_string(style) + ".png").c_str(),
-                capture.frame, kWidth, kHeight);
+        for (int style = 0; style < 2; ++style)
+        {
+            const std::string name = std::string(kBoardFiles[which]) + "_style" + std::to_string(style) + ".png";
+            const Capture& capture = s_Seen.boards[which][style];
+            if (rewrite != nullptr && !capture.frame.empty())
+                toolkit_test::WriteScreenImage((std::string(rewrite) + "/" + name).c_str(), capture.frame, kWidth, kHeight);
+            ExpectLikeReference(capture, name, "OLVEX_WRITE_NO_TABLE_CAPTURE", kWidth, kHeight);
+        }
+        EXPECT_GT(toolkit_test::WorstDifference(s_Seen.boards[which][0].frame, s_Seen.boards[which][1].frame), 8)
+            << kBoardFiles[which];
     }
-    for (int style = 0; style < 2; ++style)
-    {
-        const Capture& capture = s_Seen.styles[style];
-        std::vector<uint8_t> reference;
-        ASSERT_TRUE(toolkit_test::ReadScreenImage(references[style], reference, kWidth, kHeight))
-            << "no reference image for style " << style;
-        EXPECT_LE(toolkit_test::WorstDifference(capture.frame, reference), 8) << "card style " << style;
-    }
-    // The two styles draw different cards.
-    EXPECT_GT(toolkit_test::WorstDifference(s_Seen.styles[0].frame, s_Seen.styles[1].frame), 8);
+}
+
+// Every card value, every flagged card and the back: no two of them look alike.
+TEST_F(TableWidgets, EveryCardOfTheValuesBoardLooksUnlikeEveryOther)
+{
+    ASSERT_FALSE(s_Seen.boards[kValues][0].frame.empty());
+    for (const std::string& alike : s_Seen.alikeCards)
+        ADD_FAILURE() << alike;
 }
 } // namespace
 } // namespace playthrough

@@ -95,6 +95,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreenAtOnePixel; // it compares no capture
             ThenLogOnToLobby(run);
             ThenEnterRoom(run, 333);
             run.Then("table D", [](ClientRun& r) {

@@ -21,6 +21,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/ServerRecords.h"
@@ -70,6 +71,7 @@ struct Observed
     double expiredAt = -1.0;
     double clockStartedAt = -1.0;
     Capture frame;
+    std::vector<std::string> tableFaults; // the table's own look at the reading
     // After the next scene loaded.
     int listenersAfterLeaving = -1, goneObjectListeners = -1;
     bool instanceAfterLeaving = true, frame98Listened = true;
@@ -167,8 +169,16 @@ void AddTable(ClientRun& run)
         s_Seen.clockStartedAt = OlvexEngine::Time::get_time();
         return true;
     });
-    // The next presented frame, drawn while the clock still shows 21.
-    run.Then("read the frame", [](ClientRun& r) { return ReadCapture(r, &s_Seen.frame); });
+    // The other players' ready clocks began when their seats were shown, at their own time: they
+    // stop, so that the frame shows only what the run decides, drawn while the own clock still shows
+    // its first second.
+    run.Then("the others' clocks stop", [](ClientRun&) {
+        for (uint16_t chair : {kFirstChair, kSecondChair})
+            s_Table->StopSeatCountdown(chair);
+        return true;
+    });
+    table_reading::ThenReadTable(run, "the table with the own ready clock", [] { return s_Table.get(); }, 0,
+                                 &s_Seen.frame, &s_Seen.tableFaults);
     run.Then("each chair on its seat object", [](ClientRun&) {
         rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
         s_Seen.ownChair = table->roomUsers->OwnChair;
@@ -216,6 +226,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             run.configure = World;
             ThenLogInToLobby(run, "player", "secret");
             ThenOpenGameList(run);
@@ -309,11 +320,14 @@ TEST_F(TableClock, LeavingTheSceneByALoadLeavesNoListenerInTheHubs)
     EXPECT_FALSE(s_Seen.frame98Listened) << "a game start frame would reach nobody";
 }
 
-// The table with the own clock showing 21: seats, marks and labels in their sprites and fonts. A
+// The table with the own clock showing 21: seats, marks and labels in their sprites and fonts, each
+// whole and apart (the kit's layout check ran at the reading, its faults among the failures). A
 // scene drawn without its clock or glyphs differs by far more than the device's rounding.
-TEST_F(TableClock, TheTableMatchesItsReferenceCapture)
+TEST_F(TableClock, TheTableReadsWholeAndMatchesItsReferenceCapture)
 {
-    ExpectLikeReference(s_Seen.frame, "table_d_clock.png", "OLVEX_WRITE_TABLE_CAPTURE", 320, 480);
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+    table_reading::ExpectTableLikeReference(s_Seen.frame, "table_d_clock.png", "OLVEX_WRITE_TABLE_CLOCK_CAPTURE");
 }
 } // namespace
 } // namespace playthrough

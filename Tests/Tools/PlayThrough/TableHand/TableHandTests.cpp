@@ -14,8 +14,8 @@
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Platform/Ravlet/Handle.h"
-#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ struct Seen
     int answersBeforeTap = -1;
     std::vector<std::vector<uint8_t>> answers;         // payloads of 400/3 the server received
     bool popupGone = false;
-    int frameWidth = 0, frameHeight = 0;
-    std::vector<uint8_t> frame;
+    Capture frame;
+    std::vector<std::string> tableFaults; // the table's own look at the reading
 };
 Seen s_Seen;
 rt::Handle<TableControllerD> s_Table;
@@ -85,6 +85,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             ThenSitAtTable(run, C::kTableSceneD, 333, 3);
             run.Then("deal the hand", [](ClientRun&) {
                 rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
@@ -145,11 +146,8 @@ protected:
                 }
                 return true;
             });
-            run.ThenWaitForLabel("Seconds", "21", 3.0);
-            run.Then("read the frame", [](ClientRun& r) {
-                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
-                return !s_Seen.frame.empty();
-            });
+            table_reading::ThenReadTable(run, "the hand under the option popup", [] { return s_Table.get(); }, 0,
+                                         &s_Seen.frame, &s_Seen.tableFaults);
             run.ThenTap(kOption);
             run.Then("the server receives the answer", [](ClientRun& r) {
                 s_Seen.answers = AnswersReceived(r);
@@ -194,17 +192,13 @@ TEST_F(TableHand, AFingerOnAnOptionSendsItsExactAnswer)
 }
 
 // The hand in its columns (one card moved and raised) under the open option popup with its three
-// card stacks, and the own clock at 21.
-TEST_F(TableHand, TheHandAndTheOfferMatchTheirReferenceCapture)
+// card stacks, and the own clock at 21: each part whole and apart (the kit's layout check ran at the
+// reading, its faults among the failures).
+TEST_F(TableHand, TheHandAndTheOfferReadWholeAndMatchTheirReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
-    ASSERT_EQ(s_Seen.frameWidth, width);
-    ASSERT_EQ(s_Seen.frameHeight, height);
-    const int difference = toolkit_test::DifferenceFromReference(
-        s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/table_hand_offer.png", "OLVEX_WRITE_TABLE_HAND_CAPTURE", width,
-        height);
-    ASSERT_GE(difference, 0) << "no reference image";
-    EXPECT_LE(difference, 8);
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+    table_reading::ExpectTableLikeReference(s_Seen.frame, "table_hand_offer.png", "OLVEX_WRITE_TABLE_HAND_CAPTURE");
 }
 } // namespace
 } // namespace playthrough

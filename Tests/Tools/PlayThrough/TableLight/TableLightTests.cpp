@@ -1,15 +1,17 @@
-// A play-through of the real client to table D by finger (the login panel typed through the shell's
-// keyboard, the lobby's game list, the kind-333 game's item), where the table's felt, a mesh drawn
-// with the lit shader behind the widgets, lies under the scene's directional light. The frame is
-// read with the light on, and again after the light is switched off, when only the scene's
-// ambient light remains: both match the project's reference captures, and the felt is far
-// darker in the second.
+// A play-through of the real client to table D by finger on the landscape screen (the login panel
+// typed through the shell's keyboard, the lobby's game list, the kind-333 game's item), where the
+// table's felt, a mesh drawn with the lit shader behind the widgets, lies under the scene's
+// directional light. The frame is read with the light on, and again after the light is switched
+// off, when only the scene's ambient light remains: both read whole (the kit's layout check and the
+// table's own look) and match the project's reference captures, and the felt is far darker in the
+// second.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/LightApi.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/DataWriter/Recipes/TableLighting.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +23,9 @@ namespace
 namespace C = ContentNames;
 
 constexpr int32_t kKind = 333;
-constexpr int kWidth = 320, kHeight = 480;
-// A window point (points, from the bottom left) where only the felt is seen: between the top
-// seats and the own seat, clear of every widget.
-constexpr int kFeltX = 160, kFeltY = 240;
+// A window point (points, from the bottom left, of the landscape screen's 568 x 320) where only the
+// felt is seen: between the top seats and the own seat, clear of every widget.
+constexpr int kFeltX = 284, kFeltY = 160;
 
 struct Observed
 {
@@ -33,6 +34,7 @@ struct Observed
     bool lightEnabled = false;
     bool lightFound = false;
     Capture lit, ambient;
+    std::vector<std::string> tableFaults; // the table's own look at the readings
 };
 Observed s_Seen;
 
@@ -54,13 +56,9 @@ void AddTable(ClientRun& run)
         s_Seen.lightEnabled = light && light->get_enabled();
         return true;
     }, 20.0);
-    run.ThenWaitForLabel("Seconds", "21", 3.0);
-    run.Then("read the lit frame", [](ClientRun& r) {
-        if (!ReadCapture(r, &s_Seen.lit))
-            return false;
-        BlankOwnClock(r, &s_Seen.lit);
-        return true;
-    });
+    auto table = [] { return static_cast<TableController*>(TableControllerD::get_Instance().get()); };
+    // Lit, while the own ready clock shows its first second.
+    table_reading::ThenReadTable(run, "the lit table", table, 0, &s_Seen.lit, &s_Seen.tableFaults);
     run.Then("switch the light off", [](ClientRun&) {
         rt::Ref<OlvexEngine::Light> light = TableLight();
         if (!light)
@@ -68,20 +66,15 @@ void AddTable(ClientRun& run)
         light->set_enabled(false);
         return true;
     });
-    // The step after: a frame drawn without the light has been presented.
-    run.Then("a frame without the light", [](ClientRun&) { return true; });
-    run.Then("read the ambient frame", [](ClientRun& r) {
-        if (!ReadCapture(r, &s_Seen.ambient))
-            return false;
-        BlankOwnClock(r, &s_Seen.ambient);
-        return true;
-    });
+    // A frame drawn without the light, the clock at its next second.
+    table_reading::ThenReadTable(run, "the table in the ambient light", table, 1, &s_Seen.ambient,
+                                 &s_Seen.tableFaults);
 }
 
 // The felt's pixel at the window point (RGBA).
 const uint8_t* FeltPixel(const Capture& capture)
 {
-    const int scale = capture.width / kWidth;
+    const int scale = capture.width / (table_reading::kCaptureWidth / 2);
     return &capture.frame[(size_t(kFeltY * scale) * capture.width + size_t(kFeltX * scale)) * 4];
 }
 
@@ -91,6 +84,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             ThenLogInToLobby(run, "player", "secret");
             ThenOpenGameList(run);
             AddTable(run);
@@ -103,6 +97,8 @@ TEST_F(TableLight, EveryStepFinished)
 {
     for (const std::string& failure : s_Seen.result.failures)
         ADD_FAILURE() << failure;
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
     EXPECT_EQ(s_Seen.scene, C::kTableSceneD);
     EXPECT_TRUE(s_Seen.lightFound);
     EXPECT_TRUE(s_Seen.lightEnabled);
@@ -125,8 +121,8 @@ TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
 
 TEST_F(TableLight, BothFramesMatchTheirReferenceCaptures)
 {
-    ExpectLikeReference(s_Seen.lit, "table_d_lit.png", "OLVEX_WRITE_TABLE_LIT_CAPTURE", kWidth, kHeight);
-    ExpectLikeReference(s_Seen.ambient, "table_d_ambient.png", "OLVEX_WRITE_TABLE_AMBIENT_CAPTURE", kWidth, kHeight);
+    table_reading::ExpectTableLikeReference(s_Seen.lit, "table_d_lit.png", "OLVEX_WRITE_TABLE_LIT_CAPTURE");
+    table_reading::ExpectTableLikeReference(s_Seen.ambient, "table_d_ambient.png", "OLVEX_WRITE_TABLE_AMBIENT_CAPTURE");
 }
 } // namespace
 } // namespace playthrough

@@ -1,13 +1,16 @@
 // A play-through of the real client playing a card by finger at table D (kind 333): the road, the
 // ready button, a tapped card and the play button, as TablePlayRoad.h describes them, in a round
 // whose seed makes the server offer the own seat a meld of the first bot's card whatever card the
-// finger played. The table after the play is read back from the presented frame; then the bot
-// plays, the option popup opens over the hand in its columns, and a finger on its option sends
-// the exact answer (400/3) the server receives and lays as a meld. Both frames are compared with
-// the project's reference captures.
+// finger played. The bot plays, the option popup opens over the hand in its columns, and a finger
+// on its words sends the exact answer (400/3) the server receives and lays as a meld; the popup's
+// frame is compared with the project's reference capture. The meld laid, the own seat plays next:
+// the finger leaves it, the own clock counts its whole seconds down at the own seat, the only
+// clock that counts, and at 0 the table plays by itself. Then the player plays on to the claim and
+// the result as the road goes (the meld took no play: the claim comes after fourteen).
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tests/Tools/PlayThrough/TablePlayRoad.h"
 
 #include <memory>
@@ -17,7 +20,6 @@ namespace playthrough::table_play
 namespace
 {
 constexpr uint16_t kKind = 333;
-constexpr int kWidth = 320, kHeight = 480;
 constexpr const char* kOption = "PickedOption";
 
 struct Offer
@@ -30,9 +32,23 @@ struct Offer
     std::vector<std::vector<uint8_t>> answers; // payloads of 400/3 the server received
     bool popupGone = false;
     gs::RoundWait serverWaits = gs::RoundWait::Bots;
-    Capture played, offered;
+    Capture offered;
 };
 Offer s_Offer;
+
+// The own clock from the meld to the play it makes when it runs out.
+struct OwnClock
+{
+    std::vector<std::string> shown;  // the seconds the own clock showed, each once, in turn
+    std::vector<double> changedAt;   // the game's time each of them came
+    std::vector<std::string> faults; // what was wrong at a frame: another clock counting, the own off screen
+    int playsBefore = -1;
+    double zeroAt = -1.0;            // when it first showed 0
+    bool upAtZero = true;            // it was still up then
+    std::string shownAtPlay = "(not read)"; // what it showed when the server had the table's play
+    double playedAt = -1.0;
+};
+OwnClock s_Clock;
 
 // The first seed whose deal lets the first bot's card be offered to the own seat (chair 0 of
 // three, the banker) after any card of its hand: the server's own round, played ahead.
@@ -69,25 +85,8 @@ void FindOfferSeed(gs::ScriptConfig& config)
     config.round.offers = true;
 }
 
-// `seconds` of the game's time for the card's spin or the popup to settle, then the frame (the
-// run's seconds are frames, which may come faster or slower than the game's).
-void Settle(ClientRun& run, const char* what, double seconds, Capture* into)
-{
-    run.Then(what, [into, seconds, start = std::make_shared<double>(-1.0)](ClientRun& r) {
-        const double now = OlvexEngine::Time::get_time();
-        if (*start < 0)
-            *start = now;
-        if (now < *start + seconds || !ReadCapture(r, into))
-            return false;
-        BlankOwnClock(r, into);
-        return true;
-    }, 10.0 * seconds + 2.0);
-}
-
 void AddOffer(ClientRun& run)
 {
-    // The played card spins for two seconds once it is shown; the capture waits until it lies still.
-    Settle(run, "the table after the play", 4.0, &s_Offer.played);
     run.Then("the first bot plays", [](ClientRun& r) { return r.Script()->ContinueBots(r.RoomConnection()); });
     run.Then("the option popup", [](ClientRun& r) {
         GO popup = NamedObject(TC::kUpgradePopupName);
@@ -109,7 +108,7 @@ void AddOffer(ClientRun& run)
         }
         return s_Offer.tapped != 0;
     }, 5.0);
-    Settle(run, "the hand under the open popup", 0.5, &s_Offer.offered);
+    ThenReadTable(run, "the hand under the open popup", 2, &s_Offer.offered);
     run.ThenTap(kOption);
     run.Then("the server receives the answer", [](ClientRun& r) {
         s_Offer.answers = PayloadsOf(r, 400, 3);
@@ -118,14 +117,61 @@ void AddOffer(ClientRun& run)
         s_Offer.popupGone = !NamedObject(TC::kUpgradePopupName);
         if (std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection()))
             s_Offer.serverWaits = round->Waiting();
+        s_Clock.playsBefore = int(PayloadsOf(r, 400, 1).size());
         return true;
     }, 5.0);
+    // Frame by frame until the server has the table's own play (the step's limit is in the run's
+    // seconds, which pass faster than the game's own).
+    run.Then("the own clock runs out and the table plays", [](ClientRun& r) {
+        GO own = (*s_Table->seatViews)[0];
+        rt::Ref<TurnCountdown> clock = own->GetComponent<TurnCountdown>();
+        rt::Ref<UILabel> label = clock->labelObject->GetComponent<UILabel>();
+        const std::string text = label->GetText() ? rt::StringToUtf8(label->GetText().get()) : std::string();
+        const double now = OlvexEngine::Time::get_time();
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        r.note = "the clock " + std::string(own->get_activeInHierarchy() ? "shows " : "hidden at ") + text +
+                 ", the server waits " + std::to_string(round ? int(round->Waiting()) : -1) + ", shown";
+        for (const std::string& t : s_Clock.shown)
+            r.note += " " + t;
+        if (text == "0" && s_Clock.zeroAt < 0.0)
+        {
+            s_Clock.zeroAt = now;
+            s_Clock.upAtZero = own->get_activeInHierarchy();
+        }
+        if (int(PayloadsOf(r, 400, 1).size()) > s_Clock.playsBefore)
+        {
+            s_Clock.shownAtPlay = text;
+            s_Clock.playedAt = now;
+            return true;
+        }
+        if (!own->get_activeInHierarchy())
+            return false; // not begun yet, or run out
+        if (s_Clock.shown.empty() || s_Clock.shown.back() != text)
+        {
+            s_Clock.shown.push_back(text);
+            s_Clock.changedAt.push_back(now);
+        }
+        for (int32_t i = 1; i < s_Table->seatViews->Length(); ++i)
+            if ((*s_Table->seatViews)[i]->get_activeInHierarchy() &&
+                (*s_Table->seatViews)[i]->GetComponent<TurnCountdown>()->remaining > 0 &&
+                s_Clock.faults.size() < 5)
+                s_Clock.faults.push_back("the clock of seat " + std::to_string(i + 1) + " counts at " + text);
+        TablePart at{"the own clock"};
+        AddWidgets(own, &at);
+        TablePart panel{"the own seat"};
+        if (GO seat = NamedObject(TC::kSeatPrefix + std::string("1")))
+            AddWidgets(seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild))->get_gameObject(), &panel);
+        if ((at.Empty() || at.x0 < panel.x0 || at.x1 > panel.x1 || at.y0 < panel.y0 || at.y1 > panel.y1) &&
+            s_Clock.faults.size() < 5)
+            s_Clock.faults.push_back("the own clock is not shown on the own seat at " + text);
+        return false;
+    }, 120.0);
 }
 } // namespace
 
 const TableKind& PlayedKind()
 {
-    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, FindOfferSeed, AddOffer};
+    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, FindOfferSeed, AddOffer, 3, 14, 1};
     return kind;
 }
 
@@ -141,13 +187,35 @@ TEST_F(TablePlay, TheServerOffersTheFirstBotsCardAndAFingerOnTheOptionSendsItsEx
     EXPECT_EQ(s_Offer.serverWaits, gs::RoundWait::OwnPlay) << "the meld is laid and the own seat plays next";
 }
 
-// The table after the play (the card in the current-card area, the hand one card shorter), and
-// the hand in its columns under the open option popup with its card stacks; the own clock's box
-// is left out of both.
-TEST_F(TablePlay, ThePlayedTableAndTheOfferMatchTheirReferenceCaptures)
+// The own clock counts down at the own seat in whole seconds, a second of the game's time apart,
+// from the first it shows (21 of 22) to 1; no other seat's clock counts meanwhile. A second after
+// 1 it shows 0 and hides, and the table's play goes out then, not before: the server has it only
+// after the clock showed 0.
+TEST_F(TablePlay, TheOwnClockCountsWholeSecondsAtTheOwnSeatAndPlaysAtZero)
 {
-    ExpectLikeReference(s_Offer.played, "table_play_played.png", "OLVEX_WRITE_TABLE_PLAY_CAPTURE", kWidth, kHeight);
-    ExpectLikeReference(s_Offer.offered, "table_play_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE", kWidth, kHeight);
+    for (const std::string& fault : s_Clock.faults)
+        ADD_FAILURE() << fault;
+    const int32_t seconds = s_Table ? s_Table->Policy().clockSeconds : TableControllerD::kPolicy.clockSeconds;
+    std::vector<std::string> expected;
+    for (int32_t left = seconds - 1; left >= 1; --left)
+        expected.push_back(std::to_string(left));
+    EXPECT_EQ(s_Clock.shown, expected);
+    for (size_t i = 1; i < s_Clock.changedAt.size(); ++i)
+        EXPECT_NEAR(s_Clock.changedAt[i] - s_Clock.changedAt[i - 1], 1.0, 0.05) << "before " << s_Clock.shown[i];
+    ASSERT_FALSE(s_Clock.changedAt.empty());
+    ASSERT_GT(s_Clock.zeroAt, 0.0) << "the clock never showed 0";
+    EXPECT_NEAR(s_Clock.zeroAt - s_Clock.changedAt.back(), 1.0, 0.05) << "0 comes a second after 1";
+    EXPECT_FALSE(s_Clock.upAtZero) << "the clock hides as it runs out";
+    EXPECT_EQ(s_Clock.shownAtPlay, "0");
+    EXPECT_GE(s_Clock.playedAt, s_Clock.zeroAt);
+    EXPECT_LT(s_Clock.playedAt - s_Clock.zeroAt, 0.5) << "the play goes out as the clock runs out";
+}
+
+// The hand in its columns under the open option popup, its options in words over their card
+// stacks.
+TEST_F(TablePlay, TheOfferMatchesItsReferenceCapture)
+{
+    table_reading::ExpectTableLikeReference(s_Offer.offered, "table_d_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE");
 }
 } // namespace
 } // namespace playthrough::table_play

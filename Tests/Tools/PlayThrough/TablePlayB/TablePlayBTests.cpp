@@ -7,7 +7,7 @@ namespace playthrough::table_play
 {
 const TableKind& PlayedKind()
 {
-    static const TableKind kind{'B', 10, C::kTableSceneB, false, 5, {}, {}};
+    static const TableKind kind{'B', 10, C::kTableSceneB, false, 5, {}, {}, 3, 16};
     return kind;
 }
 } // namespace playthrough::table_play

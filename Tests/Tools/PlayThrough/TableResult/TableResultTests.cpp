@@ -12,6 +12,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/TableRound.h"
@@ -36,6 +37,7 @@ struct Seen
 {
     RunResult result;
     Capture panel;
+    std::vector<std::string> tableFaults; // the table's own look at the reading
     uint16_t winner = 0xFFFF;
     std::vector<uint16_t> chairs;            // the round's seated chairs, as the server has them
     std::vector<std::vector<std::string>> rows; // the panel's rows: name, score, blank, role
@@ -54,6 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = kSeed;
                 config.round.offers = false;
@@ -93,14 +96,11 @@ protected:
                 return true;
             });
             // A second for the panel to settle on screen, then the capture.
-            run.Then("capture the result panel", [](ClientRun& r) {
-                static double since = -1.0;
-                if (since < 0.0)
-                    since = r.Now();
-                if (r.Now() - since < 1.0)
-                    return false;
+            table_reading::ThenReadTable(run, "the result panel", [] { return s_Table.get(); }, 1, &s_Seen.panel,
+                                         &s_Seen.tableFaults);
+            run.Then("the ready requests so far", [](ClientRun& r) {
                 s_Seen.readiesBefore = r.ServerReceived(401, 2);
-                return ReadCapture(r, &s_Seen.panel);
+                return true;
             });
             run.ThenTap(kContinueButton);
             run.Then("the next round is asked for and dealt", [](ClientRun& r) {
@@ -152,15 +152,13 @@ TEST_F(TableResult, ContinueAsksForTheNextRoundAndItIsDealt)
     EXPECT_EQ(s_Seen.statusAfter, 102);
 }
 
+// The panel over the table, the table's parts around it whole and apart (the kit's layout check ran
+// at the reading, its faults among the failures).
 TEST_F(TableResult, TheResultPanelLooksAsTheProjectMadeIt)
 {
-    ASSERT_FALSE(s_Seen.panel.frame.empty());
-    // The band of rows where an other seat's ready clock peeks out at the panel's edge is left
-    // out: its seconds depend on when the result arrived.
-    ExpectLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL", s_Seen.panel.width,
-                        s_Seen.panel.height, 0, 325);
-    ExpectLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL", s_Seen.panel.width,
-                        s_Seen.panel.height, 355);
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+    table_reading::ExpectTableLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL");
 }
 } // namespace
 } // namespace playthrough

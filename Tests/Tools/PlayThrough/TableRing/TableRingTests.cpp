@@ -62,6 +62,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreenAtOnePixel; // it compares no capture
             ThenLogInToLobby(run, "player", "secret");
             ThenOpenGameList(run);
             run.ThenTap(GameItemName(kKind));

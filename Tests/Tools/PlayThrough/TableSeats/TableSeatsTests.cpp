@@ -1,5 +1,5 @@
-// A play-through of the real client at table D with two players: the start-up scene's network
-// manager connects to the loopback server, the own player (chair 0) and a second loopback player
+// A play-through of the real client at table D with two players, on the narrow landscape screen
+// (480 x 320 points): the start-up scene's network manager connects to the loopback server, the own player (chair 0) and a second loopback player
 // (chair 1) are seated as the game flow seats them and the table scene is loaded by name. Both seat
 // panels show name, face and score, drawn as the reference capture shows them. A tap on the
 // change-table button (through the shell's touch injector) makes the server receive the stand-up
@@ -14,8 +14,8 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Platform/Ravlet/Handle.h"
-#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,8 @@ struct Observed
 {
     RunResult result;
     SeatSeen own, other;
-    int frameWidth = 0, frameHeight = 0;
-    std::vector<uint8_t> frame;
+    Capture frame;
+    std::vector<std::string> tableFaults; // the table's own look at the reading
     double standUpAt = -1.0, seatRequestAt = -1.0;
     // When the server received the stand-up and the seat request (its own clock, milliseconds).
     int64_t standUpArrivalMs = -1, seatRequestArrivalMs = -1;
@@ -113,6 +113,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
+            // The narrow landscape screen: the table fits its 960 units of width too.
+            run.screen = kNarrowLandscapeScreen;
             run.ThenWaitForObject(C::kLoginButton, 10.0);
             run.Then("connect", [](ClientRun&) {
                 NetManager::get_Instance()->ConnectDefault();
@@ -156,15 +158,9 @@ protected:
                 table->StopSeatCountdown(1);
                 return true;
             }, 5.0);
-            run.Then("read the frame", [start = std::make_shared<double>(-1.0)](ClientRun& r) {
-                // Half a second for the pictures and labels to be drawn.
-                if (*start < 0.0)
-                    *start = r.Now();
-                if (r.Now() - *start < 0.5)
-                    return false;
-                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
-                return !s_Seen.frame.empty();
-            });
+            // Half a second for the pictures and labels to be drawn.
+            table_reading::ThenReadTable(run, "both seat panels", [] { return s_Table.get(); }, 0, &s_Seen.frame,
+                                         &s_Seen.tableFaults);
             // A finished game leaves the change of table ready; this table has not seen one yet.
             run.Then("a change may start", [](ClientRun&) {
                 GameGlobals::TableChangeReady = true;
@@ -245,18 +241,14 @@ TEST_F(TableSeats, TheNewTableSceneWakesWithANewController)
     EXPECT_EQ(s_Seen.newTableSeats, 2);
 }
 
-// Both seat panels with their names, faces and scores; a panel drawn without its picture or
-// glyphs differs by far more than the device's rounding.
-TEST_F(TableSeats, TheSeatPanelsMatchTheirReferenceCapture)
+// Both seat panels with their names, faces and scores, each whole and apart on the narrow screen (the
+// kit's layout check ran at the reading, its faults among the failures); a panel drawn without its
+// picture or glyphs differs by far more than the device's rounding.
+TEST_F(TableSeats, TheSeatPanelsReadWholeAndMatchTheirReferenceCapture)
 {
-    constexpr int width = 320, height = 480;
-    ASSERT_EQ(s_Seen.frameWidth, width);
-    ASSERT_EQ(s_Seen.frameHeight, height);
-    const int difference = toolkit_test::DifferenceFromReference(
-        s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/table_d_seats.png", "OLVEX_WRITE_TABLE_SEATS_CAPTURE", width,
-        height);
-    ASSERT_GE(difference, 0) << "no reference image";
-    EXPECT_LE(difference, 8);
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+    table_reading::ExpectTableLikeReference(s_Seen.frame, "table_d_seats.png", "OLVEX_WRITE_TABLE_SEATS_CAPTURE", 960, 640);
 }
 } // namespace
 } // namespace playthrough

@@ -7,7 +7,7 @@
 // goes out as 402/3 and the success box shows once the server's 402/4 answer arrived. Then the
 // reward popup, two floating scores on the seats and a dealt practice hand show. An object marked to persist lives on through the scene loads, an unmarked one goes.
 // The panel, the shop, the reward and the hand with the scores are read back from the presented
-// frame and compared with the project's reference captures. Last, the server offers relief: the
+// frame, checked by the kit's layout check and compared with the project's reference captures. Last, the server offers relief: the
 // relief panel's claim goes to the plaza, and its way back to the table logs on to the table's
 // server again, which seats the player where he was.
 #include "Game/App/GameData.h"
@@ -37,6 +37,7 @@
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -53,7 +54,6 @@ namespace C = ContentNames;
 namespace gs = olvex::gameserver;
 using GO = rt::Ref<OlvexEngine::GameObject>;
 
-constexpr int kWidth = 320, kHeight = 480;
 constexpr uint16_t kKind = 333;
 // The room's other player: seated by the server at chair 1, seen from the own chair 0 at view
 // position 2.
@@ -128,17 +128,19 @@ int Received(ClientRun& run, uint16_t main, uint16_t sub, std::vector<uint8_t>* 
     return n;
 }
 
-// Waits half a second of the run's time after `name` appeared, so its widgets have started and
-// drawn, then reads the presented frame into `into`.
+// Waits half a second of the game's time after `name` appeared, so its widgets have started and
+// drawn, then reads the presented frame into `into` and checks the layout of the screen as drawn.
 void Settle(ClientRun& run, const std::string& name, Capture* into)
 {
     run.ThenWaitForObject(name, 3.0);
-    run.Then("settle on " + name, [into, start = std::make_shared<double>(-1.0)](ClientRun& r) {
+    run.Then("settle on " + name, [into, name, start = std::make_shared<double>(-1.0)](ClientRun& r) {
+        const double now = OlvexEngine::Time::get_time();
         if (*start < 0)
-            *start = r.Now();
-        if (r.Now() < *start + 0.5)
+            *start = now;
+        if (now < *start + 0.5)
             return false;
         into->frame = r.LastFrame(&into->width, &into->height);
+        r.CheckLayout(name);
         return !into->frame.empty();
     });
 }
@@ -334,13 +336,15 @@ void AddEffects(ClientRun& run)
         return true;
     });
     run.Then("settle on the hand", [start = std::make_shared<double>(-1.0)](ClientRun& r) {
+        const double now = OlvexEngine::Time::get_time();
         if (*start < 0)
-            *start = r.Now();
-        if (r.Now() < *start + 0.5)
+            *start = now;
+        if (now < *start + 0.5)
             return false;
         GO parent = Named(C::kDealtCardsParent);
         s_Seen.dealt = parent ? parent->get_transform()->get_childCount() : 0;
         s_Seen.hand.frame = r.LastFrame(&s_Seen.hand.width, &s_Seen.hand.height);
+        r.CheckLayout("the practice hand and the seats' scores");
         return !s_Seen.hand.frame.empty();
     });
 }
@@ -397,6 +401,7 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
             // The other player has a built-in face of the second set.
             run.configure = [](gs::ScriptConfig& config) {
                 for (gs::ScriptRoom& room : config.rooms)
@@ -447,7 +452,7 @@ TEST_F(TableSide, AFingerOnTheSeatAvatarShowsTheSeatedPlayer)
     EXPECT_EQ(s_Seen.name, kOtherName);
     EXPECT_EQ(s_Seen.score, rt::StringToUtf8(GameUtil::MoneyText(kOtherScore).get()));
     EXPECT_TRUE(s_Seen.builtInFace) << "face 3 of the second set";
-    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE", kWidth, kHeight, 112, 368);
+    table_reading::ExpectTableLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE");
 }
 
 TEST_F(TableSide, AFingerOnAPropThrowsItAtThatPlayer)
@@ -467,13 +472,13 @@ TEST_F(TableSide, TheShopBuysTwoAndTheAnswerBringsTheSuccessBox)
     EXPECT_EQ(s_Seen.purchase[2], 2) << "the quantity";
     EXPECT_EQ(s_Seen.boxText, PropBuyDialog::kBought);
     EXPECT_TRUE(s_Seen.boxAfterAnswer);
-    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE", kWidth, kHeight, 122, 358);
+    table_reading::ExpectTableLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE");
 }
 
 TEST_F(TableSide, RewardPopupShowsTheScoreReward)
 {
     EXPECT_EQ(s_Seen.rewardAmount, std::string(RewardPopup::kAmountPrefix) + "6000");
-    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", kWidth, kHeight, 142, 338);
+    table_reading::ExpectTableLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE");
 }
 
 TEST_F(TableSide, TheReliefPanelsClaimGoesToThePlazaAndItsWayBackSeatsThePlayerAtTheTable)
@@ -492,7 +497,7 @@ TEST_F(TableSide, FloatingScoresAndADealtHandShowAtTheTable)
     EXPECT_EQ(s_Seen.loss, "-30");
     EXPECT_TRUE(s_Seen.fontsCarried);
     EXPECT_EQ(s_Seen.dealt, HandDealer::kHandSize);
-    ExpectLikeReference(s_Seen.hand, "table_side_hand_and_scores.png", "OLVEX_WRITE_HAND_CAPTURE", kWidth, kHeight, 0, kHeight);
+    table_reading::ExpectTableLikeReference(s_Seen.hand, "table_side_hand_and_scores.png", "OLVEX_WRITE_HAND_CAPTURE");
 }
 } // namespace
 } // namespace playthrough

@@ -2,17 +2,18 @@
 // TableTurnsRound.h describes it. At the own seat's second turn the client drops its room
 // connection and logs on to the room again: the server hands it the running round, the table
 // scene loads anew and rebuilds itself from the snapshot, and the rebuilt table looks as the one
-// before: the same hand, wall count, centre card and discard row (the table before is also
-// compared with its reference capture); the rebuilt table is followed to the round's end.
+// before: the same hand, wall count, centre card and discard row (the table before, read at rest,
+// is also compared with its reference capture); the rebuilt table is followed to the round's end.
 //
 // Then the restart: this program keeps a loopback world of its own and runs two client lives in
 // processes of their own against it. The first logs on, plays the own seat's first turn and stops
-// at its second, its table captured; the second, a client started anew, logs on, is seated back at
-// the running table by the server, and the table it rebuilds from the snapshot looks as the first
-// one left it (the hand, wall count, centre card and discard row, and the capture above the hand
-// above the own seat within a tolerance, the centre card and the clock's digits blanked).
+// at its second, its table read at rest; the second, a client started anew, logs on, is seated
+// back at the running table by the server, and the table it rebuilds from the snapshot looks as the
+// first one left it (the hand, wall count, centre card and discard row, and the frame above the
+// hand, each read at rest with the own clock two seconds into the turn).
 #include "Game/Screens/Table/CardView.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tests/Tools/PlayThrough/TableTurnsRound.h"
 
 #include <sstream>
@@ -21,20 +22,18 @@ namespace playthrough::table_turns
 {
 namespace
 {
-// The own turn at which the client reconnects, and the capture rows compared (from the bottom edge:
-// the title, the wall count, the round and the seat panels; the centre card below them lies at an
-// angle of its own each run).
+// The own turn at which the client reconnects.
 constexpr int32_t kReconnectTurn = 2;
-constexpr int kWidth = 320, kHeight = 480, kAboveCentre = 310;
-// The rows above the own seat's panel and hand (from the bottom edge), and the half side of the
-// centre card's box (window points: the card turned any way fits in it).
-constexpr int kAboveOwnSeat = 150;
-constexpr int kCentreHalf = 36;
+// The rows above the own hand and the play button (from the bottom edge).
+constexpr int kAboveOwnHand = 224;
+// The own turn's clock where the readings see it: this many seconds after it began.
+constexpr int32_t kClockAt = 2;
 
 // Around the reconnect.
 struct Reconnect
 {
-    Capture before, after;
+    Capture before;
+    std::vector<std::string> tableFaults; // the table's own look at the reading
     Sample rebuilt;
     bool newController = false;
     int32_t gameStatus = -1;
@@ -68,16 +67,13 @@ void AddReconnect(ClientRun& run)
 {
     s_Follow.pauseAtOwnTurn = kReconnectTurn;
     ThenFollowRound(run, "follow the round to the own seat's second turn");
-    run.Then("the table before the reconnect", [](ClientRun& r) {
-        static double since = -1.0;
-        if (!CentreCardLanded())
-            return false;
-        const double now = OlvexEngine::Time::get_time();
-        if (since < 0.0)
-            since = now;
+    run.Then("the centre card landed", [](ClientRun&) { return CentreCardLanded(); }, 10.0);
+    table_reading::ThenReadTable(run, "the table before the reconnect", [] { return s_Table.get(); }, kClockAt,
+                                 &s_Reconnect.before, &s_Reconnect.tableFaults);
+    run.Then("the table's cards before the reconnect", [](ClientRun&) {
         s_Reconnect.tableCardsBefore = TableCards();
-        return now - since > 1.0 && ReadCapture(r, &s_Reconnect.before);
-    }, 10.0);
+        return true;
+    });
     run.Then("note the table that goes", [](ClientRun&) {
         s_Old = s_Table.get();
         return true;
@@ -108,7 +104,7 @@ void AddReconnect(ClientRun& run)
         const double now = OlvexEngine::Time::get_time();
         if (since < 0.0)
             since = now;
-        if (now - since < 1.0 || !ReadCapture(r, &s_Reconnect.after))
+        if (now - since < 1.0)
             return false;
         s_Reconnect.newController = true;
         s_Reconnect.tableCardsAfter = TableCards();
@@ -137,8 +133,9 @@ TEST_F(TableTurns, AReconnectedClientRebuildsTheRunningTableAsItWas)
     EXPECT_TRUE(s_Reconnect.ownClockRunning) << "the own turn's clock runs again";
     EXPECT_EQ(s_Reconnect.rebuilt.tableHand, s_Reconnect.rebuilt.serverHand);
     EXPECT_EQ(s_Reconnect.rebuilt.tableWall, s_Reconnect.rebuilt.serverWall);
-    ExpectLikeReference(s_Reconnect.before, "table_turns_before_reconnect.png", "OLVEX_WRITE_TABLE_TURNS_CAPTURE",
-                        kWidth, kHeight, kAboveCentre);
+    for (const std::string& fault : s_Reconnect.tableFaults)
+        ADD_FAILURE() << fault;
+    table_reading::ExpectTableLikeReference(s_Reconnect.before, "table_turns_before_reconnect.png", "OLVEX_WRITE_TABLE_TURNS_CAPTURE");
     // The centre card and the discard row come back in their order (three plays: the own and the
     // first bot's in the row, the second bot's in the centre).
     EXPECT_EQ(s_Reconnect.tableCardsBefore.size(), 3u);
@@ -201,22 +198,23 @@ bool Decode(const std::string& report, TableView* view)
 }
 
 // The own turn with the drawn card in the hand, the centre card and the discard row of the three
-// plays before it: the table at rest, read `seconds` of the game's time after it came.
-bool ViewAtRest(ClientRun& run, double seconds, TableView* view)
+// plays before it: the table at rest (TableReading.h), the own clock `kClockAt` seconds into the
+// turn, read the frame after it was seen so.
+bool ViewAtRest(ClientRun& run, TableView* view)
 {
-    static double since = -1.0;
-    if (!s_Table || !CentreCardLanded() || HandCodes().size() != 26 || TableCards().size() != 3)
+    static int seen = 0;
+    std::string late;
+    if (!s_Table || !CentreCardLanded() || HandCodes().size() != 26 || TableCards().size() != 3 ||
+        !table_reading::CardsAtRest() || !table_reading::MarksGone() ||
+        !table_reading::ClocksAt(*s_Table, kClockAt, &late) || !late.empty())
     {
-        since = -1.0;
+        run.note = late;
+        seen = 0;
         return false;
     }
-    const double now = OlvexEngine::Time::get_time();
-    if (since < 0.0)
-        since = now;
-    if (now - since < seconds || !ReadCapture(run, &view->capture))
+    if (++seen < 2 || !ReadCapture(run, &view->capture))
         return false;
-    BlankOwnClock(run, &view->capture);
-    BlankAround(run, rt::StringToUtf8(s_Table->tableCardRootA->get_name().get()), kCentreHalf, &view->capture);
+    run.CheckLayout("the table at rest");
     view->hand = HandCodes();
     view->tableCards = TableCards();
     view->wall = s_Table->remainingCards;
@@ -230,7 +228,7 @@ void AddTableTaken(ClientRun& run, const char* what)
 {
     run.Then(what, [](ClientRun& r) {
         TableView view;
-        if (!ViewAtRest(r, 1.0, &view))
+        if (!ViewAtRest(r, &view))
             return false;
         r.report = Encode(view);
         s_Table = nullptr;
@@ -317,6 +315,7 @@ protected:
     static void SetUpTestSuite()
     {
         ClientLives lives;
+        lives.screen = kLandscapeScreen;
         if (!lives.Start(
                 [](gs::ScriptConfig& config) {
                     config.round.seed = kSeed;
@@ -364,11 +363,11 @@ TEST_F(TableRestart, AClientStartedAnewRebuildsTheRunningTableAsTheOneBeforeLeft
     EXPECT_EQ(after.tableCards, before.tableCards);
     EXPECT_EQ(after.gameStatus, 102);
     EXPECT_TRUE(after.ownClockRunning) << "the own turn's clock runs again";
-    ExpectLikeReference(before.capture, "table_restart_before.png", "OLVEX_WRITE_TABLE_RESTART_CAPTURE", kWidth, kHeight);
-    // Above the own seat the two tables look alike. Below it they differ by nature: the rebuilt
-    // hand sorts the drawn card into its column and has no card raised, so no play button shows
-    // (the first life's stays from its play, as table D leaves it).
-    EXPECT_LE(WorstDifferenceInRows(after.capture, before.capture, kAboveOwnSeat, kHeight), 8);
+    table_reading::ExpectTableLikeReference(before.capture, "table_restart_before.png", "OLVEX_WRITE_TABLE_RESTART_CAPTURE");
+    // Above the own hand the two tables look alike. There they differ by nature: the rebuilt hand
+    // sorts the drawn card into its column and has no card raised, so no play button shows (the
+    // first life's stays from its play, as table D leaves it).
+    EXPECT_EQ(table_reading::TableFramesDiffer(after.capture, before.capture, kAboveOwnHand), "");
 }
 } // namespace
 
