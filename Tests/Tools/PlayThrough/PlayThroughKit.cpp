@@ -870,8 +870,10 @@ void ThenStartupDone(ClientRun& run)
 {
     run.ThenWaitForObject(ContentNames::kLoginButton, 10.0);
     run.Then("the start-up is done", [](ClientRun&) {
+        // Done: every step, and the bar full and gone.
         rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
-        return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
+        return !startup || (startup->finishedSteps >= StartupCheckScreen::kSteps &&
+                            !startup->get_gameObject()->get_activeSelf());
     }, 20.0);
 }
 

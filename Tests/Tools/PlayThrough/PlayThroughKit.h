@@ -274,8 +274,9 @@ rt::Ref<TableController> TableOf(char letter);
 // columns; `keep` gets the controller; then the frame info and ready requests go out.
 void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
                          std::function<void(TableController*)> keep);
-// The start-up scene's login button up and every step of its start-up check done (its last steps
-// need the login panel, the version check, and would open its failure panel were it gone).
+// The start-up scene's login button up and every step of its start-up check done, its bar gone
+// (its last steps need the login panel, the version check, and would open its failure panel were
+// it gone).
 void ThenStartupDone(ClientRun& run);
 // The player's own logon: once the start-up is done, a finger types the account and the password
 // into the login panel's boxes through the shell's keyboard and taps the login button.

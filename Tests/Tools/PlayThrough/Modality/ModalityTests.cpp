@@ -2,15 +2,18 @@
 // confirm or wait box is up, what a finger at the centre of a widget behind it (the form's field,
 // the panel's switch and close button, a lobby button) would reach is the box; a tap on the panel's
 // close button there leaves the panel open. The register form's own message box stands above the
-// form's fields. Two boxes asked for at once come one after the other: the second shows when the
+// form's fields (and the start-up's bar and the start scene's square are gone by then). Two boxes
+// asked for at once come one after the other: the second shows when the
 // first is answered. The register form with its message and the settings with the first of two
 // boxes match their reference captures.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,7 @@ struct Observed
     // A confirm box, then a message behind it.
     std::string messageWhileConfirm = "(not read)", messageAfterConfirm = "(not read)";
     Capture form, queued;
+    float squareScale = -1.0f;
 };
 Observed s_Seen;
 
@@ -118,6 +122,14 @@ protected:
             ThenBox(run, C::kMessageBoxName, false);
             run.ThenTap(C::kBoxCloseButton);
             run.Then("the form closes", [](ClientRun&) { return Panels() && !Panels()->TopPanel(); });
+            // The start scene's sliding square is the first seconds' show: by then it is gone.
+            run.Then("the start square goes", [](ClientRun&) {
+                rt::Ref<OlvexEngine::GameObject> square = NamedObject("StartSlider");
+                if (!square || OlvexEngine::Time::get_time() < kStartSceneSliderGone + 0.5f)
+                    return false;
+                s_Seen.squareScale = square->get_transform()->get_localScale().x;
+                return true;
+            }, 10.0);
 
             ThenLogInToLobby(run, "player", "secret");
             run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 5.0);
@@ -236,7 +248,10 @@ TEST_F(Modality, AFingerBehindABoxReachesTheBox)
 TEST_F(Modality, TheRegisterFormsMessageStandsAboveTheForm)
 {
     EXPECT_EQ(s_Seen.formBox, "Please enter an account.");
-    ExpectLikeReference(s_Seen.form, "modality_register_message.png", "OLVEX_WRITE_MODALITY_FORM_CAPTURE", 1136, 640);
+    // The top rows are left out: the start scene's square slides there on the scene's own clock.
+    ExpectLikeReference(s_Seen.form, "modality_register_message.png", "OLVEX_WRITE_MODALITY_FORM_CAPTURE", 1136, 640,
+                        0, 564);
+    EXPECT_EQ(s_Seen.squareScale, 0.0f) << "the start scene's square stays over the login";
 }
 
 TEST_F(Modality, TwoBoxesAtOnceComeOneAfterTheOther)
