@@ -228,7 +228,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         pump = std::make_unique<DisplayLink>([&, size = pixels.size](DisplayLink&) {
             if (!touches && controller.GetWindow() != nullptr)
                 touches = std::make_unique<SdlTouchSource>(*controller.GetWindow(), size);
-            if (!window.Pump(touches.get(), KeyboardHandleSdlEvent))
+            if (!window.Pump(touches.get(), ShellHandleSdlKeyEvent))
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);

@@ -255,7 +255,10 @@ void KeyboardDelegate::DeleteBackward()
 void KeyboardDelegate::StartReorientation()
 {
     KeyboardDelegate* keyboard = g_Instance;
-    if (keyboard == nullptr || !keyboard->m_Active)
+    // Only an editor on screen comes back after the turn: one the engine closed stays closed, also
+    // before the system reports its keyboard gone.
+    if (keyboard == nullptr || !keyboard->m_Active || keyboard->m_InputView == nullptr ||
+        !keyboard->m_InputView->firstResponder)
         return;
     keyboard->HideUI();
     keyboard->m_Rotating = true;

@@ -1,9 +1,11 @@
 #include "Classes/Keyboard/SdlKeyboardInput.h"
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Olvex/EngineEntry.h"
 
 #include <SDL.h>
 
+#include <cctype>
 #include <string>
 
 bool KeyboardHandleSdlEvent(const SDL_Event& event)
@@ -40,4 +42,30 @@ bool KeyboardHandleSdlEvent(const SDL_Event& event)
     case SDLK_ESCAPE: keyboard->TextInputCancel(); return true;
     default: return false;
     }
+}
+
+bool ShellHandleSdlKeyEvent(const SDL_Event& event)
+{
+    if (KeyboardHandleSdlEvent(event))
+        return true;
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return false;
+    std::string name = SDL_GetKeyName(event.key.keysym.sym);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int code = AppShellKeyCodeForName(name.c_str());
+    if (code == 0)
+        return false;
+    // A held key's repeats are no new presses.
+    if (event.type == SDL_KEYUP || event.key.repeat == 0)
+        AppShellSetJoystickKey(code, event.type == SDL_KEYDOWN);
+    return true;
+}
+
+bool ShellDeliverSdlKey(const char* keyName, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.sym = SDL_GetKeyFromName(keyName);
+    return event.key.keysym.sym != SDLK_UNKNOWN && ShellHandleSdlKeyEvent(event);
 }

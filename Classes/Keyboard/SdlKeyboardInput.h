@@ -1,9 +1,20 @@
 #pragma once
 // The desktop window's keyboard as the system keyboard: while a keyboard is up, typed text goes
 // to its editor, Backspace deletes the character before the end, Return finishes the editing
-// (Shift+Return breaks a text view's line) and Escape cancels. Main thread only.
+// (Shift+Return breaks a text view's line) and Escape cancels. Any other key is the engine's key
+// of that name, as a hardware keyboard's (Escape backs out of the game's panels). Main thread
+// only.
 
 union SDL_Event;
 
 // True when the event was keyboard input for an open keyboard.
 bool KeyboardHandleSdlEvent(const SDL_Event& event);
+
+// The window's key events: the open keyboard's first (KeyboardHandleSdlEvent), else a key going
+// down or up is the engine's key of its name (the name SDL gives it, in lower case). True when
+// the event was one or the other.
+bool ShellHandleSdlKeyEvent(const SDL_Event& event);
+// The window's event for the key of that SDL name going down or up, handed to
+// ShellHandleSdlKeyEvent as the window would (for drivers of the client, such as tests); false
+// for a name SDL does not know or a key nothing took.
+bool ShellDeliverSdlKey(const char* keyName, bool down);

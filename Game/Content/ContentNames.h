@@ -517,6 +517,8 @@ inline constexpr const char* kShopTabButtons[kShopTabCount] = {"RechargeTab", "C
 // it wakes) and the wait mask the payment panels show while a purchase is under way.
 inline constexpr const char* kPayObject = "PayObject";
 inline constexpr const char* kPayMask = "PayMask";
+// The payment mask's own way out.
+inline constexpr const char* kPayMaskCancelButton = "CancelWaitButton";
 // The buttons of the shop's panels and rows that tests and play-throughs reach by name.
 inline constexpr const char* kShopBuyButton = "BuyButton";           // the prop purchase panel's
 inline constexpr const char* kStoreBuyButton = "StoreBuyButton"; // the store payment panel's

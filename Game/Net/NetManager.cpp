@@ -235,6 +235,18 @@ void NetManager::ShowNetworkLost()
 void NetManager::ReloadLobby()
 {
     Engine().Log("reload the lobby");
-    Disconnect();
-    Engine().LoadLevel(kLobbyScene);
+    ReturnToLogin();
+}
+
+void NetManager::ReturnToLogin()
+{
+    if (rt::Ref<NetManager> net = get_Instance(); OlvexEngine::Object::op_Implicit(net.get()))
+        net->Disconnect();
+    for (const char* name : ContentNames::kLoginPersistentObjects)
+        if (rt::Ref<OlvexEngine::GameObject> kept = OlvexEngine::GameObject::Find(rt::NewStringUtf8(name));
+            OlvexEngine::Object::op_Implicit(kept.get()))
+            OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(kept.get()));
+    GameGlobals::SignedThisRun = false;
+    GameGlobals::MemberFlag = false;
+    Engine().LoadLevel(kLoginScene);
 }

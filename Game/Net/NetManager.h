@@ -45,7 +45,13 @@ public:
     void MarkAlive();
     void OnHeartbeatReply();
     void ShowNetworkLost();
+    // The network-lost box's Reload: the session ends and the player logs on anew (ReturnToLogin);
+    // the lobby of a session whose server went away would show its old state with dead buttons.
     void ReloadLobby();
+    // Ends the session for a new logon: the connection dropped, the session's kept screens (the
+    // login's persistent objects) destroyed, its run flags reset and the login scene loaded, where
+    // a saved account may log on by itself.
+    static void ReturnToLogin();
 
     void Connect(rt::Ref<rt::String> host, int32_t port);
     void ConnectDefault();
@@ -65,6 +71,7 @@ public:
 
     // Configuration texts.
     static inline const char* kLobbyScene = ContentNames::kLobbyScene;
+    static inline const char* kLoginScene = ContentNames::kLoginScene;
     static inline const char* kNoInternetText = "The network is not available.";
     static inline const char* kDisconnectedText = "The connection to the server was lost.";
     static inline const char* kButtonCaption = "OK";

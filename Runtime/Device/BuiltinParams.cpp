@@ -182,6 +182,25 @@ bool IsBuiltinPerDrawMatrix(const char* name, int* index) { return Find(kPerDraw
 bool IsBuiltinVector(const char* name, int* index) { return Find(kVectorTable, name, index); }
 bool IsBuiltinMatrix(const char* name, int* index) { return Find(kMatrixTable, name, index); }
 bool IsBuiltinTexture(const char* name, int* index) { return Find(kTextureTable, name, index); }
+int BuiltinVectorSlot(const char* name)
+{
+    int index = -1;
+    return IsBuiltinVector(name, &index) ? index : -1;
+}
+
+int BuiltinMatrixSlot(const char* name)
+{
+    int index = -1;
+    return IsBuiltinMatrix(name, &index) ? index : -1;
+}
+
+void SetBuiltinVector(BuiltinParamValues& values, const char* name, float x, float y, float z, float w)
+{
+    const int slot = BuiltinVectorSlot(name);
+    if (slot >= 0)
+        values.Vector(slot) = BuiltinVector{x, y, z, w};
+}
+
 const char* BuiltinPerDrawMatrixName(int index) { return NameAt(kPerDrawMatrixTable, index); }
 const char* BuiltinMatrixName(int index) { return NameAt(kMatrixTable, index); }
 const char* BuiltinVectorName(int index) { return NameAt(kVectorTable, index); }

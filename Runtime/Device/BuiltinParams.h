@@ -54,6 +54,12 @@ bool IsBuiltinPerDrawMatrix(const char* name, int* index);
 bool IsBuiltinVector(const char* name, int* index);
 bool IsBuiltinMatrix(const char* name, int* index);
 bool IsBuiltinTexture(const char* name, int* index);
+// The index of a built-in vector or matrix by name; -1 when it is none.
+int BuiltinVectorSlot(const char* name);
+int BuiltinMatrixSlot(const char* name);
+struct BuiltinParamValues;
+// Writes a built-in vector by name (nothing for a name that is none).
+void SetBuiltinVector(BuiltinParamValues& values, const char* name, float x, float y, float z, float w);
 // The primary name at an index; null outside the table.
 const char* BuiltinPerDrawMatrixName(int index);
 const char* BuiltinMatrixName(int index);

@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
@@ -78,6 +79,7 @@ void PublishRenderingClasses()
 {
     PublishGraphicsSettingsClass();
     PublishQualitySettingsClass();
+    PublishRenderSettingsClass();
     PublishClassCallbacks(kClassID_Texture, nullptr, sizeof(Texture), &InitializeTextureClass, nullptr,
                           &CleanupTextureClass);
     PublishClassCallbacks(kClassID_Texture2D, &ProduceObject<Texture2D>, sizeof(Texture2D), nullptr, nullptr, nullptr);

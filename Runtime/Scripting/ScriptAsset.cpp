@@ -61,7 +61,7 @@ void ScriptAsset::Init(const std::string& text, const std::string& className, co
     m_Namespace = namespaze;
     m_AssemblyName = assemblyName;
     m_IsEditorScript = isEditorScript;
-    m_PropertiesHash = StoredHash128{};
+    m_PropertiesHash = Hash128{};
     if (ScriptingManager* manager = ScriptingManagerInstancePtr())
         manager->AddScript(this);
 }

@@ -81,7 +81,7 @@ public:
     }
 
     int32_t m_ExecutionOrder = 0;
-    StoredHash128 m_PropertiesHash{};
+    Hash128 m_PropertiesHash{};
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;

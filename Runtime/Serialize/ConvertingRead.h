@@ -126,7 +126,7 @@ public:
             typeName = "vector";
         else if constexpr (kIsPPtr<T>)
         {
-            pptrName = PPtrTypeName(IsPPtr<T>::Target::kClassID);
+            pptrName = PPtrTypeNameOf<typename IsPPtr<T>::Target>();
             typeName = pptrName.c_str();
         }
         else

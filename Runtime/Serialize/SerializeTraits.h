@@ -98,6 +98,17 @@ inline constexpr bool kIsPPtr = IsPPtr<T>::value;
 
 // The type name of a reference field, "PPtr<ClassName>", from the class registry.
 std::string PPtrTypeName(int classID);
+// The same for a reference's target class: a target that names its stored class itself
+// (kStoredClassName, for a class of a later area or one this build never registers) gives that
+// name, any other is looked up by its class id.
+template <class Target>
+std::string PPtrTypeNameOf()
+{
+    if constexpr (requires { Target::kStoredClassName; })
+        return std::string("PPtr<") + Target::kStoredClassName + ">";
+    else
+        return PPtrTypeName(Target::kClassID);
+}
 
 inline void ByteSwapValue(void* value, size_t size)
 {

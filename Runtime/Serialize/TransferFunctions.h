@@ -92,7 +92,7 @@ public:
         }
         else if constexpr (kIsPPtr<T>)
         {
-            const std::string typeName = PPtrTypeName(IsPPtr<T>::Target::kClassID);
+            const std::string typeName = PPtrTypeNameOf<typename IsPPtr<T>::Target>();
             BeginField(name, typeName.c_str(), &value, metaFlags);
             BeginField("m_FileID", "int", nullptr, 1);
             SetCurrentByteSize(4);

@@ -25,22 +25,6 @@
 #include <type_traits>
 #include <vector>
 
-// A 128-bit hash as stored: sixteen UInt8 fields "bytes[0]" to "bytes[15]".
-struct StoredHash128 : Hash128
-{
-    static const char* GetTypeString() { return "Hash128"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
-                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(bytes[i], kNames[i]);
-    }
-};
-
 class BuildSettings : public GlobalGameManager
 {
 public:
@@ -98,8 +82,8 @@ public:
     bool usesOnMouseEvents = true;
     bool hasClusterRendering = false;
     std::string m_Version = kDefaultVersion;
-    StoredMap<StoredPair<int32_t, StoredHash128>> runtimeClassHashes;
-    StoredMap<StoredPair<StoredHash128, StoredHash128>> scriptHashes;
+    StoredMap<StoredPair<int32_t, Hash128>> runtimeClassHashes;
+    StoredMap<StoredPair<Hash128, Hash128>> scriptHashes;
     std::vector<int32_t> m_GraphicsAPIs; // 8 OpenGL ES 2.0, 11 OpenGL ES 3, 16 Metal; preferred first
 
     // Derived when loaded.

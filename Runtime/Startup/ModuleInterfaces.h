@@ -91,10 +91,15 @@ public:
     }
 };
 
+// The real-time GI runtime as the lightmap settings reach it.
 class IEnlighten
 {
 public:
     virtual ~IEnlighten() = default;
+    // A scene's objects are in: its GI systems can be set up.
+    virtual void SceneLoaded(int sceneHandle) { (void)sceneHandle; }
+    // Loads the GI data of a path; an empty path reloads what the remaining scenes hold.
+    virtual void LoadGIData(const char* path) { (void)path; }
 };
 
 struct ObjectGUIState;

@@ -128,6 +128,15 @@ TEST_F(KeyboardTest, RotationTakesAnOpenEditorDownAndBringsItBack)
     KeyboardDelegate::StartReorientation();
     KeyboardDelegate::FinishReorientation();
     EXPECT_FALSE(Keyboard().TextField().firstResponder); // a closed one stays closed
+
+    // Closed by the engine with no word from the system yet (the desktop window sends none): a
+    // turn of the screen does not bring it back.
+    Open(0, "u");
+    ShellKeyboardShow();
+    ShellKeyboardHide();
+    KeyboardDelegate::StartReorientation();
+    KeyboardDelegate::FinishReorientation();
+    EXPECT_FALSE(Keyboard().TextField().firstResponder);
 }
 
 TEST_F(KeyboardTest, ScriptsKeyboardComesUpOnTheNextFrameAndReadsNothingOnceDestroyed)

@@ -1,8 +1,11 @@
 // The desktop window's keys as the system keyboard: text, delete, return and escape reach an open
-// keyboard's editor, and nothing reaches a keyboard that is not up.
+// keyboard's editor, and nothing reaches a keyboard that is not up; the keys the keyboard does not
+// take are the engine's keys of their names.
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Keyboard/SdlKeyboardInput.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/InputManager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -30,10 +33,10 @@ protected:
         std::strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
         return event;
     }
-    static SDL_Event Key(SDL_Keycode key, uint16_t mod = KMOD_NONE)
+    static SDL_Event Key(SDL_Keycode key, uint16_t mod = KMOD_NONE, uint32_t type = SDL_KEYDOWN)
     {
         SDL_Event event{};
-        event.type = SDL_KEYDOWN;
+        event.type = type;
         event.key.keysym.sym = key;
         event.key.keysym.mod = mod;
         return event;
@@ -105,4 +108,38 @@ TEST_F(SdlKeyboardInputTest, KeysReachNoKeyboardThatIsNotUp)
         EXPECT_FALSE(KeyboardHandleSdlEvent(event));
     EXPECT_FALSE(ShellKeyboardWasCanceled());
     EXPECT_EQ(ShellKeyboardGetText(), "kept");
+}
+
+TEST_F(SdlKeyboardInputTest, KeysTheKeyboardDoesNotTakeAreTheEnginesKeysOfTheirNames)
+{
+    InputManager input(0, kCreateObjectDefault);
+    SetGameManagerAt(1, &input);
+    const int escape = KeyNameToCode("escape");
+    EXPECT_TRUE(ShellHandleSdlKeyEvent(Key(SDLK_ESCAPE)));
+    EXPECT_TRUE(input.GetKeyDown(escape));
+    input.EndFrame();
+    SDL_Event repeat = Key(SDLK_ESCAPE);
+    repeat.key.repeat = 1;
+    EXPECT_TRUE(ShellHandleSdlKeyEvent(repeat));
+    EXPECT_FALSE(input.GetKeyDown(escape)) << "a held key's repeat is no new press";
+    EXPECT_TRUE(ShellHandleSdlKeyEvent(Key(SDLK_ESCAPE, KMOD_NONE, SDL_KEYUP)));
+    EXPECT_TRUE(input.GetKeyUp(escape));
+    EXPECT_TRUE(ShellHandleSdlKeyEvent(Key(SDLK_F1)));
+    EXPECT_TRUE(input.GetKeyDown(KeyNameToCode("f1")));
+    EXPECT_FALSE(ShellHandleSdlKeyEvent(Text("x"))) << "text without a keyboard is no key";
+    input.EndFrame();
+    // By name, as a driver of the client hands the window's events in.
+    EXPECT_TRUE(ShellDeliverSdlKey("Escape", true));
+    EXPECT_TRUE(input.GetKeyDown(escape));
+    EXPECT_TRUE(ShellDeliverSdlKey("Escape", false));
+    EXPECT_TRUE(input.GetKeyUp(escape));
+    EXPECT_FALSE(ShellDeliverSdlKey("no such key", true));
+    input.EndFrame();
+
+    // With a keyboard up, Escape cancels its editing and stays the keyboard's.
+    Open("name");
+    EXPECT_TRUE(ShellHandleSdlKeyEvent(Key(SDLK_ESCAPE)));
+    EXPECT_TRUE(ShellKeyboardWasCanceled());
+    EXPECT_FALSE(input.GetKeyDown(escape));
+    SetGameManagerAt(1, nullptr);
 }

@@ -26,6 +26,7 @@ OLVEX_EMBEDDED_SHADER(Internal_GUITexture)
 OLVEX_EMBEDDED_SHADER(Internal_GUITextureClip)
 OLVEX_EMBEDDED_SHADER(Internal_GUITextureClipText)
 OLVEX_EMBEDDED_SHADER(Sprites_Default)
+OLVEX_EMBEDDED_SHADER(Lit_Diffuse)
 #undef OLVEX_EMBEDDED_SHADER
 
 namespace
@@ -223,6 +224,13 @@ const std::vector<ShippedShader>& BuiltinShaders()
          true},
     };
     return shaders;
+}
+
+const ShippedShader& LitDiffuseShader()
+{
+    static const ShippedShader shader = {"Assets/Shaders/Lit-Diffuse.shader", kLitDiffuseShaderName, 0,
+                                         Text(kShader_Lit_Diffuse, kShader_Lit_Diffuse_size), false};
+    return shader;
 }
 
 const std::vector<ShippedShader>& UIShaders()

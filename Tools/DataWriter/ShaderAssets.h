@@ -32,6 +32,11 @@ inline constexpr const char* kSpriteShaderName = "Sprites/Default";
 // (10753).
 const std::vector<ShippedShader>& BuiltinShaders();
 
+// The lit surface shader of the table scenes' 3D objects (the felt): forward base, additive and
+// vertex-lit passes. It goes into the scene file that uses it.
+inline constexpr const char* kLitDiffuseShaderName = "Lit/Diffuse";
+const ShippedShader& LitDiffuseShader();
+
 // The toolkit's shaders: for each base of kUIShaderBaseNames (default, text, premultiplied, packed
 // text), the plain form, the variants for 1 to 4 clip regions, the soft-clip form and the
 // mask-texture form.

@@ -47,6 +47,32 @@ Texture2D* MakeTexture2DFromImage(const char* name, const uint8_t* bytes, size_t
     return texture;
 }
 
+Texture2D* MakeTexture2DFromPixels(const char* name, int width, int height, const std::vector<uint32_t>& rgba,
+                                   const TextureAssetOptions& options, std::string* error)
+{
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height))
+    {
+        *error = std::string("the pixels of ") + name + " do not fill its size";
+        return nullptr;
+    }
+    Texture2D* texture = NewEngineObject<Texture2D>(4, kMemTexture);
+    if (!texture->InitTexture(width, height, kTexFormatRGBA32, options.mipMaps ? kTextureCreateMipMaps : 0, 1, -1,
+                              nullptr))
+    {
+        *error = std::string("the texture ") + name + " was not made";
+        DestroyObjectNow(texture);
+        return nullptr;
+    }
+    std::vector<PackedColor32> colors(rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i)
+        colors[i].SetWord(rgba[i]);
+    texture->SetPixels32(0, colors.data(), static_cast<int>(colors.size()));
+    if (options.mipMaps)
+        texture->RebuildMipMaps();
+    ApplyOptions(*texture, name, options);
+    return texture;
+}
+
 Texture2D* MakeTexture2DFromImageFile(const char* name, const std::string& path, const TextureAssetOptions& options,
                                       std::string* error)
 {

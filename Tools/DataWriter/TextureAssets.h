@@ -26,6 +26,9 @@ Texture2D* MakeTexture2DFromImage(const char* name, const uint8_t* bytes, size_t
                                   const TextureAssetOptions& options, std::string* error);
 Texture2D* MakeTexture2DFromImageFile(const char* name, const std::string& path, const TextureAssetOptions& options,
                                       std::string* error);
+// A texture of the given RGBA pixels (width x height, bottom row first), as code makes one.
+Texture2D* MakeTexture2DFromPixels(const char* name, int width, int height, const std::vector<uint32_t>& rgba,
+                                   const TextureAssetOptions& options, std::string* error);
 // Six faces (+X, -X, +Y, -Y, +Z, -Z) of one square power-of-two size.
 Cubemap* MakeCubemapFromImages(const char* name, const std::vector<std::vector<uint8_t>>& faces,
                                const TextureAssetOptions& options, std::string* error);

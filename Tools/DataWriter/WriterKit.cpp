@@ -179,9 +179,17 @@ WriterKit::~WriterKit()
 {
     if (m_Finished)
         return;
-    // Components before their game objects.
+    // Components before their game objects, then what they refer to.
     for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
         DestroyObjectNow(*it);
+    for (::Object* asset : m_OwnedAssets)
+        DestroyObjectNow(asset);
+}
+
+void WriterKit::OwnAsset(::Object* asset)
+{
+    if (asset != nullptr)
+        m_OwnedAssets.push_back(asset);
 }
 
 GameObject* WriterKit::Object(const std::string& name, GameObject* parent, float x, float y, bool active)
@@ -397,6 +405,13 @@ bool WriterKit::Finish(std::string* error)
         }
     }
     m_Made.clear();
+    for (::Object* asset : m_OwnedAssets)
+        if (m_Builder.AddOwnedObject(asset) == 0 && added)
+        {
+            *error = std::string("the asset ") + asset->GetObjectName() + " was not added";
+            added = false;
+        }
+    m_OwnedAssets.clear();
     return added;
 }
 

@@ -134,8 +134,13 @@ public:
     GameObject* ListGrid(GameObject* parent, const std::string& name, float x, float y, float cellWidth,
                          float cellHeight);
 
+    // An asset the scene objects refer to (a mesh, a material, a shader, a manager of the scene):
+    // handed to the builder after them, since the builder destroys in that order and a renderer
+    // lets go of its mesh when it goes. The kit owns it from here on.
+    void OwnAsset(::Object* asset);
+
     // Hands everything to the builder, game objects before their components and in the order
-    // made. False with `error` set when one was not added.
+    // made, then the assets. False with `error` set when one was not added.
     bool Finish(std::string* error);
 
     // The fonts and atlas the pieces draw with.
@@ -145,5 +150,6 @@ private:
     ObjectFileBuilder& m_Builder;
     WriterKitAssets m_Assets;
     std::vector<::Object*> m_Made;
+    std::vector<::Object*> m_OwnedAssets;
     bool m_Finished = false;
 };

@@ -177,6 +177,8 @@ void OnOffSwitch::Switch()
 void OnOffSwitch::Toggle()
 {
     Switch();
+    // The tapped switch shows its new state at once, not only when its panel opens again.
+    RefreshSprite();
     GameLog::Log(ScreenText(kToggleLine));
     EventDelegate::RunAll(onChange.get());
 }

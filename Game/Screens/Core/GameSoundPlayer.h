@@ -4,8 +4,8 @@
 // folder, under two settings kept in the preferences store: music on/off (off mutes the source by
 // volume; it keeps playing) and effects on/off. A fresh installation has both on.
 // `OnOffSwitch` is the two-state switch of the settings: a knob tween, a state sprite and change
-// callbacks; a click toggles it (callbacks run, the sprite stays), Flip shows a stored setting
-// (the sprite follows, no callbacks).
+// callbacks; a click toggles it (the sprite follows at once, callbacks run), Flip shows a stored
+// setting (the sprite follows, no callbacks).
 // Failures: without a music source the player logs its line and changes nothing (effects still
 // play); a switch without its knob, tween, sprite object or sprite raises NullReferenceException.
 // Threads: main thread only.

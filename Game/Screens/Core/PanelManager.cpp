@@ -91,6 +91,7 @@ OLX_REGISTER(PanelManager, "", rt::kGameImageName)
     c.ctor(&PanelManager::ctor);
     c.method("Awake", &PanelManager::Awake);
     c.method("OnDestroy", &PanelManager::OnDestroy);
+    c.method("Update", &PanelManager::Update);
     c.method("HideWaitingIndicator", &PanelManager::HideWaitingIndicator);
     c.method("OnWaitingTimeout", &PanelManager::OnWaitingTimeout);
     c.method("BackMainView", &PanelManager::BackMainView);
@@ -103,6 +104,8 @@ void PanelManager::ctor()
         (*layers)[i] = rt::New<Layer>();
     currentMainView = 0;
     waitingToken = 0;
+    popupOnTop = false;
+    queuedBoxes = rt::New<Layer>();
 }
 
 rt::Ref<PanelManager> PanelManager::get_Instance()
@@ -168,9 +171,53 @@ void PanelManager::ClearLayer(int32_t index, bool unloadFirst)
         Unload();
 }
 
+void PanelManager::Update()
+{
+    if (Instance.get() == this && OlvexEngine::Input::GetKeyDown(kEscapeKey))
+        CloseTopPanel();
+}
+
+rt::Ref<GameObject> PanelManager::LiveTop(int32_t index)
+{
+    rt::Ref<Layer> layer = GetLayer(index);
+    while (layer->count > 0 && !Alive((*layer->buffer)[layer->count - 1].get()))
+        layer->RemoveAt(layer->count - 1);
+    return layer->count > 0 ? (*layer->buffer)[layer->count - 1] : nullptr;
+}
+
+int32_t PanelManager::OpenPanelCount()
+{
+    return (LiveTop(kPanelLayer) ? 1 : 0) + (LiveTop(kPopupLayer) ? 1 : 0);
+}
+
+bool PanelManager::CloseTopPanel()
+{
+    // A box waits for its answer and the indicator for its request: Escape leaves both alone.
+    for (const char* box : {C::kMessageBoxName, C::kConfirmBoxName, C::kInfoBoxName})
+        if (Alive(FindNamed(C::InstanceName(box)).get()))
+            return false;
+    if (Alive(waitingIndicator.get()))
+        return false;
+    rt::Ref<GameObject> top = TopPanel();
+    if (!top)
+        return false;
+    if (top.get() == LiveTop(kPopupLayer).get())
+        ClosePopupPanel(top);
+    else
+        ClosePanel(top);
+    return true;
+}
+
+rt::Ref<GameObject> PanelManager::TopPanel()
+{
+    rt::Ref<GameObject> panel = LiveTop(kPanelLayer), popup = LiveTop(kPopupLayer);
+    return popup && (popupOnTop || !panel) ? popup : panel;
+}
+
 void PanelManager::OpenPanel(rt::Ref<rt::String> path)
 {
     ClearLayer(kPanelLayer, true);
+    popupOnTop = false;
     rt::Ref<GameObject> root = RequireRoot();
     rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPanelContainerName));
     if (!container)
@@ -181,7 +228,8 @@ void PanelManager::OpenPanel(rt::Ref<rt::String> path)
 
 void PanelManager::ClosePanel(rt::Ref<GameObject> panel)
 {
-    GetLayer(kPanelLayer)->Remove(panel);
+    // The container goes below with every panel in it, whichever object asked.
+    GetLayer(kPanelLayer)->Clear();
     UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel.get()));
     RequireRoot();
     // The container goes with whatever is still in it, also for a panel that was never in it.
@@ -214,19 +262,70 @@ rt::Ref<GameObject> PanelManager::ShowConfirmBox(rt::Ref<rt::String>, rt::Ref<rt
     rt::Ref<GameObject> root = FindUiRoot();
     if (!root)
         return nullptr;
+    const bool pending = AnswerPending();
     rt::Ref<GameObject> box = UITools::InstantiateUnder(root, LoadPrefab(C::kConfirmBoxPrefab));
     rt::Ref<ConfirmBoxPanel> panel = box->GetComponent<ConfirmBoxPanel>();
     panel->SetText(text);
     panel->SetCancelHandler(onCancel);
     panel->SetOkHandler(onOk);
+    QueueIfAnswerPending(box, pending);
     return box;
 }
 
 void PanelManager::CloseOverlayB()
 {
-    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kConfirmBoxName)); Alive(box.get()))
+    rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kConfirmBoxName));
+    // The confirm box the caller means may still wait in the queue, behind a message.
+    rt::Ref<PanelManager> manager = get_Instance();
+    if (!Alive(box.get()) && manager)
+        for (int32_t i = 0; i < manager->queuedBoxes->count && !Alive(box.get()); ++i)
+        {
+            rt::Ref<GameObject> queued = (*manager->queuedBoxes->buffer)[i];
+            if (Alive(queued.get()) && Alive(queued->GetComponent<ConfirmBoxPanel>().get()))
+            {
+                box = queued;
+                manager->queuedBoxes->RemoveAt(i);
+            }
+        }
+    if (Alive(box.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(box.get()));
     Unload();
+}
+
+bool PanelManager::AnswerPending(GameObject* leaving)
+{
+    if (rt::Ref<GameObject> confirm = FindNamed(C::InstanceName(C::kConfirmBoxName));
+        Alive(confirm.get()) && confirm.get() != leaving)
+        return true;
+    rt::Ref<GameObject> message = FindNamed(C::InstanceName(C::kMessageBoxName));
+    if (!Alive(message.get()) || message.get() == leaving)
+        return false;
+    rt::Ref<MessageBoxPanel> panel = message->GetComponent<MessageBoxPanel>();
+    return Alive(panel.get()) && Alive(panel->actionButton.get()) && panel->actionButton->get_activeSelf();
+}
+
+void PanelManager::QueueIfAnswerPending(rt::Ref<GameObject> box, bool pending)
+{
+    if (!pending || !Alive(box.get()))
+        return;
+    box->SetActive(false);
+    queuedBoxes->Add(box);
+}
+
+void PanelManager::ShowNextBox(GameObject* leaving)
+{
+    if (AnswerPending(leaving))
+        return;
+    while (queuedBoxes->count > 0)
+    {
+        rt::Ref<GameObject> next = (*queuedBoxes->buffer)[0];
+        queuedBoxes->RemoveAt(0);
+        if (Alive(next.get()) && next.get() != leaving)
+        {
+            next->SetActive(true);
+            return;
+        }
+    }
 }
 
 rt::Ref<GameObject> PanelManager::ShowMessageBox(rt::Ref<rt::String> ignored, rt::Ref<rt::String> text,
@@ -234,8 +333,11 @@ rt::Ref<GameObject> PanelManager::ShowMessageBox(rt::Ref<rt::String> ignored, rt
                                                  rt::Ref<Handler> onAction)
 {
     // Without a root the box stands at the top of the scene: a report is never dropped.
+    // A box without its button is a notice of state, not a question: it never waits in the queue.
+    const bool pending = showButton && AnswerPending();
     rt::Ref<GameObject> box = UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kMessageBoxPrefab));
     box->GetComponent<MessageBoxPanel>()->Setup(ignored, text, showButton, caption, onAction);
+    QueueIfAnswerPending(box, pending);
     return box;
 }
 
@@ -278,6 +380,7 @@ void PanelManager::BackMainView()
 void PanelManager::OpenPopupPanel(rt::Ref<rt::String> path)
 {
     ClearLayer(kPopupLayer, false);
+    popupOnTop = true;
     rt::Ref<GameObject> root = RequireRoot();
     rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPopupContainerName));
     if (!container)
@@ -288,7 +391,7 @@ void PanelManager::OpenPopupPanel(rt::Ref<rt::String> path)
 
 void PanelManager::ClosePopupPanel(rt::Ref<GameObject> panel)
 {
-    GetLayer(kPopupLayer)->Remove(panel);
+    GetLayer(kPopupLayer)->Clear();
     UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel.get()));
     RequireRoot();
     if (rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPopupContainerName)))
@@ -421,6 +524,8 @@ void MessageBoxPanel::OnDestroy()
             hook->clickHandler = nullptr;
     BridgeActions::Release(heldAction);
     heldAction = -1;
+    if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+        manager->ShowNextBox(get_gameObject().get());
 }
 
 void MessageBoxPanel::OnClose(rt::Ref<GameObject>)
@@ -482,6 +587,8 @@ void ConfirmBoxPanel::OnDestroy()
     BridgeActions::Release(heldOk);
     BridgeActions::Release(heldCancel);
     heldOk = heldCancel = -1;
+    if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+        manager->ShowNextBox(get_gameObject().get());
 }
 
 // ---- [Info box] ----
@@ -547,7 +654,13 @@ void PopupPanel::OnClose(rt::Ref<GameObject>)
     rt::Ref<PanelManager> manager = PanelManager::get_Instance();
     if (!manager)
         rt::ThrowNullReference();
-    manager->ClosePopupPanel(get_gameObject());
+    // A popup the manager opened as its exclusive panel goes as that panel goes, with its container.
+    rt::Ref<OlvexEngine::Transform> parent = get_transform()->get_parent();
+    if (Alive(parent.get()) &&
+        rt::StringToUtf8(parent->get_gameObject()->get_name().get()) == C::InstanceName(C::kPanelContainerName))
+        manager->ClosePanel(get_gameObject());
+    else
+        manager->ClosePopupPanel(get_gameObject());
 }
 
 // ---- [Bridge] ----

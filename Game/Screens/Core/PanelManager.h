@@ -5,8 +5,12 @@
 // layer (inside the popup container) and the main-view layer (views 0..4 directly under the root).
 // It shows the message, confirm and info boxes, the waiting indicator with its timeout, and hands
 // notices to the ticker. Closing or replacing a layer's content destroys it and unloads unused
-// assets at once: nothing hidden is kept for reuse.
+// assets at once: nothing hidden is kept for reuse. Escape closes the top of the open panel and
+// popup (the one opened last), unless a box or the waiting indicator is up: those are answered.
 //
+// The boxes are modal (their frames take every tap meant for the screen beneath) and come one at a
+// time: a message box with its button or a confirm box shown while another such box waits for its
+// answer is made hidden and queued, and shows when the boxes before it are gone.
 // The boxes: `MessageBoxPanel` (its action button runs the caller's handler, then closes the box),
 // `ConfirmBoxPanel` (OK runs the caller's handler; cancel closes the box unless the caller gave a
 // handler of its own), `InfoBoxPanel` (four lines; its close button closes it with the exclusive
@@ -59,6 +63,13 @@ public:
     rt::Ref<GameObject> uiRoot;
     // The indicator's current wait: a timeout of an earlier indicator finds another number here.
     int32_t waitingToken;
+    // Whether the popup was opened after the panel: with both open, it is the top one.
+    bool popupOnTop;
+    // Boxes waiting for the box shown now to be answered, first come first.
+    rt::Ref<Layer> queuedBoxes;
+
+    // The engine's key code of Escape.
+    static constexpr int32_t kEscapeKey = 27;
 
     static inline rt::Ref<PanelManager> Instance;
 
@@ -68,6 +79,8 @@ public:
     void RegisterInstance();
     void Awake();
     void OnDestroy();
+    // Escape closes the top panel (CloseTopPanel).
+    void Update();
 
     void OpenPanel(rt::Ref<rt::String> path);
     void ClosePanel(rt::Ref<GameObject> panel);
@@ -94,9 +107,25 @@ public:
 
     // The objects of one layer, in the order they were added.
     rt::Ref<Layer> GetLayer(int32_t index) { return (*layers)[index]; }
+    // The open panel and popup that are still there (0 to 2).
+    int32_t OpenPanelCount();
+    // Of the open panel and popup, the one opened last (null with neither).
+    rt::Ref<GameObject> TopPanel();
+    // A message box with its button or a confirm box on screen, other than `leaving`.
+    bool AnswerPending(GameObject* leaving = nullptr);
+    // The first queued box shown, unless a box on screen (other than `leaving`) still waits for
+    // its answer. Every box that goes calls it.
+    void ShowNextBox(GameObject* leaving);
+    // Closes the open popup or panel opened last, as its own close button would; false when none
+    // is open or a message, confirm or info box or the waiting indicator is up.
+    bool CloseTopPanel();
 
 private:
     void ClearLayer(int32_t index, bool unloadFirst);
+    // A box just made: hidden and queued while another waits for its answer.
+    void QueueIfAnswerPending(rt::Ref<GameObject> box, bool pending);
+    // The layer's last object that is still there (destroyed ones are let go), or null.
+    rt::Ref<GameObject> LiveTop(int32_t index);
     rt::Ref<GameObject> RequireRoot();
     rt::Ref<GameObject> RootChild(const std::string& name);
     void PlaceMainView(int32_t view);

@@ -3,6 +3,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Lobby/AccountSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -91,11 +92,5 @@ void SettingsPanel::OnCardStyleSwitch(rt::Ref<GameObject>)
 
 void SettingsPanel::OnLogout(rt::Ref<GameObject>)
 {
-    account::Disconnect();
-    for (const char* name : C::kLoginPersistentObjects)
-        if (rt::Ref<GameObject> kept = GameObject::Find(ScreenText(name)); Alive(kept.get()))
-            UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(kept.get()));
-    Engine().LoadLevel(C::kLoginScene);
-    GameGlobals::SignedThisRun = false;
-    GameGlobals::MemberFlag = false;
+    NetManager::ReturnToLogin();
 }

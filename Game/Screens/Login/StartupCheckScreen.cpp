@@ -89,6 +89,10 @@ void StartupCheckScreen::Update()
     for (int32_t i = 0; i < kSteps; ++i)
         if (!RunStep(i))
             return;
+    // Every step done and the bar full: the bar and its status go, instead of staying under the
+    // login for good.
+    if (!Alive(barWidget.get()) || barWidget->GetWidth() > targetWidth)
+        get_gameObject()->SetActive(false);
 }
 
 bool StartupCheckScreen::RunStep(int32_t index)

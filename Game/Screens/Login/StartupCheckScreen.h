@@ -3,7 +3,8 @@
 // services object each; step 5 also for the client address, step 7 runs the login panel's version
 // check), names on its status label the step it waits for and grows its bar 10 units a frame
 // toward the share of finished steps. If the steps have not all finished 60 s after it started,
-// it opens the failure panel naming the step it was waiting for; once all ten are done the
+// it opens the failure panel naming the step it was waiting for; once all ten are done and the bar
+// has grown full the screen hides itself (its bar and status would stay under the login) and the
 // timeout does nothing.
 // StartupFailurePanel: that panel; its quit button quits the game.
 // Threads: main thread (engine messages).

@@ -35,6 +35,7 @@ OLX_REGISTER(ShopPanel, "", rt::kGameImageName)
     c.field("closeButton", &ShopPanel::closeButton, rt::Public);
     c.field("buyButton", &ShopPanel::buyButton, rt::Public);
     c.field("waitMask", &ShopPanel::waitMask, rt::Public);
+    c.field("waitCancelButton", &ShopPanel::waitCancelButton, rt::Public);
     c.method("Start", &ShopPanel::Start);
 }
 
@@ -45,6 +46,7 @@ OLX_REGISTER(WebPayPanel, "", rt::kGameImageName)
     c.field("payButtonA", &WebPayPanel::payButtonA, rt::Public);
     c.field("payButtonB", &WebPayPanel::payButtonB, rt::Public);
     c.field("waitMask", &WebPayPanel::waitMask, rt::Public);
+    c.field("waitCancelButton", &WebPayPanel::waitCancelButton, rt::Public);
     c.field("orderText", &WebPayPanel::orderText, rt::Private);
     c.field("orderData", &WebPayPanel::orderData, rt::Private);
     c.field("listenerA", &WebPayPanel::listenerA, rt::Private);
@@ -200,6 +202,12 @@ void ShopPanel::Start()
     HookClick(switchButton, rt::Bind(this, &ShopPanel::OnSwitch));
     HookClick(closeButton, rt::Bind(this, &ShopPanel::OnClose));
     HookClick(buyButton, rt::Bind(this, &ShopPanel::OnBuy));
+    HookClick(waitCancelButton, rt::Bind(this, &ShopPanel::OnCancelWait));
+}
+
+void ShopPanel::OnCancelWait(rt::Ref<OlvexEngine::GameObject>)
+{
+    UITools::SetActiveSafe(waitMask, false);
 }
 
 void ShopPanel::OnSwitch(rt::Ref<OlvexEngine::GameObject>)
@@ -239,6 +247,16 @@ void WebPayPanel::Start()
     HookClick(closeButton, rt::Bind(this, &WebPayPanel::OnClose));
     HookClick(payButtonA, rt::Bind(this, &WebPayPanel::OnPayA));
     HookClick(payButtonB, rt::Bind(this, &WebPayPanel::OnPayB));
+    HookClick(waitCancelButton, rt::Bind(this, &WebPayPanel::OnCancelWait));
+}
+
+void WebPayPanel::OnCancelWait(rt::Ref<OlvexEngine::GameObject>)
+{
+    web_screens::StopListening(listenerA);
+    web_screens::StopListening(listenerB);
+    if (rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance(); Alive(runner.get()))
+        runner->CancelCurrent();
+    UITools::SetActiveSafe(waitMask, false);
 }
 
 void WebPayPanel::OnDestroy()
@@ -296,6 +314,8 @@ void WebPayPanel::OnReplyB(rt::Ref<rt::String> reply)
 
 void WebPayPanel::OnReply(rt::Ref<rt::String> reply)
 {
+    // The answer ends the wait, whatever it says.
+    UITools::SetActiveSafe(waitMask, false);
     GameLog::Log(reply);
     try
     {

@@ -11,7 +11,9 @@
 // `ShopPanel` (panel P1) pays the recharge row tapped last through the store, showing the mask
 // while the purchase runs; `WebPayPanel` (P2) asks the web service for an order of kind A or B and
 // keeps its texts. Both panels' switch button closes the panel, then opens P2; the close button
-// closes it. `PayResultReceiver` takes payment results made outside the store (by the fixed success
+// closes it. The mask ends: the web payment's with the answer, whatever it says (a reply that only
+// keeps the order kept it for ever), and both with the mask's own cancel button (the web
+// payment's request is given up with it; a store purchase the store refused brings no outcome). `PayResultReceiver` takes payment results made outside the store (by the fixed success
 // code, compared exactly), messages and texts to show; its upload-photo entry runs a hook the
 // account screens set (unset: nothing).
 //
@@ -78,11 +80,14 @@ public:
     rt::Ref<OlvexEngine::GameObject> closeButton;
     rt::Ref<OlvexEngine::GameObject> buyButton;
     rt::Ref<OlvexEngine::GameObject> waitMask;
+    // The mask's own way out.
+    rt::Ref<OlvexEngine::GameObject> waitCancelButton;
 
     void Start();
     void OnSwitch(rt::Ref<OlvexEngine::GameObject>);
     void OnClose(rt::Ref<OlvexEngine::GameObject>);
     void OnBuy(rt::Ref<OlvexEngine::GameObject>);
+    void OnCancelWait(rt::Ref<OlvexEngine::GameObject>);
 };
 
 class WebPayPanel : public OlvexEngine::ScriptBehaviour
@@ -98,6 +103,8 @@ public:
     rt::Ref<OlvexEngine::GameObject> payButtonA;
     rt::Ref<OlvexEngine::GameObject> payButtonB;
     rt::Ref<OlvexEngine::GameObject> waitMask;
+    // The mask's own way out.
+    rt::Ref<OlvexEngine::GameObject> waitCancelButton;
     // The texts of the last order the web service made (its message and its data).
     rt::Ref<rt::String> orderText;
     rt::Ref<rt::String> orderData;
@@ -111,6 +118,8 @@ public:
     void OnPayB(rt::Ref<OlvexEngine::GameObject>);
     void OnReplyA(rt::Ref<rt::String> reply);
     void OnReplyB(rt::Ref<rt::String> reply);
+    // Gives the order's request up and takes the mask away.
+    void OnCancelWait(rt::Ref<OlvexEngine::GameObject>);
 
 private:
     void Pay(const char* action, rt::Ref<WebResultHandler> handler);

@@ -668,7 +668,20 @@ void UIInput::Start()
         set_value(sys::Str::Replace(storedValue, Str(IT::kInputEscapedLineBreak), Str(u"\n")));
 }
 
-void UIInput::OnDisable() { Cleanup(); }
+void UIInput::OnDisable()
+{
+    Cleanup();
+    // A field that goes (its panel closed, its scene left) while it owns the keyboard takes the
+    // keyboard with it: no keyboard is left up editing nothing, taking the keys meant for the screen.
+    if (get_isSelected())
+    {
+        waitingForKeyboard = false;
+        if (bool(keyboard))
+            keyboard->set_active(false);
+        keyboard = nullptr;
+        selection = nullptr;
+    }
+}
 
 void UIInput::OnSelect(bool isSelected)
 {

@@ -197,7 +197,9 @@ void TwistSolve(const HumanConstant& human, SkeletonPose& local, SkeletonPose& s
     FromAxes(skeleton, local, v, a);
     KeepTwistAxis(skeleton, q0, l[a].q, a);
 
-    NodeRotationToGlobal(skeleton, local, scratch, c, a);
+    // The child keeps its old global rotation, so only the chain above it is redone.
+    if (NodeParent(skeleton, c) != -1)
+        NodeRotationToGlobal(skeleton, local, scratch, NodeParent(skeleton, c), a);
     s[c].q = childGlobal;
     NodeRotationToLocal(skeleton, scratch, local, c, c);
 }
@@ -272,6 +274,8 @@ void HumanIK(const HumanConstant& human, const HumanPose& pose, SkeletonPose& lo
                        local, global);
         }
 
+    // A limb's chain from the hips stays up to date once its position goal has redone it: the
+    // solvers below leave it so, and no other limb's step touches its nodes.
     const int32_t hips = node(kHips);
     for (int k = 0; k < kGoalCount; ++k)
     {
@@ -282,13 +286,15 @@ void HumanIK(const HumanConstant& human, const HumanPose& pose, SkeletonPose& lo
             NodeToGlobal(skeleton, local, global, e, hips);
             const float weight = Clamp01(goal.m_WeightT);
             const float stretch = k >= 2 ? human.m_ArmStretch : human.m_LegStretch;
-            LimbStretch(skeleton, u, m, e, g[e].t + (goal.m_Transform.t - g[e].t) * weight, weight * stretch, local, global);
-            NodeToGlobal(skeleton, local, global, e, u);
+            if (LimbStretch(skeleton, u, m, e, g[e].t + (goal.m_Transform.t - g[e].t) * weight, weight * stretch, local,
+                            global))
+                NodeToGlobal(skeleton, local, global, e, u);
             TwoBoneIK(skeleton, u, m, e, goal.m_Transform, weight, local, global);
         }
         if (goal.m_HintWeight > 0.0f)
         {
-            NodeToGlobal(skeleton, local, global, e, u);
+            if (!(goal.m_WeightT > 0.0f))
+                NodeToGlobal(skeleton, local, global, e, u);
             LimbHint(skeleton, u, m, e, goal.m_HintPosition, Clamp01(goal.m_HintWeight), 0.05f, local, global);
         }
     }
@@ -298,7 +304,8 @@ void HumanIK(const HumanConstant& human, const HumanPose& pose, SkeletonPose& lo
         if (goal.m_WeightR <= 0.0f)
             continue;
         const int32_t e = node(kLimbs[k].end);
-        NodeToGlobal(skeleton, local, global, e, hips);
+        if (!(goal.m_WeightT > 0.0f))
+            NodeToGlobal(skeleton, local, global, e, hips);
         const float4 post = Post(skeleton, e);
         const float4 current = QuatNormalize(QuatMul(g[e].q, post));
         const float4 r = Nlerp(current, goal.m_Transform.q, Clamp01(goal.m_WeightR));
@@ -306,22 +313,23 @@ void HumanIK(const HumanConstant& human, const HumanPose& pose, SkeletonPose& lo
     }
 }
 
-void LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, float4 target, float stretch,
+bool LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, float4 target, float stretch,
                  SkeletonPose& local, SkeletonPose& global)
 {
     (void)skeleton;
     const XForm* g = PoseTransforms(global);
     const float length = Length3(g[middle].t - g[upper].t) + Length3(g[end].t - g[middle].t);
     if (length <= 0.0f || stretch <= 0.0f)
-        return;
+        return false;
     const float ratio = Length3(target - g[upper].t) / length;
     if (!(ratio > 1.0f - stretch))
-        return;
+        return false;
     const float x = Clamp01((ratio - (1.0f - stretch)) / (2.0f * stretch));
     const float factor = 1.0f + stretch * x * x;
     XForm* l = PoseTransforms(local);
     l[middle].t = l[middle].t * factor;
     l[end].t = l[end].t * factor;
+    return true;
 }
 
 void TwoBoneIK(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, const XForm& goal, float weight,
@@ -437,7 +445,8 @@ void TransferEndTwist(const HumanConstant& human, SkeletonPose& local, SkeletonP
         KeepTwistAxis(skeleton, q0, q, m);
         l[m].q = q;
 
-        NodeRotationToGlobal(skeleton, local, scratch, e, m);
+        if (NodeParent(skeleton, e) != -1)
+            NodeRotationToGlobal(skeleton, local, scratch, NodeParent(skeleton, e), m);
         s[e].q = orientation;
         NodeRotationToLocal(skeleton, scratch, local, e, e);
     }

@@ -45,7 +45,8 @@ void HumanIK(const HumanConstant& human, const HumanPose& pose, SkeletonPose& lo
 float4 LookAtRotation(const XForm& bone, float4 eye, float4 frame, float4 axis, float4 target, float weight);
 
 // The nodes' arguments are skeleton nodes: upper, middle and end joint of one limb.
-void LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, float4 target, float stretch,
+// True when it lengthened the limb (its global chain below upper is then out of date).
+bool LimbStretch(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, float4 target, float stretch,
                  SkeletonPose& local, SkeletonPose& global);
 // Leaves the global chain from upper to end up to date.
 void TwoBoneIK(const Skeleton& skeleton, int32_t upper, int32_t middle, int32_t end, const XForm& goal, float weight,

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Serialize/BitField.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Matrix.h"
 
@@ -64,18 +65,6 @@ struct SerializedRectf : Rectf
         transfer.Transfer(y, "y");
         transfer.Transfer(width, "width");
         transfer.Transfer(height, "height");
-    }
-};
-
-// A layer mask as stored: "BitField" holding "m_Bits".
-struct SerializedBitField
-{
-    uint32_t bits = 0xFFFFFFFFu;
-    static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(bits, "m_Bits", 0x400001);
     }
 };
 
@@ -151,8 +140,8 @@ public:
     void SetClearFlags(int flags) { m_ClearFlags = static_cast<uint32_t>(flags); }
     const ColorRGBA& GetBackgroundColor() const { return m_BackGroundColor; }
     void SetBackgroundColor(const ColorRGBA& color) { m_BackGroundColor = color; }
-    int GetCullingMask() const { return static_cast<int>(m_CullingMask.bits); }
-    void SetCullingMask(int mask) { m_CullingMask.bits = static_cast<uint32_t>(mask); }
+    int GetCullingMask() const { return static_cast<int>(m_CullingMask.m_Bits); }
+    void SetCullingMask(int mask) { m_CullingMask.m_Bits = static_cast<uint32_t>(mask); }
     int GetEventMask() const { return m_EventMask; }
     void SetEventMask(int mask) { m_EventMask = mask; }
     // 0: distance sorting decided by the device's hidden-surface removal, 1: sorted by distance,
@@ -277,7 +266,7 @@ private:
     bool m_Orthographic = false;
     float m_OrthographicSize = 5.0f;
     float m_Depth = 0.0f;
-    SerializedBitField m_CullingMask;
+    BitField m_CullingMask;
     int32_t m_RenderingPath = kRenderPathFromSettings;
     PPtr<RenderTextureReference> m_TargetTexture;
     uint32_t m_TargetDisplay = 0;

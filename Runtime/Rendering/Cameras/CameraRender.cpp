@@ -110,13 +110,6 @@ bool IsOblique(Camera& camera)
     return projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f;
 }
 
-void SetBuiltinVector(BuiltinParamValues& values, const char* name, float x, float y, float z, float w)
-{
-    int index = -1;
-    if (IsBuiltinVector(name, &index))
-        values.Vector(index) = BuiltinVector{x, y, z, w};
-}
-
 void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
 {
     if (GameObject* go = camera.GetGameObjectPtr())

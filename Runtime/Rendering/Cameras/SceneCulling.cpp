@@ -55,8 +55,8 @@ CullOutput::CullOutput()
                     dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
                     dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
                     dynamic_array<BaseRenderer*>(kMemTempJobAlloc)},
-      visibleLights(kMemTempAlloc), mainLightFirst(0), directionalLightCount(0), spotLightCount(0),
-      pointLightCount(0), anyShadows(0), lightSpheres(kMemTempAlloc), shadowCasterSets(kMemTempAlloc), cullInput{}, shadowInfo(nullptr), camera(nullptr), culled(0)
+      objectLightHits(kMemTempJobAlloc), objectLightOffsets(kMemTempJobAlloc), objectOffScreenLights(kMemTempJobAlloc),
+      shadowCasterSets(kMemTempAlloc), cullInput{}, shadowInfo(nullptr), camera(nullptr), culled(0)
 {
     static_assert(kRendererKindCount == 11, "one array per renderer kind");
 }
@@ -75,6 +75,7 @@ CullOutput::~CullOutput()
 void CullOutput::WaitForJobs()
 {
     WaitForJobGroup(occlusionJob);
+    WaitForJobGroup(objectLightsJob);
     for (ShadowCasterSet* set : shadowCasterSets)
         WaitForShadowCasterSet(*set);
 }
@@ -154,16 +155,12 @@ void FillCullInput(const CullingParameters& p, RendererRegistry& registry, CullO
 }
 
 // With no light registered (or no lighting code to cull them) the groups stay empty and no
-// shadow caster set is made; otherwise the lighting code's step fills them.
+// renderer gets candidate lights; otherwise the lighting code's step fills them.
 void CullLights(CullOutput& output)
 {
     const LightCullingStep step = GetLightCullingStep();
     if (LightManager::Get().GetLightCount() == 0 || step == nullptr)
-    {
-        output.mainLightFirst = 0;
-        output.anyShadows = 0;
         return;
-    }
     step(output);
 }
 
@@ -215,9 +212,10 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
     output.shadowInfo = nullptr;
 
     output.camera = parameters.camera;
-    output.directionalLightCount = output.spotLightCount = output.pointLightCount = 0;
-    output.visibleLights.clear();
-    output.lightSpheres.clear();
+    output.activeLights.Clear();
+    output.objectLightHits.clear();
+    output.objectLightOffsets.clear();
+    output.objectOffScreenLights.clear();
     FillCullInput(parameters, registry, output);
     PrepareVisibleLists(output, output.cullInput.rendererLists);
     if ((parameters.flags & kCullLights) != 0)
@@ -246,9 +244,6 @@ void CullScene(SceneCullInput& input, const Camera* camera, RendererRegistry& re
         SubmitJobAfter(output.gatherJob, &GatherVisibleRenderers, &output, output.rendererCullingJobs);
     }
 
-    if (input.cullLights)
-        CullLights(output);
-
     WaitForJobGroup(output.rendererCullingJobs);
     EngineEventHooks& hooks = EngineEventHooks::Instance();
     hooks.sceneCulled.Invoke(output.visibleLists, input.rendererLists);
@@ -273,4 +268,8 @@ void CullScene(SceneCullInput& input, const Camera* camera, RendererRegistry& re
         record.renderer->RefreshTransformInfoIfDirty();
         std::memcpy(&record.transform, &record.renderer->GetTransformInfo(), sizeof(TransformInfo));
     }
+
+    // Last: the per-object light lists read the final transforms.
+    if (input.cullLights)
+        CullLights(output);
 }

@@ -5,8 +5,8 @@
 // The camera describes itself in a CullingParameters record (planes, position, layer mask and
 // distances, LOD data, path), so culling needs nothing of the Camera class. CullSceneForCamera
 // runs on the main thread and spreads the per-renderer tests over the job workers; every
-// renderer job is joined before it returns. Shadow-caster jobs may still run afterwards:
-// CullOutput::WaitForJobs joins them.
+// renderer job is joined before it returns. The per-object light-list job and shadow-caster jobs
+// may still run afterwards: CullOutput::WaitForJobs joins them.
 // Failures: a camera culled again from inside its own culling logs "Recursive culling with the
 // same camera is not possible." and leaves the output as it was.
 
@@ -126,8 +126,9 @@ public:
     CullOutput(const CullOutput&) = delete;
     CullOutput& operator=(const CullOutput&) = delete;
 
-    // Joins the jobs that may outlive CullSceneForCamera (shadow casters).
+    // Joins the jobs that may outlive CullSceneForCamera (per-object lights, shadow casters).
     void WaitForJobs();
+    void WaitForObjectLights() { WaitForJobGroup(objectLightsJob); }
 
     JobGroupHandle occlusionJob;
     JobGroupHandle rendererCullingJobs;
@@ -136,15 +137,16 @@ public:
     dynamic_array<VisibleRendererRecord> visibleRenderers;
     dynamic_array<BaseRenderer*> willRenderRenderers;
     dynamic_array<BaseRenderer*> kindRenderers[kRendererKindCount];
-    // Visible lights: directional first, then spot, then point lights, with their counts (empty
-    // while no light is registered, LightManager.h).
-    dynamic_array<VisibleLightRecord> visibleLights;
-    uint8_t mainLightFirst;
-    uint64_t directionalLightCount;
-    uint64_t spotLightCount;
-    uint64_t pointLightCount;
-    uint8_t anyShadows;
-    dynamic_array<Sphere> lightSpheres; // world spheres of the local lights
+    // The culled lights (empty while no light is registered or no lighting culls them,
+    // LightManager.h), and per visible renderer its candidate lights: the hits of renderer i are
+    // objectLightHits[objectLightOffsets[i] .. objectLightOffsets[i + 1]), best first, and
+    // objectOffScreenLights[i] says whether some came from off-screen lights. The job that fills
+    // them may still run after the culling; WaitForObjectLights joins it.
+    ActiveLights activeLights;
+    JobGroupHandle objectLightsJob;
+    dynamic_array<ObjectLightHit> objectLightHits;
+    dynamic_array<int32_t> objectLightOffsets;
+    dynamic_array<uint8_t> objectOffScreenLights;
     dynamic_array<ShadowCasterSet*> shadowCasterSets;
     SceneCullInput cullInput;
     CameraShadowCullInfo* shadowInfo;

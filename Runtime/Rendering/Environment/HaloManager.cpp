@@ -5,7 +5,7 @@ namespace
 HaloManager* s_HaloManager = nullptr;
 }
 
-int32_t HaloManager::AddEntry()
+int32_t HaloManager::AddHalo()
 {
     HaloEntry entry{};
     entry.position = Vector3f(0, 0, 0);
@@ -17,7 +17,7 @@ int32_t HaloManager::AddEntry()
     return entry.id;
 }
 
-void HaloManager::RemoveEntry(int32_t id)
+void HaloManager::RemoveHalo(int32_t id)
 {
     for (size_t i = 0; i < m_Entries.size(); ++i)
         if (m_Entries[i].id == id)
@@ -27,7 +27,7 @@ void HaloManager::RemoveEntry(int32_t id)
         }
 }
 
-void HaloManager::RefreshEntry(int32_t id, PackedColor32 colour, uint32_t layerMask, const Vector3f& position,
+void HaloManager::UpdateHalo(int32_t id, PackedColor32 colour, uint32_t layerMask, const Vector3f& position,
                                float size)
 {
     for (HaloEntry& entry : m_Entries)
@@ -43,7 +43,7 @@ void HaloManager::RefreshEntry(int32_t id, PackedColor32 colour, uint32_t layerM
 
 void HaloManager::RenderRenderable(Camera&)
 {
-    // Nothing to draw: entries come only from lights, and the billboards come with them.
+    // Nothing drawn yet: the billboards come with the lighting's screen effects.
 }
 
 HaloManager* HaloManagerInstance() { return s_HaloManager; }

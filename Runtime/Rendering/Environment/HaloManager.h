@@ -4,11 +4,11 @@
 // "no entry" for an owner). A renderable of the camera registry at queue 3000, created and freed
 // with the registry.
 //
-// Threads: main thread only (lights refresh their entries in their updates, cameras read them
-// while they render); no lock.
-// Not here: the billboards. No light component exists in this player yet, so nothing adds an
-// entry; the lighting code that brings lights also brings the halo drawing (with the built-in
-// "Hidden/Internal-Halo" shader) and replaces the drawing pass below, which draws nothing.
+// Threads: main thread only (lights register and update their entries, cameras read them while
+// they render); no lock.
+// Not here: the billboards. Enabled lights that draw a halo register their entries
+// (Light::SetupHalo); the halo drawing (with the built-in "Hidden/Internal-Halo" shader) comes
+// with the lighting's screen effects and replaces the drawing pass below, which draws nothing.
 
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -32,11 +32,11 @@ public:
     static constexpr int kRenderQueue = 3000;
 
     // A new entry at the origin, opaque black, size 1, layer mask 1; answers its id.
-    int32_t AddEntry();
+    int32_t AddHalo();
     // Keeps the others' order; an id no entry has changes nothing.
-    void RemoveEntry(int32_t id);
+    void RemoveHalo(int32_t id);
     // Overwrites the entry's state (not its id or place); an id no entry has changes nothing.
-    void RefreshEntry(int32_t id, PackedColor32 colour, uint32_t layerMask, const Vector3f& position, float size);
+    void UpdateHalo(int32_t id, PackedColor32 colour, uint32_t layerMask, const Vector3f& position, float size);
     const dynamic_array<HaloEntry>& Entries() const { return m_Entries; }
 
     void RenderRenderable(Camera& camera) override;

@@ -1,12 +1,19 @@
 #pragma once
-// The lights culling sees: the light manager's list of every active light, and the visible-light
-// records one culling makes of them for the render loops.
+// The lights as culling and the render loops see them: the light manager's list of every enabled
+// light on an active object (in the order they were added), a camera's culled lights
+// (`ActiveLight` records in `ActiveLights`), the per-object candidate lights, the light block one
+// object is drawn with (`ForwardLightBlock`), and the hooks through which the lighting area
+// (which links above rendering and owns the light component) fills all of them.
 //
-// The light component and its culling belong to the lighting code, which links above rendering:
-// it adds and removes its lights here and installs the culling step that turns them into
-// visible-light records (SetLightCullingStep). Until it exists no light is registered, so
-// culling finds none and every visible-light list stays empty: nothing is lit.
-// Threads: main thread only.
+// Without the lighting area's hooks no light is culled: every visible-light list stays empty and
+// every object is drawn with the ambient-only light block.
+// Threads: main thread, except that the per-object light-list job reads the records on workers.
+
+#include "Runtime/Device/GfxDeviceTypes.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/SphericalHarmonics.h"
+#include "Runtime/Services/Math/Vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,15 +21,18 @@
 
 class Light;
 class CullOutput;
+class GfxDevice;
 struct ShadowCasterSet;
+struct VisibleRendererRecord;
 
 class LightManager
 {
 public:
     static LightManager& Get();
 
-    // A light joins once; removing a light that is not there does nothing.
+    // Appends the light at the tail; a light already listed moves to the tail.
     void AddLight(Light* light);
+    // Removing a light that is not listed does nothing.
     void RemoveLight(Light* light);
     size_t GetLightCount() const { return m_Lights.size(); }
     const std::vector<Light*>& Lights() const { return m_Lights; }
@@ -31,25 +41,167 @@ private:
     std::vector<Light*> m_Lights;
 };
 
-// One light that touches a camera's view, as the render loops read it.
-struct VisibleLightRecord
+// Light kinds.
+enum LightType
 {
-    Light* light;
-    ShadowCasterSet* shadowCasterSet; // null when the light casts no shadow in this view
-    uint8_t visible;
-    uint8_t lightmapMode; // 0, 1, 2
-    uint32_t cullingMask;
-    uint8_t intersectsNear; // the light's volume crosses the near plane
-    uint8_t intersectsFar;  // ... the far plane
-    float screenRect[4];    // x, y, width, height in viewport units
-    uint8_t hasCookie;
-    int32_t renderMode;
-    int32_t type; // 0 spot, 1 directional, 2 point, 3 area
+    kLightSpot = 0,
+    kLightDirectional = 1,
+    kLightPoint = 2,
+    kLightBakeOnly = 3,
 };
 
-// The lighting code's light culling for one camera (with at least one registered light): fills
-// the output's visible lights, their counts, main-light and any-shadows bytes, light spheres and
-// shadow caster sets. Null until the lighting code installs it.
+// One light that survived a camera's culling.
+struct ActiveLight
+{
+    Light* light;
+    ShadowCasterSet* shadowCasterSet; // null: set by the shadow code, never by culling
+    bool shadows;                     // may cast real-time shadows this frame
+    bool onScreen;                    // has a screen rectangle; may be drawn per pixel
+    int32_t bakeType;                 // 0 real-time, 1 and 2 baked (2 also for bake-only lights)
+    uint32_t cullingMask;
+    bool intersectsNear;
+    bool intersectsFar;
+    AABB bounds;
+    Rectf screenRect; // viewport units (0..1)
+    bool hasCookie;
+    int32_t renderMode; // 0 automatic, 1 important, 2 not important
+    int32_t type;       // LightType
+    int32_t lightIndex; // positional lights: index in the positional culling list
+    Vector3f position;
+    float range;
+    float importance; // intensity x luminance of the colour
+    bool offScreen;   // made from a light just outside the view
+    float fade;       // 1, or the distance fade of an off-screen light
+};
+
+// A camera's culled lights in five consecutive groups: directional (the main light first),
+// on-screen spot, on-screen point, off-screen spot, off-screen point.
+struct ActiveLights
+{
+    ActiveLights();
+    void Clear();
+    size_t Count() const { return lights.size(); }
+
+    dynamic_array<ActiveLight> lights;
+    bool hasMainLight = false;              // lights[0] is the main directional light
+    bool anyDirectionalShadows = false;
+    int32_t directionalCount = 0;
+    int32_t onScreenSpotCount = 0;
+    int32_t onScreenPointCount = 0;
+    int32_t offScreenSpotCount = 0;
+    int32_t offScreenPointCount = 0;
+};
+
+// One light touching one visible renderer: its index in the camera's ActiveLights and its score.
+struct ObjectLightHit
+{
+    int32_t lightIndex;
+    float score;
+};
+static_assert(sizeof(ObjectLightHit) == 8);
+
+// What the forward set-up of one object reads besides its candidates (filled per camera and pass).
+enum ForwardLightFlags : uint8_t
+{
+    kForwardLightmapped = 1,      // the object is lightmapped
+    kForwardVertexLitPass = 2,    // every light goes to the eight vertex lights
+    kForwardNoPixelLights = 4,    // the object's shader has no per-pixel lighting
+    kForwardProbeTetrahedra = 8,  // the light-probe set has tetrahedra
+    kForwardProbePositions = 16,  // the light-probe set has probes
+};
+
+struct ForwardLightSettings
+{
+    uint8_t flags = 0;
+    int32_t pixelLightLimit = 0;
+    SphericalHarmonicsL2 ambientSH;
+};
+
+// The lights one object is drawn with, appended 8-byte aligned to a per-pass byte buffer and
+// followed by its light references: the pixel lights, then the vertex lights.
+struct ForwardLightBlock
+{
+    float sh[SphericalHarmonicsL2::kFloatCount];
+    const ActiveLight* mainLight;
+    int32_t pixelLightCount;
+    int32_t vertexLightCount; // at most 4 for forward passes, 8 for vertex-lit ones
+    float lastPixelLightFade;
+    float lastVertexLightFade;
+
+    const ActiveLight* const* Lights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
+    const ActiveLight* const* VertexLights() const { return Lights() + pixelLightCount; }
+};
+static_assert(sizeof(ForwardLightBlock) == 136 && offsetof(ForwardLightBlock, mainLight) == 112 &&
+              alignof(ForwardLightBlock) == 8);
+
+// The per-pass buffer the light blocks and vertex-lit light lists are appended to. Its storage is
+// 8-byte aligned, so a block (a multiple of 8 bytes) can be read in place at its offset; blocks
+// are addressed by offset, since the storage moves as it grows.
+class LightBlockBuffer
+{
+public:
+    explicit LightBlockBuffer(MemoryLabel label = kMemTempAlloc) : m_Words(label) {}
+    size_t Size() const { return m_Size; }
+    void Reserve(size_t bytes) { m_Words.reserve((bytes + 7) / 8); }
+    void Clear() { m_Size = 0; }
+    // Appends the bytes; answers their offset.
+    size_t Append(const void* data, size_t size);
+    // Room for size bytes at the end (contents unset); answers its offset.
+    size_t Grow(size_t size);
+    uint8_t* At(size_t offset) { return reinterpret_cast<uint8_t*>(m_Words.data()) + offset; }
+    const uint8_t* At(size_t offset) const { return reinterpret_cast<const uint8_t*>(m_Words.data()) + offset; }
+    const ForwardLightBlock& BlockAt(size_t offset) const { return *reinterpret_cast<const ForwardLightBlock*>(At(offset)); }
+
+private:
+    dynamic_array<uint64_t> m_Words;
+    size_t m_Size = 0;
+};
+
+// ---- the lighting area's hooks ----
+
+// The light culling of one camera (with at least one registered light), after its renderers are
+// gathered: fills the output's ActiveLights and starts the per-object light-list job (joined by
+// CullOutput::WaitForJobs). Null until the lighting area installs it.
 using LightCullingStep = void (*)(CullOutput& output);
 void SetLightCullingStep(LightCullingStep step);
 LightCullingStep GetLightCullingStep();
+
+struct LightingHooks
+{
+    // Appends one object's ForwardLightBlock for its candidates (best first).
+    void (*buildForwardLightSet)(LightBlockBuffer& buffer, const ObjectLightHit* candidates, int count,
+                                 const ActiveLights& lights, const VisibleRendererRecord& node,
+                                 bool nodeHasOffScreenLights, const ForwardLightSettings& settings);
+    // Appends a vertex-lit light list: an int32 count n (at most 8), then n ActiveLight references.
+    void (*storeVertexLitLightList)(LightBlockBuffer& buffer, const ActiveLights& lights,
+                                    const ObjectLightHit* candidates, int count);
+    // The light built-ins of a forward base pass, of one additive light, of vertex-lit lights.
+    void (*setupForwardBaseLights)(const ForwardLightBlock& block);
+    void (*setupForwardAddLight)(const ActiveLight& light, float scale);
+    void (*setupVertexLightArrays)(int count, const ActiveLight* const* lights);
+    // The render settings' refresh of every loaded light (cookie, halo, flare), and the scene's
+    // main directional light (null when none).
+    void (*refreshLights)();
+    Light* (*findMainDirectionalLight)(bool onlyVisible);
+    // The light of an instance id (null when it is not a light).
+    Light* (*resolveLight)(int32_t instanceID);
+};
+LightingHooks& GetLightingHooks();
+
+// ---- what the loops call ----
+
+// Appends the object's light block: through the lighting area, else (no lighting) the
+// ambient-only block (the settings' SH, no lights).
+void SetupForwardObjectLights(LightBlockBuffer& buffer, const ObjectLightHit* candidates, int count,
+                              const ActiveLights& lights, const VisibleRendererRecord& node,
+                              bool nodeHasOffScreenLights, const ForwardLightSettings& settings);
+// Appends a vertex-lit object's light list (an empty one without lighting).
+void SetupVertexObjectLights(LightBlockBuffer& buffer, const ActiveLights& lights,
+                             const ObjectLightHit* candidates, int count);
+// The vertex-lit built-ins for `count` lights (nothing without lighting).
+void SetupVertexLights(int count, const ActiveLight* const* lights);
+
+// The additive pass's scissor: the light's screen rectangle in the viewport's pixels (relative:
+// without the viewport's origin). ClearLightScissorRect puts back what was saved before the pass.
+void SetLightScissorRect(const ActiveLight& light, const Rectf& viewport, bool relative, GfxDevice& device);
+void ClearLightScissorRect(bool enabled, const GfxRect& rect, GfxDevice& device);

@@ -102,19 +102,12 @@ Mesh* SkyMesh(InstanceID& id, const char* name, bool (*fill)(Mesh&))
     return mesh;
 }
 
-void WriteVector(BuiltinParamValues& values, const char* name, float x, float y, float z, float w)
-{
-    int index = -1;
-    if (IsBuiltinVector(name, &index))
-        values.Vector(index) = BuiltinVector{x, y, z, w};
-}
-
 // No scene of this player has a sun: the light comes from (0, 0, -1) and is black.
 void SetupSkyboxLighting(GfxDevice& device)
 {
     BuiltinParamValues& values = device.GetBuiltinParamValues();
-    WriteVector(values, "_WorldSpaceLightPos0", 0.0f, 0.0f, -1.0f, 0.0f);
-    WriteVector(values, "_LightColor0", 0.0f, 0.0f, 0.0f, 0.0f);
+    SetBuiltinVector(values, "_WorldSpaceLightPos0", 0.0f, 0.0f, -1.0f, 0.0f);
+    SetBuiltinVector(values, "_LightColor0", 0.0f, 0.0f, 0.0f, 0.0f);
     DrawCallBatcher batcher;
     SetShBuiltins(batcher, ShCoefficientState::Zeros());
 }

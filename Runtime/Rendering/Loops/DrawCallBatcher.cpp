@@ -10,12 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-int BuiltinVectorSlot(const char* name)
-{
-    int index = -1;
-    return IsBuiltinVector(name, &index) ? index : -1;
-}
-
 namespace
 {
 // The slots written per object, looked up by name once (the table is fixed; a lookup made before

@@ -11,6 +11,7 @@
 // pass set-up and draw; pending draws are flushed before any built-in changes, so they are drawn
 // with the values they were queued with.
 
+#include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Matrix.h"
 
@@ -119,5 +120,3 @@ private:
     float m_Last[kShCoefficientCount];
 };
 
-// The built-in vector slot of a device parameter name ("olvex_LODFade"); -1 when unknown.
-int BuiltinVectorSlot(const char* name);

@@ -4,9 +4,10 @@
 // the draw state changes. Extra renderables registered at fixed queues are drawn in queue order
 // between the objects.
 //
-// This player registers no lights yet: every light block is the ambient-only block (the render
-// settings' ambient probe, no main light, no pixel or vertex lights), so additive passes are never
-// drawn and no shadow maps are made; the light block and shadow bookkeeping are kept to that case.
+// Each object's light block comes from the lighting area (LightManager.h): its main light drawn by
+// the base pass with the ambient SH and up to four vertex lights, and one additive draw per pixel
+// light (scissored to the light's screen rectangle). Without lighting every block is ambient only.
+// No shadow maps are made yet: the shadow keywords stay reset.
 
 #include "Runtime/Rendering/Loops/ForwardRenderLoop.h"
 
@@ -19,6 +20,7 @@
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
@@ -36,8 +38,6 @@
 
 namespace
 {
-uint32_t DistanceBucket(float distance) { return std::bit_cast<uint32_t>(distance) >> 24; }
-
 int InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }
 
 // The keys both orders share, which keep equal draw states together: lightmaps, static batch key
@@ -59,6 +59,8 @@ int CompareStateKeys(const RenderObjectEntry& ea, const RenderObjectEntry& eb, c
 }
 } // namespace
 
+uint32_t SortDistanceBucket(float distance) { return std::bit_cast<uint32_t>(distance) >> 24; }
+
 bool OpaqueDistanceSorting(int opaqueSortMode, bool deviceRemovesHiddenSurfaces)
 {
     return opaqueSortMode == 1 || (opaqueSortMode == 0 && !deviceRemovesHiddenSurfaces);
@@ -75,7 +77,7 @@ bool OpaquePassLess(const PassSortContext& context, const PassEntry& a, const Pa
         return firstA;
     if (context.distanceFlag)
     {
-        const uint32_t ba = DistanceBucket(ea.sortDistance), bb = DistanceBucket(eb.sortDistance);
+        const uint32_t ba = SortDistanceBucket(ea.sortDistance), bb = SortDistanceBucket(eb.sortDistance);
         if (ba != bb)
             return ba < bb;
     }
@@ -364,17 +366,6 @@ bool RenderQueueCallbacks::StillRegistered(const Item& item)
 
 namespace
 {
-// The light set-up of an object in a scene without lights: ambient only.
-struct ForwardLightBlock
-{
-    float sh[kShCoefficientCount];
-    const void* mainLight;
-    int32_t pixelLightCount;
-    int32_t vertexLightCount;
-    float lastPixelLightFade;
-    float lastVertexLightFade;
-};
-
 // Only "SHADOWS_OFF" of the shadow keywords stays set.
 void ResetShadowKeywords(ShaderKeywordSet& keywords)
 {
@@ -394,10 +385,12 @@ bool LightBlocksEqual(const ForwardLightBlock* a, const ForwardLightBlock* b)
         return true;
     if (a == nullptr || b == nullptr)
         return false;
-    return a->mainLight == b->mainLight && a->pixelLightCount == b->pixelLightCount &&
-           a->vertexLightCount == b->vertexLightCount &&
-           std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) <= 1e-6f &&
-           std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) <= 1e-6f;
+    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount ||
+        a->vertexLightCount != b->vertexLightCount || std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) > 1e-6f ||
+        std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) > 1e-6f)
+        return false;
+    const int lights = a->pixelLightCount + a->vertexLightCount;
+    return std::equal(a->Lights(), a->Lights() + lights, b->Lights());
 }
 
 struct ForwardDrawState
@@ -412,7 +405,26 @@ bool ForwardStateEqual(const ForwardDrawState& a, const ForwardDrawState& b)
     return ObjectDrawStateEqual(a.object, b.object) && a.pass == b.pass && LightBlocksEqual(a.block, b.block);
 }
 
+bool IsVertexLitKind(int kind)
+{
+    return kind == Tintlore::kLightModeVertex || kind == Tintlore::kLightModeVertexLM ||
+           kind == Tintlore::kLightModeVertexLMRGBM;
+}
 } // namespace
+
+bool ObjectLightCandidates(const CullOutput& cull, const VisibleRendererRecord* record, ObjectLightSlice& out)
+{
+    out = ObjectLightSlice{};
+    const ptrdiff_t index = record - cull.visibleRenderers.data();
+    if (index < 0 || static_cast<size_t>(index) >= cull.visibleRenderers.size() ||
+        cull.objectLightOffsets.size() != cull.visibleRenderers.size() + 1)
+        return false;
+    const int32_t first = cull.objectLightOffsets[index];
+    out.hits = cull.objectLightHits.data() + first;
+    out.count = cull.objectLightOffsets[index + 1] - first;
+    out.offScreen = cull.objectOffScreenLights.size() > static_cast<size_t>(index) && cull.objectOffScreenLights[index] != 0;
+    return true;
+}
 
 void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool separateObjects,
                     bool clearFirst)
@@ -424,24 +436,33 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     const int options = quality != nullptr && quality->GetCurrent().softVegetation ? 1 : 0;
     const bool rgbm = false; // no device of this player reports RGBM lightmaps
 
-    const SphericalHarmonicsL2& ambient = GetRenderSettings().m_ComputedAmbientProbe;
+    // The object-independent part of every object's light set-up. No light-probe set exists in
+    // this player, so the probe bits stay clear.
+    ForwardLightSettings lightSettings;
+    lightSettings.pixelLightLimit = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+    lightSettings.ambientSH = GetRenderSettings().m_ComputedAmbientProbe;
+    CullOutput* cull = context.cullOutput;
+    static const ActiveLights kNoLights;
+    const ActiveLights& activeLights = cull != nullptr ? cull->activeLights : kNoLights;
+    if (cull != nullptr)
+        cull->WaitForObjectLights();
 
     // Per entry: its light block and its accepted passes.
     const int entryCount = static_cast<int>(entries.size());
-    dynamic_array<ForwardLightBlock> blocks(kMemTempAlloc);
-    blocks.resize_uninitialized(entryCount);
+    LightBlockBuffer lightBuffer(kMemTempAlloc);
+    lightBuffer.Reserve(160 * static_cast<size_t>(entryCount));
+    dynamic_array<size_t> blockOffsets(kMemTempAlloc);
+    blockOffsets.resize_uninitialized(entryCount);
     dynamic_array<PassEntry> passes(kMemTempAlloc);
     passes.reserve(entryCount);
     for (int i = 0; i < entryCount; ++i)
     {
         RenderObjectEntry& entry = entries[i];
+        blockOffsets[i] = SIZE_MAX;
         // An index counts only where the lightmap settings hold a lightmap for it: a stored index
         // without one is drawn unlit rather than left out for want of a lightmapped pass.
         const uint16_t staticIndex = static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu);
         const bool lightmapped = staticIndex < 0xFFFEu && LightmapSettingsHoldLightmap(staticIndex);
-        ForwardLightBlock& block = blocks[i];
-        std::memset(&block, 0, sizeof(block));
-        block.lastPixelLightFade = block.lastVertexLightFade = 1.0f;
 
         const Tintlore::RuntimeShader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
         if (runtime == nullptr)
@@ -463,11 +484,18 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         }
         if (subShader >= static_cast<int>(runtime->subShaders.size()))
             continue;
-        // The vertex-lit fallback gets no SH; everything else starts from the ambient.
-        if (!fallback)
-            std::memcpy(block.sh, ambient.sh, sizeof(block.sh));
         const Tintlore::SubShader& sub = *runtime->subShaders[subShader];
-        const bool hasPixelLights = block.pixelLightCount != 0;
+
+        lightSettings.flags = static_cast<uint8_t>((lightmapped ? kForwardLightmapped : 0) |
+                                                   (fallback ? kForwardVertexLitPass : 0) |
+                                                   (!fallback && !sub.hasForwardAdd ? kForwardNoPixelLights : 0));
+        ObjectLightSlice candidates;
+        if (cull != nullptr)
+            ObjectLightCandidates(*cull, entry.visible, candidates);
+        blockOffsets[i] = lightBuffer.Size();
+        SetupForwardObjectLights(lightBuffer, candidates.hits, candidates.count, activeLights, *entry.visible,
+                                 candidates.offScreen, lightSettings);
+        const bool hasPixelLights = lightBuffer.BlockAt(blockOffsets[i]).pixelLightCount != 0;
 
         int accepted = 0;
         for (int j = 0; j < sub.PassCount() && accepted < 2; ++j)
@@ -494,6 +522,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     ResetShadowKeywords(keywords);
     const bool scissorOn = device.IsScissorRectOn();
     const GfxRect scissor = device.ReadScissorRect();
+    SetLightmapDecodeParameters(*globals->sheet);
     device.LoadCameraMatrix(context.worldToCamera);
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     if (clearFirst)
@@ -511,6 +540,8 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     RenderQueueCallbacks callbacks(context);
     sort.Wait();
 
+    const Rectf pixelRect = context.camera->PixelRect();
+    const LightingHooks& lighting = GetLightingHooks();
     ForwardDrawState previous;
     previous.object.lodFade = -1.0f;
     bool havePrevious = false;
@@ -518,7 +549,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     for (const PassEntry& passEntry : passes)
     {
         const RenderObjectEntry& entry = entries[passEntry.entryIndex];
-        const ForwardLightBlock& block = blocks[passEntry.entryIndex];
+        const ForwardLightBlock& block = lightBuffer.BlockAt(blockOffsets[passEntry.entryIndex]);
         BaseRenderer* renderer = entry.visible->renderer;
         callbacks.EnterQueue(entry.queue, batcher);
 
@@ -545,18 +576,51 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         lightmapST.Update(*renderer, entry.staticBatchKey);
         sh.Set(kind == Tintlore::kLightModeForwardBase ? block.sh : ShCoefficientState::Zeros());
 
-        // Additive passes need pixel lights; a light block of this player never has any, so
-        // they were filtered out when the passes were chosen.
+        const int passIndex = static_cast<int>(passEntry.passWord & 0xFFu);
+        const uint16_t staticIndex = static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu);
+        const uint16_t dynamicIndex = static_cast<uint16_t>(entry.lightmapIndices >> 16);
+        if (kind == Tintlore::kLightModeForwardAdd)
+        {
+            // One draw per pixel light; only the last one fades.
+            const ActiveLight* const* pixelLights = block.Lights();
+            for (int p = 0; p < block.pixelLightCount; ++p)
+            {
+                const ActiveLight& light = *pixelLights[p];
+                const float fade = p == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f;
+                if (lighting.setupForwardAddLight != nullptr)
+                    lighting.setupForwardAddLight(light, fade);
+                const bool directional = light.type == kLightDirectional;
+                if (!directional)
+                    SetLightScissorRect(light, pixelRect, false, device);
+                const ChannelBindingMask* added =
+                    entry.material->SetPass(passEntry.pass, globals, entry.shader, passIndex);
+                if (added != nullptr)
+                    batcher.DrawUnbatched(renderer, *entry.visible, entry.subsetIndex, added);
+                if (!directional)
+                    ClearLightScissorRect(scissorOn, scissor, device);
+            }
+            continue;
+        }
         if (changed)
         {
-            const uint16_t staticIndex = static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu);
-            const uint16_t dynamicIndex = static_cast<uint16_t>(entry.lightmapIndices >> 16);
-            if (kind == Tintlore::kLightModeVertex || kind == Tintlore::kLightModeVertexLM ||
-                kind == Tintlore::kLightModeVertexLMRGBM)
+            if (IsVertexLitKind(kind))
+            {
                 device.LoadObjectMatrix(Matrix4x4f().MakeIdentity());
-            SetupLightmaps(staticIndex, dynamicIndex);
-            binding = entry.material->SetPass(passEntry.pass, globals, entry.shader,
-                                              static_cast<int>(passEntry.passWord & 0xFFu));
+                SetupLightmaps(staticIndex, dynamicIndex);
+                SetupVertexLights(block.vertexLightCount, block.VertexLights());
+            }
+            else if (kind == Tintlore::kLightModeForwardBase)
+            {
+                if (lighting.setupForwardBaseLights != nullptr)
+                    lighting.setupForwardBaseLights(block);
+                SetupLightmaps(staticIndex, dynamicIndex);
+            }
+            else
+            {
+                SetupVertexLights(0, nullptr);
+                SetupLightmaps(staticIndex, dynamicIndex);
+            }
+            binding = entry.material->SetPass(passEntry.pass, globals, entry.shader, passIndex);
         }
         if (binding != nullptr)
             batcher.Add(renderer, *entry.visible, entry.subsetIndex, binding);
@@ -565,10 +629,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     }
     batcher.Flush();
     ResetShadowKeywords(keywords);
-    if (scissorOn)
-        device.ApplyScissorRect(scissor);
-    else
-        device.DisableScissorRect();
+    ClearLightScissorRect(scissorOn, scissor, device);
     callbacks.CallUpTo(context.endQueue - 1);
     device.LoadCameraMatrix(context.worldToCamera);
 }

@@ -8,6 +8,7 @@
 // reading the sorted passes.
 
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
@@ -38,6 +39,9 @@ struct PassSortContext
     const RenderObjectEntry* entries;
     bool distanceFlag; // coarse front-to-back buckets in the opaque order
 };
+
+// The coarse front-to-back bucket of a sort distance: the top 8 bits of its bit pattern.
+uint32_t SortDistanceBucket(float distance);
 
 // Whether the orders bucket by distance for a camera's opaque sort mode.
 bool OpaqueDistanceSorting(int opaqueSortMode, bool deviceRemovesHiddenSurfaces);
@@ -101,3 +105,14 @@ private:
 
 // The draw-state key of an entry (no shadows received: bit 16 of the subshader word stays clear).
 ObjectDrawState EntryDrawState(const RenderObjectEntry& entry);
+
+// A visible renderer's candidate lights in the cull output, best first, and whether some came
+// from off-screen lights.
+struct ObjectLightSlice
+{
+    const ObjectLightHit* hits = nullptr;
+    int count = 0;
+    bool offScreen = false;
+};
+// False (an empty slice) when the record is not one of the output's or it has no lists.
+bool ObjectLightCandidates(const CullOutput& cull, const VisibleRendererRecord* record, ObjectLightSlice& out);

@@ -2,6 +2,8 @@
 
 #include "Runtime/Rendering/Loops/DepthPasses.h"
 
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Rendering/Loops/DepthPasses.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -147,7 +150,17 @@ void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput)
 namespace
 {
 StaticLightmapQuery g_StaticLightmapQuery = nullptr;
+LightmapBindingsSource g_LightmapBindings = nullptr;
+
+void SetBuiltinTexture(const char* name, int32_t textureID)
+{
+    int index = -1;
+    if (!HasGfxDevice() || !IsBuiltinTexture(name, &index))
+        return;
+    const TextureID id = static_cast<TextureID>(textureID);
+    CurrentGfxDevice().GetBuiltinParamValues().textures[index].SetTexture(id, kTexDim2D, TextureIdRegistry::Find(id), -1);
 }
+} // namespace
 
 void SetStaticLightmapQuery(StaticLightmapQuery query) { g_StaticLightmapQuery = query; }
 
@@ -155,6 +168,10 @@ bool LightmapSettingsHoldLightmap(uint16_t staticIndex)
 {
     return g_StaticLightmapQuery != nullptr && g_StaticLightmapQuery(staticIndex);
 }
+
+void SetLightmapBindingsSource(LightmapBindingsSource source) { g_LightmapBindings = source; }
+
+const LightmapBindings* CurrentLightmapBindings() { return g_LightmapBindings != nullptr ? g_LightmapBindings() : nullptr; }
 
 void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
 {
@@ -166,17 +183,53 @@ void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
     static const ShaderKeyword dynamicOff = ShaderKeywordMap::Create("DYNAMICLIGHTMAP_OFF");
     static const ShaderKeyword dynamicOn = ShaderKeywordMap::Create("DYNAMICLIGHTMAP_ON");
     ShaderKeywordSet& keywords = GetGlobalShaderState()->keywords;
-    // No lightmap settings exist in this player yet: the directional mode is always "off" and no
-    // lightmap textures are bound.
-    keywords.Disable(dirSeparate);
-    keywords.Disable(dirCombined);
-    keywords.Enable(dirOff);
+    const LightmapBindings* bindings = CurrentLightmapBindings();
     const bool staticOn = staticIndex <= 0xFFFD;
+    const bool dynamicOnNow = dynamicIndex != 0xFFFF;
+
+    ShaderKeyword directional = dirOff;
+    if (bindings != nullptr && (staticOn || dynamicOnNow))
+        directional = bindings->lightmapsMode == 2 ? dirSeparate : bindings->lightmapsMode == 1 ? dirCombined : dirOff;
+    for (ShaderKeyword keyword : {dirOff, dirSeparate, dirCombined})
+        keywords.Disable(keyword);
+    keywords.Enable(directional);
+
     keywords.Enable(staticOn ? lightmapOn : lightmapOff);
     keywords.Disable(staticOn ? lightmapOff : lightmapOn);
-    const bool dynamicOnNow = dynamicIndex != 0xFFFF;
+    if (staticOn && bindings != nullptr)
+    {
+        const LightmapTextureIDs& ids =
+            staticIndex < bindings->lightmapCount ? bindings->lightmaps[staticIndex] : bindings->defaultLightmap;
+        SetBuiltinTexture("olvex_Lightmap", ids.lightmap);
+        SetBuiltinTexture("olvex_LightmapInd", ids.indirectLightmap);
+    }
+
     keywords.Enable(dynamicOnNow ? dynamicOn : dynamicOff);
     keywords.Disable(dynamicOnNow ? dynamicOff : dynamicOn);
+    if (dynamicOnNow && bindings != nullptr)
+    {
+        const RealtimeLightmapTextureIDs& ids =
+            dynamicIndex < bindings->realtimeCount ? bindings->realtime[dynamicIndex] : bindings->defaultRealtime;
+        SetBuiltinTexture("olvex_DynamicLightmap", ids.lightmap);
+        if (bindings->lightmapsMode == 1 || bindings->lightmapsMode == 2)
+            SetBuiltinTexture("olvex_DynamicDirectionality", ids.directionality);
+        if (bindings->lightmapsMode == 2)
+            SetBuiltinTexture("olvex_DynamicNormal", ids.normal);
+    }
+}
+
+void SetLightmapDecodeParameters(Tintlore::PropertySheet& sheet)
+{
+    static const int32_t decodeName = FastPropertyName::IndexOf("olvex_Lightmap_HDR");
+    static const int32_t realtimeName = FastPropertyName::IndexOf("olvex_DynamicLightmap_HDR");
+    const LightmapBindings* bindings = CurrentLightmapBindings();
+    const LightmapBindings defaults;
+    const LightmapBindings& values = bindings != nullptr ? *bindings : defaults;
+    const float decode[4] = {values.decode.x, values.decode.y, values.decode.z, values.decode.w};
+    const float realtime[4] = {values.realtimeDecode.x, values.realtimeDecode.y, values.realtimeDecode.z,
+                               values.realtimeDecode.w};
+    sheet.SetVector(decodeName, decode);
+    sheet.SetVector(realtimeName, realtime);
 }
 
 // ---- dispatch ----

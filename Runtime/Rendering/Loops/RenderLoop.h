@@ -127,14 +127,56 @@ void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput);
 void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool separateObjects,
                     bool clearFirst);
 
+// The lightmap texture ids the lightmap settings publish for the render loops: one pair per baked
+// lightmap, one triple per real-time lightmap atlas, what an index past the tables binds, the
+// lightmaps mode (0 only the real-time lightmap, 1 also its directionality, 2 also its normals)
+// and the two decode vectors.
+struct LightmapTextureIDs
+{
+    int32_t lightmap;
+    int32_t indirectLightmap;
+};
+struct RealtimeLightmapTextureIDs
+{
+    int32_t lightmap;
+    int32_t directionality;
+    int32_t normal;
+};
+struct LightmapBindings
+{
+    const LightmapTextureIDs* lightmaps = nullptr;
+    int32_t lightmapCount = 0;
+    LightmapTextureIDs defaultLightmap = {0, 0};
+    const RealtimeLightmapTextureIDs* realtime = nullptr;
+    int32_t realtimeCount = 0;
+    RealtimeLightmapTextureIDs defaultRealtime = {0, 0, 0};
+    int32_t lightmapsMode = 1;
+    Vector4f decode{1.0f, 0.01f, 0.0f, 0.0f};
+    Vector4f realtimeDecode{5.0f, 1.0f, 0.0f, 0.0f};
+};
+// The lightmap settings install the source; without it (no settings loaded) nothing is bound and
+// directional lightmaps stay off. Null removes it.
+typedef const LightmapBindings* (*LightmapBindingsSource)();
+void SetLightmapBindingsSource(LightmapBindingsSource source);
+const LightmapBindings* CurrentLightmapBindings();
+
 // Lightmap keywords and textures of one object (static index s, dynamic index d; 0xFFFE and
-// 0xFFFF both mean none).
+// 0xFFFF both mean none): "olvex_Lightmap" and "olvex_LightmapInd" of lightmap s (the default pair
+// past the table), "olvex_DynamicLightmap" (and by the mode "olvex_DynamicDirectionality",
+// "olvex_DynamicNormal") of atlas d.
 void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex);
+
+// "olvex_Lightmap_HDR" and "olvex_DynamicLightmap_HDR" of the sheet: the settings' decode vectors.
+namespace Tintlore
+{
+class PropertySheet;
+}
+void SetLightmapDecodeParameters(Tintlore::PropertySheet& sheet);
 
 // Whether the lightmap settings hold a lightmap for a static lightmap index (the record at the
 // index, or their default record past their list, is in use); the vertex-lit loop draws an object
-// lightmapped only then. The lightmap settings install the query; without them (this player has
-// none) no index holds a lightmap. Null removes it.
+// lightmapped only then. The lightmap settings install the query; without them no index holds a
+// lightmap. Null removes it.
 typedef bool (*StaticLightmapQuery)(uint16_t staticIndex);
 void SetStaticLightmapQuery(StaticLightmapQuery query);
 bool LightmapSettingsHoldLightmap(uint16_t staticIndex);

@@ -19,11 +19,19 @@
 
 namespace
 {
-uint32_t DistanceBucket(float distance)
+// A vertex-lit object's light list: its count, then that many light references (read with
+// copies: the references follow a 4-byte count).
+VertexLightList ReadVertexLightList(const LightBlockBuffer& buffer, uint64_t offset)
 {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &distance, sizeof(bits));
-    return bits >> 24;
+    VertexLightList list;
+    if (offset == UINT64_MAX)
+        return list;
+    int32_t count = 0;
+    std::memcpy(&count, buffer.At(offset), sizeof(count));
+    list.count = std::clamp(count, 0, kMaxVertexLitListLights);
+    std::memcpy(list.lights, buffer.At(offset + sizeof(count)), sizeof(list.lights[0]) * list.count);
+    list.present = true;
+    return list;
 }
 
 int32_t MaterialID(const RenderObjectEntry& entry) { return entry.material != nullptr ? entry.material->GetInstanceID() : 0; }
@@ -35,6 +43,15 @@ int Compare(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 } // namespace
+
+bool VertexLitStateEqual(const VertexLitDrawState& a, const VertexLitDrawState& b)
+{
+    if (&a == &b)
+        return true;
+    return ObjectDrawStateEqual(a.object, b.object) && a.pass == b.pass && a.lights.present && b.lights.present &&
+           a.lights.count == b.lights.count &&
+           std::equal(a.lights.lights, a.lights.lights + a.lights.count, b.lights.lights);
+}
 
 bool VertexLitPassAccepted(uint32_t options, uint32_t required, int kind, bool lightmapped, bool rgbm)
 {
@@ -61,7 +78,7 @@ bool VertexLitOpaqueLess(const PassSortContext& context, const PassEntry& a, con
         Compare(ea.layeringKey, eb.layeringKey),
         Compare(ea.queue, eb.queue),
         -Compare(a.passWord & kVertexLitFirstPass, b.passWord & kVertexLitFirstPass),
-        context.distanceFlag ? Compare(DistanceBucket(ea.sortDistance), DistanceBucket(eb.sortDistance)) : 0,
+        context.distanceFlag ? Compare(SortDistanceBucket(ea.sortDistance), SortDistanceBucket(eb.sortDistance)) : 0,
         Compare(ea.lightmapIndices & 0xFFFFu, eb.lightmapIndices & 0xFFFFu),
         Compare(ea.staticBatchKey, eb.staticBatchKey),
         Compare(MaterialID(ea), MaterialID(eb)),
@@ -128,12 +145,23 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
     const uint32_t options = quality != nullptr && quality->GetCurrent().softVegetation ? 1u : 0u;
     const bool rgbm = false; // no device of this player reports RGBM lightmaps
 
+    CullOutput* cull = context.cullOutput;
+    static const ActiveLights kNoLights;
+    const ActiveLights& activeLights = cull != nullptr ? cull->activeLights : kNoLights;
+    if (cull != nullptr)
+        cull->WaitForObjectLights();
+
     const int entryCount = static_cast<int>(entries.size());
     dynamic_array<PassEntry> passes(kMemTempAlloc);
     passes.reserve(entryCount);
+    dynamic_array<uint64_t> listOffsets(kMemTempAlloc);
+    listOffsets.resize_uninitialized(entryCount);
+    LightBlockBuffer lightLists(kMemTempAlloc);
+    lightLists.Reserve(28 * static_cast<size_t>(entryCount));
     for (int i = 0; i < entryCount; ++i)
     {
         RenderObjectEntry& entry = entries[i];
+        listOffsets[i] = UINT64_MAX;
         // Not the index alone, as in the forward loop: a lightmap must be there to draw with.
         const bool lightmapped = LightmapSettingsHoldLightmap(static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu));
         const Tintlore::RuntimeShader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
@@ -150,6 +178,11 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
         }
         if (subShader >= static_cast<int>(runtime->subShaders.size()))
             continue;
+        ObjectLightSlice candidates;
+        if (cull != nullptr)
+            ObjectLightCandidates(*cull, entry.visible, candidates);
+        listOffsets[i] = lightLists.Size();
+        SetupVertexObjectLights(lightLists, activeLights, candidates.hits, candidates.count);
         const Tintlore::SubShader& sub = *runtime->subShaders[subShader];
         auto accepted = [&](const Tintlore::Pass& pass) {
             return VertexLitPassAccepted(options, static_cast<uint32_t>(pass.requiresSoftVegetation), pass.lightMode,
@@ -187,8 +220,7 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
     DrawCallBatcher batcher;
     LightmapScaleOffsetState lightmapST(batcher);
     RenderQueueCallbacks callbacks(context);
-    ObjectDrawState previous;
-    const Tintlore::Pass* previousPass = nullptr;
+    VertexLitDrawState previous;
     bool havePrevious = false;
     const ChannelBindingMask* binding = nullptr;
     const Matrix4x4f identity = Matrix4x4f().MakeIdentity();
@@ -197,21 +229,22 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
         const RenderObjectEntry& entry = entries[passEntry.entryIndex];
         BaseRenderer* renderer = entry.visible->renderer;
         callbacks.EnterQueue(entry.queue, batcher);
-        const ObjectDrawState state = EntryDrawState(entry);
-        // Every vertex-light list is empty, so equal object states with the same pass are equal.
+        VertexLitDrawState state;
+        state.object = EntryDrawState(entry);
+        state.pass = passEntry.pass;
+        state.lights = ReadVertexLightList(lightLists, listOffsets[passEntry.entryIndex]);
         const bool breakBatch = entry.staticBatchKey == 0 && (passEntry.passWord & kVertexLitMultiPass) != 0;
         bool changed = false;
-        if (!havePrevious || previousPass != passEntry.pass || !ObjectDrawStateEqual(state, previous))
+        if (!havePrevious || !VertexLitStateEqual(state, previous))
         {
             batcher.Flush();
             previous = state;
-            previousPass = passEntry.pass;
             havePrevious = true;
-            SetLodFadeState(device, keywords, state.lodFade);
+            SetLodFadeState(device, keywords, state.object.lodFade);
             SetOddNegativeScaleSign(device, (entry.subShaderWord & kSubShaderOddNegativeScale) != 0);
             changed = true;
         }
-        else if (breakBatch || (entry.shader != nullptr && entry.shader->IsBatchingDisabled(state.lodFade)))
+        else if (breakBatch || (entry.shader != nullptr && entry.shader->IsBatchingDisabled(state.object.lodFade)))
             batcher.Flush();
 
         device.LoadObjectMatrix(identity);
@@ -221,6 +254,7 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
         {
             SetupLightmaps(static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu),
                            static_cast<uint16_t>(entry.lightmapIndices >> 16));
+            SetupVertexLights(state.lights.count, state.lights.lights);
             binding = entry.material->SetPass(passEntry.pass, globals, entry.shader,
                                               static_cast<int>(passEntry.passWord & 0xFFu));
         }

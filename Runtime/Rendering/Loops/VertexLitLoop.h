@@ -5,9 +5,9 @@
 // entries are drawn in. Unlike the forward orders these compare only the static lightmap index,
 // sort the static batch key ascending and never compare shaders, and the sort is serial.
 //
-// This player registers no lights yet, so every object's vertex-light list is empty and no light
-// built-ins are written. An object counts as lightmapped when its static lightmap index is below
-// 0xFFFE, as in the forward loop.
+// Each object's vertex-light list (up to eight of its candidate lights, from the lighting area)
+// goes into the eight-light built-ins before its passes. An object counts as lightmapped when the
+// lightmap settings hold a lightmap for its static index (their default record past the list).
 //
 // Threads: the loop runs on the main thread; the orders and the filter are pure functions.
 // Failures: an entry whose shader has no vertex-lit subshader is not drawn; a pass that cannot be
@@ -34,6 +34,23 @@ constexpr uint32_t kVertexLitFirstPass = 0x10000u;
 constexpr uint32_t kVertexLitMultiPass = 0x20000u;
 
 bool VertexLitPassAccepted(uint32_t options, uint32_t required, int kind, bool lightmapped, bool rgbm);
+
+constexpr int kMaxVertexLitListLights = 8;
+struct VertexLightList
+{
+    bool present = false;
+    int count = 0;
+    const ActiveLight* lights[kMaxVertexLitListLights] = {};
+};
+// What decides whether two pass entries draw with one set-up: the object state, the pass and the
+// same lights.
+struct VertexLitDrawState
+{
+    ObjectDrawState object;
+    const Tintlore::Pass* pass = nullptr;
+    VertexLightList lights;
+};
+bool VertexLitStateEqual(const VertexLitDrawState& a, const VertexLitDrawState& b);
 
 // The orders over the context's entries, on pass entries whose words carry the bits above.
 bool VertexLitOpaqueLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);

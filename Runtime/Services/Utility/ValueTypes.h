@@ -33,6 +33,19 @@ struct Hash128
 {
     uint8_t bytes[16] = {};
     bool operator==(const Hash128&) const = default;
+
+    // Stored as sixteen "UInt8" fields "bytes[0]" to "bytes[15]".
+    static const char* GetTypeString() { return "Hash128"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(bytes[i], kNames[i]);
+    }
 };
 static_assert(sizeof(Hash128) == 16);
 

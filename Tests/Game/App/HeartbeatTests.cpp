@@ -35,10 +35,12 @@ TEST_F(Heartbeat, ASilentServerGetsOneHeartbeatAfterAMinuteAndTheLostBoxFiveSeco
     EXPECT_TRUE(bridges.screens.boxes.empty());
     At(95.0);
     ASSERT_EQ(bridges.screens.boxes, (std::vector<std::string>{NetManager::kNetworkLostText}));
-    // Its button drops the connection and reloads the lobby.
+    // Its button drops the connection and goes through the login again, as the logout does (the
+    // settings' tests see the session's kept screens go): the lobby of the lost session would show
+    // its old state.
     bridges.screens.boxButtons[0]();
     EXPECT_FALSE(manager->IsConnected());
-    EXPECT_EQ(bridges.engine.levels, (std::vector<std::string>{NetManager::kLobbyScene}));
+    EXPECT_EQ(bridges.engine.levels, (std::vector<std::string>{NetManager::kLoginScene}));
 }
 
 TEST_F(Heartbeat, AReplyCancelsTheLostBoxAndAProbePostponesTheNextHeartbeat)

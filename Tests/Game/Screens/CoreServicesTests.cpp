@@ -361,7 +361,7 @@ protected:
     static inline int s_Changes = 0;
 };
 
-TEST_F(Switches, ToggleRunsTheCallbacksAndLeavesTheSpriteWhileFlipShowsTheState)
+TEST_F(Switches, ToggleRunsTheCallbacksAndBothShowTheNewStateAtOnceWhileFlipRunsNone)
 {
     const std::string on = std::string(N::kSwitchPrefix) + "1";
     const std::string off = std::string(N::kSwitchPrefix) + "0";
@@ -370,8 +370,11 @@ TEST_F(Switches, ToggleRunsTheCallbacksAndLeavesTheSpriteWhileFlipShowsTheState)
     toggled->OnClick();
     EXPECT_EQ(toggled->get_State(), 0);
     EXPECT_EQ(tween->GetDirection(), -1.0f) << "towards state 0";
-    EXPECT_EQ(Sprite(), on) << "a toggle leaves the sprite";
+    EXPECT_EQ(Sprite(), off) << "a tapped switch shows its new state without waiting for the panel's next opening";
     EXPECT_EQ(s_Changes, 1);
+    toggled->OnClick();
+    EXPECT_EQ(Sprite(), on);
+    EXPECT_EQ(s_Changes, 2);
 
     rt::Ref<OnOffSwitch> flipped = Switch(1);
     flipped->Flip();

@@ -161,6 +161,10 @@ TEST_F(LoadingScreen, ALoadOutlastingTenSecondsDisconnectsAndFallsBackThreeSecon
             }
             if (boxAt < 0 && BoxShown())
                 boxAt = t;
+            // The network manager's box of this world (its connection lost at 5 s) is put aside: boxes
+            // come one at a time, and the timeout's would wait behind it.
+            if (GO other = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)); other && !BoxShown())
+                OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(other.get()));
             if (disconnectedAt < 0 && GameGlobals::DisconnectedOnPurpose == 1)
                 disconnectedAt = t;
             if (fallbackAt < 0 && !SyncLoads().empty())
@@ -180,7 +184,7 @@ TEST_F(LoadingScreen, ALoadOutlastingTenSecondsDisconnectsAndFallsBackThreeSecon
             EXPECT_TRUE(SyncLoads().empty());
         }
         // The next case starts afresh.
-        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+        while (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(box.get()));
         s_LoadingOperation->Release();
         s_LoadingOperation = new LoadingFakeOperation();

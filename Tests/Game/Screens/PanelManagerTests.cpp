@@ -1,6 +1,6 @@
 // The panel manager on a scene with a UI root and the test's clock: exclusive panels, popups, main
-// views and their levels, the boxes (handlers, default cancel, the close that takes the panel
-// container, shrinking at a table), the waiting indicator's timeout, and what happens without a
+// views and their levels, the top panel that Escape closes, the boxes (handlers, default cancel,
+// the close that takes the panel container, their queue, shrinking at a table), the waiting indicator's timeout, and what happens without a
 // root; the screen bridge that the network code reaches it through.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
@@ -146,6 +146,95 @@ TEST_F(Panels, ClosingAnInfoBoxThroughItsCloseButtonAlsoDestroysTheOpenPanelsCon
     EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPanelContainerName))));
 }
 
+TEST_F(Panels, EscapeClosesThePopupOpenedLastThenThePanelButNoBox)
+{
+    EXPECT_FALSE(manager->CloseTopPanel()) << "nothing open";
+    manager->OpenPanel(S(kTestPanelPrefab));
+    manager->OpenPopupPanel(S(kTestPopupPrefab));
+    Frame();
+    GO panel = LayerObjects(PanelManager::kPanelLayer).at(0);
+    GO popup = LayerObjects(PanelManager::kPopupLayer).at(0);
+    EXPECT_EQ(manager->OpenPanelCount(), 2);
+    EXPECT_EQ(manager->TopPanel().get(), popup.get());
+
+    // A box up waits for its answer: Escape leaves everything.
+    GO box = manager->ShowConfirmBox(S(""), S("Sure?"), nullptr, nullptr);
+    Frame();
+    EXPECT_FALSE(manager->CloseTopPanel());
+    PanelManager::CloseOverlayB();
+    Frame();
+    ASSERT_FALSE(Alive(box));
+
+    EXPECT_TRUE(manager->CloseTopPanel());
+    Frame();
+    EXPECT_FALSE(Alive(popup));
+    EXPECT_TRUE(Alive(panel));
+    EXPECT_EQ(manager->TopPanel().get(), panel.get());
+    EXPECT_TRUE(manager->CloseTopPanel());
+    Frame();
+    EXPECT_FALSE(Alive(panel));
+    EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPanelContainerName))));
+    EXPECT_EQ(manager->OpenPanelCount(), 0);
+
+    // A panel opened after the popup is the top one.
+    manager->OpenPopupPanel(S(kTestPopupPrefab));
+    manager->OpenPanel(S(kTestPanelPrefab));
+    Frame();
+    EXPECT_EQ(Name(manager->TopPanel()), "TestPanel(Clone)");
+}
+
+TEST_F(Panels, APanelsOwnCloseButtonLeavesTheManagerNothingOpen)
+{
+    // A popup prefab opened as the exclusive panel: its close takes the panel container with it.
+    manager->OpenPanel(S(kTestPopupPrefab));
+    Frame();
+    GO popup = LayerObjects(PanelManager::kPanelLayer).at(0);
+    Click(Child(popup, C::kBoxCloseButton));
+    Frame();
+    EXPECT_FALSE(Alive(popup));
+    EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPanelContainerName))));
+    EXPECT_EQ(manager->OpenPanelCount(), 0);
+    EXPECT_FALSE(manager->TopPanel());
+}
+
+TEST_F(Panels, BoxesAskedForWhileOneWaitsForItsAnswerComeOneAfterTheOther)
+{
+    GO first = manager->ShowMessageBox(S(""), S("First."), true, S("OK"), Journal("first "));
+    GO second = manager->ShowConfirmBox(S(""), S("Second?"), Journal("second "), nullptr);
+    GO third = manager->ShowMessageBox(S(""), S("Third."), true, S("OK"), nullptr);
+    // A box without its button tells a state and waits for no answer: it shows at once.
+    GO status = manager->ShowMessageBox(S(""), S("Loading."), false, S(""), nullptr);
+    Frame();
+    EXPECT_TRUE(first->get_activeSelf());
+    EXPECT_FALSE(second->get_activeSelf());
+    EXPECT_FALSE(third->get_activeSelf());
+    EXPECT_TRUE(status->get_activeSelf());
+
+    Click(Child(first, C::kBoxActionButton));
+    Frame();
+    EXPECT_FALSE(Alive(first));
+    EXPECT_TRUE(second->get_activeSelf()) << "the second shows once the first is answered";
+    EXPECT_FALSE(third->get_activeSelf());
+    Click(Child(second, C::kBoxCancelButton));
+    Frame();
+    EXPECT_FALSE(Alive(second));
+    EXPECT_TRUE(third->get_activeSelf());
+    EXPECT_EQ(s_Runs, "first ");
+
+    // Closing the confirm box the caller means takes it also from the queue.
+    GO question = manager->ShowConfirmBox(S(""), S("Queued?"), nullptr, nullptr);
+    Frame();
+    ASSERT_FALSE(question->get_activeSelf());
+    PanelManager::CloseOverlayB();
+    Frame();
+    EXPECT_FALSE(Alive(question));
+    EXPECT_TRUE(Alive(third)) << "the message on screen stays";
+    Click(Child(third, C::kBoxActionButton));
+    Frame();
+    EXPECT_FALSE(Alive(third));
+    EXPECT_TRUE(Alive(status));
+}
+
 TEST_F(Panels, BackMainViewStepsBackOneLevelAndRecordsIt)
 {
     const struct
@@ -257,10 +346,13 @@ TEST_F(Panels, BoxesShrinkUnderTheMarkerAndAtATable)
         SCOPED_TRACE(c.name);
         GO marker = c.marker ? MakeObject(C::kDialogShrinkMarker) : nullptr;
         m_Controllers.alive = c.table ? SceneController::TableC : SceneController::Lobby;
+        // One after the other: a confirm box asked for while the message waits would wait too.
         GO message = manager->ShowMessageBox(S(""), S("m"), true, S("OK"), nullptr);
-        GO confirm = manager->ShowConfirmBox(S(""), S("c"), nullptr, nullptr);
         Frame();
         const OlvexEngine::Vector3 m = message->get_transform()->get_localScale();
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(message.get()));
+        GO confirm = manager->ShowConfirmBox(S(""), S("c"), nullptr, nullptr);
+        Frame();
         const OlvexEngine::Vector3 k = confirm->get_transform()->get_localScale();
         EXPECT_NEAR(m.x, c.message.x, 1e-5f);
         EXPECT_NEAR(m.y, c.message.y, 1e-5f);
@@ -268,7 +360,6 @@ TEST_F(Panels, BoxesShrinkUnderTheMarkerAndAtATable)
         EXPECT_NEAR(k.x, c.confirm.x, 1e-5f);
         EXPECT_NEAR(k.y, c.confirm.y, 1e-5f);
         EXPECT_NEAR(k.z, c.confirm.z, 1e-5f);
-        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(message.get()));
         OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(confirm.get()));
         if (marker)
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(marker.get()));
@@ -377,10 +468,12 @@ TEST_F(Panels, TheBridgeRunsTheGameCodesHandlersAndLetsThemGoWithTheirBoxes)
     Frame();
     EXPECT_EQ(BridgeActions::Count(), kept + 2);
     GO message = Find(C::InstanceName(C::kMessageBoxName));
-    GO confirm = Find(C::InstanceName(C::kConfirmBoxName));
     ASSERT_TRUE(message);
-    ASSERT_TRUE(confirm);
+    EXPECT_FALSE(Find(C::InstanceName(C::kConfirmBoxName))) << "the question waits for the message's answer";
     Click(Child(message, C::kBoxActionButton));
+    Frame();
+    GO confirm = Find(C::InstanceName(C::kConfirmBoxName));
+    ASSERT_TRUE(confirm);
     Click(Child(confirm, C::kBoxOkButton));
     Frame();
     EXPECT_EQ(seconds, 1);

@@ -192,7 +192,7 @@ TEST_F(StartupCheck, AfterSixtySecondsTheFailurePanelNamesTheWaitingStepAndQuits
     EXPECT_EQ(Logged(StartupFailurePanel::kQuitLogText), 1);
 }
 
-TEST_F(StartupCheck, AFinishedStartUpOpensNoFailurePanel)
+TEST_F(StartupCheck, AFinishedStartUpOpensNoFailurePanelAndHidesItsBar)
 {
     AddServices({rt::ClassOf<StartupStandIn1>(), rt::ClassOf<StartupStandIn2>(), rt::ClassOf<StartupStandIn3>(),
                  rt::ClassOf<StartupStandIn4>(), rt::ClassOf<StartupStandIn5>(), rt::ClassOf<StartupStandIn6>(),
@@ -200,8 +200,12 @@ TEST_F(StartupCheck, AFinishedStartUpOpensNoFailurePanel)
     AddGameData("10.0.0.1");
     AddScript<LoginPanel>(MakeChild("Login", m_Root));
     StartScreen();
-    Frames(61 * 32);
+    Frames(2);
     EXPECT_EQ(screen->finishedSteps, 10);
+    // The bar grows to its full width, then it and its status go.
+    Frames(60);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf()) << "the bar and its status go once every step is done";
+    Frames(61 * 32);
     EXPECT_FALSE(StartupFailurePanel::get_Instance());
 }
 

@@ -35,3 +35,22 @@ void DeleteTestRecord(VisibleRendererRecord* record) { delete record; }
 const VisibleRendererRecord* TestVisibleRecords(CullOutput& output) { return output.visibleRenderers.data(); }
 
 size_t TestVisibleRecordCount(CullOutput& output) { return output.visibleRenderers.size(); }
+
+void SetTestObjectLights(CullOutput& output, const std::vector<ActiveLight>& lights,
+                         const std::vector<std::vector<ObjectLightHit>>& candidates)
+{
+    output.activeLights.Clear();
+    for (const ActiveLight& light : lights)
+        output.activeLights.lights.push_back(light);
+    output.objectLightHits.clear();
+    output.objectLightOffsets.clear();
+    output.objectOffScreenLights.clear();
+    for (const std::vector<ObjectLightHit>& hits : candidates)
+    {
+        output.objectLightOffsets.push_back(static_cast<int32_t>(output.objectLightHits.size()));
+        output.objectOffScreenLights.push_back(0);
+        for (const ObjectLightHit& hit : hits)
+            output.objectLightHits.push_back(hit);
+    }
+    output.objectLightOffsets.push_back(static_cast<int32_t>(output.objectLightHits.size()));
+}

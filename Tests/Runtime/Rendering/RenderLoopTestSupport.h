@@ -2,8 +2,11 @@
 // Cull outputs for render-loop tests, kept behind functions: the culling header and the material
 // test support declare two different ray types and cannot share a translation unit.
 
+#include "Runtime/Rendering/Environment/LightManager.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class BaseRenderer;
 class CullOutput;
@@ -20,6 +23,9 @@ void AddTestVisibleRenderer(CullOutput& output, BaseRenderer* renderer, float z)
 // The output's visible records.
 const VisibleRendererRecord* TestVisibleRecords(CullOutput& output);
 size_t TestVisibleRecordCount(CullOutput& output);
+// The output's culled lights, and per visible record (in order) its candidate lights.
+void SetTestObjectLights(CullOutput& output, const std::vector<ActiveLight>& lights,
+                         const std::vector<std::vector<ObjectLightHit>>& candidates);
 // A standalone record with an identity matrix for the batcher (owned by the caller, delete with
 // DeleteTestRecord).
 VisibleRendererRecord* NewTestRecord(BaseRenderer* renderer);

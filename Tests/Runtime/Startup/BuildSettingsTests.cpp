@@ -68,11 +68,11 @@ TEST(BuildSettings, StoredFieldsRoundTripIncludingTheHashMaps)
     stored->hasShadows = false;
     stored->hasClusterRendering = true;
     stored->m_Version = "4.6.9p3";
-    StoredPair<int32_t, StoredHash128> classHash;
+    StoredPair<int32_t, Hash128> classHash;
     classHash.first = 141;
     classHash.second.bytes[15] = 0xAB;
     stored->runtimeClassHashes.push_back(classHash);
-    StoredPair<StoredHash128, StoredHash128> scriptHash;
+    StoredPair<Hash128, Hash128> scriptHash;
     scriptHash.first.bytes[0] = 1;
     scriptHash.second.bytes[7] = 2;
     stored->scriptHashes.push_back(scriptHash);

@@ -1,6 +1,7 @@
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Keyboard/SdlKeyboardInput.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
@@ -22,6 +23,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Game/UIToolkit/ToolkitWidgets.h"
@@ -154,6 +156,15 @@ void ClientRun::ThenTapIf(const std::string& objectName, std::function<bool()> w
     });
     Then("finger up on " + objectName,
          [this, skipped](ClientRun& run) { return *skipped || m_Fingers->End(m_Finger, run.Now()); });
+}
+
+void ClientRun::ThenPressKey(const std::string& keyName)
+{
+    for (const bool down : {true, false})
+        Then((down ? "press " : "let go of ") + keyName, [keyName, down](ClientRun& run) {
+            run.note = "the shell does not take the key";
+            return ShellDeliverSdlKey(keyName.c_str(), down);
+        });
 }
 
 void ClientRun::ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves,
@@ -881,8 +892,10 @@ void ThenStartupDone(ClientRun& run)
 {
     run.ThenWaitForObject(ContentNames::kLoginButton, 10.0);
     run.Then("the start-up is done", [](ClientRun&) {
+        // Done: every step, and the bar full and gone.
         rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
-        return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
+        return !startup || (startup->finishedSteps >= StartupCheckScreen::kSteps &&
+                            !startup->get_gameObject()->get_activeSelf());
     }, 20.0);
 }
 
@@ -1253,5 +1266,19 @@ void AddAccountLogon(ClientRun& run, const std::string& password)
         NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(S(password)));
         return true;
     });
+}
+std::string ObjectUnder(const std::string& objectName)
+{
+    rt::Ref<OlvexEngine::GameObject> target = NamedObject(objectName);
+    rt::Ref<OlvexEngine::GameObject> eye = NamedObject(ContentNames::kUICamera);
+    rt::Ref<OlvexEngine::GameObject> root = NamedObject(ContentNames::kUIRoot);
+    rt::Ref<OlvexEngine::Camera> camera = eye ? eye->GetComponent<OlvexEngine::Camera>() : nullptr;
+    if (!target || !camera || !root)
+        return "(no object)";
+    // The point a finger on the object goes down at, as the event system casts its ray there.
+    if (!UICamera::RaycastAt(camera->WorldToScreenPoint(target->get_transform()->get_position())) ||
+        !UICamera::rayHitObject)
+        return "(nothing)";
+    return PathBelowRoot(UICamera::rayHitObject->get_transform(), root->get_transform());
 }
 } // namespace playthrough

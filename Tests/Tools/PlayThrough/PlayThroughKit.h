@@ -79,6 +79,9 @@ public:
     // The finger may start `from` (window points) away from the object's point.
     void ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves = 8,
                   Point from = {});
+    // The desktop window's key of that name (SDL's, e.g. "Escape") pressed, through the shell's key
+    // handling as the window delivers it, and let go a frame later.
+    void ThenPressKey(const std::string& keyName);
     // A finger on the text field, the shell's keyboard up for it, the text typed, and the field
     // showing it.
     void ThenType(const std::string& fieldName, const std::string& text);
@@ -277,8 +280,9 @@ rt::Ref<TableController> TableOf(char letter);
 // columns; `keep` gets the controller; then the frame info and ready requests go out.
 void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
                          std::function<void(TableController*)> keep);
-// The start-up scene's login button up and every step of its start-up check done (its last steps
-// need the login panel, the version check, and would open its failure panel were it gone).
+// The start-up scene's login button up and every step of its start-up check done, its bar gone
+// (its last steps need the login panel, the version check, and would open its failure panel were
+// it gone).
 void ThenStartupDone(ClientRun& run);
 // The player's own logon: once the start-up is done, a finger types the account and the password
 // into the login panel's boxes through the shell's keyboard and taps the login button.
@@ -309,6 +313,11 @@ std::string GameItemName(int32_t game);
 // Hand cards (HandCardView, stacked by the tables, and the practice hand's HandCard) are no overlap
 // and no small target. A label without a text or a font is not seen.
 std::vector<std::string> LayoutFaults();
+
+// The path below the UI root of the object the UI camera's ray meets where a finger on the named
+// object goes down (what a tap there would reach); "(nothing)" when it meets none, "(no object)"
+// without the named object or the UI camera.
+std::string ObjectUnder(const std::string& objectName);
 
 // The active object of that name, or null.
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);

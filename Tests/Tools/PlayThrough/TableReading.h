@@ -324,13 +324,15 @@ inline constexpr int kCaptureWidth = 1136, kCaptureHeight = 640;
 // where the texts that first show it leave room, and the server's timing moves that order; a
 // glyph's edge then samples its neighbours in the atlas a little differently from run to run. So a
 // few scattered pixels may differ by more than the device's rounding, none by much; a widget drawn
-// without its sprite, at another place or with another text changes far more.
+// without its sprite, at another place or with another text changes far more. A glyph the atlas
+// placed so that its top row rounds to the next pixel changes that row whole: up to a few dozen
+// pixels may differ by any amount.
 inline std::string TableFramesDiffer(const Capture& a, const Capture& b, int firstRow = 0)
 {
-    constexpr int kRounding = 8, kGlyphEdge = 64, kStrayPixels = 600;
+    constexpr int kRounding = 8, kGlyphEdge = 64, kStrayPixels = 600, kGlyphRowPixels = 40;
     if (a.width != b.width || a.height != b.height || a.frame.size() != b.frame.size() || a.frame.empty())
         return "frames of other sizes";
-    int stray = 0, worst = 0;
+    int stray = 0, strong = 0, worst = 0;
     for (int row = std::max(0, firstRow); row < a.height; ++row)
         for (int x = 0; x < a.width; ++x)
         {
@@ -339,12 +341,13 @@ inline std::string TableFramesDiffer(const Capture& a, const Capture& b, int fir
             for (int k = 0; k < 3; ++k)
                 d = std::max(d, std::abs(int(a.frame[at + k]) - int(b.frame[at + k])));
             stray += d > kRounding ? 1 : 0;
+            strong += d > kGlyphEdge ? 1 : 0;
             worst = std::max(worst, d);
         }
-    if (stray <= kStrayPixels && worst <= kGlyphEdge)
+    if (stray <= kStrayPixels && strong <= kGlyphRowPixels)
         return std::string();
-    return std::to_string(stray) + " pixels differ by more than " + std::to_string(kRounding) + ", the most by " +
-           std::to_string(worst);
+    return std::to_string(stray) + " pixels differ by more than " + std::to_string(kRounding) + ", " +
+           std::to_string(strong) + " by more than " + std::to_string(kGlyphEdge) + ", the most by " + std::to_string(worst);
 }
 
 #ifdef OLVEX_TEST_FIXTURES

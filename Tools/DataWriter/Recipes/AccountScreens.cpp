@@ -13,6 +13,7 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -304,25 +305,31 @@ GameObject* Identity(WriterKit& kit)
     return panel->numberInput && panel->nameInput && panel->submitButton && panel->closeButton ? frame : nullptr;
 }
 
-// A switch: its label, the state sprite it taps on and a knob whose tween does not move it (the
-// sprite tells the state).
+// A switch: its label, the state sprite it taps on and a knob on it that its tween slides to the
+// right end in state 0 (on, the default of every setting) and to the left end in state 1.
 GORef Switch(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float y)
 {
+    constexpr float kKnobTravel = 44.0f;
     GameObject* label = kit.LabelObject(parent, (std::string(name) + "Label").c_str(), caption, -130.0f, y, 32, 300,
                                         kAccountDepth + 2);
     GameObject* go = kit.Object(name, parent, 200.0f, y);
     GameObject* state = go ? kit.Object(C::kSwitchState, go) : nullptr;
-    GameObject* knob = go ? kit.Object(C::kSwitchKnob, go) : nullptr;
+    GameObject* knob = go ? kit.Object(C::kSwitchKnob, go, kKnobTravel, 0.0f) : nullptr;
     auto* onOff = go ? kit.Script<OnOffSwitch>(go) : nullptr;
     auto* tween = knob ? kit.Script<UIPositionTween>(knob) : nullptr;
     if (!label || !state || !onOff || !tween || !kit.Collider(go, 160, float(kTapSide)) ||
-        !kit.Sprite(state, (std::string(N::kSwitchPrefix) + "0").c_str(), 160, 72, kAccountDepth + 2))
+        !kit.Sprite(state, (std::string(N::kSwitchPrefix) + "0").c_str(), 160, 72, kAccountDepth + 2) ||
+        !kit.Sprite(knob, N::kButton, 60, 60, kAccountDepth + 3))
         return nullptr;
     onOff->ctor();
     onOff->knob = AccountObject(knob);
     onOff->spriteObject = AccountObject(state);
     tween->ctor();
     tween->duration = 0.2f;
+    tween->startValue = OlvexEngine::Vector3{kKnobTravel, 0.0f, 0.0f};
+    tween->endValue = OlvexEngine::Vector3{-kKnobTravel, 0.0f, 0.0f};
+    // Still until a state change plays it (an enabled tween plays when it starts).
+    static_cast<Behaviour*>(tween->GetCachedPtr())->ApplyEnabled(false);
     return AccountObject(go);
 }
 

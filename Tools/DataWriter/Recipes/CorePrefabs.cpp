@@ -12,18 +12,23 @@ namespace
 {
 namespace C = ContentNames;
 
-constexpr int32_t kBoxDepth = 100;
+// Above every panel, popup and form (the login's forms stand at 100 to 102).
+constexpr int32_t kBoxDepth = 200;
+// A box's frame takes the taps of the whole screen, as the waiting indicator does: more than any
+// screen spans.
+constexpr float kModalSide = 4000.0f;
 
 rt::Ref<OlvexEngine::GameObject> Wrapper(GameObject* go)
 {
     return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
 }
 
-// A box's frame with the collider that takes the taps meant for the screen beneath it.
+// A box's frame with the collider that takes the taps meant for the screen beneath it, beside the
+// box too: the box is answered before anything else is touched.
 GameObject* BoxFrame(WriterKit& kit, const char* name, int32_t width, int32_t height)
 {
     GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, kBoxDepth);
-    return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
+    return frame != nullptr && kit.Collider(frame, kModalSide, kModalSide) ? frame : nullptr;
 }
 
 // A line of a box; `lines` lines tall, the text wrapping over them before it shrinks.
@@ -103,11 +108,11 @@ GameObject* InfoBox(WriterKit& kit)
     return box;
 }
 
-// While it waits, no tap reaches the screen: its collider spans more than any screen does.
+// While it waits, no tap reaches the screen.
 GameObject* WaitingIndicator(WriterKit& kit)
 {
     GameObject* box = kit.Frame(nullptr, C::kWaitingIndicatorName, 0.0f, 0.0f, 400, 100, kBoxDepth + 10);
-    if (box == nullptr || !kit.Collider(box, 4000.0f, 4000.0f) ||
+    if (box == nullptr || !kit.Collider(box, kModalSide, kModalSide) ||
         kit.LabelObject(box, C::kBoxText, kWaitingText, 0.0f, 0.0f, kTextSize, 360, kBoxDepth + 11) == nullptr)
         return nullptr;
     return box;

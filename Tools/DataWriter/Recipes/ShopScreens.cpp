@@ -83,13 +83,23 @@ GameObject* ShopButton(WriterKit& kit, GameObject* parent, const char* name, con
     return kit.Button(parent, name, caption, x, y, width, kButtonHeight, depth, false, true, kCaptionSize);
 }
 
-// The wait mask a payment panel shows while a payment runs: stored inactive, no collider.
-GameObject* PayMask(WriterKit& kit, GameObject* panel, int32_t width, int32_t height, int32_t depth)
+// The wait mask a payment panel shows while a payment runs: stored inactive, over the whole panel
+// and a strip below it (its collider takes the panel's taps), with its own cancel button in that
+// strip, clear of the panel's buttons.
+GameObject* PayMask(WriterKit& kit, GameObject* panel, int32_t panelWidth, int32_t panelHeight, int32_t depth,
+                    GameObject** cancel)
 {
+    constexpr int32_t kStrip = 2 * (kButtonHeight + 16);
+    const int32_t width = panelWidth + 40, height = panelHeight + kStrip;
+    const float strip = -float(panelHeight) / 2.0f - float(kStrip) / 4.0f;
     GameObject* mask = kit.Object(C::kPayMask, panel, 0.0f, 0.0f, false);
     GameObject* text = mask ? kit.LabelObject(mask, "Text", "Please wait...", 0.0f, 0.0f, kTitleSize, width - 40, depth + 1)
                             : nullptr;
-    return text != nullptr && kit.Sprite(mask, UIAssetNames::kFrame, width, height, depth) ? mask : nullptr;
+    *cancel = mask ? ShopButton(kit, mask, C::kPayMaskCancelButton, "Cancel", 0.0f, strip, 240, depth + 2) : nullptr;
+    return text != nullptr && *cancel != nullptr && kit.Sprite(mask, UIAssetNames::kFrame, width, height, depth) &&
+                   kit.Collider(mask, float(width), float(height))
+               ? mask
+               : nullptr;
 }
 
 // ---- [Shop window] ----
@@ -297,9 +307,11 @@ GameObject* StorePay(WriterKit& kit)
                               : nullptr;
     GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kPanelDepth + 2)
                               : nullptr;
-    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5) : nullptr;
+    GameObject* cancel = nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5, &cancel) : nullptr;
     if (panel == nullptr || !AllMade({title, buy, other, close, mask}))
         return nullptr;
+    panel->waitCancelButton = ShopManaged(cancel);
     panel->buyButton = ShopManaged(buy);
     panel->switchButton = ShopManaged(other);
     panel->closeButton = ShopManaged(close);
@@ -324,9 +336,11 @@ GameObject* WebPay(WriterKit& kit)
                               : nullptr;
     GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kPanelDepth + 2)
                               : nullptr;
-    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5) : nullptr;
+    GameObject* cancel = nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5, &cancel) : nullptr;
     if (panel == nullptr || !AllMade({title, payA, payB, other, close, mask}))
         return nullptr;
+    panel->waitCancelButton = ShopManaged(cancel);
     panel->payButtonA = ShopManaged(payA);
     panel->payButtonB = ShopManaged(payB);
     panel->switchButton = ShopManaged(other);

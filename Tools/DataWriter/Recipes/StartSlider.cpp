@@ -41,7 +41,8 @@ MeshAssetDescription Square(float s, const uint8_t rgba[4])
     return quad;
 }
 
-// The slider's clip: its own position, resting, sliding straight, resting (clamped forever).
+// The slider's clip: its own position, resting, sliding straight, resting (clamped forever), and
+// its scale, whole until the slider goes.
 AnimationClip* MakeSlideClip()
 {
     auto* clip = static_cast<AnimationClip*>(
@@ -62,6 +63,13 @@ AnimationClip* MakeSlideClip()
     end.inSlope = slope;
     curve.AddKey(end);
     clip->AddPositionCurve("", curve);
+    // Whole until it goes, then nothing (a step: no key between them blends the two).
+    Vector3Curve scale;
+    const Vector3f whole(1.0f, 1.0f, 1.0f), none(0.0f, 0.0f, 0.0f);
+    scale.AddKey(Vector3Curve::Keyframe(0.0f, whole));
+    scale.AddKey(Vector3Curve::Keyframe(kStartSceneSliderGone - 0.01f, whole));
+    scale.AddKey(Vector3Curve::Keyframe(kStartSceneSliderGone, none));
+    clip->AddScaleCurve("", scale);
     return clip;
 }
 

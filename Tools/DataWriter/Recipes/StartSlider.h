@@ -10,7 +10,8 @@
 // over a white texture, so its vertex colour shows) at height kStartSceneSliderY, in the margin
 // above the login frame so that it covers none of it: it rests at
 // x = kStartSceneSliderFrom until kStartSceneSlideStart seconds, moves to kStartSceneSliderTo by
-// kStartSceneSlideEnd and rests there.
+// kStartSceneSlideEnd and rests there until kStartSceneSliderGone, when its scale drops to nothing:
+// the square is the first seconds' show, not a lasting mark over the login.
 //
 // Threads: main thread. Failures: false with `error` set when an object cannot be made or added.
 
@@ -29,6 +30,7 @@ inline constexpr float kStartSceneSliderFrom = -0.4f;
 inline constexpr float kStartSceneSliderTo = 0.4f;
 inline constexpr float kStartSceneSlideStart = 1.0f;
 inline constexpr float kStartSceneSlideEnd = 1.25f;
+inline constexpr float kStartSceneSliderGone = kStartSceneSlideEnd + 1.5f;
 
 // The toolkit's default shader must already be named in `mapper` (AddShippedShadersToMainData).
 bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);

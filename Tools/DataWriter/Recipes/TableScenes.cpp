@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/TableLighting.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
@@ -508,5 +509,5 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     table->roundLabelObject = TableWrapperOf(round);
     table->turnHintObject = TableWrapperOf(hint);
     table->overlayRoot = TableWrapperOf(overlay);
-    return true;
+    return AddTableLighting(kit, root, scene, error);
 }

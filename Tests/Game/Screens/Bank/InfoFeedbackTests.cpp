@@ -230,6 +230,8 @@ TEST_F(Feedback, ASubmitWhileOneIsOnItsWayOnlyShowsTheWaitTextAndEveryAnswerUnlo
     CloseBoxes();
     ASSERT_TRUE(Answered(1)) << "the second press sent nothing";
     EXPECT_EQ(SubmitSprite(panel), F::kAvailableSprite);
+    // The first message's thanks, answered before the next: boxes come one at a time.
+    CloseBoxes();
 
     struct Case
     {

@@ -154,14 +154,23 @@ protected:
         return out;
     }
     bool BoxSays(const char* text) { return BoxText().find(text) != std::string::npos; }
+    // The texts of the boxes up and of those queued behind them (asked for, shown when the one
+    // before is answered).
     std::string BoxText()
     {
         std::string all;
+        auto add = [&all](const GO& box) {
+            if (GO text = Child(box, ContentNames::kBoxText))
+                if (rt::Ref<UILabel> label = text->GetComponent<UILabel>())
+                    all += U(label->GetText()) + "|";
+        };
         for (const char* name : {ContentNames::kMessageBoxName, ContentNames::kConfirmBoxName})
             if (GO box = Find(ContentNames::InstanceName(name)))
-                if (GO text = Child(box, ContentNames::kBoxText))
-                    if (rt::Ref<UILabel> label = text->GetComponent<UILabel>())
-                        all += U(label->GetText()) + "|";
+                add(box);
+        if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+            for (int32_t i = 0; i < panels->queuedBoxes->count; ++i)
+                if (GO queued = (*panels->queuedBoxes->buffer)[i]; OlvexEngine::Object::op_Implicit(queued.get()))
+                    add(queued);
         return all;
     }
     void CloseBoxes()

@@ -233,14 +233,40 @@ TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindAndKeepsIt)
     EXPECT_EQ(U(pay->orderText), "order-pay_a-2");
     EXPECT_EQ(U(pay->orderData), "pay=2");
     EXPECT_TRUE(watch.boxes.empty());
-    EXPECT_TRUE(pay->waitMask->get_activeSelf()) << "the order is only kept: the mask stays";
+    EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "the answer ends the wait, though the order is only kept";
 
     RechargeItem::SelectedKey = S("9");
     Click(Child(panel, C::kWebPayButtons[1]));
+    EXPECT_TRUE(pay->waitMask->get_activeSelf());
     ASSERT_TRUE(Answered(2));
     EXPECT_EQ(LastTarget(), std::string(ShopWeb::kRechargePath) + "?account=player&action=pay_b&product=9&credential=key-1");
     EXPECT_EQ(watch.Texts(), std::vector<std::string>{"There is no such product"});
     EXPECT_EQ(U(pay->orderText), "order-pay_a-2") << "an error keeps the last order";
+    EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "an error ends the wait too";
+}
+
+TEST_F(PaymentPanels, EachPaymentsWaitHasItsOwnCancelThatGivesTheRequestUp)
+{
+    RechargeItem::SelectedKey = S("2");
+    GO panel = OpenPaymentPanel(C::kWebPayPrefab);
+    rt::Ref<WebPayPanel> pay = panel->GetComponent<WebPayPanel>();
+    Click(Child(panel, C::kWebPayButtons[0]));
+    ASSERT_TRUE(pay->waitMask->get_activeSelf());
+    Click(Child(pay->waitMask, C::kPayMaskCancelButton));
+    EXPECT_FALSE(pay->waitMask->get_activeSelf());
+    Frames(30);
+    EXPECT_FALSE(pay->orderText) << "the given-up order's answer is not taken";
+    EXPECT_TRUE(watch.boxes.empty());
+
+    // The store's: a purchase the store refuses brings no outcome, and the cancel still ends the wait.
+    AddScript<InAppPurchasePanel>(MakeChild("Receiver", m_Root));
+    PaymentQueue::Default().SetCanMakePayments(true);
+    GO store = OpenPaymentPanel(C::kStorePayPrefab);
+    GO mask = Child(store, C::kPayMask);
+    Click(Child(store, C::kStoreBuyButton));
+    ASSERT_TRUE(mask->get_activeSelf());
+    Click(Child(mask, C::kPayMaskCancelButton));
+    EXPECT_FALSE(mask->get_activeSelf());
 }
 
 // ---- Outside payment results ----

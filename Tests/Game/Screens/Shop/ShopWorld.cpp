@@ -27,6 +27,7 @@ void ShopWorld::MakeShopPrefabs()
     storePanel->switchButton = ButtonChild(C::kShopSwitchButton, store);
     storePanel->closeButton = ButtonChild(C::kBoxCloseButton, store);
     storePanel->waitMask = Inactive(MakeChild(C::kPayMask, store));
+    storePanel->waitCancelButton = ButtonChild(C::kPayMaskCancelButton, storePanel->waitMask);
 
     GO webPay = Prefab(C::kWebPayPrefab, "WebPay");
     rt::Ref<WebPayPanel> webPanel = AddScript<WebPayPanel>(webPay);
@@ -35,6 +36,7 @@ void ShopWorld::MakeShopPrefabs()
     webPanel->switchButton = ButtonChild(C::kShopSwitchButton, webPay);
     webPanel->closeButton = ButtonChild(C::kBoxCloseButton, webPay);
     webPanel->waitMask = Inactive(MakeChild(C::kPayMask, webPay));
+    webPanel->waitCancelButton = ButtonChild(C::kPayMaskCancelButton, webPanel->waitMask);
 
     GO prop = Prefab(C::kShopPropItemPrefab, "PropItem");
     rt::Ref<PropItem> propItem = AddScript<PropItem>(prop);

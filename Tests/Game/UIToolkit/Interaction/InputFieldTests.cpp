@@ -433,5 +433,23 @@ TEST_F(InputField, TypedCharactersSkipControlsAndArriveWholeOnTheDesktop)
     EXPECT_EQ(Value(input), u"a\U0001F600z");
     EXPECT_EQ(s_Keyboard.opens, 0) << "no on-screen keyboard off handheld platforms";
 }
+
+// A field whose panel closes (or whose scene goes) while it owns the keyboard takes the keyboard
+// with it; a field that goes unselected leaves another field's keyboard alone.
+TEST_F(InputField, AFieldThatGoesWhileEditingClosesItsKeyboard)
+{
+    rt::Ref<UIInput> other = Field(true);
+    rt::Ref<UIInput> input = Field(true);
+    Focus(input);
+    ASSERT_EQ(s_Keyboard.opens, 1);
+    ASSERT_TRUE(s_Keyboard.active);
+    other->get_gameObject()->SetActive(false);
+    EXPECT_TRUE(s_Keyboard.active) << "not the field that owns it";
+    EXPECT_TRUE(input->get_isSelected());
+    input->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(s_Keyboard.active);
+    EXPECT_FALSE(input->get_isSelected());
+    EXPECT_FALSE(UIInput::keyboard) << "no keyboard is left for a field that is gone";
+}
 } // namespace
 } // namespace toolkit_test

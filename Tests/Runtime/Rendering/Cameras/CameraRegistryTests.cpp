@@ -209,18 +209,18 @@ TEST(HaloManagerLifetime, ComesAndGoesWithTheCameraRegistry)
 TEST(HaloManager, EntriesKeepTheirIdsOrderAndOnlyTheirOwnState)
 {
     HaloManager halos;
-    EXPECT_EQ(halos.AddEntry(), 1);
-    EXPECT_EQ(halos.AddEntry(), 2);
-    EXPECT_EQ(halos.AddEntry(), 3);
+    EXPECT_EQ(halos.AddHalo(), 1);
+    EXPECT_EQ(halos.AddHalo(), 2);
+    EXPECT_EQ(halos.AddHalo(), 3);
     const HaloEntry& fresh = halos.Entries()[1];
     EXPECT_EQ(fresh.position, Vector3f(0, 0, 0));
     EXPECT_EQ(fresh.colour, PackedColor32(0, 0, 0, 255));
     EXPECT_EQ(fresh.size, 1.0f);
     EXPECT_EQ(fresh.layerMask, 1u);
 
-    halos.RefreshEntry(2, PackedColor32(10, 20, 30, 40), 1u << 9, Vector3f(1, 2, 3), 4.5f);
+    halos.UpdateHalo(2, PackedColor32(10, 20, 30, 40), 1u << 9, Vector3f(1, 2, 3), 4.5f);
     for (int32_t missing : {0, 4, -1})
-        halos.RefreshEntry(missing, PackedColor32(1, 1, 1, 1), 2, Vector3f(9, 9, 9), 9);
+        halos.UpdateHalo(missing, PackedColor32(1, 1, 1, 1), 2, Vector3f(9, 9, 9), 9);
     ASSERT_EQ(halos.Entries().size(), 3u);
     const HaloEntry& refreshed = halos.Entries()[1];
     EXPECT_EQ(refreshed.id, 2);
@@ -234,17 +234,17 @@ TEST(HaloManager, EntriesKeepTheirIdsOrderAndOnlyTheirOwnState)
         EXPECT_EQ(halos.Entries()[i].layerMask, 1u) << i;
     }
 
-    halos.RemoveEntry(2); // the others keep their order
-    halos.RemoveEntry(7);
+    halos.RemoveHalo(2); // the others keep their order
+    halos.RemoveHalo(7);
     ASSERT_EQ(halos.Entries().size(), 2u);
     EXPECT_EQ(halos.Entries()[0].id, 1);
     EXPECT_EQ(halos.Entries()[1].id, 3);
-    halos.RemoveEntry(3); // the last id is handed out again
-    EXPECT_EQ(halos.AddEntry(), 2);
-    halos.RemoveEntry(1);
-    halos.RemoveEntry(2);
-    EXPECT_EQ(halos.AddEntry(), 1);
-    halos.RefreshEntry(1, PackedColor32(5, 6, 7, 8), 4, Vector3f(0, 1, 0), 2);
+    halos.RemoveHalo(3); // the last id is handed out again
+    EXPECT_EQ(halos.AddHalo(), 2);
+    halos.RemoveHalo(1);
+    halos.RemoveHalo(2);
+    EXPECT_EQ(halos.AddHalo(), 1);
+    halos.UpdateHalo(1, PackedColor32(5, 6, 7, 8), 4, Vector3f(0, 1, 0), 2);
     EXPECT_EQ(halos.Entries()[0].colour, PackedColor32(5, 6, 7, 8));
 }
 

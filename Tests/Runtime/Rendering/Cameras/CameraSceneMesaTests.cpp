@@ -100,7 +100,7 @@ protected:
     {
         ReleaseBlitCopyMaterial();
         ReleaseSkyboxBuffers();
-        GetRenderSettings().m_SkyboxMaterial = 0;
+        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(0);
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
@@ -641,7 +641,7 @@ TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTh
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GetRenderSettings().m_SkyboxMaterial = c.sky != nullptr ? c.sky->GetInstanceID() : 0;
+        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(c.sky != nullptr ? c.sky->GetInstanceID() : 0);
         camera->SetClearFlags(c.clearFlags);
         camera->SetOrthographic(c.orthographic);
         // The perspective camera stands back far enough to see the quad small in the middle.

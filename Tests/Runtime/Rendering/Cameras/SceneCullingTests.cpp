@@ -260,7 +260,7 @@ TEST(SceneCulling, EmptySceneStillRunsTheSceneCulledCallbacks)
     for (int k = 0; k < kRendererListCount; ++k)
         EXPECT_EQ(output.visibleLists[k].count, 0u) << k;
     EXPECT_TRUE(output.visibleRenderers.empty());
-    EXPECT_EQ(output.directionalLightCount + output.spotLightCount + output.pointLightCount, 0u);
+    EXPECT_EQ(output.activeLights.Count(), 0u);
     EXPECT_TRUE(output.shadowCasterSets.empty());
     EXPECT_EQ(output.culled, 1);
 }
@@ -272,13 +272,13 @@ void CullOneDirectionalPerLight(CullOutput& output)
     ++g_LightStepCalls;
     for (Light* light : LightManager::Get().Lights())
     {
-        VisibleLightRecord& record = output.visibleLights.push_back();
-        record = VisibleLightRecord{};
+        ActiveLight& record = output.activeLights.lights.push_back();
+        record = ActiveLight{};
         record.light = light;
-        record.type = 1;
+        record.type = kLightDirectional;
     }
-    output.directionalLightCount = output.visibleLights.size();
-    output.mainLightFirst = 1;
+    output.activeLights.directionalCount = static_cast<int32_t>(output.activeLights.Count());
+    output.activeLights.hasMainLight = true;
 }
 
 // Light culling runs only for a lit culling with registered lights and a culling step; an
@@ -308,10 +308,10 @@ TEST(SceneCulling, LightsReachTheOutputOnlyThroughTheLightingCodesStep)
         SCOPED_TRACE(testing::Message() << c.registered << c.step << c.flags);
         if (c.registered)
             LightManager::Get().AddLight(light);
-        LightManager::Get().AddLight(c.registered ? light : nullptr); // twice or null: no change
+        LightManager::Get().AddLight(c.registered ? light : nullptr); // again or null: still one
         SetLightCullingStep(c.step ? &CullOneDirectionalPerLight : nullptr);
         g_LightStepCalls = 0;
-        output.mainLightFirst = 1;
+        output.activeLights.hasMainLight = true;
         CullingParameters p = BoxCamera(scene.registry);
         p.flags = c.flags;
         ASSERT_TRUE(CullSceneForCamera(p, output));
@@ -319,12 +319,12 @@ TEST(SceneCulling, LightsReachTheOutputOnlyThroughTheLightingCodesStep)
         LightManager::Get().RemoveLight(light);
         EXPECT_EQ(LightManager::Get().GetLightCount(), 0u);
         EXPECT_EQ(g_LightStepCalls, c.expectedCalls);
-        ASSERT_EQ(output.visibleLights.size(), c.expectedLights);
-        EXPECT_EQ(output.directionalLightCount, c.expectedLights);
+        ASSERT_EQ(output.activeLights.Count(), c.expectedLights);
+        EXPECT_EQ(static_cast<size_t>(output.activeLights.directionalCount), c.expectedLights);
         if (c.expectedLights != 0)
-            EXPECT_EQ(output.visibleLights[0].light, light);
-        if (c.flags != 0 && c.expectedCalls == 0)
-            EXPECT_EQ(output.mainLightFirst, 0);
+            EXPECT_EQ(output.activeLights.lights[0].light, light);
+        if (c.expectedCalls == 0)
+            EXPECT_FALSE(output.activeLights.hasMainLight);
     }
 }
 

@@ -116,6 +116,7 @@ protected:
         PublishScreenManager(nullptr);
         GetRenderLoopCameraSteps() = RenderLoopCameraSteps{};
         SetStaticLightmapQuery(nullptr);
+        GetLightingHooks() = LightingHooks{};
         MaterialTest::TearDown();
     }
 
@@ -130,6 +131,13 @@ protected:
         renderers.push_back(std::make_unique<LoggingRenderer>(name, std::move(materials), &drawLog, batchable));
         AddTestVisibleRenderer(*cull, renderers.back().get(), z);
         return *renderers.back();
+    }
+    // The loop's lists built with the cull output's object lights in reach of the lighting hooks.
+    void PrepareLitLists()
+    {
+        loop->Prepare(false, false);
+        BuildRenderObjectLists(*loop, *cull);
+        loop->cullOutput = cull;
     }
     std::vector<std::string> Draws() const
     {
@@ -602,6 +610,106 @@ TEST_F(RenderLoopTest, PassesFollowLightModesAndAdditivePassesNeedPixelLights)
     EXPECT_EQ(CountCalls("CountSetPass") - before, 3) << "one pass each";
     for (const RenderObjectEntry& entry : loop->opaqueObjects)
         EXPECT_EQ(entry.subShaderWord & kSubShaderNotChosen, 0) << "the choice is written back";
+}
+
+// The lighting area's light set-up as a test double: every object gets the three lights of the
+// output as pixel lights, the last one fading to a quarter.
+std::vector<std::string> g_LightSetup;
+void ThreePixelLights(LightBlockBuffer& buffer, const ObjectLightHit*, int count, const ActiveLights& lights,
+                      const VisibleRendererRecord&, bool, const ForwardLightSettings&)
+{
+    g_LightSetup.push_back("candidates:" + std::to_string(count));
+    ForwardLightBlock block{};
+    block.pixelLightCount = 3;
+    block.lastPixelLightFade = 0.25f;
+    block.lastVertexLightFade = 1.0f;
+    buffer.Append(&block, sizeof(block));
+    for (int i = 0; i < 3; ++i)
+    {
+        const ActiveLight* light = &lights.lights[i];
+        buffer.Append(&light, sizeof(light));
+    }
+}
+void RecordAddLight(const ActiveLight& light, float scale)
+{
+    g_LightSetup.push_back("add:" + std::to_string(light.lightIndex) + ":" + std::to_string(scale));
+}
+void RecordBaseLights(const ForwardLightBlock& block)
+{
+    g_LightSetup.push_back("base:" + std::to_string(block.pixelLightCount));
+}
+
+// An additive pass draws once per pixel light, each set up with scale 1 but the last, which gets
+// the block's fade; only non-directional lights are scissored to their screen rectangles.
+TEST_F(RenderLoopTest, AdditivePassesDrawOncePerPixelLightAndOnlyTheLastFades)
+{
+    Material* lit = MaterialWith("Lit", "Geometry", {"ForwardBase", "ForwardAdd"});
+    AddVisible("lit", {lit->GetInstanceID()}, 2.0f);
+    std::vector<ActiveLight> lights(3, ActiveLight{});
+    for (int i = 0; i < 3; ++i)
+    {
+        lights[i].lightIndex = i;
+        lights[i].type = i == 1 ? kLightDirectional : kLightPoint;
+        lights[i].screenRect = Rectf{0.25f, 0.5f, 0.5f, 0.25f};
+    }
+    SetTestObjectLights(*cull, lights, {{ObjectLightHit{0, 2.0f}, ObjectLightHit{2, 1.0f}}});
+    LightingHooks& hooks = GetLightingHooks();
+    hooks.buildForwardLightSet = &ThreePixelLights;
+    hooks.setupForwardAddLight = &RecordAddLight;
+    hooks.setupForwardBaseLights = &RecordBaseLights;
+    g_LightSetup.clear();
+    PrepareLitLists();
+    const size_t scissorsBefore = m_Device.CountOf("ApplyScissorRect");
+    RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
+    loop->cullOutput = nullptr;
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"lit:0", "lit:0", "lit:0", "lit:0"})) << "the base pass and three";
+    EXPECT_EQ(g_LightSetup, (std::vector<std::string>{"candidates:2", "base:3", "add:0:1.000000", "add:1:1.000000",
+                                                      "add:2:0.250000"}));
+    EXPECT_EQ(m_Device.CountOf("ApplyScissorRect") - scissorsBefore, 2u) << "the directional light is not scissored";
+}
+
+// The vertex-lit loop as the lighting area's stand-in sees it: each object's list is stored from
+// its candidates and handed to the vertex-light set-up before its pass; objects whose lists differ
+// are set up apart.
+void StoreFirstEight(LightBlockBuffer& buffer, const ActiveLights& lights, const ObjectLightHit* candidates, int count)
+{
+    const int32_t n = std::min(count, 8);
+    buffer.Append(&n, sizeof(n));
+    for (int i = 0; i < n; ++i)
+    {
+        const ActiveLight* light = &lights.lights[candidates[i].lightIndex];
+        buffer.Append(&light, sizeof(light));
+    }
+}
+void RecordVertexLights(int count, const ActiveLight* const* lights)
+{
+    g_LightSetup.push_back("vertex:" + std::to_string(count) + ":" +
+                           std::to_string(count > 0 ? lights[count - 1]->lightIndex : -1));
+}
+
+TEST_F(RenderLoopTest, TheVertexLitLoopSetsEachObjectsLightsUpBeforeItsPass)
+{
+    Material* vertex = MaterialWith("VertexOnly", "Geometry", {"Vertex"});
+    AddVisible("near", {vertex->GetInstanceID()}, 2.0f);
+    AddVisible("far", {vertex->GetInstanceID()}, 4.0f);
+    std::vector<ActiveLight> lights(10, ActiveLight{});
+    std::vector<ObjectLightHit> ten, two;
+    for (int i = 0; i < 10; ++i)
+    {
+        lights[i].lightIndex = i;
+        ten.push_back(ObjectLightHit{i, 10.0f - float(i)});
+    }
+    two = {ObjectLightHit{3, 2.0f}, ObjectLightHit{5, 1.0f}};
+    SetTestObjectLights(*cull, lights, {ten, two});
+    LightingHooks& hooks = GetLightingHooks();
+    hooks.storeVertexLitLightList = &StoreFirstEight;
+    hooks.setupVertexLightArrays = &RecordVertexLights;
+    g_LightSetup.clear();
+    PrepareLitLists();
+    RunVertexLitLoop(*loop, loop->opaqueObjects, true, false);
+    loop->cullOutput = nullptr;
+    EXPECT_EQ(g_LightSetup, (std::vector<std::string>{"vertex:8:7", "vertex:2:5"})) << "near first, eight of ten";
+    EXPECT_EQ(Draws(), (std::vector<std::string>{"near:0", "far:0"}));
 }
 
 TEST_F(RenderLoopTest, OpaqueDrawsNearFirstAndTransparentFarFirst)

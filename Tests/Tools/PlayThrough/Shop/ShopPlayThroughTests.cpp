@@ -3,8 +3,11 @@
 // the shop window's lobby entry) is tapped by finger. The shop opens on its recharge page with the
 // web side's catalogue, drawn as the reference capture shows it; a finger taps the recharge tab, a
 // row and the store panel's buy button; the store stand-in completes the purchase, the web side
-// takes the receipt and the success box says so. Then a prop is bought on the prop page and the
-// loopback server receives its 130/2 request.
+// takes the receipt and the success box says so. The store panel's other way opens the web
+// payment: its wait ("Please wait...", drawn as its reference capture shows it) ends with its own
+// cancel button, the slow answer of the order given up is not taken, and the next order's answer
+// ends the wait by itself. Then a prop is bought on the prop page and the loopback server receives
+// its 130/2 request.
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
@@ -14,6 +17,7 @@
 #include "Game/Screens/Shop/PropCards.h"
 #include "Game/Screens/Shop/Purchase.h"
 #include "Game/Screens/Shop/Recharge.h"
+#include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/Screens/Shop/ShopWindow.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -28,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 
 namespace playthrough
 {
@@ -53,6 +59,10 @@ struct Seen
     int propRows = 0;
     std::vector<olvex::gameserver::Bytes> propRequests;
     std::string propBox = "(not read)";
+    // The web payment's wait.
+    std::vector<uint8_t> waitFrame;
+    bool maskAfterCancel = true, maskAfterAnswer = true;
+    std::string orderAfterCancel = "(not read)", orderAfterAnswer = "(not read)";
 };
 Seen s_Seen;
 
@@ -151,8 +161,50 @@ void Steps(ClientRun& run)
     run.ThenCheckLayout("the purchase's message box");
     run.ThenTap(C::kBoxActionButton);
     run.Then("the box closes", [](ClientRun&) { return !Live(C::InstanceName(C::kMessageBoxName)); });
-    run.ThenTap(C::InstanceName("StorePay") + "/" + C::kBoxCloseButton);
-    run.Then("the store panel closes", [](ClientRun&) { return !Live(C::InstanceName("StorePay")); });
+    // The web payment, its order's answer slow: the wait's own cancel ends it.
+    run.Then("a slow web order", [](ClientRun& r) {
+        r.WebSide()->SetDelay(shop_screens::ShopWeb::kRechargePath, 3000);
+        return true;
+    });
+    run.ThenTap(C::InstanceName("StorePay") + "/" + C::kShopSwitchButton);
+    run.ThenWaitForObject(C::InstanceName("WebPay"), 3.0);
+    run.ThenTap(C::kWebPayButtons[0]);
+    run.ThenWaitForObject(C::kPayMask, 3.0);
+    run.ThenCheckLayout("the web payment's wait");
+    run.Then("read the wait", [](ClientRun& r) {
+        s_Seen.waitFrame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+        return !s_Seen.waitFrame.empty();
+    });
+    run.ThenTap(C::kPayMaskCancelButton);
+    run.Then("the wait ends", [](ClientRun&) { return !Live(C::kPayMask); });
+    run.Then("the given-up order's answer comes and is not taken", [](ClientRun& r) {
+        rt::Ref<OlvexEngine::GameObject> panel = Live(C::InstanceName("WebPay"));
+        rt::Ref<WebPayPanel> pay = panel ? panel->GetComponent<WebPayPanel>() : nullptr;
+        if (!pay)
+            return false;
+        // The slow answer waits on the wall clock: past its time, and a few frames more.
+        static std::optional<std::chrono::steady_clock::time_point> from;
+        if (!from)
+            from = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *from < std::chrono::milliseconds(3500))
+            return false;
+        s_Seen.maskAfterCancel = bool(Live(C::kPayMask));
+        s_Seen.orderAfterCancel = pay->orderText ? rt::StringToUtf8(pay->orderText.get()) : "(none)";
+        r.WebSide()->SetDelay(shop_screens::ShopWeb::kRechargePath, 0);
+        return true;
+    }, 60.0);
+    run.ThenTap(C::kWebPayButtons[0]);
+    run.Then("the answer ends the wait by itself", [](ClientRun&) {
+        rt::Ref<OlvexEngine::GameObject> panel = Live(C::InstanceName("WebPay"));
+        rt::Ref<WebPayPanel> pay = panel ? panel->GetComponent<WebPayPanel>() : nullptr;
+        if (!pay || !pay->orderText)
+            return false;
+        s_Seen.maskAfterAnswer = bool(Live(C::kPayMask));
+        s_Seen.orderAfterAnswer = rt::StringToUtf8(pay->orderText.get());
+        return true;
+    }, 5.0);
+    run.ThenTap(C::InstanceName("WebPay") + "/" + C::kBoxCloseButton);
+    run.Then("the web payment closes", [](ClientRun&) { return !Live(C::InstanceName("WebPay")); });
     run.ThenTap(C::kShopTabButtons[2]);
     run.Then("the prop rows", [](ClientRun&) {
         s_Seen.propRows = LiveCount<PropItem>();
@@ -219,6 +271,21 @@ TEST_F(ShopPlayThrough, APropBoughtOnThePropPageReachesTheServer)
     EXPECT_TRUE(kind >= 1001 && kind <= 1005) << kind;
     EXPECT_EQ(request[6], 1) << "one piece";
     EXPECT_EQ(s_Seen.propBox, PropBuyPanel::kBoughtText);
+}
+
+TEST_F(ShopPlayThrough, TheWebPaymentsWaitEndsByItsCancelOrItsAnswer)
+{
+    EXPECT_FALSE(s_Seen.maskAfterCancel);
+    EXPECT_EQ(s_Seen.orderAfterCancel, "(none)") << "the given-up order's answer was taken";
+    EXPECT_FALSE(s_Seen.maskAfterAnswer) << "the answer left the wait up";
+    EXPECT_NE(s_Seen.orderAfterAnswer.find("pay_a"), std::string::npos) << s_Seen.orderAfterAnswer;
+    std::vector<uint8_t> reference;
+    if (const char* out = std::getenv("OLVEX_WRITE_SHOP_WAIT_CAPTURE"))
+        toolkit_test::WriteScreenImage(out, s_Seen.waitFrame, 1136, 640);
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(OLVEX_TEST_FIXTURES "/PlayThrough/shop_web_payment_wait.png", reference,
+                                              1136, 640))
+        << "no reference image";
+    EXPECT_LE(toolkit_test::WorstDifference(s_Seen.waitFrame, reference), 8);
 }
 
 // The shop window on its recharge page: tabs, marker, score and rate, the balance and the three

@@ -1,0 +1,41 @@
+#pragma once
+// The lighting tests' world: the texture tests' object model with the lighting classes, a
+// recording device for the built-in values, a colour space the test sets, and lights made on
+// game objects of their own (destroyed with the fixture).
+
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Services/Math/Quaternion.h"
+#include "Tests/Runtime/Rendering/TextureTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class LightingTest : public ::testing::Test
+{
+public:
+    // What CurrentColorSpace answers during a test: 0 gamma, 1 linear.
+    static inline int s_ColorSpace = 0;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A light of the kind on an active game object at the position, looking along the rotation's +z.
+    Light* NewLight(int type, const Vector3f& position = Vector3f(0, 0, 0),
+                    const Quaternionf& rotation = Quaternionf::Identity());
+    void DestroyLight(Light* light);
+    BuiltinVector Vector(const char* name);
+    static bool Keyword(const char* name);
+
+    TextureDeviceScope device;
+    std::vector<GameObject*> objects;
+};
+
+// The captured lines whose text holds the message.
+int CountMessages(LogCapture& log, const char* message);
+
+// A rotation that turns +z towards the direction.
+Quaternionf LookingAlong(const Vector3f& direction);

@@ -1,0 +1,5 @@
+# The lighting tests run in the texture tests' world (with the lighting classes published before it
+# starts), read old stored forms with the serialization test support, draw on the recording device
+# and, for the scene of lit objects, on Mesa.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp"
+               "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")

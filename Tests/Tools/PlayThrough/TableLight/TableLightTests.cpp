@@ -1,0 +1,128 @@
+// A play-through of the real client to table D by finger on the landscape screen (the login panel
+// typed through the shell's keyboard, the lobby's game list, the kind-333 game's item), where the
+// table's felt, a mesh drawn with the lit shader behind the widgets, lies under the scene's
+// directional light. The frame is read with the light on, and again after the light is switched
+// off, when only the scene's ambient light remains: both read whole (the kit's layout check and the
+// table's own look) and match the project's reference captures, and the felt is far darker in the
+// second.
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Table/TableController.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/LightApi.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TableReading.h"
+#include "Tools/DataWriter/Recipes/TableLighting.h"
+
+#include <gtest/gtest.h>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+
+constexpr int32_t kKind = 333;
+// A window point (points, from the bottom left, of the landscape screen's 568 x 320) where only the
+// felt is seen: between the top seats and the own seat, clear of every widget.
+constexpr int kFeltX = 284, kFeltY = 160;
+
+struct Observed
+{
+    RunResult result;
+    std::string scene;
+    bool lightEnabled = false;
+    bool lightFound = false;
+    Capture lit, ambient;
+    std::vector<std::string> tableFaults; // the table's own look at the readings
+};
+Observed s_Seen;
+
+rt::Ref<OlvexEngine::Light> TableLight()
+{
+    rt::Ref<OlvexEngine::GameObject> go = NamedObject(kTableLight);
+    return go ? go->GetComponent<OlvexEngine::Light>() : nullptr;
+}
+
+void AddTable(ClientRun& run)
+{
+    run.ThenTap(GameItemName(kKind));
+    run.Then("seated, through the loading scene to the table", [](ClientRun&) {
+        if (!TableControllerD::get_Instance() || !NamedObject(kTableFelt))
+            return false;
+        s_Seen.scene = Engine().LoadedLevelName();
+        rt::Ref<OlvexEngine::Light> light = TableLight();
+        s_Seen.lightFound = static_cast<bool>(light);
+        s_Seen.lightEnabled = light && light->get_enabled();
+        return true;
+    }, 20.0);
+    auto table = [] { return static_cast<TableController*>(TableControllerD::get_Instance().get()); };
+    // Lit, while the own ready clock shows its first second.
+    table_reading::ThenReadTable(run, "the lit table", table, 0, &s_Seen.lit, &s_Seen.tableFaults);
+    run.Then("switch the light off", [](ClientRun&) {
+        rt::Ref<OlvexEngine::Light> light = TableLight();
+        if (!light)
+            return false;
+        light->set_enabled(false);
+        return true;
+    });
+    // A frame drawn without the light, the clock at its next second.
+    table_reading::ThenReadTable(run, "the table in the ambient light", table, 1, &s_Seen.ambient,
+                                 &s_Seen.tableFaults);
+}
+
+// The felt's pixel at the window point (RGBA).
+const uint8_t* FeltPixel(const Capture& capture)
+{
+    const int scale = capture.width / (table_reading::kCaptureWidth / 2);
+    return &capture.frame[(size_t(kFeltY * scale) * capture.width + size_t(kFeltX * scale)) * 4];
+}
+
+class TableLight : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Seen.result = RunOnce([](ClientRun& run) {
+            run.screen = kLandscapeScreen;
+            ThenLogInToLobby(run, "player", "secret");
+            ThenOpenGameList(run);
+            AddTable(run);
+        }, 200.0);
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
+};
+
+TEST_F(TableLight, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.result.failures)
+        ADD_FAILURE() << failure;
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+    EXPECT_EQ(s_Seen.scene, C::kTableSceneD);
+    EXPECT_TRUE(s_Seen.lightFound);
+    EXPECT_TRUE(s_Seen.lightEnabled);
+}
+
+// Lit, the felt is the table's green; with only the ambient light it keeps its hue at a fraction
+// of that brightness.
+TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
+{
+    ASSERT_FALSE(s_Seen.lit.frame.empty());
+    ASSERT_FALSE(s_Seen.ambient.frame.empty());
+    const uint8_t* lit = FeltPixel(s_Seen.lit);
+    const uint8_t* ambient = FeltPixel(s_Seen.ambient);
+    EXPECT_GT(lit[1], lit[0] + 30) << "green felt";
+    EXPECT_GT(lit[1], lit[2] + 20);
+    EXPECT_GT(lit[1], 80);
+    EXPECT_LT(ambient[1], lit[1] / 3) << "lit " << int(lit[1]) << ", ambient " << int(ambient[1]);
+    EXPECT_GT(ambient[1], ambient[0]) << "still green";
+}
+
+TEST_F(TableLight, BothFramesMatchTheirReferenceCaptures)
+{
+    table_reading::ExpectTableLikeReference(s_Seen.lit, "table_d_lit.png", "OLVEX_WRITE_TABLE_LIT_CAPTURE");
+    table_reading::ExpectTableLikeReference(s_Seen.ambient, "table_d_ambient.png", "OLVEX_WRITE_TABLE_AMBIENT_CAPTURE");
+}
+} // namespace
+} // namespace playthrough

@@ -1,0 +1,222 @@
+// A diffuse surface of one colour lit per vertex. Forward rendering: the base pass adds the main
+// directional light, up to four vertex lights and the ambient SH; the additive pass adds one pixel
+// light (directional, point, or spot by its cone). The vertex-lit path: the eight vertex lights
+// in view space over twice the ambient.
+Shader "Lit/Diffuse" {
+  Properties {
+    _Color ("Colour", Color) = (1, 1, 1, 1)
+  }
+  SubShader {
+    Tags { "Queue" = "Geometry" "RenderType" = "Opaque" }
+    Pass {
+      Tags { "LightMode" = "ForwardBase" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+varying lowp vec4 xlv_COLOR;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+uniform highp vec4 olvex_4LightPosX0;
+uniform highp vec4 olvex_4LightPosY0;
+uniform highp vec4 olvex_4LightPosZ0;
+uniform highp vec4 olvex_4LightAtten0;
+uniform lowp vec4 olvex_LightColor0;
+uniform lowp vec4 olvex_LightColor1;
+uniform lowp vec4 olvex_LightColor2;
+uniform lowp vec4 olvex_LightColor3;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  mediump vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  mediump vec4 n1 = vec4(n, 1.0);
+  mediump vec3 light = vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  light += _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+  highp vec4 dx = olvex_4LightPosX0 - worldPos.x;
+  highp vec4 dy = olvex_4LightPosY0 - worldPos.y;
+  highp vec4 dz = olvex_4LightPosZ0 - worldPos.z;
+  highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(0.000001));
+  highp vec4 facing = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2));
+  highp vec4 diffuse = facing / (1.0 + d2 * olvex_4LightAtten0);
+  light += olvex_LightColor0.rgb * diffuse.x + olvex_LightColor1.rgb * diffuse.y +
+           olvex_LightColor2.rgb * diffuse.z + olvex_LightColor3.rgb * diffuse.w;
+  xlv_COLOR = vec4(_Color.rgb * light, _Color.a);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() {
+  gl_FragData[0] = xlv_COLOR;
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      Tags { "LightMode" = "ForwardAdd" }
+      Cull Off ZWrite Off
+      Blend One One
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+varying lowp vec4 xlv_COLOR;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _LightMatrix0;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  highp vec4 worldPos = _Object2World * _glesVertex;
+  mediump vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos.xyz * _WorldSpaceLightPos0.w;
+  // A positional light's matrix scales its range to 1: the falloff ends there.
+  highp vec3 lightCoord = (_LightMatrix0 * worldPos).xyz;
+  highp float t = dot(lightCoord, lightCoord);
+  highp float falloff = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  highp float attenuation = mix(1.0, falloff, _WorldSpaceLightPos0.w);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  xlv_COLOR = vec4(_Color.rgb * _LightColor0.rgb * (facing * attenuation), 0.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() {
+  gl_FragData[0] = xlv_COLOR;
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "SPOT" } "!!GLES
+varying lowp vec4 xlv_COLOR;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _LightMatrix0;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  highp vec4 worldPos = _Object2World * _glesVertex;
+  mediump vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 toLight = _WorldSpaceLightPos0.xyz - worldPos.xyz;
+  // The spot's matrix puts its cone's edge at 0.5 from the axis after the divide, and its range
+  // at depth 1.
+  highp vec4 lightCoord = _LightMatrix0 * worldPos;
+  highp float inCone = lightCoord.w > 0.0 ? clamp(1.0 - 2.0 * length(lightCoord.xy / lightCoord.w), 0.0, 1.0) : 0.0;
+  highp float t = lightCoord.z * lightCoord.z;
+  highp float falloff = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  xlv_COLOR = vec4(_Color.rgb * _LightColor0.rgb * (facing * falloff * inCone), 0.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() {
+  gl_FragData[0] = xlv_COLOR;
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      Tags { "LightMode" = "Vertex" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+varying lowp vec4 xlv_COLOR;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp mat4 glstate_matrix_invtrans_modelview0;
+uniform lowp vec4 _Color;
+uniform lowp vec4 glstate_lightmodel_ambient;
+uniform lowp vec4 olvex_LightColor0;
+uniform lowp vec4 olvex_LightColor1;
+uniform lowp vec4 olvex_LightColor2;
+uniform lowp vec4 olvex_LightColor3;
+uniform lowp vec4 olvex_LightColor4;
+uniform lowp vec4 olvex_LightColor5;
+uniform lowp vec4 olvex_LightColor6;
+uniform lowp vec4 olvex_LightColor7;
+uniform highp vec4 olvex_LightPosition0;
+uniform highp vec4 olvex_LightPosition1;
+uniform highp vec4 olvex_LightPosition2;
+uniform highp vec4 olvex_LightPosition3;
+uniform highp vec4 olvex_LightPosition4;
+uniform highp vec4 olvex_LightPosition5;
+uniform highp vec4 olvex_LightPosition6;
+uniform highp vec4 olvex_LightPosition7;
+uniform highp vec4 olvex_LightAtten0;
+uniform highp vec4 olvex_LightAtten1;
+uniform highp vec4 olvex_LightAtten2;
+uniform highp vec4 olvex_LightAtten3;
+uniform highp vec4 olvex_LightAtten4;
+uniform highp vec4 olvex_LightAtten5;
+uniform highp vec4 olvex_LightAtten6;
+uniform highp vec4 olvex_LightAtten7;
+uniform highp vec4 olvex_SpotDirection0;
+uniform highp vec4 olvex_SpotDirection1;
+uniform highp vec4 olvex_SpotDirection2;
+uniform highp vec4 olvex_SpotDirection3;
+uniform highp vec4 olvex_SpotDirection4;
+uniform highp vec4 olvex_SpotDirection5;
+uniform highp vec4 olvex_SpotDirection6;
+uniform highp vec4 olvex_SpotDirection7;
+// One light in view space: (cos of half the cone, its falloff scale, the range factor, range^2)
+// in `atten`; a directional light has position w 0 and no falloff.
+highp vec3 VertexLight(vec4 color, vec4 position, vec4 atten, vec4 spot, vec3 p, vec3 n) {
+  highp vec3 toLight = position.xyz - p * position.w;
+  highp float d2 = max(dot(toLight, toLight), 0.000001);
+  highp vec3 l = toLight * inversesqrt(d2);
+  highp float attenuation = 1.0 / (1.0 + d2 * atten.z);
+  if (position.w != 0.0 && d2 > atten.w) attenuation = 0.0;
+  attenuation *= clamp((max(0.0, dot(l, spot.xyz)) - atten.x) * atten.y, 0.0, 1.0);
+  return color.rgb * (max(0.0, dot(n, l)) * attenuation);
+}
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  highp vec3 p = (glstate_matrix_modelview0 * _glesVertex).xyz;
+  highp vec3 n = normalize((glstate_matrix_invtrans_modelview0 * vec4(_glesNormal, 0.0)).xyz);
+  highp vec3 light = glstate_lightmodel_ambient.rgb * 2.0;
+  light += VertexLight(olvex_LightColor0, olvex_LightPosition0, olvex_LightAtten0, olvex_SpotDirection0, p, n);
+  light += VertexLight(olvex_LightColor1, olvex_LightPosition1, olvex_LightAtten1, olvex_SpotDirection1, p, n);
+  light += VertexLight(olvex_LightColor2, olvex_LightPosition2, olvex_LightAtten2, olvex_SpotDirection2, p, n);
+  light += VertexLight(olvex_LightColor3, olvex_LightPosition3, olvex_LightAtten3, olvex_SpotDirection3, p, n);
+  light += VertexLight(olvex_LightColor4, olvex_LightPosition4, olvex_LightAtten4, olvex_SpotDirection4, p, n);
+  light += VertexLight(olvex_LightColor5, olvex_LightPosition5, olvex_LightAtten5, olvex_SpotDirection5, p, n);
+  light += VertexLight(olvex_LightColor6, olvex_LightPosition6, olvex_LightAtten6, olvex_SpotDirection6, p, n);
+  light += VertexLight(olvex_LightColor7, olvex_LightPosition7, olvex_LightAtten7, olvex_SpotDirection7, p, n);
+  xlv_COLOR = vec4(_Color.rgb * light, _Color.a);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() {
+  gl_FragData[0] = xlv_COLOR;
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+  }
+  Fallback Off
+}
