@@ -78,11 +78,15 @@ SeatPlace TableSeatPlace(int32_t p, int32_t n)
     // two along the top, two down the left edge. Their panels are narrower, the ring over the
     // avatar; each side seat's melds (smaller: a hand of five makes few) beside its panel toward
     // the middle, a top seat's below it, leaving the middle to the discard row and the title.
+    // A seat that wins has its won hand laid in the same row, its columns going right from the
+    // origin and its cards down (two columns, 84 x 98 on screen at 1.2, 104 x 122 at 1.5), and the
+    // others play on: so the right edge's rows start that width left of their panels, and the own
+    // row that height above the own panel (its melds still clear of the left seat above).
     static constexpr SeatPlace kEight[8] = {
-        {-340.0f, -252.0f, 280.0f, -462.0f, -175.0f, 39.0f, 1.5f, false, false},
-        {365.0f, -110.0f, 230.0f, 231.0f, -130.0f, -32.0f, 1.2f, true, true},
-        {365.0f, 20.0f, 230.0f, 231.0f, 0.0f, -32.0f, 1.2f, true, true},
-        {365.0f, 150.0f, 230.0f, 231.0f, 120.0f, -32.0f, 1.2f, true, true},
+        {-340.0f, -252.0f, 280.0f, -462.0f, -110.0f, 39.0f, 1.5f, false, false},
+        {365.0f, -110.0f, 230.0f, 182.0f, -130.0f, -32.0f, 1.2f, true, true},
+        {365.0f, 20.0f, 230.0f, 182.0f, 0.0f, -32.0f, 1.2f, true, true},
+        {365.0f, 150.0f, 230.0f, 182.0f, 120.0f, -32.0f, 1.2f, true, true},
         {120.0f, 250.0f, 230.0f, 65.0f, 120.0f, 32.0f, 1.2f, true, true},
         {-120.0f, 250.0f, 230.0f, -65.0f, 120.0f, -32.0f, 1.2f, false, true},
         {-365.0f, 150.0f, 230.0f, -231.0f, 120.0f, 32.0f, 1.2f, false, true},
