@@ -226,14 +226,8 @@ TEST(HandshakeTests, ShortStampedPacketsAreUnhandledAndTheTestersNoticesChangeNo
     KitPeer tester = StartKitPeer(2);
     server->SetTesterAddress("127.0.0.1", tester->GetInternalID().port);
     KitPeer client = StartKitPeer(1);
+    ASSERT_TRUE(JoinRawPeer(*client, server));
     const RakNet::SystemAddress serverAddress = LocalAddress(ServerPort(server));
-    ASSERT_TRUE(client->Connect("127.0.0.1", serverAddress.port, nullptr, 0));
-    ASSERT_TRUE(WaitForPacket(*client, RakNet::kMsgConnectionAccepted, nullptr, {&server}));
-    BitStream request;
-    request.WriteU8(kNetRequestInit);
-    request.WriteI32(1);
-    ASSERT_TRUE(client->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, serverAddress, false));
-    ASSERT_TRUE(WaitForPacket(*client, kNetClientInit, nullptr, {&server}));
 
     NetLogRecorder log;
     const uint8_t stamped[] = {RakNet::kMsgTimestamp, 1, 2, 3};

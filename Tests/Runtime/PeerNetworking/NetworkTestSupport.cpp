@@ -71,6 +71,19 @@ RakNet::SystemAddress LocalAddress(unsigned short port)
     return address;
 }
 
+bool JoinRawPeer(RakNet::RakPeerInterface& peer, TestManager& server, std::vector<uint8_t>* reply)
+{
+    const RakNet::SystemAddress address = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+    if (!peer.Connect("127.0.0.1", address.port, nullptr, 0) ||
+        !WaitForPacket(peer, RakNet::kMsgConnectionAccepted, nullptr, {&server}))
+        return false;
+    RakNet::BitStream request;
+    request.WriteU8(kNetRequestInit);
+    request.WriteI32(1);
+    return peer.Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, address, false) &&
+           WaitForPacket(peer, kNetClientInit, reply, {&server});
+}
+
 namespace
 {
 NetLogRecorder* s_Recorder = nullptr;

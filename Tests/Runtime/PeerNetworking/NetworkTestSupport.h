@@ -42,6 +42,9 @@ bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& 
 bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vector<uint8_t>* data = nullptr,
                    const std::vector<TestManager*>& pump = {});
 RakNet::SystemAddress LocalAddress(unsigned short port);
+// A raw kit peer joins the server as a client would: connect, 131 out, 129 back (its payload into
+// `reply` when given). False at the first step that does not come.
+bool JoinRawPeer(RakNet::RakPeerInterface& peer, TestManager& server, std::vector<uint8_t>* reply = nullptr);
 
 // The engine brought up once per test program (class table, message handlers, managed runtime),
 // for tests that make game objects or call scripts.

@@ -115,14 +115,7 @@ protected:
     KitPeer JoinRaw()
     {
         KitPeer peer = StartKitPeer(1);
-        const RakNet::SystemAddress address = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
-        EXPECT_TRUE(peer->Connect("127.0.0.1", address.port, nullptr, 0));
-        EXPECT_TRUE(WaitForPacket(*peer, RakNet::kMsgConnectionAccepted, nullptr, {&server}));
-        BitStream request;
-        request.WriteU8(kNetRequestInit);
-        request.WriteI32(1);
-        EXPECT_TRUE(peer->Send(&request, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, address, false));
-        EXPECT_TRUE(WaitForPacket(*peer, kNetClientInit, nullptr, {&server}));
+        EXPECT_TRUE(JoinRawPeer(*peer, server));
         return peer;
     }
 
