@@ -28,6 +28,7 @@
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"

@@ -15,6 +15,7 @@
 //
 // A program defines PlayedKind() and includes this header once. Bots wait for the test's call.
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ChoicePanels.h"

@@ -5,6 +5,7 @@
 // shows the line in the bubble above the own seat, the panel hidden again. Once that bubble has
 // hidden itself, a finger on a phrase sends its phrase code and the bubble shows the phrase.
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Screens/Table/TableChat.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"

@@ -6,6 +6,7 @@
 // ring runs out it hides and the table stands the player up (the server receives 202/103 or, in a
 // game, 202/104).
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"

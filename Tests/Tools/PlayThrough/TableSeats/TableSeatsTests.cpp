@@ -8,6 +8,7 @@
 // with a new controller.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Table/TableController.h"

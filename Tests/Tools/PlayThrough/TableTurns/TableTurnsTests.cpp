@@ -11,6 +11,7 @@
 // back at the running table by the server, and the table it rebuilds from the snapshot looks as the
 // first one left it (the hand, wall count, centre card and discard row, and the frame above the
 // hand, each read at rest with the own clock two seconds into the turn).
+#include "Game/Net/HostBridges.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
