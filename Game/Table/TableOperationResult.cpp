@@ -8,8 +8,55 @@
 #include "Game/Table/CardFace.h"
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableFrameFamily.h"
+#include "Game/Table/SeatWidgetLink.h"
 #include "Game/Table/TableLife.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+
+namespace
+{
+using OlvexEngine::GameObject;
+
+// The newest child of `parent` showing `code` (and named `name`, when given), or null.
+rt::Ref<GameObject> NewestCard(const rt::Ref<GameObject>& parent, int32_t code, const char* name)
+{
+    if (!Alive(parent))
+        return nullptr;
+    rt::Ref<OlvexEngine::Transform> t = parent->get_transform();
+    for (int32_t i = t->get_childCount() - 1; i >= 0; --i)
+    {
+        rt::Ref<GameObject> child = t->GetChild(i)->get_gameObject();
+        if ((name == nullptr || rt::StringToUtf8(child->get_name().get()) == name) &&
+            SeatWidgets().TableCardCode(child.get()) == code)
+            return child;
+    }
+    return nullptr;
+}
+
+// The card a meld took leaves the table's centre: the newest card showing it, still flying or
+// landed. A card played before it can still be in the centre (it was flying when the taken card
+// was played, so it joined the centre late): it stays, and moves on to the discard row with the
+// next play. Only when no card shows the taken one is the whole centre cleared. True when a
+// landed card was destroyed.
+bool TakeCentreCard(const rt::Ref<GameObject>& overlay, const rt::Ref<GameObject>& centre, int32_t card)
+{
+    if (rt::Ref<GameObject> flying = NewestCard(overlay, card, TableController::kTableCardName))
+    {
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(flying.get()));
+        return false;
+    }
+    if (rt::Ref<GameObject> landed = NewestCard(centre, card, nullptr))
+    {
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(landed.get()));
+        return true;
+    }
+    if (rt::Ref<GameObject> flying = GameObject::Find(table_life::Text(TableController::kTableCardName));
+        Alive(flying))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(flying.get()));
+    const bool shown = Alive(centre) && centre->get_transform()->get_childCount() > 0;
+    table_life::DestroyChildren(centre);
+    return shown;
+}
+}  // namespace
 
 void TableController::HandleFrame104(rt::Ref<ByteArray> payload)
 {
@@ -78,11 +125,7 @@ void TableController::ShowOperationResult(rt::Ref<ByteArray> payload)
 
     if ((flags & 0x07) != 0)
     {
-        // The card the meld took leaves the table's centre.
-        if (rt::Ref<GameObject> flying = GameObject::Find(table_life::Text(kTableCardName)); Alive(flying))
-            UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(flying.get()));
-        const bool shown = Alive(tableCardRootA) && tableCardRootA->get_transform()->get_childCount() > 0;
-        table_life::DestroyChildren(tableCardRootA);
+        const bool shown = TakeCentreCard(overlayRoot, tableCardRootA, card);
         if (shown || turns.resultAlwaysUnloads)
             OlvexEngine::Resources::UnloadUnusedAssets();
         PlaceMeld(seat, flags, card, flagged);

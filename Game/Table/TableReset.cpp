@@ -64,6 +64,16 @@ void TableController::ClearTable()
         table_life::DestroyChildren((*columns)[i]);
     table_life::DestroyChildren(tableCardRootA);
     table_life::DestroyChildren(tableCardRootB);
+    // A played card still on its way is of the table being cleared: left flying, it would land
+    // beside the next table's centre card (a snapshot arriving after a play) and double it.
+    if (Alive(overlayRoot))
+    {
+        rt::Ref<OlvexEngine::Transform> overlay = overlayRoot->get_transform();
+        for (int32_t i = overlay->get_childCount() - 1; i >= 0; --i)
+            if (rt::Ref<GameObject> child = overlay->GetChild(i)->get_gameObject();
+                rt::StringToUtf8(child->get_name().get()) == kTableCardName)
+                UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(child.get()));
+    }
 
     for (const char* name : {kChoicePanelName, kUpgradePopupName, kClaimPopupName, kClaimPopupNameB, kResultPanelName})
     {

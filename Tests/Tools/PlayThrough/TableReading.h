@@ -366,7 +366,12 @@ inline void ExpectTableLikeReference(const Capture& capture, const std::string& 
     ASSERT_TRUE(toolkit_test::ReadScreenImage((std::string(OLVEX_TEST_FIXTURES "/PlayThrough/") + name).c_str(),
                                               reference.frame, capture.width, capture.height))
         << "no reference image " << name;
-    EXPECT_EQ(TableFramesDiffer(capture, reference), "") << name;
+    const std::string differ = TableFramesDiffer(capture, reference);
+    EXPECT_EQ(differ, "") << name;
+    // A capture that does not match is kept beside the program's run (the test's working folder),
+    // so that a failure seen only on another machine can be looked at.
+    if (!differ.empty())
+        toolkit_test::WriteScreenImage(("failed-" + name).c_str(), capture.frame, capture.width, capture.height);
 }
 #endif
 } // namespace table_reading

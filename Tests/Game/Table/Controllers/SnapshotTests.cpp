@@ -143,6 +143,37 @@ TEST_F(Snapshots, DiscardsComeBackInterleavedByRowAndTheCentreCardFliesIn)
     }
 }
 
+// A snapshot that arrives while a played card is still on its way shows the table it describes:
+// the card in flight is of the table the rebuild wiped, and left flying it landed beside the
+// snapshot's own centre card and later doubled that card in the discard row.
+TEST_F(Snapshots, ACardStillFlyingWhenTheSnapshotArrivesIsWipedWithTheTable)
+{
+    for (const ControllerKind& kind : kControllers)
+    {
+        SCOPED_TRACE(kind.letter);
+        rt::Ref<TableController> table = BuildPlayTable(kind);
+        GameEvents::RaiseFrame101(PlayedFrame(2, 0x06));
+        ASSERT_TRUE(Alive(FlyingCard()));
+        RaiseOption(102);
+        NetEvents::RaiseServiceRecord(Payload<SnapshotPlayOf>(kind.letter, [&](auto r) {
+            names::Set<"actingSeat">(r, 1);
+            names::Set<"currentCardSeat">(r, 2);
+            names::Set<"currentCard">(r, 0x06);
+            PutBytes(names::Bytes<"discards">(r), {{0, 1}});
+        }));
+        Run(0.7);
+        std::vector<int32_t> current, row;
+        for (const Placed& card : CardsUnder(table->tableCardRootA))
+            current.push_back(card.code);
+        for (const Placed& card : CardsUnder(table->tableCardRootB))
+            row.push_back(card.code);
+        EXPECT_EQ(current, std::vector<int32_t>{0x06});
+        EXPECT_EQ(row, std::vector<int32_t>{1});
+        EXPECT_EQ(table->overlayRoot->get_transform()->get_childCount(), 0) << "nothing left flying";
+        Leave(kind);
+    }
+}
+
 TEST_F(Snapshots, MeldsWithoutKindOrCardAndRepeatedListValuesAreLeftOut)
 {
     for (const ControllerKind& kind : kControllers)

@@ -225,6 +225,35 @@ TEST_F(TurnFrames, AnotherSeatsMeldTakesTheCentreCardAndIsSpokenAndMarkedPerOper
     }
 }
 
+// A card played before the one the meld takes may still be in the centre (it was flying when the
+// next card was played, so it joined the centre late): the meld takes only its own card, in flight
+// or landed, and the earlier card moves on to the discard row with the next play.
+TEST_F(TurnFrames, AMeldTakesOnlyItsCardAndAnEarlierCardInTheCentreMovesOnToTheRow)
+{
+    for (const bool landed : {false, true})
+        for (const ControllerKind& kind : kControllers)
+        {
+            SCOPED_TRACE(std::string(1, kind.letter) + (landed ? " landed" : " flying"));
+            rt::Ref<TableController> table = PlayingTable(kind, {0x07});
+            GameEvents::RaiseFrame101(PlayedFrame(1, 0x04));
+            GameEvents::RaiseFrame101(PlayedFrame(2, 0x05));
+            if (landed)
+                Run(0.7);
+            GameEvents::RaiseFrame104(Result(kind.letter, 1, 0x02, 0x05, 0));
+            Run(0.7);
+            std::vector<int32_t> centre;
+            for (const Placed& card : CardsUnder(table->tableCardRootA))
+                centre.push_back(card.code);
+            EXPECT_EQ(centre, std::vector<int32_t>{0x04}) << "the earlier card stays, the taken one is gone";
+            EXPECT_EQ(table->overlayRoot->get_transform()->get_childCount(), 0);
+            EXPECT_EQ(MeldsAt(table->ViewPosition(1)), 1);
+            GameEvents::RaiseFrame101(PlayedFrame(2, 0x09));
+            ASSERT_EQ(CardsUnder(table->tableCardRootB).size(), 1u);
+            EXPECT_EQ(CardsUnder(table->tableCardRootB)[0].code, 0x04);
+            Leave(kind);
+        }
+}
+
 TEST_F(TurnFrames, TheOwnFifthCardUpgradesItsFourCardMeldElseItIsKeptAsAGroup)
 {
     const struct
