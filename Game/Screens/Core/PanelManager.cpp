@@ -390,7 +390,6 @@ void PanelManager::BackMainView()
 
 void PanelManager::OpenPopupPanel(rt::Ref<rt::String> path)
 {
-    ClosePanelOpenedOver(LiveTop(kPopupLayer).get());
     ClearLayer(kPopupLayer, false);
     popupOnTop = true;
     rt::Ref<GameObject> root = RequireRoot();

@@ -6,7 +6,7 @@
 // It shows the message, confirm and info boxes, the waiting indicator with its timeout, and hands
 // notices to the ticker. Closing or replacing a layer's content destroys it and unloads unused
 // assets at once: nothing hidden is kept for reuse; a panel opened over an open popup goes when that
-// popup is closed or replaced (with its waits). Escape closes the top of the open panel and
+// popup is closed (with the waits it shows). Escape closes the top of the open panel and
 // popup (the one opened last), unless a box or the waiting indicator is up: those are answered.
 //
 // The boxes are modal (their frames take every tap meant for the screen beneath) and come one at a
@@ -69,7 +69,7 @@ public:
     // Boxes waiting for the box shown now to be answered, first come first.
     rt::Ref<Layer> queuedBoxes;
     // The popup that was open when the open panel was opened over it: the panel is that popup's
-    // (a payment panel the shop opened), and goes when the popup goes.
+    // (a payment panel the shop opened), and goes when the popup is closed.
     rt::Ref<GameObject> panelOpener;
 
     // The engine's key code of Escape.

@@ -183,8 +183,9 @@ TEST_F(Panels, EscapeClosesThePopupOpenedLastThenThePanelButNoBox)
     EXPECT_EQ(Name(manager->TopPanel()), "TestPanel(Clone)");
 }
 
-// A panel opened over an open popup is that popup's (a payment panel the shop opened): closing or
-// replacing the popup closes it too, with what it shows; a panel that was open before the popup stays.
+// A panel opened over an open popup is that popup's (a payment panel the shop opened): closing the
+// popup closes it too, with what it shows; a panel that was open before the popup stays, and so does
+// one whose popup another replaced (that one did not open it).
 TEST_F(Panels, APanelOpenedOverAPopupGoesWithThePopup)
 {
     struct Case
@@ -196,7 +197,7 @@ TEST_F(Panels, APanelOpenedOverAPopupGoesWithThePopup)
     };
     const Case cases[] = {
         {"over the popup, the popup closed", false, false, false},
-        {"over the popup, the popup replaced", false, true, false},
+        {"over the popup, the popup replaced", false, true, true},
         {"under the popup, the popup closed", true, false, true},
     };
     for (const Case& c : cases)
