@@ -434,14 +434,20 @@ void LobbyHomePanel::QuickJoin()
 
 void LobbyHomePanel::JoinRandomRoom()
 {
+    // A join given up takes its waiting panel with it: the panel has no way out of its own.
+    const auto giveUp = [] {
+        rt::Ref<OlvexEngine::GameObject> waiting = OlvexEngine::GameObject::Find(ScreenText(C::InstanceName(C::kJoinWaitingName)));
+        if (rt::Ref<PanelManager> panels = PanelManager::get_Instance(); panels && Alive(waiting.get()))
+            panels->ClosePanel(waiting);
+    };
     rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(kQuickJoinSelector, kQuickJoinGame);
     if (!servers || servers->get_Count() == 0)
-        return;
+        return giveUp();
     rt::Ref<GameServerEntry> entry = servers->get_Item(OlvexEngine::Random::Range(0, servers->get_Count()));
     rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
     rt::Ref<NetManager> net = NetManager::get_Instance();
     if (!flow || !net || !flow->CheckEntryScore(entry->MinScore))
-        return;
+        return giveUp();
     net->Disconnect();
     GameGlobals::GameKind = kQuickJoinGame;
     GameGlobals::RoomEntryFlag = false;

@@ -349,6 +349,34 @@ TEST_F(LobbyHome, QuickJoinEntersAQuickGameRoom)
             EXPECT_EQ(frames[i].port, server->RoomPort(0));
 }
 
+// A quick join the own score does not cover is given up after its question, and its waiting panel
+// (which has no way out of its own) goes with it: nothing stays waiting.
+TEST_F(LobbyHome, AQuickJoinGivenUpTakesItsWaitingPanelAway)
+{
+    data->SelfUser->Password = S("any");
+    data->SelfUser->Score = 10;
+    data->SelfUser->BankScore = 100000;
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    rt::Ref<GameServerEntry> room = rt::New<GameServerEntry>();
+    room->KindId = LobbyHomePanel::kQuickJoinGame;
+    room->ServerType = 2;
+    room->RoomSubType = 3;
+    room->HostNumber = 1;
+    room->Port = server->RoomPort(0);
+    room->MinScore = 5000;
+    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
+    list->Add(room);
+    data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
+    Click(home->button2);
+    EXPECT_TRUE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName))) << "the join waits a frame";
+    Frame();
+    Frame();
+    EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
+    EXPECT_FALSE(BoxText(ContentNames::kConfirmBoxName).empty()) << "the score's question";
+    EXPECT_EQ(PanelManager::get_Instance()->OpenPanelCount(), 0);
+}
+
 // The back button shows while a main view other than the home view is up, and goes back a view.
 TEST_F(LobbyHome, TheBackButtonFollowsTheMainViewLevel)
 {
