@@ -23,6 +23,7 @@
 #include "Game/Screens/Rooms/TablePasswords.h"
 #include "Game/Screens/Shop/ShopWindow.h"
 #include "Game/Screens/ScreenSupport.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/Screens/Table/VoiceChat.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -506,7 +507,7 @@ void LobbyHomePanel::OnOfferReply(rt::Ref<rt::String> text)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        LogLine("offer reply unreadable: " + ThrownText(thrown));
+        web_screens::ReportUnreadable(std::string("offer reply unreadable: ") + ThrownText(thrown));
     }
 }
 
@@ -523,7 +524,7 @@ void LobbyHomePanel::ConfirmOffer(rt::Ref<GameObject>)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        LogLine("offer price unreadable: " + ThrownText(thrown));
+        web_screens::ReportUnreadable(std::string("offer price unreadable: ") + ThrownText(thrown));
         return;
     }
     if (int64_t(self->Balance) < price)
@@ -578,7 +579,7 @@ void LobbyHomePanel::OnOfferPurchaseReply(rt::Ref<rt::String> text)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        LogLine("offer purchase reply unreadable: " + ThrownText(thrown));
+        web_screens::ReportUnreadable(std::string("offer purchase reply unreadable: ") + ThrownText(thrown));
     }
 }
 

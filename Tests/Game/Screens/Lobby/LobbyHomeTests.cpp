@@ -3,6 +3,7 @@
 // the prop box, the offer's outcomes and unreadable replies, the version check the focus handler
 // asks for through the screen bridge, and the screen bridge's lobby entries.
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 
 #include "Platform/Corlib/System/FileIO.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -266,6 +267,10 @@ TEST_F(LobbyHome, AnUnreadableOfferReplyIsLoggedAndTheLobbyGoesOn)
         Click(home->button3);
         ASSERT_TRUE(Answered(++asked));
         EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kConfirmBoxName)));
+        EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), web_screens::kUnreadableText) << "the player is told";
+        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+            Click(Child(box, ContentNames::kBoxActionButton));
+        Frame();
     }
     EXPECT_EQ(Logged("offer reply unreadable"), 2);
     web.ClearFailures();

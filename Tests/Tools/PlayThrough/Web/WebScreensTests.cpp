@@ -14,6 +14,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/TaskPanels.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
@@ -65,6 +66,10 @@ struct Observed
     std::string claimBox = "(not read)", cardQuestion = "(not read)", cardBox = "(not read)";
     Capture feature;
     bool featureClosed = false;
+    // A task list whose entry has a field of the wrong type: the box, the rows and what is open.
+    std::string badListBox = "(not read)";
+    int badListRows = -1;
+    bool badListPanelOpen = false, badListWaiting = true;
 };
 Observed s_Seen;
 constexpr const char* kTesterText = "tester build: web screens";
@@ -240,6 +245,27 @@ protected:
                 s_Seen.beforeClaim.balance = account ? account->balance : -1;
                 return static_cast<bool>(account);
             });
+            // A list whose entry holds a number where a text belongs: the panel says so and stays usable.
+            run.Then("a task list of the wrong shape", [](ClientRun& r) {
+                r.WebSide()->SetFailure(olvex::gameserver::web::kTasksPath,
+                                        {200, R"({"status":0,"message":"ok","count":1,"data":[{"detail":7}]})"});
+                return true;
+            });
+            run.ThenTap(C::kLobbyButtons[7]);
+            run.Then("the panel's error text", [](ClientRun&) {
+                s_Seen.badListBox = BoxText(C::kMessageBoxName);
+                s_Seen.badListRows = CountLiveObjects(OlvexEngine::TypeOf<TaskRow>());
+                s_Seen.badListPanelOpen = PanelManager::get_Instance()->OpenPanelCount() == 1;
+                s_Seen.badListWaiting = static_cast<bool>(NamedObject(C::InstanceName(C::kWaitingIndicatorName)));
+                return s_Seen.badListBox != "(no box)";
+            }, 5.0);
+            run.ThenCheckLayout("the task list's error text");
+            run.ThenTap(C::kBoxActionButton);
+            run.Then("the good list again", [](ClientRun& r) {
+                r.WebSide()->ClearFailures();
+                return !NamedObject(C::InstanceName(C::kMessageBoxName));
+            });
+            ThenCloseEverything(run);
             run.ThenTap(C::kLobbyButtons[7]);
             run.Then("the task rows", [](ClientRun&) {
                 s_Seen.taskRows = CountLiveObjects(OlvexEngine::TypeOf<TaskRow>());
@@ -385,6 +411,17 @@ TEST_F(WebScreens, AClaimedTaskAndTheMemberCardMoveTheAccountTheLobbyShows)
     EXPECT_EQ(s_Seen.afterCard.ownBalance, s_Seen.afterCard.balance);
     EXPECT_EQ(s_Seen.afterCard.score, s_Seen.afterClaim.score);
     EXPECT_EQ(s_Seen.afterCard.lobby, std::to_string(s_Seen.afterCard.score));
+}
+
+// A web answer of the wrong shape: the panel's error text, no rows, the panel still open and
+// nothing waiting; its own way out and a second opening work as before (the steps after it).
+TEST_F(WebScreens, ATaskListOfTheWrongShapeShowsTheErrorTextAndLeavesThePanelUsable)
+{
+    EXPECT_EQ(s_Seen.badListBox, web_screens::kUnreadableText);
+    EXPECT_EQ(s_Seen.badListRows, 0);
+    EXPECT_TRUE(s_Seen.badListPanelOpen);
+    EXPECT_FALSE(s_Seen.badListWaiting);
+    EXPECT_EQ(s_Seen.taskRows, 3) << "opened again, the list is whole";
 }
 
 // The member card's panel over the lobby after the purchase: its text and its own Close.
