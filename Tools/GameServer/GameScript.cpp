@@ -134,7 +134,8 @@ void GameScript::Install() {
       server_.ReportViolation(Id(f) + ": prop box query for an unknown user");
       return;
     }
-    r.Send(130, 3, BuildPropBox({{1001, 2}, {1002, 1}}));
+    const ScriptUser* u = UserById(ByteReader(f.payload).U32(0));
+    r.Send(130, 3, BuildPropBox(std::vector<std::pair<uint16_t, uint8_t>>(u->props.begin(), u->props.end())));
   });
   s.SetResponder(Role::Room, 402, 3, bind(&GameScript::OnPropertyAction));
   s.SetResponder(Role::Plaza, 130, 2, bind(&GameScript::OnPlazaPurchase));
@@ -316,8 +317,35 @@ void GameScript::OnPropertyAction(Reply& r, const ReceivedFrame& f) {
   }
   const int64_t cost = price == config_.propPrices.end() ? 0 : price->second * quantity;
   const bool bought = buyer != nullptr && price != config_.propPrices.end() && quantity > 0 && buyer->score >= cost;
-  if (bought) buyer->score -= cost;
+  if (bought) {
+    buyer->score -= cost;
+    AddProps(*buyer, kind, quantity);
+  }
   r.Send(402, 4, Bytes{static_cast<uint8_t>(bought ? 1 : 0)});
+}
+
+void GameScript::AddProps(ScriptUser& user, uint16_t kind, uint8_t count) {
+  if (kind < 1001 || kind > 1005) return;  // a membership card is no prop
+  uint8_t& owned = user.props[kind];
+  owned = uint8_t(std::min<int>(255, owned + count));  // the box counts in one byte
+}
+
+std::optional<ScriptUser> GameScript::AccountOf(uint32_t userId) const {
+  std::lock_guard lock(mutex_);
+  const ScriptUser* u = UserById(userId);
+  return u == nullptr ? std::nullopt : std::optional<ScriptUser>(*u);
+}
+
+bool GameScript::Move(const std::string& account, int64_t scoreChange, int64_t balanceChange) {
+  std::lock_guard lock(mutex_);
+  for (ScriptUser& u : config_.users) {
+    if (u.account != account) continue;
+    if (u.score + scoreChange < 0 || int64_t(u.balance) + balanceChange < 0) return false;
+    u.score += scoreChange;
+    u.balance = int32_t(u.balance + balanceChange);
+    return true;
+  }
+  return false;
 }
 
 void GameScript::OnPlazaPurchase(Reply& r, const ReceivedFrame& f) {
@@ -347,6 +375,7 @@ void GameScript::OnPlazaPurchase(Reply& r, const ReceivedFrame& f) {
     bought = from >= cost;
     if (bought) from -= cost;
     buyer->balance = int32_t(balance);
+    if (bought && !card) AddProps(*buyer, kind, count);
   }
   r.Send(130, 2, Bytes{static_cast<uint8_t>(bought ? 1 : 0)});
 }

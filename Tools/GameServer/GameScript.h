@@ -39,6 +39,7 @@
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/ServerRecords.h"
 #include "Tools/GameServer/TableRound.h"
+#include "Tools/GameServer/WebSide.h"
 
 namespace olvex::gameserver {
 
@@ -59,6 +60,9 @@ struct ScriptUser {
   // The daily sign-in: the days signed in the cycle and whether today is one of them.
   int32_t signedDays = 2;
   bool signedToday = false;
+  // The props the user owns by kind: the prop box (130/3) answers them, and a bought prop joins
+  // them (a plaza purchase 130/2 or a room's 402/3).
+  std::map<uint16_t, uint8_t> props = {{1001, 2}, {1002, 1}};
 };
 
 // The sign-in cycle's seven days: reward kind, 1 for a prop (0 for a currency) and the count.
@@ -122,7 +126,7 @@ ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock = 
 
 enum class TablePhase : uint8_t { None, LoggedIn, Seated, Idle, Playing, AwaitingResultAck };
 
-class GameScript {
+class GameScript : public WebAccounts {
  public:
   GameScript(LoopbackGameServer& server, ScriptConfig config);
   ~GameScript();  // its ticker on the server does nothing from then on
@@ -158,6 +162,12 @@ class GameScript {
   bool SendGift(ConnectionId connection, uint32_t from, uint32_t to, uint16_t giftId, bool given = true);
   bool SendBugle(ConnectionId connection, const std::string& sender, const std::string& text);
   bool SendReliefOffer(ConnectionId connection, int64_t amount, int32_t seconds);
+
+  // The user's account as the world holds it now (score, bank, balance, props), none for an
+  // unknown user.
+  std::optional<ScriptUser> AccountOf(uint32_t userId) const;
+  // The web side's paid paths move amounts here (WebAccounts).
+  bool Move(const std::string& account, int64_t scoreChange, int64_t balanceChange) override;
 
   TablePhase PhaseOf(ConnectionId room) const;
   uint32_t GamesFinished(ConnectionId room) const;
@@ -258,6 +268,8 @@ class GameScript {
   RoomSession* SeatedSession(const ReceivedFrame& frame, const char* what);
   std::optional<size_t> RoomIndexOf(uint16_t port) const;
   const ScriptUser* UserById(uint32_t userId) const;
+  // A bought prop joins the user's props (the count held in one byte, as the box carries it).
+  static void AddProps(ScriptUser& user, uint16_t kind, uint8_t count);
 
   // What the server's ticker reaches the world through: the world may end before the server.
   struct TickTarget {

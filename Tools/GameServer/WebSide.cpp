@@ -117,8 +117,8 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-template <size_t Rows, size_t Fields>
-std::string Entries(const char* const (&rows)[Rows][Fields], const char* const (&fields)[Fields]) {
+template <class Cell, size_t Rows, size_t Fields>
+std::string Entries(Cell (&rows)[Rows][Fields], const char* const (&fields)[Fields]) {
   std::string out = "[";
   for (size_t r = 0; r < Rows; ++r) {
     out += r == 0 ? "{" : ",{";
@@ -133,8 +133,8 @@ WebAnswer Coded(const char* key, int code, const std::string& message, const std
                             Quoted(web::kMessageKey, message) + rest + "}"};
 }
 
-template <size_t Rows, size_t Fields>
-WebAnswer ListAnswer(const char* key, const char* const (&rows)[Rows][Fields], const char* const (&fields)[Fields],
+template <class Cell, size_t Rows, size_t Fields>
+WebAnswer ListAnswer(const char* key, Cell (&rows)[Rows][Fields], const char* const (&fields)[Fields],
                      const char* listKey = web::kListKey) {
   return Coded(key, 0, "ok",
                std::string(",\"") + web::kCountKey + "\":" + std::to_string(Rows) + ",\"" + listKey +
@@ -334,7 +334,7 @@ bool DecodeBase64(const std::string& text, std::string* out) {
   return true;
 }
 
-WebAnswer Offer(const std::string& target) {
+WebAnswer Offer(const std::string& target, WebLedger* ledger) {
   const std::map<std::string, std::string> query = QueryOf(target);
   const auto value = [&](const char* key) {
     const auto found = query.find(key);
@@ -349,12 +349,21 @@ WebAnswer Offer(const std::string& target) {
   if (account.empty() || value(web::kOfferCredentialKey).empty())
     return answer(web::kOfferRefusedStatus, "Please log on again", "");
   const std::string action = value(web::kOfferActionKey);
+  const bool owner = account == web::kOfferOwnedAccount || (ledger != nullptr && ledger->cardOwners.count(account) > 0);
   if (action == web::kOfferQueryAction) {
-    if (account == web::kOfferOwnedAccount) return answer(1, "You own the member card", "");
+    if (owner) return answer(1, "You own the member card", "");
     return answer(0, "", std::string("{\"") + web::kOfferPriceKey + "\":\"" + web::kOfferPrice + "\",\"" +
                              web::kOfferIdKey + "\":\"" + web::kOfferId + "\"}");
   }
-  if (action == web::kOfferBuyAction && value(web::kOfferIdKey) == web::kOfferId) return answer(0, "Bought", "");
+  if (action == web::kOfferBuyAction && value(web::kOfferIdKey) == web::kOfferId) {
+    if (ledger != nullptr && ledger->accounts != nullptr) {
+      if (owner) return answer(1, "You own the member card", "");
+      if (!ledger->accounts->Move(account, 0, -std::stoll(web::kOfferPrice)))
+        return answer(web::kOfferTooDearStatus, "Your balance is too low", "");
+      ledger->cardOwners.insert(account);
+    }
+    return answer(0, "Bought", "");
+  }
   return answer(web::kUnknownOfferStatus, "No such offer", "");
 }
 
@@ -440,7 +449,32 @@ WebAnswer Results(const std::string& target) {
   return Coded(web::kStatusKey, 1, "Unknown action");
 }
 
-WebAnswer AccountService(const std::string& path, const std::string& target) {
+// The task list with the account's claimed tasks marked claimed.
+WebAnswer TaskList(const std::string& account, const WebLedger* ledger) {
+  constexpr size_t kRows = sizeof(kTasks) / sizeof(kTasks[0]);
+  std::string rows[kRows][8];
+  for (size_t r = 0; r < kRows; ++r) {
+    for (size_t f = 0; f < 8; ++f) rows[r][f] = kTasks[r][f];
+    if (ledger != nullptr && ledger->claimedTasks.count({account, kTasks[r][3]}) > 0) rows[r][7] = "claimed";
+  }
+  return ListAnswer(web::kStatusKey, rows, kTaskFields, web::kDataKey);
+}
+
+WebAnswer TaskClaim(const std::string& account, const std::string& task, WebLedger* ledger) {
+  const char* const* row = nullptr;
+  for (const auto& entry : kTasks)
+    if (task == entry[3] && std::string(entry[7]) != "claimed") row = entry;
+  if (row == nullptr || (ledger != nullptr && ledger->claimedTasks.count({account, task}) > 0))
+    return Coded(web::kStatusKey, 2, "This task cannot be claimed");
+  if (ledger != nullptr && ledger->accounts != nullptr) {
+    if (!ledger->accounts->Move(account, std::stoll(row[4]), 0))
+      return Coded(web::kStatusKey, 2, "This task cannot be claimed");
+    ledger->claimedTasks.insert({account, task});
+  }
+  return Coded(web::kStatusKey, 0, "Reward claimed");
+}
+
+WebAnswer AccountService(const std::string& path, const std::string& target, WebLedger* ledger) {
   const std::map<std::string, std::string> query = QueryOf(target);
   const auto value = [&](const char* key) { return QueryValue(query, key); };
   if (path == web::kFeedbackPath) return Coded(web::kStatusKey, 0, "Thank you, we will answer soon");
@@ -448,12 +482,8 @@ WebAnswer AccountService(const std::string& path, const std::string& target) {
     return ListAnswer(web::kStatusKey, kHistoryItems, kHistoryFields, web::kDataKey);
   if (path == web::kFormPath) return Coded(web::kStatusKey, 0, "Your form was received");
   if (value(web::kAccountFieldKey).empty()) return Coded(web::kStatusKey, 1, "Please log on again");
-  if (path == web::kTasksPath) return ListAnswer(web::kStatusKey, kTasks, kTaskFields, web::kDataKey);
-  if (path == web::kTaskClaimPath) {
-    const std::string task = value(web::kTaskKey);
-    if (task == "t1" || task == "t2") return Coded(web::kStatusKey, 0, "Reward claimed");
-    return Coded(web::kStatusKey, 2, "This task cannot be claimed");
-  }
+  if (path == web::kTasksPath) return TaskList(value(web::kAccountFieldKey), ledger);
+  if (path == web::kTaskClaimPath) return TaskClaim(value(web::kAccountFieldKey), value(web::kTaskKey), ledger);
   if (path == web::kPhonePath) {
     const std::string data = std::string(",\"") + web::kDataKey + "\":";
     if (!value(web::kPhoneCodeKey).empty()) {
@@ -518,9 +548,10 @@ WebReceipt ReceiptOfForm(const std::string& body) {
   return receipt;
 }
 
-WebAnswer AnswerWebRequest(const std::string& method, const std::string& target, const std::string& body) {
+WebAnswer AnswerWebRequest(const std::string& method, const std::string& target, const std::string& body,
+                           WebLedger* ledger) {
   const std::string path = target.substr(0, target.find('?'));
-  if (path != web::kReceiptPath) return AnswerWebTarget(target);
+  if (path != web::kReceiptPath) return AnswerWebTarget(target, ledger);
   if (method != "POST") return Coded(web::kCodeKey, 1, "Send the receipt as a form");
   const WebReceipt receipt = ReceiptOfForm(body);
   if (!receipt.valid || receipt.account.empty())
@@ -528,7 +559,7 @@ WebAnswer AnswerWebRequest(const std::string& method, const std::string& target,
   return Coded(web::kCodeKey, 0, "ok");
 }
 
-WebAnswer AnswerWebTarget(const std::string& target) {
+WebAnswer AnswerWebTarget(const std::string& target, WebLedger* ledger) {
   const std::string path = target.substr(0, target.find('?'));
   if (path == web::kLinkedLoginPath) return LinkedLogin(target);
   if (path == web::kRechargePath) return Recharge(target);
@@ -541,14 +572,14 @@ WebAnswer AnswerWebTarget(const std::string& target) {
   if (path == web::kRegisterPath || path == web::kIdentityRegisterPath || path == web::kResetPath ||
       path == web::kPhoneResetPath)
     return AccountForm(path, target);
-  if (path == web::kOfferPath) return Offer(target);
+  if (path == web::kOfferPath) return Offer(target, ledger);
   if (path == web::kIdentityPath) return Identity(target);
   if (path == web::kRankingPath) return Ranking(target);
   if (path == web::kInfoTextPath) return InfoText(target);
   if (path == web::kResultsPath) return Results(target);
   for (const char* service : {web::kFeedbackPath, web::kFeedbackHistoryPath, web::kTasksPath, web::kTaskClaimPath,
                               web::kPhonePath, web::kRedeemPath, web::kFormPath}) {
-    if (path == service) return AccountService(path, target);
+    if (path == service) return AccountService(path, target, ledger);
   }
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
@@ -562,7 +593,11 @@ WebAnswer AnswerWebTarget(const std::string& target) {
 
 LoopbackWebSide::LoopbackWebSide() {
   server_.SetHandler([this](const WebFixtureRequest& request) {
-    WebAnswer answer = AnswerWebRequest(request.method, request.target, request.body);
+    WebAnswer answer;
+    {
+      std::lock_guard<std::mutex> lock(ledgerMutex_);
+      answer = AnswerWebRequest(request.method, request.target, request.body, &ledger_);
+    }
     const std::string path = request.target.substr(0, request.target.find('?'));
     int delayMs = 0;
     {
@@ -597,6 +632,11 @@ const std::string& LoopbackWebSide::AuthorityPem() const { return server_.Certif
 void LoopbackWebSide::SetFailure(const std::string& path, const WebAnswer& answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   failures_[path] = answer;
+}
+
+void LoopbackWebSide::SetAccounts(WebAccounts* accounts) {
+  std::lock_guard<std::mutex> lock(ledgerMutex_);
+  ledger_.accounts = accounts;
 }
 
 void LoopbackWebSide::ClearFailures() {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +187,10 @@ inline constexpr char kOfferId[] = "7";
 inline constexpr char kOfferOwnedAccount[] = "member";
 inline constexpr int kUnknownOfferStatus = 2;
 inline constexpr int kOfferRefusedStatus = 3;
+// With the world's accounts (LoopbackWebSide::SetAccounts) a purchase takes the price from the
+// account's balance (kOfferTooDearStatus when it holds less) and the buyer owns the card from then
+// on (status 1 to its next query).
+inline constexpr int kOfferTooDearStatus = 4;
 // The identity check: the id number, the name (its code page 936 bytes, percent-escaped), the
 // account and the session text. The answer is flat: "code" 0 and a message for an id number of 18
 // characters (digits, the last one may be 'X') with a name, an account and a session; code 2 for
@@ -221,7 +226,9 @@ inline constexpr char kFeedbackContactKey[] = "contact";
 inline constexpr char kFeedbackCredentialKey[] = "key";
 // Tasks, claims, phone binding and code redemption carry the account and the credential ("key").
 // The list (its "set") has three tasks: t1 at 3 of 5, t2 at 7 of 5, t3 claimed; a claim of t1 or
-// t2 succeeds, any other id answers status 2. The phone path answers a phone with a code request
+// t2 succeeds, any other id answers status 2. With the world's accounts a claim puts the task's
+// reward onto the account's score, and a task claimed is claimed in that account's later lists
+// (a second claim answers status 2). The phone path answers a phone with a code request
 // (data kPhoneRequestId); a request id and code: kPhoneCode binds (status 0), any other code
 // answers status 4. The code kRedeemCode redeems, any other answers status 5.
 inline constexpr char kTasksPath[] = "/api/tasks";
@@ -282,10 +289,32 @@ struct WebAnswer {
   std::string body;  // JSON
 };
 
-// The answer to one request target ("/path?query").
-WebAnswer AnswerWebTarget(const std::string& target);
+// The accounts the web side's paid paths move amounts on: the scripted world's (GameScript), so
+// that the game server's next score answer carries what a web purchase took or a claim gave.
+class WebAccounts {
+ public:
+  // Adds the changes to the account's score and balance; false, moving nothing, for an unknown
+  // account or a change that would leave either below 0. Any thread.
+  virtual bool Move(const std::string& account, int64_t scoreChange, int64_t balanceChange) = 0;
+
+ protected:
+  ~WebAccounts() = default;
+};
+
+// What the paid paths keep between requests: the accounts they move amounts on (none: nothing
+// moves), the tasks claimed (account, task id) and the accounts that bought the member card.
+struct WebLedger {
+  WebAccounts* accounts = nullptr;
+  std::set<std::pair<std::string, std::string>> claimedTasks;
+  std::set<std::string> cardOwners;
+};
+
+// The answer to one request target ("/path?query"); with a ledger the paid paths keep their books
+// in it (the caller holds it for the call alone).
+WebAnswer AnswerWebTarget(const std::string& target, WebLedger* ledger = nullptr);
 // The answer to one request: a GET as AnswerWebTarget, a POST by its form body.
-WebAnswer AnswerWebRequest(const std::string& method, const std::string& target, const std::string& body);
+WebAnswer AnswerWebRequest(const std::string& method, const std::string& target, const std::string& body,
+                           WebLedger* ledger = nullptr);
 // The receipt a POST form body carries.
 WebReceipt ReceiptOfForm(const std::string& body);
 
@@ -309,6 +338,8 @@ class LoopbackWebSide {
   // From now on the path's answers start `milliseconds` after their request
   // came (0: at once).
   void SetDelay(const std::string& path, int milliseconds);
+  // The accounts the paid paths move amounts on (null: none), set before requests come.
+  void SetAccounts(WebAccounts* accounts);
   // The request targets ("/path?query") received so far, in order.
   std::vector<std::string> Targets();
   // The orders answered with code 0 so far, in order.
@@ -322,6 +353,8 @@ class LoopbackWebSide {
   std::mutex mutex_;
   std::map<std::string, WebAnswer> failures_;
   std::map<std::string, int> delays_;
+  std::mutex ledgerMutex_;  // one paid request at a time: a claim is checked and noted at once
+  WebLedger ledger_;
   WebFixture server_;
 };
 

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   GameScript script(server, config);
   script.Install();
   LoopbackWebSide web;
+  web.SetAccounts(&script);
   if (webPort >= 0) {
     if (!web.Start(static_cast<uint16_t>(webPort), &error)) {
       std::fprintf(stderr, "olvex_gameserver: %s\n", error.c_str());

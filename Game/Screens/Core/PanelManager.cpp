@@ -214,10 +214,20 @@ rt::Ref<GameObject> PanelManager::TopPanel()
     return popup && (popupOnTop || !panel) ? popup : panel;
 }
 
+void PanelManager::ClosePanelOpenedOver(GameObject* popup)
+{
+    if (popup == nullptr || panelOpener.get() != popup)
+        return;
+    panelOpener = nullptr;
+    if (rt::Ref<GameObject> panel = LiveTop(kPanelLayer))
+        ClosePanel(panel);
+}
+
 void PanelManager::OpenPanel(rt::Ref<rt::String> path)
 {
     ClearLayer(kPanelLayer, true);
     popupOnTop = false;
+    panelOpener = LiveTop(kPopupLayer);
     rt::Ref<GameObject> root = RequireRoot();
     rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPanelContainerName));
     if (!container)
@@ -230,6 +240,7 @@ void PanelManager::ClosePanel(rt::Ref<GameObject> panel)
 {
     // The container goes below with every panel in it, whichever object asked.
     GetLayer(kPanelLayer)->Clear();
+    panelOpener = nullptr;
     UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel.get()));
     RequireRoot();
     // The container goes with whatever is still in it, also for a panel that was never in it.
@@ -391,6 +402,9 @@ void PanelManager::OpenPopupPanel(rt::Ref<rt::String> path)
 
 void PanelManager::ClosePopupPanel(rt::Ref<GameObject> panel)
 {
+    // Whichever object asked, the open popup goes, and the panel opened over it with it.
+    rt::Ref<GameObject> open = LiveTop(kPopupLayer);
+    ClosePanelOpenedOver(open ? open.get() : panel.get());
     GetLayer(kPopupLayer)->Clear();
     UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel.get()));
     RequireRoot();

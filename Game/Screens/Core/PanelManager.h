@@ -5,7 +5,8 @@
 // layer (inside the popup container) and the main-view layer (views 0..4 directly under the root).
 // It shows the message, confirm and info boxes, the waiting indicator with its timeout, and hands
 // notices to the ticker. Closing or replacing a layer's content destroys it and unloads unused
-// assets at once: nothing hidden is kept for reuse. Escape closes the top of the open panel and
+// assets at once: nothing hidden is kept for reuse; a panel opened over an open popup goes when that
+// popup is closed (with the waits it shows). Escape closes the top of the open panel and
 // popup (the one opened last), unless a box or the waiting indicator is up: those are answered.
 //
 // The boxes are modal (their frames take every tap meant for the screen beneath) and come one at a
@@ -67,6 +68,9 @@ public:
     bool popupOnTop;
     // Boxes waiting for the box shown now to be answered, first come first.
     rt::Ref<Layer> queuedBoxes;
+    // The popup that was open when the open panel was opened over it: the panel is that popup's
+    // (a payment panel the shop opened), and goes when the popup is closed.
+    rt::Ref<GameObject> panelOpener;
 
     // The engine's key code of Escape.
     static constexpr int32_t kEscapeKey = 27;
@@ -122,6 +126,8 @@ public:
 
 private:
     void ClearLayer(int32_t index, bool unloadFirst);
+    // The open panel closed when it was opened over `popup` (the popup going now).
+    void ClosePanelOpenedOver(GameObject* popup);
     // A box just made: hidden and queued while another waits for its answer.
     void QueueIfAnswerPending(rt::Ref<GameObject> box, bool pending);
     // The layer's last object that is still there (destroyed ones are let go), or null.

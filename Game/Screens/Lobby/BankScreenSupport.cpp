@@ -47,7 +47,7 @@ std::string MessageOf(const WebReply& reply)
 
 void LogUnreadable(const char* what, rt::ManagedThrow& thrown)
 {
-    LogLine(std::string(kUnreadableLine) + what + ": " + web_screens::ThrownMessage(thrown));
+    web_screens::ReportUnreadable(std::string(kUnreadableLine) + what + ": " + web_screens::ThrownMessage(thrown));
 }
 
 bool Accepted(const rt::Ref<rt::String>& reply, const char* what, WebReply* out)

@@ -42,7 +42,8 @@ struct WebReply
 bool ReadReply(const rt::Ref<rt::String>& reply, const char* what, WebReply* out);
 // The reply's message text; raises as the JSON reader does when it is missing or not a text.
 std::string MessageOf(const WebReply& reply);
-// Logs that the reply broke off while being read (what + the exception's message).
+// Logs that the reply broke off while being read (what + the exception's message) and tells the
+// player so (web_screens::ReportUnreadable).
 void LogUnreadable(const char* what, rt::ManagedThrow& thrown);
 // Runs `read` inside the error guard: an exception ends it and is logged under `what`; true when
 // it ran through.

@@ -23,6 +23,7 @@
 #include "Game/Screens/Rooms/TablePasswords.h"
 #include "Game/Screens/Shop/ShopWindow.h"
 #include "Game/Screens/ScreenSupport.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/Screens/Table/VoiceChat.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -434,14 +435,20 @@ void LobbyHomePanel::QuickJoin()
 
 void LobbyHomePanel::JoinRandomRoom()
 {
+    // A join given up takes its waiting panel with it: the panel has no way out of its own.
+    const auto giveUp = [] {
+        rt::Ref<OlvexEngine::GameObject> waiting = OlvexEngine::GameObject::Find(ScreenText(C::InstanceName(C::kJoinWaitingName)));
+        if (rt::Ref<PanelManager> panels = PanelManager::get_Instance(); panels && Alive(waiting.get()))
+            panels->ClosePanel(waiting);
+    };
     rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(kQuickJoinSelector, kQuickJoinGame);
     if (!servers || servers->get_Count() == 0)
-        return;
+        return giveUp();
     rt::Ref<GameServerEntry> entry = servers->get_Item(OlvexEngine::Random::Range(0, servers->get_Count()));
     rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
     rt::Ref<NetManager> net = NetManager::get_Instance();
     if (!flow || !net || !flow->CheckEntryScore(entry->MinScore))
-        return;
+        return giveUp();
     net->Disconnect();
     GameGlobals::GameKind = kQuickJoinGame;
     GameGlobals::RoomEntryFlag = false;
@@ -500,7 +507,7 @@ void LobbyHomePanel::OnOfferReply(rt::Ref<rt::String> text)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        LogLine("offer reply unreadable: " + ThrownText(thrown));
+        web_screens::ReportUnreadable(std::string("offer reply unreadable: ") + ThrownText(thrown));
     }
 }
 
@@ -517,7 +524,7 @@ void LobbyHomePanel::ConfirmOffer(rt::Ref<GameObject>)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        LogLine("offer price unreadable: " + ThrownText(thrown));
+        web_screens::ReportUnreadable(std::string("offer price unreadable: ") + ThrownText(thrown));
         return;
     }
     if (int64_t(self->Balance) < price)
@@ -572,7 +579,7 @@ void LobbyHomePanel::OnOfferPurchaseReply(rt::Ref<rt::String> text)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        LogLine("offer purchase reply unreadable: " + ThrownText(thrown));
+        web_screens::ReportUnreadable(std::string("offer purchase reply unreadable: ") + ThrownText(thrown));
     }
 }
 

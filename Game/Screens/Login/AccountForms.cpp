@@ -131,7 +131,7 @@ bool ReadReply(const rt::Ref<rt::String>& text, const char* what, rt::Ref<LitJso
     }
     catch (rt::ManagedThrow& thrown)
     {
-        Engine().Log(std::string(what) + " answer unreadable: " + ThrownMessage(thrown));
+        web_screens::ReportUnreadable(std::string(what) + " answer unreadable: " + ThrownMessage(thrown));
         return false;
     }
 }

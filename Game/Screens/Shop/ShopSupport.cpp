@@ -68,7 +68,7 @@ void ShowBox(const std::string& text)
 
 void LogUnreadable(const char* what, rt::ManagedThrow& thrown)
 {
-    LogLine(std::string(what) + " unreadable: " + web_screens::ThrownMessage(thrown));
+    web_screens::ReportUnreadable(std::string(what) + " unreadable: " + web_screens::ThrownMessage(thrown));
 }
 
 int32_t ParseInt32(const rt::Ref<rt::String>& text)

@@ -68,7 +68,8 @@ rt::Ref<LitJson::JsonData> SuccessAnswer(const rt::Ref<rt::String>& text);
 
 // A message box with an empty title, the text and the common caption on its closing button.
 void ShowBox(const std::string& text);
-// The log line of a managed exception caught while reading an answer.
+// The log line of a managed exception caught while reading an answer, and the player told so
+// (web_screens::ReportUnreadable).
 void LogUnreadable(const char* what, rt::ManagedThrow& thrown);
 
 // A label's text (nothing for a missing label), and a button's click handler (nothing for a

@@ -90,6 +90,8 @@ void ShopWindow::OnDestroy()
 void ShopWindow::Start()
 {
     shop_screens::SetLabel(exchangeRateLabel, std::to_string(GameGlobals::ExchangeRate));
+    // The score known now, not the prefab's text, until the server's answer redraws it.
+    RefreshScore();
     for (int32_t tab = 0; tab < C::kShopTabCount; ++tab)
         shop_screens::HookClick(TabButton(tab), rt::Bind(this, &ShopWindow::SelectTabByButton));
     // The store purchase's receiver lives as long as the window.
@@ -167,7 +169,11 @@ rt::Ref<ShopWindow> ShopWindow::Open(int32_t tab)
     manager->OpenPopupPanel(web_screens::Text(C::kShopWindowPrefab));
     rt::Ref<ShopWindow> window = get_Instance();
     if (window)
+    {
         window->SelectTabByButton(window->TabButton(tab));
+        // Shown: the server's score answer (a score push) redraws the window's score.
+        RequestRefresh();
+    }
     return window;
 }
 

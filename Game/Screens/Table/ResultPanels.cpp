@@ -90,7 +90,7 @@ void RoundResultPanel::Start()
 
 rt::Ref<rt::String> RoundResultPanel::TotalText(int64_t total)
 {
-    return ScreenText(std::string(ContentNames::kResultTotalPrefix) + std::to_string(std::max<int64_t>(total, 0)) +
+    return ScreenText(std::string(ContentNames::kResultTotalPrefix) + std::to_string(total) +
                       ContentNames::kResultTotalSuffix);
 }
 

@@ -72,6 +72,8 @@ public:
 
     // What the count label shows for a count value.
     static int32_t CountShown(int32_t countValue) { return countValue == 0 ? 0 : (countValue - 17) / 5 + 1; }
+    // The total as the server sent it: a loss shows its negative amount (a floor at 0 showed
+    // "0" beside the row's -100).
     static rt::Ref<rt::String> TotalText(int64_t total);
     // The label of a chair's row child ("Name", "Score", "Blank", "Tag").
     static rt::Ref<UILabel> RowLabel(int32_t chair, int32_t column);

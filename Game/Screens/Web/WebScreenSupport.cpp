@@ -1,6 +1,7 @@
 #include "Game/Screens/Web/WebScreenSupport.h"
 
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -72,5 +73,10 @@ std::string ThrownMessage(rt::ManagedThrow& thrown)
 {
     rt::Ref<rt::String> message = thrown.get()->get_Message();
     return message ? rt::StringToUtf8(message.get()) : std::string();
+}
+void ReportUnreadable(const std::string& line)
+{
+    LogLine(line);
+    Screens().ShowMessageBox("", kUnreadableText, true, kUnreadableCaption, {});
 }
 } // namespace web_screens

@@ -52,4 +52,11 @@ bool ParseDecimal(const std::string& text, int64_t* value);
 
 // The managed exception's message, for a log line.
 std::string ThrownMessage(rt::ManagedThrow& thrown);
+
+// What the player is told when a web answer breaks off while being read (a member missing or of
+// another type): the panel stays as it was and usable.
+inline constexpr const char* kUnreadableText = "The answer could not be read. Please try again.";
+inline constexpr const char* kUnreadableCaption = "OK";
+// Logs `line` and shows kUnreadableText in a message box.
+void ReportUnreadable(const std::string& line);
 } // namespace web_screens

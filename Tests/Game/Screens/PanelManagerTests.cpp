@@ -183,6 +183,52 @@ TEST_F(Panels, EscapeClosesThePopupOpenedLastThenThePanelButNoBox)
     EXPECT_EQ(Name(manager->TopPanel()), "TestPanel(Clone)");
 }
 
+// A panel opened over an open popup is that popup's (a payment panel the shop opened): closing the
+// popup closes it too, with what it shows; a panel that was open before the popup stays, and so does
+// one whose popup another replaced (that one did not open it).
+TEST_F(Panels, APanelOpenedOverAPopupGoesWithThePopup)
+{
+    struct Case
+    {
+        const char* what;
+        bool panelFirst;  // the panel opened before the popup
+        bool replace;     // the popup replaced by another instead of closed
+        bool panelStays;
+    };
+    const Case cases[] = {
+        {"over the popup, the popup closed", false, false, false},
+        {"over the popup, the popup replaced", false, true, true},
+        {"under the popup, the popup closed", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.panelFirst)
+            manager->OpenPanel(S(kTestPanelPrefab));
+        manager->OpenPopupPanel(S(kTestPopupPrefab));
+        if (!c.panelFirst)
+            manager->OpenPanel(S(kTestPanelPrefab));
+        Frame();
+        GO panel = LayerObjects(PanelManager::kPanelLayer).at(0);
+        GO popup = LayerObjects(PanelManager::kPopupLayer).at(0);
+        if (c.replace)
+            manager->OpenPopupPanel(S(kTestPopupPrefab));
+        else
+            Click(Child(popup, C::kBoxCloseButton));
+        Frame();
+        EXPECT_FALSE(Alive(popup));
+        EXPECT_EQ(Alive(panel), c.panelStays);
+        EXPECT_EQ(Alive(RootChild(C::InstanceName(C::kPanelContainerName))), c.panelStays);
+        EXPECT_EQ(manager->OpenPanelCount(), (c.panelStays ? 1 : 0) + (c.replace ? 1 : 0));
+        if (Alive(panel))
+            manager->ClosePanel(panel);
+        if (GO open = manager->TopPanel())
+            manager->ClosePopupPanel(open);
+        Frame();
+        EXPECT_EQ(manager->OpenPanelCount(), 0);
+    }
+}
+
 TEST_F(Panels, APanelsOwnCloseButtonLeavesTheManagerNothingOpen)
 {
     // A popup prefab opened as the exclusive panel: its close takes the panel container with it.

@@ -529,7 +529,8 @@ TEST_F(ScriptedServer, PropPurchasesAnswerOneWhileTheScoreCoversThemAndTakeThePr
 
 // The plaza's shop: the price list after a login lists the five props and three cards; a 130/2
 // purchase of a prop takes price x count from the score, of a card its price from the balance, and
-// the answer byte says whether it did.
+// the answer byte says whether it did; a bought prop joins the user's prop box (130/3), and what the
+// web side moves on the account (WebAccounts) the next score answer carries too.
 TEST_F(ScriptedServer, PlazaPurchasesAnswerOneWhenTheScoreOrBalanceCoversThem) {
   RawClient c;
   const std::vector<RawFrame> login = Login(c, 10);
@@ -558,26 +559,51 @@ TEST_F(ScriptedServer, PlazaPurchasesAnswerOneWhenTheScoreOrBalanceCoversThem) {
     auto answer = c.ReadFrame();
     return answer ? std::make_pair(U32(answer->payload, 0), U32(answer->payload, 16)) : std::make_pair(0u, 0u);
   };
+  // The prop box's count of a kind (0 when the box lists none).
+  const auto owned = [&](uint16_t kind) {
+    Raw q(4);
+    PutU32(q, 0, 1000);
+    EXPECT_TRUE(c.Write(Frame(130, 3, q)));
+    auto answer = c.ReadFrame();
+    EXPECT_TRUE(answer && answer->main == 130 && answer->sub == 3 && answer->payload.size() == 25u);
+    if (!answer || answer->payload.size() < 25u) return -1;
+    for (size_t i = 0; i < answer->payload[0] && i < 8; ++i)
+      if (U16(answer->payload, 1 + 3 * i) == kind) return int(answer->payload[3 + 3 * i]);
+    return 0;
+  };
+  EXPECT_EQ(owned(1001), 2) << "the box the world starts the user with";
+  EXPECT_EQ(owned(1003), 0);
   struct Case {
     const char* what;
     uint16_t kind;
     uint8_t count;
     int answer;
     uint32_t score, balance;  // after it
+    int owned1003;
   };
   const Case cases[] = {
-      {"3 x prop 1003 at 300", 1003, 3, 1, 99100, 600},
-      {"the month card at 98", 1101, 1, 1, 99100, 502},
-      {"the year card at 798: too little balance", 1102, 1, 0, 99100, 502},
-      {"255 x prop 1005 at 1000: too little score", 1005, 255, 0, 99100, 502},
-      {"a count of 0", 1001, 0, 0, 99100, 502},
-      {"a kind not on the list", 1006, 1, 0, 99100, 502},
+      {"3 x prop 1003 at 300", 1003, 3, 1, 99100, 600, 3},
+      {"the month card at 98", 1101, 1, 1, 99100, 502, 3},
+      {"the year card at 798: too little balance", 1102, 1, 0, 99100, 502, 3},
+      {"255 x prop 1005 at 1000: too little score", 1005, 255, 0, 99100, 502, 3},
+      {"a count of 0", 1001, 0, 0, 99100, 502, 3},
+      {"a kind not on the list", 1006, 1, 0, 99100, 502, 3},
+      {"1 x prop 1003 more", 1003, 1, 1, 98800, 502, 4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(buy(k.kind, k.count), k.answer);
     EXPECT_EQ(score(), std::make_pair(k.score, k.balance));
+    EXPECT_EQ(owned(1003), k.owned1003);
   }
+  EXPECT_EQ(owned(1101), 0) << "a card is no prop";
+  WebAccounts& accounts = *script_;
+  EXPECT_TRUE(accounts.Move("player", 500, -300));
+  EXPECT_EQ(score(), std::make_pair(99300u, 202u));
+  EXPECT_FALSE(accounts.Move("player", 0, -203)) << "more than the balance";
+  EXPECT_FALSE(accounts.Move("nobody", 1, 0));
+  EXPECT_EQ(score(), std::make_pair(99300u, 202u)) << "a refused move moves nothing";
+  EXPECT_EQ(script_->AccountOf(1000)->props.at(1003), 4);
   EXPECT_TRUE(server_->Violations().empty());
 }
 

@@ -167,6 +167,60 @@ TEST(WebSide, TheMemberCardOfferAnswersByItsAction) {
   }
 }
 
+// The accounts a test holds: score and balance by account.
+struct BookAccounts : WebAccounts {
+  std::map<std::string, std::pair<int64_t, int64_t>> held;
+  bool Move(const std::string& account, int64_t score, int64_t balance) override {
+    auto found = held.find(account);
+    if (found == held.end() || found->second.first + score < 0 || found->second.second + balance < 0) return false;
+    found->second.first += score;
+    found->second.second += balance;
+    return true;
+  }
+};
+
+// With the world's accounts the paid paths keep books: the member card takes its price from the
+// balance once (the buyer owns it from then on, too little balance is refused) and a task claim puts
+// the task's reward onto the score once (the claimed task is claimed in the account's next list).
+TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewardOnce) {
+  BookAccounts accounts;
+  accounts.held = {{"a", {1000, 600}}, {"poor", {0, 100}}};
+  WebLedger ledger;
+  ledger.accounts = &accounts;
+  const auto ask = [&](const char* path, const std::string& query) {
+    return AnswerWebTarget(std::string(path) + "?" + query, &ledger).body;
+  };
+  const std::string buy = "action=buy&offer=7&credential=K1&account=";
+  struct Case {
+    const char* path;
+    std::string query;
+    std::string contains;
+    std::pair<int64_t, int64_t> a;  // the account's score and balance after it
+  };
+  const Case cases[] = {
+      {web::kOfferPath, buy + "a", R"("status":0)", {1000, 300}},
+      {web::kOfferPath, buy + "a", R"("status":1)", {1000, 300}},
+      {web::kOfferPath, "action=query&credential=K1&account=a", R"("status":1)", {1000, 300}},
+      {web::kOfferPath, buy + "poor", R"("status":4)", {1000, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":0)", {1500, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":2)", {1500, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t3", R"("status":2)", {1500, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":0)", {1800, 300}},
+      {web::kTaskClaimPath, "account=stranger&key=K&task=t1", R"("status":2)", {1800, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + "?" + c.query);
+    EXPECT_NE(ask(c.path, c.query).find(c.contains), std::string::npos) << ask(c.path, c.query);
+    EXPECT_EQ(accounts.held["a"], c.a);
+  }
+  EXPECT_EQ(accounts.held["poor"], std::make_pair(int64_t(0), int64_t(100)));
+  const std::string list = ask(web::kTasksPath, "account=a&key=K");
+  EXPECT_EQ(list.find(R"("state":"open")"), std::string::npos) << "t1 and t2 are claimed now: " << list;
+  EXPECT_NE(ask(web::kTasksPath, "account=b&key=K").find(R"("id":"t1","reward":"500","title":"Winner","group":"daily","state":"open")"),
+            std::string::npos)
+      << "another account's list";
+}
+
 // The get-props check offers the button only to a query with an account, the kind and a session.
 TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOtherAndThePropCheckAFullQuery) {
   LoopbackWebSide side;

@@ -427,6 +427,8 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     LoopbackWebSide web;
     if (!web.Start(0, error))
         return -1;
+    // What the web side takes or gives, the world's next score answer carries.
+    web.SetAccounts(&script);
     SetClientEnvironment(m_PlazaPort, web, screen);
     m_Script = &script;
     m_Server = &server;
@@ -587,6 +589,7 @@ bool ClientLives::Start(const std::function<void(olvex::gameserver::ScriptConfig
         return false;
     m_World->script = std::make_unique<GameScript>(*m_World->server, config);
     m_World->script->Install();
+    m_World->web.SetAccounts(m_World->script.get());
     SetClientEnvironment(m_World->server->PlazaPort(), m_World->web, screen);
     return true;
 }

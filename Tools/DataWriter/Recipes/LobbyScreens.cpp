@@ -249,11 +249,18 @@ GameObject* SignInDayPrefab(WriterKit& kit)
 // A panel that closes when tapped.
 GameObject* NoticePanel(WriterKit& kit, const char* name, const char* title, const char* text, bool closes)
 {
-    GameObject* frame = LobbyPanelFrame(kit, name, 680, 300);
-    GameObject* line = frame ? kit.LabelObject(frame, "Text", text, 0.0f, -10.0f, kTextSize, 620, kLobbyPanelDepth + 1)
+    // One that closes does so by a Close button of its own below the text: the frame only stops
+    // taps (a frame that closed on any tap took the lobby's buttons' taps beneath it).
+    GameObject* frame = LobbyPanelFrame(kit, name, 680, closes ? 380 : 300);
+    const float top = closes ? 40.0f : 0.0f;
+    GameObject* line = frame ? kit.LabelObject(frame, "Text", text, 0.0f, top - 10.0f, kTextSize, 620,
+                                               kLobbyPanelDepth + 1)
                              : nullptr;
-    if (line == nullptr || (closes && kit.Script<PanelCloseButton>(frame) == nullptr) ||
-        kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 90.0f, kTitleSize, 620, kLobbyPanelDepth + 1) == nullptr)
+    GameObject* close = frame && closes ? LobbyButton(kit, frame, C::kBoxCloseButton, "Close", 0.0f, -125.0f, 240,
+                                                      kLobbyPanelDepth + 2)
+                                        : nullptr;
+    if (line == nullptr || (closes && (close == nullptr || kit.Script<PanelCloseButton>(close) == nullptr)) ||
+        kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, top + 90.0f, kTitleSize, 620, kLobbyPanelDepth + 1) == nullptr)
         return nullptr;
     // The text wraps over two lines before it shrinks.
     kit.ScriptOn<UILabel>(line)->heightValue = 2 * (kTextSize + 8);

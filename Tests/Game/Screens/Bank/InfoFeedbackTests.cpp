@@ -111,7 +111,7 @@ TEST_F(Info, ARefusedOrUnreadableTextEndsTheChainForThisPanelOnly)
     };
     const Case cases[] = {
         {"status 2", {200, R"({"status":2,"message":"Later"})"}, "Later"},
-        {"no content", {200, R"({"status":0,"message":"ok","data":[]})"}, ""},
+        {"no content", {200, R"({"status":0,"message":"ok","data":[]})"}, web_screens::kUnreadableText},
         {"HTTP 500", {500, "x"}, ""},
         {"empty content", {200, R"({"status":0,"message":"ok","data":[{"content":""}]})"}, ""},
     };
@@ -241,9 +241,9 @@ TEST_F(Feedback, ASubmitWhileOneIsOnItsWayOnlyShowsTheWaitTextAndEveryAnswerUnlo
     };
     const Case cases[] = {
         {"status 4", {200, R"({"status":4,"message":"Too many messages"})"}, "Too many messages"},
-        {"not JSON", {200, "oops"}, ""},
+        {"not JSON", {200, "oops"}, web_screens::kUnreadableText},
         {"HTTP 500", {500, "{}"}, ""},
-        {"no message", {200, R"({"status":0})"}, ""},
+        {"no message", {200, R"({"status":0})"}, web_screens::kUnreadableText},
     };
     size_t asked = 1;
     for (const Case& c : cases)

@@ -120,12 +120,12 @@ TEST_F(Ranking, AnAnswerThatCannotBeUsedKeepsNothingAndTheNextOpeningAsksAgain)
         const char* box;
     };
     const Case cases[] = {
-        {"not JSON", {200, "<html>busy</html>"}, bank_screens::kUnreadableLine, ""},
+        {"not JSON", {200, "<html>busy</html>"}, bank_screens::kUnreadableLine, web_screens::kUnreadableText},
         {"HTTP 500", {500, "{}"}, bank_screens::kFailedRequestLine, ""},
         {"a cut body", {200, R"({"status":0,"message":"ok","count":4,"data":[{"rank":"1","na)"},
-         bank_screens::kUnreadableLine, ""},
+         bank_screens::kUnreadableLine, web_screens::kUnreadableText},
         {"fewer entries than its count", {200, R"({"status":0,"message":"ok","count":2,"data":[{"rank":"1","name":"a","coins":"5"}]})"},
-         bank_screens::kUnreadableLine, ""},
+         bank_screens::kUnreadableLine, web_screens::kUnreadableText},
         {"status 3", {200, R"({"status":3,"message":"Rankings are resting"})"}, nullptr, "Rankings are resting"},
     };
     size_t asked = 0;

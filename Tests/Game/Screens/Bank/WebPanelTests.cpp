@@ -240,7 +240,7 @@ TEST_F(Results, AnEmptyOrRefusedListShowsItsTextAndBuildsNoRows)
     const Case cases[] = {
         {"count 0", {200, R"({"status":0,"message":"ok","count":0,"data":[]})"}, N::kNoEntriesText},
         {"status 6", {200, R"({"status":6,"message":"Closed for today"})"}, "Closed for today"},
-        {"not JSON", {200, "x"}, ""},
+        {"not JSON", {200, "x"}, web_screens::kUnreadableText},
     };
     size_t asked = 0;
     for (const Case& c : cases)

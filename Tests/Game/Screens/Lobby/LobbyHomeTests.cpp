@@ -3,6 +3,7 @@
 // the prop box, the offer's outcomes and unreadable replies, the version check the focus handler
 // asks for through the screen bridge, and the screen bridge's lobby entries.
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 
 #include "Platform/Corlib/System/FileIO.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -266,6 +267,10 @@ TEST_F(LobbyHome, AnUnreadableOfferReplyIsLoggedAndTheLobbyGoesOn)
         Click(home->button3);
         ASSERT_TRUE(Answered(++asked));
         EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kConfirmBoxName)));
+        EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), web_screens::kUnreadableText) << "the player is told";
+        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+            Click(Child(box, ContentNames::kBoxActionButton));
+        Frame();
     }
     EXPECT_EQ(Logged("offer reply unreadable"), 2);
     web.ClearFailures();
@@ -347,6 +352,34 @@ TEST_F(LobbyHome, QuickJoinEntersAQuickGameRoom)
     for (size_t i = before; i < frames.size(); ++i)
         if (frames[i].main == 201 && frames[i].sub == 102)
             EXPECT_EQ(frames[i].port, server->RoomPort(0));
+}
+
+// A quick join the own score does not cover is given up after its question, and its waiting panel
+// (which has no way out of its own) goes with it: nothing stays waiting.
+TEST_F(LobbyHome, AQuickJoinGivenUpTakesItsWaitingPanelAway)
+{
+    data->SelfUser->Password = S("any");
+    data->SelfUser->Score = 10;
+    data->SelfUser->BankScore = 100000;
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    rt::Ref<GameServerEntry> room = rt::New<GameServerEntry>();
+    room->KindId = LobbyHomePanel::kQuickJoinGame;
+    room->ServerType = 2;
+    room->RoomSubType = 3;
+    room->HostNumber = 1;
+    room->Port = server->RoomPort(0);
+    room->MinScore = 5000;
+    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
+    list->Add(room);
+    data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
+    Click(home->button2);
+    EXPECT_TRUE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName))) << "the join waits a frame";
+    Frame();
+    Frame();
+    EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
+    EXPECT_FALSE(BoxText(ContentNames::kConfirmBoxName).empty()) << "the score's question";
+    EXPECT_EQ(PanelManager::get_Instance()->OpenPanelCount(), 0);
 }
 
 // The back button shows while a main view other than the home view is up, and goes back a view.

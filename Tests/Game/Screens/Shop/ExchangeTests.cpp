@@ -70,8 +70,8 @@ TEST_F(Exchange, AnswersThatBuildNoRows)
     const UnusableAnswer cases[] = {
         {"count 0", R"({"code":0,"message":"ok","count":0,"data":[]})", {}, 0},
         {"an error code", R"({"code":5,"message":"Nothing to exchange today"})", {"Nothing to exchange today"}, 0},
-        {"not JSON", "busy", {}, 1},
-        {"no data array", R"({"code":0,"message":"ok","count":1})", {}, 1},
+        {"not JSON", "busy", {web_screens::kUnreadableText}, 1},
+        {"no data array", R"({"code":0,"message":"ok","count":1})", {web_screens::kUnreadableText}, 1},
     };
     for (const UnusableAnswer& c : cases)
     {

@@ -171,8 +171,8 @@ TEST_F(LobbyPopups, ARecordAnswerThatFailsBuildsNothing)
 {
     const UnusableAnswer cases[] = {
         {"an error code", R"({"code":1,"message":"Unknown player"})", {"Unknown player"}, 0},
-        {"not JSON", "oops", {}, 1},
-        {"no data array", R"({"code":0,"message":"ok","count":1,"shown":1,"won":0,"lost":0})", {}, 1},
+        {"not JSON", "oops", {web_screens::kUnreadableText}, 1},
+        {"no data array", R"({"code":0,"message":"ok","count":1,"shown":1,"won":0,"lost":0})", {web_screens::kUnreadableText}, 1},
     };
     size_t requests = 0;
     for (const UnusableAnswer& c : cases)

@@ -118,8 +118,8 @@ TEST_F(StorePurchase, ARefusedOrUnreadableVerificationShowsOnlyTheServersMessage
     const Case cases[] = {
         {"refused", {200, R"({"code":3,"message":"This receipt was used before"})"}, {"This receipt was used before"},
          nullptr},
-        {"not JSON", {200, "<html>busy</html>"}, {}, "receipt answer unreadable"},
-        {"no code", {200, R"({"message":"ok"})"}, {}, "receipt answer unreadable"},
+        {"not JSON", {200, "<html>busy</html>"}, {web_screens::kUnreadableText}, "receipt answer unreadable"},
+        {"no code", {200, R"({"message":"ok"})"}, {web_screens::kUnreadableText}, "receipt answer unreadable"},
     };
     size_t posts = 0;
     for (const Case& c : cases)

@@ -109,7 +109,7 @@ TEST_F(Recharge, AnAnswerThatCannotBeReadIsLoggedAndBuildsNothing)
         NewCase();
         EXPECT_EQ(Open(c.answer), c.rows);
         EXPECT_EQ(Logged("recharge catalogue unreadable"), 1);
-        EXPECT_TRUE(watch.boxes.empty());
+        EXPECT_EQ(watch.Texts(), std::vector<std::string>{web_screens::kUnreadableText}) << "the player is told";
     }
 }
 

@@ -118,8 +118,13 @@ TEST_F(Window, TheLobbysShopButtonOpensTheShopOnItsFirstTab)
     ASSERT_TRUE(window);
     EXPECT_EQ(Shown(window), "1000/1000");
     EXPECT_EQ(manager->GetLayer(PanelManager::kPopupLayer)->count, 1) << "a popup";
+    EXPECT_EQ(ServerSaw(110, 140).size(), 1u) << "shown, the window asks for the server's score";
+    Frame();
+    EXPECT_EQ(TextOf(window->scoreLabel), "10000") << "the score known, not the prefab's text";
+    data->OnUserScore(ScorePush(20000));
+    EXPECT_EQ(TextOf(window->scoreLabel), "20000") << "the answer redraws it";
     window->RequestRefresh();
-    EXPECT_EQ(ServerSaw(110, 140).size(), 1u);
+    EXPECT_EQ(ServerSaw(110, 140, 2).size(), 2u);
 }
 } // namespace
 } // namespace shop_test

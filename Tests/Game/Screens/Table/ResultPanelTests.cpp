@@ -125,7 +125,7 @@ TEST_F(Results, TheCountAndTotalFollowTheirRules)
         panel->FillSummary(Names({}), 0, 0, rt::NewArray<int64_t>(3), 0, -5, false, RoundResultPanel::kNoWinner,
                            c.countValue, 0);
         EXPECT_EQ(U(panel->countLabel->GetText()), c.shown);
-        EXPECT_EQ(U(panel->totalLabel->GetText()), "Total: 0 points") << "a negative total shows 0";
+        EXPECT_EQ(U(panel->totalLabel->GetText()), "Total: -5 points") << "a loss shows the server's amount";
     }
     panel->FillSummary(Names({}), 0, 0, rt::NewArray<int64_t>(3), 0, 35, false, 0, 0, 0);
     EXPECT_EQ(U(panel->totalLabel->GetText()), "Total: 35 points");
@@ -379,7 +379,7 @@ TEST_F(Settlement, OneRowPerNamedChairWithItsWord)
             EXPECT_EQ(widget->GetWidth(), 160);
         }
     }
-    EXPECT_EQ(U(popup->totalLabel->GetText()), "Total: 0 points");
+    EXPECT_EQ(U(popup->totalLabel->GetText()), "Total: -20 points") << "a loss shows the server's amount";
 }
 
 TEST_F(Settlement, ASecondSettlementLeavesOnlyItsRows)

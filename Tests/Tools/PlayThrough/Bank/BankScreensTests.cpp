@@ -9,6 +9,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Lobby/BankPanel.h"
+#include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/MailBox.h"
 #include "Game/Screens/Lobby/RankingPanel.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace playthrough
 {
@@ -50,6 +52,9 @@ struct Observed
     std::string mailDetail = "(not read)";
     std::vector<uint8_t> readOperation;
     std::vector<std::string> rankings;
+    // After the deposit: the lobby's score and the own user's amounts against the loopback account.
+    std::string lobbyScore = "(not read)";
+    int64_t ownScore = -1, ownBank = -1, serverScore = -2, serverBank = -2;
 };
 Observed s_Seen;
 
@@ -144,6 +149,21 @@ protected:
             run.Then("the box closes", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kMessageBoxName)); });
             run.ThenTap(C::kBankCloseButton);
             run.Then("the bank closes", [](ClientRun&) { return !NamedObject(C::kBankKnob); });
+            run.Then("the lobby and the own user hold the server's amounts", [](ClientRun& r) {
+                std::optional<olvex::gameserver::ScriptUser> account = r.Script()->AccountOf(1000);
+                rt::Ref<LobbyHomePanel> lobby = LobbyHomePanel::get_Instance();
+                rt::Ref<rt::String> shown = lobby && lobby->scoreLabel ? lobby->scoreLabel->GetText() : nullptr;
+                if (!account || !shown)
+                    return false;
+                rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
+                s_Seen.serverScore = account->score;
+                s_Seen.serverBank = account->bankScore;
+                s_Seen.lobbyScore = rt::StringToUtf8(shown.get());
+                s_Seen.ownScore = self->Score;
+                s_Seen.ownBank = self->BankScore;
+                return s_Seen.lobbyScore == std::to_string(s_Seen.serverScore) && s_Seen.ownScore == s_Seen.serverScore &&
+                       s_Seen.ownBank == s_Seen.serverBank;
+            }, 5.0);
 
             // The mail box: two unread rows; one tapped.
             run.ThenTap(C::kLobbyButtons[6]);
@@ -257,6 +277,16 @@ TEST_F(BankScreens, TheBankShowsTheWorldsAmountsAndADragIntoTheBankDepositsTheWh
 
 // The bank panel over the lobby: its frame, amounts, track, knob and buttons in their sprites and
 // fonts. A panel drawn without them differs from the reference by far more than the rounding.
+// The deposit moved the server's account; the lobby's score and the own user's amounts are its.
+TEST_F(BankScreens, AfterTheDepositTheLobbyShowsTheServersAmounts)
+{
+    EXPECT_EQ(s_Seen.serverScore, 0) << "the whole hand went into the bank";
+    EXPECT_EQ(s_Seen.serverBank, 105000);
+    EXPECT_EQ(s_Seen.lobbyScore, std::to_string(s_Seen.serverScore));
+    EXPECT_EQ(s_Seen.ownScore, s_Seen.serverScore);
+    EXPECT_EQ(s_Seen.ownBank, s_Seen.serverBank);
+}
+
 TEST_F(BankScreens, TheBankPanelMatchesItsReferenceCapture)
 {
     Compare(s_Seen.bankPanel, "bank_panel.png", "OLVEX_WRITE_BANK_CAPTURE", 40, 600);

@@ -12,8 +12,10 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
+#include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Shop/PropCards.h"
 #include "Game/Screens/Shop/Purchase.h"
 #include "Game/Screens/Shop/Recharge.h"
@@ -27,6 +29,7 @@
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Platform/Kits/StoreTransactions.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
 
@@ -63,6 +66,15 @@ struct Seen
     std::vector<uint8_t> waitFrame;
     bool maskAfterCancel = true, maskAfterAnswer = true;
     std::string orderAfterCancel = "(not read)", orderAfterAnswer = "(not read)";
+    // The score the shop and the lobby show against the loopback server's account, when the shop
+    // opened and after the prop's purchase; the prop's count the table reads against the account's.
+    struct Balance
+    {
+        std::string shop = "(not read)", lobby = "(not read)";
+        int64_t server = -1;
+    } opened, afterProp;
+    int propKind = 0;
+    int propCount = -1, serverPropCount = -2;
 };
 Seen s_Seen;
 
@@ -91,6 +103,28 @@ std::string MessageBoxText()
     rt::Ref<UILabel> label = text ? text->get_gameObject()->GetComponent<UILabel>() : nullptr;
     rt::Ref<rt::String> value = label ? label->GetText() : nullptr;
     return value ? rt::StringToUtf8(value.get()) : "";
+}
+
+std::string TextOf(const rt::Ref<UILabel>& label)
+{
+    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+    return text ? rt::StringToUtf8(text.get()) : "(none)";
+}
+
+// The shop's and the lobby's score once both show the server's account (the score answer has
+// come); false until then.
+bool ReadBalance(ClientRun& run, Seen::Balance* into)
+{
+    std::optional<olvex::gameserver::ScriptUser> account = run.Script()->AccountOf(1000);
+    if (!account)
+        return false;
+    into->server = account->score;
+    rt::Ref<ShopWindow> window = ShopWindow::get_Instance();
+    rt::Ref<LobbyHomePanel> lobby = LobbyHomePanel::get_Instance();
+    into->shop = window ? TextOf(window->scoreLabel) : "(no shop)";
+    into->lobby = lobby ? TextOf(lobby->scoreLabel) : "(no lobby)";
+    const std::string wanted = std::to_string(account->score);
+    return into->shop == wanted && into->lobby == wanted;
 }
 
 // Waits `seconds` of the run's time from the step's first call.
@@ -134,6 +168,8 @@ void Steps(ClientRun& run)
         s_Seen.rechargeRows = LiveCount<RechargeItem>();
         return s_Seen.rechargeRows == 3;
     }, 5.0);
+    run.Then("the shop and the lobby show the server's score", [](ClientRun& r) { return ReadBalance(r, &s_Seen.opened); },
+             5.0);
     run.ThenTap(C::kShopTabButtons[0]);
     run.Then("settle", Pause(1.0), 3.0);
     run.ThenCheckLayout("the shop window");
@@ -224,6 +260,18 @@ void Steps(ClientRun& run)
         s_Seen.propBox = MessageBoxText();
         return !s_Seen.propRequests.empty() && !s_Seen.propBox.empty();
     }, 5.0);
+    run.ThenTap(C::kBoxActionButton);
+    run.Then("the shop, the lobby and the table's prop counts follow the server", [](ClientRun& r) {
+        const olvex::gameserver::Bytes& request = s_Seen.propRequests[0];
+        s_Seen.propKind = request.size() >= 6 ? request[4] | request[5] << 8 : 0;
+        if (s_Seen.propKind < 1001 || s_Seen.propKind > 1005)
+            return false;
+        std::optional<olvex::gameserver::ScriptUser> account = r.Script()->AccountOf(1000);
+        s_Seen.propCount = GameGlobals::PropCounts[s_Seen.propKind - 1001];
+        const auto held = account ? account->props.find(uint16_t(s_Seen.propKind)) : decltype(account->props.end()){};
+        s_Seen.serverPropCount = account && held != account->props.end() ? held->second : 0;
+        return ReadBalance(r, &s_Seen.afterProp) && s_Seen.propCount == s_Seen.serverPropCount;
+    }, 5.0);
 }
 
 class ShopPlayThrough : public ::testing::Test
@@ -271,6 +319,21 @@ TEST_F(ShopPlayThrough, APropBoughtOnThePropPageReachesTheServer)
     EXPECT_TRUE(kind >= 1001 && kind <= 1005) << kind;
     EXPECT_EQ(request[6], 1) << "one piece";
     EXPECT_EQ(s_Seen.propBox, PropBuyPanel::kBoughtText);
+}
+
+// Every score on screen is the server's: the shop's (it showed 0 beside the lobby's) and the
+// lobby's when the shop opens and after a prop's purchase, whose prop the counts the table reads
+// hold as the server's box does.
+TEST_F(ShopPlayThrough, TheShopAndTheLobbyShowTheServersScoreAndTheBoughtProp)
+{
+    for (const Seen::Balance* balance : {&s_Seen.opened, &s_Seen.afterProp})
+    {
+        EXPECT_EQ(balance->shop, std::to_string(balance->server));
+        EXPECT_EQ(balance->lobby, std::to_string(balance->server));
+    }
+    EXPECT_LT(s_Seen.afterProp.server, s_Seen.opened.server) << "the prop was paid with the score";
+    EXPECT_EQ(s_Seen.propCount, s_Seen.serverPropCount);
+    EXPECT_GT(s_Seen.propCount, 0);
 }
 
 TEST_F(ShopPlayThrough, TheWebPaymentsWaitEndsByItsCancelOrItsAnswer)

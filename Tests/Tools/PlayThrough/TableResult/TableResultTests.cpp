@@ -6,7 +6,9 @@
 // arrives.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Net/TableRecords.h"
+#include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -48,6 +50,10 @@ struct Seen
     int readiesBefore = -1, readiesAfter = -1;
     bool panelGone = false;
     int32_t statusAfter = -1;
+    // After the round: the panel's total, the own seat's score and the own user's against the
+    // loopback server's account and its change.
+    std::string total = "(not read)", seatScore = "(not read)", wantedSeatScore = "(no account)";
+    int64_t ownScore = -1, serverScore = -2, serverChange = 0, scoreBefore = -1;
 };
 Seen s_Seen;
 rt::Handle<TableControllerD> s_Table;
@@ -74,6 +80,11 @@ protected:
             };
             ThenLogOnToLobby(run);
             ThenEnterRoom(run, 333);
+            run.Then("the server's score before the round", [](ClientRun& r) {
+                std::optional<gs::ScriptUser> account = r.Script()->AccountOf(1000);
+                s_Seen.scoreBefore = account ? account->score : -1;
+                return static_cast<bool>(account);
+            });
             ThenAtTableAndReady(
                 run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
                 [](TableController* table) { s_Table = rt::Ref<TableControllerD>(static_cast<TableControllerD*>(table)); });
@@ -107,6 +118,30 @@ protected:
                 }
                 return true;
             });
+            run.Then("the total and the own seat's score against the server's account", [](ClientRun& r) {
+                std::optional<gs::ScriptUser> account = r.Script()->AccountOf(1000);
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                if (!account || !round)
+                    return false;
+                s_Seen.serverScore = account->score;
+                s_Seen.serverChange = s_Seen.serverScore - s_Seen.scoreBefore;
+                s_Seen.wantedSeatScore = rt::StringToUtf8(GameUtil::MoneyText(account->score).get());
+                rt::Ref<OlvexEngine::GameObject> panel = NamedObject(TC::kResultPanelName);
+                rt::Ref<RoundResultPanel> result = panel ? panel->GetComponent<RoundResultPanel>() : nullptr;
+                rt::Ref<rt::String> total = result && result->totalLabel ? result->totalLabel->GetText() : nullptr;
+                s_Seen.total = total ? rt::StringToUtf8(total.get()) : "(none)";
+                rt::Ref<OlvexEngine::GameObject> seat =
+                    NamedObject(TC::kSeatPrefix + std::to_string(s_Table->ViewPosition(s_Table->OwnSeat())));
+                rt::Ref<OlvexEngine::Transform> label =
+                    seat ? seat->get_transform()->Find(rt::NewStringUtf8(std::string(TC::kPanelChild) + "/" + TC::kScoreLabelChild))
+                         : nullptr;
+                rt::Ref<UILabel> widget = label ? label->get_gameObject()->GetComponent<UILabel>() : nullptr;
+                rt::Ref<rt::String> shown = widget ? widget->GetText() : nullptr;
+                s_Seen.seatScore = shown ? rt::StringToUtf8(shown.get()) : "(no label)";
+                s_Seen.ownScore = GameData::get_Instance()->get_SelfUser()->Score;
+                // The score update follows the result frame.
+                return s_Seen.seatScore == s_Seen.wantedSeatScore && s_Seen.ownScore == s_Seen.serverScore;
+            }, 5.0);
             // A second for the panel to settle on screen, then the capture.
             table_reading::ThenReadTable(run, "the result panel", [] { return s_Table.get(); }, 1, &s_Seen.panel,
                                          &s_Seen.tableFaults);
@@ -155,6 +190,16 @@ TEST_F(TableResult, ThePanelShowsTheServersWinnerAndEverySeatsScore)
         EXPECT_EQ(s_Seen.rows[chair][1], std::to_string(score));
         EXPECT_EQ(s_Seen.rows[chair][3], chair == s_Seen.winner ? "Winner" : (chair == 0 ? "Dealt in" : ""));
     }
+}
+
+// A loss shows as the server sent it: the total is the own seat's change (it showed 0 beside the
+// row's -100), and the own seat and the own user hold the account's score after the round.
+TEST_F(TableResult, TheTotalAndTheOwnScoreAreTheServers)
+{
+    EXPECT_EQ(s_Seen.serverChange, -kStake);
+    EXPECT_EQ(s_Seen.total, std::string(C::kResultTotalPrefix) + std::to_string(-kStake) + C::kResultTotalSuffix);
+    EXPECT_EQ(s_Seen.seatScore, s_Seen.wantedSeatScore);
+    EXPECT_EQ(s_Seen.ownScore, s_Seen.serverScore);
 }
 
 TEST_F(TableResult, ContinueAsksForTheNextRoundAndItIsDealt)

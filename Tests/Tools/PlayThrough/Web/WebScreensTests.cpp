@@ -11,6 +11,10 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/DiagnosticOverlays.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Lobby/LobbyHome.h"
+#include "Game/Screens/Lobby/TaskPanels.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
@@ -18,11 +22,13 @@
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/WebSide.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace playthrough
 {
@@ -48,6 +54,22 @@ struct Observed
     std::vector<std::string> detailLines;
     bool frameRateShown = false; // the display's text object was made and lives
     Capture offersCapture, detail;
+    // A task's claim and the member card's purchase: the lobby's score and the own balance against
+    // the loopback server's account before and after each.
+    struct Balance
+    {
+        std::string lobby = "(not read)";
+        int64_t ownBalance = -1;
+        int64_t score = -1, balance = -1; // the server's
+    } beforeClaim, afterClaim, afterCard;
+    int taskRows = 0;
+    std::string claimBox = "(not read)", cardQuestion = "(not read)", cardBox = "(not read)";
+    Capture feature;
+    bool featureClosed = false;
+    // A task list whose entry has a field of the wrong type: the box, the rows and what is open.
+    std::string badListBox = "(not read)";
+    int badListRows = -1;
+    bool badListPanelOpen = false, badListWaiting = true;
 };
 Observed s_Seen;
 constexpr const char* kTesterText = "tester build: web screens";
@@ -71,6 +93,33 @@ std::string BoxLabel(const char* boxName)
     rt::Ref<UILabel> label = child ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
     rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
     return text ? rt::StringToUtf8(text.get()) : "(none)";
+}
+
+// Once the lobby's score and the own balance are the server's account's (its score answer has
+// come), the three of them; false until then.
+bool ReadBalance(ClientRun& run, Observed::Balance* into)
+{
+    std::optional<olvex::gameserver::ScriptUser> account = run.Script()->AccountOf(1000);
+    rt::Ref<LobbyHomePanel> lobby = LobbyHomePanel::get_Instance();
+    rt::Ref<rt::String> shown = lobby && lobby->scoreLabel ? lobby->scoreLabel->GetText() : nullptr;
+    if (!account || !shown)
+        return false;
+    into->score = account->score;
+    into->balance = account->balance;
+    into->lobby = rt::StringToUtf8(shown.get());
+    into->ownBalance = GameData::get_Instance()->get_SelfUser()->Balance;
+    return into->lobby == std::to_string(into->score) && into->ownBalance == into->balance;
+}
+
+// Escape until the panel manager has nothing open.
+void ThenCloseEverything(ClientRun& run)
+{
+    for (int i = 0; i < 2; ++i)
+        run.ThenPressKey("Escape");
+    run.Then("nothing open", [](ClientRun& r) {
+        r.note = "a panel is still open";
+        return PanelManager::get_Instance()->OpenPanelCount() == 0;
+    }, 2.0);
 }
 
 class WebScreens : public ::testing::Test
@@ -187,7 +236,84 @@ protected:
                 r.CheckLayout("the detail panel");
                 return true;
             }, 3.0);
-        }, 90.0);
+            ThenCloseEverything(run);
+            // A task's reward goes onto the account's score: the lobby's follows the next answer.
+            run.Then("the server's score and balance", [](ClientRun& r) {
+                // The offers' test balance goes with the next score answer; the account's is the server's.
+                std::optional<olvex::gameserver::ScriptUser> account = r.Script()->AccountOf(1000);
+                s_Seen.beforeClaim.score = account ? account->score : -1;
+                s_Seen.beforeClaim.balance = account ? account->balance : -1;
+                return static_cast<bool>(account);
+            });
+            // A list whose entry holds a number where a text belongs: the panel says so and stays usable.
+            run.Then("a task list of the wrong shape", [](ClientRun& r) {
+                r.WebSide()->SetFailure(olvex::gameserver::web::kTasksPath,
+                                        {200, R"({"status":0,"message":"ok","count":1,"data":[{"detail":7}]})"});
+                return true;
+            });
+            run.ThenTap(C::kLobbyButtons[7]);
+            run.Then("the panel's error text", [](ClientRun&) {
+                s_Seen.badListBox = BoxText(C::kMessageBoxName);
+                s_Seen.badListRows = CountLiveObjects(OlvexEngine::TypeOf<TaskRow>());
+                s_Seen.badListPanelOpen = PanelManager::get_Instance()->OpenPanelCount() == 1;
+                s_Seen.badListWaiting = static_cast<bool>(NamedObject(C::InstanceName(C::kWaitingIndicatorName)));
+                return s_Seen.badListBox != "(no box)";
+            }, 5.0);
+            run.ThenCheckLayout("the task list's error text");
+            run.ThenTap(C::kBoxActionButton);
+            run.Then("the good list again", [](ClientRun& r) {
+                r.WebSide()->ClearFailures();
+                return !NamedObject(C::InstanceName(C::kMessageBoxName));
+            });
+            ThenCloseEverything(run);
+            run.ThenTap(C::kLobbyButtons[7]);
+            run.Then("the task rows", [](ClientRun&) {
+                s_Seen.taskRows = CountLiveObjects(OlvexEngine::TypeOf<TaskRow>());
+                return s_Seen.taskRows == 3;
+            }, 5.0);
+            run.ThenCheckLayout("the task list");
+            run.ThenTap("ClaimButton");
+            run.Then("the claim's box", [](ClientRun&) {
+                s_Seen.claimBox = BoxText(C::kMessageBoxName);
+                return s_Seen.claimBox != "(no box)";
+            }, 5.0);
+            run.ThenTap(C::kBoxActionButton);
+            run.Then("the lobby shows the server's score after the claim",
+                     [](ClientRun& r) { return ReadBalance(r, &s_Seen.afterClaim); }, 5.0);
+            ThenCloseEverything(run);
+            // The member card takes its price from the account's balance.
+            run.ThenTap(C::kLobbyButtons[2]);
+            run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 5.0);
+            run.Then("the card's question", [](ClientRun&) {
+                s_Seen.cardQuestion = BoxText(C::kConfirmBoxName);
+                return true;
+            });
+            run.ThenTap(C::kBoxOkButton);
+            run.Then("the card's box", [](ClientRun&) {
+                s_Seen.cardBox = BoxText(C::kMessageBoxName);
+                return s_Seen.cardBox != "(no box)";
+            }, 5.0);
+            run.ThenCheckLayout("the member card's message box");
+            run.ThenTap(C::kBoxActionButton);
+            run.Then("the own balance and the lobby follow the server after the card",
+                     [](ClientRun& r) { return ReadBalance(r, &s_Seen.afterCard); }, 5.0);
+            // The card's panel, left by its own Close.
+            run.Then("settle and read the card's panel", [](ClientRun& r) {
+                static double from = -1;
+                if (from < 0)
+                    from = r.Now();
+                if (r.Now() - from < 1.0 || !NamedObject(C::InstanceName("Feature")) || !ReadCapture(r, &s_Seen.feature))
+                    return false;
+                r.CheckLayout("the member card's panel");
+                return true;
+            }, 3.0);
+            run.ThenTap(C::InstanceName("Feature") + "/" + C::kBoxCloseButton);
+            run.Then("the card's panel closes", [](ClientRun&) {
+                s_Seen.featureClosed = !NamedObject(C::InstanceName("Feature")) &&
+                                       PanelManager::get_Instance()->OpenPanelCount() == 0;
+                return s_Seen.featureClosed;
+            });
+        }, 120.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
         s_Seen.failures = result.failures;
@@ -267,6 +393,43 @@ TEST_F(WebScreens, ATappedOfferIsOrderedAfterOk)
     EXPECT_EQ(s_Seen.orders, 1u);
     EXPECT_EQ(s_Seen.orderTitle, WebOrderSender::kFirstText);
     EXPECT_EQ(s_Seen.success, WebOrderSender::kSuccessText);
+}
+
+// A claimed task's reward and the member card's price move the loopback account, and what the
+// lobby and the own user show is the account's after the next score answer.
+TEST_F(WebScreens, AClaimedTaskAndTheMemberCardMoveTheAccountTheLobbyShows)
+{
+    EXPECT_EQ(s_Seen.taskRows, 3);
+    EXPECT_EQ(s_Seen.claimBox, "Reward claimed");
+    const int64_t reward = s_Seen.afterClaim.score - s_Seen.beforeClaim.score;
+    EXPECT_TRUE(reward == 500 || reward == 300) << "a claimable task's reward: " << reward;
+    EXPECT_EQ(s_Seen.afterClaim.lobby, std::to_string(s_Seen.afterClaim.score));
+    EXPECT_EQ(s_Seen.afterClaim.ownBalance, s_Seen.beforeClaim.balance);
+    EXPECT_NE(s_Seen.cardQuestion.find(olvex::gameserver::web::kOfferPrice), std::string::npos) << s_Seen.cardQuestion;
+    EXPECT_EQ(s_Seen.cardBox, LobbyHomePanel::kOfferBought);
+    EXPECT_EQ(s_Seen.afterCard.balance, s_Seen.beforeClaim.balance - std::stoll(olvex::gameserver::web::kOfferPrice));
+    EXPECT_EQ(s_Seen.afterCard.ownBalance, s_Seen.afterCard.balance);
+    EXPECT_EQ(s_Seen.afterCard.score, s_Seen.afterClaim.score);
+    EXPECT_EQ(s_Seen.afterCard.lobby, std::to_string(s_Seen.afterCard.score));
+}
+
+// A web answer of the wrong shape: the panel's error text, no rows, the panel still open and
+// nothing waiting; its own way out and a second opening work as before (the steps after it).
+TEST_F(WebScreens, ATaskListOfTheWrongShapeShowsTheErrorTextAndLeavesThePanelUsable)
+{
+    EXPECT_EQ(s_Seen.badListBox, web_screens::kUnreadableText);
+    EXPECT_EQ(s_Seen.badListRows, 0);
+    EXPECT_TRUE(s_Seen.badListPanelOpen);
+    EXPECT_FALSE(s_Seen.badListWaiting);
+    EXPECT_EQ(s_Seen.taskRows, 3) << "opened again, the list is whole";
+}
+
+// The member card's panel over the lobby after the purchase: its text and its own Close.
+TEST_F(WebScreens, TheMemberCardsPanelMatchesItsReferenceCaptureAndItsCloseLeavesIt)
+{
+    EXPECT_TRUE(s_Seen.featureClosed);
+    ExpectLikeReference(s_Seen.feature, "web_member_card.png", "OLVEX_WRITE_WEB_CARD_CAPTURE", kWidth, kHeight,
+                        kAboveFrameRate, kHeight);
 }
 
 TEST_F(WebScreens, TheWebListShowsItsRowsAndATappedRowItsLines)
