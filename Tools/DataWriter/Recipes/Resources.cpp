@@ -270,11 +270,16 @@ bool GameListBytes(std::vector<uint8_t>* out, std::string*)
     struct Entry
     {
         int32_t gameId;
+        const char* name;
         bool featured;
         bool second;
     };
-    // The four table kinds; the match game is featured and opens in the second mode.
-    const Entry entries[] = {{10, false, false}, {301, false, false}, {333, false, false}, {3001, true, true}};
+    // The four table kinds; the match game opens the match page (the second mode). None is
+    // featured: the lobby has no third page for a featured item to open.
+    const Entry entries[] = {{10, "八人快牌", false, false},
+                             {301, "百搭三人牌", false, false},
+                             {333, "三人牌", false, false},
+                             {3001, "三人牌比赛", false, true}};
     std::string text = "[";
     for (const Entry& entry : entries)
     {
@@ -282,7 +287,8 @@ bool GameListBytes(std::vector<uint8_t>* out, std::string*)
             text += ",";
         const std::string id = std::to_string(entry.gameId);
         text += std::string("{\"") + C::kGameListPicture + "\":\"game_" + id + "\",\"" + C::kGameListSecondPicture +
-                "\":\"game_" + id + "_b\",\"" + C::kGameListGameId + "\":" + id + ",\"" + C::kGameListFeatured +
+                "\":\"game_" + id + "_b\",\"" + C::kGameListName + "\":\"" + entry.name + "\",\"" +
+                C::kGameListGameId + "\":" + id + ",\"" + C::kGameListFeatured +
                 "\":" + (entry.featured ? "true" : "false") + ",\"" + C::kGameListSecond +
                 "\":" + (entry.second ? "true" : "false") + "}";
     }
