@@ -270,16 +270,12 @@ bool GameListBytes(std::vector<uint8_t>* out, std::string*)
     struct Entry
     {
         int32_t gameId;
-        const char* name;
         bool featured;
         bool second;
     };
-    // The four table kinds; the match game opens the match page (the second mode). None is
-    // featured: the lobby has no third page for a featured item to open.
-    const Entry entries[] = {{10, "八人快牌", false, false},
-                             {301, "百搭三人牌", false, false},
-                             {333, "三人牌", false, false},
-                             {3001, "三人牌比赛", false, true}};
+    // The four table kinds, named as their tables name their rules; the match game opens the match
+    // page (the second mode). None is featured: the lobby has no third page for one to open.
+    const Entry entries[] = {{10, false, false}, {301, false, false}, {333, false, false}, {3001, false, true}};
     std::string text = "[";
     for (const Entry& entry : entries)
     {
@@ -287,7 +283,7 @@ bool GameListBytes(std::vector<uint8_t>* out, std::string*)
             text += ",";
         const std::string id = std::to_string(entry.gameId);
         text += std::string("{\"") + C::kGameListPicture + "\":\"game_" + id + "\",\"" + C::kGameListSecondPicture +
-                "\":\"game_" + id + "_b\",\"" + C::kGameListName + "\":\"" + entry.name + "\",\"" +
+                "\":\"game_" + id + "_b\",\"" + C::kGameListName + "\":\"" + GameRuleName(entry.gameId) + "\",\"" +
                 C::kGameListGameId + "\":" + id + ",\"" + C::kGameListFeatured +
                 "\":" + (entry.featured ? "true" : "false") + ",\"" + C::kGameListSecond +
                 "\":" + (entry.second ? "true" : "false") + "}";

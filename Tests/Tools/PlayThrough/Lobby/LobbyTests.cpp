@@ -248,11 +248,11 @@ TEST_F(LobbyRun, TheGameListLeadsToTheRooms)
     // The enter button's four games, the match game among them in the second mode, each once and
     // by its name.
     EXPECT_EQ(s_Seen.games, 4);
-    EXPECT_EQ(s_Seen.gameNames, (std::vector<std::string>{"八人快牌", "百搭三人牌", "三人牌", "三人牌比赛"}));
+    EXPECT_EQ(s_Seen.gameNames, (std::vector<std::string>{"八人场", "百搭场", "三人场", "三人赛"}));
     EXPECT_EQ(s_Seen.roomScene, C::kRoomScene);
     EXPECT_EQ(s_Seen.selected, std::vector<int32_t>{10});
     // The room list's entry names its game and enters a room with a table of players.
-    EXPECT_EQ(s_Seen.roomNames, std::vector<std::string>{"八人快牌"});
+    EXPECT_EQ(s_Seen.roomNames, std::vector<std::string>{"八人场"});
     EXPECT_GE(s_Seen.listedTables, 1);
 }
 
