@@ -15,6 +15,7 @@ OLX_REGISTER(RoomButtonData, "", rt::kGameImageName)
     c.serializable();
     c.field("IconName", &RoomButtonData::IconName, rt::Public);
     c.field("BadgeName", &RoomButtonData::BadgeName, rt::Public);
+    c.field("GameName", &RoomButtonData::GameName, rt::Public);
     c.field("KindId", &RoomButtonData::KindId, rt::Public);
     c.field("OpensPageThree", &RoomButtonData::OpensPageThree, rt::Public);
     c.field("OpensMatchPage", &RoomButtonData::OpensMatchPage, rt::Public);

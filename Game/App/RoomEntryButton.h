@@ -23,6 +23,8 @@ class RoomButtonData : public rt::Object
 public:
     rt::Ref<rt::String> IconName;
     rt::Ref<rt::String> BadgeName;
+    // The game's name from the game list (empty when the list names none).
+    rt::Ref<rt::String> GameName;
     int32_t KindId;
     bool OpensPageThree;
     bool OpensMatchPage;

@@ -448,6 +448,8 @@ inline constexpr const char* kGameListSecondPicture = "picture2";
 inline constexpr const char* kGameListGameId = "gameId";
 inline constexpr const char* kGameListFeatured = "featured";
 inline constexpr const char* kGameListSecond = "second";
+// The game's name, which its game item and room button show.
+inline constexpr const char* kGameListName = "name";
 
 // ---- Preference keys.
 inline constexpr const char* kPrefMusic = "olvex.music";

@@ -56,6 +56,8 @@ struct GameGlobals
     static inline bool FixedTable = false;
     static inline bool SwitchingServer = false;
     static inline bool LeftTable = false;
+    // The own ready countdown ran out and put the player out of the table: the room screen says so.
+    static inline bool ReadyClockRanOut = false;
     static inline bool ChangingTable = false;
     static inline int32_t TableChangeCount = 0;
     static inline bool TableChangeReady = false;

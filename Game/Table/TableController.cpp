@@ -233,6 +233,8 @@ void TableController::Awake()
 
 void TableController::Start()
 {
+    // A notice owed for an earlier table is stale once the player sits at another.
+    GameGlobals::ReadyClockRanOut = false;
     const TablePolicy& policy = Policy();
     if (policy.letter == 'C' && Alive(extraButton))
         UIInputHook::GetOrAdd(extraButton)->clickHandler = rt::Bind(this, &TableController::OnExtraButtonClick);
@@ -576,6 +578,7 @@ void TableController::StopSeatCountdown(int32_t seat)
 
 void TableController::OnReadyClockExpired()
 {
+    GameGlobals::ReadyClockRanOut = true;
     LeaveSeat();
 }
 

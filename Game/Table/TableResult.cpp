@@ -102,7 +102,7 @@ void TableController::AllowTableChanges()
 void TableController::OpenResultPanel(rt::Ref<TableFrameRecord> frame)
 {
     const TablePolicy& policy = Policy();
-    StartSeatCountdown(OwnSeat(), policy.clockSeconds, rt::Bind(this, &TableController::LeaveSeat));
+    StartSeatCountdown(OwnSeat(), policy.clockSeconds, rt::Bind(this, &TableController::OnReadyClockExpired));
     if (!Alive(overlayRoot))
         rt::ThrowNullReference();
     table_frames::WithFamily(policy.letter, [&](auto family) {

@@ -70,3 +70,11 @@ std::string CardRuleText()
     }
     return text;
 }
+
+std::string GameRuleName(int32_t kind)
+{
+    for (const Rule& rule : kRules)
+        if (rule.kind == kind)
+            return rule.name;
+    return std::string();
+}

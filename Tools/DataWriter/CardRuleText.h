@@ -12,4 +12,7 @@ std::string CardRuleText();
 // The display name of value index 0..22 (UTF-8), as the rules' text stores it; the card atlases
 // draw it on the faces. Empty outside that range.
 std::string CardRuleName(int32_t valueIndex);
+// The rule name of a game kind (UTF-8), which its table shows and its game-list entry names it by;
+// empty for a kind the rules do not play.
+std::string GameRuleName(int32_t kind);
 

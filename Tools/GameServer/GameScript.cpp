@@ -527,6 +527,8 @@ void GameScript::OnRoomLogon(Reply& r, const ReceivedFrame& f) {
   r.Send(202, 110, BuildRoomUser(self));
   for (const RoomUser& other : config_.rooms[*room].others) r.Send(202, 110, BuildRoomUser(other));
   r.Send(201, 112);
+  if (const uint16_t tables = config_.rooms[*room].listedTables; tables > 0)
+    r.Send(204, 140, BuildTableInfo(tables, std::vector<TableSlot>(tables)));
 }
 
 void GameScript::OnSeatRequest(Reply& r, const ReceivedFrame& f) {

@@ -83,6 +83,8 @@ struct ScriptRoom {  // one per room listener, in listener order
   uint16_t serverId = 0;
   uint16_t serverType = 2;
   uint8_t subType = 0;
+  // Tables the room lists (204/140, none locked) when a logon ends; 0 sends no list.
+  uint16_t listedTables = 0;
   int64_t minScore = 0;
   std::string name;
   std::vector<RoomUser> others;  // users already in the room (they may sit at table 0)
@@ -119,6 +121,9 @@ ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string&
 // Adds a match room (server type 4) of kind 3001, whose seats lead to table A, with one other
 // player at table 0.
 void AddTableARoom(ScriptConfig& config);
+// Adds, for every ordinary room's kind, a room of sub-kind 1 (the player picks a table from its
+// table list) with one other user at table 0: the room screen's list enters rooms of that sub-kind.
+void AddTableListRooms(ScriptConfig& config);
 // Three mails for the first user of a manual run or a play-through (the second already read).
 std::vector<MailItem> SampleMails();
 // Server options whose room listeners match the config's rooms.

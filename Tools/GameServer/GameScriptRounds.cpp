@@ -36,6 +36,25 @@ void AddTableARoom(ScriptConfig& config) {
   if (!known) config.kinds.push_back({3001, 0x00070000u + 3001, "游戏3001"});
 }
 
+void AddTableListRooms(ScriptConfig& config) {
+  std::vector<uint16_t> kinds;
+  for (const ScriptRoom& room : config.rooms) {
+    if (room.serverType == 2 && std::find(kinds.begin(), kinds.end(), room.kindId) == kinds.end())
+      kinds.push_back(room.kindId);
+  }
+  for (uint16_t kind : kinds) {
+    const bool listed = std::any_of(config.rooms.begin(), config.rooms.end(), [kind](const ScriptRoom& r) {
+      return r.kindId == kind && r.serverType == 2 && r.subType == 1;
+    });
+    if (listed) continue;
+    ScriptRoom room = RoomWithOneOther(kind, static_cast<uint16_t>(config.rooms.size() + 1),
+                                       "桌房" + std::to_string(kind), 7000u + kind, "桌友" + std::to_string(kind));
+    room.subType = 1;
+    room.listedTables = 8;
+    config.rooms.push_back(room);
+  }
+}
+
 void GameScript::SetRoundScript(const RoundScript& script) {
   std::lock_guard lock(mutex_);
   config_.round = script;

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   using namespace olvex::gameserver;
   ScriptConfig config = DefaultScriptConfig();
   AddTableARoom(config);  // a manual run reaches table A too
+  AddTableListRooms(config);  // and the room screen's list enters a room of every kind
   config.users.front().mails = SampleMails();
   config.round.botPauseMs = 600;
   long port = 0;

@@ -27,16 +27,6 @@ namespace
 {
 namespace C = ContentNames;
 
-// The name a game item shows: the game kind's name from the server's kind list, else its id.
-std::string GameName(int32_t kind)
-{
-    GameData* data = GameData::get_Instance().get();
-    rt::Ref<GameKindEntry> entry;
-    if (data && data->KindVersions && data->KindVersions->TryGetValue(uint16_t(kind), entry) && entry && entry->Name)
-        return rt::StringToUtf8(GameUtil::BytesToText(entry->Name).get());
-    return std::to_string(kind);
-}
-
 void AddGameItem(const rt::Ref<OlvexEngine::GameObject>& parent, const rt::Ref<OlvexEngine::GameObject>& prefab,
                  const rt::Ref<RoomButtonData>& entry, int32_t mode)
 {
@@ -47,8 +37,7 @@ void AddGameItem(const rt::Ref<OlvexEngine::GameObject>& parent, const rt::Ref<O
         button->EntryMode = mode;
         button->OpensRoomScene = true;
     }
-    if (rt::Ref<OlvexEngine::Transform> caption = item->get_transform()->Find(ScreenText(C::kCaptionChild)))
-        Widgets().SetLabelText(caption->get_gameObject().get(), GameName(entry->KindId));
+    ShowGameName(item, entry);
 }
 } // namespace
 
@@ -183,6 +172,7 @@ void GameListLoader::Build(rt::Ref<rt::String> text)
         rt::Ref<RoomButtonData> featured = rt::New<RoomButtonData>();
         featured->IconName = entry->IconName;
         featured->BadgeName = entry->BadgeName;
+        featured->GameName = entry->GameName;
         featured->KindId = entry->KindId;
         featured->OpensPageThree = false;
         featured->OpensMatchPage = true;

@@ -45,6 +45,13 @@ void RoomHeaderBar::Start()
         UIInputHook::GetOrAdd(leaveButton)->clickHandler = rt::Bind(this, &RoomHeaderBar::OnLeaveClick);
     // The coroutine ends with the bar, so a bar gone before the time asks nothing.
     StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &RoomHeaderBar::OnTimeout), kPromptSeconds));
+    // A player put out of the table by its ready countdown learns why on the screen he lands on.
+    if (GameGlobals::ReadyClockRanOut)
+    {
+        GameGlobals::ReadyClockRanOut = false;
+        if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+            panels->ShowMessageBox(ScreenText(kTitle), ScreenText(kReadyTimeoutText), true, ScreenText("OK"), nullptr);
+    }
 }
 
 void RoomHeaderBar::Update()

@@ -20,6 +20,7 @@ public:
     static inline const char* kTitle = "Notice";
     static inline const char* kLeaveQuestion = "Leave this room?";
     static inline const char* kTimeoutQuestion = "You have been here a while. Leave this room?";
+    static inline const char* kReadyTimeoutText = "You did not get ready in time and have left the table.";
     static constexpr float kPromptSeconds = 60.0f;
 
     rt::Ref<GameObject> leaveButton;

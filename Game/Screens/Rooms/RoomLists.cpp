@@ -13,14 +13,18 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Rooms/RoomsBridge.h"
 #include "Game/Screens/ScreenSupport.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Corlib/System/Strings.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+
+#include <string>
 
 namespace
 {
@@ -55,6 +59,29 @@ rt::Ref<LitJson::JsonData> Member(const rt::Ref<LitJson::JsonData>& entry, const
     return entry->ContainsKey(name) ? entry->get_Item(name) : nullptr;
 }
 } // namespace
+
+void ShowGameName(const rt::Ref<OlvexEngine::GameObject>& item, const rt::Ref<RoomButtonData>& entry)
+{
+    rt::Ref<OlvexEngine::Transform> caption = item->get_transform()->Find(ScreenText(C::kCaptionChild));
+    if (!caption || !entry)
+        return;
+    std::string name;
+    if (!sys::Str::IsNullOrEmpty(entry->GameName))
+        // A language's table may carry the game's name in that language.
+        name = rt::StringToUtf8(
+            (Localization::Contains(entry->GameName) ? Localization::Get(entry->GameName) : entry->GameName).get());
+    else
+    {
+        GameData* data = GameData::get_Instance().get();
+        rt::Ref<GameKindEntry> kind;
+        if (data && data->KindVersions && data->KindVersions->TryGetValue(uint16_t(entry->KindId), kind) && kind &&
+            kind->Name)
+            name = rt::StringToUtf8(GameUtil::BytesToText(kind->Name).get());
+        else
+            name = std::to_string(entry->KindId);
+    }
+    Widgets().SetLabelText(caption->get_gameObject().get(), name);
+}
 
 void ConnectToRoom(rt::Ref<NetManager> net, rt::Ref<GameServerEntry> server, int32_t gameId)
 {
@@ -96,6 +123,8 @@ rt::Ref<rt::Array<rt::Ref<RoomButtonData>>> RoomListPanel::ParseGameList(rt::Ref
                 entry->IconName = v->GetString();
             if (rt::Ref<LitJson::JsonData> v = Member(item, C::kGameListSecondPicture))
                 entry->BadgeName = v->GetString();
+            if (rt::Ref<LitJson::JsonData> v = Member(item, C::kGameListName))
+                entry->GameName = v->GetString();
             if (rt::Ref<LitJson::JsonData> v = Member(item, C::kGameListGameId))
                 entry->KindId = v->GetInt();
             if (rt::Ref<LitJson::JsonData> v = Member(item, C::kGameListFeatured))
@@ -156,6 +185,7 @@ void RoomListPanel::Build(rt::Ref<rt::String> text)
                 button->ServerFilter = kRoomListFilter;
                 button->set_GameId(entry->KindId);
             }
+            ShowGameName(item, entry);
         }
     RepositionListGrid(grid);
 }

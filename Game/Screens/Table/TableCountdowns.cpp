@@ -9,6 +9,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 
+#include <cmath>
 #include <string>
 
 OLX_REGISTER(TurnCountdown, "", rt::kGameImageName)
@@ -30,6 +31,7 @@ OLX_REGISTER(CountdownRing, "", rt::kGameImageName)
     c.field("segment2", &CountdownRing::segment2, rt::Public);
     c.field("segment3", &CountdownRing::segment3, rt::Public);
     c.field("segment4", &CountdownRing::segment4, rt::Public);
+    c.field("secondsLabel", &CountdownRing::secondsLabel, rt::Public);
     c.method("Start", &CountdownRing::Start);
     c.method("OnDestroy", &CountdownRing::OnDestroy);
     c.method("Tick", &CountdownRing::Tick);
@@ -160,6 +162,8 @@ void CountdownRing::Begin(int32_t seconds, rt::Ref<CountdownCallback> whenDone, 
     warnAt = warnFrom;
     warningSound = sound;
     onFinished = whenDone;
+    shownSeconds = -1;
+    ShowSeconds(remaining);
     get_gameObject()->SetActive(true);
     // One tick stream only: a second one would drain the ring twice as fast.
     if (!IsInvoking(ScreenText(kTickMethod)))
@@ -206,6 +210,19 @@ void CountdownRing::Tick()
     if (warnAt >= 1 && warningSound && r <= float(warnAt) && !IsInvoking(ScreenText(kWarnMethod)))
         InvokeRepeating(ScreenText(kWarnMethod), 0.0f, kWarnSeconds);
     remaining = r - kTickSeconds;
+    ShowSeconds(remaining);
+}
+
+void CountdownRing::ShowSeconds(float left)
+{
+    if (!TableObjectAlive(secondsLabel.get()))
+        return;
+    // The second under way counts as one left, so the ring shows 1 until it runs out.
+    const int32_t seconds = left > 0.0f ? int32_t(std::ceil(left - 1e-3f)) : 0;
+    if (seconds == shownSeconds)
+        return;
+    shownSeconds = seconds;
+    secondsLabel->SetText(ScreenText(std::to_string(seconds)));
 }
 
 void CountdownRing::Warn()

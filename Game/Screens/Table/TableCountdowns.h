@@ -65,6 +65,9 @@ public:
     rt::Ref<UIAtlasSprite> segment2;
     rt::Ref<UIAtlasSprite> segment3;
     rt::Ref<UIAtlasSprite> segment4;
+    // The whole seconds left, shown over the ring while it runs (none when the prefab has no label).
+    rt::Ref<UILabel> secondsLabel;
+    int32_t shownSeconds;
     float total;
     float remaining;
     float quarter;
@@ -84,6 +87,9 @@ public:
     void OnPopupClosed() { Stop(); }
     // The segment that drains with `left` seconds to go: 1, 4, 2, 3 by quarter; null above the total.
     rt::Ref<UIAtlasSprite> DrainingSegment(float left);
+
+private:
+    void ShowSeconds(float left);
 };
 
 class ReadyCountdown : public OlvexEngine::ScriptBehaviour

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/GameServer/RawClient.h"
@@ -431,6 +432,48 @@ TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall)
   EXPECT_EQ(frames[2].payload.size(), 2u + 3 * 18) << "the used slots only; the client pads";
   EXPECT_EQ(U16(frames[2].payload, 0), 100);
   EXPECT_FALSE(script_->SendRoomMessage(999999, 1, "nobody"));
+}
+
+// The table-list rooms: one of sub-kind 1 per kind the ordinary rooms play, listed in the server
+// list, whose logon ends with its tables; a second call adds none, and an ordinary room's logon
+// lists no tables.
+TEST_F(ScriptedServer, TableListRoomsListTheirTablesAtTheLogonForEveryKind) {
+  const size_t ordinary = config_.rooms.size();
+  AddTableListRooms(config_);
+  AddTableListRooms(config_);
+  ASSERT_EQ(config_.rooms.size(), 2 * ordinary);
+  server_->Stop();
+  Init();
+  RawClient plaza;
+  const std::vector<RawFrame> frames = Login(plaza, 10);
+  ASSERT_EQ(frames.size(), 10u);
+  const Raw& servers = frames[7].payload;
+  ASSERT_EQ(servers.size(), 67u * config_.rooms.size());
+  std::set<uint16_t> kinds, listed;
+  for (size_t i = 0; i < config_.rooms.size(); ++i) {
+    kinds.insert(config_.rooms[i].kindId);
+    if (config_.rooms[i].subType == 1) listed.insert(U16(servers, 67 * i + 2));
+  }
+  EXPECT_EQ(listed, kinds) << "a table-list room for every kind";
+  for (const size_t room : {size_t{0}, ordinary}) {
+    RawClient c;
+    ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
+    ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[room].kindId), 1000, kUserDigest))));
+    const std::vector<RawFrame> answer = ReadFrames(c, 4);
+    ASSERT_EQ(answer.size(), 4u);
+    EXPECT_EQ(answer.back().main, 201);
+    EXPECT_EQ(answer.back().sub, 112);
+    auto next = c.ReadFrame(room == 0 ? 200 : 2000);
+    if (room == 0) {
+      EXPECT_FALSE(next) << "an ordinary room lists no tables by itself";
+      continue;
+    }
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->main, 204);
+    EXPECT_EQ(next->sub, 140);
+    EXPECT_EQ(U16(next->payload, 0), 8);
+  }
+  EXPECT_TRUE(server_->Violations().empty());
 }
 
 TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {

@@ -124,7 +124,8 @@ TEST(Program, PrintsItsPortsServesALoginAndStopsOnTerm) {
   ASSERT_TRUE(p.Started());
   const unsigned port = PortOf(p.ReadLine(), "plaza");
   ASSERT_NE(port, 0u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.ReadLine().rfind("room ", 0), 0u) << "four rooms and the match room";
+  // Four rooms, the match room and a table-list room of each of the four ordinary rooms' kinds.
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(p.ReadLine().rfind("room ", 0), 0u) << "nine rooms";
 
   Raw logon(158);
   const char* digest = "5f4dcc3b5aa765d61d8327deb882cf99";
@@ -153,7 +154,7 @@ TEST(Program, WithItsWebSideWritesTheAuthorityAndPrintsTheWebPortLast) {
   Program p({"--port", "0", "--probe-ms", "0", "--web-port", "0", "--web-authority", authority});
   ASSERT_TRUE(p.Started());
   std::string line;
-  for (int i = 0; i < 6; ++i) line = p.ReadLine();  // plaza, the four rooms and the match room
+  for (int i = 0; i < 10; ++i) line = p.ReadLine();  // plaza and the nine rooms
   ASSERT_EQ(line.rfind("room ", 0), 0u) << line;
   const unsigned port = PortOf(p.ReadLine(), "web");
   ASSERT_NE(port, 0u);

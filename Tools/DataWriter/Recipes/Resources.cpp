@@ -273,8 +273,9 @@ bool GameListBytes(std::vector<uint8_t>* out, std::string*)
         bool featured;
         bool second;
     };
-    // The four table kinds; the match game is featured and opens in the second mode.
-    const Entry entries[] = {{10, false, false}, {301, false, false}, {333, false, false}, {3001, true, true}};
+    // The four table kinds, named as their tables name their rules; the match game opens the match
+    // page (the second mode). None is featured: the lobby has no third page for one to open.
+    const Entry entries[] = {{10, false, false}, {301, false, false}, {333, false, false}, {3001, false, true}};
     std::string text = "[";
     for (const Entry& entry : entries)
     {
@@ -282,7 +283,8 @@ bool GameListBytes(std::vector<uint8_t>* out, std::string*)
             text += ",";
         const std::string id = std::to_string(entry.gameId);
         text += std::string("{\"") + C::kGameListPicture + "\":\"game_" + id + "\",\"" + C::kGameListSecondPicture +
-                "\":\"game_" + id + "_b\",\"" + C::kGameListGameId + "\":" + id + ",\"" + C::kGameListFeatured +
+                "\":\"game_" + id + "_b\",\"" + C::kGameListName + "\":\"" + GameRuleName(entry.gameId) + "\",\"" +
+                C::kGameListGameId + "\":" + id + ",\"" + C::kGameListFeatured +
                 "\":" + (entry.featured ? "true" : "false") + ",\"" + C::kGameListSecond +
                 "\":" + (entry.second ? "true" : "false") + "}";
     }

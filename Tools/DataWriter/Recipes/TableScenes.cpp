@@ -228,6 +228,16 @@ GameObject* AddTableSeatView(WriterKit& kit, GameObject* root, int32_t p, int32_
         sprite->fillAmount = 1.0f;
         *segments[i] = rt::Ref<UIAtlasSprite>(sprite);
     }
+    // The seconds left, over the segments.
+    GameObject* seconds = kit.LabelObject(view, "Seconds", std::string(), 0.0f, 0.0f, 30, 60, kTableDepth + 6);
+    if (seconds == nullptr)
+        return nullptr;
+    UILabel* digits = kit.ScriptOn<UILabel>(seconds);
+    // Dark-edged, so the white digits read over the pale segments.
+    digits->effect = UILabel::Outline;
+    digits->effectColor = OlvexEngine::Color(0.1f, 0.15f, 0.1f, 1.0f);
+    digits->effectDistance = OlvexEngine::Vector2(2.0f, 2.0f);
+    clock->secondsLabel = rt::Ref<UILabel>(digits);
     return view;
 }
 

@@ -122,6 +122,29 @@ TEST_F(HomeEntry, TheListFollowsTheSelectionThenTheFeaturedGames)
                                                      "threeA 0 0 1"}));
 }
 
+// Each item shows its game's name: the list's name field, else the kind's name in the server's
+// kind list, else the game id.
+TEST_F(HomeEntry, EachItemShowsItsGamesName)
+{
+    rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
+    kind->KindId = 2;
+    kind->Name = GameUtil::TextToGbk(S("服务器名"));
+    data->KindVersions->set_Item(2, kind);
+    Select({1, 2, 3});
+    rt::Ref<GameListLoader> list = MakeList();
+    list->Build(S(R"([{"picture":"a","picture2":"","name":"列表名","gameId":1,"featured":false,"second":false},
+                     {"picture":"b","picture2":"","name":"","gameId":2,"featured":false,"second":false},
+                     {"picture":"c","picture2":"","gameId":3,"featured":false,"second":false}])"));
+    std::vector<std::string> captions;
+    rt::Ref<OlvexEngine::Transform> t = list->get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+    {
+        rt::Ref<OlvexEngine::Transform> caption = t->GetChild(i)->Find(S(ContentNames::kCaptionChild));
+        captions.push_back(caption ? U(caption->get_gameObject()->GetComponent<UILabel>()->GetText()) : "(none)");
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"列表名", "服务器名", "3"}));
+}
+
 // A missing list file, an empty or unreadable text, or no selection list nothing.
 TEST_F(HomeEntry, NoListOrNoSelectionListsNothing)
 {

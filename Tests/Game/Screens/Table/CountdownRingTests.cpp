@@ -26,6 +26,8 @@ protected:
         ring->segment2 = segments[1];
         ring->segment3 = segments[2];
         ring->segment4 = segments[3];
+        seconds = AddScript<UILabel>(MakeChild("Seconds", go));
+        ring->secondsLabel = seconds;
         callback = rt::MakeDelegate<void()>([this] { ++called; });
         Frame();
     }
@@ -41,6 +43,7 @@ protected:
                     drainOrder.push_back(i + 1);
             if (PlayedEffects().size() > warnFrames.size())
                 warnFrames.push_back(frame);
+            shown.push_back(U(seconds->GetText()));
             if (called > 0)
                 return frame;
         }
@@ -49,6 +52,8 @@ protected:
 
     rt::Ref<CountdownRing> ring;
     rt::Ref<UIAtlasSprite> segments[4];
+    rt::Ref<UILabel> seconds;
+    std::vector<std::string> shown; // the seconds label after each frame
     rt::Handle<CountdownCallback> callback; // the fixture lives in malloc'd memory
     std::vector<int> drainOrder;
     std::vector<int> warnFrames;
@@ -59,6 +64,7 @@ TEST_F(Ring, TwentySecondsDrainOneFourTwoThreeWarnEverySecondFromFiveAndCallBack
 {
     SoundPlayerWith(kRingWarn);
     ring->Begin(20, callback.ref(), 5, S(kRingWarn));
+    EXPECT_EQ(U(seconds->GetText()), "20") << "the whole length shows at once";
     const int calledAt = RunUntilCalled(25 * 32);
     EXPECT_EQ(drainOrder, (std::vector<int>{1, 4, 2, 3}));
     // 400 ticks of 0.05 s: the callback comes on the tick after them, 20 s on.
@@ -72,6 +78,17 @@ TEST_F(Ring, TwentySecondsDrainOneFourTwoThreeWarnEverySecondFromFiveAndCallBack
     EXPECT_FALSE(ring->IsInvoking(S(CountdownRing::kWarnMethod)));
     for (const auto& segment : segments)
         EXPECT_NEAR(segment->GetFillAmount(), 0.0f, 0.02f);
+    // The seconds count down one by one, each for about a second, to 1 and then 0 at the end.
+    std::vector<std::string> counted;
+    for (const std::string& text : shown)
+        if (counted.empty() || counted.back() != text)
+            counted.push_back(text);
+    std::vector<std::string> expected;
+    for (int s = 20; s >= 0; --s)
+        expected.push_back(std::to_string(s));
+    EXPECT_EQ(counted, expected);
+    const auto frames = std::count(shown.begin(), shown.end(), std::string("10"));
+    EXPECT_NEAR(double(frames), 32.0, 2.0);
     RunUntilCalled(64);
     EXPECT_EQ(called, 1);
 }

@@ -25,6 +25,7 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -165,6 +166,13 @@ TEST(GameContentFiles, TheGameListIsOneLineNamingEveryGame)
     EXPECT_EQ(line.back(), ']');
     for (const char* id : {"10", "301", "333", "3001"})
         EXPECT_NE(line.find(std::string("\"") + C::kGameListGameId + "\":" + id + ","), std::string::npos) << id;
+    // Every entry has its name to show; none is featured (the lobby has no page for one to open).
+    size_t names = 0;
+    for (size_t at = line.find(std::string("\"") + C::kGameListName + "\":\""); at != std::string::npos;
+         at = line.find(std::string("\"") + C::kGameListName + "\":\"", at + 1))
+        names += line.compare(at + std::strlen(C::kGameListName) + 4, 1, "\"") != 0 ? 1 : 0;
+    EXPECT_EQ(names, 4u);
+    EXPECT_EQ(line.find(std::string("\"") + C::kGameListFeatured + "\":true"), std::string::npos);
 }
 
 TEST(GameContentFiles, EverySoundIsTheTonePatternOfItsNameNeverSilence)

@@ -3,8 +3,9 @@
 // score, plays the lobby music and opens the sign-in panel (today unsigned). A finger on today's
 // cell signs in: the server's answer shows the reward popup, which closes by itself. The lobby's
 // home view is compared with the project's reference capture; a finger on the enter button shows
-// the game list, and one on a game whose room seats from its table list opens the room scene with
-// that game selected.
+// the game list, each game named by the game list's name, and one on a game whose room seats from
+// its table list opens the room scene with that game selected; its room button, named alike,
+// enters the room, whose table list lists the room's tables.
 #include "Game/App/GameData.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Content/ContentNames.h"
@@ -14,6 +15,8 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Lobby/HomeEntry.h"
 #include "Game/Screens/Lobby/SignIn.h"
+#include "Game/Screens/Rooms/RoomLists.h"
+#include "Game/Screens/Rooms/TableList.h"
 #include "Game/Screens/Table/RewardPopup.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -52,6 +55,8 @@ struct Observed
     bool rewardClosed = false;
     int games = 0;
     std::vector<int32_t> selected;
+    std::vector<std::string> gameNames, roomNames; // the captions, in list order
+    int listedTables = -1;
     std::string roomScene;
     int width = 0, height = 0;
     std::vector<uint8_t> frame;
@@ -67,6 +72,24 @@ rt::Ref<rt::String> Text(const std::string& text)
 void Rename(const GO& go, const char* name)
 {
     static_cast<::GameObject*>(go->GetCachedPtr())->SetObjectName(name);
+}
+
+// The caption of each child of a list that carries a room entry button, in list order.
+std::vector<std::string> EntryCaptions(const GO& list)
+{
+    std::vector<std::string> out;
+    rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
+    for (int32_t i = 0; items && i < items->get_childCount(); ++i)
+    {
+        GO item = items->GetChild(i)->get_gameObject();
+        if (!item->GetComponent<RoomEntryButton>())
+            continue;
+        rt::Ref<OlvexEngine::Transform> caption = item->get_transform()->Find(Text(C::kCaptionChild));
+        rt::Ref<UILabel> label = caption ? caption->get_gameObject()->GetComponent<UILabel>() : nullptr;
+        rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+        out.push_back(text ? rt::StringToUtf8(text.get()) : "(no caption)");
+    }
+    return out;
 }
 
 // A step that waits `seconds` of the run's time from its first call.
@@ -87,11 +110,15 @@ protected:
     {
         s_Run = &RunOnce([](ClientRun& run) {
             run.screen = kNarrowLandscapeScreen;
-            // Game 10's room seats from its table list: its game item opens the room scene.
+            // Game 10's room seats from its table list: its game item opens the room scene. The
+            // room lists its tables at the logon.
             run.configure = [](olvex::gameserver::ScriptConfig& config) {
                 for (olvex::gameserver::ScriptRoom& room : config.rooms)
                     if (room.kindId == 10)
+                    {
                         room.subType = 1;
+                        room.listedTables = 8;
+                    }
             };
             ThenLogOnToLobby(run);
             run.ThenWaitForLabel(C::kLobbyNickname, "玩家", 5.0);
@@ -147,6 +174,7 @@ protected:
             run.ThenTap(C::kEnterGamesButton);
             run.Then("the game list", [](ClientRun&) {
                 s_Seen.games = CountLiveObjects(OlvexEngine::TypeOf<RoomEntryButton>());
+                s_Seen.gameNames = EntryCaptions(NamedObject(C::kGameListObject));
                 return s_Seen.games > 0;
             }, 5.0);
             run.Then("the games start", Settle(0.3));
@@ -169,6 +197,23 @@ protected:
                         s_Seen.selected.push_back(id);
                 return true;
             }, 5.0);
+            run.ThenWaitForObject(C::InstanceName("RoomButton"), 5.0);
+            run.Then("the room list settles", Settle(0.3));
+            run.ThenCheckLayout("the room list");
+            run.Then("the room list's names", [](ClientRun&) {
+                GO list = NamedObject(C::kRoomListObject);
+                rt::Ref<RoomListPanel> panel = list ? list->GetComponent<RoomListPanel>() : nullptr;
+                s_Seen.roomNames = EntryCaptions(panel ? panel->grid : nullptr);
+                return !s_Seen.roomNames.empty();
+            });
+            run.ThenTap(C::InstanceName("RoomButton"));
+            run.Then("the room's tables", [](ClientRun&) {
+                rt::Ref<LobbyController> list = LobbyController::get_Instance();
+                if (!list || !list->grid || list->grid->get_transform()->get_childCount() == 0)
+                    return false;
+                s_Seen.listedTables = list->grid->get_transform()->get_childCount();
+                return true;
+            }, 10.0);
         }, 90.0);
     }
     // The run's own result: the client started, and no step timed out.
@@ -200,11 +245,15 @@ TEST_F(LobbyRun, TodaysCellSignsInAndShowsTheReward)
 
 TEST_F(LobbyRun, TheGameListLeadsToTheRooms)
 {
-    // The enter button's four games, the match game among them in the second mode, and the
-    // featured match game once more.
-    EXPECT_EQ(s_Seen.games, 5);
+    // The enter button's four games, the match game among them in the second mode, each once and
+    // by its name.
+    EXPECT_EQ(s_Seen.games, 4);
+    EXPECT_EQ(s_Seen.gameNames, (std::vector<std::string>{"八人场", "百搭场", "三人场", "三人赛"}));
     EXPECT_EQ(s_Seen.roomScene, C::kRoomScene);
     EXPECT_EQ(s_Seen.selected, std::vector<int32_t>{10});
+    // The room list's entry names its game and enters a room with a table of players.
+    EXPECT_EQ(s_Seen.roomNames, std::vector<std::string>{"八人场"});
+    EXPECT_GE(s_Seen.listedTables, 1);
 }
 
 // The lobby's home view after the sign-in: the top bar with the player, the enter and link buttons,

@@ -4,10 +4,11 @@
 // scene. There the own ready clock is the countdown ring: followed frame by frame, its four
 // segments drain one after another in the order 1, 4, 2, 3, each from full to empty, and when the
 // ring runs out it hides and the table stands the player up (the server receives 202/103 or, in a
-// game, 202/104).
+// game, 202/104); the room screen he lands on says why he left the table.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Screens/Rooms/RoomHeader.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
 #include "Platform/Ravlet/Handle.h"
@@ -39,6 +40,7 @@ struct Observed
     bool ringHidden = false;
     int standUpsWhileCounting = -1;
     int standUps = 0; // 202/103 and 202/104 after the ring ran out
+    std::string landedOn, notice = "(not read)"; // the scene after the table and its box's text
 };
 Observed s_Seen;
 rt::Handle<CountdownRing> s_Ring;
@@ -112,6 +114,13 @@ protected:
                 s_Seen.standUps = r.ServerReceived(202, 103) + r.ServerReceived(202, 104);
                 return s_Seen.standUps > 0;
             }, 5.0);
+            run.ThenWaitForObject(C::InstanceName(C::kMessageBoxName), 20.0);
+            run.Then("the notice where the player landed", [](ClientRun&) {
+                s_Seen.landedOn = Engine().LoadedLevelName();
+                s_Seen.notice = BoxText(C::kMessageBoxName);
+                return true;
+            });
+            run.ThenCheckLayout("the room screen's notice");
         }, 300.0);
     }
     void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
@@ -157,6 +166,10 @@ TEST_F(TableRing, TheRingRunsOutHidesAndStandsThePlayerUp)
     EXPECT_TRUE(s_Seen.ringHidden);
     EXPECT_GE(s_Seen.standUps, 1);
     EXPECT_TRUE(GameGlobals::LeftTable);
+    // A notice of our own: the rules name no message for it.
+    EXPECT_EQ(s_Seen.landedOn, C::kRoomScene);
+    EXPECT_EQ(s_Seen.notice, RoomHeaderBar::kReadyTimeoutText);
+    EXPECT_FALSE(GameGlobals::ReadyClockRanOut) << "shown once";
 }
 } // namespace
 } // namespace playthrough
