@@ -318,10 +318,14 @@ private:
         Recording()->m_Unknown.push_back(kGlesNames[Slot]);
         return 0;
     }
+    // An array, not a fold: a fold over every slot passes some compilers' nesting limit.
     template <int... Slots>
     static void FillTraps(void** table, std::integer_sequence<int, Slots...>)
     {
-        ((table[Slots] = reinterpret_cast<void*>(&Trap<Slots>)), ...);
+        typedef uintptr_t (*TrapFunction)();
+        const TrapFunction traps[] = {&Trap<Slots>...};
+        for (size_t i = 0; i < sizeof...(Slots); ++i)
+            table[i] = reinterpret_cast<void*>(traps[i]);
     }
 
     // The ES calls a frame may make (the rest are traps).
