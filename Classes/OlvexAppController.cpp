@@ -321,10 +321,13 @@ void OlvexAppController::CallbackGfxInited()
     ShouldAttachRenderDelegate();
 }
 
-void OlvexAppController::CallbackPresent(const OlvexPresentStats*)
+void OlvexAppController::CallbackPresent(const OlvexPresentStats* stats)
 {
     if (m_SkipPresent || m_WillResignActive)
         return;
+    if (stats != nullptr)
+        m_LastFrameCounts = FrameCounts{stats->drawCalls, stats->setPassCalls, stats->bufferUploads,
+                                        int64_t(stats->uploadedBytes)};
     ShellPresentDisplays();
     ++m_PresentedFrames;
 }

@@ -16,6 +16,7 @@
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/View.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,13 @@ public:
     bool ResigningActive() const { return m_WillResignActive; }
     bool RenderingInitialized() const { return m_RenderingInitialized; }
     int PresentedFrames() const { return m_PresentedFrames; }
+    // The device's counts of the last presented frame, kept from its present record.
+    struct FrameCounts
+    {
+        int32_t drawCalls, setPassCalls, bufferUploads;
+        int64_t uploadedBytes;
+    };
+    const FrameCounts& LastFrameCounts() const { return m_LastFrameCounts; }
     int RenderedFrames() const { return m_RenderedFrames; }
     DisplayLink* GetDisplayLink() const { return m_DisplayLink.get(); }
     Window* GetWindow() const { return m_Window.get(); }
@@ -116,6 +124,7 @@ private:
     bool m_RenderingInitialized = false;
     int m_PresentedFrames = 0;
     int m_RenderedFrames = 0;
+    FrameCounts m_LastFrameCounts{};
 };
 
 // Posts the name through the default notification centre with the current controller (the

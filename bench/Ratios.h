@@ -17,6 +17,7 @@ struct RatioPair
     const char* label;
     const char* ours;
     const char* baseline;
+    double divisor = 1.0; // the ratio is divided by it (a per-item cost of two sizes)
 };
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
@@ -35,7 +36,7 @@ public:
 
 // `emptyName` names the empty reference; `what` says what the ratio compares ("ours / standard").
 inline int RunWithRatios(int argc, char** argv, const char* emptyName, const char* what,
-                         std::initializer_list<RatioPair> pairs)
+                         const std::vector<RatioPair>& pairs)
 {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -46,10 +47,17 @@ inline int RunWithRatios(int argc, char** argv, const char* emptyName, const cha
         const double empty = t[emptyName];
         for (const RatioPair& p : pairs)
             if (t.count(p.ours) && t.count(p.baseline))
-                std::printf("%s: %s = %.3f\n", p.label, what, (t[p.ours] - empty) / (t[p.baseline] - empty));
+                std::printf("%s: %s = %.3f\n", p.label, what,
+                            (t[p.ours] - empty) / (t[p.baseline] - empty) / p.divisor);
     }
     benchmark::Shutdown();
     return 0;
+}
+
+inline int RunWithRatios(int argc, char** argv, const char* emptyName, const char* what,
+                         std::initializer_list<RatioPair> pairs)
+{
+    return RunWithRatios(argc, argv, emptyName, what, std::vector<RatioPair>(pairs));
 }
 
 }  // namespace bench

@@ -6,7 +6,9 @@
 // the start-up scene loaded, the client writes the clock's reading and the scene's widget and label
 // counts to a pipe and ends. A run's time is that reading less the reading taken right before the
 // start. Reported: the median start in ms and the counts, which `bench/peers/client_start_godot.sh`
-// gives Godot 3 for its scene of as many controls and labels.
+// gives Godot 3 for its scene of as many controls and labels; then the median time before `main`
+// (the spawn, the dynamic loader's loading and relocating, the static constructors) and the shared
+// libraries loaded when `main` starts (those the client links) and at the first frame.
 
 #include <benchmark/benchmark.h>
 
@@ -24,12 +26,14 @@
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
 
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +59,30 @@ int64_t MonotonicNs()
 struct Report
 {
     int64_t presentedNs = 0;
+    int64_t mainNs = 0;
     int32_t widgets = 0;
     int32_t labels = 0;
+    int32_t librariesAtMain = 0;
+    int32_t librariesAtFrame = 0;
 };
+
+int64_t s_MainNs = 0;
+int32_t s_LibrariesAtMain = 0;
+
+// The shared objects loaded in this process, the program itself and the kernel's vDSO left out.
+int32_t LoadedLibraries()
+{
+    int32_t count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* name = info->dlpi_name;
+            if (name != nullptr && name[0] != '\0' && std::strstr(name, "linux-vdso") == nullptr)
+                ++*static_cast<int32_t*>(data);
+            return 0;
+        },
+        &count);
+    return count;
+}
 
 int32_t LiveCount(rt::Ref<rt::Type> type)
 {
@@ -73,7 +98,12 @@ void OnPresent()
     rt::Ref<rt::String> level = OlvexEngine::Application::get_loadedLevelName();
     if (!level || rt::StringToUtf8(level.get()) != ContentNames::kStartScene)
         return;
-    Report report{now, LiveCount(OlvexEngine::TypeOf<UIWidgetBase>()), LiveCount(OlvexEngine::TypeOf<UILabel>())};
+    Report report{now,
+                  s_MainNs,
+                  LiveCount(OlvexEngine::TypeOf<UIWidgetBase>()),
+                  LiveCount(OlvexEngine::TypeOf<UILabel>()),
+                  s_LibrariesAtMain,
+                  LoadedLibraries()};
     const bool written = write(kReportFd, &report, sizeof(report)) == ssize_t(sizeof(report));
     _exit(written ? 0 : 3);
 }
@@ -192,6 +222,7 @@ bool StartOnce(Report* report, int64_t* startNs, std::string* error)
 }
 
 std::vector<double> s_StartMs;
+std::vector<double> s_BeforeMainMs;
 Report s_Last;
 
 void ClientStart(benchmark::State& state)
@@ -215,6 +246,7 @@ void ClientStart(benchmark::State& state)
         const double seconds = double(report.presentedNs - start) * 1e-9;
         state.SetIterationTime(seconds);
         s_StartMs.push_back(seconds * 1e3);
+        s_BeforeMainMs.push_back(double(report.mainNs - start) * 1e-6);
         s_Last = report;
     }
     state.counters["widgets"] = s_Last.widgets;
@@ -227,7 +259,11 @@ BENCHMARK(ClientStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 int main(int argc, char** argv)
 {
     if (std::getenv(kReportVariable) != nullptr)
+    {
+        s_MainNs = MonotonicNs();
+        s_LibrariesAtMain = LoadedLibraries();
         return ClientMain(argc, argv);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -236,5 +272,9 @@ int main(int argc, char** argv)
     std::sort(s_StartMs.begin(), s_StartMs.end());
     std::printf("client start: widgets = %d, labels = %d\n", s_Last.widgets, s_Last.labels);
     std::printf("client start: median ms = %.2f\n", s_StartMs[s_StartMs.size() / 2]);
+    std::sort(s_BeforeMainMs.begin(), s_BeforeMainMs.end());
+    std::printf("client start: median ms before main = %.2f\n", s_BeforeMainMs[s_BeforeMainMs.size() / 2]);
+    std::printf("client start: shared libraries at main = %d, at the first frame = %d\n", s_Last.librariesAtMain,
+                s_Last.librariesAtFrame);
     return 0;
 }

@@ -1,8 +1,10 @@
-// Loading a scene of 10,000 game objects with two components each (a transform and a mesh filter
+// Loading a scene of 1,000, 10,000 and 100,000 game objects with two components each (a transform and a mesh filter
 // referring to its mesh) through the scene manager: read on the loading thread, integrated and
 // activated on the main thread. Reports objects per second, and the ratios of the load against
 // reading the scene file's bytes and against its floor, making the same game objects, components
-// and hierarchy from code (no file), all less an empty reference measured in the same run.
+// and hierarchy from code (no file), all less an empty reference measured in the same run; last, the
+// load's cost per game object at 10,000 and 100,000 against that at 1,000 (a load that stays
+// linear keeps it at 1).
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 #include <time.h>
 #include <vector>
 
@@ -35,10 +39,22 @@
 
 namespace
 {
-constexpr int kGameObjects = 10000;
-constexpr int kRoots = 100;
+constexpr int kSizes[] = {1000, 10000, 100000};
 constexpr int kObjectsPerGameObject = 3; // the game object and its two components
-const char* const kScenePath = "mem:/bench/level0";
+
+std::string ScenePath(int gameObjects)
+{
+    return "mem:/bench/level" + std::to_string(gameObjects);
+}
+std::string SceneName(int gameObjects)
+{
+    return "level" + std::to_string(gameObjects);
+}
+// 100 roots at 10,000 game objects, as many per root at the other sizes.
+int Roots(int gameObjects)
+{
+    return std::max(1, gameObjects / 100);
+}
 
 // The second component of every game object: a mesh filter's one reference.
 class MeshFilterStandIn : public Component
@@ -84,15 +100,16 @@ void DestroySceneGameObjects()
 
 // The scene's game objects made from code: 100 roots, the others under a root the generator picks.
 // `objects`, when given, collects every object made.
-void MakeFromCode(std::mt19937& rng, std::vector<Object*>* objects)
+void MakeFromCode(int gameObjects, std::mt19937& rng, std::vector<Object*>* objects)
 {
+    const int rootCount = Roots(gameObjects);
     std::vector<Transform*> roots;
-    roots.reserve(kRoots);
-    for (int i = 0; i < kGameObjects; ++i)
+    roots.reserve(size_t(rootCount));
+    for (int i = 0; i < gameObjects; ++i)
     {
         GameObject& go = CreateGameObjectWithComponents("Card", "Transform", "MeshFilter", nullptr);
         Transform* transform = static_cast<Transform*>(go.FindTransform());
-        if (i < kRoots)
+        if (i < rootCount)
             roots.push_back(transform);
         else
             transform->SetParent(roots[rng() % roots.size()], 0);
@@ -107,7 +124,7 @@ void MakeFromCode(std::mt19937& rng, std::vector<Object*>* objects)
 struct Setup
 {
     OneScene scenes;
-    size_t fileSize = 0;
+    std::map<int, size_t> fileSizes;
 
     Setup()
     {
@@ -128,27 +145,28 @@ struct Setup
         CreateAsyncReadManager();
         CreatePersistentManager();
         SetBuildSceneList(&scenes);
-        WriteScene();
+        for (int size : kSizes)
+            WriteScene(size);
     }
 
     // Roots with their children in a seeded shuffle of the object order, as an editor would save.
-    void WriteScene()
+    void WriteScene(int gameObjects)
     {
         std::mt19937 rng(2026);
         std::vector<Object*> objects;
-        MakeFromCode(rng, &objects);
+        MakeFromCode(gameObjects, rng, &objects);
         std::shuffle(objects.begin(), objects.end(), rng);
         ObjectFileBuilder builder(15, false, false);
         for (Object* object : objects)
             builder.AddObject(*object);
         std::string error;
-        if (!builder.BuildToFile(kScenePath, &error))
+        if (!builder.BuildToFile(ScenePath(gameObjects).c_str(), &error))
             std::fprintf(stderr, "scene file: %s\n", error.c_str());
-        GetPersistentManager().SetPathRemap("level0", kScenePath);
+        GetPersistentManager().SetPathRemap(SceneName(gameObjects), ScenePath(gameObjects));
         DestroySceneGameObjects();
         FileAccessor file;
-        if (file.Open(kScenePath, kFileRead, 0))
-            fileSize = static_cast<size_t>(file.Size());
+        if (file.Open(ScenePath(gameObjects).c_str(), kFileRead, 0))
+            fileSizes[gameObjects] = static_cast<size_t>(file.Size());
     }
 };
 
@@ -171,14 +189,15 @@ void Empty(benchmark::State& state)
 void ReadSceneFileBytes(benchmark::State& state)
 {
     Setup& s = Shared();
-    std::vector<uint8_t> bytes(s.fileSize);
+    const int gameObjects = int(state.range(0));
+    std::vector<uint8_t> bytes(s.fileSizes[gameObjects]);
     for (auto _ : state)
     {
         state.PauseTiming();
         state.ResumeTiming();
         FileAccessor file;
         uint64_t read = 0;
-        file.Open(kScenePath, kFileRead, 0);
+        file.Open(ScenePath(gameObjects).c_str(), kFileRead, 0);
         benchmark::DoNotOptimize(file.Read(bytes.size(), bytes.data(), &read));
     }
 }
@@ -186,6 +205,8 @@ void ReadSceneFileBytes(benchmark::State& state)
 void LoadScene(benchmark::State& state)
 {
     Shared();
+    const int gameObjects = int(state.range(0));
+    const std::string name = SceneName(gameObjects);
     double processCpu = 0.0;
     for (auto _ : state)
     {
@@ -193,7 +214,7 @@ void LoadScene(benchmark::State& state)
         DestroySceneGameObjects();
         const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
-        GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive);
+        GetSceneManager().LoadScene(name, "", 1, kSceneLoadAdditive);
         state.PauseTiming();
         processCpu += ProcessCpuSeconds() - cpuBefore;
         state.ResumeTiming();
@@ -201,7 +222,7 @@ void LoadScene(benchmark::State& state)
     // Every thread's CPU time (loading thread, reads, markers): steadier than wall time on a
     // shared machine.
     state.counters["cpu_ms/load"] = 1000.0 * processCpu / static_cast<double>(state.iterations());
-    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(kGameObjects * kObjectsPerGameObject),
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(gameObjects * kObjectsPerGameObject),
                                                      benchmark::Counter::kIsIterationInvariantRate);
     DestroySceneGameObjects();
 }
@@ -210,28 +231,44 @@ void LoadScene(benchmark::State& state)
 void MakeSceneFromCode(benchmark::State& state)
 {
     Shared();
+    const int gameObjects = int(state.range(0));
     for (auto _ : state)
     {
         state.PauseTiming();
         DestroySceneGameObjects();
         std::mt19937 rng(2026); // the hierarchy of the written scene
         state.ResumeTiming();
-        MakeFromCode(rng, nullptr);
+        MakeFromCode(gameObjects, rng, nullptr);
     }
     DestroySceneGameObjects();
 }
 } // namespace
 
 BENCHMARK(Empty)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReadSceneFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MakeSceneFromCode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadSceneFileBytes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadScene)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MakeSceneFromCode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv, "Empty/real_time", "load / baseline",
-                                {{"scene of 10,000 game objects, against reading the bytes", "LoadScene/real_time",
-                                  "ReadSceneFileBytes/real_time"},
-                                 {"scene of 10,000 game objects, against making them from code (floor)",
-                                  "LoadScene/real_time", "MakeSceneFromCode/real_time"}});
+    // The pairs' names live here for the whole run.
+    static std::vector<std::string> names;
+    names.reserve(64);
+    const auto keep = [](std::string text) { return names.emplace_back(std::move(text)).c_str(); };
+    std::vector<bench::RatioPair> pairs;
+    for (int size : kSizes)
+    {
+        const std::string n = std::to_string(size);
+        pairs.push_back({keep("scene of " + n + " game objects, against reading the bytes"),
+                         keep("LoadScene/" + n + "/real_time"), keep("ReadSceneFileBytes/" + n + "/real_time")});
+        pairs.push_back({keep("scene of " + n + " game objects, against making them from code (floor)"),
+                         keep("LoadScene/" + n + "/real_time"), keep("MakeSceneFromCode/" + n + "/real_time")});
+    }
+    pairs.push_back({"cost per game object at 10,000 against 1,000", "LoadScene/10000/real_time",
+                     "LoadScene/1000/real_time", 10.0});
+    pairs.push_back({"cost per game object at 100,000 against 1,000 (target 1.3 or less)", "LoadScene/100000/real_time",
+                     "LoadScene/1000/real_time", 100.0});
+    pairs.push_back({"floor's cost per game object at 100,000 against 1,000", "MakeSceneFromCode/100000/real_time",
+                     "MakeSceneFromCode/1000/real_time", 100.0});
+    return bench::RunWithRatios(argc, argv, "Empty/real_time", "load / baseline", pairs);
 }

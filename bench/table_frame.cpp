@@ -16,14 +16,22 @@
 // the frames. The child writes the samples to a pipe; this program reports them through Google
 // Benchmark (manual time, one iteration a sample) and prints the medians, which
 // `bench/peers/table_frame_godot.sh` gives Godot 3 to draw, and frame / floor last.
+// Once, in the middle of the samples, a floor frame is recorded instead at the device's GL entry
+// points (bench/GlesReplay.h); after the last sample the child replays that record straight into GL
+// and presents, as often as it sampled frames: the raw floor, the least any engine must spend on
+// this picture on this driver. Each frame and floor frame also reports the device's draw calls,
+// material passes and buffer uploads.
 // With OLVEX_BENCH_TABLE_SPANS set to a file name, the monotonic spans of the sampled frames go to
-// that file, one "frame|floor start end" a line in seconds, for a profiler's time filter.
+// that file, one "frame|floor start end" a line in seconds, for a profiler's time filter; with
+// OLVEX_BENCH_TABLE_CALLS set, the raw floor's recorded GL calls go to that file, one a line.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/ChildRun.h"
+#include "bench/GlesReplay.h"
 
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/OlvexAppController.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
@@ -36,10 +44,12 @@
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Platform/GLES/GlesPlatform.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -65,6 +75,7 @@ using playthrough::ClientRun;
 // Set in the client's environment: it writes its report to kReportFd.
 constexpr const char* kReportVariable = "OLVEX_BENCH_TABLE_REPORT";
 constexpr const char* kSpansVariable = "OLVEX_BENCH_TABLE_SPANS";
+constexpr const char* kCallsVariable = "OLVEX_BENCH_TABLE_CALLS";
 constexpr int kReportFd = 100;
 constexpr int32_t kKind = 10;
 constexpr int kWantedSamples = 150;
@@ -83,6 +94,9 @@ struct Sample
     int sprites;
     int labels;
     int changed;
+    int draws;
+    int passes;
+    int uploads;
 };
 
 // A stretch of the main thread's time on the monotonic clock, in nanoseconds.
@@ -203,7 +217,9 @@ public:
                     changed += before == m_Texts.end() || before->second != text ? 1 : 0;
                 }
                 const int labels = int(texts.size());
-                m_Samples.push_back(Sample{m_Spent, ForEachActive<UIWidgetBase>([](UIWidgetBase&) {}) - labels, labels, changed});
+                const OlvexAppController::FrameCounts counts = LastCounts();
+                m_Samples.push_back(Sample{m_Spent, ForEachActive<UIWidgetBase>([](UIWidgetBase&) {}) - labels, labels,
+                                           changed, counts.drawCalls, counts.setPassCalls, counts.bufferUploads});
                 m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
                 m_Spans.insert(m_Spans.end(), m_Pending.begin(), m_Pending.end());
                 floored = Floor();
@@ -227,7 +243,51 @@ public:
     }
 
     const std::vector<Sample>& Samples() const { return m_Samples; }
-    const std::vector<int64_t>& FloorSamples() const { return m_Floor; }
+    const std::vector<Sample>& FloorSamples() const { return m_Floor; }
+    const std::vector<int64_t>& RawSamples() const { return m_Raw; }
+    const GlesFrameRecord& Record() const { return m_Record; }
+    bool RawMatches() const { return m_RawMatches; }
+
+    // One floor frame of the picture the last sample left, recorded, then replayed and presented
+    // as many times as frames were sampled. The record names the device's buffers and textures as
+    // they stand, so it is replayed before anything else runs.
+    void RawFloor()
+    {
+        OlvexAppController* controller = OlvexAppController::Current();
+        auto* device = dynamic_cast<GfxDeviceGLES*>(&CurrentGfxDevice());
+        if (controller == nullptr || device == nullptr)
+            return;
+        // The first replay must present the recorded frame's pixels, or the record missed a call.
+        ShellKeepPresentedFrames(true);
+        {
+            GlesFrameRecord::RecordScope recording(device->Api(), m_Record);
+            controller->RenderSceneAsItStands();
+        }
+        const std::vector<uint8_t> recorded = LastPresented();
+        if (const char* calls = std::getenv(kCallsVariable))
+            if (FILE* file = std::fopen(calls, "w"))
+            {
+                std::fputs(m_Record.Listing().c_str(), file);
+                std::fclose(file);
+            }
+        if (!m_Record.Complete())
+            return;
+        for (size_t i = 0; i < m_Samples.size(); ++i)
+        {
+            const int64_t start = ThreadCpuNs();
+            {
+                GLContextScope scope(ShellMainDisplaySurface());
+                m_Record.Replay();
+            }
+            ShellPresentDisplays();
+            m_Raw.push_back(ThreadCpuNs() - start);
+            if (i == 0)
+            {
+                m_RawMatches = !recorded.empty() && LastPresented() == recorded;
+                ShellKeepPresentedFrames(false);
+            }
+        }
+    }
     const std::vector<Span>& Spans() const { return m_Spans; }
     const Picture& Last() const { return m_Last; }
     // The monotonic clock at the first and the last sample (for a profiler's time filter).
@@ -237,6 +297,20 @@ public:
     uint16_t BotChair() const { return m_BotChair; }
 
 private:
+    static std::vector<uint8_t> LastPresented()
+    {
+        uint32_t width = 0, height = 0;
+        const uint8_t* pixels = nullptr;
+        GlesPlatformLastFrame(&width, &height, &pixels);
+        return pixels != nullptr ? std::vector<uint8_t>(pixels, pixels + size_t(width) * height * 4) : std::vector<uint8_t>();
+    }
+
+    static OlvexAppController::FrameCounts LastCounts()
+    {
+        OlvexAppController* controller = OlvexAppController::Current();
+        return controller != nullptr ? controller->LastFrameCounts() : OlvexAppController::FrameCounts{};
+    }
+
     // One floor frame of the picture the last frame left; true if it was drawn.
     bool Floor()
     {
@@ -245,7 +319,9 @@ private:
             return false;
         const int64_t start = ThreadCpuNs(), startMono = ClockNs(CLOCK_MONOTONIC);
         controller->RenderSceneAsItStands();
-        m_Floor.push_back(ThreadCpuNs() - start);
+        const int64_t spent = ThreadCpuNs() - start;
+        const OlvexAppController::FrameCounts counts = LastCounts();
+        m_Floor.push_back(Sample{spent, 0, 0, 0, counts.drawCalls, counts.setPassCalls, counts.bufferUploads});
         m_Spans.push_back(Span{"floor", startMono, ClockNs(CLOCK_MONOTONIC)});
         return true;
     }
@@ -288,7 +364,10 @@ private:
     uint16_t m_BotChair = 0;
     double m_ChatAt = -100.0;
     std::vector<Sample> m_Samples;
-    std::vector<int64_t> m_Floor;
+    std::vector<Sample> m_Floor;
+    std::vector<int64_t> m_Raw;
+    GlesFrameRecord m_Record;
+    bool m_RawMatches = false;
     std::vector<Span> m_Spans, m_Pending;
     std::map<const void*, std::string> m_Texts;
     Picture m_Last;
@@ -305,9 +384,17 @@ std::string ReportOf(const Driver& driver, const std::vector<std::string>& failu
 {
     std::ostringstream out;
     for (const Sample& s : driver.Samples())
-        out << "frame " << s.cpuNs << ' ' << s.sprites << ' ' << s.labels << ' ' << s.changed << '\n';
-    for (int64_t ns : driver.FloorSamples())
-        out << "floor " << ns << '\n';
+        out << "frame " << s.cpuNs << ' ' << s.sprites << ' ' << s.labels << ' ' << s.changed << ' ' << s.draws << ' '
+            << s.passes << ' ' << s.uploads << '\n';
+    for (const Sample& s : driver.FloorSamples())
+        out << "floor " << s.cpuNs << ' ' << s.draws << ' ' << s.passes << ' ' << s.uploads << '\n';
+    for (int64_t ns : driver.RawSamples())
+        out << "raw " << ns << '\n';
+    const GlesFrameRecord& record = driver.Record();
+    out << "record " << record.Calls() << ' ' << record.Draws() << ' ' << record.Bytes() << ' '
+        << (driver.RawMatches() ? 1 : 0) << '\n';
+    for (const std::string& name : record.Unknown())
+        out << "unrecorded " << name << '\n';
     for (const Span& span : driver.Spans())
         out << "span " << span.kind << ' ' << span.start << ' ' << span.end << '\n';
     const Picture& p = driver.Last();
@@ -372,6 +459,7 @@ int ClientMain()
         run.Then("the middle of the round, frame by frame",
                  [](ClientRun& r) { return s_Driver.Step(r, *s_Table.get()); }, 600.0);
         run.Then("report", [](ClientRun& r) {
+            s_Driver.RawFloor();
             ReportToParent(kReportFd, ReportOf(s_Driver, r.failures));
             _exit(0); // the teardown is not measured
             return true;
@@ -388,7 +476,12 @@ int ClientMain()
 struct Run
 {
     std::vector<Sample> samples;
-    std::vector<Sample> floor; // only cpuNs set
+    std::vector<Sample> floor; // cpuNs and the device's counts set
+    std::vector<Sample> raw;   // only cpuNs set
+    size_t recordCalls = 0, recordBytes = 0;
+    int recordDraws = 0;
+    int rawMatches = 0;
+    std::vector<std::string> unrecorded;
     std::string spans;        // "kind start end" lines in seconds
     std::vector<std::string> failures;
     std::string last;
@@ -412,10 +505,16 @@ bool RunClient(Run* run, std::string* error)
         std::string head;
         fields >> head;
         Sample s{};
-        if (head == "frame" && fields >> s.cpuNs >> s.sprites >> s.labels >> s.changed)
+        if (head == "frame" && fields >> s.cpuNs >> s.sprites >> s.labels >> s.changed >> s.draws >> s.passes >> s.uploads)
             run->samples.push_back(s);
-        else if (head == "floor" && fields >> s.cpuNs)
+        else if (head == "floor" && fields >> s.cpuNs >> s.draws >> s.passes >> s.uploads)
             run->floor.push_back(s);
+        else if (head == "raw" && fields >> s.cpuNs)
+            run->raw.push_back(s);
+        else if (head == "record")
+            fields >> run->recordCalls >> run->recordDraws >> run->recordBytes >> run->rawMatches;
+        else if (head == "unrecorded")
+            run->unrecorded.push_back(line.substr(11));
         else if (head == "span")
         {
             std::string kind;
@@ -440,6 +539,12 @@ bool RunClient(Run* run, std::string* error)
         *error = "the table never showed the whole picture (at the end: " + run->last + ")";
     else if (run->floor.empty())
         *error = "no floor frame was drawn";
+    else if (!run->unrecorded.empty())
+        *error = "the recorded frame made calls the record cannot replay, first " + run->unrecorded.front();
+    else if (run->raw.empty())
+        *error = "no raw floor frame was replayed";
+    else if (run->rawMatches == 0)
+        *error = "the replayed floor frame did not present the recorded frame's pixels";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         *error = "the client ended with status " + std::to_string(status);
     return error->empty();
@@ -473,6 +578,13 @@ void TableFloor(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(double(s_Run.floor[next++ % s_Run.floor.size()].cpuNs) * 1e-9);
 }
+
+void TableRawFloor(benchmark::State& state)
+{
+    size_t next = 0;
+    for (auto _ : state)
+        state.SetIterationTime(double(s_Run.raw[next++ % s_Run.raw.size()].cpuNs) * 1e-9);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -494,6 +606,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(int64_t(s_Run.floor.size()));
+    benchmark::RegisterBenchmark("TableRawFloor", TableRawFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(int64_t(s_Run.raw.size()));
     if (const char* spans = std::getenv(kSpansVariable))
         if (FILE* file = std::fopen(spans, "w"))
         {
@@ -512,9 +628,23 @@ int main(int argc, char** argv)
                 median([](const Sample& s) { return s.changed; }));
     const double frameMs = median([](const Sample& s) { return s.cpuNs; }) * 1e-6;
     const double floorMs = Median(s_Run.floor, [](const Sample& s) { return s.cpuNs; }) * 1e-6;
-    std::printf("table frame: floor frames = %zu\n", s_Run.floor.size());
+    const double rawMs = Median(s_Run.raw, [](const Sample& s) { return s.cpuNs; }) * 1e-6;
+    std::printf("table frame: draw calls = %.0f, material passes = %.0f, buffer uploads = %.0f a frame\n",
+                median([](const Sample& s) { return s.draws; }), median([](const Sample& s) { return s.passes; }),
+                median([](const Sample& s) { return s.uploads; }));
+    std::printf("table frame: floor draw calls = %.0f, material passes = %.0f, buffer uploads = %.0f a frame\n",
+                Median(s_Run.floor, [](const Sample& s) { return s.draws; }),
+                Median(s_Run.floor, [](const Sample& s) { return s.passes; }),
+                Median(s_Run.floor, [](const Sample& s) { return s.uploads; }));
+    std::printf("table frame: raw floor record = %zu GL calls, %d draws, %zu bytes\n", s_Run.recordCalls,
+                s_Run.recordDraws, s_Run.recordBytes);
+    std::printf("table frame: floor frames = %zu, raw floor frames = %zu\n", s_Run.floor.size(), s_Run.raw.size());
     std::printf("table frame: median main-thread cpu ms = %.4f\n", frameMs);
     std::printf("table frame: median floor main-thread cpu ms = %.4f\n", floorMs);
-    std::printf("table frame: frame / floor = %.3f (target 1.5 or less)\n", frameMs / floorMs);
+    std::printf("table frame: median raw floor main-thread cpu ms = %.4f\n", rawMs);
+    std::printf("table frame: floor / raw floor = %.3f\n", floorMs / rawMs);
+    std::printf("table frame: frame / floor = %.3f\n", frameMs / floorMs);
+    std::printf("table frame: frame / raw floor = %.3f (target 1.5 or less, or frame / Godot 1.0 or less)\n",
+                frameMs / rawMs);
     return 0;
 }

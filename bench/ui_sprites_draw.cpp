@@ -1,4 +1,4 @@
-// Sprites drawn to pixels, headless on Mesa: 1,000 and 10,000 16 x 16 atlas sprites (one atlas
+// Sprites drawn to pixels, headless on Mesa: 1,000, 10,000 and 50,000 16 x 16 atlas sprites (one atlas
 // of 256 cells on one 256 x 256 texture, one material) under one panel, seen by an orthographic
 // camera over the 1024 x 768 screen. Every frame the script loop moves every sprite (a new local
 // position through the managed API), then the engine's part: the panels' pass, the camera's render
@@ -12,6 +12,9 @@
 // sprite of the engine's part and of the floor, and engine part / floor, both less the empty
 // frame (the clear, the camera's render of nothing and glFinish) measured in the same run
 // (target at 10,000: 1.5 or less).
+// Before the runs, the process's resident memory per sprite at 10,000 and 50,000: the growth of
+// its resident set from before the sprites are made to after a few of their frames, made in that
+// order (the larger set reuses what the smaller left), over the sprite count.
 
 #include "bench/UiWorld.h"
 
@@ -26,7 +29,10 @@
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -260,22 +266,57 @@ void Run(benchmark::State& state, Part part)
     world.MakeSprites(0);
 }
 
+int64_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+std::vector<std::pair<int32_t, double>> ResidentBytesPerSprite(std::initializer_list<int32_t> counts)
+{
+    World& world = World::Get();
+    world.MakeSprites(0);
+    double script = 0.0, render = 0.0;
+    for (int i = 0; i < kWarmFrames; ++i)
+        world.Frame(Part::Frame, &script, &render);
+    const int64_t before = ResidentBytes();
+    std::vector<std::pair<int32_t, double>> perSprite;
+    for (int32_t n : counts)
+    {
+        world.MakeSprites(n);
+        for (int i = 0; i < kWarmFrames; ++i)
+            world.Frame(Part::Frame, &script, &render);
+        perSprite.emplace_back(n, double(ResidentBytes() - before) / n);
+    }
+    world.MakeSprites(0);
+    return perSprite;
+}
+
 void EmptyFrame(benchmark::State& state) { Run(state, Part::Empty); }
 void SpritesFrame(benchmark::State& state) { Run(state, Part::Frame); }
 void SpritesFloor(benchmark::State& state) { Run(state, Part::Floor); }
 } // namespace
 
 BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
-BENCHMARK(SpritesFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(SpritesFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(SpritesFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(SpritesFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const std::vector<std::pair<int32_t, double>> memory = ResidentBytesPerSprite({10000, 50000});
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Medians empty = s_Results["empty"];
-    for (int32_t n : {1000, 10000})
+    for (const auto& [n, bytes] : memory)
+        std::printf("sprites %d: resident bytes per sprite = %.0f\n", n, bytes);
+    for (int32_t n : {1000, 10000, 50000})
     {
         const std::string frame = "frame/" + std::to_string(n), floor = "floor/" + std::to_string(n);
         if (s_Results.count(frame) == 0)

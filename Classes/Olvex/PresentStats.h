@@ -1,8 +1,9 @@
 #pragma once
 // The record the controller's present callback receives once per presented frame: the player
 // loop's record first, then the graphics device's counters of the frame, each copied as is.
-// Nothing reads it; its layout is fixed: nine 64-bit values, two int32, one 64-bit value, three
-// int32, one 64-bit value, eight int32 (144 bytes with the padding before the last 64-bit value).
+// The controller keeps its draw, pass and upload counts for the frame benchmarks. Its layout is
+// fixed: nine 64-bit values, two int32, one 64-bit value, three int32, one 64-bit value, eight
+// int32 (144 bytes with the padding before the last 64-bit value).
 // Threads: the thread that runs the graphics device.
 
 #include "Runtime/Startup/PlayerLoop.h"

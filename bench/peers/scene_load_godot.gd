@@ -1,12 +1,13 @@
-# The scene of bench/scene_load.cpp as a Godot 3 binary scene: 10,000 game objects of three nodes
-# each (a Spatial for the game object and its transform, a MeshInstance sharing one mesh, a plain
-# Node for the third object), 100 of them roots, the others children of a seeded random root.
+# The scene of bench/scene_load.cpp as a Godot 3 binary scene: SCENE_OBJECTS game objects (10,000
+# by default) of three nodes each (a Spatial for the game object and its transform, a MeshInstance
+# sharing one mesh, a plain Node for the third object), one in 100 of them roots, the others
+# children of a seeded random root.
 # Saved once as .scn, then timed: load (uncached) + instance + add_child, median of the rounds.
 # Run: godot3-server --no-window -s scene_load_godot.gd
 extends SceneTree
 
-const GAME_OBJECTS = 10000
-const ROOTS = 100
+var GAME_OBJECTS = 10000
+var ROOTS = 100
 const ROUNDS = 7
 const PATH = "user://scene_load_peer.scn"
 
@@ -40,6 +41,9 @@ func own(node, owner):
 		own(child, owner)
 
 func _init():
+	if OS.get_environment("SCENE_OBJECTS") != "":
+		GAME_OBJECTS = int(OS.get_environment("SCENE_OBJECTS"))
+		ROOTS = max(1, GAME_OBJECTS / 100)
 	var scene = build()
 	own(scene, scene)
 	var packed = PackedScene.new()

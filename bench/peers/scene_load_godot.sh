@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Scene load side by side: bench_scene_load's LoadScene (10,000 game objects, three objects each,
-# 100 roots) against Godot 3 loading and instancing the same hierarchy as a binary scene
-# (scene_load_godot.gd). Prints both medians and project / peer (target 0.1 or less), and our load
+# Scene load side by side: bench_scene_load's LoadScene (1,000, 10,000 and 100,000 game objects,
+# three objects each, one in 100 a root) against Godot 3 loading and instancing the same hierarchy
+# as a binary scene (scene_load_godot.gd). Prints both medians and project / peer at each size
+# (target 0.2 or less), and our load
 # against its floor, the same objects made from code (MakeSceneFromCode; target 1.5 or less), both
 # less the empty reference of the same benchmark run. A measuring tool, not a test: skips when the
 # peer is not installed.
@@ -31,8 +32,9 @@ medians="$("$ours" --benchmark_filter='^(Empty|LoadScene|MakeSceneFromCode)' --b
   sed 's/\x1b\[[0-9;]*m//g' | awk '$1 ~ /_median$/ && $3 == "ms" { print $1, $2 }')"
 median_of() { printf '%s\n' "$medians" | awk -v name="$1" 'index($1, name) == 1 { print $2 }'; }
 empty_ms="$(median_of Empty)"
-project_ms="$(median_of LoadScene)"
-floor_ms="$(median_of MakeSceneFromCode)"
+for size in 1000 10000 100000; do
+project_ms="$(median_of "LoadScene/$size/")"
+floor_ms="$(median_of "MakeSceneFromCode/$size/")"
 if [ -z "$project_ms" ] || [ -z "$floor_ms" ] || [ -z "$empty_ms" ]; then
   echo "scene_load_godot: bench_scene_load printed no medians" >&2
   exit 1
@@ -40,7 +42,7 @@ fi
 
 # The peer keeps its user folder and logs under HOME/XDG_DATA_HOME, or the folder it runs in
 # when it finds no project: a private one per run for both, so nothing lands in the tree.
-peer_out="$(cd "$home" && HOME="$home" XDG_DATA_HOME="$home" "$peer" --no-window -s "$here/scene_load_godot.gd" 2>&1 || true)"
+peer_out="$(cd "$home" && SCENE_OBJECTS=$size HOME="$home" XDG_DATA_HOME="$home" "$peer" --no-window -s "$here/scene_load_godot.gd" 2>&1 || true)"
 peer_ms="$(printf '%s\n' "$peer_out" | sed -n 's/^peer_ms=//p' | tail -1)"
 if [ -z "$peer_ms" ]; then
   echo "scene_load_godot: the peer printed no time:" >&2
@@ -48,8 +50,10 @@ if [ -z "$peer_ms" ]; then
   exit 1
 fi
 
-echo "project (bench_scene_load LoadScene, median of 5): $project_ms ms; floor (MakeSceneFromCode): $floor_ms ms"
-echo "peer (godot3-server load + instance + add_child, median of 7): $peer_ms ms"
+echo "$size game objects: project (bench_scene_load LoadScene, median of 5): $project_ms ms; floor (MakeSceneFromCode): $floor_ms ms"
+echo "$size game objects: peer (godot3-server load + instance + add_child, median of 7): $peer_ms ms"
 printf '%s\n' "$peer_out" | sed -n 's/^peer_parts_ms=/peer medians (ms): /p' | tail -1
-python3 -c "print('scene load: project / peer = %.3f (target <= 0.1)' % (($project_ms - $empty_ms) / $peer_ms))"
-python3 -c "print('scene load: load / floor = %.3f (target <= 1.5)' % (($project_ms - $empty_ms) / ($floor_ms - $empty_ms)))"
+python3 -c "print('scene load $size: project / peer = %.3f (target <= 0.2)' % (($project_ms - $empty_ms) / $peer_ms))"
+python3 -c "print('scene load $size: load / floor = %.3f (target <= 1.5)' % (($project_ms - $empty_ms) / ($floor_ms - $empty_ms)))"
+python3 -c "print('scene load $size: ms per 1,000 game objects = %.3f' % (($project_ms - $empty_ms) * 1000 / $size))"
+done

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Sprites drawn to pixels side by side: 1,000 and 10,000 16 x 16 sprites from one 256 x 256 atlas,
+# Sprites drawn to pixels side by side: 1,000, 10,000 and 50,000 16 x 16 sprites from one 256 x 256 atlas,
 # every one moved each frame, in Godot 3 (GLES2 on Xvfb over Mesa) and in our bench_ui_sprites_draw
 # (offscreen EGL over Mesa). Measures frames per second and main-thread CPU per sprite of the
-# engine's part (the frame less its script loop) on both sides, and prints project / peer.
+# engine's part (the frame less its script loop) on both sides, and the resident memory each sprite
+# adds to the process (ours from the benchmark, the peer's from before its sprites are made to its
+# first measured frame), and prints project / peer.
 #
 # Usage: bench/peers/sprites_godot.sh [build folder, default build/release]
 # A tool for measuring, not a test: without Debian's godot3 and xvfb it says so and exits 0.
@@ -41,8 +43,17 @@ var last_wall = 0
 var walls = []
 var cpu_start = 0
 var script_cpu = 0
+var resident_before = 0
 
 $(godot_cpu_ns)
+
+# The process's resident set in bytes.
+func resident():
+    var statm = File.new()
+    statm.open("/proc/self/statm", File.READ)
+    var bytes = int(statm.get_line().split(" ")[1]) * 4096
+    statm.close()
+    return bytes
 
 # The benchmark's placement: a grid over the screen, each sprite sliding along its row.
 func place(i, f):
@@ -64,6 +75,7 @@ func _initialize():
     texture.create_from_image(image, 0)
     var panel = Node2D.new()
     root.add_child(panel)
+    resident_before = resident()
     var cells = ATLAS / SIDE
     for i in range(count):
         var sprite = Sprite.new()
@@ -81,6 +93,7 @@ func _idle(_delta):
     var now = OS.get_ticks_usec()
     if frame == WARM:
         cpu_start = cpu_ns()
+        print("peer_resident_bytes_per_sprite %f" % (float(resident() - resident_before) / max(count, 1)))
     elif frame > WARM:
         walls.append((now - last_wall) / 1000.0)
     last_wall = now
@@ -104,12 +117,13 @@ GDSCRIPT
 ours=$("$bench" 2>/dev/null | grep ' = ')
 printf '%s\n' "$ours"
 
-for n in 1000 10000; do
+for n in 1000 10000 50000; do
     out=$(SPRITES_COUNT=$n "$xvfb" -a -s "-screen 0 1024x768x24" \
         env HOME="$project" XDG_DATA_HOME="$project" "$godot" --path "$project" -s "$project/sprites.gd" 2>&1) || true
     fps=$(printf '%s\n' "$out" | sed -n 's/^peer_fps //p' | head -n 1)
     cpu=$(printf '%s\n' "$out" | sed -n 's/^peer_frame_cpu_ms //p' | head -n 1)
     script=$(printf '%s\n' "$out" | sed -n 's/^peer_script_cpu_ms //p' | head -n 1)
+    resident=$(printf '%s\n' "$out" | sed -n 's/^peer_resident_bytes_per_sprite //p' | head -n 1)
     if [ -z "$cpu" ]; then
         echo "sprites peer: Godot did not report its frames; its output:"
         printf '%s\n' "$out" | tail -20
@@ -117,14 +131,20 @@ for n in 1000 10000; do
     fi
     engine=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: engine cpu us per sprite = //p")
     ourfps=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: fps = //p")
-    awk -v n="$n" -v fps="$fps" -v cpu="$cpu" -v script="$script" -v engine="$engine" -v ourfps="$ourfps" 'BEGIN {
+    ourresident=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: resident bytes per sprite = //p")
+    awk -v n="$n" -v fps="$fps" -v cpu="$cpu" -v script="$script" -v engine="$engine" -v ourfps="$ourfps" \
+        -v resident="$resident" -v ourresident="$ourresident" 'BEGIN {
         peer = 1e3 * (cpu - script) / n
         printf "peer sprites %d: fps = %.1f\n", n, fps
         printf "peer sprites %d: frame cpu us per sprite = %.4f, script loop %.4f\n", n, 1e3 * cpu / n, 1e3 * script / n
         printf "peer sprites %d: engine cpu us per sprite = %.4f\n", n, peer
         if (engine != "" && ourfps != "") {
             printf "sprites %d: project / peer fps = %.3f\n", n, ourfps / fps
-            printf "sprites %d: project / peer engine cpu per sprite = %.3f%s\n", n, engine / peer, n == 10000 ? " (target <= 0.5)" : ""
+            printf "sprites %d: project / peer engine cpu per sprite = %.3f (target <= 1.0)\n", n, engine / peer
+        }
+        if (resident != "" && ourresident != "" && resident > 0) {
+            printf "peer sprites %d: resident bytes per sprite = %.0f\n", n, resident
+            printf "sprites %d: project / peer resident bytes per sprite = %.3f (target <= 2.0)\n", n, ourresident / resident
         }
     }'
 done

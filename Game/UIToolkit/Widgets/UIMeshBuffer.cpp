@@ -28,6 +28,12 @@ void UIMeshBuffer::ctor()
     uvs = FastList<Vector2>::Make();
     colors = FastList<Color32>::Make();
     panelVertices = FastList<Vector3>::Make();
+    // Most widgets are one quad: its four slots from the start, where the lists' first growth
+    // would give 32 (about 1 KB a widget over the four lists); more geometry grows on from there.
+    vertices->buffer = rt::NewArray<Vector3>(kQuadVertices);
+    uvs->buffer = rt::NewArray<Vector2>(kQuadVertices);
+    colors->buffer = rt::NewArray<Color32>(kQuadVertices);
+    panelVertices->buffer = rt::NewArray<Vector3>(kQuadVertices);
 }
 
 void UIMeshBuffer::Clear()

@@ -5,7 +5,8 @@
 // re-transformed without being refilled; the panel then appends the panel-space geometry of every
 // widget of a draw call into that draw call's lists.
 //
-// Lists keep their storage when cleared, so a widget refilled every frame stops allocating.
+// Lists keep their storage when cleared, so a widget refilled every frame stops allocating; they
+// start with room for one quad.
 // `WriteToBuffers` with a normal list but no tangent list is a caller error (null reference).
 // Threads: main thread only.
 
@@ -39,7 +40,9 @@ public:
     // The most of `fillMemo` the panel fetches ahead.
     static constexpr size_t kFetchedMemoBytes = 256;
 
-    // A buffer with its four lists made (empty).
+    static constexpr int32_t kQuadVertices = 4;
+
+    // A buffer with its four lists made (empty, with room for one quad).
     static rt::Ref<UIMeshBuffer> Make();
     void ctor();
 

@@ -3,6 +3,7 @@
 #include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace toolkit_test
@@ -125,6 +126,8 @@ TEST_F(MeshBuffers, EmptyOrRefilledBuffersHaveNoPanelGeometry)
 
     rt::Ref<UIMeshBuffer> buffer = Quad();
     buffer->ApplyTransform(Matrix4x4::Identity());
+    EXPECT_EQ(buffer->vertices->Capacity(), 4) << "one quad fits the lists as made";
+    EXPECT_EQ(buffer->panelVertices->Capacity(), 4);
     buffer->vertices->Add(Vector3(5, 5, 0)); // a refill that changed the vertex count
     EXPECT_FALSE(buffer->HasPanelVertices());
     buffer->Clear();
@@ -172,7 +175,9 @@ TEST_F(MeshBuffers, ColoursShortOfTheVerticesRaiseAtTheEndOfTheirBuffer)
         buffer->uvs->Add(Vector2(0, 0));
     }
     buffer->ApplyTransform(Matrix4x4::Identity());
-    ASSERT_EQ(buffer->colors->Capacity(), 32);
+    rt::Ref<rt::Array<Color32>> wide = rt::NewArray<Color32>(32); // room beyond the four colours
+    std::copy(buffer->colors->buffer->Items(), buffer->colors->buffer->Items() + 4, wide->Items());
+    buffer->colors->buffer = wide;
     rt::Ref<FastList<Vector3>> verts = FastList<Vector3>::Make();
     rt::Ref<FastList<Vector2>> uvs = FastList<Vector2>::Make();
     rt::Ref<FastList<Color32>> cols = FastList<Color32>::Make();
