@@ -23,7 +23,7 @@ protected:
     bool ClockRuns(const rt::Ref<TableController>& table, int32_t seat) { return View(table->ViewPosition(seat))->get_activeSelf(); }
 };
 
-TEST_F(ResultFrame, TheSecondFooterCountsThePointsAndTheFirstIsNeverBelowZero)
+TEST_F(ResultFrame, TheSecondFooterCountsThePointsAndTheFirstShowsTheServersSignedAmount)
 {
     const struct
     {
@@ -39,7 +39,8 @@ TEST_F(ResultFrame, TheSecondFooterCountsThePointsAndTheFirstIsNeverBelowZero)
             GameEvents::RaiseFrame106(ResultPayload(letter, {.winner = 1, .source = 2, .scores = {5, 9, -14}, .points = c.points, .footer = -40}));
             ASSERT_TRUE(Alive(ResultPanelObject()));
             EXPECT_EQ(PanelText("Count"), c.count);
-            EXPECT_EQ(PanelText("Total"), std::string(C::kResultTotalPrefix) + "0" + C::kResultTotalSuffix);
+            // A loss reads as the loss the server sent, not as nothing.
+            EXPECT_EQ(PanelText("Total"), std::string(C::kResultTotalPrefix) + "-40" + C::kResultTotalSuffix);
             Leave(kind);
         }
     // A positive amount is shown as it is.
