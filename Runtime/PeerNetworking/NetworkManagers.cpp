@@ -57,6 +57,8 @@ void NetworkManager::ReleaseOnMainThread()
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
         m_Peer = nullptr;
     }
+    for (NetworkView* view : m_AllViews)
+        view->listedBy = nullptr;
     m_SynchronisedViews.clear();
     m_OtherViews.clear();
     m_AllViews.clear();
@@ -200,9 +202,11 @@ bool NetworkManager::IsPasswordProtected() const
 
 void NetworkManager::RegisterView(NetworkView& view)
 {
-    UnregisterView(view);
+    if (view.listedBy != nullptr)
+        view.listedBy->UnregisterView(view);
     (view.stateSynchronised ? m_SynchronisedViews : m_OtherViews).push_back(&view);
     m_AllViews.push_back(&view);
+    view.listedBy = this;
 }
 
 void NetworkManager::UnregisterView(NetworkView& view)
@@ -210,6 +214,8 @@ void NetworkManager::UnregisterView(NetworkView& view)
     EraseView(m_SynchronisedViews, &view);
     EraseView(m_OtherViews, &view);
     EraseView(m_AllViews, &view);
+    if (view.listedBy == this)
+        view.listedBy = nullptr;
 }
 
 void NetworkManager::SetViewID(NetworkView& view, const NetworkViewID& id)
@@ -955,7 +961,7 @@ void NetworkManager::NetworkDestroy(const NetworkViewID& id, const SystemAddress
         return;
     }
     const int group = view->group;
-    DestroyObjectFromScript(view->gameObject.GetInstanceID(), 0.0f);
+    DestroyObjectFromScript(PPtr<GameObject>(view->GetGameObjectPtr()).GetInstanceID(), 0.0f);
     if (m_PeerType == kServer)
         SendToPlayers("__RPCNetworkDestroy", arguments, RakNet::HIGH_PRIORITY, sender, nullptr, group);
 }
@@ -995,8 +1001,15 @@ void NetworkManager::OnReceiveViewIDBatch(RakNet::RPCParameters* call)
     --self.m_Allocator.OutstandingRequests();
 }
 
+NetworkManager* GetNetworkManager()
+{
+    constexpr int kNetworkManagerSlot = 13;
+    return static_cast<NetworkManager*>(GetGameManagerIfExists(kNetworkManagerSlot));
+}
+
 void PublishPeerNetworkingClasses()
 {
+    PublishNetworkViewClass();
     PublishClassCallbacks(kClassID_NetworkManager, &ProduceObject<NetworkManager>, sizeof(NetworkManager),
                           nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_MasterServerInterface, &ProduceObject<MasterServerInterface>,

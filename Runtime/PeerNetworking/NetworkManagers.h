@@ -331,5 +331,8 @@ private:
     std::string m_DefaultServiceHost = "127.0.0.1";
 };
 
+// The manager in slot 13, or null.
+NetworkManager* GetNetworkManager();
+
 // Publishes the area's class factories; start-up calls it before the class registration list.
 void PublishPeerNetworkingClasses();

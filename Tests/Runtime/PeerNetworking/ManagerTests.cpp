@@ -145,7 +145,8 @@ TEST(NetworkManagerTests, ViewsAreListedAndTakeOwnerAndScopeFromTheirIdentifier)
     ASSERT_EQ(server->InitializeServer(4, 0), 0);
     ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
     ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return client->GetPeerType() == NetworkManager::kClient; }));
-    NetworkView mine, theirs, unsynchronised;
+    LooseView mineView, theirsView, unsynchronisedView;
+    NetworkView &mine = *mineView, &theirs = *theirsView, &unsynchronised = *unsynchronisedView;
     unsynchronised.stateSynchronised = false;
     for (NetworkView* view : {&mine, &theirs, &unsynchronised})
         client->RegisterView(*view);
@@ -159,7 +160,8 @@ TEST(NetworkManagerTests, ViewsAreListedAndTakeOwnerAndScopeFromTheirIdentifier)
     EXPECT_EQ(mine.scope.size(), 0u) << "no player slots are used at a client";
 
     ASSERT_TRUE(PumpUntil({&server}, [&] { return !server->GetPlayers().empty(); }));
-    NetworkView clientsObject;
+    LooseView clientsObjectView;
+    NetworkView& clientsObject = *clientsObjectView;
     server->RegisterView(clientsObject);
     server->SetViewID(clientsObject, NetworkViewID::Allocated(60));
     EXPECT_EQ(clientsObject.ownerAddress, server->GetPlayers()[0].address);

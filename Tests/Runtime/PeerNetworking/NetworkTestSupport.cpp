@@ -20,6 +20,13 @@ TestManager::~TestManager()
     DeleteObjectMemory(m_Manager);
 }
 
+LooseView::LooseView()
+    : m_View(static_cast<NetworkView*>(ProduceObject<NetworkView>(kMemBaseObject, kCreateObjectDefault)))
+{
+}
+
+LooseView::~LooseView() { DeleteObjectMemory(m_View); }
+
 bool TestManager::Received(const MessageIdentifier& message, int argument) const
 {
     for (const ScriptMessage& m : messages)
@@ -58,7 +65,7 @@ bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vect
 void EnsureNetworkEngine()
 {
     static const bool s_Started = [] {
-        StartManagedEngineForTests(+[] {}, nullptr);
+        StartManagedEngineForTests(&PublishPeerNetworkingClasses, nullptr);
         return true;
     }();
     (void)s_Started;

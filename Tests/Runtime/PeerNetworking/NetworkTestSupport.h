@@ -36,6 +36,22 @@ private:
     NetworkManager* m_Manager;
 };
 
+// A network view made outside the engine's object tables and without a game object.
+class LooseView
+{
+public:
+    LooseView();
+    ~LooseView();
+    LooseView(const LooseView&) = delete;
+    LooseView& operator=(const LooseView&) = delete;
+    NetworkView& operator*() { return *m_View; }
+    NetworkView* operator->() { return m_View; }
+    NetworkView* get() { return m_View; }
+
+private:
+    NetworkView* m_View;
+};
+
 // Runs every manager's frame until the condition holds; false after 5 s.
 bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& done, unsigned timeoutMs = 5000);
 // The next packet with the identifier a raw peer receives, within 5 s.

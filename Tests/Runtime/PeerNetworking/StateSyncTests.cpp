@@ -85,9 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        for (NetworkView* view : m_Views)
-            for (TestManager* manager : {&server, &client})
-                (*manager)->UnregisterView(*view);
+        // A destroyed view leaves its manager's lists by itself.
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObjectImmediateChecked(*it, 0);
     }
@@ -101,13 +99,12 @@ protected:
 
     NetworkView& MakeView(TestManager& manager, Transform& observed, const NetworkViewID& id, int synchronisation = 1)
     {
-        m_OwnedViews.emplace_back(std::make_unique<NetworkView>());
-        NetworkView& view = *m_OwnedViews.back();
+        NetworkView& view =
+            *static_cast<NetworkView*>(AddComponent(*observed.GetGameObjectPtr(), kClassID_NetworkView, nullptr, nullptr));
         view.observed = &observed;
         view.synchronisation = synchronisation;
         manager->RegisterView(view);
         manager->SetViewID(view, id);
-        m_Views.push_back(&view);
         return view;
     }
 
@@ -148,8 +145,6 @@ protected:
     TestManager server, client;
     double now = 0.0;
     std::vector<GameObject*> m_Objects;
-    std::vector<std::unique_ptr<NetworkView>> m_OwnedViews;
-    std::vector<NetworkView*> m_Views;
 };
 
 TEST_F(StateSync, AJoinerGetsOneInitialStateThenOnlyChangesAndOutOfScopeNothing)
@@ -304,8 +299,7 @@ TEST_F(StateSync, ANetworkDestroyIsTakenOnlyFromTheViewsOwnerAndPassedOn)
     KitPeer owner = JoinRaw();    // player 1, batches 0 and 1
     KitPeer intruder = JoinRaw(); // player 2
     Transform& body = MakeTransform("Destroyed");
-    NetworkView& view = MakeView(server, body, NetworkViewID::Allocated(5), 0);
-    view.gameObject = body.GetGameObjectPtr();
+    MakeView(server, body, NetworkViewID::Allocated(5), 0);
     const InstanceID target = body.GetGameObjectPtr()->GetInstanceID();
     auto scheduled = [&] { return GetDelayedCallManager()->HasCall(target, &DestroyAfterDelay, nullptr, nullptr); };
     BitStream arguments;
