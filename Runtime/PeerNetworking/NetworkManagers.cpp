@@ -33,6 +33,7 @@ NetworkManager::NetworkManager(int memoryLabel, ObjectCreationMode mode) : Globa
     m_Peer = RakNet::RakPeerInterface::GetInstance();
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &OnRequestViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &OnReceiveViewIDBatch, this);
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate", &OnNetworkInstantiate, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &OnNetworkDestroy, this);
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, -1);

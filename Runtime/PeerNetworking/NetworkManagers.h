@@ -183,6 +183,11 @@ public:
     // server, which removes only the client's own calls.
     void RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Network instantiation: the prefab (one of the prefab table's) is instantiated here at the
+    // pose, its views named by identifiers from this process's batches, and on every other peer
+    // through the buffered "__RPCNetworkInstantiate" call. Null when not connected, when the
+    // prefab is not in the table or when the batches are used up (more are asked for).
+    GameObject* Instantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
     // Destroys the view's game object everywhere: a client asks the server, which destroys it
     // and tells every other player.
     void SendNetworkDestroy(const NetworkViewID& id);
@@ -195,6 +200,7 @@ public:
     // The view lists: synchronised views, the others, and all.
     void RegisterView(NetworkView& view);
     void UnregisterView(NetworkView& view);
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
     // Names the view's identifier; its owner address and scope follow from it.
     void SetViewID(NetworkView& view, const NetworkViewID& id);
 
@@ -282,6 +288,9 @@ private:
     static void OnRequestViewIDBatch(RakNet::RPCParameters* call);
     static void OnReceiveViewIDBatch(RakNet::RPCParameters* call);
     static void OnNetworkDestroy(RakNet::RPCParameters* call);
+    static void OnNetworkInstantiate(RakNet::RPCParameters* call);
+    GameObject* NetworkInstantiate(RakNet::BitStream& arguments, const RakNet::SystemAddress& sender,
+                                   const uint64_t* timestamp);
     void NetworkDestroy(const NetworkViewID& id, const RakNet::SystemAddress& sender, const RakNet::BitStream& arguments);
 
     int m_DebugLevel = 0;

@@ -2,6 +2,10 @@
 
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -11,6 +15,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+
+namespace InstantiateFixtures
+{
+struct Heard
+{
+    double timestamp;
+    int sender;
+    int viewNumber;
+};
+std::vector<Heard> s_Heard;
+
+class Spawned : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Spawned, OlvexEngine::ScriptBehaviour)
+public:
+    void OnNetworkInstantiate(OlvexEngine::NetworkMessageInfo info)
+    {
+        s_Heard.push_back(Heard{info.timestamp, info.sender.index, info.viewID.number});
+    }
+};
+} // namespace InstantiateFixtures
+
+OLX_REGISTER_NAMED(InstantiateFixtures::Spawned, "Spawned", "", "Assembly - Game.dll")
+{
+    c.method("OnNetworkInstantiate", &InstantiateFixtures::Spawned::OnNetworkInstantiate);
+}
 
 namespace
 {
@@ -100,4 +131,175 @@ TEST_F(NetworkViews, AViewIsAComponentThatListsItselfWhileActiveAndTravelsWithIt
     copiedView->viewID = id;
     DestroyObjectImmediateChecked(&copy, 0);
     EXPECT_EQ(manager.FindView(id), nullptr);
+}
+
+// A ship prefab with two views (its own and its turret's) and a script told of its
+// instantiation, known to every manager by one GUID.
+class Instantiation : public NetworkViews
+{
+protected:
+    void SetUp() override
+    {
+        NetworkViews::SetUp();
+        InstantiateFixtures::s_Heard.clear();
+        GameObject& ship = Make("Ship");
+        NetworkView& shipView = AddView(ship);
+        shipView.observed = ship.FindTransform();
+        auto* script = static_cast<ScriptBehaviour*>(
+            CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+        script->SetClass(rt::ClassOf<InstantiateFixtures::Spawned>(), nullptr);
+        ship.AddComponentInternal(script);
+        GameObject& turret = Make("Turret");
+        static_cast<Transform*>(turret.FindTransform())->SetParent(static_cast<Transform*>(ship.FindTransform()), 0);
+        AddView(turret);
+        prefab = &ship;
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), turret.GetInstanceID()));
+    }
+    void TearDown() override
+    {
+        for (TestManager* manager : {&server, &client, &late})
+            DestroyInstances(*manager);
+        NetworkViews::TearDown();
+    }
+    // Destroys the instances a manager lists (never the prefab).
+    void DestroyInstances(TestManager& manager)
+    {
+        std::vector<InstanceID> roots;
+        for (NetworkView* view : manager->GetAllViews())
+        {
+            Transform* transform = static_cast<Transform*>(view->GetGameObjectPtr()->FindTransform());
+            while (transform->GetParent() != nullptr)
+                transform = transform->GetParent();
+            if (transform->GetGameObjectPtr() != prefab)
+                roots.push_back(transform->GetGameObjectPtr()->GetInstanceID());
+        }
+        for (InstanceID id : roots)
+            if (Object* object = FindLoadedObject(id))
+                DestroyObjectImmediateChecked(object, 0);
+    }
+    bool Join(TestManager& joiner, std::vector<TestManager*> others)
+    {
+        joiner->SetAssetPrefab(kGUID, prefab);
+        if (joiner->Connect("127.0.0.1", server->GetInternalPort()) != 0)
+            return false;
+        others.push_back(&joiner);
+        return PumpUntil(others, [&] { return joiner->GetPeerType() == NetworkManager::kClient; });
+    }
+    static int CountListed(TestManager& manager, const NetworkViewID& id)
+    {
+        return static_cast<int>(std::count_if(manager->GetAllViews().begin(), manager->GetAllViews().end(),
+                                              [&](NetworkView* view) { return view->viewID == id; }));
+    }
+    static NetworkView* Quietly(TestManager& manager, const NetworkViewID& id)
+    {
+        NetLogRecorder quiet;
+        return manager->FindView(id);
+    }
+    static Vector3f PositionOf(NetworkView& view)
+    {
+        return static_cast<Transform*>(view.GetGameObjectPtr()->FindTransform())->GetWorldPosition();
+    }
+
+    static constexpr NetworkAssetGUID kGUID{{7, 0, 0, 3}};
+    GameObject* prefab = nullptr;
+    TestManager server, client, late;
+};
+
+TEST_F(Instantiation, AClientsObjectAppearsOnEveryPeerNamedByItsOwnBatchesAndTheServersToo)
+{
+    server->SetAssetPrefab(kGUID, prefab);
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Join(client, {&server}));
+
+    GameObject* mine = client->Instantiate(*prefab, Vector3f(1, 2, 3), Quaternionf::Identity(), 0);
+    ASSERT_NE(mine, nullptr);
+    NetworkView* shipView = static_cast<NetworkView*>(mine->FindComponentExact(kClassID_NetworkView));
+    ASSERT_NE(shipView, nullptr);
+    EXPECT_EQ(shipView->viewID, NetworkViewID::Allocated(0)) << "the client's first batch";
+    EXPECT_EQ(shipView->ownerAddress, client->GetPeer().GetInternalID());
+    ASSERT_EQ(CountListed(client, NetworkViewID::Allocated(1)), 1) << "the turret's view takes the next number";
+    ASSERT_EQ(InstantiateFixtures::s_Heard.size(), 1u);
+    EXPECT_EQ(InstantiateFixtures::s_Heard[0].sender, client->GetPlayerID());
+    EXPECT_EQ(InstantiateFixtures::s_Heard[0].viewNumber, 0);
+
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return CountListed(server, NetworkViewID::Allocated(1)) == 1; }));
+    NetworkView* atServer = Quietly(server, NetworkViewID::Allocated(0));
+    ASSERT_NE(atServer, nullptr);
+    EXPECT_NE(atServer, shipView);
+    EXPECT_TRUE(Near(PositionOf(*atServer), Vector3f(1, 2, 3)));
+    EXPECT_EQ(atServer->ownerAddress, server->GetPlayers()[0].address) << "the view belongs to its client";
+    ASSERT_EQ(InstantiateFixtures::s_Heard.size(), 2u);
+    EXPECT_EQ(InstantiateFixtures::s_Heard[1].sender, client->GetPlayerID());
+    EXPECT_GT(InstantiateFixtures::s_Heard[1].timestamp, 0.0);
+    ASSERT_EQ(server->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(server->GetRPCBuffer().front().name, "__RPCNetworkInstantiate");
+
+    // A later player gets it from the buffer; the instantiating client never gets it back.
+    ASSERT_TRUE(Join(late, {&server, &client}));
+    ASSERT_TRUE(PumpUntil({&server, &client, &late}, [&] { return CountListed(late, NetworkViewID::Allocated(0)) == 1; }));
+    EXPECT_TRUE(Quietly(late, NetworkViewID::Allocated(0))->ownerAddress.IsUnassigned());
+    EXPECT_EQ(CountListed(client, NetworkViewID::Allocated(0)), 1);
+
+    // The server's own object, named by a batch of its own, reaches both clients.
+    GameObject* servers = server->Instantiate(*prefab, Vector3f(-4, 0, 0), Quaternionf::Identity(), 0);
+    ASSERT_NE(servers, nullptr);
+    const NetworkViewID serverID = static_cast<NetworkView*>(servers->FindComponentExact(kClassID_NetworkView))->viewID;
+    EXPECT_EQ(serverID, NetworkViewID::Allocated(200)) << "batches 0-3 went to the two clients";
+    ASSERT_TRUE(PumpUntil({&server, &client, &late}, [&] {
+        return CountListed(client, serverID) == 1 && CountListed(late, serverID) == 1;
+    }));
+    EXPECT_TRUE(Near(PositionOf(*Quietly(client, serverID)), Vector3f(-4, 0, 0)));
+    EXPECT_EQ(CountListed(server, serverID), 1);
+}
+
+TEST_F(Instantiation, CallsThatDoNotFitThePrefabOrTheMessageAreReported)
+{
+    server->SetAssetPrefab(kGUID, prefab);
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer raw = StartKitPeer(1);
+    ASSERT_TRUE(JoinRawPeer(*raw, server)); // player 1: batches 0 and 1
+    struct Case
+    {
+        const char* name;
+        NetworkAssetGUID guid;
+        uint8_t component;
+        int32_t count;
+        int ids;
+        const char* error;
+        bool made;
+    };
+    const char* mismatch = "Network.Instantiate received non-matching number of view id's as contained in prefab";
+    const Case cases[] = {
+        {"one id short", kGUID, 255, 1, 1, mismatch, true},
+        {"one id over", kGUID, 255, 3, 3, mismatch, true},
+        {"unknown asset", {{1, 1, 1, 1}}, 255, 2, 2,
+         "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project", false},
+        {"component past the prefab's", kGUID, 9, 2, 2, "Network.Instantiate component index is out of bounds.", false},
+        {"count beyond the message", kGUID, 255, 100000, 1, "Malformed Network.Instantiate from ", false},
+    };
+    const RakNet::SystemAddress serverAddress = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
+    uint32_t next = 10; // the player's, and none a view that kept no identifier could match
+    for (const Case& c : cases)
+    {
+        RakNet::BitStream arguments;
+        arguments.WriteI32(0);
+        for (uint32_t word : c.guid.data)
+            arguments.WriteU32(word);
+        arguments.WriteU8(c.component);
+        for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+            arguments.WriteFloat(v);
+        arguments.WriteI32(c.count);
+        const uint32_t first = next;
+        for (int i = 0; i < c.ids; ++i)
+            NetworkViewID::Allocated(next++).Write(arguments);
+        NetLogRecorder log;
+        ASSERT_TRUE(raw->RPC("__RPCNetworkInstantiate", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                             serverAddress, false));
+        ASSERT_TRUE(PumpUntil({&server}, [&] { return log.ErrorCount() > 0; })) << c.name;
+        bool reported = false;
+        for (const LoggedLine& line : log.lines)
+            reported = reported || (line.modeFlags == kLogModeError && line.message.rfind(c.error, 0) == 0);
+        EXPECT_TRUE(reported) << c.name;
+        EXPECT_EQ(CountListed(server, NetworkViewID::Allocated(first)), c.made ? 1 : 0) << c.name;
+    }
 }

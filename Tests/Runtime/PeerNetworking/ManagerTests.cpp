@@ -49,6 +49,20 @@ TEST(ViewIDBatchTests, OwnersFollowFromTheIdentifierAlone)
     ASSERT_TRUE(small.AllocateViewID(id));
     EXPECT_EQ(id, NetworkViewID::Allocated(9));
     EXPECT_FALSE(small.AllocateViewID(id));
+
+    // The server's own numbers come from batches it records for itself, after the clients'.
+    ViewIDBatchAllocator atServer;
+    atServer.Reset(2, 2, 0, 0);
+    atServer.AllocateBatch(1);
+    ASSERT_TRUE(atServer.AllocateViewID(id));
+    EXPECT_EQ(id, NetworkViewID::Allocated(2));
+    ASSERT_TRUE(atServer.AllocateViewID(id));
+    EXPECT_EQ(id, NetworkViewID::Allocated(3));
+    EXPECT_EQ(atServer.AllocateBatch(2), 2u) << "a client's next batch is not the server's";
+    ASSERT_TRUE(atServer.AllocateViewID(id));
+    EXPECT_EQ(id, NetworkViewID::Allocated(6));
+    EXPECT_TRUE(atServer.IsMine(id));
+    EXPECT_EQ(atServer.FindOwner(NetworkViewID::Allocated(4)), 2);
 }
 
 TEST(NetworkManagerTests, DebugLevelDecidesWhatIsLogged)

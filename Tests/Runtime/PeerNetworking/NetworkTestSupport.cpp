@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TestManager::TestManager()
     : m_Manager(static_cast<NetworkManager*>(ProduceObject<NetworkManager>(kMemBaseObject, kCreateObjectDefault)))
 {
@@ -69,6 +71,11 @@ void EnsureNetworkEngine()
         return true;
     }();
     (void)s_Started;
+}
+
+bool Near(const Vector3f& a, const Vector3f& b)
+{
+    return std::fabs(a.x - b.x) < 0.001f && std::fabs(a.y - b.y) < 0.001f && std::fabs(a.z - b.z) < 0.001f;
 }
 
 RakNet::SystemAddress LocalAddress(unsigned short port)

@@ -58,6 +58,8 @@ bool PumpUntil(std::vector<TestManager*> managers, const std::function<bool()>& 
 bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vector<uint8_t>* data = nullptr,
                    const std::vector<TestManager*>& pump = {});
 RakNet::SystemAddress LocalAddress(unsigned short port);
+// Within 0.001 in every component.
+bool Near(const Vector3f& a, const Vector3f& b);
 // A raw kit peer joins the server as a client would: connect, 131 out, 129 back (its payload into
 // `reply` when given). False at the first step that does not come.
 bool JoinRawPeer(RakNet::RakPeerInterface& peer, TestManager& server, std::vector<uint8_t>* reply = nullptr);

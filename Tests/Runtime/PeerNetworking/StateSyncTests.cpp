@@ -67,11 +67,6 @@ BitStream StateMessage(uint8_t identifier, const NetworkViewID& id, const Transf
     return cutStream;
 }
 
-bool Near(const Vector3f& a, const Vector3f& b)
-{
-    return std::fabs(a.x - b.x) < 0.001f && std::fabs(a.y - b.y) < 0.001f && std::fabs(a.z - b.z) < 0.001f;
-}
-
 } // namespace
 
 // Engine objects with transforms, a server manager on a controlled clock and raw kit peers that
