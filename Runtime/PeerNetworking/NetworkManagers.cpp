@@ -35,6 +35,8 @@ NetworkManager::NetworkManager(int memoryLabel, ObjectCreationMode mode) : Globa
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &OnReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate", &OnNetworkInstantiate, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &OnNetworkDestroy, this);
+    // Every other name is a script's call.
+    m_Peer->SetDefaultRemoteProcedureCall(&OnScriptRPC, this);
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
     Disconnect(0, true);

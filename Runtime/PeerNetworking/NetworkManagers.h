@@ -183,6 +183,10 @@ public:
     // server, which removes only the client's own calls.
     void RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // A script's remote call on a view: the method of that name runs on the scripts of the
+    // view's game object at the receivers the mode names (the caller too with mode 2; a server
+    // calling the server runs it itself). The parameters are packed as the method declares them.
+    bool SendRPC(NetworkView& view, const char* name, int mode, const RakNet::BitStream& parameters);
     // Network instantiation: the prefab (one of the prefab table's) is instantiated here at the
     // pose, its views named by identifiers from this process's batches, and on every other peer
     // through the buffered "__RPCNetworkInstantiate" call. Null when not connected, when the
@@ -289,6 +293,9 @@ private:
     static void OnReceiveViewIDBatch(RakNet::RPCParameters* call);
     static void OnNetworkDestroy(RakNet::RPCParameters* call);
     static void OnNetworkInstantiate(RakNet::RPCParameters* call);
+    static void OnScriptRPC(RakNet::RPCParameters* call);
+    // Runs an arriving (or own) call of the stream's view on its scripts.
+    void RunScriptRPC(const char* name, RakNet::BitStream& call, const uint64_t* timestamp);
     GameObject* NetworkInstantiate(RakNet::BitStream& arguments, const RakNet::SystemAddress& sender,
                                    const uint64_t* timestamp);
     void NetworkDestroy(const NetworkViewID& id, const RakNet::SystemAddress& sender, const RakNet::BitStream& arguments);

@@ -6,6 +6,7 @@
 #include "Runtime/EngineAPI/NetworkApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -26,6 +27,16 @@ struct Heard
     int viewNumber;
 };
 std::vector<Heard> s_Heard;
+struct Hit
+{
+    int damage;
+    int from;
+    int aimedAt;
+    Heard info;
+};
+std::vector<Hit> s_Hits;
+int s_BurnsStarted = 0;
+int s_BurnsResumed = 0;
 
 class Spawned : public OlvexEngine::ScriptBehaviour
 {
@@ -35,12 +46,26 @@ public:
     {
         s_Heard.push_back(Heard{info.timestamp, info.sender.index, info.viewID.number});
     }
+    void Hit(int32_t damage, OlvexEngine::NetworkPlayer from, OlvexEngine::NetworkViewID aimedAt,
+             OlvexEngine::NetworkMessageInfo info)
+    {
+        s_Hits.push_back(InstantiateFixtures::Hit{damage, from.index, aimedAt.number,
+                                                  Heard{info.timestamp, info.sender.index, info.viewID.number}});
+    }
+    rt::Enumerator Burn(float)
+    {
+        ++s_BurnsStarted;
+        co_yield nullptr;
+        ++s_BurnsResumed;
+    }
 };
 } // namespace InstantiateFixtures
 
 OLX_REGISTER_NAMED(InstantiateFixtures::Spawned, "Spawned", "", "Assembly - Game.dll")
 {
     c.method("OnNetworkInstantiate", &InstantiateFixtures::Spawned::OnNetworkInstantiate);
+    c.method("Hit", &InstantiateFixtures::Spawned::Hit);
+    c.method("Burn", &InstantiateFixtures::Spawned::Burn);
 }
 
 namespace
@@ -142,6 +167,9 @@ protected:
     {
         NetworkViews::SetUp();
         InstantiateFixtures::s_Heard.clear();
+        InstantiateFixtures::s_Hits.clear();
+        InstantiateFixtures::s_BurnsStarted = 0;
+        InstantiateFixtures::s_BurnsResumed = 0;
         GameObject& ship = Make("Ship");
         NetworkView& shipView = AddView(ship);
         shipView.observed = ship.FindTransform();
@@ -302,4 +330,92 @@ TEST_F(Instantiation, CallsThatDoNotFitThePrefabOrTheMessageAreReported)
         EXPECT_TRUE(reported) << c.name;
         EXPECT_EQ(CountListed(server, NetworkViewID::Allocated(first)), c.made ? 1 : 0) << c.name;
     }
+}
+
+TEST_F(Instantiation, AScriptsCallRunsOnTheViewsScriptsWhereItsModeSends)
+{
+    if (GetDelayedCallManager() == nullptr) // coroutines wait on it
+        SetGameManagerAt(kDelayedCallManagerSlot, CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    server->SetAssetPrefab(kGUID, prefab);
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Join(client, {&server}));
+    ASSERT_TRUE(Join(late, {&server, &client}));
+    std::vector<TestManager*> all = {&server, &client, &late};
+    GameObject* ship = client->Instantiate(*prefab, Vector3f(), Quaternionf::Identity(), 0);
+    ASSERT_NE(ship, nullptr);
+    NetworkView& view = *static_cast<NetworkView*>(ship->FindComponentExact(kClassID_NetworkView));
+    ASSERT_TRUE(PumpUntil(all, [&] { return CountListed(late, view.viewID) == 1 && CountListed(server, view.viewID) == 1; }));
+
+    struct Case
+    {
+        int mode;
+        size_t runs; // client, server and late player together
+        size_t buffered;
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 0, 0}, {6, 3, 1}};
+    int damage = 0;
+    for (const Case& c : cases)
+    {
+        InstantiateFixtures::s_Hits.clear();
+        const size_t buffered = server->GetRPCBuffer().size();
+        RakNet::BitStream parameters;
+        parameters.WriteI32(++damage);
+        parameters.WriteI32(late->GetPlayerID());
+        view.viewID.Write(parameters);
+        ASSERT_TRUE(client->SendRPC(view, "Hit", c.mode, parameters)) << c.mode;
+        PumpUntil(all, [&] { return InstantiateFixtures::s_Hits.size() >= c.runs && c.runs > 0; }, c.runs == 0 ? 200 : 5000);
+        PumpUntil(all, [] { return false; }, 60);
+        ASSERT_EQ(InstantiateFixtures::s_Hits.size(), c.runs) << "mode " << c.mode;
+        for (const InstantiateFixtures::Hit& hit : InstantiateFixtures::s_Hits)
+        {
+            EXPECT_EQ(hit.damage, damage);
+            EXPECT_EQ(hit.from, late->GetPlayerID());
+            EXPECT_EQ(hit.aimedAt, static_cast<int>(view.viewID.number));
+            EXPECT_EQ(hit.info.sender, client->GetPlayerID()) << "mode " << c.mode;
+            EXPECT_EQ(hit.info.viewNumber, static_cast<int>(view.viewID.number));
+            EXPECT_GT(hit.info.timestamp, 0.0);
+        }
+        EXPECT_EQ(server->GetRPCBuffer().size() - buffered, c.buffered) << "mode " << c.mode;
+    }
+
+    // An IEnumerator method starts as a coroutine of the behaviour; the server's call to the
+    // others reaches both clients.
+    RakNet::BitStream seconds;
+    seconds.WriteFloat(2.0f);
+    NetworkView* atServer = Quietly(server, view.viewID);
+    ASSERT_NE(atServer, nullptr);
+    ASSERT_TRUE(server->SendRPC(*atServer, "Burn", 1, seconds));
+    ASSERT_TRUE(PumpUntil(all, [] { return InstantiateFixtures::s_BurnsStarted == 2; }));
+    EXPECT_EQ(InstantiateFixtures::s_BurnsResumed, 0) << "the rest waits for the coroutines' next step";
+    auto* script = static_cast<ScriptBehaviour*>(ship->FindComponentExact(kClassID_ScriptBehaviour));
+    EXPECT_EQ(script->CoroutineCount(), 1);
+
+    // A name no script of the object has, and parameters that do not match, call nothing.
+    NetLogRecorder log;
+    ASSERT_TRUE(client->SendRPC(view, "Missing", 2, RakNet::BitStream()));
+    EXPECT_TRUE(log.Contains("RPC call failed because the function 'Missing' does not exist in any script attached to "
+                             "'Ship(Clone)'",
+                             kLogModeError));
+    InstantiateFixtures::s_Hits.clear();
+    ASSERT_TRUE(client->SendRPC(view, "Hit", 2, seconds));
+    PumpUntil(all, [] { return false; }, 100);
+    EXPECT_TRUE(InstantiateFixtures::s_Hits.empty());
+
+    // A player calling in another's name is dropped at the server.
+    KitPeer forger = StartKitPeer(1);
+    ASSERT_TRUE(JoinRawPeer(*forger, server));
+    RakNet::BitStream forged;
+    forged.WriteU8(2);
+    forged.WriteI32(client->GetPlayerID());
+    view.viewID.Write(forged);
+    forged.WriteI32(99);
+    forged.WriteI32(0);
+    view.viewID.Write(forged);
+    const int errors = log.ErrorCount();
+    ASSERT_TRUE(forger->RPC("Hit", &forged, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                            LocalAddress(static_cast<unsigned short>(server->GetInternalPort())), false));
+    ASSERT_TRUE(PumpUntil(all, [&] { return log.ErrorCount() > errors; }));
+    PumpUntil(all, [] { return false; }, 100);
+    EXPECT_TRUE(InstantiateFixtures::s_Hits.empty());
 }
