@@ -7,6 +7,10 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +24,17 @@ namespace
 
 constexpr float kPositionThreshold = 0.00001f;
 constexpr float kRotationThreshold = 0.0001f;
+constexpr float kAnimationThreshold = 0.01f;
+
+// One clip state as the animation provider reads and writes it.
+struct AnimationStateRecord
+{
+    uint8_t enabled;
+    uint8_t padding[3];
+    float weight;
+    float time;
+};
+static_assert(sizeof(AnimationStateRecord) == 12, "the provider's 12-byte state record");
 
 Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
@@ -40,7 +55,47 @@ void CopyRecord(const dynamic_array<uint8_t>& from, dynamic_array<uint8_t>& to)
 
 bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply)
 {
-    if (IsDerivedFromClassID(observed.GetClassID(), kClassID_Transform))
+    const int classID = observed.GetClassID();
+    if (IsDerivedFromClassID(classID, kClassID_Rigidbody))
+    {
+        IPhysics* physics = PhysicsInterface();
+        if (physics == nullptr)
+            return false;
+        RigidbodyState state{Vector3f(), Quaternionf::Identity(), Vector3f(), Vector3f()};
+        if (packer.IsWriting())
+            physics->GetRigidbodyState(observed, state);
+        packer.Serialize(state.position, kPositionThreshold);
+        packer.Serialize(state.rotation, kRotationThreshold);
+        packer.Serialize(state.velocity, kPositionThreshold);
+        packer.Serialize(state.angularVelocity, kPositionThreshold);
+        if (apply && packer.IsReading() && packer.IsOk())
+            physics->SetRigidbodyState(observed, state);
+        return true;
+    }
+    if (IsDerivedFromClassID(classID, kClassID_Animation))
+    {
+        IAnimationStateNetworkProvider* animation = AnimationStateNetworkInterface();
+        if (animation == nullptr)
+            return false;
+        // Each side packs its own states; the message does not say how many. A receiver with more
+        // states than the sender reads past the message, and the update is refused whole as a
+        // truncated one.
+        const int count = animation->GetStateCount(observed);
+        std::vector<AnimationStateRecord> records(static_cast<size_t>(std::max(count, 0)));
+        animation->ReadStates(observed, records.data(), count);
+        for (AnimationStateRecord& record : records)
+        {
+            bool enabled = record.enabled != 0;
+            packer.Serialize(enabled);
+            packer.Serialize(record.weight, kAnimationThreshold);
+            packer.Serialize(record.time, kAnimationThreshold);
+            record.enabled = enabled ? 1 : 0;
+        }
+        if (apply && packer.IsReading() && packer.IsOk())
+            animation->WriteStates(observed, records.data(), count);
+        return true;
+    }
+    if (IsDerivedFromClassID(classID, kClassID_Transform))
     {
         Transform& transform = static_cast<Transform&>(observed);
         Vector3f position = transform.GetLocalPosition();

@@ -1,5 +1,8 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
@@ -67,7 +70,15 @@ bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vect
 void EnsureNetworkEngine()
 {
     static const bool s_Started = [] {
-        StartManagedEngineForTests(&PublishPeerNetworkingClasses, nullptr);
+        // Rigid bodies and legacy animations without their kits: the tests stand in for the
+        // modules the state packing goes through.
+        StartManagedEngineForTests(+[] {
+            PublishPeerNetworkingClasses();
+            PublishClassCallbacks(kClassID_Rigidbody, &ProduceObject<Rigidbody>, sizeof(Rigidbody), nullptr, nullptr,
+                                  nullptr);
+            PublishClassCallbacks(kClassID_Animation, &ProduceObject<Animation>, sizeof(Animation), nullptr, nullptr,
+                                  nullptr);
+        }, nullptr);
         return true;
     }();
     (void)s_Started;

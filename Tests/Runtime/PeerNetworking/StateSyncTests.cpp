@@ -8,6 +8,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +95,7 @@ protected:
         return *static_cast<Transform*>(go.FindTransform());
     }
 
-    NetworkView& MakeView(TestManager& manager, Transform& observed, const NetworkViewID& id, int synchronisation = 1)
+    NetworkView& MakeView(TestManager& manager, Component& observed, const NetworkViewID& id, int synchronisation = 1)
     {
         NetworkView& view =
             *static_cast<NetworkView*>(AddComponent(*observed.GetGameObjectPtr(), kClassID_NetworkView, nullptr, nullptr));
@@ -426,4 +429,120 @@ TEST_F(NetworkManagerData, SettingsAndThePrefabTableAreStoredAndFoundByGUID)
     client->ResetToDefaults();
     EXPECT_EQ(client->GetSendRate(), 15.0f);
     EXPECT_TRUE(client->GetAssetToPrefab().empty());
+}
+
+namespace
+{
+// The physics module as state synchronisation sees it: a state per body to read, and the states
+// written back.
+class RecordingPhysics : public IPhysics
+{
+public:
+    std::map<const Object*, RigidbodyState> read, written;
+    bool GetRigidbodyState(Object& body, RigidbodyState& state) const override
+    {
+        auto found = read.find(&body);
+        if (found == read.end())
+            return false;
+        state = found->second;
+        return true;
+    }
+    bool SetRigidbodyState(Object& body, const RigidbodyState& state) override
+    {
+        written[&body] = state;
+        return true;
+    }
+};
+
+// The animation module's state records: {enabled, 3 padding bytes, weight, time}, per object.
+class RecordingAnimations : public IAnimationStateNetworkProvider
+{
+public:
+    struct Record
+    {
+        uint8_t enabled;
+        uint8_t padding[3];
+        float weight;
+        float time;
+    };
+    std::map<const Object*, std::vector<Record>> states;
+    int GetStateCount(Object& animation) override { return static_cast<int>(states[&animation].size()); }
+    void ReadStates(Object& animation, void* records, int count) override
+    {
+        std::memcpy(records, states[&animation].data(), static_cast<size_t>(count) * sizeof(Record));
+    }
+    void WriteStates(Object& animation, const void* records, int count) override
+    {
+        std::memcpy(states[&animation].data(), records, static_cast<size_t>(count) * sizeof(Record));
+    }
+};
+} // namespace
+
+TEST_F(StateSync, RigidbodiesAndLegacyAnimationsTravelThroughTheirModules)
+{
+    RecordingPhysics physics;
+    RecordingAnimations animations;
+    IPhysics* previousPhysics = PhysicsInterface();
+    IAnimationStateNetworkProvider* previousAnimations = AnimationStateNetworkInterface();
+    SetPhysicsInterface(&physics);
+    SetAnimationStateNetworkInterface(&animations);
+    server->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    client->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return !server->GetPlayers().empty() && client->GetPeerType() == 2; }));
+
+    auto add = [&](Transform& at, int classID) -> Component& {
+        return *AddComponent(*at.GetGameObjectPtr(), classID, nullptr, nullptr);
+    };
+    Component& bodyAtServer = add(MakeTransform("BodyAtServer"), kClassID_Rigidbody);
+    Component& bodyAtClient = add(MakeTransform("BodyAtClient"), kClassID_Rigidbody);
+    Component& animationAtServer = add(MakeTransform("AnimatedAtServer"), kClassID_Animation);
+    Component& animationAtClient = add(MakeTransform("AnimatedAtClient"), kClassID_Animation);
+    const RigidbodyState moving{Vector3f(1, 2, 3), Quaternionf(0, 0.6f, 0, 0.8f), Vector3f(0, -9.5f, 0),
+                                Vector3f(0.5f, 0, 0)};
+    physics.read[&bodyAtServer] = moving;
+    animations.states[&animationAtServer] = {{1, {}, 0.75f, 1.5f}, {0, {}, 0.25f, 0.0f}};
+    animations.states[&animationAtClient] = {{0, {}, 0, 0}, {1, {}, 1, 0}};
+    MakeView(server, bodyAtServer, NetworkViewID::Scene(0, 2));
+    MakeView(client, bodyAtClient, NetworkViewID::Scene(0, 2));
+    MakeView(server, animationAtServer, NetworkViewID::Scene(0, 3));
+    MakeView(client, animationAtClient, NetworkViewID::Scene(0, 3));
+
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] {
+        return physics.written.count(&bodyAtClient) != 0 && animations.states[&animationAtClient][0].enabled == 1;
+    }));
+    const RigidbodyState& got = physics.written[&bodyAtClient];
+    EXPECT_TRUE(Near(got.position, moving.position));
+    EXPECT_NEAR(got.rotation.y, 0.6f, 0.0001f);
+    EXPECT_NEAR(got.rotation.w, 0.8f, 0.0001f);
+    EXPECT_TRUE(Near(got.velocity, moving.velocity));
+    EXPECT_TRUE(Near(got.angularVelocity, moving.angularVelocity));
+    EXPECT_EQ(physics.written.count(&bodyAtServer), 0u) << "nothing is written back to the owner";
+    const std::vector<RecordingAnimations::Record>& states = animations.states[&animationAtClient];
+    EXPECT_EQ(states[0].weight, 0.75f);
+    EXPECT_EQ(states[0].time, 1.5f);
+    EXPECT_EQ(states[1].enabled, 0);
+    EXPECT_EQ(states[1].weight, 0.25f);
+
+    // A time moved by no more than the animation threshold (0.01) is not sent again.
+    physics.written.clear();
+    animations.states[&animationAtServer][0].time = 1.505f;
+    physics.read[&bodyAtServer].position = Vector3f(4, 2, 3);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return physics.written.count(&bodyAtClient) != 0; }));
+    EXPECT_TRUE(Near(physics.written[&bodyAtClient].position, Vector3f(4, 2, 3)));
+    PumpUntil({&server, &client}, [] { return false; }, 150);
+    EXPECT_EQ(animations.states[&animationAtClient][0].time, 1.5f);
+
+    // Each side reads its own count of states: a receiver with one more than the sender reads
+    // past the message and takes nothing of it.
+    animations.states[&animationAtClient].push_back({1, {}, 1, 9.0f});
+    animations.states[&animationAtServer][0].time = 3.0f;
+    NetLogRecorder log;
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return log.ErrorCount() > 0; }));
+    EXPECT_EQ(animations.states[&animationAtClient][0].time, 1.5f);
+    EXPECT_EQ(animations.states[&animationAtClient][2].time, 9.0f);
+
+    SetPhysicsInterface(previousPhysics);
+    SetAnimationStateNetworkInterface(previousAnimations);
 }
