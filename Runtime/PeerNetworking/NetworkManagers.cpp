@@ -4,6 +4,7 @@
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -1013,6 +1014,7 @@ NetworkManager* GetNetworkManager()
 void PublishPeerNetworkingClasses()
 {
     PublishNetworkViewClass();
+    SetManagedApiAreaPresent(ManagedApiArea::PeerNetworking, true);
     PublishClassCallbacks(kClassID_NetworkManager, &ProduceObject<NetworkManager>, sizeof(NetworkManager),
                           nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_MasterServerInterface, &ProduceObject<MasterServerInterface>,

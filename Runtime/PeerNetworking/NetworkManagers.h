@@ -282,7 +282,8 @@ private:
     static void* PingEntry(void* request);
     void ResetServiceAddresses();
     // Packs (or unpacks) the observed object's values; false when its kind is not synchronised.
-    bool SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply);
+    bool SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply,
+                           const struct RemoteCallInfo& info);
     bool BuildStateMessage(NetworkView& view, uint8_t identifier, bool delta, const uint8_t* previous, int previousSize,
                            dynamic_array<uint8_t>& record, bool& wroteData);
     void SendStateMessage(const std::vector<NetworkPlayerRecord>& receivers, RakNet::PacketReliability reliability,

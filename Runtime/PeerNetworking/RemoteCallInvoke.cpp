@@ -88,7 +88,9 @@ WireKind KindOfClass(ScriptClass klass)
     return WireKind::kNone;
 }
 
-OlvexEngine::NetworkViewID ManagedViewID(const NetworkViewID& id)
+} // namespace
+
+OlvexEngine::NetworkViewID ManagedNetworkViewID(const NetworkViewID& id)
 {
     OlvexEngine::NetworkViewID out;
     out.levelPrefix = static_cast<int32_t>(id.levelPrefix);
@@ -96,8 +98,6 @@ OlvexEngine::NetworkViewID ManagedViewID(const NetworkViewID& id)
     out.kind = id.kind;
     return out;
 }
-
-} // namespace
 
 bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod method, RakNet::BitStream& arguments,
                       int contextInstanceID, const RemoteCallInfo& info, rt::Object** result)
@@ -187,7 +187,7 @@ bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod 
         {
             NetworkViewID value;
             packer.Serialize(value);
-            const OlvexEngine::NetworkViewID managed = ManagedViewID(value);
+            const OlvexEngine::NetworkViewID managed = ManagedNetworkViewID(value);
             std::memcpy(storage[i], &managed, sizeof managed);
             break;
         }
@@ -196,7 +196,7 @@ bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod 
             OlvexEngine::NetworkMessageInfo message;
             message.timestamp = info.timestamp;
             message.sender.index = info.sender;
-            message.viewID = ManagedViewID(info.view);
+            message.viewID = ManagedNetworkViewID(info.view);
             std::memcpy(storage[i], &message, sizeof message);
             break;
         }

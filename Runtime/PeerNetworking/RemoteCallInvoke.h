@@ -16,6 +16,10 @@
 
 class NetworkManager;
 class ScriptBehaviour;
+namespace OlvexEngine
+{
+struct NetworkViewID;
+}
 
 // What a NetworkMessageInfo parameter is told.
 struct RemoteCallInfo
@@ -24,6 +28,9 @@ struct RemoteCallInfo
     int sender = -1;
     NetworkViewID view;
 };
+
+// The managed form of a view identifier (its three fields).
+OlvexEngine::NetworkViewID ManagedNetworkViewID(const NetworkViewID& id);
 
 // True when the method ran without a managed exception; an exception is logged with the context
 // instance id. The method's result is stored in *result when given.

@@ -4,7 +4,13 @@
 
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
+#include "Platform/Ravlet/Invoke.h"
+#include "Runtime/EngineAPI/NetworkApi.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/PeerNetworking/RemoteCallInvoke.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptClassCache.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
@@ -51,9 +57,45 @@ void CopyRecord(const dynamic_array<uint8_t>& from, dynamic_array<uint8_t>& to)
         std::memcpy(to.data(), from.data(), from.size());
 }
 
+// A script's BitStream writes and reads through the state packer of the message.
+class ScriptPackerAdapter final : public OlvexEngine::NetworkStreamPacker
+{
+public:
+    explicit ScriptPackerAdapter(StatePacker& packer) : m_Packer(packer) {}
+    bool IsReading() const override { return m_Packer.IsReading(); }
+    void Serialize(bool& value) override { m_Packer.Serialize(value); }
+    void Serialize(int32_t& value) override { m_Packer.Serialize(value); }
+    void Serialize(float& value, float maxDelta) override { m_Packer.Serialize(value, maxDelta); }
+    void Serialize(OlvexEngine::Vector3& value, float maxDelta) override
+    {
+        Vector3f v(value.x, value.y, value.z);
+        m_Packer.Serialize(v, maxDelta);
+        value = OlvexEngine::Vector3(v.x, v.y, v.z);
+    }
+    void Serialize(OlvexEngine::Quaternion& value, float maxDelta) override
+    {
+        Quaternionf q(value.x, value.y, value.z, value.w);
+        m_Packer.Serialize(q, maxDelta);
+        value.x = q.x;
+        value.y = q.y;
+        value.z = q.z;
+        value.w = q.w;
+    }
+    void Serialize(OlvexEngine::NetworkViewID& value) override
+    {
+        NetworkViewID id{static_cast<uint32_t>(value.levelPrefix), static_cast<uint32_t>(value.number), value.kind};
+        m_Packer.Serialize(id);
+        value = ManagedNetworkViewID(id);
+    }
+
+private:
+    StatePacker& m_Packer;
+};
+
 } // namespace
 
-bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply)
+bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply,
+                                       const RemoteCallInfo& info)
 {
     const int classID = observed.GetClassID();
     if (IsDerivedFromClassID(classID, kClassID_Rigidbody))
@@ -108,7 +150,32 @@ bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, Stat
             transform.SetLocalTRS(position, NormalizedOrIdentity(rotation), scale);
         return true;
     }
-    (void)view;
+    if (IsDerivedFromClassID(classID, kClassID_ScriptBehaviour))
+    {
+        // A script unpacks into its own fields as it reads: there is no reading it without
+        // applying, so it is only called when the values are to be applied.
+        if (packer.IsReading() && !apply)
+            return true;
+        ScriptBehaviour& script = static_cast<ScriptBehaviour&>(observed);
+        GameObject* go = view.GetGameObjectPtr();
+        ScriptMethod method = script.HasInstance() ? script.Slot(kSlotSerializeNetworkView) : ScriptMethod();
+        if (go == nullptr || !go->IsActiveInHierarchy() || method.IsNull())
+            return true;
+        ScriptPackerAdapter adapter(packer);
+        rt::Ref<OlvexEngine::BitStream> stream = rt::New<OlvexEngine::BitStream>();
+        stream->packer = &adapter;
+        OlvexEngine::NetworkMessageInfo message;
+        message.timestamp = info.timestamp;
+        message.sender.index = info.sender;
+        message.viewID = ManagedNetworkViewID(view.viewID);
+        void* arguments[2] = {stream.get(), &message};
+        ScriptException* exception = nullptr;
+        rt::InvokeMethod(method.method, script.Instance(), arguments, &exception);
+        stream->packer = nullptr;
+        if (exception != nullptr)
+            LogManagedException(exception, script.GetInstanceID(), "");
+        return true;
+    }
     return false;
 }
 
@@ -129,7 +196,9 @@ bool NetworkManager::BuildStateMessage(NetworkView& view, uint8_t identifier, bo
         return false;
     StatePacker packer = delta ? StatePacker(m_Scratch, &record, previous, previousSize, false)
                                : StatePacker(m_Scratch, false);
-    if (!SerializeObserved(view, *observed, packer, false))
+    RemoteCallInfo sending;
+    sending.view = view.viewID;
+    if (!SerializeObserved(view, *observed, packer, false, sending))
     {
         LogError("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                  Object::GetClassName(observed));
@@ -232,7 +301,6 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
         in.ReadU8(identifier);
         timestamp = static_cast<double>(time) / 1000.0;
     }
-    (void)timestamp;
     NetworkViewID id;
     if (!id.Read(in))
     {
@@ -246,6 +314,10 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
         return;
     }
     const NetworkPlayerRecord* sender = FindPlayer(from);
+    RemoteCallInfo receiving;
+    receiving.timestamp = timestamp;
+    receiving.sender = sender != nullptr ? sender->playerID : -1;
+    receiving.view = id;
     if (sender == nullptr || (sender->receivingGroups >> (view->group & 31) & 1u) == 0)
     {
         LogInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
@@ -297,7 +369,7 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
     dynamic_array<uint8_t> record(kMemNetwork);
     {
         StatePacker check = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
-        if (!SerializeObserved(*view, *observed, check, false))
+        if (!SerializeObserved(*view, *observed, check, false, receiving))
         {
             LogError("Network View synchronization error. Received packet but the observed class is not supported as a "
                      "synchronization type");
@@ -313,7 +385,12 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
     in.IgnoreBits(valuesStart);
     record.clear();
     StatePacker apply = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
-    SerializeObserved(*view, *observed, apply, true);
+    SerializeObserved(*view, *observed, apply, true, receiving);
+    if (!apply.IsOk())
+    {
+        LogError("Received a truncated state update for view ID %s; it was not applied.", id.ToString().c_str());
+        return;
+    }
     if (initial)
         view->initialStateReceived = true;
     LogDetail("Received state update for view ID %s\n", id.ToString().c_str());

@@ -1,6 +1,10 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+
 #include "Runtime/Serialize/TypeTree.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -545,4 +549,74 @@ TEST_F(StateSync, RigidbodiesAndLegacyAnimationsTravelThroughTheirModules)
 
     SetPhysicsInterface(previousPhysics);
     SetAnimationStateNetworkInterface(previousAnimations);
+}
+
+namespace StateFixtures
+{
+// A script that packs its own state: a speed and a crew count, and what it was told.
+class Sailor : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Sailor, OlvexEngine::ScriptBehaviour)
+public:
+    void OnSerializeNetworkView(rt::Ref<OlvexEngine::BitStream> stream, OlvexEngine::NetworkMessageInfo info)
+    {
+        stream->SerializeFloat(speed, 0.1f);
+        stream->SerializeInt(crew);
+        (stream->get_isReading() ? lastRead : lastWritten) = info;
+    }
+    float speed;
+    int32_t crew;
+    OlvexEngine::NetworkMessageInfo lastRead;
+    OlvexEngine::NetworkMessageInfo lastWritten;
+};
+} // namespace StateFixtures
+
+OLX_REGISTER_NAMED(StateFixtures::Sailor, "Sailor", "", "Assembly - Game.dll")
+{
+    c.method("OnSerializeNetworkView", &StateFixtures::Sailor::OnSerializeNetworkView);
+}
+
+TEST_F(StateSync, AScriptPacksItsOwnStateWithOnSerializeNetworkView)
+{
+    server->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    client->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return !server->GetPlayers().empty() && client->GetPeerType() == 2; }));
+    auto sailor = [&](const char* name) -> ScriptBehaviour& {
+        Transform& at = MakeTransform(name);
+        auto* script = static_cast<ScriptBehaviour*>(
+            CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+        script->SetClass(rt::ClassOf<StateFixtures::Sailor>(), nullptr);
+        at.GetGameObjectPtr()->AddComponentInternal(script);
+        return *script;
+    };
+    ScriptBehaviour& own = sailor("SailorAtServer");
+    ScriptBehaviour& copy = sailor("SailorAtClient");
+    auto& mine = *static_cast<StateFixtures::Sailor*>(own.Instance());
+    auto& theirs = *static_cast<StateFixtures::Sailor*>(copy.Instance());
+    mine.speed = 2.5f;
+    mine.crew = 7;
+    MakeView(server, own, NetworkViewID::Scene(0, 4));
+    MakeView(client, copy, NetworkViewID::Scene(0, 4));
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return theirs.crew == 7; }));
+    EXPECT_EQ(theirs.speed, 2.5f);
+    EXPECT_EQ(mine.lastWritten.sender.index, -1);
+    EXPECT_EQ(mine.lastWritten.timestamp, -1.0);
+    EXPECT_EQ(theirs.lastRead.sender.index, 0) << "the server sent it";
+    EXPECT_GT(theirs.lastRead.timestamp, 0.0);
+    EXPECT_EQ(theirs.lastRead.viewID.number, 4);
+    EXPECT_EQ(theirs.lastRead.viewID.kind, 1);
+
+    // Delta against what was sent: a speed within its threshold is not sent again.
+    mine.speed = 2.55f;
+    mine.crew = 8;
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return theirs.crew == 8; }));
+    EXPECT_EQ(theirs.speed, 2.5f);
+
+    // An inactive object's view leaves the lists: its script is not asked and nothing is sent.
+    own.GetGameObjectPtr()->SetActive(false);
+    mine.crew = 9;
+    PumpUntil({&server, &client}, [] { return false; }, 150);
+    EXPECT_EQ(theirs.crew, 8);
 }
