@@ -222,6 +222,11 @@ void NetworkManager::UnregisterView(NetworkView& view)
         view.listedBy = nullptr;
 }
 
+bool NetworkManager::IsListed(const NetworkView& view) const
+{
+    return std::find(m_AllViews.begin(), m_AllViews.end(), &view) != m_AllViews.end();
+}
+
 void NetworkManager::SetViewID(NetworkView& view, const NetworkViewID& id)
 {
     LogDetail("Assigning a view ID: old view ID '%s', new view ID '%s'\n", view.viewID.ToString().c_str(),
@@ -438,10 +443,13 @@ void NetworkManager::NetworkUpdate()
     {
         ++m_StateSendRounds;
         const SystemAddress own = m_Peer->GetInternalID();
-        // A copy: a script's reaction to a send may change the list.
+        // A copy: a script packing its state may change the list, or destroy views of it. A view
+        // is used only while it is still listed (a destroyed one leaves the list first).
         const std::vector<NetworkView*> views = m_SynchronisedViews;
         for (NetworkView* view : views)
         {
+            if (std::find(m_SynchronisedViews.begin(), m_SynchronisedViews.end(), view) == m_SynchronisedViews.end())
+                continue;
             if ((m_SendingGroups >> (view->group & 31) & 1u) == 0)
                 continue;
             if (m_PeerType == kClient && view->ownerAddress == own)

@@ -205,6 +205,8 @@ public:
     void RegisterView(NetworkView& view);
     void UnregisterView(NetworkView& view);
     const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
+    // Whether the view is in this manager's lists (a destroyed view has left them).
+    bool IsListed(const NetworkView& view) const;
     // Names the view's identifier; its owner address and scope follow from it.
     void SetViewID(NetworkView& view, const NetworkViewID& id);
 

@@ -161,6 +161,8 @@ bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, Stat
         ScriptMethod method = script.HasInstance() ? script.Slot(kSlotSerializeNetworkView) : ScriptMethod();
         if (go == nullptr || !go->IsActiveInHierarchy() || method.IsNull())
             return true;
+        // The script may destroy anything, itself included.
+        const InstanceID scriptID = script.GetInstanceID();
         ScriptPackerAdapter adapter(packer);
         rt::Ref<OlvexEngine::BitStream> stream = rt::New<OlvexEngine::BitStream>();
         stream->packer = &adapter;
@@ -173,7 +175,7 @@ bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, Stat
         rt::InvokeMethod(method.method, script.Instance(), arguments, &exception);
         stream->packer = nullptr;
         if (exception != nullptr)
-            LogManagedException(exception, script.GetInstanceID(), "");
+            LogManagedException(exception, scriptID, "");
         return true;
     }
     return false;
@@ -253,21 +255,22 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& target, b
         bool wrote = false;
         if (BuildStateMessage(view, kNetStateUpdate, reliable, view.lastSentState.data(),
                               static_cast<int>(view.lastSentState.size()), record, wrote) &&
-            wrote)
+            wrote && IsListed(view))
         {
             SendStateMessage(updates, reliable ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED,
                              "Failed to send state update");
             LogDetail("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                       view.viewID.ToString().c_str());
-            if (reliable)
+            if (reliable && IsListed(view))
                 CopyRecord(record, view.lastSentState);
         }
     }
-    if (!initials.empty())
+    // A script packing its state may have destroyed its own view.
+    if (!initials.empty() && IsListed(view))
     {
         dynamic_array<uint8_t> record(kMemNetwork);
         bool wrote = false;
-        if (BuildStateMessage(view, kNetInitialState, reliable, nullptr, 0, record, wrote))
+        if (BuildStateMessage(view, kNetInitialState, reliable, nullptr, 0, record, wrote) && IsListed(view))
         {
             SendStateMessage(initials, RakNet::RELIABLE_ORDERED, "Failed to send initial update");
             LogDetail("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
@@ -386,6 +389,9 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
     record.clear();
     StatePacker apply = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
     SerializeObserved(*view, *observed, apply, true, receiving);
+    // A script unpacking its state may have destroyed its own view.
+    if (!IsListed(*view))
+        return;
     if (!apply.IsOk())
     {
         LogError("Received a truncated state update for view ID %s; it was not applied.", id.ToString().c_str());

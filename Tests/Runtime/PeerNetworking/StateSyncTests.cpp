@@ -569,11 +569,81 @@ public:
     OlvexEngine::NetworkMessageInfo lastRead;
     OlvexEngine::NetworkMessageInfo lastWritten;
 };
+// A script that destroys another object the moment its state is packed.
+class Saboteur : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Saboteur, OlvexEngine::ScriptBehaviour)
+public:
+    void OnSerializeNetworkView(rt::Ref<OlvexEngine::BitStream> stream, OlvexEngine::NetworkMessageInfo)
+    {
+        int32_t value = 1;
+        stream->SerializeInt(value);
+        if (::Object* target = FindLoadedObject(victim); target != nullptr && stream->get_isWriting() != onRead)
+            DestroyObjectImmediateChecked(target, 0);
+    }
+    static inline InstanceID victim = 0;
+    static inline bool onRead = false;
+};
 } // namespace StateFixtures
 
 OLX_REGISTER_NAMED(StateFixtures::Sailor, "Sailor", "", "Assembly - Game.dll")
 {
     c.method("OnSerializeNetworkView", &StateFixtures::Sailor::OnSerializeNetworkView);
+}
+OLX_REGISTER_NAMED(StateFixtures::Saboteur, "Saboteur", "", "Assembly - Game.dll")
+{
+    c.method("OnSerializeNetworkView", &StateFixtures::Saboteur::OnSerializeNetworkView);
+}
+
+TEST_F(StateSync, AViewDestroyedByAnotherViewsScriptInTheSameRoundIsNotSent)
+{
+    server->SetClock([this] { return now; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer peer = JoinRaw();
+    Transform& saboteurAt = MakeTransform("Saboteur");
+    auto* script = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetClass(rt::ClassOf<StateFixtures::Saboteur>(), nullptr);
+    saboteurAt.GetGameObjectPtr()->AddComponentInternal(script);
+    MakeView(server, *script, NetworkViewID::Scene(0, 5));
+    Transform& victim = MakeTransform("Victim");
+    MakeView(server, victim, NetworkViewID::Scene(0, 6));
+    StateFixtures::Saboteur::victim = victim.GetGameObjectPtr()->GetInstanceID();
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), victim.GetGameObjectPtr()), m_Objects.end());
+    const std::vector<std::vector<uint8_t>> got = Round({peer.get()});
+    StateFixtures::Saboteur::victim = 0;
+    EXPECT_EQ(got[0], (std::vector<uint8_t>{kNetInitialState})) << "only the saboteur's own state went out";
+    NetLogRecorder quiet;
+    EXPECT_EQ(server->FindView(NetworkViewID::Scene(0, 6)), nullptr);
+
+    // A script that destroys its own object while packing, and one while unpacking: the view is
+    // gone and nothing more is done with it.
+    StateFixtures::Saboteur::victim = saboteurAt.GetGameObjectPtr()->GetInstanceID();
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), saboteurAt.GetGameObjectPtr()), m_Objects.end());
+    Round({peer.get()});
+    EXPECT_EQ(FindLoadedObject(StateFixtures::Saboteur::victim), nullptr);
+    EXPECT_EQ(server->FindView(NetworkViewID::Scene(0, 5)), nullptr);
+
+    // Player 1 owns batch 0: a view of its number 3 at the server, observing a script that
+    // destroys its own object as it reads.
+    Transform& readerAt = MakeTransform("Reader");
+    auto* reader = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    reader->SetClass(rt::ClassOf<StateFixtures::Saboteur>(), nullptr);
+    readerAt.GetGameObjectPtr()->AddComponentInternal(reader);
+    MakeView(server, *reader, NetworkViewID::Allocated(3), 0);
+    StateFixtures::Saboteur::victim = readerAt.GetGameObjectPtr()->GetInstanceID();
+    StateFixtures::Saboteur::onRead = true;
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), readerAt.GetGameObjectPtr()), m_Objects.end());
+    BitStream state;
+    state.WriteU8(kNetInitialState);
+    NetworkViewID::Allocated(3).Write(state);
+    state.WriteI32(1);
+    ASSERT_TRUE(SendTo(*peer, server, state));
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return FindLoadedObject(StateFixtures::Saboteur::victim) == nullptr; }));
+    StateFixtures::Saboteur::victim = 0;
+    StateFixtures::Saboteur::onRead = false;
+    EXPECT_EQ(server->FindView(NetworkViewID::Allocated(3)), nullptr);
 }
 
 TEST_F(StateSync, AScriptPacksItsOwnStateWithOnSerializeNetworkView)
