@@ -419,3 +419,46 @@ TEST_F(Instantiation, AScriptsCallRunsOnTheViewsScriptsWhereItsModeSends)
     PumpUntil(all, [] { return false; }, 100);
     EXPECT_TRUE(InstantiateFixtures::s_Hits.empty());
 }
+
+// The two-client road in one process: A serves and holds a scene object, B connects and
+// instantiates its own; each sees the other's object where its owner last moved it, and B
+// leaving is told to A.
+TEST_F(Instantiation, TwoClientsSeeEachOthersObjectsMove)
+{
+    TestManager& a = server;
+    TestManager& b = client;
+    for (TestManager* manager : {&a, &b})
+        (*manager)->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    a->SetAssetPrefab(kGUID, prefab);
+    ASSERT_EQ(a->InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Join(b, {&a}));
+    const int playerB = b->GetPlayerID();
+
+    // The scene object both sides load, named by a scene identifier.
+    auto sceneObject = [&](TestManager& manager, const char* name) -> Transform& {
+        GameObject& go = Make(name);
+        NetworkView& view = AddView(go);
+        view.observed = go.FindTransform();
+        manager->RegisterView(view);
+        manager->SetViewID(view, NetworkViewID::Scene(0, 1));
+        return *static_cast<Transform*>(go.FindTransform());
+    };
+    Transform& sceneAtA = sceneObject(a, "SceneAtA");
+    Transform& sceneAtB = sceneObject(b, "SceneAtB");
+
+    GameObject* ownAtB = b->Instantiate(*prefab, Vector3f(0, 1, 0), Quaternionf::Identity(), 0);
+    ASSERT_NE(ownAtB, nullptr);
+    const NetworkViewID idOfB = static_cast<NetworkView*>(ownAtB->FindComponentExact(kClassID_NetworkView))->viewID;
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return CountListed(a, idOfB) == 1; }));
+    NetworkView& copyAtA = *Quietly(a, idOfB);
+
+    sceneAtA.SetLocalPosition(Vector3f(3.25f, -1, 0.5f));
+    static_cast<Transform*>(ownAtB->FindTransform())->SetLocalPosition(Vector3f(-7, 2.125f, 4));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return Near(sceneAtB.GetLocalPosition(), Vector3f(3.25f, -1, 0.5f)) &&
+               Near(PositionOf(copyAtA), Vector3f(-7, 2.125f, 4));
+    }));
+
+    b->Disconnect(200, true);
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Received(kOnPlayerDisconnected, playerB); }));
+}
