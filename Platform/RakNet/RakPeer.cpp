@@ -161,6 +161,7 @@ struct RakPeerInterface::State
         void* userData;
     };
     std::map<std::string, Registration> remoteCalls;
+    Registration defaultRemoteCall{nullptr, nullptr};
     std::vector<PluginInterface2*> plugins;
 
     void SendDatagram(const SystemAddress& to, const std::vector<uint8_t>& bytes)
@@ -751,6 +752,12 @@ void RakPeerInterface::RegisterAsRemoteProcedureCall(const char* name, RemoteCal
     m_State->remoteCalls[name] = State::Registration{handler, userData};
 }
 
+void RakPeerInterface::SetDefaultRemoteProcedureCall(RemoteCallHandler handler, void* userData)
+{
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    m_State->defaultRemoteCall = State::Registration{handler, userData};
+}
+
 const char* RakPeerInterface::HandleRPCPacket(const uint8_t* data, int length, SystemAddress sender)
 {
     if (data == nullptr || length <= 0)
@@ -758,10 +765,13 @@ const char* RakPeerInterface::HandleRPCPacket(const uint8_t* data, int length, S
     BitStream in(data, static_cast<size_t>(length));
     uint8_t identifier = 0;
     in.ReadU8(identifier);
+    bool hasTimestamp = false;
+    uint64_t timestamp = 0;
     if (identifier == kMsgTimestamp)
     {
-        if (!in.IgnoreBits(64) || !in.ReadU8(identifier))
+        if (!in.ReadU64(timestamp) || !in.ReadU8(identifier))
             return "Remote call packet is truncated";
+        hasTimestamp = true;
     }
     if (identifier != kMsgRemoteCall)
         return "Packet is not a remote call";
@@ -779,12 +789,16 @@ const char* RakPeerInterface::HandleRPCPacket(const uint8_t* data, int length, S
     }
     State::Registration registration{};
     RakNetGUID guid;
+    const std::string functionName(name.begin(), name.end());
     {
         std::lock_guard<std::mutex> guard(m_State->lock);
-        auto found = m_State->remoteCalls.find(std::string(name.begin(), name.end()));
-        if (found == m_State->remoteCalls.end())
+        auto found = m_State->remoteCalls.find(functionName);
+        if (found != m_State->remoteCalls.end())
+            registration = found->second;
+        else if (m_State->defaultRemoteCall.handler != nullptr)
+            registration = m_State->defaultRemoteCall;
+        else
             return "Remote call is not registered";
-        registration = found->second;
         if (Link* link = m_State->FindLink(sender))
             guid = link->guid;
     }
@@ -795,6 +809,9 @@ const char* RakPeerInterface::HandleRPCPacket(const uint8_t* data, int length, S
     call.guid = guid;
     call.recipient = this;
     call.userData = registration.userData;
+    call.functionName = functionName.c_str();
+    call.hasTimestamp = hasTimestamp;
+    call.timestamp = timestamp;
     registration.handler(&call);
     return nullptr;
 }

@@ -32,6 +32,10 @@ struct RPCParameters
     RakNetGUID guid;
     RakPeerInterface* recipient = nullptr;
     void* userData = nullptr;
+    // The name the call was made by, and the sender's time stamp when the call carried one.
+    const char* functionName = nullptr;
+    bool hasTimestamp = false;
+    uint64_t timestamp = 0;
 };
 
 typedef void (*RemoteCallHandler)(RPCParameters* parameters);
@@ -98,6 +102,8 @@ public:
     void SetTimeoutTime(unsigned milliseconds);
 
     void RegisterAsRemoteProcedureCall(const char* name, RemoteCallHandler handler, void* userData = nullptr);
+    // The handler of every call whose name has no handler of its own (null: such calls are errors).
+    void SetDefaultRemoteProcedureCall(RemoteCallHandler handler, void* userData = nullptr);
     // Runs the handler a remote-call packet names; returns an error text, or null when it ran.
     const char* HandleRPCPacket(const uint8_t* data, int length, SystemAddress sender);
 

@@ -64,6 +64,7 @@
     X(133, GUIElement, 8, true)                           \
     X(141, BuildSettings, 6, false)                       \
     X(147, ResourceManager, 6, false)                     \
+    X(148, NetworkView, 8, false)                         \
     X(149, NetworkManager, 6, false)                      \
     X(150, PreloadData, 130, false)                       \
     X(155, MasterServerInterface, 6, false)               \
@@ -87,7 +88,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 71, "the engine registers 71 classes");
+static_assert(kRegisteredClassTableSize == 72, "the engine registers 72 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

@@ -19,7 +19,6 @@ using RakNet::SystemAddress;
 namespace
 {
 
-constexpr int kSlotNetworkManager = 13;
 constexpr size_t kAddressSlot = 16;
 constexpr size_t kMaxAddresses = 10;
 
@@ -66,7 +65,7 @@ NetworkManager* MasterServerInterface::Manager() const
 {
     if (m_Manager != nullptr)
         return m_Manager;
-    return static_cast<NetworkManager*>(GetGameManagerIfExists(kSlotNetworkManager));
+    return GetNetworkManager();
 }
 
 time_t MasterServerInterface::Now() const { return m_Clock ? m_Clock() : std::time(nullptr); }

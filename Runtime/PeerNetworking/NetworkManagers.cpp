@@ -4,6 +4,7 @@
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -33,7 +34,10 @@ NetworkManager::NetworkManager(int memoryLabel, ObjectCreationMode mode) : Globa
     m_Peer = RakNet::RakPeerInterface::GetInstance();
     m_Peer->RegisterAsRemoteProcedureCall("__RPCRequestViewIDBatch", &OnRequestViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch", &OnReceiveViewIDBatch, this);
+    m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkInstantiate", &OnNetworkInstantiate, this);
     m_Peer->RegisterAsRemoteProcedureCall("__RPCNetworkDestroy", &OnNetworkDestroy, this);
+    // Every other name is a script's call.
+    m_Peer->SetDefaultRemoteProcedureCall(&OnScriptRPC, this);
     m_Peer->SetOccasionalPing(true);
     m_Allocator.Reset(kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
     Disconnect(0, true);
@@ -57,6 +61,8 @@ void NetworkManager::ReleaseOnMainThread()
         RakNet::RakPeerInterface::DestroyInstance(m_Peer);
         m_Peer = nullptr;
     }
+    for (NetworkView* view : m_AllViews)
+        view->listedBy = nullptr;
     m_SynchronisedViews.clear();
     m_OtherViews.clear();
     m_AllViews.clear();
@@ -200,9 +206,11 @@ bool NetworkManager::IsPasswordProtected() const
 
 void NetworkManager::RegisterView(NetworkView& view)
 {
-    UnregisterView(view);
+    if (view.listedBy != nullptr)
+        view.listedBy->UnregisterView(view);
     (view.stateSynchronised ? m_SynchronisedViews : m_OtherViews).push_back(&view);
     m_AllViews.push_back(&view);
+    view.listedBy = this;
 }
 
 void NetworkManager::UnregisterView(NetworkView& view)
@@ -210,6 +218,13 @@ void NetworkManager::UnregisterView(NetworkView& view)
     EraseView(m_SynchronisedViews, &view);
     EraseView(m_OtherViews, &view);
     EraseView(m_AllViews, &view);
+    if (view.listedBy == this)
+        view.listedBy = nullptr;
+}
+
+bool NetworkManager::IsListed(const NetworkView& view) const
+{
+    return std::find(m_AllViews.begin(), m_AllViews.end(), &view) != m_AllViews.end();
 }
 
 void NetworkManager::SetViewID(NetworkView& view, const NetworkViewID& id)
@@ -428,10 +443,13 @@ void NetworkManager::NetworkUpdate()
     {
         ++m_StateSendRounds;
         const SystemAddress own = m_Peer->GetInternalID();
-        // A copy: a script's reaction to a send may change the list.
+        // A copy: a script packing its state may change the list, or destroy views of it. A view
+        // is used only while it is still listed (a destroyed one leaves the list first).
         const std::vector<NetworkView*> views = m_SynchronisedViews;
         for (NetworkView* view : views)
         {
+            if (std::find(m_SynchronisedViews.begin(), m_SynchronisedViews.end(), view) == m_SynchronisedViews.end())
+                continue;
             if ((m_SendingGroups >> (view->group & 31) & 1u) == 0)
                 continue;
             if (m_PeerType == kClient && view->ownerAddress == own)
@@ -955,7 +973,7 @@ void NetworkManager::NetworkDestroy(const NetworkViewID& id, const SystemAddress
         return;
     }
     const int group = view->group;
-    DestroyObjectFromScript(view->gameObject.GetInstanceID(), 0.0f);
+    DestroyObjectFromScript(PPtr<GameObject>(view->GetGameObjectPtr()).GetInstanceID(), 0.0f);
     if (m_PeerType == kServer)
         SendToPlayers("__RPCNetworkDestroy", arguments, RakNet::HIGH_PRIORITY, sender, nullptr, group);
 }
@@ -995,8 +1013,16 @@ void NetworkManager::OnReceiveViewIDBatch(RakNet::RPCParameters* call)
     --self.m_Allocator.OutstandingRequests();
 }
 
+NetworkManager* GetNetworkManager()
+{
+    constexpr int kNetworkManagerSlot = 13;
+    return static_cast<NetworkManager*>(GetGameManagerIfExists(kNetworkManagerSlot));
+}
+
 void PublishPeerNetworkingClasses()
 {
+    PublishNetworkViewClass();
+    SetManagedApiAreaPresent(ManagedApiArea::PeerNetworking, true);
     PublishClassCallbacks(kClassID_NetworkManager, &ProduceObject<NetworkManager>, sizeof(NetworkManager),
                           nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_MasterServerInterface, &ProduceObject<MasterServerInterface>,

@@ -183,6 +183,15 @@ public:
     // server, which removes only the client's own calls.
     void RemoveRPCs(int playerID, const NetworkViewID& view, uint32_t groupMask);
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // A script's remote call on a view: the method of that name runs on the scripts of the
+    // view's game object at the receivers the mode names (the caller too with mode 2; a server
+    // calling the server runs it itself). The parameters are packed as the method declares them.
+    bool SendRPC(NetworkView& view, const char* name, int mode, const RakNet::BitStream& parameters);
+    // Network instantiation: the prefab (one of the prefab table's) is instantiated here at the
+    // pose, its views named by identifiers from this process's batches, and on every other peer
+    // through the buffered "__RPCNetworkInstantiate" call. Null when not connected, when the
+    // prefab is not in the table or when the batches are used up (more are asked for).
+    GameObject* Instantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
     // Destroys the view's game object everywhere: a client asks the server, which destroys it
     // and tells every other player.
     void SendNetworkDestroy(const NetworkViewID& id);
@@ -195,6 +204,9 @@ public:
     // The view lists: synchronised views, the others, and all.
     void RegisterView(NetworkView& view);
     void UnregisterView(NetworkView& view);
+    const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
+    // Whether the view is in this manager's lists (a destroyed view has left them).
+    bool IsListed(const NetworkView& view) const;
     // Names the view's identifier; its owner address and scope follow from it.
     void SetViewID(NetworkView& view, const NetworkViewID& id);
 
@@ -272,7 +284,8 @@ private:
     static void* PingEntry(void* request);
     void ResetServiceAddresses();
     // Packs (or unpacks) the observed object's values; false when its kind is not synchronised.
-    bool SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply);
+    bool SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply,
+                           const struct RemoteCallInfo& info);
     bool BuildStateMessage(NetworkView& view, uint8_t identifier, bool delta, const uint8_t* previous, int previousSize,
                            dynamic_array<uint8_t>& record, bool& wroteData);
     void SendStateMessage(const std::vector<NetworkPlayerRecord>& receivers, RakNet::PacketReliability reliability,
@@ -282,6 +295,12 @@ private:
     static void OnRequestViewIDBatch(RakNet::RPCParameters* call);
     static void OnReceiveViewIDBatch(RakNet::RPCParameters* call);
     static void OnNetworkDestroy(RakNet::RPCParameters* call);
+    static void OnNetworkInstantiate(RakNet::RPCParameters* call);
+    static void OnScriptRPC(RakNet::RPCParameters* call);
+    // Runs an arriving (or own) call of the stream's view on its scripts.
+    void RunScriptRPC(const char* name, RakNet::BitStream& call, const uint64_t* timestamp);
+    GameObject* NetworkInstantiate(RakNet::BitStream& arguments, const RakNet::SystemAddress& sender,
+                                   const uint64_t* timestamp);
     void NetworkDestroy(const NetworkViewID& id, const RakNet::SystemAddress& sender, const RakNet::BitStream& arguments);
 
     int m_DebugLevel = 0;
@@ -330,6 +349,9 @@ private:
     std::function<time_t()> m_WallClock;
     std::string m_DefaultServiceHost = "127.0.0.1";
 };
+
+// The manager in slot 13, or null.
+NetworkManager* GetNetworkManager();
 
 // Publishes the area's class factories; start-up calls it before the class registration list.
 void PublishPeerNetworkingClasses();

@@ -1,5 +1,39 @@
 #include "Runtime/PeerNetworking/NetworkView.h"
 
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/PeerNetworking/NetworkManagers.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+
+NetworkView::NetworkView(int memoryLabel, ObjectCreationMode mode) : Behaviour(memoryLabel, mode) {}
+
+NetworkView::~NetworkView()
+{
+    // The manager must never keep a view that is gone.
+    if (listedBy != nullptr)
+        listedBy->UnregisterView(*this);
+}
+
+void NetworkView::AwakeAfterLoad(int awakeMode)
+{
+    stateSynchronised = synchronisation != kSynchronisationOff;
+    Behaviour::AwakeAfterLoad(awakeMode);
+}
+
+void NetworkView::AddToManager()
+{
+    if (listedBy != nullptr)
+        return;
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->RegisterView(*this);
+}
+
+void NetworkView::RemoveFromManager()
+{
+    if (listedBy != nullptr)
+        listedBy->UnregisterView(*this);
+}
+
 void NetworkView::SetInitialStateSent(size_t slot, bool sent)
 {
     if (slot >= initialStateSent.size())
@@ -28,4 +62,12 @@ void NetworkView::ResetOnDisconnect()
 {
     initialStateSent.resize(0);
     ownerAddress = RakNet::SystemAddress();
+}
+
+OLVEX_IMPLEMENT_SERIALIZE(NetworkView)
+
+void PublishNetworkViewClass()
+{
+    PublishClassCallbacks(kClassID_NetworkView, &ProduceObject<NetworkView>, sizeof(NetworkView), nullptr, nullptr,
+                          nullptr);
 }

@@ -32,6 +32,16 @@ struct NetworkViewID
     bool operator!=(const NetworkViewID& other) const { return !(*this == other); }
     bool IsZero() const { return levelPrefix == 0 && number == 0 && kind == 0; }
 
+    // How a scene's views keep their identifiers in its file.
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(levelPrefix, "m_LevelPrefix");
+        transfer.Transfer(number, "m_ID");
+        transfer.Transfer(kind, "m_Type");
+    }
+
     // "SceneID: %u Level Prefix: %u" or "AllocatedID: %u".
     std::string ToString() const;
     // False, with an error and nothing written, when the identifier fits no packed form.

@@ -1,7 +1,9 @@
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 
 #include "Platform/Ravlet/Invoke.h"
+#include "Runtime/EngineAPI/NetworkApi.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 #include <cstring>
@@ -10,7 +12,7 @@ namespace
 {
 
 constexpr int kMaxParameters = 16;
-constexpr int kSlotSize = 16;
+constexpr int kSlotSize = 32;
 
 enum class WireKind
 {
@@ -22,6 +24,9 @@ enum class WireKind
     kString,
     kVector3,
     kQuaternion,
+    kPlayer,
+    kViewID,
+    kMessageInfo,
 };
 
 int WireSize(WireKind kind)
@@ -33,7 +38,10 @@ int WireSize(WireKind kind)
         return 1;
     case WireKind::kInt:
     case WireKind::kFloat:
+    case WireKind::kPlayer:
         return 4;
+    case WireKind::kViewID:
+        return 12;
     case WireKind::kVector3:
         return 12;
     case WireKind::kQuaternion:
@@ -62,6 +70,12 @@ WireKind KindOfClass(ScriptClass klass)
     default:
         break;
     }
+    if (klass == rt::ClassOf<OlvexEngine::NetworkPlayer>())
+        return WireKind::kPlayer;
+    if (klass == rt::ClassOf<OlvexEngine::NetworkViewID>())
+        return WireKind::kViewID;
+    if (klass == rt::ClassOf<OlvexEngine::NetworkMessageInfo>())
+        return WireKind::kMessageInfo;
     const char* name = ScriptApi::ClassName(klass);
     const char* space = ScriptApi::ClassNamespace(klass);
     if (space != nullptr && std::strcmp(space, "OlvexEngine") == 0 && name != nullptr)
@@ -76,8 +90,17 @@ WireKind KindOfClass(ScriptClass klass)
 
 } // namespace
 
+OlvexEngine::NetworkViewID ManagedNetworkViewID(const NetworkViewID& id)
+{
+    OlvexEngine::NetworkViewID out;
+    out.levelPrefix = static_cast<int32_t>(id.levelPrefix);
+    out.number = static_cast<int32_t>(id.number);
+    out.kind = id.kind;
+    return out;
+}
+
 bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod method, RakNet::BitStream& arguments,
-                      int contextInstanceID)
+                      int contextInstanceID, const RemoteCallInfo& info, rt::Object** result)
 {
     const int count = ScriptApi::MethodParameterCount(method);
     // On the stack, so that the collector sees the strings and arrays made for the call.
@@ -152,6 +175,31 @@ bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod 
             std::memcpy(storage[i], &value, sizeof value);
             break;
         }
+        case WireKind::kPlayer:
+        {
+            int32_t value = 0;
+            packer.Serialize(value);
+            const OlvexEngine::NetworkPlayer player{value};
+            std::memcpy(storage[i], &player, sizeof player);
+            break;
+        }
+        case WireKind::kViewID:
+        {
+            NetworkViewID value;
+            packer.Serialize(value);
+            const OlvexEngine::NetworkViewID managed = ManagedNetworkViewID(value);
+            std::memcpy(storage[i], &managed, sizeof managed);
+            break;
+        }
+        case WireKind::kMessageInfo:
+        {
+            OlvexEngine::NetworkMessageInfo message;
+            message.timestamp = info.timestamp;
+            message.sender.index = info.sender;
+            message.viewID = ManagedNetworkViewID(info.view);
+            std::memcpy(storage[i], &message, sizeof message);
+            break;
+        }
         case WireKind::kString:
         {
             std::vector<char> text;
@@ -177,11 +225,23 @@ bool InvokeRemoteCall(NetworkManager& manager, rt::Object* target, ScriptMethod 
         return false;
     }
     ScriptException* exception = nullptr;
-    rt::InvokeMethod(method.method, target, pointers, &exception);
+    rt::Object* returned = rt::InvokeMethod(method.method, target, pointers, &exception);
     if (exception != nullptr)
     {
         LogManagedException(exception, contextInstanceID, "");
         return false;
     }
+    if (result != nullptr)
+        *result = returned;
+    return true;
+}
+
+bool InvokeRemoteCall(NetworkManager& manager, ScriptBehaviour& behaviour, ScriptMethod method,
+                      RakNet::BitStream& arguments, const RemoteCallInfo& info)
+{
+    rt::Object* result = nullptr;
+    if (!InvokeRemoteCall(manager, behaviour.Instance(), method, arguments, behaviour.GetInstanceID(), info, &result))
+        return false;
+    behaviour.StartCoroutineIfEnumerator(method, result);
     return true;
 }

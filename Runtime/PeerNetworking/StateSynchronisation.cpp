@@ -4,9 +4,19 @@
 
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
+#include "Platform/Ravlet/Invoke.h"
+#include "Runtime/EngineAPI/NetworkApi.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/PeerNetworking/RemoteCallInvoke.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptClassCache.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +30,17 @@ namespace
 
 constexpr float kPositionThreshold = 0.00001f;
 constexpr float kRotationThreshold = 0.0001f;
+constexpr float kAnimationThreshold = 0.01f;
+
+// One clip state as the animation provider reads and writes it.
+struct AnimationStateRecord
+{
+    uint8_t enabled;
+    uint8_t padding[3];
+    float weight;
+    float time;
+};
+static_assert(sizeof(AnimationStateRecord) == 12, "the provider's 12-byte state record");
 
 Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
@@ -36,11 +57,87 @@ void CopyRecord(const dynamic_array<uint8_t>& from, dynamic_array<uint8_t>& to)
         std::memcpy(to.data(), from.data(), from.size());
 }
 
+// A script's BitStream writes and reads through the state packer of the message.
+class ScriptPackerAdapter final : public OlvexEngine::NetworkStreamPacker
+{
+public:
+    explicit ScriptPackerAdapter(StatePacker& packer) : m_Packer(packer) {}
+    bool IsReading() const override { return m_Packer.IsReading(); }
+    void Serialize(bool& value) override { m_Packer.Serialize(value); }
+    void Serialize(int32_t& value) override { m_Packer.Serialize(value); }
+    void Serialize(float& value, float maxDelta) override { m_Packer.Serialize(value, maxDelta); }
+    void Serialize(OlvexEngine::Vector3& value, float maxDelta) override
+    {
+        Vector3f v(value.x, value.y, value.z);
+        m_Packer.Serialize(v, maxDelta);
+        value = OlvexEngine::Vector3(v.x, v.y, v.z);
+    }
+    void Serialize(OlvexEngine::Quaternion& value, float maxDelta) override
+    {
+        Quaternionf q(value.x, value.y, value.z, value.w);
+        m_Packer.Serialize(q, maxDelta);
+        value.x = q.x;
+        value.y = q.y;
+        value.z = q.z;
+        value.w = q.w;
+    }
+    void Serialize(OlvexEngine::NetworkViewID& value) override
+    {
+        NetworkViewID id{static_cast<uint32_t>(value.levelPrefix), static_cast<uint32_t>(value.number), value.kind};
+        m_Packer.Serialize(id);
+        value = ManagedNetworkViewID(id);
+    }
+
+private:
+    StatePacker& m_Packer;
+};
+
 } // namespace
 
-bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply)
+bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, StatePacker& packer, bool apply,
+                                       const RemoteCallInfo& info)
 {
-    if (IsDerivedFromClassID(observed.GetClassID(), kClassID_Transform))
+    const int classID = observed.GetClassID();
+    if (IsDerivedFromClassID(classID, kClassID_Rigidbody))
+    {
+        IPhysics* physics = PhysicsInterface();
+        if (physics == nullptr)
+            return false;
+        RigidbodyState state{Vector3f(), Quaternionf::Identity(), Vector3f(), Vector3f()};
+        if (packer.IsWriting())
+            physics->GetRigidbodyState(observed, state);
+        packer.Serialize(state.position, kPositionThreshold);
+        packer.Serialize(state.rotation, kRotationThreshold);
+        packer.Serialize(state.velocity, kPositionThreshold);
+        packer.Serialize(state.angularVelocity, kPositionThreshold);
+        if (apply && packer.IsReading() && packer.IsOk())
+            physics->SetRigidbodyState(observed, state);
+        return true;
+    }
+    if (IsDerivedFromClassID(classID, kClassID_Animation))
+    {
+        IAnimationStateNetworkProvider* animation = AnimationStateNetworkInterface();
+        if (animation == nullptr)
+            return false;
+        // Each side packs its own states; the message does not say how many. A receiver with more
+        // states than the sender reads past the message, and the update is refused whole as a
+        // truncated one.
+        const int count = animation->GetStateCount(observed);
+        std::vector<AnimationStateRecord> records(static_cast<size_t>(std::max(count, 0)));
+        animation->ReadStates(observed, records.data(), count);
+        for (AnimationStateRecord& record : records)
+        {
+            bool enabled = record.enabled != 0;
+            packer.Serialize(enabled);
+            packer.Serialize(record.weight, kAnimationThreshold);
+            packer.Serialize(record.time, kAnimationThreshold);
+            record.enabled = enabled ? 1 : 0;
+        }
+        if (apply && packer.IsReading() && packer.IsOk())
+            animation->WriteStates(observed, records.data(), count);
+        return true;
+    }
+    if (IsDerivedFromClassID(classID, kClassID_Transform))
     {
         Transform& transform = static_cast<Transform&>(observed);
         Vector3f position = transform.GetLocalPosition();
@@ -53,7 +150,34 @@ bool NetworkManager::SerializeObserved(NetworkView& view, Object& observed, Stat
             transform.SetLocalTRS(position, NormalizedOrIdentity(rotation), scale);
         return true;
     }
-    (void)view;
+    if (IsDerivedFromClassID(classID, kClassID_ScriptBehaviour))
+    {
+        // A script unpacks into its own fields as it reads: there is no reading it without
+        // applying, so it is only called when the values are to be applied.
+        if (packer.IsReading() && !apply)
+            return true;
+        ScriptBehaviour& script = static_cast<ScriptBehaviour&>(observed);
+        GameObject* go = view.GetGameObjectPtr();
+        ScriptMethod method = script.HasInstance() ? script.Slot(kSlotSerializeNetworkView) : ScriptMethod();
+        if (go == nullptr || !go->IsActiveInHierarchy() || method.IsNull())
+            return true;
+        // The script may destroy anything, itself included.
+        const InstanceID scriptID = script.GetInstanceID();
+        ScriptPackerAdapter adapter(packer);
+        rt::Ref<OlvexEngine::BitStream> stream = rt::New<OlvexEngine::BitStream>();
+        stream->packer = &adapter;
+        OlvexEngine::NetworkMessageInfo message;
+        message.timestamp = info.timestamp;
+        message.sender.index = info.sender;
+        message.viewID = ManagedNetworkViewID(view.viewID);
+        void* arguments[2] = {stream.get(), &message};
+        ScriptException* exception = nullptr;
+        rt::InvokeMethod(method.method, script.Instance(), arguments, &exception);
+        stream->packer = nullptr;
+        if (exception != nullptr)
+            LogManagedException(exception, scriptID, "");
+        return true;
+    }
     return false;
 }
 
@@ -74,7 +198,9 @@ bool NetworkManager::BuildStateMessage(NetworkView& view, uint8_t identifier, bo
         return false;
     StatePacker packer = delta ? StatePacker(m_Scratch, &record, previous, previousSize, false)
                                : StatePacker(m_Scratch, false);
-    if (!SerializeObserved(view, *observed, packer, false))
+    RemoteCallInfo sending;
+    sending.view = view.viewID;
+    if (!SerializeObserved(view, *observed, packer, false, sending))
     {
         LogError("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                  Object::GetClassName(observed));
@@ -129,21 +255,22 @@ void NetworkManager::SendState(NetworkView& view, const SystemAddress& target, b
         bool wrote = false;
         if (BuildStateMessage(view, kNetStateUpdate, reliable, view.lastSentState.data(),
                               static_cast<int>(view.lastSentState.size()), record, wrote) &&
-            wrote)
+            wrote && IsListed(view))
         {
             SendStateMessage(updates, reliable ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED,
                              "Failed to send state update");
             LogDetail("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                       view.viewID.ToString().c_str());
-            if (reliable)
+            if (reliable && IsListed(view))
                 CopyRecord(record, view.lastSentState);
         }
     }
-    if (!initials.empty())
+    // A script packing its state may have destroyed its own view.
+    if (!initials.empty() && IsListed(view))
     {
         dynamic_array<uint8_t> record(kMemNetwork);
         bool wrote = false;
-        if (BuildStateMessage(view, kNetInitialState, reliable, nullptr, 0, record, wrote))
+        if (BuildStateMessage(view, kNetInitialState, reliable, nullptr, 0, record, wrote) && IsListed(view))
         {
             SendStateMessage(initials, RakNet::RELIABLE_ORDERED, "Failed to send initial update");
             LogDetail("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
@@ -177,7 +304,6 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
         in.ReadU8(identifier);
         timestamp = static_cast<double>(time) / 1000.0;
     }
-    (void)timestamp;
     NetworkViewID id;
     if (!id.Read(in))
     {
@@ -191,6 +317,10 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
         return;
     }
     const NetworkPlayerRecord* sender = FindPlayer(from);
+    RemoteCallInfo receiving;
+    receiving.timestamp = timestamp;
+    receiving.sender = sender != nullptr ? sender->playerID : -1;
+    receiving.view = id;
     if (sender == nullptr || (sender->receivingGroups >> (view->group & 31) & 1u) == 0)
     {
         LogInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
@@ -242,7 +372,7 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
     dynamic_array<uint8_t> record(kMemNetwork);
     {
         StatePacker check = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
-        if (!SerializeObserved(*view, *observed, check, false))
+        if (!SerializeObserved(*view, *observed, check, false, receiving))
         {
             LogError("Network View synchronization error. Received packet but the observed class is not supported as a "
                      "synchronization type");
@@ -258,7 +388,15 @@ void NetworkManager::ReceiveState(const uint8_t* data, size_t length, const Syst
     in.IgnoreBits(valuesStart);
     record.clear();
     StatePacker apply = reliable ? StatePacker(in, &record, previous, previousSize, true) : StatePacker(in, true);
-    SerializeObserved(*view, *observed, apply, true);
+    SerializeObserved(*view, *observed, apply, true, receiving);
+    // A script unpacking its state may have destroyed its own view.
+    if (!IsListed(*view))
+        return;
+    if (!apply.IsOk())
+    {
+        LogError("Received a truncated state update for view ID %s; it was not applied.", id.ToString().c_str());
+        return;
+    }
     if (initial)
         view->initialStateReceived = true;
     LogDetail("Received state update for view ID %s\n", id.ToString().c_str());

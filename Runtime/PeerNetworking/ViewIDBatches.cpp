@@ -35,7 +35,16 @@ bool ViewIDBatchAllocator::AllocateViewID(NetworkViewID& out)
             --range.remaining;
             return true;
         }
-    return false;
+    // The server takes batches for itself from the owner table it keeps for everybody, so that
+    // its own numbers are never handed to a client.
+    const bool server = m_OwnBatches.empty() && m_OwnPlayer != -1 && m_OwnPlayer == m_ServerPlayer;
+    if (!server || m_BatchSize <= 0)
+        return false;
+    const uint32_t batch = AllocateBatch(m_OwnPlayer);
+    m_FreeRanges.push_back(FreeRange{batch * static_cast<uint32_t>(m_BatchSize) + 1,
+                                     static_cast<uint32_t>(m_BatchSize) - 1});
+    out = NetworkViewID::Allocated(batch * static_cast<uint32_t>(m_BatchSize));
+    return true;
 }
 
 int ViewIDBatchAllocator::FindOwner(const NetworkViewID& id) const

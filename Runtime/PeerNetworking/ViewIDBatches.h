@@ -18,7 +18,8 @@ public:
     uint32_t AllocateBatch(int player);
     // Client (and a server for its own views): a batch this process holds.
     void AddBatch(uint32_t index);
-    // The next unused number of the held batches; false when they are used up.
+    // The next unused number of the held batches; false when they are used up. The server takes
+    // a new batch of its own when its are.
     bool AllocateViewID(NetworkViewID& out);
     // -1 when nobody holds the identifier's batch.
     int FindOwner(const NetworkViewID& id) const;

@@ -112,6 +112,28 @@ public:
         velocity = body->GetPointVelocity(worldPoint);
         return true;
     }
+    bool GetRigidbodyState(Object& object, RigidbodyState& state) const override
+    {
+        const Rigidbody* body = DynamicObjectCast<Rigidbody>(&object);
+        if (body == nullptr || body->GetActor() == nullptr)
+            return false;
+        state.position = body->GetPosition();
+        state.rotation = body->GetRotation();
+        state.velocity = body->GetVelocity();
+        state.angularVelocity = body->GetAngularVelocity();
+        return true;
+    }
+    bool SetRigidbodyState(Object& object, const RigidbodyState& state) override
+    {
+        Rigidbody* body = DynamicObjectCast<Rigidbody>(&object);
+        if (body == nullptr)
+            return false;
+        body->SetPosition(state.position);
+        body->SetRotation(state.rotation);
+        body->SetVelocity(state.velocity);
+        body->SetAngularVelocity(state.angularVelocity);
+        return true;
+    }
 };
 PhysicsModule s_Module;
 }

@@ -11,6 +11,7 @@
 // locks. A caller fetches the slot every time and treats null as "module absent".
 
 #include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Math/Ray.h"
 #include "Runtime/Services/Math/Vector.h"
 
@@ -30,11 +31,37 @@ public:
 };
 
 class GameObject;
+class Object;
+
+// A rigid body's pose and motion, as state synchronisation sends it.
+struct RigidbodyState
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+};
 
 class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
+    // The body's global pose and velocities; false when the object is no rigid body with a kit
+    // actor.
+    virtual bool GetRigidbodyState(Object& body, RigidbodyState& state) const
+    {
+        (void)body;
+        (void)state;
+        return false;
+    }
+    // Sets position, rotation, velocity and angular velocity, in this order; false when the
+    // object is no rigid body.
+    virtual bool SetRigidbodyState(Object& body, const RigidbodyState& state)
+    {
+        (void)body;
+        (void)state;
+        return false;
+    }
     // The velocity at a world point of the rigid body on `gameObject`; false when it has none.
     virtual bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint, Vector3f& velocity) const
     {

@@ -164,6 +164,8 @@ struct CallLog
 {
     std::vector<uint32_t> values;
     SystemAddress sender;
+    std::vector<std::string> names;
+    std::vector<uint64_t> timestamps; // 0 for a call without one
 };
 
 void RecordCall(RPCParameters* call)
@@ -174,6 +176,8 @@ void RecordCall(RPCParameters* call)
     while (in.GetNumberOfUnreadBits() >= 32 && in.ReadU32(value))
         log->values.push_back(value);
     log->sender = call->sender;
+    log->names.push_back(call->functionName);
+    log->timestamps.push_back(call->hasTimestamp ? call->timestamp : 0);
 }
 } // namespace
 
@@ -204,6 +208,17 @@ TEST(RakPeerTests, RemoteCallsRunTheirRegisteredHandler)
     for (size_t cut = 1; cut < timed.data.size(); ++cut)
         EXPECT_NE(server->HandleRPCPacket(timed.data.data(), static_cast<int>(cut), timed.from), nullptr) << cut;
     EXPECT_EQ(log.values.size(), 2u);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"Record"}));
+    EXPECT_EQ(log.timestamps, (std::vector<uint64_t>{stamp}));
+
+    // A default handler takes every name without a handler of its own, and is told the name.
+    CallLog fallback;
+    server->SetDefaultRemoteProcedureCall(&RecordCall, &fallback);
+    EXPECT_EQ(server->HandleRPCPacket(plain.data.data(), static_cast<int>(plain.data.size()), plain.from), nullptr);
+    EXPECT_EQ(server->HandleRPCPacket(timed.data.data(), static_cast<int>(timed.data.size()), timed.from), nullptr);
+    EXPECT_EQ(fallback.names, (std::vector<std::string>{"Unknown"}));
+    EXPECT_EQ(fallback.timestamps, (std::vector<uint64_t>{0}));
+    EXPECT_EQ(log.names.size(), 2u) << "a registered name keeps its own handler";
 }
 
 TEST(LightweightDatabaseTests, QueryRepliesRoundTripAndTruncatedOnesAreRefused)

@@ -49,6 +49,20 @@ TEST(ViewIDBatchTests, OwnersFollowFromTheIdentifierAlone)
     ASSERT_TRUE(small.AllocateViewID(id));
     EXPECT_EQ(id, NetworkViewID::Allocated(9));
     EXPECT_FALSE(small.AllocateViewID(id));
+
+    // The server's own numbers come from batches it records for itself, after the clients'.
+    ViewIDBatchAllocator atServer;
+    atServer.Reset(2, 2, 0, 0);
+    atServer.AllocateBatch(1);
+    ASSERT_TRUE(atServer.AllocateViewID(id));
+    EXPECT_EQ(id, NetworkViewID::Allocated(2));
+    ASSERT_TRUE(atServer.AllocateViewID(id));
+    EXPECT_EQ(id, NetworkViewID::Allocated(3));
+    EXPECT_EQ(atServer.AllocateBatch(2), 2u) << "a client's next batch is not the server's";
+    ASSERT_TRUE(atServer.AllocateViewID(id));
+    EXPECT_EQ(id, NetworkViewID::Allocated(6));
+    EXPECT_TRUE(atServer.IsMine(id));
+    EXPECT_EQ(atServer.FindOwner(NetworkViewID::Allocated(4)), 2);
 }
 
 TEST(NetworkManagerTests, DebugLevelDecidesWhatIsLogged)
@@ -145,7 +159,8 @@ TEST(NetworkManagerTests, ViewsAreListedAndTakeOwnerAndScopeFromTheirIdentifier)
     ASSERT_EQ(server->InitializeServer(4, 0), 0);
     ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
     ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return client->GetPeerType() == NetworkManager::kClient; }));
-    NetworkView mine, theirs, unsynchronised;
+    LooseView mineView, theirsView, unsynchronisedView;
+    NetworkView &mine = *mineView, &theirs = *theirsView, &unsynchronised = *unsynchronisedView;
     unsynchronised.stateSynchronised = false;
     for (NetworkView* view : {&mine, &theirs, &unsynchronised})
         client->RegisterView(*view);
@@ -159,7 +174,8 @@ TEST(NetworkManagerTests, ViewsAreListedAndTakeOwnerAndScopeFromTheirIdentifier)
     EXPECT_EQ(mine.scope.size(), 0u) << "no player slots are used at a client";
 
     ASSERT_TRUE(PumpUntil({&server}, [&] { return !server->GetPlayers().empty(); }));
-    NetworkView clientsObject;
+    LooseView clientsObjectView;
+    NetworkView& clientsObject = *clientsObjectView;
     server->RegisterView(clientsObject);
     server->SetViewID(clientsObject, NetworkViewID::Allocated(60));
     EXPECT_EQ(clientsObject.ownerAddress, server->GetPlayers()[0].address);

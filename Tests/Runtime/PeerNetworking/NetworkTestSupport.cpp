@@ -1,10 +1,15 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TestManager::TestManager()
     : m_Manager(static_cast<NetworkManager*>(ProduceObject<NetworkManager>(kMemBaseObject, kCreateObjectDefault)))
@@ -19,6 +24,13 @@ TestManager::~TestManager()
     m_Manager->ReleaseOnMainThread();
     DeleteObjectMemory(m_Manager);
 }
+
+LooseView::LooseView()
+    : m_View(static_cast<NetworkView*>(ProduceObject<NetworkView>(kMemBaseObject, kCreateObjectDefault)))
+{
+}
+
+LooseView::~LooseView() { DeleteObjectMemory(m_View); }
 
 bool TestManager::Received(const MessageIdentifier& message, int argument) const
 {
@@ -58,10 +70,23 @@ bool WaitForPacket(RakNet::RakPeerInterface& peer, uint8_t identifier, std::vect
 void EnsureNetworkEngine()
 {
     static const bool s_Started = [] {
-        StartManagedEngineForTests(+[] {}, nullptr);
+        // Rigid bodies and legacy animations without their kits: the tests stand in for the
+        // modules the state packing goes through.
+        StartManagedEngineForTests(+[] {
+            PublishPeerNetworkingClasses();
+            PublishClassCallbacks(kClassID_Rigidbody, &ProduceObject<Rigidbody>, sizeof(Rigidbody), nullptr, nullptr,
+                                  nullptr);
+            PublishClassCallbacks(kClassID_Animation, &ProduceObject<Animation>, sizeof(Animation), nullptr, nullptr,
+                                  nullptr);
+        }, nullptr);
         return true;
     }();
     (void)s_Started;
+}
+
+bool Near(const Vector3f& a, const Vector3f& b)
+{
+    return std::fabs(a.x - b.x) < 0.001f && std::fabs(a.y - b.y) < 0.001f && std::fabs(a.z - b.z) < 0.001f;
 }
 
 RakNet::SystemAddress LocalAddress(unsigned short port)

@@ -1,6 +1,10 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+
 #include "Runtime/Serialize/TypeTree.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -8,6 +12,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -67,11 +74,6 @@ BitStream StateMessage(uint8_t identifier, const NetworkViewID& id, const Transf
     return cutStream;
 }
 
-bool Near(const Vector3f& a, const Vector3f& b)
-{
-    return std::fabs(a.x - b.x) < 0.001f && std::fabs(a.y - b.y) < 0.001f && std::fabs(a.z - b.z) < 0.001f;
-}
-
 } // namespace
 
 // Engine objects with transforms, a server manager on a controlled clock and raw kit peers that
@@ -85,9 +87,7 @@ protected:
     }
     void TearDown() override
     {
-        for (NetworkView* view : m_Views)
-            for (TestManager* manager : {&server, &client})
-                (*manager)->UnregisterView(*view);
+        // A destroyed view leaves its manager's lists by itself.
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObjectImmediateChecked(*it, 0);
     }
@@ -99,15 +99,14 @@ protected:
         return *static_cast<Transform*>(go.FindTransform());
     }
 
-    NetworkView& MakeView(TestManager& manager, Transform& observed, const NetworkViewID& id, int synchronisation = 1)
+    NetworkView& MakeView(TestManager& manager, Component& observed, const NetworkViewID& id, int synchronisation = 1)
     {
-        m_OwnedViews.emplace_back(std::make_unique<NetworkView>());
-        NetworkView& view = *m_OwnedViews.back();
+        NetworkView& view =
+            *static_cast<NetworkView*>(AddComponent(*observed.GetGameObjectPtr(), kClassID_NetworkView, nullptr, nullptr));
         view.observed = &observed;
         view.synchronisation = synchronisation;
         manager->RegisterView(view);
         manager->SetViewID(view, id);
-        m_Views.push_back(&view);
         return view;
     }
 
@@ -148,8 +147,6 @@ protected:
     TestManager server, client;
     double now = 0.0;
     std::vector<GameObject*> m_Objects;
-    std::vector<std::unique_ptr<NetworkView>> m_OwnedViews;
-    std::vector<NetworkView*> m_Views;
 };
 
 TEST_F(StateSync, AJoinerGetsOneInitialStateThenOnlyChangesAndOutOfScopeNothing)
@@ -304,8 +301,7 @@ TEST_F(StateSync, ANetworkDestroyIsTakenOnlyFromTheViewsOwnerAndPassedOn)
     KitPeer owner = JoinRaw();    // player 1, batches 0 and 1
     KitPeer intruder = JoinRaw(); // player 2
     Transform& body = MakeTransform("Destroyed");
-    NetworkView& view = MakeView(server, body, NetworkViewID::Allocated(5), 0);
-    view.gameObject = body.GetGameObjectPtr();
+    MakeView(server, body, NetworkViewID::Allocated(5), 0);
     const InstanceID target = body.GetGameObjectPtr()->GetInstanceID();
     auto scheduled = [&] { return GetDelayedCallManager()->HasCall(target, &DestroyAfterDelay, nullptr, nullptr); };
     BitStream arguments;
@@ -437,4 +433,260 @@ TEST_F(NetworkManagerData, SettingsAndThePrefabTableAreStoredAndFoundByGUID)
     client->ResetToDefaults();
     EXPECT_EQ(client->GetSendRate(), 15.0f);
     EXPECT_TRUE(client->GetAssetToPrefab().empty());
+}
+
+namespace
+{
+// The physics module as state synchronisation sees it: a state per body to read, and the states
+// written back.
+class RecordingPhysics : public IPhysics
+{
+public:
+    std::map<const Object*, RigidbodyState> read, written;
+    bool GetRigidbodyState(Object& body, RigidbodyState& state) const override
+    {
+        auto found = read.find(&body);
+        if (found == read.end())
+            return false;
+        state = found->second;
+        return true;
+    }
+    bool SetRigidbodyState(Object& body, const RigidbodyState& state) override
+    {
+        written[&body] = state;
+        return true;
+    }
+};
+
+// The animation module's state records: {enabled, 3 padding bytes, weight, time}, per object.
+class RecordingAnimations : public IAnimationStateNetworkProvider
+{
+public:
+    struct Record
+    {
+        uint8_t enabled;
+        uint8_t padding[3];
+        float weight;
+        float time;
+    };
+    std::map<const Object*, std::vector<Record>> states;
+    int GetStateCount(Object& animation) override { return static_cast<int>(states[&animation].size()); }
+    void ReadStates(Object& animation, void* records, int count) override
+    {
+        std::memcpy(records, states[&animation].data(), static_cast<size_t>(count) * sizeof(Record));
+    }
+    void WriteStates(Object& animation, const void* records, int count) override
+    {
+        std::memcpy(states[&animation].data(), records, static_cast<size_t>(count) * sizeof(Record));
+    }
+};
+} // namespace
+
+TEST_F(StateSync, RigidbodiesAndLegacyAnimationsTravelThroughTheirModules)
+{
+    RecordingPhysics physics;
+    RecordingAnimations animations;
+    IPhysics* previousPhysics = PhysicsInterface();
+    IAnimationStateNetworkProvider* previousAnimations = AnimationStateNetworkInterface();
+    SetPhysicsInterface(&physics);
+    SetAnimationStateNetworkInterface(&animations);
+    server->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    client->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return !server->GetPlayers().empty() && client->GetPeerType() == 2; }));
+
+    auto add = [&](Transform& at, int classID) -> Component& {
+        return *AddComponent(*at.GetGameObjectPtr(), classID, nullptr, nullptr);
+    };
+    Component& bodyAtServer = add(MakeTransform("BodyAtServer"), kClassID_Rigidbody);
+    Component& bodyAtClient = add(MakeTransform("BodyAtClient"), kClassID_Rigidbody);
+    Component& animationAtServer = add(MakeTransform("AnimatedAtServer"), kClassID_Animation);
+    Component& animationAtClient = add(MakeTransform("AnimatedAtClient"), kClassID_Animation);
+    const RigidbodyState moving{Vector3f(1, 2, 3), Quaternionf(0, 0.6f, 0, 0.8f), Vector3f(0, -9.5f, 0),
+                                Vector3f(0.5f, 0, 0)};
+    physics.read[&bodyAtServer] = moving;
+    animations.states[&animationAtServer] = {{1, {}, 0.75f, 1.5f}, {0, {}, 0.25f, 0.0f}};
+    animations.states[&animationAtClient] = {{0, {}, 0, 0}, {1, {}, 1, 0}};
+    MakeView(server, bodyAtServer, NetworkViewID::Scene(0, 2));
+    MakeView(client, bodyAtClient, NetworkViewID::Scene(0, 2));
+    MakeView(server, animationAtServer, NetworkViewID::Scene(0, 3));
+    MakeView(client, animationAtClient, NetworkViewID::Scene(0, 3));
+
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] {
+        return physics.written.count(&bodyAtClient) != 0 && animations.states[&animationAtClient][0].enabled == 1;
+    }));
+    const RigidbodyState& got = physics.written[&bodyAtClient];
+    EXPECT_TRUE(Near(got.position, moving.position));
+    EXPECT_NEAR(got.rotation.y, 0.6f, 0.0001f);
+    EXPECT_NEAR(got.rotation.w, 0.8f, 0.0001f);
+    EXPECT_TRUE(Near(got.velocity, moving.velocity));
+    EXPECT_TRUE(Near(got.angularVelocity, moving.angularVelocity));
+    EXPECT_EQ(physics.written.count(&bodyAtServer), 0u) << "nothing is written back to the owner";
+    const std::vector<RecordingAnimations::Record>& states = animations.states[&animationAtClient];
+    EXPECT_EQ(states[0].weight, 0.75f);
+    EXPECT_EQ(states[0].time, 1.5f);
+    EXPECT_EQ(states[1].enabled, 0);
+    EXPECT_EQ(states[1].weight, 0.25f);
+
+    // A time moved by no more than the animation threshold (0.01) is not sent again.
+    physics.written.clear();
+    animations.states[&animationAtServer][0].time = 1.505f;
+    physics.read[&bodyAtServer].position = Vector3f(4, 2, 3);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return physics.written.count(&bodyAtClient) != 0; }));
+    EXPECT_TRUE(Near(physics.written[&bodyAtClient].position, Vector3f(4, 2, 3)));
+    PumpUntil({&server, &client}, [] { return false; }, 150);
+    EXPECT_EQ(animations.states[&animationAtClient][0].time, 1.5f);
+
+    // Each side reads its own count of states: a receiver with one more than the sender reads
+    // past the message and takes nothing of it.
+    animations.states[&animationAtClient].push_back({1, {}, 1, 9.0f});
+    animations.states[&animationAtServer][0].time = 3.0f;
+    NetLogRecorder log;
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return log.ErrorCount() > 0; }));
+    EXPECT_EQ(animations.states[&animationAtClient][0].time, 1.5f);
+    EXPECT_EQ(animations.states[&animationAtClient][2].time, 9.0f);
+
+    SetPhysicsInterface(previousPhysics);
+    SetAnimationStateNetworkInterface(previousAnimations);
+}
+
+namespace StateFixtures
+{
+// A script that packs its own state: a speed and a crew count, and what it was told.
+class Sailor : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Sailor, OlvexEngine::ScriptBehaviour)
+public:
+    void OnSerializeNetworkView(rt::Ref<OlvexEngine::BitStream> stream, OlvexEngine::NetworkMessageInfo info)
+    {
+        stream->SerializeFloat(speed, 0.1f);
+        stream->SerializeInt(crew);
+        (stream->get_isReading() ? lastRead : lastWritten) = info;
+    }
+    float speed;
+    int32_t crew;
+    OlvexEngine::NetworkMessageInfo lastRead;
+    OlvexEngine::NetworkMessageInfo lastWritten;
+};
+// A script that destroys another object the moment its state is packed.
+class Saboteur : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Saboteur, OlvexEngine::ScriptBehaviour)
+public:
+    void OnSerializeNetworkView(rt::Ref<OlvexEngine::BitStream> stream, OlvexEngine::NetworkMessageInfo)
+    {
+        int32_t value = 1;
+        stream->SerializeInt(value);
+        if (::Object* target = FindLoadedObject(victim); target != nullptr && stream->get_isWriting() != onRead)
+            DestroyObjectImmediateChecked(target, 0);
+    }
+    static inline InstanceID victim = 0;
+    static inline bool onRead = false;
+};
+} // namespace StateFixtures
+
+OLX_REGISTER_NAMED(StateFixtures::Sailor, "Sailor", "", "Assembly - Game.dll")
+{
+    c.method("OnSerializeNetworkView", &StateFixtures::Sailor::OnSerializeNetworkView);
+}
+OLX_REGISTER_NAMED(StateFixtures::Saboteur, "Saboteur", "", "Assembly - Game.dll")
+{
+    c.method("OnSerializeNetworkView", &StateFixtures::Saboteur::OnSerializeNetworkView);
+}
+
+TEST_F(StateSync, AViewDestroyedByAnotherViewsScriptInTheSameRoundIsNotSent)
+{
+    server->SetClock([this] { return now; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    KitPeer peer = JoinRaw();
+    Transform& saboteurAt = MakeTransform("Saboteur");
+    auto* script = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetClass(rt::ClassOf<StateFixtures::Saboteur>(), nullptr);
+    saboteurAt.GetGameObjectPtr()->AddComponentInternal(script);
+    MakeView(server, *script, NetworkViewID::Scene(0, 5));
+    Transform& victim = MakeTransform("Victim");
+    MakeView(server, victim, NetworkViewID::Scene(0, 6));
+    StateFixtures::Saboteur::victim = victim.GetGameObjectPtr()->GetInstanceID();
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), victim.GetGameObjectPtr()), m_Objects.end());
+    const std::vector<std::vector<uint8_t>> got = Round({peer.get()});
+    StateFixtures::Saboteur::victim = 0;
+    EXPECT_EQ(got[0], (std::vector<uint8_t>{kNetInitialState})) << "only the saboteur's own state went out";
+    NetLogRecorder quiet;
+    EXPECT_EQ(server->FindView(NetworkViewID::Scene(0, 6)), nullptr);
+
+    // A script that destroys its own object while packing, and one while unpacking: the view is
+    // gone and nothing more is done with it.
+    StateFixtures::Saboteur::victim = saboteurAt.GetGameObjectPtr()->GetInstanceID();
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), saboteurAt.GetGameObjectPtr()), m_Objects.end());
+    Round({peer.get()});
+    EXPECT_EQ(FindLoadedObject(StateFixtures::Saboteur::victim), nullptr);
+    EXPECT_EQ(server->FindView(NetworkViewID::Scene(0, 5)), nullptr);
+
+    // Player 1 owns batch 0: a view of its number 3 at the server, observing a script that
+    // destroys its own object as it reads.
+    Transform& readerAt = MakeTransform("Reader");
+    auto* reader = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    reader->SetClass(rt::ClassOf<StateFixtures::Saboteur>(), nullptr);
+    readerAt.GetGameObjectPtr()->AddComponentInternal(reader);
+    MakeView(server, *reader, NetworkViewID::Allocated(3), 0);
+    StateFixtures::Saboteur::victim = readerAt.GetGameObjectPtr()->GetInstanceID();
+    StateFixtures::Saboteur::onRead = true;
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), readerAt.GetGameObjectPtr()), m_Objects.end());
+    BitStream state;
+    state.WriteU8(kNetInitialState);
+    NetworkViewID::Allocated(3).Write(state);
+    state.WriteI32(1);
+    ASSERT_TRUE(SendTo(*peer, server, state));
+    ASSERT_TRUE(PumpUntil({&server}, [&] { return FindLoadedObject(StateFixtures::Saboteur::victim) == nullptr; }));
+    StateFixtures::Saboteur::victim = 0;
+    StateFixtures::Saboteur::onRead = false;
+    EXPECT_EQ(server->FindView(NetworkViewID::Allocated(3)), nullptr);
+}
+
+TEST_F(StateSync, AScriptPacksItsOwnStateWithOnSerializeNetworkView)
+{
+    server->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    client->SetClock([] { return RakNet::GetTime() / 1000.0; });
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_EQ(client->Connect("127.0.0.1", server->GetInternalPort()), 0);
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return !server->GetPlayers().empty() && client->GetPeerType() == 2; }));
+    auto sailor = [&](const char* name) -> ScriptBehaviour& {
+        Transform& at = MakeTransform(name);
+        auto* script = static_cast<ScriptBehaviour*>(
+            CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+        script->SetClass(rt::ClassOf<StateFixtures::Sailor>(), nullptr);
+        at.GetGameObjectPtr()->AddComponentInternal(script);
+        return *script;
+    };
+    ScriptBehaviour& own = sailor("SailorAtServer");
+    ScriptBehaviour& copy = sailor("SailorAtClient");
+    auto& mine = *static_cast<StateFixtures::Sailor*>(own.Instance());
+    auto& theirs = *static_cast<StateFixtures::Sailor*>(copy.Instance());
+    mine.speed = 2.5f;
+    mine.crew = 7;
+    MakeView(server, own, NetworkViewID::Scene(0, 4));
+    MakeView(client, copy, NetworkViewID::Scene(0, 4));
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return theirs.crew == 7; }));
+    EXPECT_EQ(theirs.speed, 2.5f);
+    EXPECT_EQ(mine.lastWritten.sender.index, -1);
+    EXPECT_EQ(mine.lastWritten.timestamp, -1.0);
+    EXPECT_EQ(theirs.lastRead.sender.index, 0) << "the server sent it";
+    EXPECT_GT(theirs.lastRead.timestamp, 0.0);
+    EXPECT_EQ(theirs.lastRead.viewID.number, 4);
+    EXPECT_EQ(theirs.lastRead.viewID.kind, 1);
+
+    // Delta against what was sent: a speed within its threshold is not sent again.
+    mine.speed = 2.55f;
+    mine.crew = 8;
+    ASSERT_TRUE(PumpUntil({&server, &client}, [&] { return theirs.crew == 8; }));
+    EXPECT_EQ(theirs.speed, 2.5f);
+
+    // An inactive object's view leaves the lists: its script is not asked and nothing is sent.
+    own.GetGameObjectPtr()->SetActive(false);
+    mine.crew = 9;
+    PumpUntil({&server, &client}, [] { return false; }, 150);
+    EXPECT_EQ(theirs.crew, 8);
 }

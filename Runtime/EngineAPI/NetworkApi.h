@@ -1,0 +1,77 @@
+#pragma once
+// The value types of the managed API's peer networking: OlvexEngine.NetworkPlayer (a player id),
+// OlvexEngine.NetworkViewID (a view's identifier, its three fields as the engine keeps them) and
+// OlvexEngine.NetworkMessageInfo (what a script is told of an arriving call or state: the
+// sender's time stamp in seconds, the sender and the view), plain structs in managed order; and
+// OlvexEngine.BitStream, through which a script's OnSerializeNetworkView packs or unpacks its
+// state while the peer networking lends it a packer (outside that call it does nothing).
+// Threads: the main thread.
+
+#include "Platform/Ravlet/Object.h"
+#include "Runtime/EngineAPI/MathTypes.h"
+
+#include <cstdint>
+
+namespace OlvexEngine
+{
+
+struct NetworkPlayer
+{
+    OLX_VALUE_TYPE(NetworkPlayer)
+    int32_t index;
+};
+static_assert(sizeof(NetworkPlayer) == 4, "a player is its id");
+
+struct NetworkViewID
+{
+    OLX_VALUE_TYPE(NetworkViewID)
+    int32_t levelPrefix;
+    int32_t number;
+    int32_t kind;
+};
+static_assert(sizeof(NetworkViewID) == 12, "a view id is three 4-byte fields");
+
+struct NetworkMessageInfo
+{
+    OLX_VALUE_TYPE(NetworkMessageInfo)
+    double timestamp;
+    NetworkPlayer sender;
+    NetworkViewID viewID;
+};
+static_assert(sizeof(NetworkMessageInfo) == 24, "time stamp, sender and view");
+
+// What the peer networking lends a BitStream: each call writes the value or reads it back.
+class NetworkStreamPacker
+{
+public:
+    virtual bool IsReading() const = 0;
+    virtual void Serialize(bool& value) = 0;
+    virtual void Serialize(int32_t& value) = 0;
+    virtual void Serialize(float& value, float maxDelta) = 0;
+    virtual void Serialize(Vector3& value, float maxDelta) = 0;
+    virtual void Serialize(Quaternion& value, float maxDelta) = 0;
+    virtual void Serialize(NetworkViewID& value) = 0;
+
+protected:
+    ~NetworkStreamPacker() = default;
+};
+
+class BitStream : public rt::Object
+{
+    OLX_CLASS(BitStream, rt::Object)
+public:
+    bool get_isReading() const { return packer != nullptr && packer->IsReading(); }
+    bool get_isWriting() const { return packer != nullptr && !packer->IsReading(); }
+    void SerializeBool(bool& value);
+    void SerializeInt(int32_t& value);
+    void SerializeFloat(float& value, float maxDelta);
+    void SerializeVector3(Vector3& value, float maxDelta);
+    void SerializeQuaternion(Quaternion& value, float maxDelta);
+    void SerializeNetworkViewID(NetworkViewID& value);
+    void SerializeNetworkPlayer(NetworkPlayer& value) { SerializeInt(value.index); }
+
+    // Lent for one OnSerializeNetworkView call; native, never collected.
+    NetworkStreamPacker* packer;
+};
+
+} // namespace OlvexEngine
