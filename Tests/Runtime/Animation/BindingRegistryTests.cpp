@@ -7,22 +7,10 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 namespace
 {
-uint32_t Crc(const char* text)
-{
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(std::strlen(text))));
-}
-
-CurveBindingKey FloatKey(const char* path, int classID, const char* attribute)
-{
-    return CurveBindingKey{path[0] == '\0' ? 0u : Crc(path), Crc(attribute), 0, static_cast<uint16_t>(classID), 0, 0};
-}
-
 class BindingRegistry : public AnimationFixture
 {
 protected:
@@ -116,7 +104,7 @@ TEST_F(BindingRegistry, ANativeTableHoldsFloatAndFlagFieldsWithOffsetsSortedByHa
     ASSERT_EQ(table->count, 5);
     for (const Expected& e : expected)
     {
-        const FieldBindingTable::Entry* entry = table->Find(Crc(e.path));
+        const FieldBindingTable::Entry* entry = table->Find(ZlibCrc(e.path));
         ASSERT_NE(entry, nullptr) << e.path;
         EXPECT_EQ(entry->offset, e.offset) << e.path;
         EXPECT_EQ(entry->kind, e.kind) << e.path;
@@ -124,7 +112,7 @@ TEST_F(BindingRegistry, ANativeTableHoldsFloatAndFlagFieldsWithOffsetsSortedByHa
     }
     for (const char* absent : {"m_Raw", "m_Hidden", "m_Loose", "m_Count", "m_Offset", "m_Offset.z", "m_Managed",
                                "x", "m_Offset.w"})
-        EXPECT_EQ(table->Find(Crc(absent)), nullptr) << absent;
+        EXPECT_EQ(table->Find(ZlibCrc(absent)), nullptr) << absent;
     for (int i = 1; i < table->count; ++i)
         EXPECT_LT(table->entries[i - 1].hash, table->entries[i].hash);
     FreeFieldBindingTable(table);
@@ -139,8 +127,8 @@ TEST_F(BindingRegistry, AScriptTableHoldsOnlyScriptFieldsWithTheirOffsetsUnmarke
     ASSERT_NE(klass, nullptr);
     FieldBindingTable* table = BuildFieldBindingTable(tree, klass, kClassID_ScriptBehaviour);
     ASSERT_EQ(table->count, 2);
-    const FieldBindingTable::Entry* speed = table->Find(Crc("m_Managed"));
-    const FieldBindingTable::Entry* on = table->Find(Crc("m_ManagedOn"));
+    const FieldBindingTable::Entry* speed = table->Find(ZlibCrc("m_Managed"));
+    const FieldBindingTable::Entry* on = table->Find(ZlibCrc("m_ManagedOn"));
     ASSERT_NE(speed, nullptr);
     ASSERT_NE(on, nullptr);
     EXPECT_EQ(speed->offset, 4);
@@ -157,7 +145,7 @@ TEST_F(BindingRegistry, TheActiveFlagBindsBelowTheRootAndSwitchesAroundAThousand
     GameObject& root = Make("root");
     GameObject& arm = Make("arm", &root);
     BoundValueSlot slot;
-    EXPECT_EQ(registry->BindFloatKey(FloatKey("arm", kClassID_GameObject, "m_IsActive"), TransformOf(arm), slot),
+    EXPECT_EQ(registry->BindFloatKey(FloatCurveKey("arm", kClassID_GameObject, "m_IsActive"), TransformOf(arm), slot),
               kBoundValueBool);
     EXPECT_EQ(slot.kind, kBoundActiveFlag);
     EXPECT_EQ(slot.target, &arm);
@@ -176,11 +164,11 @@ TEST_F(BindingRegistry, TheActiveFlagBindsBelowTheRootAndSwitchesAroundAThousand
     // The Animator's own game object (path 0) is never bound, nor another attribute.
     BoundValueSlot own;
     own.kind = kBoundFloatField;
-    EXPECT_EQ(registry->BindFloatKey(FloatKey("", kClassID_GameObject, "m_IsActive"), TransformOf(root), own),
+    EXPECT_EQ(registry->BindFloatKey(FloatCurveKey("", kClassID_GameObject, "m_IsActive"), TransformOf(root), own),
               kBoundValueUnbound);
     EXPECT_EQ(own.kind, kBoundNone);
     EXPECT_EQ(own.target, nullptr);
-    EXPECT_EQ(registry->BindFloatKey(FloatKey("arm", kClassID_GameObject, "m_Layer"), TransformOf(arm), own),
+    EXPECT_EQ(registry->BindFloatKey(FloatCurveKey("arm", kClassID_GameObject, "m_Layer"), TransformOf(arm), own),
               kBoundValueUnbound);
     EXPECT_TRUE(root.IsActive());
 }
@@ -189,7 +177,7 @@ TEST_F(BindingRegistry, AnimatorParametersReportFloatAndStayUnbound)
 {
     GameObject& root = Make("root");
     BoundValueSlot slot;
-    EXPECT_EQ(registry->BindFloatKey(FloatKey("", kClassID_Animator, "Speed"), TransformOf(root), slot),
+    EXPECT_EQ(registry->BindFloatKey(FloatCurveKey("", kClassID_Animator, "Speed"), TransformOf(root), slot),
               kBoundValueFloat);
     EXPECT_EQ(slot.kind, kBoundNone);
     EXPECT_EQ(slot.target, nullptr);
@@ -216,14 +204,14 @@ TEST_F(BindingRegistry, ComponentFieldsBindThroughTheClassTable)
     for (const Case& c : cases)
     {
         BoundValueSlot slot;
-        EXPECT_EQ(registry->BindFloatKey(FloatKey("", c.classID, c.attribute), TransformOf(go), slot), c.type)
+        EXPECT_EQ(registry->BindFloatKey(FloatCurveKey("", c.classID, c.attribute), TransformOf(go), slot), c.type)
             << c.attribute;
         EXPECT_EQ(slot.target, c.type == kBoundValueUnbound ? nullptr : camera) << c.attribute;
     }
     ASSERT_NE(registry->classTables[kClassID_Camera], nullptr);
 
     BoundValueSlot depth;
-    ASSERT_EQ(registry->BindFloatKey(FloatKey("", kClassID_Camera, "m_Depth"), TransformOf(go), depth),
+    ASSERT_EQ(registry->BindFloatKey(FloatCurveKey("", kClassID_Camera, "m_Depth"), TransformOf(go), depth),
               kBoundValueFloat);
     EXPECT_EQ(depth.GetFloat(), 1.0f);
     EXPECT_FALSE(depth.SetFloat(1.0f)) << "the value it holds";
@@ -231,7 +219,7 @@ TEST_F(BindingRegistry, ComponentFieldsBindThroughTheClassTable)
     EXPECT_EQ(camera->GetDepth(), 2.5f);
 
     BoundValueSlot enabled;
-    ASSERT_EQ(registry->BindFloatKey(FloatKey("", kClassID_Camera, "m_Enabled"), TransformOf(go), enabled),
+    ASSERT_EQ(registry->BindFloatKey(FloatCurveKey("", kClassID_Camera, "m_Enabled"), TransformOf(go), enabled),
               kBoundValueBool);
     EXPECT_EQ(enabled.GetFloat(), 1.0f);
     EXPECT_FALSE(enabled.SetFloat(0.5f)) << "already on";
@@ -241,7 +229,7 @@ TEST_F(BindingRegistry, ComponentFieldsBindThroughTheClassTable)
     EXPECT_TRUE(camera->GetEnabled());
 
     // Object keys bind only through handlers and script fields.
-    CurveBindingKey reference = FloatKey("", kClassID_Camera, "m_TargetTexture");
+    CurveBindingKey reference = FloatCurveKey("", kClassID_Camera, "m_TargetTexture");
     reference.isObjectReference = 1;
     BoundValueSlot slot;
     EXPECT_EQ(registry->BindObjectKey(reference, TransformOf(go), slot), kBoundValueUnbound);
@@ -251,7 +239,7 @@ TEST_F(BindingRegistry, AScriptKeyWithoutItsScriptStaysUnbound)
 {
     GameObject& go = Make("scripted");
     Add(go, kClassID_Camera);
-    CurveBindingKey key = FloatKey("", kClassID_ScriptBehaviour, "m_Speed");
+    CurveBindingKey key = FloatCurveKey("", kClassID_ScriptBehaviour, "m_Speed");
     key.script = go.GetInstanceID(); // not a script asset
     BoundValueSlot slot;
     EXPECT_EQ(registry->BindFloatKey(key, TransformOf(go), slot), kBoundValueUnbound);
