@@ -8,7 +8,7 @@
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
 #include "Runtime/Animation/Movanto/KnownValues.h"
 #include "Runtime/Animation/Movanto/SkinningJob.h"
-#include "Runtime/Animation/Playable.h"
+#include "Runtime/Animation/Director.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Serialize/FieldRenames.h"
@@ -121,8 +121,8 @@ void InitializeAnimationClass()
         s_NetworkProvider = OLVEX_NEW(AnimationStateNetworkProvider, kMemAnimation)();
         SetAnimationStateNetworkInterface(s_NetworkProvider);
     }
-    // Playables take their ports from the pool from the first one on.
-    PlayableNodePool::Create();
+    // The director, with the node pool playables take their ports from, exists from the start.
+    DirectorManager::Create();
     // The generic binding names are hashed and sorted once, before any animator binds.
     movanto::GenericBindings();
     RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
@@ -154,7 +154,7 @@ void CleanupAnimationClass()
         s_NetworkProvider = nullptr;
     }
     ClearGeneratedTypeTreeCache();
-    PlayableNodePool::Destroy();
+    DirectorManager::Destroy();
 }
 } // namespace
 

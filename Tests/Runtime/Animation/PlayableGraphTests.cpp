@@ -67,6 +67,10 @@ TEST_F(PlayableGraph, AFreshPlayableHasOneFreeOutputAndNoInputs)
 TEST_F(PlayableGraph, AppendingInputsMovesToLargerNodesKeepingThePorts)
 {
     PlayableNodePool& pool = *PlayableNodePool::Instance();
+    // A recycled class-4 node keeps the arrays it grew to: hold them so the root gets a new one.
+    std::vector<PlayableNode*> heldLarge;
+    while (!pool.FreeListEmpty(4))
+        heldLarge.push_back(pool.Take(4));
     Playable root;
     std::vector<Playable*> peers;
     for (int i = 0; i < 70; ++i)
@@ -114,6 +118,8 @@ TEST_F(PlayableGraph, AppendingInputsMovesToLargerNodesKeepingThePorts)
     EXPECT_EQ(root.GetInputWeight(63), 1.0f);
     for (Playable* peer : peers)
         delete peer;
+    for (PlayableNode* node : heldLarge)
+        pool.Return(node);
 }
 
 TEST_F(PlayableGraph, ARefillRestocksOnlyTheClassesThatRanDry)
