@@ -15,8 +15,6 @@
 namespace
 {
 constexpr float kTrimTolerance = 0.00001f;
-// Squared distance below which a rect transform keeps its stored value.
-constexpr float kRectEpsilonSquared = 1e-10f;
 
 Transform* FindByPath(const dynamic_array<TransformPath>& walked, uint32_t path)
 {
