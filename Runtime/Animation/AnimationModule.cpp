@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
 #include "Runtime/Animation/Movanto/KnownValues.h"
 #include "Runtime/Animation/Movanto/SkinningJob.h"
+#include "Runtime/Animation/Director.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Serialize/FieldRenames.h"
@@ -120,6 +121,8 @@ void InitializeAnimationClass()
         s_NetworkProvider = OLVEX_NEW(AnimationStateNetworkProvider, kMemAnimation)();
         SetAnimationStateNetworkInterface(s_NetworkProvider);
     }
+    // The director, with the node pool playables take their ports from, exists from the start.
+    DirectorManager::Create();
     // The generic binding names are hashed and sorted once, before any animator binds.
     movanto::GenericBindings();
     RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
@@ -151,6 +154,7 @@ void CleanupAnimationClass()
         s_NetworkProvider = nullptr;
     }
     ClearGeneratedTypeTreeCache();
+    DirectorManager::Destroy();
 }
 } // namespace
 

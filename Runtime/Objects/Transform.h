@@ -171,9 +171,11 @@ public:
         TransferObjectPointer(transfer, m_Father, "m_Father", 0x10001);
     }
 
+    // Marks a change stored directly into the pose fields; the next flush announces it.
+    void AddPendingChanges(uint8_t bits) { m_PendingChanges |= bits; }
+
 protected:
     friend void MergeTransformInto(Transform* source, Transform* target, bool copyLocalPose);
-    void AddPendingChanges(uint8_t bits) { m_PendingChanges |= bits; }
 
     Vector3f m_LocalPosition;
     bool m_SendTransformChangedMessage;

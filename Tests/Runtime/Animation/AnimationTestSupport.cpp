@@ -6,6 +6,10 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 
+#include <zlib.h>
+
+#include <cstring>
+
 namespace
 {
 const bool s_Published = (PublishRenderingClasses(), PublishAnimationClasses(), true);
@@ -26,4 +30,9 @@ void EnsureAnimationEngine()
     InitializeGameManagerClassIDs();
     EntryLog quiet; // the engine image has only the classes this program links
     InstallScriptingManager({"OlvexEngine.dll", "Assembly - Game.dll"});
+}
+
+uint32_t ZlibCrc(const char* text)
+{
+    return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(std::strlen(text))));
 }

@@ -4,6 +4,7 @@
 // objects, clips and components and destroys them afterwards.
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderingClasses.h"
@@ -20,6 +21,15 @@
 // program adds are published before that, from a static initializer (AnimationTestSupport.cpp).
 // The first fixture then registers the natives and installs the scripting manager.
 void EnsureAnimationEngine();
+
+// zlib's crc32 of the text: the outside reference of binding ids and path hashes.
+uint32_t ZlibCrc(const char* text);
+
+// A float key of the animation data: path ("" for the root) and attribute by their CRC-32.
+inline CurveBindingKey FloatCurveKey(const char* path, int classID, const char* attribute)
+{
+    return CurveBindingKey{path[0] == '\0' ? 0u : ZlibCrc(path), ZlibCrc(attribute), 0, static_cast<uint16_t>(classID), 0, 0};
+}
 
 // A two-key curve, straight between the keys.
 inline Vector3Curve Line3(float t0, Vector3f a, float t1, Vector3f b)

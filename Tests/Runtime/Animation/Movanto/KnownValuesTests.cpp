@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Movanto/KnownValues.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <thread>
 
 using namespace movanto;
-
-namespace
-{
-uint32_t ZlibCrc(const char* text)
-{
-    return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(std::strlen(text))));
-}
-} // namespace
 
 TEST(KnownValues, IdsAreTheCrcOfTheNames)
 {

@@ -1,0 +1,199 @@
+#pragma once
+// Playables: nodes of time-driven trees. Each node keeps its input ports (weight and the playable
+// feeding it) and output ports (the playable or director player consuming it) in a pooled node;
+// connections, weights, time and play state are set here, and the traversal the director's
+// passes run walks a tree by weight and play state while it hashes the tree's topology.
+//
+// Owns: the process's node pool (`PlayableNodePool`); every playable owns its node.
+// Threads: connections, weights, time and play state change on the main thread. The pool may be
+// used from any thread (lock-free free lists, atomic counts); its refill runs on the main thread
+// at frame start. A traversal touches only the tree it is given.
+// Failures: connecting to a port that does not exist or is taken, and disconnecting an input that
+// does not exist, report an error and leave the ports as they were (connect answers false).
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Threads/JobLockFree.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace rt
+{
+class Object;
+}
+class DirectorPlayer;
+class Playable;
+
+// An output port holding this value is bound to a director player, not to a playable; an input
+// port holding it is never overwritten.
+inline Playable* PlayableDirectorMarker()
+{
+    return reinterpret_cast<Playable*>(static_cast<uintptr_t>(2));
+}
+
+inline bool IsRealPlayable(const Playable* playable)
+{
+    return playable != nullptr && playable != PlayableDirectorMarker();
+}
+
+// A null peer is a free port.
+struct PlayablePort
+{
+    float weight;
+    Playable* peer;
+};
+static_assert(sizeof(PlayablePort) == 16 && offsetof(PlayablePort, peer) == 8);
+
+// The ports of one playable. A node of size class c is made with room for 4 << c inputs and as
+// many outputs.
+struct PlayableNode : LockFreeNode
+{
+    static constexpr int kSizeClassCount = 5;
+    static constexpr int CapacityOf(int sizeClass) { return 4 << sizeClass; }
+
+    dynamic_array<PlayablePort> inputs{kMemDirector};
+    dynamic_array<PlayablePort> outputs{kMemDirector};
+    int32_t sizeClass = 0;
+};
+
+// One per process. Nodes are taken from per-class free lists and, when a list ran dry, allocated
+// and counted so that the next frame-start refill restocks that class in bulk.
+class PlayableNodePool
+{
+public:
+    static PlayableNodePool* Instance();
+    static void Create();
+    static void Destroy();
+
+    // A node of the class with its input and output counts reset to 0.
+    PlayableNode* Take(int sizeClass);
+    void Return(PlayableNode* node);
+    // For each class that ran dry since the last refill, allocates as many nodes again as it has
+    // allocated in all (times the growth factor) onto its free list; then clears the grew flag.
+    void Refill();
+
+    int32_t AllocatedCount(int sizeClass) const { return m_Allocated[sizeClass].load(std::memory_order_relaxed); }
+    int32_t InUseCount(int sizeClass) const { return m_InUse[sizeClass].load(std::memory_order_relaxed); }
+    bool Grew() const { return m_Grew.load(std::memory_order_relaxed) != 0; }
+    bool FreeListEmpty(int sizeClass) const { return m_Free[sizeClass]->IsEmpty(); }
+
+private:
+    PlayableNodePool();
+    ~PlayableNodePool();
+    PlayableNode* Allocate(int sizeClass);
+
+    float m_GrowthFactor = 1.0f;
+    std::atomic<int32_t> m_Grew{0};
+    std::atomic<int32_t> m_Allocated[PlayableNode::kSizeClassCount] = {};
+    std::atomic<int32_t> m_InUse[PlayableNode::kSizeClassCount] = {};
+    LockFreeStack* m_Free[PlayableNode::kSizeClassCount] = {};
+};
+
+// What the director hands every prepare and process call of one graph.
+struct PlayableFrameData
+{
+    enum Flags : uint32_t
+    {
+        kTopologyChanged = 1u << 0,
+    };
+
+    int32_t frameID = 0;
+    double time = 0.0;
+    double previousTime = 0.0;
+    float timeScale = 1.0f;
+    // Every node of the bound tree can be prepared on a job worker.
+    bool threadSafe = true;
+    uint32_t flags = 0;
+    // Kept alive by the graph's handle on it.
+    rt::Object* userData = nullptr;
+};
+
+// The base of every playable kind. A native playable is made and destroyed by its owner.
+class Playable
+{
+public:
+    Playable();
+    Playable(const Playable&) = delete;
+    Playable& operator=(const Playable&) = delete;
+    // Gives the node back to the pool.
+    virtual ~Playable();
+
+    // True exactly when no script methods are attached.
+    virtual bool CanPrepareOnWorker() const;
+    virtual void PrepareFrame(const PlayableFrameData& frame);
+    // Pushed down to every input in port order.
+    virtual void SetTime(double time);
+    virtual double GetTime() const;
+    // Stored, then pushed down to every input in port order.
+    virtual void SetPlayState(int32_t state);
+    virtual int32_t GetPlayState() const;
+    // Forwards both words to every input; no kind gives them a meaning of its own.
+    virtual void BroadcastToInputs(uintptr_t first, uintptr_t second);
+    virtual void ProcessFrame(int32_t outputIndex, const PlayableFrameData& frame, DirectorPlayer* player);
+    virtual void ReleaseManagedHandle();
+    // Index -1 appends an input of weight 1; an existing index takes the peer and keeps its weight,
+    // unless the port is bound to a director player; any other index is refused silently.
+    virtual bool SetInputConnection(Playable* peer, int32_t index);
+    // Index -1 means port 0. A free port, or one bound to a director player, takes the peer.
+    virtual bool SetOutputConnection(Playable* peer, int32_t index);
+
+    // Destination input first, then source output; an input already set is not undone when the
+    // output side refuses. The destination may be null or the director marker (output side only).
+    static bool Connect(Playable* source, Playable* destination, int32_t sourceOutputIndex,
+                        int32_t destinationInputIndex);
+    // Clears the input's peer (its weight stays) and the peer's output port that points back here;
+    // nothing on a null playable.
+    static void DisconnectInput(Playable* playable, int32_t index);
+    // Ignored for a negative weight or an index outside the inputs.
+    void SetInputWeight(int32_t index, float weight);
+    // -1 for an index outside the inputs.
+    float GetInputWeight(int32_t index) const;
+
+    int32_t InputCount() const { return static_cast<int32_t>(m_Node->inputs.size()); }
+    int32_t OutputCount() const { return static_cast<int32_t>(m_Node->outputs.size()); }
+    // Null outside the ports.
+    Playable* GetInput(int32_t index) const;
+    Playable* GetOutput(int32_t index) const;
+    const PlayableNode& Node() const { return *m_Node; }
+
+protected:
+    // -1: no script methods; 0: not resolved yet; from 1: the class's record in the director's
+    // table of playable script methods.
+    int16_t ScriptMethodIndex() const { return m_ScriptMethodIndex; }
+
+private:
+    void GrowNode();
+    void DisconnectOwnInput(int32_t index);
+
+    rt::Object* m_ScriptObject = nullptr;
+    PlayableNode* m_Node = nullptr;
+    int32_t m_PlayState = 1;
+    int16_t m_ScriptMethodIndex = -1;
+    ScriptObjectHandle m_ScriptHandle = 0;
+};
+
+// The walk of the director's passes. The callback runs for every node reached with a weight above
+// 0; inputs are followed by weight, and with `followPlaying` also when the input is playing.
+struct PlayableTraversal
+{
+    typedef void (*Callback)(const PlayableFrameData& frame, Playable& playable, Playable* parent, uintptr_t first,
+                             uintptr_t second, uintptr_t third);
+
+    Callback callback = nullptr;
+    bool followPlaying = true;
+    // Results: whether every node visited can be prepared on a worker, and the topology hash.
+    bool allThreadSafe = true;
+    uint64_t topologyHash = 0;
+
+    void Visit(const PlayableFrameData& frame, Playable* root, uintptr_t first = 0, uintptr_t second = 0,
+               uintptr_t third = 0);
+
+private:
+    void VisitNode(const PlayableFrameData& frame, Playable* playable, Playable* parent, uintptr_t first,
+                   uintptr_t second, uintptr_t third, float weight);
+};
+
+// What one input port adds to the topology hash (XOR-ed in): the peer's address times a fixed odd
+// constant, rotated left by the port number + 1; 0 for a free port.
+uint64_t PlayablePortHash(const Playable* peer, int32_t portIndex);

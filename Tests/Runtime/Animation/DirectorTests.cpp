@@ -1,0 +1,253 @@
+// The director: playing binds a tree to a new graph, time advances by mode, released graphs are
+// freed at the next phase run, prepare passes notice topology changes, and batch callbacks get
+// every binding of their phase in one call.
+
+#include "Runtime/Animation/Director.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+std::vector<size_t>& BatchCalls()
+{
+    static std::vector<size_t> calls;
+    return calls;
+}
+
+void CountBatch(dynamic_array<DirectorBinding>& bindings)
+{
+    BatchCalls().push_back(bindings.size());
+}
+
+class TestPlayer : public DirectorPlayer
+{
+public:
+    TestPlayer(int label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+    int32_t GetTimeUpdateMode() const override { return timeMode; }
+    void OnGraphTopologyChanged(PlayableFrameData& frame, Playable* root, int32_t outputIndex) override
+    {
+        ++topologyChanges;
+        changedRoot = root;
+    }
+    void RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks) override
+    {
+        DirectorPlayer::RegisterPhaseCallbacks(callbacks);
+        if (batchAtPostAnimation)
+            callbacks.push_back(DirectorPhaseCallback{&CountBatch, kDirectorPostAnimation});
+    }
+    int32_t timeMode = kDirectorScaledTime;
+    bool batchAtPostAnimation = false;
+    std::atomic<int> topologyChanges{0};
+    Playable* changedRoot = nullptr;
+};
+
+// Records the frame ids it is prepared and processed with.
+class Recorder : public Playable
+{
+public:
+    void PrepareFrame(const PlayableFrameData& frame) override { prepared.push_back(frame.frameID); }
+    void ProcessFrame(int32_t outputIndex, const PlayableFrameData& frame, DirectorPlayer* player) override
+    {
+        processed.push_back(frame.frameID);
+        processOutput = outputIndex;
+        processPlayer = player;
+    }
+    std::vector<int32_t> prepared, processed;
+    int32_t processOutput = -5;
+    DirectorPlayer* processPlayer = nullptr;
+};
+
+class Director : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimationEngine();
+        manager = DirectorManager::Instance();
+        ASSERT_NE(manager, nullptr);
+        BatchCalls().clear();
+    }
+    void TearDown() override
+    {
+        for (TestPlayer* player : players)
+            player->ReleaseOnMainThread();
+        manager->RunPhase(kDirectorUpdate); // frees the released graphs
+        for (TestPlayer* player : players)
+            DeleteObjectMemory(player);
+        EXPECT_TRUE(manager->FrameGraphs().empty());
+    }
+    TestPlayer* NewPlayer()
+    {
+        auto* player = static_cast<TestPlayer*>(ProduceObject<TestPlayer>(kMemBaseObject, kCreateObjectDefault));
+        players.push_back(player);
+        return player;
+    }
+    void NextFrame(float delta, float unscaled = 0.0f, float timeScale = 1.0f)
+    {
+        manager->AdvanceFrameGraphsBy(delta, unscaled, timeScale);
+    }
+
+    DirectorManager* manager = nullptr;
+    std::vector<TestPlayer*> players;
+};
+
+TEST_F(Director, TheDirectorFillsItsNinePlayerLoopSlots)
+{
+    const PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
+    EXPECT_NE(hooks.hooks[kDirectorFrameStartHookSlot], nullptr);
+    EXPECT_NE(hooks.hooks[kDirectorFixedStepHookSlot], nullptr);
+    for (int slot : kDirectorPhaseHookSlots)
+        EXPECT_NE(hooks.hooks[slot], nullptr) << slot;
+}
+
+TEST_F(Director, TimeSetBeforeAFrameIsReadBackAndTheFrameAddsItsDelta)
+{
+    Recorder root;
+    TestPlayer* player = NewPlayer();
+    EXPECT_EQ(player->GetTime(), 0.0);
+    player->Play(&root, nullptr);
+    EXPECT_EQ(root.GetOutput(0), PlayableDirectorMarker());
+    EXPECT_EQ(root.prepared, std::vector<int32_t>{0}) << "prepared once at bind time";
+    player->SetTime(5.0);
+    EXPECT_EQ(player->GetTime(), 5.0);
+    NextFrame(0.25f);
+    EXPECT_EQ(player->GetTime(), 5.25);
+    EXPECT_EQ(player->Graph()->frameData.previousTime, 5.0);
+    EXPECT_EQ(player->Graph()->frameData.frameID, 1);
+    player->Stop();
+    EXPECT_EQ(player->GetTime(), 0.0);
+    EXPECT_EQ(player->Graph(), nullptr);
+}
+
+TEST_F(Director, TimeAdvancesByTheGraphsMode)
+{
+    Recorder a, b, c;
+    TestPlayer* scaled = NewPlayer();
+    TestPlayer* unscaled = NewPlayer();
+    TestPlayer* manual = NewPlayer();
+    unscaled->timeMode = kDirectorUnscaledTime;
+    manual->timeMode = kDirectorManualTime;
+    scaled->Play(&a, nullptr);
+    unscaled->Play(&b, nullptr);
+    manual->Play(&c, nullptr);
+    EXPECT_EQ(manager->FrameGraphs().size(), 2u) << "a manual graph is never scheduled";
+    // Time scale 0: the scaled delta is 0, the real one is not.
+    NextFrame(0.0f, 0.5f, 0.0f);
+    EXPECT_EQ(scaled->GetTime(), 0.0);
+    EXPECT_EQ(unscaled->GetTime(), 0.5);
+    EXPECT_EQ(manual->GetTime(), 0.0);
+    EXPECT_EQ(unscaled->Graph()->frameData.timeScale, 0.0f);
+    manual->Stop();
+    manager->RunPhase(kDirectorUpdate); // the manual graph is freed the same way
+}
+
+TEST_F(Director, APlayedAgainGraphStaysRegisteredUntilTheNextPhaseRun)
+{
+    Recorder root;
+    TestPlayer* player = NewPlayer();
+    player->Play(&root, nullptr);
+    DirectorGraph* first = player->Graph();
+    player->Play(&root, nullptr);
+    DirectorGraph* second = player->Graph();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(manager->FrameGraphs().size(), 2u);
+    manager->RunPhase(kDirectorLateUpdate);
+    ASSERT_EQ(manager->FrameGraphs().size(), 1u);
+    EXPECT_EQ(manager->FrameGraphs()[0], second);
+    EXPECT_EQ(manager->PrepareList(kDirectorUpdate, true).size(), 1u);
+}
+
+TEST_F(Director, ATopologyChangeFlagsTheFrameAndCallsThePlayerOnce)
+{
+    Recorder root, a, b;
+    ASSERT_TRUE(Playable::Connect(&a, &root, -1, -1));
+    TestPlayer* player = NewPlayer();
+    player->Play(&root, nullptr);
+    ASSERT_EQ(manager->PrepareList(kDirectorUpdate, true).size(), 1u) << "every node can be prepared on a worker";
+    NextFrame(0.1f);
+    manager->RunPhase(kDirectorUpdate);
+    EXPECT_EQ(player->topologyChanges.load(), 0);
+    EXPECT_EQ(player->Graph()->frameData.flags, 0u);
+
+    NextFrame(0.1f);
+    Playable::DisconnectInput(&root, 0);
+    ASSERT_TRUE(Playable::Connect(&b, &root, -1, 0));
+    root.SetInputWeight(0, 0.5f); // weights do not count
+    manager->RunPhase(kDirectorUpdate);
+    EXPECT_EQ(player->topologyChanges.load(), 1);
+    EXPECT_EQ(player->changedRoot, &root);
+    EXPECT_EQ(player->Graph()->frameData.flags & PlayableFrameData::kTopologyChanged, PlayableFrameData::kTopologyChanged);
+    EXPECT_EQ(b.prepared, std::vector<int32_t>{2});
+
+    NextFrame(0.1f);
+    EXPECT_EQ(player->Graph()->frameData.flags, 0u);
+    manager->RunPhase(kDirectorUpdate);
+    EXPECT_EQ(player->topologyChanges.load(), 1);
+}
+
+TEST_F(Director, ThePhaseRunPreparesThenProcessesWithTheOutputIndexAndPlayer)
+{
+    Recorder root;
+    TestPlayer* player = NewPlayer();
+    player->Play(&root, nullptr);
+    NextFrame(0.1f);
+    manager->RunPhase(kDirectorPreAnimation);
+    EXPECT_EQ(root.prepared, std::vector<int32_t>{0}) << "another phase's graphs are left alone";
+    manager->RunPhase(kDirectorUpdate);
+    EXPECT_EQ(root.prepared, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(root.processed, std::vector<int32_t>{1});
+    EXPECT_EQ(root.processOutput, 0);
+    EXPECT_EQ(root.processPlayer, player);
+}
+
+TEST_F(Director, ABatchCallbackGetsEveryBindingOfItsPhaseInOneCall)
+{
+    Recorder first, second;
+    TestPlayer* a = NewPlayer();
+    TestPlayer* b = NewPlayer();
+    a->batchAtPostAnimation = b->batchAtPostAnimation = true;
+    a->Play(&first, nullptr);
+    b->Play(&second, nullptr);
+    manager->RunPhase(kDirectorPostAnimation);
+    EXPECT_EQ(BatchCalls(), std::vector<size_t>{2});
+    // A released player leaves the lists at once.
+    a->ReleaseOnMainThread();
+    manager->RunPhase(kDirectorPostAnimation);
+    EXPECT_EQ(BatchCalls(), (std::vector<size_t>{2, 1}));
+}
+
+TEST_F(Director, BindingFailuresAreReportedAndTheGraphStillRuns)
+{
+    TestPlayer* player = NewPlayer();
+    {
+        EntryLog log;
+        player->Play(nullptr, nullptr);
+        EXPECT_EQ(log.Count("The playable you are trying to bind is null."), 1);
+    }
+    ASSERT_NE(player->Graph(), nullptr);
+    EXPECT_EQ(manager->FrameGraphs().size(), 1u);
+    EXPECT_TRUE(player->Graph()->players.empty());
+    NextFrame(0.5f);
+    EXPECT_EQ(player->GetTime(), 0.5);
+    {
+        EntryLog log;
+        DirectorGraph graph;
+        Recorder root;
+        graph.Bind(&root, nullptr, -1, nullptr);
+        EXPECT_EQ(log.Count("The player you are trying to bind is null."), 1);
+    }
+
+    // A root that already feeds a playable is bound all the same.
+    Recorder root, consumer;
+    ASSERT_TRUE(Playable::Connect(&root, &consumer, -1, -1));
+    EntryLog log;
+    player->Play(&root, nullptr);
+    EXPECT_EQ(log.Count("Cannot connect output 0, it is already connected"), 1);
+    ASSERT_EQ(player->Graph()->roots.size(), 1u);
+    EXPECT_EQ(player->Graph()->roots[0], &root);
+    EXPECT_EQ(root.GetOutput(0), &consumer);
+}
+} // namespace
