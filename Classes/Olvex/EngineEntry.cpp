@@ -123,7 +123,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
 
     if (FileSystemRegistryExists())
     {
-        s_AssetCatalog = new AssetCatalogFileSystemHandler("res:", JoinPath(dataFolder, "AssetCatalog"));
+        s_AssetCatalog = new AssetCatalogFileSystemHandler("res:", JoinPath(dataFolder, kAssetCatalogFolderName));
         FileSystemRegistryInstance().Mount(s_AssetCatalog);
     }
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
