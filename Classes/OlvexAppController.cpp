@@ -11,6 +11,7 @@
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/EngineView.h"
+#include "Classes/Screen/SplashDrawing.h"
 #include "Classes/Screen/SplashScreen.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -142,6 +143,9 @@ void OlvexAppController::StartOlvex()
     if (m_EngineStarted)
         return;
     m_Engine.InitGraphics();
+    // The launch image stays on the display while the first scene loads.
+    if (m_RenderingInitialized && !m_WillResignActive && DrawSplashOnMainDisplay(0.0f) && m_SplashPresentedHook)
+        m_SplashPresentedHook();
     m_Engine.StartPlayer();
     ShowGameUI();
     CreateDisplayLink();

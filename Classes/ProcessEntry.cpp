@@ -210,6 +210,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     std::signal(SIGPIPE, SIG_IGN);
 
     OlvexAppController controller(engine);
+    if (options.splashHook)
+        controller.SetSplashPresentedHook(options.splashHook);
     Application application(controller);
     ApplicationDriver driver(application);
     RunLoop loop(options.clock);
@@ -260,7 +262,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         });
         peer->AddToRunLoop(loop);
     }
-    ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook);
+    ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook || options.splashHook);
     // A game that quits itself exits from inside the loop; the run's end is reported there too.
     s_RunEnd = RunEnd{&controller, &options.capturePath};
     AppShellSetQuitHook([] {

@@ -1,5 +1,6 @@
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/Screen/SplashDrawing.h"
 #include "Classes/Screen/SplashScreen.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
@@ -55,10 +56,20 @@ protected:
     void WriteImage(const std::string& relativePath, uint8_t red)
     {
         const uint8_t pixels[16] = {red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255};
+        WritePixels(relativePath, pixels, 2, 2);
+    }
+    // RGBA rows, top row first.
+    void WritePixels(const std::string& relativePath, const uint8_t* pixels, int width, int height)
+    {
+        // The encoder writes the last row in memory first.
+        std::vector<uint8_t> bottomFirst(pixels, pixels + width * height * 4);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(pixels + (height - 1 - y) * width * 4, width * 4, bottomFirst.data() + y * width * 4);
         std::string bytes;
-        ASSERT_TRUE(EncodePNG(pixels, 2, 2, 8, kTexFormatRGBA32, &bytes, [](void* out, const void* data, size_t n) {
-            static_cast<std::string*>(out)->append(static_cast<const char*>(data), n);
-        }));
+        ASSERT_TRUE(EncodePNG(bottomFirst.data(), width, height, width * 4, kTexFormatRGBA32, &bytes,
+                              [](void* out, const void* data, size_t n) {
+                                  static_cast<std::string*>(out)->append(static_cast<const char*>(data), n);
+                              }));
         bundle.Write("Data/" + relativePath + ".png", bytes);
     }
 
@@ -292,4 +303,54 @@ TEST_F(SplashScreenTest, IndicatorFollowsTheStyleKeyAndHidingTwiceDoesNothing)
     HideActivityIndicator();
     EXPECT_EQ(nullptr, SplashScreen::Instance());
     EXPECT_TRUE(window.Subviews().empty());
+}
+
+// The window's pixels of the splash: the portrait launch image turned with the splash view into
+// the landscape window (its top at the window's left), the gray arc over its centre turning with
+// the indicator's angle.
+TEST_F(SplashScreenTest, TheWindowShowsTheImageTurnedWithTheSplashAndTheArcOverIt)
+{
+    WriteInfo(Orientations({"UIInterfaceOrientationLandscapeRight", "UIInterfaceOrientationLandscapeLeft"}) +
+              "<key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer>");
+    // 2 x 4, top half red (left) and green (right), bottom half blue (left) and white (right).
+    std::vector<uint8_t> image;
+    const uint8_t red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, blue[4] = {0, 0, 255, 255},
+                  white[4] = {255, 255, 255, 255};
+    for (int y = 0; y < 4; ++y)
+        for (const uint8_t* c : {y < 2 ? red : blue, y < 2 ? green : white})
+            image.insert(image.end(), c, c + 4);
+    WritePixels("LaunchImage-700-568h@2x", image.data(), 2, 4);
+    EXPECT_TRUE(ComposeSplashPixels(568, 320, 0.0f).empty()) << "no splash, nothing to draw";
+
+    ShowSplashScreen(window);
+    ShowActivityIndicator(SplashScreen::Instance(), LoadingIndicatorStyle());
+    ASSERT_NE(nullptr, ActivityIndicator::Instance());
+    // One pixel a point: the window is 568 x 320 points.
+    const std::vector<uint8_t> shown = ComposeSplashPixels(568, 320, 0.0f);
+    ASSERT_EQ(568u * 320u * 4u, shown.size());
+    auto at = [](const std::vector<uint8_t>& pixels, int x, int y) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * 568 + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    struct Corner
+    {
+        int x, y;
+        const uint8_t* colour;
+    };
+    for (const Corner& c : {Corner{2, 317, red}, Corner{2, 2, green}, Corner{565, 317, blue}, Corner{565, 2, white}})
+    {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ((std::vector<int>{c.colour[0], c.colour[1], c.colour[2], 255}), at(shown, c.x, c.y));
+    }
+    // On the ring to the splash's right (the window's top of centre): gray. In the arc's gap (the
+    // splash's upper left, the window's lower left of centre): the image, until the arc turns on.
+    EXPECT_EQ((std::vector<int>{128, 128, 128, 255}), at(shown, 283, 151));
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), at(shown, 278, 165));
+    EXPECT_EQ((std::vector<int>{128, 128, 128, 255}), at(ComposeSplashPixels(568, 320, 0.5f), 278, 165));
+    // Away from the ring the image shows through.
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), at(shown, 280, 162));
+
+    HideActivityIndicator();
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), at(ComposeSplashPixels(568, 320, 0.0f), 278, 165));
+    EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), at(ComposeSplashPixels(568, 320, 0.0f), 283, 151));
 }

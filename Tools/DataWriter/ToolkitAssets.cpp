@@ -367,6 +367,30 @@ private:
     FT_Face m_Face = nullptr;
 };
 
+} // namespace
+
+std::vector<uint8_t> DrawTextPicture(int32_t width, int32_t height, const uint8_t background[4],
+                                     const std::vector<std::string>& lines, int32_t pixels, const int32_t box[4],
+                                     const uint8_t colour[4])
+{
+    GlyphPainter words(kWordFontFile);
+    if (!words.Ready() || width <= 0 || height <= 0)
+        return {};
+    // The painter draws on a square canvas; the picture is its top left.
+    Canvas canvas{std::max(width, height), {}};
+    canvas.rgba.resize(static_cast<size_t>(canvas.size) * canvas.size * 4);
+    for (size_t i = 0; i < canvas.rgba.size(); i += 4)
+        std::copy(background, background + 4, canvas.rgba.begin() + i);
+    words.Paint(canvas, PackedSprite{}, lines, pixels, Box{box[0], box[1], box[2], box[3]}, colour);
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(canvas.rgba.begin() + static_cast<size_t>(y) * canvas.size * 4, width * 4,
+                    picture.begin() + static_cast<size_t>(y) * width * 4);
+    return picture;
+}
+
+namespace
+{
 // What the action sprites say: the offer an option takes, or what a seat just did.
 const char* ActionWord(int32_t kind)
 {

@@ -38,6 +38,13 @@ struct PackedSprite
     int32_t y = 0;
 };
 
+// A picture drawn by code: width x height RGBA pixels (top row first) of the background colour
+// with the lines of text centred in the box (x, y, width, height; y downward) in DejaVu Sans Bold,
+// at the largest size up to `pixels` at which every line fits. Empty when the font cannot be read.
+std::vector<uint8_t> DrawTextPicture(int32_t width, int32_t height, const uint8_t background[4],
+                                     const std::vector<std::string>& lines, int32_t pixels, const int32_t box[4],
+                                     const uint8_t colour[4]);
+
 // Shelf packing with `gap` pixels between sprites and around the edge, into the smallest square
 // power-of-two sheet (up to 4096) that holds them all. False when they do not fit.
 bool PackToolkitSprites(const std::vector<ToolkitSpriteDrawing>& sprites, int32_t gap, std::vector<PackedSprite>* places,

@@ -12,5 +12,8 @@ struct GameOrientations
 };
 inline constexpr GameOrientations kGameOrientations{false, false, true, true};
 
+// The title the launch images show.
+inline constexpr const char* kGameTitle = "Olvex Cards";
+
 // The loading indicator's style the splash shows: 2, the gray one.
 inline constexpr int kLoadingIndicatorStyle = 2;
