@@ -84,17 +84,22 @@ void CreateScreenManager()
 {
     if (ScreenManagerInstanceOrNull() != nullptr)
         return;
-    ScreenManagerIPhone* manager = new ScreenManagerIPhone();
+    PublishScreenManager(new ScreenManagerIPhone());
+    ApplyPlayerSettingsToScreenManager();
+}
+
+void ApplyPlayerSettingsToScreenManager()
+{
+    ScreenManager* manager = ScreenManagerInstanceOrNull();
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    if (manager == nullptr || settings == nullptr)
+        return;
     manager->InitAllowedOrientations();
     // The first orientation comes from the settings; their value 4 starts with auto-rotation.
-    if (const PlayerSettings* settings = PlayerSettingsInstance())
-    {
-        if (settings->defaultScreenOrientation == 4)
-            manager->RequestOrientation(kOrientationAutoRotation);
-        else
-            manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
-    }
-    PublishScreenManager(manager);
+    if (settings->defaultScreenOrientation == 4)
+        manager->RequestOrientation(kOrientationAutoRotation);
+    else
+        manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
 }
 
 // ================================================================ entry points
