@@ -234,6 +234,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);
+        AttachDesktopKeyboard(true);
         s_FailureWindow = &window;
         AppShellSetStartupFailureHook(&ShowStartupFailure);
     }
@@ -272,6 +273,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     int code = driver.RunHeadless(loop, options.seconds);
     AppShellSetQuitHook(nullptr);
     AppShellSetStartupFailureHook(nullptr);
+    if (options.window)
+        AttachDesktopKeyboard(false);
     s_FailureWindow = nullptr;
     if (pump)
         pump->Invalidate();
