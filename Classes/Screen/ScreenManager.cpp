@@ -84,22 +84,23 @@ void CreateScreenManager()
 {
     if (ScreenManagerInstanceOrNull() != nullptr)
         return;
-    PublishScreenManager(new ScreenManagerIPhone());
-    ApplyPlayerSettingsToScreenManager();
+    ScreenManagerIPhone* manager = new ScreenManagerIPhone();
+    manager->InitAllowedOrientations();
+    // The first orientation comes from the settings; their value 4 starts with auto-rotation.
+    if (const PlayerSettings* settings = PlayerSettingsInstance())
+    {
+        if (settings->defaultScreenOrientation == 4)
+            manager->RequestOrientation(kOrientationAutoRotation);
+        else
+            manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
+    }
+    PublishScreenManager(manager);
 }
 
 void ApplyPlayerSettingsToScreenManager()
 {
-    ScreenManager* manager = ScreenManagerInstanceOrNull();
-    const PlayerSettings* settings = PlayerSettingsInstance();
-    if (manager == nullptr || settings == nullptr)
-        return;
-    manager->InitAllowedOrientations();
-    // The first orientation comes from the settings; their value 4 starts with auto-rotation.
-    if (settings->defaultScreenOrientation == 4)
-        manager->RequestOrientation(kOrientationAutoRotation);
-    else
-        manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
+    if (ScreenManager* manager = ScreenManagerInstanceOrNull())
+        manager->InitAllowedOrientations();
 }
 
 // ================================================================ entry points
