@@ -29,6 +29,8 @@ protected:
         m_Version7 = OSVersionAtLeast7_0;
         m_Version8 = OSVersionAtLeast8_0;
         SetSystemVersionFlags("9.1");
+        // The landscape phone screen unless a case sets another (earlier tests may leave theirs).
+        Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
     }
     void TearDown() override
     {

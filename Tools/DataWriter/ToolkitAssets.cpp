@@ -159,13 +159,25 @@ int32_t NumberAfter(const std::string& name, const char* prefix)
     return number;
 }
 
+} // namespace
+
+void ToolkitSpriteFill(const std::string& name, uint8_t out[4])
+{
+    const uint32_t hash = NameHash(name);
+    out[0] = uint8_t(96 + (hash & 0x7f));
+    out[1] = uint8_t(96 + ((hash >> 8) & 0x7f));
+    out[2] = uint8_t(96 + ((hash >> 16) & 0x7f));
+    out[3] = 255;
+}
+
+namespace
+{
 // A rounded box filled with a colour of the name, outlined darker, so every sprite differs from
 // its neighbours.
 void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at)
 {
-    const uint32_t hash = NameHash(sprite.name);
-    const uint8_t fill[4] = {uint8_t(96 + (hash & 0x7f)), uint8_t(96 + ((hash >> 8) & 0x7f)),
-                             uint8_t(96 + ((hash >> 16) & 0x7f)), 255};
+    uint8_t fill[4];
+    ToolkitSpriteFill(sprite.name, fill);
     const uint8_t edge[4] = {uint8_t(fill[0] / 3), uint8_t(fill[1] / 3), uint8_t(fill[2] / 3), 255};
     const int32_t radius = std::min(6, std::min(sprite.width, sprite.height) / 4);
     for (int32_t y = 0; y < sprite.height; ++y)

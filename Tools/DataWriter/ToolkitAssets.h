@@ -31,6 +31,9 @@ struct ToolkitSpriteDrawing
 // The sprites of one atlas, by the atlas's name (one of UIAssetNames' atlases); empty for others.
 std::vector<ToolkitSpriteDrawing> ToolkitAtlasSprites(const std::string& atlasName);
 
+// The colour a drawn sprite of that name is filled with (its outline is a third of it).
+void ToolkitSpriteFill(const std::string& name, uint8_t out[4]);
+
 // A sprite's place in a packed sheet, y counted downward from the top.
 struct PackedSprite
 {

@@ -1,8 +1,10 @@
 // The launch images of the phone screens the game fits, "LaunchImage-700@2x.png" (480 x 320
 // points) and "LaunchImage-700-568h@2x.png" (568 x 320): the game's title on the scenes'
-// background, in the upper part of the screen (the loading indicator turns at its centre). The game shows landscape only, and a phone's launch image is portrait-shaped, shown
-// turned into the landscape screen with its top at the screen's left; so the title is drawn on the
-// landscape picture and the picture is turned a quarter clockwise into the portrait image.
+// background as it shows, in the upper half (the loading indicator turns at the centre). The game
+// shows landscape only, and a phone's launch image is portrait-shaped, shown turned into the
+// landscape screen with its top at the screen's left; so the title is drawn on the landscape
+// picture and the picture is turned a quarter clockwise into the portrait image.
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/BundleInfo.h"
@@ -18,9 +20,11 @@ constexpr uint8_t kTitleColour[4] = {255, 255, 255, 255};
 
 bool WriteLaunchImage(int32_t landscapeWidth, int32_t landscapeHeight, std::vector<uint8_t>* out, std::string* error)
 {
+    // The scenes' background as it shows: the frame sprite's fill under the background's tint.
     uint8_t background[4];
+    ToolkitSpriteFill(UIAssetNames::kFrame, background);
     for (int i = 0; i < 4; ++i)
-        background[i] = static_cast<uint8_t>(std::lround(kSceneBackgroundColour[i] * 255.0f));
+        background[i] = static_cast<uint8_t>(std::lround(background[i] * kSceneBackgroundColour[i]));
     const int32_t margin = landscapeHeight / 8;
     const int32_t titleBox[4] = {margin, margin, landscapeWidth - 2 * margin, landscapeHeight / 2 - 2 * margin};
     const std::vector<uint8_t> landscape =
