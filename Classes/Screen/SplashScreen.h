@@ -13,7 +13,8 @@
 // shows no view.
 //
 // Owns: one splash view, its controller and one indicator at a time (process-wide). Main thread
-// only. The desktop window draws the splash (SplashDrawing.h); headless nothing is drawn.
+// only. The views draw nothing themselves: the shell draws the splash on the display once the
+// graphics device is up (SplashDrawing.h), in the desktop window and headless alike.
 
 #include "Classes/Screen/Orientation.h"
 #include "Platform/UIKit/View.h"
@@ -130,7 +131,7 @@ private:
     int m_Orientation = 1;
 };
 
-// The platform's gray indicator style, and the rotating arc's turns per second.
+// The platform's gray indicator style.
 inline constexpr int kActivityIndicatorStyleGray = 2;
 
 class ActivityIndicator : public View
