@@ -11,6 +11,8 @@
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/EngineView.h"
+#include "Classes/Screen/SplashDrawing.h"
+#include "Classes/Screen/SplashScreen.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/Device.h"
@@ -95,6 +97,9 @@ void OlvexAppController::CreateUI()
     m_ViewHandling = std::make_unique<ViewHandling>(*m_Window, *m_GameView);
     m_ViewHandling->WillStartWithViewController();
     m_Window->MakeKeyAndVisible();
+    // The launch image (and the loading indicator the Info.plist asks for) until the game shows.
+    ShowSplashScreen(*m_Window);
+    ShowActivityIndicator(SplashScreen::Instance(), LoadingIndicatorStyle());
 }
 
 ViewController* OlvexAppController::RootViewController() const
@@ -138,6 +143,9 @@ void OlvexAppController::StartOlvex()
     if (m_EngineStarted)
         return;
     m_Engine.InitGraphics();
+    // The launch image stays on the display while the first scene loads.
+    if (m_RenderingInitialized && !m_WillResignActive && DrawSplashOnMainDisplay(0.0f) && m_SplashPresentedHook)
+        m_SplashPresentedHook();
     m_Engine.StartPlayer();
     ShowGameUI();
     CreateDisplayLink();
@@ -146,6 +154,8 @@ void OlvexAppController::StartOlvex()
 
 void OlvexAppController::ShowGameUI()
 {
+    HideActivityIndicator();
+    HideSplashScreen();
     m_Window->SetRootViewController(RootViewController());
     m_ViewHandling->SetEngineStarted(true);
     m_EngineStarted = true;

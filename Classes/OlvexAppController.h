@@ -72,6 +72,10 @@ public:
     // the handler such URLs go to (the messaging bridge); other sources reach the scripts.
     void SetMessagingApp(std::string bundleIdentifier, std::function<void(const URL&)> handler);
 
+    // Called once the splash was drawn and presented, before the first scene loads (drivers of the
+    // client read the screen there).
+    void SetSplashPresentedHook(std::function<void()> hook) { m_SplashPresentedHook = std::move(hook); }
+
     bool EngineStarted() const { return m_EngineStarted; }
     bool StartScheduled() const { return m_StartScheduled; }
     bool ResigningActive() const { return m_WillResignActive; }
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<DisplayLink> m_DisplayLink;
     std::string m_MessagingAppID;
     std::function<void(const URL&)> m_MessagingHandler;
+    std::function<void()> m_SplashPresentedHook;
     bool m_EngineStarted = false;
     bool m_StartScheduled = false;
     bool m_WillResignActive = false;

@@ -210,6 +210,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     std::signal(SIGPIPE, SIG_IGN);
 
     OlvexAppController controller(engine);
+    if (options.splashHook)
+        controller.SetSplashPresentedHook(options.splashHook);
     Application application(controller);
     ApplicationDriver driver(application);
     RunLoop loop(options.clock);
@@ -232,6 +234,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);
+        AttachDesktopKeyboard(true);
         s_FailureWindow = &window;
         AppShellSetStartupFailureHook(&ShowStartupFailure);
     }
@@ -260,7 +263,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         });
         peer->AddToRunLoop(loop);
     }
-    ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook);
+    ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook || options.splashHook);
     // A game that quits itself exits from inside the loop; the run's end is reported there too.
     s_RunEnd = RunEnd{&controller, &options.capturePath};
     AppShellSetQuitHook([] {
@@ -270,6 +273,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     int code = driver.RunHeadless(loop, options.seconds);
     AppShellSetQuitHook(nullptr);
     AppShellSetStartupFailureHook(nullptr);
+    if (options.window)
+        AttachDesktopKeyboard(false);
     s_FailureWindow = nullptr;
     if (pump)
         pump->Invalidate();

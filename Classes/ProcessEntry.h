@@ -44,6 +44,9 @@ struct ShellRunOptions
     // window once the launch made one; answering false ends the run as a termination request
     // does. Drivers of a run (a test's taps and checks) go here.
     std::function<bool(Window&)> frameHook;
+    // Called on the main thread once the launch image was presented, before the first scene loads
+    // (the screen then shows the splash: drivers of a run read it here).
+    std::function<void()> splashHook;
     // Peer networking, which nothing in the game starts: serve on a free loopback port, or
     // connect to such a server.
     enum class Peer

@@ -17,12 +17,9 @@ bool g_InputHiddenChanged = false;
 bool g_ShowPending = false;
 
 // The height of the view the keyboard rises over; the main screen before the game view exists.
-float GameViewHeight()
-{
-    if (const View* view = ShellGameView())
-        return view->Bounds().size.height;
-    return Screen::Main().Bounds().size.height;
-}
+const SystemKeyboard* s_SystemKeyboard = nullptr;
+
+float GameViewHeight() { return KeyboardGameViewSize().height; }
 
 // The status bar never shows over the game here.
 constexpr unsigned kStatusBarHeight = 0;
@@ -124,10 +121,13 @@ void KeyboardDelegate::ShowUI()
     if (View* gameView = ShellGameView())
         gameView->AddSubview(m_EditView);
     m_InputView->firstResponder = true;
+    if (s_SystemKeyboard != nullptr && s_SystemKeyboard->raise != nullptr)
+        s_SystemKeyboard->raise(*this);
 }
 
 void KeyboardDelegate::HideUI()
 {
+    const bool wasResponder = m_InputView != nullptr && m_InputView->firstResponder;
     if (m_InputView != nullptr)
         m_InputView->firstResponder = false;
     if (m_EditView != nullptr)
@@ -135,6 +135,8 @@ void KeyboardDelegate::HideUI()
         m_EditView->RemoveFromSuperview();
         m_EditView->SetHidden(true);
     }
+    if (wasResponder && s_SystemKeyboard != nullptr && s_SystemKeyboard->lower != nullptr)
+        s_SystemKeyboard->lower(*this);
 }
 
 void KeyboardDelegate::SystemHideKeyboard()
@@ -343,3 +345,12 @@ void KeyboardShowIfPending()
 void KeyboardHideOnSceneLoad() { ShellKeyboardHide(); }
 
 void KeyboardRequestShow() { g_ShowPending = true; }
+
+void SetSystemKeyboard(const SystemKeyboard* keyboard) { s_SystemKeyboard = keyboard; }
+
+Size KeyboardGameViewSize()
+{
+    if (const View* view = ShellGameView())
+        return view->Bounds().size;
+    return Screen::Main().Bounds().size;
+}

@@ -116,6 +116,18 @@ private:
     bool m_Rotating = false;
 };
 
+// The platform's system keyboard, which rises when an editor takes the first responder and goes
+// down when it resigns; it then raises the keyboard notifications. Headless there is none (tests
+// raise them); the desktop window installs one (SdlKeyboardInput.h). Null: none.
+struct SystemKeyboard
+{
+    void (*raise)(KeyboardDelegate& keyboard) = nullptr;
+    void (*lower)(KeyboardDelegate& keyboard) = nullptr;
+};
+void SetSystemKeyboard(const SystemKeyboard* keyboard);
+// The game view's size in points the keyboard places itself in (the main screen's before there is one).
+Size KeyboardGameViewSize();
+
 // The engine's entry points (main thread). The three queries answer false and create nothing
 // when there is no instance; setting or getting the text creates it.
 void ShellKeyboardOpen(unsigned keyboardType, int autocorrection, int multiline, int secure, int alert,

@@ -69,3 +69,26 @@ bool ShellDeliverSdlKey(const char* keyName, bool down)
     event.key.keysym.sym = SDL_GetKeyFromName(keyName);
     return event.key.keysym.sym != SDLK_UNKNOWN && ShellHandleSdlKeyEvent(event);
 }
+
+namespace
+{
+void RaiseDesktopKeyboard(KeyboardDelegate& keyboard)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_StartTextInput();
+    const Size view = KeyboardGameViewSize();
+    const float height = view.height * kDesktopKeyboardShare;
+    keyboard.KeyboardDidShow(Rect{Point{0, view.height - height}, Size{view.width, height}});
+}
+
+void LowerDesktopKeyboard(KeyboardDelegate& keyboard)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_StopTextInput();
+    keyboard.KeyboardWillHide();
+}
+
+const SystemKeyboard s_DesktopKeyboard{&RaiseDesktopKeyboard, &LowerDesktopKeyboard};
+} // namespace
+
+void AttachDesktopKeyboard(bool attached) { SetSystemKeyboard(attached ? &s_DesktopKeyboard : nullptr); }

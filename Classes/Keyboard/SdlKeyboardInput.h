@@ -18,3 +18,11 @@ bool ShellHandleSdlKeyEvent(const SDL_Event& event);
 // ShellHandleSdlKeyEvent as the window would (for drivers of the client, such as tests); false
 // for a name SDL does not know or a key nothing took.
 bool ShellDeliverSdlKey(const char* keyName, bool down);
+
+// The desktop window's stand-in for the system keyboard (installed with the window): an editor
+// taking the first responder starts the window's text input and raises did-show with the keyboard's
+// frame, the bottom kDesktopKeyboardShare of the game view (the window draws no keyboard: the frame
+// is where a device's would be, so the game can keep its fields out of it); resigning stops the text
+// input and raises will-hide.
+inline constexpr float kDesktopKeyboardShare = 0.4f;
+void AttachDesktopKeyboard(bool attached);

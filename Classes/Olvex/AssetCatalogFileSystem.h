@@ -12,6 +12,9 @@
 
 #include <string>
 
+// The catalog's folder in the data folder.
+inline constexpr const char* kAssetCatalogFolderName = "AssetCatalog";
+
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {
 public:

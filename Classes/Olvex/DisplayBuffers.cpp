@@ -22,6 +22,7 @@ namespace
 DisplayBlitTexture s_BlitTexture = {};
 GlesBlitProgram s_BlitProgram;
 GfxDeviceGLES* s_BlitDevice = nullptr;
+GLuint s_PixelTexture = 0;
 
 GfxDeviceGLES* GlesDevice()
 {
@@ -56,7 +57,12 @@ void FillDescription(RenderSurfaceGLES& surface, bool color, const DisplayBuffer
 void ReleaseBlitProgram()
 {
     if (s_BlitDevice != nullptr)
+    {
         s_BlitProgram.Release(s_BlitDevice->Api());
+        if (s_PixelTexture != 0)
+            glDeleteTextures(1, &s_PixelTexture);
+    }
+    s_PixelTexture = 0;
     s_BlitDevice = nullptr;
     s_BlitTexture = {};
 }
@@ -199,8 +205,33 @@ void ShellClearBlitResources()
 {
     s_BlitProgram = GlesBlitProgram();
     s_BlitDevice = nullptr;
+    s_PixelTexture = 0;
     s_BlitTexture = {};
 }
+
+namespace
+{
+// Draws the GL texture over the whole destination (cleared to transparent black first).
+void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int32_t height,
+                   RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
+{
+    GlesBlitProgram& program = GlesBlitResources();
+    if (s_BlitTexture.id == 0)
+        s_BlitTexture.id = device.NextTextureId();
+    device.AdoptOutsideTexture(s_BlitTexture.id, reinterpret_cast<void*>(uintptr_t{glTexture}), 2);
+    s_BlitTexture.width = width;
+    s_BlitTexture.height = height;
+    s_BlitTexture.texelWidth = width > 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+    s_BlitTexture.texelHeight = height > 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+
+    device.SetRenderTargets(PairSetup(destinationColor, destinationDepth));
+    device.Framebuffers().ApplyPendingTargets();
+    device.ApplyViewportRect(GfxRect{0, 0, destinationColor->width, destinationColor->height});
+    const float clear[4] = {0, 0, 0, 0};
+    device.ClearTarget(1, clear, 1.0f, 0);
+    program.BlitFullscreen(device, s_BlitTexture.id);
+}
+} // namespace
 
 void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
                                 RenderSurfaceBase* destinationDepth)
@@ -213,21 +244,39 @@ void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* de
     const GlesTextureRecord* native = source->textureId != 0 ? device->TextureRecord(source->textureId, 2, false) : nullptr;
     if (native == nullptr || native->name == 0)
         return;
-    GlesBlitProgram& program = GlesBlitResources();
-    if (s_BlitTexture.id == 0)
-        s_BlitTexture.id = device->NextTextureId();
-    device->AdoptOutsideTexture(s_BlitTexture.id, reinterpret_cast<void*>(uintptr_t{native->name}), 2);
-    s_BlitTexture.width = source->width;
-    s_BlitTexture.height = source->height;
-    s_BlitTexture.texelWidth = source->width > 0 ? 1.0f / static_cast<float>(source->width) : 0.0f;
-    s_BlitTexture.texelHeight = source->height > 0 ? 1.0f / static_cast<float>(source->height) : 0.0f;
+    BlitGlTexture(*device, native->name, source->width, source->height, destinationColor, destinationDepth);
+}
 
-    device->SetRenderTargets(PairSetup(destinationColor, destinationDepth));
-    device->Framebuffers().ApplyPendingTargets();
-    device->ApplyViewportRect(GfxRect{0, 0, destinationColor->width, destinationColor->height});
-    const float clear[4] = {0, 0, 0, 0};
-    device->ClearTarget(1, clear, 1.0f, 0);
-    program.BlitFullscreen(*device, s_BlitTexture.id);
+bool AppShellBlitPixels(const uint8_t* rgbaTopRowFirst, int width, int height, RenderSurfaceBase* destinationColor,
+                        RenderSurfaceBase* destinationDepth)
+{
+    GfxDeviceGLES* device = GlesDevice();
+    if (device == nullptr || rgbaTopRowFirst == nullptr || width <= 0 || height <= 0 || destinationColor == nullptr)
+        return false;
+    // The blit's v runs up from the bottom row: the texture takes the rows bottom first. The
+    // device's idea of the bound texture is put back after the upload.
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> flipped(row * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rgbaTopRowFirst + row * (height - 1 - y), row, flipped.data() + row * y);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    // One texture for every pixel blit of a device, made on first use and released with the blit
+    // program (the device may still name it in its binding records after the draw).
+    GlesBlitResources();
+    if (s_PixelTexture == 0)
+        glGenTextures(1, &s_PixelTexture);
+    const GLuint texture = s_PixelTexture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    BlitGlTexture(*device, texture, width, height, destinationColor, destinationDepth);
+    return glGetError() == GL_NO_ERROR;
 }
 
 bool AppShellScreenshotPending() { return ScreenshotPending(); }

@@ -39,6 +39,10 @@ void AppShellReleaseCameraTargets(RenderSurfaceBase* color, RenderSurfaceBase* d
 // Draws `source` over the whole destination (cleared to transparent black first).
 void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
                                 RenderSurfaceBase* destinationDepth);
+// Draws RGBA pixels (top row first) over the whole destination the same way; false without a
+// graphics device or on a GL error.
+bool AppShellBlitPixels(const uint8_t* rgbaTopRowFirst, int width, int height, RenderSurfaceBase* destinationColor,
+                        RenderSurfaceBase* destinationDepth);
 bool AppShellScreenshotPending();
 void AppShellCaptureScreenshot();
 

@@ -105,6 +105,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     engine.shutdownScriptingRuntime = &ShutdownScriptingRuntime;
     engine.savePreferences = &PlayerPrefsSave;
     engine.createScreenManager = &CreateScreenManager;
+    engine.screenSettingsLoaded = &ApplyPlayerSettingsToScreenManager;
     engine.destroyScreenManager = &DestroyScreenManager;
     SetIntPreferenceSource([](const char* key, int defaultValue) { return PlayerPrefsGetInt(key, defaultValue); });
     engine.releaseShellInput = &ShutdownTouchInput;
@@ -123,7 +124,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
 
     if (FileSystemRegistryExists())
     {
-        s_AssetCatalog = new AssetCatalogFileSystemHandler("res:", JoinPath(dataFolder, "AssetCatalog"));
+        s_AssetCatalog = new AssetCatalogFileSystemHandler("res:", JoinPath(dataFolder, kAssetCatalogFolderName));
         FileSystemRegistryInstance().Mount(s_AssetCatalog);
     }
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))

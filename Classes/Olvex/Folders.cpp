@@ -1,6 +1,7 @@
 #include "Classes/Olvex/Folders.h"
 
 #include "Platform/Foundation/SystemFolders.h"
+#include "Runtime/Services/Files/LocalFileSystem.h"
 
 #include <cstring>
 #include <string>
@@ -38,6 +39,11 @@ const char* ShellLibraryFolder()
 const char* ShellCachesFolder()
 {
     return g_Caches != nullptr ? g_Caches : Keep(g_Caches, SystemFolder(SystemFolderKind::Caches, true));
+}
+
+bool ShellSetNoBackupFlag(const char* path, bool flag)
+{
+    return path != nullptr && SetBackupExclusionAttribute(path, flag);
 }
 
 void ResetShellFolders()

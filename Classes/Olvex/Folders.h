@@ -11,5 +11,11 @@ const char* ShellDocumentsFolder();
 const char* ShellLibraryFolder();
 const char* ShellCachesFolder();
 
+// Keeps the file or folder out of device backups (flag set) or lets it back in (flag clear),
+// through a user extended attribute. False when that failed: a missing path, clearing a path
+// that was not marked, or a file system that refuses user attributes (no message: the file is
+// then simply not marked).
+bool ShellSetNoBackupFlag(const char* path, bool flag);
+
 // Tests: forget the kept answers.
 void ResetShellFolders();

@@ -97,6 +97,12 @@ void CreateScreenManager()
     PublishScreenManager(manager);
 }
 
+void ApplyPlayerSettingsToScreenManager()
+{
+    if (ScreenManager* manager = ScreenManagerInstanceOrNull())
+        manager->InitAllowedOrientations();
+}
+
 // ================================================================ entry points
 
 int AppShellUpdateSurfaceSize(int width, int height, int contentOrientation)

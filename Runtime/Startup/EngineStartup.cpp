@@ -211,6 +211,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     const std::string problem = PreloadGlobalGameManagers("mainData");
     if (!problem.empty())
         return FailStage("PlayerInitEngineNoGraphics settings: " + problem);
+    Call(s_Services.screenSettingsLoaded);
     // The build settings name the scenes: every file the build reads is checked before anything is
     // shown, so a damaged one stops the player with its name instead of leaving a screen empty.
     if (const UnreadableDataFile unreadable = FindUnreadableBuildFile())

@@ -21,6 +21,9 @@ struct EngineServices
     // Screen manager.
     void (*createScreenManager)();
     void (*destroyScreenManager)();
+    // Once the early managers are loaded: the screen manager takes the player settings' allowed
+    // orientations (it is made before the settings are read).
+    void (*screenSettingsLoaded)();
     void (*resetCursor)();
     // Graphics start and stop.
     void (*createRenderTexturePool)();

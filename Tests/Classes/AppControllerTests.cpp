@@ -3,13 +3,19 @@
 #include "Classes/OlvexAppController.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ScreenManager.h"
+#include "Classes/Screen/SplashScreen.h"
 #include "Classes/Screen/ViewHandling.h"
+#include "Platform/Foundation/BundleInfo.h"
+#include "Platform/Foundation/SystemFolders.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -346,4 +352,37 @@ TEST_F(AppControllerTest, NotificationsInTheLaunchOptionsAreKept)
     EXPECT_EQ(RemoteNotificationCount(), 1u);
     EXPECT_EQ(LocalNotificationCount(), 1u);
     ResetNotificationState();
+}
+
+TEST_F(AppControllerTest, TheSplashAndItsIndicatorShowFromLaunchUntilTheGameShows)
+{
+    FileTestFolder bundle;
+    mkdir((bundle / "Data").c_str(), 0755);
+    bundle.Write("Data/Info.plist",
+                 "<plist><dict><key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>");
+    SetMainBundlePath(bundle.Path());
+    ForgetMainBundleInfo();
+
+    ASSERT_TRUE(driver.Launch());
+    SplashScreen* splash = SplashScreen::Instance();
+    ASSERT_NE(nullptr, splash);
+    EXPECT_EQ(controller.GetWindow(), splash->Superview());
+    EXPECT_EQ(SplashScreenController::Instance(), controller.GetWindow()->RootViewController());
+    ASSERT_NE(nullptr, ActivityIndicator::Instance());
+    EXPECT_EQ(splash, ActivityIndicator::Instance()->Superview());
+    EXPECT_EQ(kActivityIndicatorStyleGray, ActivityIndicator::Instance()->Style());
+
+    ASSERT_TRUE(driver.Activate());
+    loop.RunOnce();
+    ASSERT_TRUE(controller.EngineStarted());
+    EXPECT_EQ(nullptr, ActivityIndicator::Instance());
+    EXPECT_EQ(nullptr, SplashScreen::Instance());
+    EXPECT_EQ(nullptr, SplashScreenController::Instance());
+    EXPECT_EQ(controller.RootViewController(), controller.GetWindow()->RootViewController());
+    EXPECT_EQ(controller.GameView()->Superview(), controller.GetWindow());
+    for (const View* view : controller.GetWindow()->Subviews())
+        EXPECT_EQ(controller.GameView(), view) << "nothing of the splash is left in the window";
+
+    SetMainBundlePath("");
+    ForgetMainBundleInfo();
 }

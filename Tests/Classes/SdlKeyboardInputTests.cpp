@@ -143,3 +143,61 @@ TEST_F(SdlKeyboardInputTest, KeysTheKeyboardDoesNotTakeAreTheEnginesKeysOfTheirN
     EXPECT_FALSE(input.GetKeyDown(escape));
     SetGameManagerAt(1, nullptr);
 }
+
+// With the desktop window's keyboard, an open editor reports the keyboard's frame at the bottom of
+// the game view (so fields can move out of its way), and every way of closing takes it away.
+TEST_F(SdlKeyboardInputTest, TheDesktopKeyboardReportsItsAreaAtTheBottomOfTheGameView)
+{
+    AttachDesktopKeyboard(true);
+    const Size view = KeyboardGameViewSize();
+    const float top = view.height * (1.0f - kDesktopKeyboardShare);
+    auto expectUp = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(ShellKeyboardIsActive());
+        const Rect area = KeyboardDelegate::Instance().QueryArea();
+        EXPECT_FLOAT_EQ(area.size.width, view.width);
+        EXPECT_FLOAT_EQ(area.origin.y + area.size.height, view.height) << "down to the bottom edge";
+        EXPECT_LE(area.origin.y, top) << "the keyboard and the editor row above it";
+        EXPECT_GT(area.origin.y, 0.0f);
+    };
+    auto expectDown = [](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(ShellKeyboardIsActive());
+        const Rect area = KeyboardDelegate::Instance().QueryArea();
+        EXPECT_EQ(area.size.width * area.size.height, 0.0f);
+    };
+
+    Open("ab");
+    expectUp("opened");
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Text("c")));
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Key(SDLK_RETURN)));
+    EXPECT_TRUE(ShellKeyboardIsDone());
+    EXPECT_FALSE(ShellKeyboardWasCanceled());
+    EXPECT_EQ(ShellKeyboardGetText(), "abc");
+    expectDown("after Return");
+    EXPECT_FALSE(KeyboardHandleSdlEvent(Text("d"))) << "no keyboard is up to type into";
+    EXPECT_EQ(ShellKeyboardGetText(), "abc");
+
+    Open("start");
+    expectUp("opened again");
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Text("ed")));
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Key(SDLK_ESCAPE)));
+    EXPECT_TRUE(ShellKeyboardWasCanceled());
+    EXPECT_EQ(ShellKeyboardGetText(), "start");
+    expectDown("after Escape");
+
+    // A keyboard frame moved to the bottom edge is a hide: no area, active as the editor's
+    // responder state (still the responder: the platform took the keyboard away, not the game).
+    Open("x");
+    KeyboardDelegate::Instance().KeyboardDidChangeFrame(Rect{Point{0, view.height}, Size{view.width, 100}});
+    const Rect area = KeyboardDelegate::Instance().QueryArea();
+    EXPECT_EQ(area.size.width * area.size.height, 0.0f);
+    ShellKeyboardHide();
+    expectDown("hidden by the game");
+
+    // Headless (no system keyboard) nothing rises by itself.
+    AttachDesktopKeyboard(false);
+    Open("y");
+    const Rect none = KeyboardDelegate::Instance().QueryArea();
+    EXPECT_EQ(none.size.width * none.size.height, 0.0f);
+}

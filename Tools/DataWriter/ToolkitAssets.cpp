@@ -159,13 +159,25 @@ int32_t NumberAfter(const std::string& name, const char* prefix)
     return number;
 }
 
+} // namespace
+
+void ToolkitSpriteFill(const std::string& name, uint8_t out[4])
+{
+    const uint32_t hash = NameHash(name);
+    out[0] = uint8_t(96 + (hash & 0x7f));
+    out[1] = uint8_t(96 + ((hash >> 8) & 0x7f));
+    out[2] = uint8_t(96 + ((hash >> 16) & 0x7f));
+    out[3] = 255;
+}
+
+namespace
+{
 // A rounded box filled with a colour of the name, outlined darker, so every sprite differs from
 // its neighbours.
 void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at)
 {
-    const uint32_t hash = NameHash(sprite.name);
-    const uint8_t fill[4] = {uint8_t(96 + (hash & 0x7f)), uint8_t(96 + ((hash >> 8) & 0x7f)),
-                             uint8_t(96 + ((hash >> 16) & 0x7f)), 255};
+    uint8_t fill[4];
+    ToolkitSpriteFill(sprite.name, fill);
     const uint8_t edge[4] = {uint8_t(fill[0] / 3), uint8_t(fill[1] / 3), uint8_t(fill[2] / 3), 255};
     const int32_t radius = std::min(6, std::min(sprite.width, sprite.height) / 4);
     for (int32_t y = 0; y < sprite.height; ++y)
@@ -367,6 +379,30 @@ private:
     FT_Face m_Face = nullptr;
 };
 
+} // namespace
+
+std::vector<uint8_t> DrawTextPicture(int32_t width, int32_t height, const uint8_t background[4],
+                                     const std::vector<std::string>& lines, int32_t pixels, const int32_t box[4],
+                                     const uint8_t colour[4])
+{
+    GlyphPainter words(kWordFontFile);
+    if (!words.Ready() || width <= 0 || height <= 0)
+        return {};
+    // The painter draws on a square canvas; the picture is its top left.
+    Canvas canvas{std::max(width, height), {}};
+    canvas.rgba.resize(static_cast<size_t>(canvas.size) * canvas.size * 4);
+    for (size_t i = 0; i < canvas.rgba.size(); i += 4)
+        std::copy(background, background + 4, canvas.rgba.begin() + i);
+    words.Paint(canvas, PackedSprite{}, lines, pixels, Box{box[0], box[1], box[2], box[3]}, colour);
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(canvas.rgba.begin() + static_cast<size_t>(y) * canvas.size * 4, width * 4,
+                    picture.begin() + static_cast<size_t>(y) * width * 4);
+    return picture;
+}
+
+namespace
+{
 // What the action sprites say: the offer an option takes, or what a seat just did.
 const char* ActionWord(int32_t kind)
 {

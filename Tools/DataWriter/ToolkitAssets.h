@@ -31,12 +31,22 @@ struct ToolkitSpriteDrawing
 // The sprites of one atlas, by the atlas's name (one of UIAssetNames' atlases); empty for others.
 std::vector<ToolkitSpriteDrawing> ToolkitAtlasSprites(const std::string& atlasName);
 
+// The colour a drawn sprite of that name is filled with (its outline is a third of it).
+void ToolkitSpriteFill(const std::string& name, uint8_t out[4]);
+
 // A sprite's place in a packed sheet, y counted downward from the top.
 struct PackedSprite
 {
     int32_t x = 0;
     int32_t y = 0;
 };
+
+// A picture drawn by code: width x height RGBA pixels (top row first) of the background colour
+// with the lines of text centred in the box (x, y, width, height; y downward) in DejaVu Sans Bold,
+// at the largest size up to `pixels` at which every line fits. Empty when the font cannot be read.
+std::vector<uint8_t> DrawTextPicture(int32_t width, int32_t height, const uint8_t background[4],
+                                     const std::vector<std::string>& lines, int32_t pixels, const int32_t box[4],
+                                     const uint8_t colour[4]);
 
 // Shelf packing with `gap` pixels between sprites and around the edge, into the smallest square
 // power-of-two sheet (up to 4096) that holds them all. False when they do not fit.

@@ -473,10 +473,15 @@ bool LocalFileSystemiPhone::SetFlags(FilePathEntry& entry, uint32_t mask, uint32
 {
     if ((mask & 9) == 0)
         return true;
-    if (values & 9)
+    return SetBackupExclusionAttribute(entry.Path(), (values & 9) != 0);
+}
+
+bool SetBackupExclusionAttribute(const char* path, bool exclude)
+{
+    if (exclude)
     {
         const uint8_t one = 1;
-        return setxattr(entry.Path(), kBackupExclusionAttribute, &one, 1, 0) == 0;
+        return setxattr(path, kBackupExclusionAttribute, &one, 1, 0) == 0;
     }
-    return removexattr(entry.Path(), kBackupExclusionAttribute) == 0;
+    return removexattr(path, kBackupExclusionAttribute) == 0;
 }

@@ -95,3 +95,7 @@ void SetDeviceFolders(const char* bundlePath, const char* cachesPath);
 // The extended attribute that marks a file as excluded from device backups. Linux keeps
 // user attributes in the "user." namespace.
 extern const char* const kBackupExclusionAttribute;
+// Sets (a one-byte 1) or removes that attribute on the path; false when the call failed: a
+// missing path, a removal from a path without it, or a file system that keeps no user
+// attributes. Nothing is logged: callers decide whether a refusal matters.
+bool SetBackupExclusionAttribute(const char* path, bool exclude);

@@ -460,6 +460,7 @@ int ClientRun::RunClient(double limitSeconds, std::string* error)
     options.seconds = limitSeconds;
     options.clock = &s_Clock;
     options.frameHook = [this](Window& window) { return OnFrame(window); };
+    options.splashHook = [this] { m_SplashFrame = LastFrame(&m_SplashWidth, &m_SplashHeight); };
     EngineEntryShellEngine engine;
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};

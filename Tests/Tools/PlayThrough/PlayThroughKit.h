@@ -121,6 +121,14 @@ public:
     bool ProjectedPoint(const std::string& objectName, Point* out) const;
     // The last presented frame, bottom row first (RGBA); empty before the first.
     std::vector<uint8_t> LastFrame(int* width, int* height) const;
+    // The frame the shell presented with the launch splash before the engine's first frame,
+    // bottom row first (RGBA); empty when none was.
+    const std::vector<uint8_t>& SplashFrame(int* width, int* height) const
+    {
+        *width = m_SplashWidth;
+        *height = m_SplashHeight;
+        return m_SplashFrame;
+    }
     // The data folder the run reads.
     static std::string DataFolder();
     // The loopback server's plaza port.
@@ -170,6 +178,8 @@ private:
         double seconds;
     };
     bool OnFrame(Window& window);
+    std::vector<uint8_t> m_SplashFrame;
+    int m_SplashWidth = 0, m_SplashHeight = 0;
 
     std::vector<Entry> m_Steps;
     size_t m_Next = 0;

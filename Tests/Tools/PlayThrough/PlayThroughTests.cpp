@@ -11,6 +11,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
+#include "Classes/Screen/ScreenManager.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Table/PlayerInfo.h"
@@ -103,6 +104,7 @@ struct Observed
     std::vector<uint8_t> frame;
     // The settings' orientations (portrait, upside down, landscape right, left), each allowed or not.
     std::vector<bool> settingsOrientations;
+    std::vector<bool> screenOrientations;
     std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
     std::vector<SoundPlay> sounds;
     int outputRate = 0;
@@ -426,6 +428,10 @@ protected:
                     const PlayerSettings* settings = PlayerSettingsInstance();
                     s_Seen.settingsOrientations.push_back(settings != nullptr && settings->IsOrientationAllowed(orientation));
                 }
+                // The screen manager's orientations enabled for auto-rotation (portrait, upside down,
+                // landscape left, landscape right).
+                for (int orientation = 1; orientation <= 4; ++orientation)
+                    s_Seen.screenOrientations.push_back(AppShellIsOrientationEnabled(orientation));
                 s_FirstServices = ServicesHolder::Instance;
                 s_Seen.atStart = Visit();
                 return true;
@@ -503,6 +509,8 @@ TEST_F(PlayThrough, TheLastPresentedFrameReadsBackAtTheScreensSize)
 TEST_F(PlayThrough, TheDataAllowsTheTwoLandscapeOrientationsOnly)
 {
     EXPECT_EQ(s_Seen.settingsOrientations, (std::vector<bool>{false, false, true, true}));
+    // They reach the screen manager, which the auto-rotating interface asks.
+    EXPECT_EQ(s_Seen.screenOrientations, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)

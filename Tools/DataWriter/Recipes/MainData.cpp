@@ -21,6 +21,7 @@
 #include "Runtime/Startup/SettingsClasses.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/BundleInfo.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/ShaderAssets.h"
@@ -75,13 +76,13 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         }
         if (classID == kClassID_PlayerSettings)
         {
-            // The game is laid out for a landscape phone screen: the device turns between its two
-            // landscape orientations only (the first one follows the device, auto-rotation).
+            // The bundle's Info.plist lists the same orientations (the first one follows the
+            // device, auto-rotation).
             auto* settings = static_cast<PlayerSettings*>(manager);
-            settings->allowedAutorotateToPortrait = false;
-            settings->allowedAutorotateToPortraitUpsideDown = false;
-            settings->allowedAutorotateToLandscapeRight = true;
-            settings->allowedAutorotateToLandscapeLeft = true;
+            settings->allowedAutorotateToPortrait = kGameOrientations.portrait;
+            settings->allowedAutorotateToPortraitUpsideDown = kGameOrientations.portraitUpsideDown;
+            settings->allowedAutorotateToLandscapeRight = kGameOrientations.landscapeRight;
+            settings->allowedAutorotateToLandscapeLeft = kGameOrientations.landscapeLeft;
         }
         if (classID == kClassID_TagManager)
             static_cast<TagManager*>(manager)->RegisterTag(TagManager::kFirstUserTag, ContentNames::kHandColumnTag);

@@ -153,7 +153,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     UIAtlasSprite* backgroundSprite = kit.Sprite(background, N::kFrame, design.width, design.height, 0);
     if (backgroundSprite == nullptr)
         return false;
-    backgroundSprite->colorValue = OlvexEngine::Color(0.35f, 0.45f, 0.6f, 1.0f);
+    backgroundSprite->colorValue = OlvexEngine::Color(kSceneBackgroundColour[0], kSceneBackgroundColour[1],
+                                                      kSceneBackgroundColour[2], kSceneBackgroundColour[3]);
     // Whatever the screen's width, the background covers it.
     if (design.landscape && !FitToScreen(kit, background, UIStretchFit::WidthAndHeight, OlvexEngine::Vector2(1.0f, 1.0f)))
         return false;

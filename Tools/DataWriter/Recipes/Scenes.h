@@ -32,6 +32,8 @@ class ObjectFileBuilder;
 inline constexpr int32_t kSceneDesignWidth = 960;
 inline constexpr int32_t kSceneDesignHeight = 640;
 inline constexpr uint8_t kSceneClearColour[4] = {24, 40, 64, 255};
+// The scenes' background behind their screens (the launch images share it).
+inline constexpr float kSceneBackgroundColour[4] = {0.35f, 0.45f, 0.6f, 1.0f};
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.
 bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* error);

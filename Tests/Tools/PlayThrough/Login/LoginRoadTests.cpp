@@ -1,10 +1,12 @@
-// The login road of the real client against the loopback servers: the start-up screen's bar fills
+// The login road of the real client against the loopback servers: before the engine's first frame
+// the screen shows the launch splash (the data's launch image filling it, the loading indicator
+// over it), compared with the project's reference image; the start-up screen's bar fills
 // as the services come up (the client address and the version check reach the web side), the
 // login frame shows, a capture of it matches the project's reference image; then a finger taps
 // the account box and the shell's keyboard types the account, the same for the password, and a tap
 // on the login button sends one account logon with the password's digest (never the password); the
 // server's acceptance takes the client to the loading scene with the account kept, and its bar
-// grows until the lobby scene is loaded.
+// grows until the lobby scene is loaded, whose capture shows nothing of the splash.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -13,6 +15,7 @@
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Classes/Screen/SplashScreen.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
@@ -52,8 +55,14 @@ struct Observed
     std::string savedAccount = "(not read)";
     std::vector<int32_t> loadingBarWidths; // the loading bar's width each frame it was seen
     std::string sceneAfterLoading = "(not read)";
+    int splashWidth = 0, splashHeight = 0;
+    std::vector<uint8_t> splash;
+    bool splashLeftInLobby = true;
+    int lobbyWidth = 0, lobbyHeight = 0;
+    std::vector<uint8_t> lobby;
 };
 Observed s_Seen;
+int s_LobbyFrames = 0;
 
 bool LoginExists(const rt::Ref<OlvexEngine::GameObject>& go)
 {
@@ -105,6 +114,10 @@ protected:
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreen;
+            run.Then("the launch splash before the first frame", [](ClientRun& r) {
+                s_Seen.splash = r.SplashFrame(&s_Seen.splashWidth, &s_Seen.splashHeight);
+                return true;
+            });
             run.Then("the start-up steps finish", [](ClientRun& r) {
                 rt::Ref<StartupCheckScreen> screen = StartupCheckScreen::get_Instance();
                 if (!screen || !screen->barWidget)
@@ -160,6 +173,12 @@ protected:
                 s_Seen.sceneAfterLoading = level;
                 return level == C::kLobbyScene;
             }, 15.0);
+            run.Then("the lobby's first frames", [](ClientRun&) { return ++s_LobbyFrames >= 3; }, 5.0);
+            run.Then("read the lobby's frame", [](ClientRun& r) {
+                s_Seen.splashLeftInLobby = SplashScreen::Instance() != nullptr || ActivityIndicator::Instance() != nullptr;
+                s_Seen.lobby = r.LastFrame(&s_Seen.lobbyWidth, &s_Seen.lobbyHeight);
+                return !s_Seen.lobby.empty();
+            });
         }, 90.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
@@ -208,6 +227,32 @@ TEST_F(LoginRoad, TheLoginScreenMatchesItsReferenceCapture)
                                                             "OLVEX_WRITE_LOGIN_CAPTURE", width, height, 0, 564);
     ASSERT_GE(worst, 0) << "no reference image";
     EXPECT_LE(worst, 8);
+}
+
+// The launch image (the title on the scenes' background, turned with the splash into the landscape
+// screen) fills the screen, the gray loading indicator at its centre, before the engine drew anything.
+TEST_F(LoginRoad, TheLaunchSplashFillsTheScreenBeforeTheFirstFrame)
+{
+    constexpr int width = 1136, height = 640;
+    ASSERT_EQ(s_Seen.splashWidth, width) << "a splash frame was presented";
+    ASSERT_EQ(s_Seen.splashHeight, height);
+    const int worst = toolkit_test::DifferenceFromReference(s_Seen.splash, OLVEX_TEST_FIXTURES "/PlayThrough/launch_splash.png",
+                                                            "OLVEX_WRITE_SPLASH_CAPTURE", width, height);
+    ASSERT_GE(worst, 0) << "no reference image";
+    EXPECT_LE(worst, 8);
+}
+
+// In the lobby the splash and its indicator are gone, and the lobby's capture is not the splash:
+// most of its pixels differ from the splash frame's.
+TEST_F(LoginRoad, TheLobbysCaptureShowsNothingOfTheSplash)
+{
+    EXPECT_FALSE(s_Seen.splashLeftInLobby);
+    ASSERT_EQ(s_Seen.lobby.size(), s_Seen.splash.size());
+    size_t same = 0;
+    for (size_t i = 0; i + 3 < s_Seen.lobby.size(); i += 4)
+        same += std::abs(s_Seen.lobby[i] - s_Seen.splash[i]) <= 8 && std::abs(s_Seen.lobby[i + 1] - s_Seen.splash[i + 1]) <= 8 &&
+                std::abs(s_Seen.lobby[i + 2] - s_Seen.splash[i + 2]) <= 8;
+    EXPECT_LT(same, s_Seen.lobby.size() / 4 / 2) << "pixels of the lobby equal to the splash's";
 }
 
 TEST_F(LoginRoad, TheShellsKeyboardTypesIntoTheTappedBoxesAndThePasswordShowsMasked)

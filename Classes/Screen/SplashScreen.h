@@ -1,0 +1,167 @@
+#pragma once
+// The launch splash: from the moment the window is shown until the engine's first frame, the
+// launch image fills the window, with a loading indicator over it when the bundle's Info.plist
+// asks for one ("Olvex_LoadingActivityIndicatorStyle"). The application controller shows both
+// while it builds its interface and hides the indicator, then the splash, when the game's
+// interface is shown.
+//
+// The image is chosen by device family, screen size, scale, system version and orientation: an
+// asset-catalog image ("res:" catalog folder, "<name>.png") first, else the bundle's file
+// "<name>.png" in the data folder; a missing image leaves an empty image view, with no report.
+// An orientation entry of the Info.plist that names no orientation is ignored and reported.
+// There are no launch storyboards (nibs) on this platform: a storyboard the Info.plist names
+// shows no view.
+//
+// Owns: one splash view, its controller and one indicator at a time (process-wide). Main thread
+// only. The views draw nothing themselves: the shell draws the splash on the display once the
+// graphics device is up (SplashDrawing.h), in the desktop window and headless alike.
+
+#include "Classes/Screen/Orientation.h"
+#include "Platform/UIKit/View.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The device family as the splash rules tell them apart.
+enum DeviceIdiom
+{
+    kDeviceIdiomPhone = 0,
+    kDeviceIdiomTablet = 1,
+};
+// This platform's device answers as a phone.
+int CurrentDeviceIdiom();
+
+// What create: computes once: the orientations the Info.plist lists, and how the splash turns.
+struct SplashFlags
+{
+    bool portrait = false;
+    bool portraitUpsideDown = false;
+    bool landscapeRight = false; // "UIInterfaceOrientationLandscapeRight"
+    bool landscapeLeft = false;  // "UIInterfaceOrientationLandscapeLeft"
+    bool orientable = false;
+    bool usesLaunchStoryboard = false;
+    bool landscapeOnlyStoryboard = false;
+};
+// From the bundle's Info.plist, the idiom and the main screen's bounds (points).
+SplashFlags ComputeSplashFlags(int idiom, Size screenPoints);
+// The orientation mask of the flags: portrait 2, upside down 4, landscape right 8, left 16.
+int SplashOrientationMask(const SplashFlags& flags);
+
+// The names the launch image is looked up by, for one screen and orientation.
+struct LaunchImageQuery
+{
+    int idiom = kDeviceIdiomPhone;
+    Size points;
+    float scale = 1.0f;
+    bool atLeast7 = true; // system version 7.0 or later
+    int orientation = 1;
+    SplashFlags flags;
+};
+// The asset-catalog name tried first (system 7 and later; empty before).
+std::string LaunchImageCatalogName(const LaunchImageQuery& query);
+// The bundle file's name (without ".png").
+std::string LaunchImageFileName(const LaunchImageQuery& query);
+
+// Decoded pixels: RGBA, top row first; empty when no image was found.
+struct LaunchImage
+{
+    std::string name; // the name it was found under
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool Empty() const { return rgba.empty(); }
+};
+// The image of the catalog name (from the "res:" catalog folder) or of the bundle file name.
+LaunchImage LoadCatalogImage(const std::string& name);
+LaunchImage LoadBundleImage(const std::string& name);
+
+class SplashImageView : public View
+{
+public:
+    explicit SplashImageView(LaunchImage image) : m_Image(std::move(image)) {}
+    const LaunchImage& Image() const { return m_Image; }
+    void SetImage(LaunchImage image) { m_Image = std::move(image); }
+
+private:
+    LaunchImage m_Image;
+};
+
+class SplashScreen : public View
+{
+public:
+    explicit SplashScreen(Rect frame, const SplashFlags& flags) : View(frame), m_Flags(flags) {}
+    ~SplashScreen() override;
+    static SplashScreen* Instance();
+
+    // Picks and shows the launch image for the orientation.
+    void UpdateOrientation(int orientation);
+    // The image view fills the splash.
+    void LayoutSubviews();
+    void FreeSubviews();
+
+    SplashImageView* ImageView() const { return m_ImageView.get(); }
+    AffineTransform& Transform() { return m_Transform; }
+
+private:
+    SplashFlags m_Flags;
+    std::unique_ptr<SplashImageView> m_ImageView;
+    AffineTransform m_Transform;
+};
+
+class SplashScreenController : public ViewController
+{
+public:
+    SplashScreenController() = default;
+    ~SplashScreenController();
+    static SplashScreenController* Instance();
+
+    void Create(Window& window);
+    bool ShouldAutorotate() const { return true; }
+    int SupportedInterfaceOrientations() const { return SplashOrientationMask(m_Flags); }
+    // The interface orientation the splash shows in.
+    int InterfaceOrientation() const { return m_Orientation; }
+    const SplashFlags& Flags() const { return m_Flags; }
+    SplashScreen* Splash() const { return m_Splash.get(); }
+
+private:
+    SplashFlags m_Flags;
+    std::unique_ptr<SplashScreen> m_Splash;
+    int m_Orientation = 1;
+};
+
+// The platform's gray indicator style.
+inline constexpr int kActivityIndicatorStyleGray = 2;
+
+class ActivityIndicator : public View
+{
+public:
+    explicit ActivityIndicator(int style) : m_Style(style) {}
+    static ActivityIndicator* Instance();
+
+    void Show(View* parent);
+    // Centred on the parent.
+    void LayoutSubviews();
+    void StopAnimating() { m_Animating = false; }
+    int Style() const { return m_Style; }
+    bool Animating() const { return m_Animating; }
+    View* Parent() const { return m_Parent; }
+
+private:
+    int m_Style;
+    bool m_Animating = false;
+    View* m_Parent = nullptr;
+};
+
+// A new controller (replacing any earlier one) creates the splash over the window.
+void ShowSplashScreen(Window& window);
+// Removes the splash from its superview and releases it and its controller; nothing when none.
+void HideSplashScreen();
+// An indicator of the style over the view, unless one exists or the style is negative.
+void ShowActivityIndicator(View* view, int style);
+void HideActivityIndicator();
+
+// The Info.plist key of the indicator's style, and its value (-1 when absent).
+extern const char* const kLoadingIndicatorStyleKey;
+int LoadingIndicatorStyle();
