@@ -18,6 +18,7 @@
 
 #include "Runtime/Physics/Physics2DContacts.h"
 #include "Runtime/Services/Containers/IntrusiveList.h"
+#include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <box2d/box2d.h>

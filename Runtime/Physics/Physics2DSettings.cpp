@@ -162,6 +162,12 @@ void Physics2DSettings::ApplyTuningValues() const
         CheckFixedTuningValue(s_FixedTuning[i], wanted[i]);
 }
 
+void Physics2DSettings::MatchSolverStepLimits()
+{
+    m_MaxTranslationSpeed = b2_maxTranslation;
+    m_MaxRotationSpeed = b2_maxRotation / kSettingsDegreesToRadians;
+}
+
 bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)

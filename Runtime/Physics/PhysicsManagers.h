@@ -199,6 +199,9 @@ public:
     bool GetChangeStopsCallbacks() const { return m_ChangeStopsCallbacks; }
     void SetChangeStopsCallbacks(bool value) { m_ChangeStopsCallbacks = value; }
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    // The per-step translation and rotation limits the linked solver was built with, for data that
+    // asks only for what the solver does (the project's own data).
+    void MatchSolverStepLimits();
     // True when bit layerB of row layerA is clear. Layers outside 0..31 report "Failed
     // GetIgnoreLayerCollision : layer numbers must be between 0 and 31" and answer false.
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;

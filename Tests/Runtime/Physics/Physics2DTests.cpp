@@ -871,3 +871,67 @@ TEST_F(Physics2DLibrary, EveryAllocationGoesThroughTheEngineLabel)
     EXPECT_EQ(router->LabelAllocationCount(kMemPhysics2D), withoutWorld) << "as many frees as allocations";
     CreateBox2DWorld(GetPhysics2DSettings()->GetGravity());
 }
+
+TEST(Physics2DContactMap, TheBucketHashIsTheStatedMix)
+{
+    // Worked by hand from h = a*4097 + 0x7ED55D16, c = b ^ h ^ (h >> 19) ^ 0xC761C23C,
+    // (c*33 + 0xE9F8CC1D) ^ (c*16896 + 0xACCF6200), all in 32 bits.
+    EXPECT_EQ(ContactPairHash2D(1, 2), 0xE40F8370u);
+    EXPECT_EQ(ContactPairHash2D(10, 20), 0xFB56912Fu);
+    EXPECT_EQ(ContactPairHash2D(-4, 7), 0x90E9B370u);
+}
+
+TEST_F(Physics2DContacts, TheMapGrowsShrinksAndWalksInBucketOrder)
+{
+    std::vector<Collider2D*> colliders;
+    for (int i = 0; i < 12; ++i)
+        colliders.push_back(&AddBox2D(Make("key", nullptr, Vector3f(static_cast<float>(i) * 3.0f, 50, 0))));
+    ContactMap2D map;
+    std::vector<std::pair<Collider2D*, Collider2D*>> keys;
+    for (size_t i = 0; i < colliders.size(); ++i)
+        for (size_t j = i + 1; j < colliders.size() && keys.size() < 40; ++j)
+            keys.emplace_back(colliders[i], colliders[j]);
+    for (const auto& [a, b] : keys)
+        map.Insert(a, b).touchCount = static_cast<int32_t>(a->GetInstanceID());
+    EXPECT_EQ(map.Size(), keys.size());
+    EXPECT_EQ(map.BucketCount(), 128u) << "more than half full at 32 and at 64";
+    for (const auto& [a, b] : keys)
+    {
+        ContactRecord2D* record = map.Find(a, b);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->touchCount, a->GetInstanceID());
+    }
+    // Every live bucket lies on its key's probe path, which starts at the hash.
+    for (size_t bucket = 0; bucket < map.BucketCount(); ++bucket)
+    {
+        if (!map.IsLive(bucket))
+            continue;
+        const ContactMap2D::Bucket& entry = map.At(bucket);
+        size_t at = ContactPairHash2D(entry.a->GetInstanceID(), entry.b->GetInstanceID()) & (map.BucketCount() - 1);
+        for (size_t probe = 1; at != bucket && probe < map.BucketCount(); ++probe)
+            at = (at + probe) & (map.BucketCount() - 1);
+        EXPECT_EQ(at, bucket);
+    }
+    for (size_t bucket = 0; bucket < map.BucketCount(); ++bucket)
+        if (map.IsLive(bucket) && map.Size() > 3)
+            map.EraseAt(bucket);
+    EXPECT_EQ(map.BucketCount(), 128u) << "erasing alone does not rebuild";
+    map.Insert(colliders[10], colliders[11]);
+    EXPECT_EQ(map.BucketCount(), 32u) << "the first insertion after erasing shrinks a sparse table";
+    EXPECT_EQ(map.Size(), 4u);
+    for (const auto& [a, b] : keys)
+        if (map.Find(a, b) != nullptr)
+            EXPECT_EQ(map.Find(a, b)->touchCount, a->GetInstanceID()) << "records survive the rebuild";
+}
+
+TEST_F(Physics2DSettingsData, SettingsAskingForTheSolversStepLimitsAreQuiet)
+{
+    SettingsHandle handle;
+    handle.settings->MatchSolverStepLimits();
+    LogRecorder log;
+    handle.settings->AwakeAfterLoad(0);
+    EXPECT_TRUE(log.Entries().empty()) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    EXPECT_FLOAT_EQ(handle.settings->GetMaxTranslationSpeed(), 2.0f);
+    EXPECT_FLOAT_EQ(handle.settings->GetMaxRotationSpeed(), 90.0f);
+    GetPhysics2DSettings()->AwakeAfterLoad(0);
+}
