@@ -27,6 +27,8 @@ struct Received2D
     ContactRecord2D record; // collision messages, as the receiver got it
 };
 std::vector<Received2D> s_Received2D;
+// Runs after each message is recorded (a receiver's script reacting to it).
+void (*s_OnReceived2D)() = nullptr;
 
 class ContactProbe2D : public Component
 {
@@ -44,6 +46,8 @@ public:
         else
             entry.other = static_cast<Collider2D*>(data.objectValue);
         s_Received2D.push_back(entry);
+        if (s_OnReceived2D != nullptr)
+            s_OnReceived2D();
     }
     static void RegisterHandlers()
     {
@@ -146,6 +150,7 @@ protected:
     {
         PhysicsScene::SetUp();
         s_Received2D.clear();
+        s_OnReceived2D = nullptr;
     }
     void TearDown() override
     {
@@ -158,6 +163,7 @@ protected:
         settings.SetQueriesStartInColliders(true);
         settings.SetChangeStopsCallbacks(false);
         s_Received2D.clear();
+        s_OnReceived2D = nullptr;
     }
 
     BoxCollider2D& AddBox2D(GameObject& go, const Vector2f& size = Vector2f(1, 1), const Vector2f& offset = Vector2f())
@@ -934,4 +940,33 @@ TEST_F(Physics2DSettingsData, SettingsAskingForTheSolversStepLimitsAreQuiet)
     EXPECT_FLOAT_EQ(handle.settings->GetMaxTranslationSpeed(), 2.0f);
     EXPECT_FLOAT_EQ(handle.settings->GetMaxRotationSpeed(), 90.0f);
     GetPhysics2DSettings()->AwakeAfterLoad(0);
+}
+
+TEST_F(Physics2DContacts, AChangeDuringDeliveryStopsTheCopyOnlyWhenTheSettingsSaySo)
+{
+    static BoxCollider2D* s_Floor;
+    for (const bool stops : {false, true})
+    {
+        SCOPED_TRACE(stops);
+        GetPhysics2DSettings()->SetChangeStopsCallbacks(stops);
+        GameObject& floor = Make("floor");
+        s_Floor = &AddBox2D(floor, Vector2f(4, 1));
+        AddProbe(floor);
+        GameObject& crate = Make("crate", nullptr, Vector3f(0, 0.99f, 0));
+        AddBody2D(crate);
+        AddBox2D(crate);
+        AddProbe(crate);
+        // The first receiver rebuilds the floor's fixtures: the queued copy turns Removed.
+        s_OnReceived2D = [] {
+            s_OnReceived2D = nullptr;
+            s_Floor->SetOffset(Vector2f(0.01f, 0.0f));
+        };
+        Step();
+        EXPECT_EQ(Count("OnCollisionEnter2D"), stops ? 1 : 2) << "the message was chosen before the change";
+        s_Received2D.clear();
+        s_OnReceived2D = nullptr;
+        DestroyObjectImmediateChecked(&crate, 0);
+        DestroyObjectImmediateChecked(&floor, 0);
+        m_Objects.clear();
+    }
 }
