@@ -970,3 +970,22 @@ TEST_F(Physics2DContacts, AChangeDuringDeliveryStopsTheCopyOnlyWhenTheSettingsSa
         m_Objects.clear();
     }
 }
+
+TEST_F(Physics2DWorldStep, AnEmptyWorldIsMadeAfreshAfterASceneUnload)
+{
+    Physics2DSettings& settings = *GetPhysics2DSettings();
+    settings.SetGravity(Vector2f(0.0f, -3.0f));
+    GameObject& go = Make("survivor");
+    AddBody2D(go);
+    b2World* before = GetBox2DWorld();
+    RecreateWorldIfEmpty();
+    EXPECT_EQ(GetBox2DWorld(), before) << "a body left alive keeps the world";
+    DestroyObjectImmediateChecked(&go, 0);
+    m_Objects.clear();
+    RecreateWorldIfEmpty();
+    ASSERT_NE(GetBox2DWorld(), nullptr);
+    EXPECT_EQ(GetBox2DWorld()->GetBodyCount(), 1) << "only the ground body";
+    EXPECT_EQ(GetBox2DWorld()->GetGravity(), b2Vec2(0.0f, -3.0f)) << "the new world takes the settings' gravity";
+    settings.SetGravity(Vector2f(0.0f, -9.81f));
+    settings.AwakeAfterLoad(0);
+}
