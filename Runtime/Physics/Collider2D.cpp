@@ -334,8 +334,8 @@ void BoxCollider2D::ResetToDefaults()
 
 void BoxCollider2D::ResetWithScriptCallback()
 {
-    // Fitting to a renderer's bounds: no renderer of this system is a 2D sprite source, and the
-    // widgets fit their boxes themselves (UITools).
+    // Not fitted to a renderer's bounds yet: the box keeps its defaults; the toolkit fits its
+    // widgets' boxes itself (UITools::FitWidgetCollider).
 }
 
 void BoxCollider2D::AwakeAfterLoad(int awakeMode)
