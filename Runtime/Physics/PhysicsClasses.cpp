@@ -1,6 +1,10 @@
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/Collider2D.h"
+#include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Rigidbody2D.h"
+#include "Runtime/Startup/EngineStartup.h"
 
 void PublishPhysicsClasses()
 {
@@ -12,6 +16,13 @@ void PublishPhysicsClasses()
                           nullptr);
     PublishClassCallbacks(kClassID_Rigidbody, &ProduceObject<Rigidbody>, sizeof(Rigidbody), nullptr,
                           &Rigidbody::RegisterMessageHandlers, nullptr);
+    SetEngineModuleHooks(kModulePhysics2D, EngineModuleHooks{&Physics2DModuleCreate, &Physics2DModuleDestroy});
     PublishClassCallbacks(kClassID_Physics2DSettings, &ProduceObject<Physics2DSettings>, sizeof(Physics2DSettings),
-                          nullptr, nullptr, nullptr);
+                          nullptr, &Physics2DSettings::PostInitializeClass, &Physics2DSettings::CleanupClass);
+    PublishClassCallbacks(kClassID_Collider2D, nullptr, sizeof(Collider2D), nullptr,
+                          &Collider2D::RegisterMessageHandlers, nullptr);
+    PublishClassCallbacks(kClassID_BoxCollider2D, &ProduceObject<BoxCollider2D>, sizeof(BoxCollider2D), nullptr,
+                          nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Rigidbody2D, &ProduceObject<Rigidbody2D>, sizeof(Rigidbody2D), nullptr,
+                          &Rigidbody2D::RegisterMessageHandlers, nullptr);
 }

@@ -1,10 +1,16 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 
+#include "Runtime/EngineAPI/Calls/Physics2DCalls.h"
 #include "Runtime/EngineAPI/Calls/PhysicsCalls.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/Collider2D.h"
+#include "Runtime/Physics/Physics2DContacts.h"
+#include "Runtime/Physics/Physics2DManager.h"
+#include "Runtime/Physics/Physics2DQueries.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -146,7 +152,84 @@ void BoxColliderSetSize(rt::Object* self, OlvexEngine::Vector3* size)
 {
     NativeOrThrow<BoxCollider>(self).SetSize(Vector3f(size->x, size->y, size->z));
 }
+rt::Object* OverlapPoint2D(OlvexEngine::Vector2* point, int32_t layerMask, float minDepth, float maxDepth)
+{
+    Collider2D* found = Physics2DOverlapPoint(Vector2f(point->x, point->y), layerMask, minDepth, maxDepth);
+    return found != nullptr ? ManagedWrapperOf(found) : nullptr;
+}
+
+rt::ArrayBase* OverlapPointAll2D(OlvexEngine::Vector2* point, int32_t layerMask, float minDepth, float maxDepth)
+{
+    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    Physics2DOverlapPointAll(Vector2f(point->x, point->y), layerMask, found, minDepth, maxDepth);
+    const int count = static_cast<int>(found.size());
+    rt::ArrayBase* array = ScriptApi::NewArray(rt::ClassOf<OlvexEngine::Collider2D>(), sizeof(void*), count);
+    for (int i = 0; i < count; ++i)
+        ScriptApi::ArraySetReference(array, i, ManagedWrapperOf(found[i]));
+    return array;
+}
+
+void Collider2DSetIsTrigger(rt::Object* self, int32_t value)
+{
+    NativeOrThrow<Collider2D>(self).SetIsTrigger(value != 0);
+}
+
+void Collider2DSetOffset(rt::Object* self, OlvexEngine::Vector2* offset)
+{
+    NativeOrThrow<Collider2D>(self).SetOffset(Vector2f(offset->x, offset->y));
+}
+
+void BoxCollider2DSetSize(rt::Object* self, OlvexEngine::Vector2* size)
+{
+    NativeOrThrow<BoxCollider2D>(self).SetSize(Vector2f(size->x, size->y));
+}
 } // namespace PhysicsNatives
+
+namespace
+{
+OlvexEngine::Collider2D* ManagedCollider2D(Collider2D* collider)
+{
+    return collider != nullptr ? rt::CastObject<OlvexEngine::Collider2D>(ManagedWrapperOf(collider)) : nullptr;
+}
+} // namespace
+
+// The argument of a 2D collision message: the other side of the contact as the receiver sees it.
+rt::Object* CreateCollision2DObject(const ContactRecord2D& record)
+{
+    const bool receiverIsA = record.receiverIsA;
+    Rigidbody2D* body = receiverIsA ? record.rigidbodyB : record.rigidbodyA;
+    OlvexEngine::Collider2D* collider = ManagedCollider2D(receiverIsA ? record.colliderB : record.colliderA);
+    OlvexEngine::Collider2D* other = ManagedCollider2D(receiverIsA ? record.colliderA : record.colliderB);
+    const float sign = receiverIsA ? -1.0f : 1.0f;
+    const int count = record.pointCount < 0 ? 0 : (record.pointCount > 2 ? 2 : record.pointCount);
+    rt::ArrayBase* contacts =
+        ScriptApi::NewArray(rt::ClassOf<OlvexEngine::ContactPoint2D>(), sizeof(OlvexEngine::ContactPoint2D), count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* point = static_cast<OlvexEngine::ContactPoint2D*>(
+            ScriptApi::ArrayElementAddress(contacts, i, sizeof(OlvexEngine::ContactPoint2D)));
+        point->m_Point = OlvexEngine::Vector2(record.points[i].x, record.points[i].y);
+        point->m_Normal = OlvexEngine::Vector2(sign * record.normal.x, sign * record.normal.y);
+        point->m_Collider = collider;
+        point->m_OtherCollider = other;
+    }
+    auto* collision =
+        rt::CastObject<OlvexEngine::Collision2D>(ScriptApi::NewObject(rt::ClassOf<OlvexEngine::Collision2D>()));
+    collision->m_Rigidbody =
+        body != nullptr ? rt::CastObject<OlvexEngine::Rigidbody2D>(ManagedWrapperOf(body)) : nullptr;
+    collision->m_Collider = collider;
+    collision->m_Contacts = rt::CastObject<rt::Array<OlvexEngine::ContactPoint2D>>(contacts);
+    collision->m_RelativeVelocity =
+        OlvexEngine::Vector2(sign * record.relativeVelocity.x, sign * record.relativeVelocity.y);
+    collision->m_Enabled = record.enabled;
+    return collision;
+}
+
+void* Physics2DManager::CreateCollision2D(const void* contactRecord)
+{
+    return contactRecord != nullptr ? CreateCollision2DObject(*static_cast<const ContactRecord2D*>(contactRecord))
+                                    : nullptr;
+}
 
 // One table of names and natives.
 #define OLVEX_PHYSICS_INTERNAL_CALLS(X)                       \
@@ -161,7 +244,12 @@ void BoxColliderSetSize(rt::Object* self, OlvexEngine::Vector3* size)
     X(physics_calls::SetIsTrigger, ColliderSetIsTrigger)      \
     X(physics_calls::GetCenter, BoxColliderGetCenter)         \
     X(physics_calls::SetCenter, BoxColliderSetCenter)         \
-    X(physics_calls::SetSize, BoxColliderSetSize)
+    X(physics_calls::SetSize, BoxColliderSetSize)             \
+    X(physics2d_calls::OverlapPoint, OverlapPoint2D)          \
+    X(physics2d_calls::OverlapPointAll, OverlapPointAll2D)    \
+    X(physics2d_calls::SetIsTrigger2D, Collider2DSetIsTrigger) \
+    X(physics2d_calls::SetOffset2D, Collider2DSetOffset)      \
+    X(physics2d_calls::SetSize2D, BoxCollider2DSetSize)
 
 void RegisterPhysicsInternalCalls()
 {

@@ -1,5 +1,6 @@
 #pragma once
-// The natives of the managed physics API (Physics, Collider, BoxCollider, Rigidbody), handed to
+// The natives of the managed physics API (Physics, Collider, BoxCollider, Rigidbody, Physics2D,
+// Collider2D, BoxCollider2D), handed to
 // the scripting area's registration list by PublishPhysicsClasses.
 //
 // Booleans arrive as 32-bit integers (non-zero is true).
@@ -34,4 +35,13 @@ void ColliderSetIsTrigger(rt::Object* self, int32_t value);
 void BoxColliderGetCenter(rt::Object* self, OlvexEngine::Vector3* out);
 void BoxColliderSetCenter(rt::Object* self, OlvexEngine::Vector3* center);
 void BoxColliderSetSize(rt::Object* self, OlvexEngine::Vector3* size);
+rt::Object* OverlapPoint2D(OlvexEngine::Vector2* point, int32_t layerMask, float minDepth, float maxDepth);
+rt::ArrayBase* OverlapPointAll2D(OlvexEngine::Vector2* point, int32_t layerMask, float minDepth, float maxDepth);
+void Collider2DSetIsTrigger(rt::Object* self, int32_t value);
+void Collider2DSetOffset(rt::Object* self, OlvexEngine::Vector2* offset);
+void BoxCollider2DSetSize(rt::Object* self, OlvexEngine::Vector2* size);
 } // namespace PhysicsNatives
+
+struct ContactRecord2D;
+// The managed Collision2D of a 2D collision message's record (the receiver's view of the other side).
+rt::Object* CreateCollision2DObject(const ContactRecord2D& record);

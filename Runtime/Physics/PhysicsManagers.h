@@ -3,7 +3,7 @@
 // of the 3D world stored in "mainData" and, through its class's start-up and clean-up callbacks,
 // the process-wide kit objects: foundation, physics object, cooking library and the main scene.
 // It is the scene's event callback, keeps the per-depth lists of bodies and the trigger-pair maps,
-// and answers the scene queries (PhysicsQueries.cpp). Physics2DSettings keeps its least form.
+// and answers the scene queries (PhysicsQueries.cpp).
 //
 // Threads: main thread only; the kit's tasks read nothing of the manager but the layer matrix.
 // Failures: without the kit (creation failed, "Couldn't load physics") every kit operation does
@@ -143,14 +143,107 @@ void ReleasePhysicsScene();
 // After the objects of an unloaded scene were destroyed: an empty scene is made afresh.
 void ResetSceneAfterUnload();
 
+// Physics2DSettings (class 19, manager slot 16): the project's settings of the 2D world (gravity,
+// solver iterations, the solver's tuning values, the query rules, the delivery rule of contact
+// messages, the layer matrix of 32 rows). Its class's post-initialise callback creates the 2D world
+// (Physics2DManager.h) and its clean-up callback destroys it.
+//
+// Serialized form, class version 2: m_Gravity (Vector2f), m_DefaultMaterial (reference),
+// m_VelocityIterations, m_PositionIterations (ints), eleven floats from m_VelocityThreshold to
+// m_AngularSleepTolerance, m_QueriesHitTriggers, m_QueriesStartInColliders, m_ChangeStopsCallbacks
+// (bools, then aligned to 4), m_LayerCollisionMatrix (vector of 32-bit words). Version 1 stored the
+// two query switches as m_RaycastsHitTriggers and m_RaycastsStartInColliders; m_DeleteStopsCallbacks
+// is the old name of m_ChangeStopsCallbacks.
+//
+// The linked solver fixes some tuning values when it is built (corrections, translation and
+// rotation limits, Baumgarte factors, sleep values): they are stored and clamped, and a value that
+// differs from the solver's is reported once per process as a warning naming the field. The
+// polygon radius and the velocity threshold are applied to the shapes and fixtures made afterwards.
 class Physics2DSettings : public GlobalGameManager
 {
 public:
     static constexpr int kClassID = kClassID_Physics2DSettings;
-    Physics2DSettings(int memoryLabel, ObjectCreationMode mode) : GlobalGameManager(memoryLabel, mode) {}
+    static constexpr int kLayerCount = 32;
+
+    Physics2DSettings(int memoryLabel, ObjectCreationMode mode);
+
+    void AwakeAfterLoad(int awakeMode) override;
+    void CheckConsistency() override;
+    void ResetToDefaults() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "Physics2DSettings"; }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    const Vector2f& GetGravity() const { return m_Gravity; }
+    void SetGravity(const Vector2f& gravity) { m_Gravity = gravity; }
+    PPtr<Object> GetDefaultMaterial() const { return m_DefaultMaterial; }
+    int GetVelocityIterations() const { return m_VelocityIterations; }
+    int GetPositionIterations() const { return m_PositionIterations; }
+    float GetVelocityThreshold() const { return m_VelocityThreshold; }
+    float GetMaxLinearCorrection() const { return m_MaxLinearCorrection; }
+    float GetMaxAngularCorrection() const { return m_MaxAngularCorrection; }
+    float GetMaxTranslationSpeed() const { return m_MaxTranslationSpeed; }
+    float GetMaxRotationSpeed() const { return m_MaxRotationSpeed; }
+    float GetMinPenetrationForPenalty() const { return m_MinPenetrationForPenalty; }
+    float GetBaumgarteScale() const { return m_BaumgarteScale; }
+    float GetBaumgarteTimeOfImpactScale() const { return m_BaumgarteTimeOfImpactScale; }
+    float GetTimeToSleep() const { return m_TimeToSleep; }
+    float GetLinearSleepTolerance() const { return m_LinearSleepTolerance; }
+    float GetAngularSleepTolerance() const { return m_AngularSleepTolerance; }
+    bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
+    bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
+    void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }
+    bool GetChangeStopsCallbacks() const { return m_ChangeStopsCallbacks; }
+    void SetChangeStopsCallbacks(bool value) { m_ChangeStopsCallbacks = value; }
+    const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    // The per-step translation and rotation limits the linked solver was built with, for data that
+    // asks only for what the solver does (the project's own data).
+    void MatchSolverStepLimits();
+    // True when bit layerB of row layerA is clear. Layers outside 0..31 report "Failed
+    // GetIgnoreLayerCollision : layer numbers must be between 0 and 31" and answer false.
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    void SetIgnoreLayerCollision(int layerA, int layerB, bool ignore);
+
+    // Class 19's callbacks: the post-initialise one creates the 2D world, the clean-up one
+    // destroys it.
+    static void PostInitializeClass();
+    static void CleanupClass();
+
+private:
+    // Gravity to the world (waking sleeping bodies), the tuning values to the solver.
+    void ApplyToWorld();
+    void ApplyTuningValues() const;
+
+    std::vector<uint32_t> m_LayerCollisionMatrix;
+    PPtr<Object> m_DefaultMaterial;
+    Vector2f m_Gravity;
+    int32_t m_VelocityIterations;
+    int32_t m_PositionIterations;
+    float m_VelocityThreshold;
+    float m_MaxLinearCorrection;
+    float m_MaxAngularCorrection;
+    float m_MaxTranslationSpeed;
+    float m_MaxRotationSpeed;
+    float m_MinPenetrationForPenalty;
+    float m_BaumgarteScale;
+    float m_BaumgarteTimeOfImpactScale;
+    float m_TimeToSleep;
+    float m_LinearSleepTolerance;
+    float m_AngularSleepTolerance;
+    bool m_QueriesHitTriggers;
+    bool m_QueriesStartInColliders;
+    bool m_ChangeStopsCallbacks;
 };
+
+// The settings of slot 16, or null before they exist.
+Physics2DSettings* GetPhysics2DSettings();
+// The skin radius polygon shapes are made with and the restitution threshold of new fixtures (the
+// settings' values once they applied them; the defaults before).
+float GetPhysics2DPolygonRadius();
+float GetPhysics2DVelocityThreshold();
 
 // Publishes the area's class factories; start-up calls it before the class registration list.
 void PublishPhysicsClasses();
@@ -189,5 +282,41 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         SetDefaultContactOffset(contactOffset);
     // Every layer has a row: missing rows collide with everything.
     if (m_LayerCollisionMatrix.size() < kLayerCount)
+        m_LayerCollisionMatrix.resize(kLayerCount, 0xFFFFFFFFu);
+}
+
+template <class TransferFunction>
+void Physics2DSettings::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Gravity, "m_Gravity", 0x200000);
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", 0);
+    transfer.Transfer(m_VelocityIterations, "m_VelocityIterations", 0);
+    transfer.Transfer(m_PositionIterations, "m_PositionIterations", 0);
+    transfer.Transfer(m_VelocityThreshold, "m_VelocityThreshold", 0);
+    transfer.Transfer(m_MaxLinearCorrection, "m_MaxLinearCorrection", 0);
+    transfer.Transfer(m_MaxAngularCorrection, "m_MaxAngularCorrection", 0);
+    transfer.Transfer(m_MaxTranslationSpeed, "m_MaxTranslationSpeed", 0);
+    transfer.Transfer(m_MaxRotationSpeed, "m_MaxRotationSpeed", 0);
+    transfer.Transfer(m_MinPenetrationForPenalty, "m_MinPenetrationForPenalty", 0);
+    transfer.Transfer(m_BaumgarteScale, "m_BaumgarteScale", 0);
+    transfer.Transfer(m_BaumgarteTimeOfImpactScale, "m_BaumgarteTimeOfImpactScale", 0);
+    transfer.Transfer(m_TimeToSleep, "m_TimeToSleep", 0);
+    transfer.Transfer(m_LinearSleepTolerance, "m_LinearSleepTolerance", 0);
+    transfer.Transfer(m_AngularSleepTolerance, "m_AngularSleepTolerance", 0);
+    transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers", 0);
+    if constexpr (requires { transfer.IsStoredVersion(1); })
+        if (transfer.IsStoredVersion(1))
+            transfer.Transfer(m_QueriesHitTriggers, "m_RaycastsHitTriggers", 0);
+    transfer.Transfer(m_QueriesStartInColliders, "m_QueriesStartInColliders", 0);
+    if constexpr (requires { transfer.IsStoredVersion(1); })
+        if (transfer.IsStoredVersion(1))
+            transfer.Transfer(m_QueriesStartInColliders, "m_RaycastsStartInColliders", 0);
+    transfer.Transfer(m_ChangeStopsCallbacks, "m_ChangeStopsCallbacks", 0);
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", 1);
+    // Every layer has a row: missing rows collide with everything.
+    if (transfer.IsReading() && m_LayerCollisionMatrix.size() < kLayerCount)
         m_LayerCollisionMatrix.resize(kLayerCount, 0xFFFFFFFFu);
 }

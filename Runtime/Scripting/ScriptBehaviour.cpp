@@ -759,10 +759,17 @@ void ScriptBehaviour::HandleMessage(int messageIndex, MessageData& data)
         break;
     }
     case kMessageDataCollision:
-    case kMessageDataCollision2D:
-        // The physics modules build the managed collision; until they land nothing is passed.
+        // The 3D physics module builds no managed collision yet: nothing is passed.
         invocation.arguments.AddObject(nullptr);
         break;
+    case kMessageDataCollision2D:
+    {
+        // Made for each receiving method, from the record the 2D world's report carries.
+        IPhysics2D* physics2D = Physics2DInterface();
+        invocation.arguments.AddObject(
+            physics2D != nullptr ? static_cast<rt::Object*>(physics2D->CreateCollision2D(data.recordValue)) : nullptr);
+        break;
+    }
     default:
         invocation.arguments.AddObject(ManagedWrapperOf(data.objectValue));
         break;

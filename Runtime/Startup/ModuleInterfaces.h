@@ -72,10 +72,49 @@ public:
     }
 };
 
+class Collider2D;
+
+// One hit of a 2D query: the centroid is the start point for colliders that contain the start and
+// the hit point otherwise; distance from the start, fraction along the segment.
+struct RaycastHit2D
+{
+    Vector2f centroid;
+    Vector2f point;
+    Vector2f normal;
+    float distance;
+    float fraction;
+    Collider2D* collider;
+};
+
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() = default;
+    // One step of the 2D world in a fixed step, then its messages.
+    virtual void FixedUpdate() {}
+    // Once per frame after the fixed steps: interpolated bodies move their transforms.
+    virtual void DynamicUpdate() {}
+    // The managed collision argument of a 2D collision message (the record the message carries).
+    virtual void* CreateCollision2D(const void* contactRecord)
+    {
+        (void)contactRecord;
+        return nullptr;
+    }
+    // The first 2D collider a 3D ray meets within distance; false when none.
+    virtual bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D& hit, float distance)
+    {
+        (void)ray;
+        (void)layerMask;
+        (void)hit;
+        (void)distance;
+        return false;
+    }
+    // The game object of the hit collider's body, else of the collider; null without a collider.
+    virtual GameObject* GetHitGameObject(const RaycastHit2D& hit)
+    {
+        (void)hit;
+        return nullptr;
+    }
 };
 
 class AnimatorServices;

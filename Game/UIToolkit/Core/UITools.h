@@ -26,6 +26,7 @@
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <cstdint>
@@ -95,6 +96,7 @@ public:
     static void EnsureWidgetCollider(rt::Ref<GameObject> go, bool includeInactive = false);
     static void FitWidgetCollider(rt::Ref<GameObject> go, bool includeInactive = false);
     static void FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider> box, bool includeInactive = false);
+    static void FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider2D> box, bool includeInactive = false);
     // 0 nothing done, 1 panels shifted, 2 widgets shifted.
     static int32_t ShiftDepth(rt::Ref<GameObject> go, int32_t adjustment);
     static void RaiseToFront(rt::Ref<GameObject> go);

@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 
@@ -231,6 +232,7 @@ void UITools::CompactPanelDepths()
 void UITools::EnsureWidgetCollider(rt::Ref<GameObject> go, bool includeInactive)
 {
     using OlvexEngine::BoxCollider;
+    using OlvexEngine::BoxCollider2D;
     using OlvexEngine::Collider;
     if (!OlvexEngine::Object::op_Implicit(go.get()))
         return;
@@ -241,12 +243,27 @@ void UITools::EnsureWidgetCollider(rt::Ref<GameObject> go, bool includeInactive)
             FitWidgetCollider(rt::Ref<BoxCollider>(static_cast<BoxCollider*>(existing.get())), includeInactive);
         return;
     }
-    // Only 3D boxes for now: the 2D hit modes come with 2D physics.
-    rt::Ref<BoxCollider> box = go->AddComponent<BoxCollider>();
-    box->set_isTrigger(true);
+    rt::Ref<BoxCollider2D> existing2D = go->GetComponent<BoxCollider2D>();
+    if (OlvexEngine::Object::op_Implicit(existing2D.get()))
+    {
+        FitWidgetCollider(existing2D, includeInactive);
+        return;
+    }
+    // A camera that hits in 2D takes 2D boxes.
+    rt::Ref<UICamera> ui = UICamera::CameraForLayer(go->get_layer());
+    const bool flat = ui && (ui->hitMode == UICamera::World2D || ui->hitMode == UICamera::Widgets2D);
     rt::Ref<UIWidgetBase> widget = go->GetComponent<UIWidgetBase>();
     if (OlvexEngine::Object::op_Implicit(widget.get()))
         widget->fitColliderToRect = true;
+    if (flat)
+    {
+        rt::Ref<BoxCollider2D> box = go->AddComponent<BoxCollider2D>();
+        box->set_isTrigger(true);
+        FitWidgetCollider(box, includeInactive);
+        return;
+    }
+    rt::Ref<BoxCollider> box = go->AddComponent<BoxCollider>();
+    box->set_isTrigger(true);
     FitWidgetCollider(box, includeInactive);
 }
 
@@ -256,41 +273,63 @@ void UITools::FitWidgetCollider(rt::Ref<GameObject> go, bool includeInactive)
         return;
     rt::Ref<OlvexEngine::BoxCollider> box = go->GetComponent<OlvexEngine::BoxCollider>();
     if (OlvexEngine::Object::op_Implicit(box.get()))
+    {
         FitWidgetCollider(box, includeInactive);
+        return;
+    }
+    rt::Ref<OlvexEngine::BoxCollider2D> box2D = go->GetComponent<OlvexEngine::BoxCollider2D>();
+    if (OlvexEngine::Object::op_Implicit(box2D.get()))
+        FitWidgetCollider(box2D, includeInactive);
 }
 
-void UITools::FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider> box, bool includeInactive)
+namespace
+{
+// The centre and size a widget collider takes; the draw region counts only for 3D boxes.
+void WidgetColliderFit(rt::Ref<Transform> t, rt::Ref<UIWidgetBase> widget, bool useDrawRegion, bool includeInactive,
+                       OlvexEngine::Vector3& center, OlvexEngine::Vector3& size)
 {
     using OlvexEngine::Vector3;
     using OlvexEngine::Vector4;
-    if (!OlvexEngine::Object::op_Implicit(box.get()))
-        return;
-    rt::Ref<UIWidgetBase> widget = box->get_gameObject()->GetComponent<UIWidgetBase>();
-    Vector3 center, size;
     if (!OlvexEngine::Object::op_Implicit(widget.get()))
     {
-        rt::Ref<Transform> t = box->get_transform();
         const OlvexEngine::Bounds b = UIWidgetMath::LocalWidgetBounds(t.get(), includeInactive);
         center = b.center;
         size = Vector3(b.extents.x * 2.0f, b.extents.y * 2.0f, 0.0f);
+        return;
     }
-    else
+    const Vector4 region = widget->GetDrawRegion();
+    if (useDrawRegion && (region.x != 0.0f || region.y != 0.0f || region.z != 1.0f || region.w != 1.0f))
     {
-        const Vector4 region = widget->GetDrawRegion();
-        if (region.x != 0.0f || region.y != 0.0f || region.z != 1.0f || region.w != 1.0f)
-        {
-            const Vector4 r = widget->GetDrawingDimensions();
-            center = Vector3((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, 0.0f);
-            size = Vector3(r.z - r.x, r.w - r.y, 0.0f);
-        }
-        else
-        {
-            rt::Ref<UIAnchoredRect::Points> c = widget->GetLocalCornerPoints();
-            const Vector3 a = (*c)[0], d = (*c)[2];
-            center = Vector3((a.x + d.x) * 0.5f, (a.y + d.y) * 0.5f, (a.z + d.z) * 0.5f);
-            size = Vector3(d.x - a.x, d.y - a.y, d.z - a.z);
-        }
+        const Vector4 r = widget->GetDrawingDimensions();
+        center = Vector3((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, 0.0f);
+        size = Vector3(r.z - r.x, r.w - r.y, 0.0f);
+        return;
     }
+    rt::Ref<UIAnchoredRect::Points> c = widget->GetLocalCornerPoints();
+    const Vector3 a = (*c)[0], d = (*c)[2];
+    center = Vector3((a.x + d.x) * 0.5f, (a.y + d.y) * 0.5f, (a.z + d.z) * 0.5f);
+    size = Vector3(d.x - a.x, d.y - a.y, d.z - a.z);
+}
+} // namespace
+
+void UITools::FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider> box, bool includeInactive)
+{
+    if (!OlvexEngine::Object::op_Implicit(box.get()))
+        return;
+    OlvexEngine::Vector3 center, size;
+    WidgetColliderFit(box->get_transform(), box->get_gameObject()->GetComponent<UIWidgetBase>(), true,
+                      includeInactive, center, size);
     box->set_center(center);
     box->set_size(size);
+}
+
+void UITools::FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider2D> box, bool includeInactive)
+{
+    if (!OlvexEngine::Object::op_Implicit(box.get()))
+        return;
+    OlvexEngine::Vector3 center, size;
+    WidgetColliderFit(box->get_transform(), box->get_gameObject()->GetComponent<UIWidgetBase>(), false,
+                      includeInactive, center, size);
+    box->set_offset(OlvexEngine::Vector2(center.x, center.y));
+    box->set_size(OlvexEngine::Vector2(size.x, size.y));
 }

@@ -442,17 +442,32 @@ bool UICamera::IsPointVisible(rt::Ref<GameObject> go, Vector3 worldPoint)
     return true;
 }
 
-rt::Ref<Rigidbody> UICamera::FindRootBody(rt::Ref<Transform> t)
+namespace
+{
+// The first body of kind Body from t up through its parents, stopping at a panel.
+template <class Body>
+rt::Ref<Body> FindRootBodyOfKind(rt::Ref<Transform> t)
 {
     for (; Alive(t); t = t->get_parent())
     {
         if (Alive(t->GetComponent<UIPanel>()))
             return nullptr;
-        rt::Ref<Rigidbody> body = t->GetComponent<Rigidbody>();
+        rt::Ref<Body> body = t->GetComponent<Body>();
         if (Alive(body))
             return body;
     }
     return nullptr;
+}
+} // namespace
+
+rt::Ref<Rigidbody> UICamera::FindRootBody(rt::Ref<Transform> t)
+{
+    return FindRootBodyOfKind<Rigidbody>(t);
+}
+
+rt::Ref<OlvexEngine::Rigidbody2D> UICamera::FindRootBody2D(rt::Ref<Transform> t)
+{
+    return FindRootBodyOfKind<OlvexEngine::Rigidbody2D>(t);
 }
 
 int32_t UICamera::CompareHits(rt::Ref<DepthHit> a, rt::Ref<DepthHit> b)
@@ -508,8 +523,14 @@ bool UICamera::RaycastAt(Vector3 screenPosition)
             }
             return true;
         }
+        if (cam->hitMode == World2D || cam->hitMode == Widgets2D)
+        {
+            if (Raycast2D(cam, ray, mask))
+                return true;
+            continue;
+        }
         if (cam->hitMode != Widgets3D)
-            continue; // the 2D modes come with 2D physics
+            continue;
         rt::Ref<rt::Array<RaycastHit>> hits = Physics::RaycastAll(ray, distance, mask);
         const int32_t n = hits ? hits->Length() : 0;
         if (n == 0)
@@ -528,39 +549,93 @@ bool UICamera::RaycastAt(Vector3 screenPosition)
         for (int32_t h = 0; h < n; ++h)
         {
             const RaycastHit hit = (*hits)[h];
-            rt::Ref<GameObject> go = hit.get_collider()->get_gameObject();
-            if (!CandidatePasses(go, hit.point))
-                continue;
-            const int32_t depth = UITools::HitTestDepth(go);
-            if (depth == std::numeric_limits<int32_t>::max())
-                continue;
-            // Records left past `count` by the last clear are reused, so a raycast allocates nothing.
-            rt::Ref<DepthHit> record;
-            if (widgetHits->count < widgetHits->Capacity())
-                record = (*widgetHits->buffer)[widgetHits->count];
-            if (!record)
-                record = rt::New<DepthHit>();
-            record->depth = depth;
-            record->hit = hit;
-            record->point = hit.point;
-            record->hitObject = go;
-            widgetHits->Add(record);
+            CollectWidgetHit(hit.get_collider()->get_gameObject(), hit.point, hit);
         }
-        widgetHits->Sort(rt::MakeDelegate<int32_t(rt::Ref<DepthHit>, rt::Ref<DepthHit>)>(&UICamera::CompareHits));
-        for (int32_t h = 0; h < widgetHits->count; ++h)
-        {
-            rt::Ref<DepthHit> best = widgetHits->GetAt(h);
-            if (!IsHitVisible(best))
-                continue;
-            lastRaycastHit = best->hit;
-            rayHitObject = best->hitObject;
-            lastHitPoint = best->point;
-            widgetHits->Clear();
+        if (PickVisibleWidgetHit(true))
             return true;
-        }
-        widgetHits->Clear();
     }
     return false;
+}
+
+void UICamera::CollectWidgetHit(rt::Ref<GameObject> go, Vector3 point, const RaycastHit& hit)
+{
+    if (!CandidatePasses(go, point))
+        return;
+    const int32_t depth = UITools::HitTestDepth(go);
+    if (depth == std::numeric_limits<int32_t>::max())
+        return;
+    // Records left past `count` by the last clear are reused, so a raycast allocates nothing.
+    rt::Ref<DepthHit> record;
+    if (widgetHits->count < widgetHits->Capacity())
+        record = (*widgetHits->buffer)[widgetHits->count];
+    if (!record)
+        record = rt::New<DepthHit>();
+    record->depth = depth;
+    record->hit = hit;
+    record->point = point;
+    record->hitObject = go;
+    widgetHits->Add(record);
+}
+
+bool UICamera::PickVisibleWidgetHit(bool keepRaycastHit)
+{
+    widgetHits->Sort(rt::MakeDelegate<int32_t(rt::Ref<DepthHit>, rt::Ref<DepthHit>)>(&UICamera::CompareHits));
+    for (int32_t h = 0; h < widgetHits->count; ++h)
+    {
+        rt::Ref<DepthHit> best = widgetHits->GetAt(h);
+        if (!IsHitVisible(best))
+            continue;
+        if (keepRaycastHit)
+        {
+            lastRaycastHit = best->hit;
+            lastHitPoint = best->point;
+        }
+        rayHitObject = best->hitObject;
+        widgetHits->Clear();
+        return true;
+    }
+    widgetHits->Clear();
+    return false;
+}
+
+bool UICamera::Raycast2D(rt::Ref<UICamera> cam, const Ray& ray, int32_t mask)
+{
+    float enter = 0.0f;
+    if (!screenPlane2D.IntersectRay(ray, enter))
+        return false;
+    const Vector3 point = ray.PointAt(enter);
+    const Vector2 at(point.x, point.y);
+    if (cam->hitMode == World2D)
+    {
+        rt::Ref<OlvexEngine::Collider2D> collider = OlvexEngine::Physics2D::OverlapPoint(at, mask);
+        if (!Alive(collider))
+            return false;
+        lastHitPoint = point;
+        rayHitObject = collider->get_gameObject();
+        if (!cam->deliverToColliders)
+        {
+            rt::Ref<OlvexEngine::Rigidbody2D> body = FindRootBody2D(rayHitObject->get_transform());
+            if (Alive(body))
+                rayHitObject = body->get_gameObject();
+        }
+        return true;
+    }
+    lastHitPoint = point;
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Collider2D>>> hits = OlvexEngine::Physics2D::OverlapPointAll(at, mask);
+    const int32_t n = hits ? hits->Length() : 0;
+    if (n == 0)
+        return false;
+    if (n == 1)
+    {
+        rt::Ref<GameObject> go = (*hits)[0]->get_gameObject();
+        if (!CandidatePasses(go, lastHitPoint) || !IsPointVisible(go, lastHitPoint))
+            return false;
+        rayHitObject = go;
+        return true;
+    }
+    for (int32_t h = 0; h < n; ++h)
+        CollectWidgetHit((*hits)[h]->get_gameObject(), lastHitPoint, RaycastHit{});
+    return PickVisibleWidgetHit(false);
 }
 
 // ---- Input through the replaceable queries ----

@@ -23,6 +23,7 @@
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <cstdint>
@@ -172,6 +173,8 @@ public:
     static inline Vector2 lastPointerPosition;
     static inline Vector3 lastHitPoint;
     static inline OlvexEngine::RaycastHit lastRaycastHit;
+    // The z = 0 plane the 2D hit modes intersect the ray with.
+    static inline OlvexEngine::Plane screenPlane2D{OlvexEngine::Vector3(0.0f, 0.0f, -1.0f), 0.0f};
     static inline rt::Ref<UICamera> processingCamera;
     static inline rt::Ref<Camera> eventCamera;
     static inline int32_t inputScheme = Controller;
@@ -235,6 +238,13 @@ public:
     static bool IsPointVisible(rt::Ref<GameObject> go, Vector3 worldPoint);
     static bool IsHitVisible(rt::Ref<DepthHit> hit) { return IsPointVisible(hit->hitObject, hit->point); }
     static rt::Ref<OlvexEngine::Rigidbody> FindRootBody(rt::Ref<OlvexEngine::Transform> t);
+    static rt::Ref<OlvexEngine::Rigidbody2D> FindRootBody2D(rt::Ref<OlvexEngine::Transform> t);
+    // The 2D modes: the ray meets the z = 0 plane and the 2D colliders at that point are hit.
+    static bool Raycast2D(rt::Ref<UICamera> cam, const OlvexEngine::Ray& ray, int32_t mask);
+    // A candidate that passes the candidate test and has a raycast depth joins widgetHits.
+    static void CollectWidgetHit(rt::Ref<GameObject> go, Vector3 point, const OlvexEngine::RaycastHit& hit);
+    // Sorts the collected candidates and takes the first visible one; false when none is.
+    static bool PickVisibleWidgetHit(bool keepRaycastHit);
     static int32_t CompareHits(rt::Ref<DepthHit> a, rt::Ref<DepthHit> b);
 
     // ---- Dispatch ----

@@ -3,6 +3,7 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
@@ -27,25 +28,57 @@ void UIClickButton::ctor()
     onClick = rt::New<EventDelegate::List>();
 }
 
+namespace
+{
+// The button's switch: the enabled flag of its 3D collider, else of its 2D one; false without
+// either (and nothing is switched).
+bool HasButtonCollider(OlvexEngine::GameObject* go, bool* enabled)
+{
+    rt::Ref<OlvexEngine::Collider> collider = go->GetComponent<OlvexEngine::Collider>();
+    if (Alive(collider.get()))
+    {
+        *enabled = collider->get_enabled();
+        return true;
+    }
+    rt::Ref<OlvexEngine::Collider2D> collider2D = go->GetComponent<OlvexEngine::Collider2D>();
+    if (Alive(collider2D.get()))
+    {
+        *enabled = collider2D->get_enabled();
+        return true;
+    }
+    return false;
+}
+
+void SetButtonColliderEnabled(OlvexEngine::GameObject* go, bool value)
+{
+    rt::Ref<OlvexEngine::Collider> collider = go->GetComponent<OlvexEngine::Collider>();
+    if (Alive(collider.get()))
+        collider->set_enabled(value);
+    else if (rt::Ref<OlvexEngine::Collider2D> collider2D = go->GetComponent<OlvexEngine::Collider2D>();
+             Alive(collider2D.get()))
+        collider2D->set_enabled(value);
+}
+} // namespace
+
 bool UIClickButton::get_isEnabled()
 {
     if (!get_enabled())
         return false;
-    rt::Ref<OlvexEngine::Collider> collider = get_gameObject()->GetComponent<OlvexEngine::Collider>();
-    return Alive(collider.get()) && collider->get_enabled();
+    bool enabled = false;
+    return HasButtonCollider(get_gameObject().get(), &enabled) && enabled;
 }
 
 void UIClickButton::set_isEnabled(bool value)
 {
     if (value == get_isEnabled())
         return;
-    rt::Ref<OlvexEngine::Collider> collider = get_gameObject()->GetComponent<OlvexEngine::Collider>();
-    if (!Alive(collider.get()))
+    bool enabled = false;
+    if (!HasButtonCollider(get_gameObject().get(), &enabled))
     {
         set_enabled(value);
         return;
     }
-    collider->set_enabled(value);
+    SetButtonColliderEnabled(get_gameObject().get(), value);
     rt::Ref<rt::Array<rt::Ref<UIClickButton>>> buttons = get_gameObject()->GetComponents<UIClickButton>();
     for (int32_t i = 0; buttons && i < buttons->Length(); ++i)
         if (Alive(buttons->Items()[i].get()))

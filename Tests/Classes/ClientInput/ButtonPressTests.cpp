@@ -1,7 +1,8 @@
 // A finger held on a toolkit button through the headless client's touch road: the button's colour
 // tweens to its pressed colour on the unscaled clock, the rendered frame shows it (compared with a
 // reference image of the project), and on release the click list runs once and the colour tweens
-// back.
+// back. The same through a UI camera that hits in 2D, whose button carries the 2D box the toolkit
+// fitted.
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
@@ -15,6 +16,7 @@ namespace toolkit_test
 namespace
 {
 using OlvexEngine::Color;
+using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 
 int s_PressClicks = 0;
@@ -22,6 +24,7 @@ int s_PressClicks = 0;
 class ButtonPress : public RenderedClientWorld
 {
 protected:
+    explicit ButtonPress(int32_t hitMode = UICamera::Widgets3D) : m_HitMode(hitMode) {}
     void SetUp() override
     {
         RenderedClientWorld::SetUp();
@@ -29,7 +32,7 @@ protected:
         UIClickButton::current = nullptr;
         rt::Ref<OlvexEngine::Camera> eye = MakeScreenCamera("eye");
         eye->set_backgroundColor(Color(0, 0, 0, 1));
-        AddScript<UICamera>(eye->get_gameObject());
+        AddScript<UICamera>(eye->get_gameObject())->hitMode = m_HitMode;
         GO root = MakeObject("root");
         AddScript<UIPanel>(root);
 
@@ -59,11 +62,21 @@ protected:
         RenderedClientWorld::TearDown();
     }
 
+    // Held, captured, released: the pressed colour on screen and one click.
+    void PressAndRelease();
+
+    int32_t m_HitMode;
     rt::Ref<UIAtlasSprite> m_Sprite;
     rt::Ref<UIClickButton> m_Button;
 };
 
-TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
+class ButtonPress2D : public ButtonPress
+{
+protected:
+    ButtonPress2D() : ButtonPress(UICamera::Widgets2D) {}
+};
+
+void ButtonPress::PressAndRelease()
 {
     const Color normal = m_Sprite->GetColor();
     const int finger = m_Fingers.Begin(Point{36, 28}, s_Now);
@@ -92,6 +105,23 @@ TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
     EXPECT_EQ(m_Sprite->GetColor(), normal);
     EXPECT_EQ(s_PressClicks, 1);
     EXPECT_EQ(UIClickButton::current.get(), nullptr);
+}
+
+TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
+{
+    PressAndRelease();
+}
+
+TEST_F(ButtonPress2D, A2DCameraPressesThroughTheFittedBoxCollider2D)
+{
+    GO button = m_Sprite->get_gameObject();
+    rt::Ref<OlvexEngine::BoxCollider2D> box = button->GetComponent<OlvexEngine::BoxCollider2D>();
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(box.get()));
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(button->GetComponent<OlvexEngine::Collider>().get()));
+    // The fitted box covers the button's 24 x 24 and no more.
+    EXPECT_TRUE(OlvexEngine::Object::op_Implicit(OlvexEngine::Physics2D::OverlapPoint(Vector2(15.5f, 4), -1).get()));
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(OlvexEngine::Physics2D::OverlapPoint(Vector2(16.5f, 4), -1).get()));
+    PressAndRelease();
 }
 } // namespace
 } // namespace toolkit_test

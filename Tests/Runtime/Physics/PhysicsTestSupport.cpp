@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
@@ -24,6 +25,9 @@ void PublishPhysicsWithCalls()
 {
     PublishPhysicsClasses();
     AddInternalCallRegistration(&RegisterPhysicsInternalCalls);
+    // Start-up runs the module create callbacks before the class post-initialise callbacks, which
+    // make the 2D world for the module's manager.
+    Physics2DModuleCreate();
 }
 } // namespace
 
@@ -36,6 +40,10 @@ void EnsurePhysicsWorld()
     StartManagedEngineForTests(&PublishPhysicsWithCalls, [] {
         Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
         SetGameManagerAt(9, manager);
+        Object* settings2D = CreateObjectOfClass(kClassID_Physics2DSettings, 0, kMemBaseObject, kCreateObjectDefault);
+        settings2D->ResetToDefaults();
+        SetGameManagerAt(16, settings2D);
+        settings2D->AwakeAfterLoad(0);
     });
 }
 

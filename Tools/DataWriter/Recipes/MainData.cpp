@@ -14,6 +14,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -83,6 +84,12 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
             settings->allowedAutorotateToPortraitUpsideDown = kGameOrientations.portraitUpsideDown;
             settings->allowedAutorotateToLandscapeRight = kGameOrientations.landscapeRight;
             settings->allowedAutorotateToLandscapeLeft = kGameOrientations.landscapeLeft;
+        }
+        if (classID == kClassID_Physics2DSettings)
+        {
+            // The game's 2D settings ask for the step limits its Box2D was built with: the
+            // library cannot take others, and would say so at every start.
+            static_cast<Physics2DSettings*>(manager)->MatchSolverStepLimits();
         }
         if (classID == kClassID_TagManager)
             static_cast<TagManager*>(manager)->RegisterTag(TagManager::kFirstUserTag, ContentNames::kHandColumnTag);

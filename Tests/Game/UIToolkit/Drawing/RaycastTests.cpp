@@ -159,5 +159,38 @@ TEST_F(WidgetRaycast, ATapReachesTheClickHandlerOnceUnlessClippedAway)
         Frames(20);
     }
 }
+// The 2D modes: the ray meets the z = 0 plane and the widgets' fitted 2D boxes at that point.
+TEST_F(WidgetRaycast, Widgets2DTakesTheWidgetOnTopOfThe2DBoxes)
+{
+    m_UICamera->hitMode = UICamera::Widgets2D;
+    GO under = Button(m_Root, "under", 1, Vector3(0, 0, 0), 20);
+    Button(m_Root, "over", 5, Vector3(0, 0, 0), 20);
+    Button(m_Root, "alone", 1, Vector3(-24, 0, 0), 6);
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(under->GetComponent<OlvexEngine::BoxCollider2D>().get()))
+        << "a 2D camera's widgets get 2D boxes";
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(under->GetComponent<OlvexEngine::Collider>().get()));
+    Frame();
+    EXPECT_EQ(HitAt(32, 32), "over");
+    EXPECT_EQ(UICamera::widgetHits->count, 0);
+    EXPECT_EQ(HitAt(32 - 24, 32), "alone");
+    EXPECT_EQ(HitAt(32 + 15, 32), "miss");
+    // The 3D mode does not see 2D boxes.
+    m_UICamera->hitMode = UICamera::Widgets3D;
+    EXPECT_EQ(HitAt(32, 32), "miss");
+}
+
+TEST_F(WidgetRaycast, World2DHandsTheHitToTheBodyAboveUnlessToldOtherwise)
+{
+    m_UICamera->hitMode = UICamera::World2D;
+    GO holder = MakeChild("holder", m_Root);
+    GO piece = Button(holder, "piece", 1, Vector3(0, 0, 0), 10);
+    Frame();
+    EXPECT_EQ(HitAt(32, 32), "piece");
+    holder->AddComponent<OlvexEngine::Rigidbody2D>();
+    EXPECT_EQ(HitAt(32, 32), "holder") << "the body's object takes the hit";
+    m_UICamera->deliverToColliders = true;
+    EXPECT_EQ(HitAt(32, 32), "piece");
+    (void)piece;
+}
 } // namespace
 } // namespace toolkit_test
