@@ -150,7 +150,7 @@ bool GameFlowController::CheckEntryScore(int64_t minimum)
         ReliefQuery();
         return false;
     }
-    Screens().ShowConfirmBox(kDialogTitle, kScorePrefix + std::to_string(minimum) + kScoreSuffix,
+    Screens().ShowConfirmBox(kDialogTitle, GameUtil::LocalUtf8(kScorePrefix) + std::to_string(minimum) + GameUtil::LocalUtf8(kScoreSuffix),
                              Action(this, &GameFlowController::OpenConfiguredPanel), {});
     return false;
 }
@@ -168,7 +168,8 @@ void GameFlowController::OnReliefInfo(rt::Ref<CMD_GP_LowPro_Info> record)
     NetEvents::RemoveLowProInfo(rt::Bind(this, &GameFlowController::OnReliefInfo));
     const bool claimsLeft = record->ClaimsLeft >= 1;
     Screens().ShowConfirmBox(kDialogTitle,
-                             kReliefPrefix + std::to_string(RequiredScore) + (claimsLeft ? kReliefOffer : kReliefNone),
+                             GameUtil::LocalUtf8(kReliefPrefix) + std::to_string(RequiredScore) +
+                                 GameUtil::LocalUtf8(claimsLeft ? kReliefOffer : kReliefNone),
                              claimsLeft ? Action(this, &GameFlowController::ClaimRelief)
                                         : Action(this, &GameFlowController::OpenConfiguredPanel),
                              {});

@@ -585,8 +585,8 @@ inline constexpr const char* kCropPhoto = "Photo";
 inline constexpr const char* kCropFrame = "CropFrame";
 inline constexpr const char* kCropHandle = "CropHandle";
 inline constexpr const char* kCropCaptureButton = "CaptureButton";
-// The password and identity panels' inputs and submit button; the settings panel's switches and
-// logout button.
+// The password and identity panels' inputs and submit button; the settings panel's switches,
+// logout and language buttons.
 inline constexpr const char* kOldPasswordInput = "OldPasswordInput";
 inline constexpr const char* kNewPasswordInput = "NewPasswordInput";
 inline constexpr const char* kConfirmPasswordInput = "ConfirmPasswordInput";
@@ -597,6 +597,7 @@ inline constexpr const char* kMusicSwitch = "MusicSwitch";
 inline constexpr const char* kEffectsSwitch = "EffectsSwitch";
 inline constexpr const char* kCardStyleSwitch = "CardStyleSwitch";
 inline constexpr const char* kLogoutButton = "LogoutButton";
+inline constexpr const char* kLanguageButton = "LanguageButton";
 inline constexpr const char* kSwitchKnob = "Knob";
 inline constexpr const char* kSwitchState = "State";
 // Files of the persistent data folder: the photo the shell's message brings, and the photo the

@@ -145,6 +145,11 @@ rt::Ref<rt::String> GameUtil::MoneyText(int64_t value)
     return Text(out);
 }
 
+rt::Ref<rt::String> GameUtil::LocalText(const char* text)
+{
+    return LocalText(rt::NewStringUtf8(text));
+}
+
 rt::Ref<rt::String> GameUtil::FormatNumberText(int32_t number)
 {
     const std::string prefix = HostPrefix ? rt::StringToUtf8(HostPrefix.get()) : "127.0.0.";
@@ -179,7 +184,7 @@ rt::Ref<rt::String> GameUtil::NumberWord(int32_t number)
     table.push_back({10000, kMoneyUnit});
     for (const Word& w : table)
         if (w.key == number)
-            return rt::NewStringUtf8(w.word);
+            return LocalText(w.word.c_str());
     corlib::ThrowKeyNotFound();
 }
 

@@ -5,6 +5,7 @@
 // word, a null array) raises a managed exception to the caller. The only state is the delayed
 // calls' cancel count (main thread); the rest serves any attached thread.
 #include <cstdint>
+#include <string>
 
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Corlib/System/List.h"
@@ -24,6 +25,12 @@ struct GameUtil
     // Milliseconds since 1970-01-01 from the system clock, or from Clock when a test set one.
     static int64_t NowMillis();
     static inline int64_t (*Clock)() = nullptr;
+    // The text of a fixed text (a key of the screens' text table) in the player's language; the
+    // screens install it (null: the text itself), since the table lives above this area.
+    static inline rt::Ref<rt::String> (*Localize)(rt::Ref<rt::String>) = nullptr;
+    static rt::Ref<rt::String> LocalText(const char* text);
+    static rt::Ref<rt::String> LocalText(rt::Ref<rt::String> text) { return Localize != nullptr ? Localize(text) : text; }
+    static std::string LocalUtf8(const char* text) { return rt::StringToUtf8(LocalText(text).get()); }
     static rt::Ref<sys::ByteArray> TextToGbk(rt::Ref<rt::String> text);
     static rt::Ref<rt::String> GbkToText(rt::Ref<sys::ByteArray> bytes);
     // Decoded and cut before the first NUL (fixed fields are zero padded).

@@ -9,6 +9,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/LoadingScreen.h"
 #include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/AccountForms.h"
 #include "Game/Screens/Login/AccountPanels.h"
@@ -90,6 +91,7 @@ void PublishScreenClasses()
     rt::ClassOf<InfoBoxPanel>();
     rt::ClassOf<PopupPanel>();
     rt::ClassOf<NoticeTicker>();
+    rt::ClassOf<ScreenTexts>();
     rt::ClassOf<GameSoundPlayer>();
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();

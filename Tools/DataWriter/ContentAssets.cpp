@@ -2,6 +2,7 @@
 #include "Tools/DataWriter/ContentAssets.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -217,4 +218,33 @@ Texture2D* MakeFaceTexture(const std::string& name, int32_t set, int32_t number,
     TextureAssetOptions options;
     options.mipMaps = false;
     return MakeTexture2DFromImage(name.c_str(), png.data(), png.size(), options, error);
+}
+
+namespace
+{
+std::string TextTableCell(const char* text)
+{
+    std::string out = "\"";
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        if (*c == '"')
+            out += "\"\"";
+        else if (*c == '\n')
+            out += "\\n";
+        else
+            out += *c;
+    }
+    return out + "\"";
+}
+} // namespace
+
+std::string TextTableCsv()
+{
+    std::string out = TextTableCell("key");
+    for (const char* language : TextTable::kLanguages)
+        out += "," + TextTableCell(language);
+    out += "\n";
+    for (const TextTable::Row& row : TextTable::kRows)
+        out += TextTableCell(row.key) + "," + TextTableCell(row.chinese) + "," + TextTableCell(row.english) + "\n";
+    return out;
 }

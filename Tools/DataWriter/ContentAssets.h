@@ -44,3 +44,8 @@ AudioClip* MakeSoundClip(const GameSound& sound, uint64_t offset, std::string* e
 // A face of set 0 or 1 (by gender) and number 0..6, or the default avatar (set -1): a round face
 // on a colour of its set, with its number as dots, 64 x 64.
 Texture2D* MakeFaceTexture(const std::string& name, int32_t set, int32_t number, std::string* error);
+
+// The localisation table's resource text from Game/Content/TextTable.h: a header row ("key" and
+// the language names), then one row per key, every cell quoted (a quote doubled, a line break
+// written as the reader's escape), so commas and quotes in a text stay in their cell.
+std::string TextTableCsv();

@@ -7,6 +7,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -129,6 +130,7 @@ void PanelManager::RegisterInstance()
 void PanelManager::Awake()
 {
     RegisterInstance();
+    InstallTextHook();
     PanelScreenBridge& bridge = PanelScreenBridge::Installed();
     if (&Screens() != &bridge)
         InstallBridges(&Engine(), &bridge);
@@ -505,7 +507,7 @@ void MessageBoxPanel::ctor()
 void MessageBoxPanel::Setup(rt::Ref<rt::String>, rt::Ref<rt::String> text, bool showButton, rt::Ref<rt::String> caption,
                             rt::Ref<Handler> onAction)
 {
-    textLabel->SetText(text);
+    textLabel->SetText(Localized(text));
     if (!showButton)
     {
         actionButton->SetActive(false);
@@ -515,7 +517,7 @@ void MessageBoxPanel::Setup(rt::Ref<rt::String>, rt::Ref<rt::String> text, bool 
     rt::Ref<OlvexEngine::Transform> captionChild = actionButton->get_transform()->Find(ScreenText(C::kCaptionChild));
     if (!Alive(captionChild.get()))
         return;
-    captionChild->get_gameObject()->GetComponent<UILabel>()->SetText(caption);
+    captionChild->get_gameObject()->GetComponent<UILabel>()->SetText(Localized(caption));
     rt::Ref<UIInputHook> hook = HookOf(actionButton);
     hook->clickHandler = rt::Combine(hook->clickHandler.get(), onAction.get());
 }
@@ -568,7 +570,7 @@ void ConfirmBoxPanel::ctor()
 
 void ConfirmBoxPanel::SetText(rt::Ref<rt::String> text)
 {
-    textObject->GetComponent<UILabel>()->SetText(text);
+    textObject->GetComponent<UILabel>()->SetText(Localized(text));
 }
 
 void ConfirmBoxPanel::SetOkHandler(rt::Ref<Handler> handler)
@@ -622,10 +624,10 @@ OLX_REGISTER(InfoBoxPanel, "", rt::kGameImageName)
 void InfoBoxPanel::Setup(rt::Ref<rt::String> t1, rt::Ref<rt::String> t2, rt::Ref<rt::String> t3,
                          rt::Ref<rt::String> t4, rt::Ref<Handler> onAction)
 {
-    line1->SetText(t1);
-    line2->SetText(t2);
-    line3->SetText(t3);
-    line4->SetText(t4);
+    line1->SetText(Localized(t1));
+    line2->SetText(Localized(t2));
+    line3->SetText(Localized(t3));
+    line4->SetText(Localized(t4));
     if (Alive(actionButton.get()))
         HookOf(actionButton)->clickHandler = onAction;
 }

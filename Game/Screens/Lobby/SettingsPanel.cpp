@@ -1,11 +1,13 @@
 #include "Game/Screens/Lobby/SettingsPanel.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Lobby/AccountSupport.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -39,6 +41,7 @@ OLX_REGISTER(SettingsPanel, "", rt::kGameImageName)
     c.field("effectsSwitch", &SettingsPanel::effectsSwitch, rt::Public);
     c.field("logoutButton", &SettingsPanel::logoutButton, rt::Public);
     c.field("cardStyleSwitch", &SettingsPanel::cardStyleSwitch, rt::Public);
+    c.field("languageButton", &SettingsPanel::languageButton, rt::Public);
     c.method("Start", &SettingsPanel::Start);
 }
 
@@ -48,6 +51,7 @@ void SettingsPanel::Start()
     account::Hook(effectsSwitch, this, &SettingsPanel::OnEffectsSwitch);
     account::Hook(logoutButton, this, &SettingsPanel::OnLogout);
     account::Hook(cardStyleSwitch, this, &SettingsPanel::OnCardStyleSwitch);
+    account::Hook(languageButton, this, &SettingsPanel::OnLanguage);
     ApplySavedSettings();
 }
 
@@ -93,4 +97,11 @@ void SettingsPanel::OnCardStyleSwitch(rt::Ref<GameObject>)
 void SettingsPanel::OnLogout(rt::Ref<GameObject>)
 {
     NetManager::ReturnToLogin();
+}
+
+void SettingsPanel::OnLanguage(rt::Ref<GameObject>)
+{
+    const std::string current = rt::StringToUtf8(Localization::get_CurrentLanguage().get());
+    const char* next = current == TextTable::kLanguages[0] ? TextTable::kLanguages[1] : TextTable::kLanguages[0];
+    Localization::set_CurrentLanguage(rt::NewStringUtf8(next));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The settings panel: three on/off switches (music, sound effects, card-face style) whose taps
-// take effect at once and are stored in the preferences, and the logout. When the panel starts the
+// take effect at once and are stored in the preferences, the logout, and the language button,
+// which turns the game to the other language of the text table (kept in the preferences; the
+// open screens' fixed texts follow at once, every next screen opens in it). When the panel starts the
 // switches are turned (without their callbacks) to what the preferences hold: state 1 means off
 // for music and effects, card-face style 0 for the card switch. Opening the panel stores nothing.
 // Logout closes the game connection, destroys the lobby's objects kept across scenes (those that
@@ -21,6 +23,7 @@ public:
     rt::Ref<GameObject> effectsSwitch;
     rt::Ref<GameObject> logoutButton;
     rt::Ref<GameObject> cardStyleSwitch;
+    rt::Ref<GameObject> languageButton;
 
     void Start();
     void ApplySavedSettings();
@@ -28,4 +31,5 @@ public:
     void OnEffectsSwitch(rt::Ref<GameObject> clicked);
     void OnCardStyleSwitch(rt::Ref<GameObject> clicked);
     void OnLogout(rt::Ref<GameObject> clicked);
+    void OnLanguage(rt::Ref<GameObject> clicked);
 };

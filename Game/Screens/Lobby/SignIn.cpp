@@ -185,7 +185,8 @@ void SignInDayItem::Fill(int32_t day)
         memberExtra->SetActive(self->IsMember() || GameGlobals::MemberFlag);
     if (Alive(dayTitleLabel.get()))
         dayTitleLabel->SetText(
-            ScreenText(kTitlePrefix + rt::StringToUtf8(GameUtil::NumberWord(day + 1).get()) + kTitleSuffix));
+            ScreenText(GameUtil::LocalUtf8(kTitlePrefix) + rt::StringToUtf8(GameUtil::NumberWord(day + 1).get()) +
+                       GameUtil::LocalUtf8(kTitleSuffix)));
     if (!status->DaysA || day >= status->DaysA->Length())
         return;
     const int32_t kind = (*status->DaysA)[day];
@@ -204,7 +205,7 @@ void SignInDayItem::Fill(int32_t day)
             if (kind != kCurrencyKinds[i])
                 continue;
             if (Alive(amountLabel.get()))
-                amountLabel->SetText(ScreenText(std::to_string(int64_t(count) * kind) + kUnitText));
+                amountLabel->SetText(ScreenText(std::to_string(int64_t(count) * kind) + GameUtil::LocalUtf8(kUnitText)));
             if (currencyIcons && i < currencyIcons->Length())
                 ShowIcon((*currencyIcons)[i], N::kRewardIconPrefix + std::to_string(kind));
         }

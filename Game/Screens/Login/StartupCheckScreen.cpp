@@ -13,6 +13,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -138,7 +139,7 @@ void StartupCheckScreen::ShowStatus(const char* status, const char* step)
         return;
     rt::Ref<UILabel> label = statusLabelObject->GetComponent<UILabel>();
     if (Alive(label.get()))
-        label->SetText(rt::NewStringUtf8(status));
+        label->SetText(Localized(status));
 }
 
 void StartupCheckScreen::AdvanceProgress()
@@ -189,7 +190,7 @@ void StartupFailurePanel::SetStepText(rt::Ref<rt::String> text)
         return;
     rt::Ref<UILabel> label = stepLabelObject->GetComponent<UILabel>();
     if (Alive(label.get()))
-        label->SetText(text);
+        label->SetText(Localized(text));
 }
 
 void StartupFailurePanel::OnQuit(rt::Ref<OlvexEngine::GameObject>)

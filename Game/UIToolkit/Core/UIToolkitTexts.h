@@ -76,7 +76,7 @@ inline constexpr const char* kSingleQuote = "\"";
 
 // ---- Localization ----
 inline constexpr const char* kLanguagePreference = "Language";
-inline constexpr const char* kDefaultLanguage = "English";
+inline constexpr const char* kDefaultLanguage = "Chinese"; // the first language of the game's text table
 inline constexpr const char* kTableResource = "Localization";
 inline constexpr const char* kLanguageMessage = "OnLanguageChanged";
 inline constexpr const char* kVariantSuffix = "#phone";

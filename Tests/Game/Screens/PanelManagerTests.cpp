@@ -1,11 +1,16 @@
 // The panel manager on a scene with a UI root and the test's clock: exclusive panels, popups, main
 // views and their levels, the top panel that Escape closes, the boxes (handlers, default cancel,
 // the close that takes the panel container, their queue, shrinking at a table), the waiting indicator's timeout, and what happens without a
-// root; the screen bridge that the network code reaches it through.
+// root; the screen bridge that the network code reaches it through; the texts in the player's
+// language: the boxes' fixed texts and a screen's labels (ScreenTexts), the areas below through
+// GameUtil's hook.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/ScreenTexts.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Classes/Olvex/DeviceQueries.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
@@ -544,6 +549,94 @@ TEST_F(Panels, TheBridgeRunsTheGameCodesHandlersAndLetsThemGoWithTheirBoxes)
     DeviceInfo::DeviceId = nullptr;
     Screens().CollectDeviceInfo();
     EXPECT_TRUE(DeviceInfo::GetDeviceId()) << "the device facts are collected through the bridge";
+}
+// A small text table of the game's shape: Chinese first, then English; keys are the texts the code
+// carries (our wording, the server's fixed texts).
+class Languages : public Panels
+{
+protected:
+    void SetUp() override
+    {
+        Panels::SetUp();
+        Localization::Unload();
+        Localization::loader = rt::MakeDelegate<rt::Ref<Localization::Bytes>(rt::Ref<rt::String>)>(
+            [](rt::Ref<rt::String> name) -> rt::Ref<Localization::Bytes> {
+                return U(name) == "Localization" ? toolkit_test::Bytes("key,Chinese,English\n"
+                                                                       "Saved.,\xE5\xB7\xB2\xE4\xBF\x9D\xE5\xAD\x98,Saved.\n"
+                                                                       "OK,\xE7\xA1\xAE\xE5\xAE\x9A,OK\n"
+                                                                       "\xE5\xAF\x86\xE7\xA0\x81\xE9\x94\x99\xE8\xAF\xAF,"
+                                                                       "\xE5\xAF\x86\xE7\xA0\x81\xE9\x94\x99\xE8\xAF\xAF,Wrong password.\n")
+                                                : nullptr;
+            });
+    }
+    void TearDown() override
+    {
+        Localization::Unload();
+        Localization::loader = nullptr;
+        GameUtil::Localize = nullptr;
+        Panels::TearDown();
+    }
+    static void Choose(const char* language) { Localization::set_CurrentLanguage(S(language)); }
+    static inline const std::string kSaved = "\xE5\xB7\xB2\xE4\xBF\x9D\xE5\xAD\x98";
+    static inline const std::string kOk = "\xE7\xA1\xAE\xE5\xAE\x9A";
+    static inline const std::string kWrongPassword = "\xE5\xAF\x86\xE7\xA0\x81\xE9\x94\x99\xE8\xAF\xAF";
+};
+
+TEST_F(Languages, BoxesShowTheirFixedTextsInThePlayersLanguageAndOtherTextsAsTheyCame)
+{
+    struct Case
+    {
+        const char* language;
+        std::string text, caption, shownText, shownCaption;
+    };
+    const Case cases[] = {
+        {"Chinese", "Saved.", "OK", kSaved, kOk},
+        {"English", "Saved.", "OK", "Saved.", "OK"},
+        // The server's fixed answer is a key too; a name is no key and stays.
+        {"English", kWrongPassword, "Player 7", "Wrong password.", "Player 7"},
+        {"Chinese", kWrongPassword, "Player 7", kWrongPassword, "Player 7"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.language) + " " + c.text);
+        Choose(c.language);
+        GO box = manager->ShowMessageBox(S(""), S(c.text.c_str()), true, S(c.caption.c_str()), nullptr);
+        Frame();
+        EXPECT_EQ(LabelOf(Child(box, C::kBoxText)), c.shownText);
+        EXPECT_EQ(LabelOf(Child(Child(box, C::kBoxActionButton), C::kCaptionChild)), c.shownCaption);
+        Click(Child(box, C::kBoxActionButton));
+        Frame();
+    }
+    Choose("English");
+    GO confirm = manager->ShowConfirmBox(S(""), S(kWrongPassword.c_str()), nullptr, nullptr);
+    Frame();
+    EXPECT_EQ(LabelOf(Child(confirm, C::kBoxText)), "Wrong password.");
+}
+
+TEST_F(Languages, AScreensFixedLabelsFollowTheLanguageButNotWhatTheScreenSetSince)
+{
+    Choose("Chinese");
+    GO panel = MakeObject("Screen");
+    GO fixedLabel = LabelChild("Fixed", panel);
+    GO filledLabel = LabelChild("Filled", panel);
+    GO numberLabel = LabelChild("Number", panel);
+    fixedLabel->GetComponent<UILabel>()->SetText(S("Saved."));
+    filledLabel->GetComponent<UILabel>()->SetText(S("OK"));
+    numberLabel->GetComponent<UILabel>()->SetText(S("122400"));
+    AddScript<ScreenTexts>(panel);
+    EXPECT_EQ(LabelOf(fixedLabel), kSaved) << "turned when the screen wakes";
+    EXPECT_EQ(LabelOf(filledLabel), kOk);
+    EXPECT_EQ(LabelOf(numberLabel), "122400") << "no key";
+    filledLabel->GetComponent<UILabel>()->SetText(S("Player 7"));
+    Choose("English");
+    panel->GetComponent<ScreenTexts>()->OnLanguageChanged();
+    EXPECT_EQ(LabelOf(fixedLabel), "Saved.");
+    EXPECT_EQ(LabelOf(filledLabel), "Player 7") << "the screen's own text since is kept";
+    // The areas below the toolkit reach the table through the hook the screens install.
+    EXPECT_EQ(U(GameUtil::LocalText(kWrongPassword.c_str())), "Wrong password.");
+    Choose("Chinese");
+    EXPECT_EQ(U(GameUtil::LocalText("Saved.")), kSaved);
+    EXPECT_EQ(U(GameUtil::LocalText("Player 7")), "Player 7");
 }
 } // namespace
 } // namespace screens_test

@@ -3,6 +3,7 @@
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Keyboard/SdlKeyboardInput.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
 #include "Game/App/GameData.h"
@@ -10,6 +11,7 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
@@ -23,6 +25,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
@@ -451,6 +454,11 @@ int ClientRun::RunClient(double limitSeconds, std::string* error)
         setenv("OLVEX_AUDIO_OUTPUT", "wavnrt", 1);
         setenv("OLVEX_AUDIO_FILE", soundFile.c_str(), 1);
     }
+    // The walks read our English wording (their captures and texts were made in it): a fresh home
+    // starts with it chosen, in the preference the settings keep it in; a language chosen since (in
+    // an earlier life) is kept. The client saves the preferences as it goes.
+    if (!PlayerPrefsHasKey(UIToolkitTexts::kLanguagePreference))
+        PlayerPrefsSetString(UIToolkitTexts::kLanguagePreference, TextTable::kLanguages[1]);
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
     {
@@ -1123,6 +1131,55 @@ void CheckLabel(UILabel& label, const std::string& path, std::vector<std::string
                          (printed ? rt::StringToUtf8(printed.get()) : std::string()) + "\"");
 }
 } // namespace
+
+std::vector<std::string> LanguageFaults(bool chinese, const std::vector<std::string>& names)
+{
+    std::vector<std::string> faults;
+    rt::Ref<OlvexEngine::GameObject> rootObject = NamedObject(ContentNames::kUIRoot);
+    if (!rootObject)
+        return {"no UI root to check"};
+    rt::Ref<rt::Array<rt::Ref<UILabel>>> labels = rootObject->GetComponentsInChildren<UILabel>();
+    for (int32_t i = 0; i < labels->Length(); ++i)
+    {
+        UILabel& label = *(*labels)[i];
+        rt::Ref<rt::String> text = label.GetText();
+        if (!label.get_enabled() || !label.IsVisible() || !text || text->Length() == 0 || !label.HasFont())
+            continue;
+        const std::string utf8 = rt::StringToUtf8(text.get());
+        if (std::find(names.begin(), names.end(), utf8) != names.end())
+            continue;
+        bool other = false;
+        int letters = 0;
+        for (char16_t c : text->View())
+        {
+            const bool latin = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+            letters = latin ? letters + 1 : 0;
+            if (chinese ? letters >= 2
+                        : (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
+                other = true;
+        }
+        if (other)
+            faults.push_back(PathBelowRoot(label.get_gameObject()->get_transform(), rootObject->get_transform()) +
+                             " reads \"" + utf8 + "\"");
+    }
+    return faults;
+}
+
+std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& config)
+{
+    std::vector<std::string> names;
+    for (const auto& user : config.users)
+        names.push_back(user.nickname);
+    for (const auto& kind : config.kinds)
+        names.push_back(kind.name);
+    for (const auto& room : config.rooms)
+    {
+        names.push_back(room.name);
+        for (const auto& other : room.others)
+            names.push_back(other.name);
+    }
+    return names;
+}
 
 std::vector<std::string> LayoutFaults()
 {

@@ -324,6 +324,14 @@ std::string GameItemName(int32_t game);
 // and no small target. A label without a text or a font is not seen.
 std::vector<std::string> LayoutFaults();
 
+// The language check: the visible labels (as the layout check sees them) whose text is written in
+// the other language of the game: with `chinese`, a word of two or more Latin letters; otherwise a
+// Chinese character or a full-width sign. A text equal to one of `names` (the player's and the
+// server's names) is no fault. One text per fault: the label's path and its text.
+std::vector<std::string> LanguageFaults(bool chinese, const std::vector<std::string>& names);
+// The names the loopback world gives: its users', game kinds', rooms' and their players'.
+std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& config);
+
 // The path below the UI root of the object the UI camera's ray meets where a finger on the named
 // object goes down (what a tap there would reach); "(nothing)" when it meets none, "(no object)"
 // without the named object or the UI camera.

@@ -346,8 +346,11 @@ GameObject* Settings(WriterKit& kit)
     panel->effectsSwitch = Switch(kit, frame, C::kEffectsSwitch, "Effects", 30.0f);
     panel->cardStyleSwitch = Switch(kit, frame, C::kCardStyleSwitch, "Card faces", -70.0f);
     panel->logoutButton = AccountButton(kit, frame, C::kLogoutButton, "Log out", 0.0f, -206.0f, 260);
-    return panel->musicSwitch && panel->effectsSwitch && panel->cardStyleSwitch && panel->logoutButton ? frame
-                                                                                                        : nullptr;
+    panel->languageButton = AccountButton(kit, frame, C::kLanguageButton, "Language", -255.0f, -206.0f, 200);
+    return panel->musicSwitch && panel->effectsSwitch && panel->cardStyleSwitch && panel->logoutButton &&
+                   panel->languageButton
+               ? frame
+               : nullptr;
 }
 } // namespace
 

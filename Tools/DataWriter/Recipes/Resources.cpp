@@ -13,6 +13,8 @@
 #include "Game/App/ReliefPanel.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/ScreenTexts.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Objects/GameObject.h"
@@ -190,6 +192,13 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         return false;
     if (!AddAccountPrefabs(kit, paths, error))
         return false;
+    // Every prefab shows its fixed texts in the player's language.
+    for (const auto& [path, object] : paths)
+        if (object->GetClassID() == kClassID_GameObject && kit.Script<ScreenTexts>(static_cast<GameObject*>(object)) == nullptr)
+        {
+            *error = "the prefab " + path + " has no text turner";
+            return false;
+        }
     if (!kit.Finish(error))
         return false;
 
@@ -230,6 +239,17 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     rules->SetScriptText(CardRuleText(), 0);
     paths.emplace_back(C::kCardRulesResource, rules);
     assetsMade.push_back(rules);
+    auto* texts = static_cast<TextAsset*>(CreateObjectOfClass(kClassID_TextAsset, 0, kMemBaseObject, kCreateObjectDefault));
+    if (texts == nullptr)
+    {
+        *error = "no text asset class";
+        return false;
+    }
+    texts->SetObjectName(UIToolkitTexts::kTableResource);
+    const std::string table = TextTableCsv();
+    texts->SetScriptText(table, 0);
+    paths.emplace_back(UIToolkitTexts::kTableResource, texts);
+    assetsMade.push_back(texts);
 
     for (Object* asset : assetsMade)
         if (builder.AddOwnedObject(asset) == 0)

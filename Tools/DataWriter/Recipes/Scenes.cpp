@@ -18,6 +18,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -67,7 +68,8 @@ GameObject* AddSceneUI(WriterKit& kit, const SceneDesign& design, std::string* e
 {
     GameObject* root = kit.Object(C::kUIRoot, nullptr);
     auto* scaler = kit.Script<UIRootScaler>(root);
-    if (scaler == nullptr || kit.Script<UIPanel>(root) == nullptr)
+    // The scene's fixed texts in the player's language.
+    if (scaler == nullptr || kit.Script<UIPanel>(root) == nullptr || kit.Script<ScreenTexts>(root) == nullptr)
         return nullptr;
     scaler->scaleMode = UIRootScaler::DesignSize;
     scaler->designWidth = design.width;

@@ -3,8 +3,11 @@
 // login button without a click target of its own), the build settings' scene list in ContentNames
 // order with a level file for each further scene, the game-list line of the streaming-assets
 // folder, and the sounds: every one a tone pattern of its own (never silence) whose samples sit in
-// the resource file at the offsets the clips name.
+// the resource file at the offsets the clips name; the text table's resource, loaded by the
+// toolkit's text table, answers every row's own text in each language.
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Game/UIToolkit/Drawing/WrittenData.h"
+#include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
 
@@ -248,6 +252,70 @@ TEST(GameContentFiles, ATonesPitchAndCountComeFromItsName)
         EXPECT_LE(count, 4);
         // 90 ms per tone and 40 ms between them.
         EXPECT_EQ(samples.size(), size_t(count * 1984 + (count - 1) * 882));
+    }
+}
+} // namespace
+} // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+// Written in the other language of the game: a Latin word in a Chinese text, a Chinese character or
+// a full-width sign in an English one.
+bool OtherScript(const std::string& utf8, bool chinese)
+{
+    const std::u16string text = rt::Utf8ToUtf16(utf8);
+    int letters = 0;
+    for (char16_t c : text)
+    {
+        letters = ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) ? letters + 1 : 0;
+        if (chinese ? letters >= 2 : (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+class TextTableResource : public ToolkitWorld
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitWorld::SetUp();
+        Localization::Unload();
+        Localization::loader = rt::MakeDelegate<rt::Ref<Localization::Bytes>(rt::Ref<rt::String>)>(
+            [](rt::Ref<rt::String> name) -> rt::Ref<Localization::Bytes> {
+                return U(name) == UIToolkitTexts::kTableResource ? Bytes(TextTableCsv()) : nullptr;
+            });
+    }
+    void TearDown() override
+    {
+        Localization::Unload();
+        Localization::loader = nullptr;
+        ToolkitWorld::TearDown();
+    }
+};
+
+TEST_F(TextTableResource, EveryRowAnswersItsOwnTextInEachLanguageAndChineseComesFirst)
+{
+    std::set<std::string> keys;
+    for (const TextTable::Row& row : TextTable::kRows)
+    {
+        SCOPED_TRACE(row.key);
+        EXPECT_TRUE(keys.insert(row.key).second) << "a key appears once";
+        EXPECT_STRNE(row.chinese, "") << "an empty cell would read the first language's text";
+        EXPECT_STRNE(row.english, "");
+        EXPECT_FALSE(OtherScript(row.chinese, true)) << row.chinese;
+        EXPECT_FALSE(OtherScript(row.english, false)) << row.english;
+    }
+    // No language chosen yet: the table's first, the system's own.
+    EXPECT_EQ(U(Localization::get_CurrentLanguage()), TextTable::kDefaultLanguage);
+    ASSERT_EQ(Localization::get_LanguageNames()->Length(), 2);
+    for (int language = 0; language < 2; ++language)
+    {
+        Localization::set_CurrentLanguage(S(TextTable::kLanguages[language]));
+        for (const TextTable::Row& row : TextTable::kRows)
+            EXPECT_EQ(U(Localization::Get(S(row.key))), language == 0 ? row.chinese : row.english) << row.key;
     }
 }
 } // namespace

@@ -3,16 +3,24 @@
 // after the tap shows the switch in its new state (its sprite; its knob slides to the other end),
 // which matches the reference capture; the client then quits. Started anew, the client opens the
 // settings with the music switch still off, as the preferences kept it.
+// The language: the first life reads the lobby and the settings in English (as the kit chooses it),
+// then a finger on the language button turns the game to Chinese, and the settings opened anew
+// read Chinese only (a capture compared with its reference); the second life starts in Chinese, as
+// the preferences kept it. No visible text is in the other language (the world's names aside).
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace playthrough
@@ -58,6 +66,31 @@ void ThenOpenSettings(ClientRun& run)
     });
 }
 
+// What the screen shows of the languages: the current one and the texts written in the other.
+void ThenReadLanguage(ClientRun& run, const std::string& field)
+{
+    run.Then("read the language for " + field, [field](ClientRun& r) {
+        const std::string language = rt::StringToUtf8(Localization::get_CurrentLanguage().get());
+        std::string faults;
+        for (const std::string& fault :
+             LanguageFaults(language == TextTable::kLanguages[0], WorldNames(olvex::gameserver::DefaultScriptConfig())))
+            faults += (faults.empty() ? "" : " | ") + fault;
+        Put(r, field + "-language", language);
+        Put(r, field + "-faults", faults);
+        return true;
+    });
+}
+
+void ThenSettle(ClientRun& run, const std::string& what)
+{
+    auto from = std::make_shared<double>(-1.0);
+    run.Then(what, [from](ClientRun& r) {
+        if (*from < 0)
+            *from = r.Now();
+        return r.Now() - *from >= 0.5;
+    });
+}
+
 void Life(int index, ClientRun& run)
 {
     run.screen = kLandscapeScreen;
@@ -68,7 +101,10 @@ void Life(int index, ClientRun& run)
         return true;
     });
     if (index != 0)
+    {
+        ThenReadLanguage(run, "restart");
         return;
+    }
     run.ThenTap(C::kMusicSwitch);
     // The frame the tap reaches the switch in: its state and its sprite change together.
     run.Then("the switch at once", [](ClientRun& r) {
@@ -97,6 +133,29 @@ void Life(int index, ClientRun& run)
             capture.frame, OLVEX_TEST_FIXTURES "/PlayThrough/settings_music_off.png", "OLVEX_WRITE_SETTINGS_SWITCH_CAPTURE",
             capture.width, capture.height, 0, capture.height);
         Put(r, "worst", std::to_string(worst));
+        return true;
+    });
+    ThenReadLanguage(run, "first");
+    // Chinese, by the settings' own button; the next screen shows it.
+    run.ThenTap(C::kLanguageButton);
+    run.Then("the language turns", [](ClientRun&) {
+        return rt::StringToUtf8(Localization::get_CurrentLanguage().get()) == TextTable::kLanguages[0];
+    }, 2.0);
+    run.ThenTap(C::kBoxCloseButton);
+    run.Then("the settings close", [](ClientRun&) { return !NamedObject(C::kMusicSwitch); }, 3.0);
+    run.ThenTap(C::kLobbyButtons[8]);
+    run.ThenWaitForObject(C::kMusicSwitch, 5.0);
+    ThenSettle(run, "the settings in Chinese settle");
+    run.ThenCheckLayout("the settings in Chinese");
+    ThenReadLanguage(run, "chinese");
+    run.Then("the settings in Chinese", [](ClientRun& r) {
+        Capture capture;
+        if (!ReadCapture(r, &capture))
+            return false;
+        Put(r, "chinese-worst",
+            std::to_string(toolkit_test::DifferenceFromReference(
+                capture.frame, OLVEX_TEST_FIXTURES "/PlayThrough/settings_chinese.png",
+                "OLVEX_WRITE_SETTINGS_CHINESE_CAPTURE", capture.width, capture.height, 0, capture.height)));
         return true;
     });
 }
@@ -166,6 +225,18 @@ TEST_F(SettingsSwitches, ATappedSwitchShowsItsNewStateInTheNextFrame)
     EXPECT_EQ(s_Lives.seen[0]["settled"], off + " knob left");
     ASSERT_NE(s_Lives.seen[0]["worst"], "-1") << "no reference image";
     EXPECT_LE(std::stoi(s_Lives.seen[0].count("worst") ? s_Lives.seen[0]["worst"] : "999"), 8);
+}
+
+TEST_F(SettingsSwitches, EachLanguageShowsNoTextOfTheOther)
+{
+    EXPECT_EQ(s_Lives.seen[0]["first-language"], TextTable::kLanguages[1]) << "the kit's walks read English";
+    EXPECT_EQ(s_Lives.seen[0]["first-faults"], "") << "the lobby and the settings in English";
+    EXPECT_EQ(s_Lives.seen[0]["chinese-language"], TextTable::kLanguages[0]) << "the language button turns it";
+    EXPECT_EQ(s_Lives.seen[0]["chinese-faults"], "") << "the settings opened anew in Chinese";
+    ASSERT_NE(s_Lives.seen[0]["chinese-worst"], "-1") << "no reference image";
+    EXPECT_LE(std::stoi(s_Lives.seen[0].count("chinese-worst") ? s_Lives.seen[0]["chinese-worst"] : "999"), 8);
+    EXPECT_EQ(s_Lives.seen[1]["restart-language"], TextTable::kLanguages[0]) << "the choice survives a restart";
+    EXPECT_EQ(s_Lives.seen[1]["restart-faults"], "") << "the lobby and the settings after the restart";
 }
 
 TEST_F(SettingsSwitches, TheSwitchsStateSurvivesARestart)
