@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -14,6 +15,12 @@
 
 namespace
 {
+DataWriterOptions& Options()
+{
+    static DataWriterOptions options;
+    return options;
+}
+
 std::vector<DataFileRecipe>& Recipes()
 {
     static std::vector<DataFileRecipe> recipes;
@@ -51,7 +58,7 @@ void DropFilledFiles()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [file name...]\n       olvex_datawriter --list\n");
+    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [file name...]\n       olvex_datawriter --list\n");
     return 2;
 }
 
@@ -144,6 +151,11 @@ void StartDataWriterFiles()
         CreateFileSystemRegistry();
 }
 
+const DataWriterOptions& WriterOptions()
+{
+    return Options();
+}
+
 int RunDataWriter(int argc, const char* const* argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0)
@@ -161,12 +173,20 @@ int RunDataWriter(int argc, const char* const* argv)
         std::fprintf(stderr, "olvex_datawriter: '%s' is not a folder\n", folder.c_str());
         return 1;
     }
-    bool ok = true;
+    std::vector<const char*> names;
     for (int i = 2; i < argc; ++i)
     {
-        if (FindRecipe(argv[i]) == nullptr)
+        if (std::strcmp(argv[i], kStartSliderOption) == 0)
+            Options().startSlider = true;
+        else
+            names.push_back(argv[i]);
+    }
+    bool ok = true;
+    for (const char* name : names)
+    {
+        if (FindRecipe(name) == nullptr)
         {
-            std::fprintf(stderr, "olvex_datawriter: no recipe writes '%s'\n", argv[i]);
+            std::fprintf(stderr, "olvex_datawriter: no recipe writes '%s'\n", name);
             ok = false;
         }
     }
@@ -179,9 +199,9 @@ int RunDataWriter(int argc, const char* const* argv)
     for (const DataFileRecipe& recipe : Recipes())
         order.push_back(&recipe);
     auto wanted = [&](const DataFileRecipe& recipe) {
-        bool named = argc == 2;
-        for (int i = 2; i < argc; ++i)
-            named = named || std::strcmp(recipe.fileName, argv[i]) == 0;
+        bool named = names.empty();
+        for (const char* name : names)
+            named = named || std::strcmp(recipe.fileName, name) == 0;
         return named;
     };
     // A file that is not asked for and cannot be made is not written and fails nothing; what it

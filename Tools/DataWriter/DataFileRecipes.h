@@ -46,6 +46,14 @@ ObjectFileBuilder* FilledDataFile(const char* fileName, std::string* error);
 // managed runtime before it (the toolkit's assets are script objects).
 void StartDataWriterFiles();
 
-// olvex_datawriter <data folder> [file name...]: writes every recipe's file (or the named ones)
-// into the folder; "--list" prints the file names. Answers the process exit code.
+// What the command line asks of the recipes beyond the files to write: kStartSliderOption
+// (Recipes/StartSlider.h) adds the start-up scene's sliding square.
+struct DataWriterOptions
+{
+    bool startSlider = false;
+};
+const DataWriterOptions& WriterOptions();
+
+// olvex_datawriter <data folder> [--start-slider] [file name...]: writes every recipe's file (or
+// the named ones) into the folder; "--list" prints the file names. Answers the process exit code.
 int RunDataWriter(int argc, const char* const* argv);

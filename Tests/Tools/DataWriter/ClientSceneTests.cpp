@@ -168,7 +168,9 @@ protected:
         fs::create_directories(data);
         const std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0";
         const std::string writerLog = (s_Root / "writer.log").string();
-        s_WriterStatus = RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string()}, {sanitizer}, writerLog);
+        // With the sliding square a player's data lacks: the clip's pictures are this test's.
+        s_WriterStatus =
+            RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string(), kStartSliderOption}, {sanitizer}, writerLog);
         s_WriterLog = ReadText(writerLog);
         if (s_WriterStatus != 0)
             return;

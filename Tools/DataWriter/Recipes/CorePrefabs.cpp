@@ -2,6 +2,9 @@
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/UIToolkit/Panels/UIScreenFit.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -23,12 +26,41 @@ rt::Ref<OlvexEngine::GameObject> Wrapper(GameObject* go)
     return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
 }
 
+// A box is not one more panel: its frame is tinted apart from the panels' own, and what stands
+// behind it is dimmed by a veil over the whole screen, drawn just under the box.
+const OlvexEngine::Color kBoxTint(0.45f, 0.6f, 1.0f, 1.0f);
+const OlvexEngine::Color kVeilTint(0.0f, 0.0f, 0.0f, 0.55f);
+
+// The veil is only drawn: the taps it seems to stop are the box frame's collider's, which spans
+// more than any screen.
+bool Veil(WriterKit& kit, GameObject* box, int32_t boxDepth)
+{
+    GameObject* veil = kit.Object("Veil", box);
+    UIAtlasSprite* sprite =
+        veil != nullptr ? kit.Sprite(veil, UIAssetNames::kFrame, int32_t(2.0f * kSafeHalfWidth),
+                                     int32_t(2.0f * kHalfHeight), boxDepth - 1)
+                        : nullptr;
+    auto* fit = sprite != nullptr ? kit.Script<UIStretchFit>(veil) : nullptr;
+    if (fit == nullptr)
+        return false;
+    sprite->colorValue = kVeilTint;
+    // Whatever the screen's width, the veil covers it and no more.
+    fit->ctor();
+    fit->mode = UIStretchFit::WidthAndHeight;
+    fit->sizeFraction = OlvexEngine::Vector2(1.0f, 1.0f);
+    return true;
+}
+
 // A box's frame with the collider that takes the taps meant for the screen beneath it, beside the
 // box too: the box is answered before anything else is touched.
-GameObject* BoxFrame(WriterKit& kit, const char* name, int32_t width, int32_t height)
+GameObject* BoxFrame(WriterKit& kit, const char* name, int32_t width, int32_t height, int32_t depth = kBoxDepth)
 {
-    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, kBoxDepth);
-    return frame != nullptr && kit.Collider(frame, kModalSide, kModalSide) ? frame : nullptr;
+    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, depth);
+    UIAtlasSprite* sprite = frame != nullptr ? kit.ScriptOn<UIAtlasSprite>(frame) : nullptr;
+    if (sprite == nullptr || !kit.Collider(frame, kModalSide, kModalSide) || !Veil(kit, frame, depth))
+        return nullptr;
+    sprite->colorValue = kBoxTint;
+    return frame;
 }
 
 // A line of a box; `lines` lines tall, the text wrapping over them before it shrinks.
@@ -111,9 +143,8 @@ GameObject* InfoBox(WriterKit& kit)
 // While it waits, no tap reaches the screen.
 GameObject* WaitingIndicator(WriterKit& kit)
 {
-    GameObject* box = kit.Frame(nullptr, C::kWaitingIndicatorName, 0.0f, 0.0f, 400, 100, kBoxDepth + 10);
-    if (box == nullptr || !kit.Collider(box, kModalSide, kModalSide) ||
-        kit.LabelObject(box, C::kBoxText, kWaitingText, 0.0f, 0.0f, kTextSize, 360, kBoxDepth + 11) == nullptr)
+    GameObject* box = BoxFrame(kit, C::kWaitingIndicatorName, 400, 100, kBoxDepth + 10);
+    if (box == nullptr || kit.LabelObject(box, C::kBoxText, kWaitingText, 0.0f, 0.0f, kTextSize, 360, kBoxDepth + 11) == nullptr)
         return nullptr;
     return box;
 }

@@ -110,7 +110,7 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     }
     return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
            AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
-           AddStartSlider(builder, *mapper, error);
+           (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error));
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)

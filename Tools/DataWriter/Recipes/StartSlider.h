@@ -13,6 +13,9 @@
 // kStartSceneSlideEnd and rests there until kStartSceneSliderGone, when its scale drops to nothing:
 // the square is the first seconds' show, not a lasting mark over the login.
 //
+// The square is a picture for the client's clip test alone: the writer adds it only when its
+// command line carries kStartSliderOption, so the data a player runs on has none over the login.
+//
 // Threads: main thread. Failures: false with `error` set when an object cannot be made or added.
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 class ObjectFileBuilder;
 class ScriptMapper;
 
+inline constexpr const char* kStartSliderOption = "--start-slider";
 inline constexpr int kStartSliderLayer = 9;
 inline constexpr float kStartSceneOrthographicSize = 1.0f;
 inline constexpr uint8_t kStartSceneSliderColor[4] = {40, 200, 60, 255};

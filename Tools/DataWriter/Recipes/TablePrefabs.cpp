@@ -386,13 +386,14 @@ public:
     }
 
     // The rows are made at run time under the list root, whose scale brings their wide columns
-    // (x -312 to 312, width 160) into the frame.
+    // (x -312 to 312, width 160) into the frame. The frame keeps above the own seat's panel at the
+    // foot (its name stays readable) and inside the side seats' panels.
     GameObject* Settlement()
     {
-        GameObject* frame = PopupFrame("Settlement", 700, 460);
+        GameObject* frame = PopupFrame("Settlement", 660, 380);
         auto* popup = frame ? m_Kit.Script<SettlementListPopup>(frame) : nullptr;
-        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, -80.0f, 60.0f) : nullptr;
-        UILabel* total = frame ? PanelLabel(frame, P::kTotal, -80.0f, -170.0f, 24, 420) : nullptr;
+        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, -80.0f, 50.0f) : nullptr;
+        UILabel* total = frame ? PanelLabel(frame, P::kTotal, -80.0f, -150.0f, 24, 420) : nullptr;
         if (popup == nullptr || list == nullptr || total == nullptr)
             return nullptr;
         TableScale(list, 0.6f);
@@ -400,7 +401,7 @@ public:
         for (int i = 0; i < 3; ++i)
         {
             // In a column at the right: B's short hand leaves its own buttons at the middle's foot.
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], 270.0f, 90.0f - 100.0f * float(i),
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], 250.0f, 85.0f - 100.0f * float(i),
                                       140, 88, kPopupDepth + 4);
             if (buttons[i] == nullptr)
                 return nullptr;

@@ -60,8 +60,40 @@ struct Observed
     std::string roomScene;
     int width = 0, height = 0;
     std::vector<uint8_t> frame;
+    // The row buttons' captions printed below their font size, or nearer a button's edge than a
+    // margin ("caption: why").
+    std::vector<std::string> squeezedCaptions;
+    int captionsRead = 0;
 };
 Observed s_Seen;
+
+// A caption's margin to its button's edges, in UI units, either side.
+constexpr float kCaptionMargin = 8.0f;
+
+void ReadRowCaptions()
+{
+    for (const char* name : C::kLobbyButtons)
+    {
+        rt::Ref<OlvexEngine::GameObject> button = NamedObject(name);
+        rt::Ref<OlvexEngine::Transform> caption =
+            button ? button->get_transform()->Find(rt::NewStringUtf8(C::kCaptionChild)) : nullptr;
+        rt::Ref<UILabel> label = caption ? caption->get_gameObject()->GetComponent<UILabel>() : nullptr;
+        rt::Ref<UIWidgetBase> face = button ? button->GetComponent<UIWidgetBase>() : nullptr;
+        if (!label || !face)
+        {
+            s_Seen.squeezedCaptions.push_back(std::string(name) + ": no caption");
+            continue;
+        }
+        ++s_Seen.captionsRead;
+        label->GetPrintedText(); // lays the text out
+        if (label->printedFontSize < label->GetFontSize())
+            s_Seen.squeezedCaptions.push_back(std::string(name) + ": printed at " + std::to_string(label->printedFontSize) +
+                                              " of " + std::to_string(label->GetFontSize()));
+        if (label->GetMeasuredSize().x > float(face->GetWidth()) - 2.0f * kCaptionMargin)
+            s_Seen.squeezedCaptions.push_back(std::string(name) + ": " + std::to_string(label->GetMeasuredSize().x) +
+                                              " wide in a button of " + std::to_string(face->GetWidth()));
+    }
+}
 
 rt::Ref<rt::String> Text(const std::string& text)
 {
@@ -168,6 +200,7 @@ protected:
             run.Then("settle", Settle(1.0));
             run.ThenCheckLayout("the lobby's home view");
             run.Then("read the lobby", [](ClientRun& r) {
+                ReadRowCaptions();
                 s_Seen.frame = r.LastFrame(&s_Seen.width, &s_Seen.height);
                 return !s_Seen.frame.empty();
             }, 3.0);
@@ -254,6 +287,13 @@ TEST_F(LobbyRun, TheGameListLeadsToTheRooms)
     // The room list's entry names its game and enters a room with a table of players.
     EXPECT_EQ(s_Seen.roomNames, std::vector<std::string>{"八人场"});
     EXPECT_GE(s_Seen.listedTables, 1);
+}
+
+// Every row button says what it does in its captions' size, clear of its edges.
+TEST_F(LobbyRun, TheRowButtonsCaptionsFitAtTheirSize)
+{
+    EXPECT_EQ(s_Seen.captionsRead, C::kLobbyButtonCount);
+    EXPECT_EQ(s_Seen.squeezedCaptions, std::vector<std::string>{});
 }
 
 // The lobby's home view after the sign-in: the top bar with the player, the enter and link buttons,

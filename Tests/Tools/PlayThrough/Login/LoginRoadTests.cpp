@@ -215,16 +215,15 @@ TEST_F(LoginRoad, TheStartupAskedTheWebSideForTheAddressAndTheVersion)
     EXPECT_EQ(s_Seen.clientAddress, "127.0.0.1");
 }
 
-// The login frame over the start-up screen in its sprites and fonts. The rows above the frame's
-// top (from row 564 counted from the bottom) are left out: the start slider there rests where the
-// scene's clock left it.
+// The login frame over the start-up screen in its sprites and fonts, the whole screen: nothing
+// but the login stands on it.
 TEST_F(LoginRoad, TheLoginScreenMatchesItsReferenceCapture)
 {
     constexpr int width = 1136, height = 640;
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
     const int worst = toolkit_test::DifferenceFromReference(s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/login_screen.png",
-                                                            "OLVEX_WRITE_LOGIN_CAPTURE", width, height, 0, 564);
+                                                            "OLVEX_WRITE_LOGIN_CAPTURE", width, height);
     ASSERT_GE(worst, 0) << "no reference image";
     EXPECT_LE(worst, 8);
 }

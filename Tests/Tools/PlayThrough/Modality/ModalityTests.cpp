@@ -2,7 +2,8 @@
 // confirm or wait box is up, what a finger at the centre of a widget behind it (the form's field,
 // the panel's switch and close button, a lobby button) would reach is the box; a tap on the panel's
 // close button there leaves the panel open. The register form's own message box stands above the
-// form's fields (and the start-up's bar and the start scene's square are gone by then). Two boxes
+// form's fields (and the start-up's bar is gone by then; no square of the start scene's stands over
+// the login). Two boxes
 // asked for at once come one after the other: the second shows when the
 // first is answered. The register form with its message and the settings with the first of two
 // boxes match their reference captures.
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace playthrough
@@ -63,7 +65,7 @@ struct Observed
     // A confirm box, then a message behind it.
     std::string messageWhileConfirm = "(not read)", messageAfterConfirm = "(not read)";
     Capture form, queued;
-    float squareScale = -1.0f;
+    bool squareOverLogin = true;
 };
 Observed s_Seen;
 
@@ -99,6 +101,11 @@ protected:
         s_Run = &RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreen;
             ThenStartupDone(run);
+            // The sliding square of the client's clip test is not in a player's data.
+            run.Then("no start square", [](ClientRun&) {
+                s_Seen.squareOverLogin = bool(NamedObject("StartSlider"));
+                return true;
+            });
 
             // The register form's own message: the account is missing.
             run.ThenTap(C::kRegisterButton);
@@ -122,15 +129,6 @@ protected:
             ThenBox(run, C::kMessageBoxName, false);
             run.ThenTap(C::kBoxCloseButton);
             run.Then("the form closes", [](ClientRun&) { return Panels() && !Panels()->TopPanel(); });
-            // The start scene's sliding square is the first seconds' show: by then it is gone.
-            run.Then("the start square goes", [](ClientRun&) {
-                rt::Ref<OlvexEngine::GameObject> square = NamedObject("StartSlider");
-                if (!square || OlvexEngine::Time::get_time() < kStartSceneSliderGone + 0.5f)
-                    return false;
-                s_Seen.squareScale = square->get_transform()->get_localScale().x;
-                return true;
-            }, 10.0);
-
             ThenLogInToLobby(run, "player", "secret");
             run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 5.0);
             run.ThenTap(C::kLobbyButtons[8]);
@@ -248,10 +246,12 @@ TEST_F(Modality, AFingerBehindABoxReachesTheBox)
 TEST_F(Modality, TheRegisterFormsMessageStandsAboveTheForm)
 {
     EXPECT_EQ(s_Seen.formBox, "Please enter an account.");
-    // The top rows are left out: the start scene's square slides there on the scene's own clock.
-    ExpectLikeReference(s_Seen.form, "modality_register_message.png", "OLVEX_WRITE_MODALITY_FORM_CAPTURE", 1136, 640,
-                        0, 564);
-    EXPECT_EQ(s_Seen.squareScale, 0.0f) << "the start scene's square stays over the login";
+    ExpectLikeReference(s_Seen.form, "modality_register_message.png", "OLVEX_WRITE_MODALITY_FORM_CAPTURE", 1136, 640);
+    EXPECT_FALSE(s_Seen.squareOverLogin) << "the start scene's square stands over the login";
+    int squarePixels = 0;
+    for (size_t i = 0; i + 3 < s_Seen.form.frame.size(); i += 4)
+        squarePixels += std::equal(kStartSceneSliderColor, kStartSceneSliderColor + 3, &s_Seen.form.frame[i]);
+    EXPECT_EQ(squarePixels, 0) << "the start scene's square shows over the login";
 }
 
 TEST_F(Modality, TwoBoxesAtOnceComeOneAfterTheOther)
