@@ -1,15 +1,9 @@
 #include "Runtime/EngineAPI/NetworkApi.h"
 
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Calls/NetworkCalls.h"
-#include "Runtime/EngineAPI/InternalCallBinding.h"
 
 namespace OlvexEngine
 {
-namespace
-{
-OLVEX_NETWORK_CALLS(OLVEX_INTERNAL_CALL_SLOT)
-} // namespace
 
 OLX_REGISTER_NAMED(NetworkPlayer, "NetworkPlayer", "OlvexEngine", rt::kEngineImageName)
 {
@@ -71,20 +65,6 @@ OLX_REGISTER_NAMED(BitStream, "BitStream", "OlvexEngine", rt::kEngineImageName)
     c.method("Serialize", &BitStream::SerializeFloat).method("Serialize", &BitStream::SerializeVector3);
     c.method("Serialize", &BitStream::SerializeQuaternion).method("Serialize", &BitStream::SerializeNetworkViewID);
     c.method("Serialize", &BitStream::SerializeNetworkPlayer);
-}
-
-rt::Ref<OlvexEngine::Object> Network::INTERNAL_CALL_Instantiate(rt::Ref<OlvexEngine::Object> prefab,
-                                                                Vector3* position, Quaternion* rotation,
-                                                                int32_t group)
-{
-    return rt::Ref<OlvexEngine::Object>(
-        rt::CastObject<OlvexEngine::Object>(s_NetworkInstantiate(prefab.get(), position, rotation, group)));
-}
-
-OLX_REGISTER_NAMED(Network, "Network", "OlvexEngine", rt::kEngineImageName)
-{
-    c.sealed();
-    c.method("Instantiate", &Network::Instantiate);
 }
 
 } // namespace OlvexEngine
