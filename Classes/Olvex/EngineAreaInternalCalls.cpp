@@ -16,6 +16,7 @@
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/ImmediateGUI/IMGUIInternalCalls.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Rendering/Cameras/CullingGroup.h"
@@ -50,6 +51,7 @@
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
     X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */                                        \
     X(RegisterLightInternalCalls)     /* Runtime/Lighting: lights */                                   \
+    X(RegisterPeerNetworkingInternalCalls) /* Runtime/PeerNetworking: network instantiation */       \
     X(RegisterTextEditingInternalCalls) /* Runtime/EngineAPI: the copy buffer */                      \
     X(RegisterGUIStyleRecordInternalCalls) /* Runtime/EngineAPI: style, style-state and offset records */ \
     X(RegisterIMGUIInternalCalls)     /* Runtime/ImmediateGUI: events, measuring, drawing, GUI controls */

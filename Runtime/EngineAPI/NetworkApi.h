@@ -4,10 +4,13 @@
 // OlvexEngine.NetworkMessageInfo (what a script is told of an arriving call or state: the
 // sender's time stamp in seconds, the sender and the view), plain structs in managed order; and
 // OlvexEngine.BitStream, through which a script's OnSerializeNetworkView packs or unpacks its
-// state while the peer networking lends it a packer (outside that call it does nothing).
-// Threads: the main thread.
+// state while the peer networking lends it a packer (outside that call it does nothing); and
+// OlvexEngine.Network, through which a script instantiates a prefab on every peer.
+// Threads: the main thread. Failures: a null or destroyed prefab raises NullReferenceException
+// from the native; anything the peer networking refuses is logged by it and returns null.
 
 #include "Platform/Ravlet/Object.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 
 #include <cstdint>
@@ -72,6 +75,23 @@ public:
 
     // Lent for one OnSerializeNetworkView call; native, never collected.
     NetworkStreamPacker* packer;
+};
+
+class Network : public rt::Object
+{
+    OLX_CLASS(Network, rt::Object)
+public:
+    // The prefab (a game object of the peer networking's prefab table, or a component standing
+    // for its game object) cloned here and on every peer; the clone, or null when not connected
+    // or when the prefab cannot be sent.
+    static rt::Ref<OlvexEngine::Object> Instantiate(rt::Ref<OlvexEngine::Object> prefab, Vector3 position,
+                                                    Quaternion rotation, int32_t group)
+    {
+        return INTERNAL_CALL_Instantiate(prefab, &position, &rotation, group);
+    }
+    static rt::Ref<OlvexEngine::Object> INTERNAL_CALL_Instantiate(rt::Ref<OlvexEngine::Object> prefab,
+                                                                  Vector3* position, Quaternion* rotation,
+                                                                  int32_t group);
 };
 
 } // namespace OlvexEngine

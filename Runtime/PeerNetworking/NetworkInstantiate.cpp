@@ -6,11 +6,14 @@
 
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
+#include "Runtime/EngineAPI/Calls/NetworkCalls.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 
 #include <vector>
 
@@ -47,7 +50,28 @@ std::vector<InstanceID> ComponentsInHierarchy(GameObject& root, int classID)
     return found;
 }
 
+// Network.Instantiate: a component stands for its game object; with no manager nothing is made.
+rt::Object* ScriptInstantiate(rt::Object* prefab, OlvexEngine::Vector3* position, OlvexEngine::Quaternion* rotation,
+                              int32_t group)
+{
+    Object& native = NativeObjectOrThrow<Object>(prefab);
+    GameObject* go = IsDerivedFromClassID(native.GetClassID(), kClassID_GameObject)
+                         ? static_cast<GameObject*>(&native)
+                         : IsDerivedFromClassID(native.GetClassID(), kClassID_Component)
+                               ? static_cast<Component&>(native).GetGameObjectPtr()
+                               : nullptr;
+    NetworkManager* manager = GetNetworkManager();
+    if (go == nullptr || manager == nullptr)
+        return nullptr;
+    return ManagedWrapperOf(manager->Instantiate(*go, position->ToNative(), rotation->ToNative(), group));
+}
+
 } // namespace
+
+void RegisterPeerNetworkingInternalCalls()
+{
+    RegisterInternalCall(network_calls::NetworkInstantiate, &ScriptInstantiate);
+}
 
 GameObject* NetworkManager::Instantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation,
                                         int group)

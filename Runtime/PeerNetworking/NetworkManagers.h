@@ -355,3 +355,6 @@ NetworkManager* GetNetworkManager();
 
 // Publishes the area's class factories; start-up calls it before the class registration list.
 void PublishPeerNetworkingClasses();
+
+// Registers the natives of the managed Network class.
+void RegisterPeerNetworkingInternalCalls();

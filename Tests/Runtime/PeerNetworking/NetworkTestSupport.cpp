@@ -72,6 +72,7 @@ void EnsureNetworkEngine()
     static const bool s_Started = [] {
         // Rigid bodies and legacy animations without their kits: the tests stand in for the
         // modules the state packing goes through.
+        AddInternalCallRegistration(&RegisterPeerNetworkingInternalCalls);
         StartManagedEngineForTests(+[] {
             PublishPeerNetworkingClasses();
             PublishClassCallbacks(kClassID_Rigidbody, &ProduceObject<Rigidbody>, sizeof(Rigidbody), nullptr, nullptr,

@@ -1,0 +1,17 @@
+#pragma once
+// The internal calls behind Network (NetworkApi.cpp): one row each, with the wrapper's signature
+// text and the native's type. NetworkApi.cpp makes its slots from the rows and the peer networking
+// registers its natives against the rows' keys (namespace network_calls), so a native of another
+// type than the wrapper calls does not compile.
+#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/Scripting/InternalCalls.h"
+
+#define OLVEX_NETWORK_CALLS(X)                                                                              \
+    X(NetworkInstantiate,                                                                                   \
+      "OlvexEngine.Network::INTERNAL_CALL_Instantiate(OlvexEngine.Object,OlvexEngine.Vector3&,OlvexEngine.Quaternion&,System.Int32)", \
+      rt::Object*(rt::Object*, OlvexEngine::Vector3*, OlvexEngine::Quaternion*, int32_t))
+
+namespace network_calls
+{
+OLVEX_NETWORK_CALLS(OLVEX_INTERNAL_CALL_KEY)
+}
