@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -490,6 +491,50 @@ TEST_F(Physics2DBox, SizesAndScalesThatDegenerate)
     ASSERT_EQ(box.GetFixtures().size(), 1u);
     EXPECT_EQ(box.GetShapeInvalid(), 0);
     EXPECT_TRUE(box.OverlapPoint(Vector2f(0.9f, 0.0f))) << "the scale widens the box";
+}
+
+TEST_F(Physics2DBox, ABoxAddedFromCodeWrapsWhatItsObjectDrawsInItsPlane)
+{
+    // Per drawn-object case: the fitted box in the object's own plane, and whether a reset after a
+    // change fits it again (without a drawing the box keeps what it has).
+    const struct
+    {
+        Vector2f size, offset;
+        bool refits;
+    } expected[] = {{{1, 1}, {0, 0}, false},
+                    {{2, 4}, {0, 0}, true},
+                    {{1, 0.5f}, {1, -2}, true},
+                    {{2, 4}, {1, 0}, true},
+                    {{1, 1}, {0, 0}, false}};
+    static_assert(std::size(expected) == std::size(kDrawnObjectCases));
+    auto near = [](const Vector2f& a, const Vector2f& b) { return Near2D(a.x, b.x) && Near2D(a.y, b.y); };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        const DrawnObjectCase& c = kDrawnObjectCases[i];
+        // Apart, so that no case's box answers another's points.
+        GameObject& go = MakeDrawnObject(c, Vector3f(100.0f * float(i + 1), 0, 0));
+        std::string error;
+        auto* box = static_cast<BoxCollider2D*>(AddComponent(go, kClassID_BoxCollider2D, nullptr, &error));
+        ASSERT_NE(box, nullptr) << error;
+        EXPECT_TRUE(near(box->GetSize(), expected[i].size)) << c.why;
+        EXPECT_TRUE(near(box->GetOffset(), expected[i].offset)) << c.why;
+        // The fixture is the fitted box: just inside its corner is in, just outside is out.
+        auto world = [&](float f) {
+            const Vector2f& size = expected[i].size;
+            const Vector2f& offset = expected[i].offset;
+            const Vector3f p = TransformOf(go).TransformPoint(Vector3f(offset.x + f * size.x, offset.y + f * size.y, 0.0f));
+            return Vector2f(p.x, p.y);
+        };
+        EXPECT_TRUE(box->OverlapPoint(world(0.45f))) << c.why;
+        EXPECT_FALSE(box->OverlapPoint(world(0.55f))) << c.why;
+
+        box->SetSize(Vector2f(7, 7));
+        box->SetOffset(Vector2f(7, 7));
+        box->ResetWithScriptCallback();
+        EXPECT_TRUE(near(box->GetSize(), expected[i].refits ? expected[i].size : Vector2f(7, 7))) << c.why << ": after a reset";
+        EXPECT_TRUE(near(box->GetOffset(), expected[i].refits ? expected[i].offset : Vector2f(7, 7)))
+            << c.why << ": after a reset";
+    }
 }
 
 TEST(Physics2DPolygonCheck, AcceptsWhatBox2DCanBuild)
