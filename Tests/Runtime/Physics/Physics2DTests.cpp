@@ -8,6 +8,7 @@
 #include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <algorithm>
@@ -348,6 +349,87 @@ TEST_F(Physics2DWorldStep, ParentsAreWrittenBeforeTheirChildren)
     EXPECT_TRUE(Near2D(childTransform.x, childAt.x) && Near2D(childTransform.y, childAt.y))
         << "child at " << childTransform.x << "," << childTransform.y << " body at " << childAt.x << "," << childAt.y;
     EXPECT_EQ(childTransform.z, 2.0f) << "the body never changes depth";
+}
+
+TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheFrameTime)
+{
+    // A time manager on a test clock, frames of 1/32 s against fixed steps of 0.02 s, run as the
+    // player loop runs them: the frame clock, the due fixed steps, then the per-frame pass.
+    static double s_Now = 0.0;
+    s_Now = 0.0;
+    struct TestClock
+    {
+        TestClock() : previous(GetGameManagerAt(kTimeManagerSlot))
+        {
+            TimeManager::SetClock([] { return s_Now; });
+            time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+            SetGameManagerAt(kTimeManagerSlot, time);
+            time->ResetTime(true);
+        }
+        ~TestClock()
+        {
+            SetGameManagerAt(kTimeManagerSlot, previous);
+            DestroyObjectNow(time);
+            TimeManager::SetClock(nullptr);
+        }
+        Object* previous;
+        TimeManager* time = nullptr;
+    } clock;
+    TimeManager* time = clock.time;
+
+    struct Case
+    {
+        const char* why;
+        uint8_t mode;
+        bool moved; // whether the frame pass moves the transform off the body
+    };
+    const Case cases[] = {
+        {"none: the transform stays where the step put it", Rigidbody2D::kInterpolateNone, false},
+        {"interpolate: one fixed step behind, by the frame's share of the step", Rigidbody2D::kInterpolate, true},
+        {"extrapolate: ahead by the time since the step", Rigidbody2D::kExtrapolate, true},
+    };
+    const float speed = 10.0f;
+    std::vector<Rigidbody2D*> bodies;
+    for (const Case& c : cases)
+    {
+        GameObject& go = Make(c.why, nullptr, Vector3f(0, 10.0f * float(bodies.size()), 1));
+        Rigidbody2D& body = AddBody2D(go);
+        AddBox2D(go);
+        body.SetGravityScale(0.0f);
+        body.SetSleepingMode(0);
+        body.SetInterpolate(c.mode);
+        body.GetBody()->SetLinearVelocity(b2Vec2(speed, 0.0f));
+        bodies.push_back(&body);
+    }
+    int checked = 0;
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        s_Now += 1.0 / 32.0;
+        time->Update();
+        while (time->StepFixedTime())
+            GetPhysics2DManager()->FixedUpdate();
+        GetPhysics2DManager()->DynamicUpdate();
+        if (frame < 3)
+            continue; // the records are valid one step after the bodies joined
+        const float fixedDelta = time->GetFixedDeltaTime();
+        const float e = float(time->GetTime()) - float(time->GetFixedTime());
+        ASSERT_GE(e, 0.0f);
+        const float t = std::min(e / fixedDelta, 1.0f);
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const float bodyX = bodies[i]->GetBody()->GetPosition().x;
+            const float expected = cases[i].mode == Rigidbody2D::kInterpolate   ? bodyX - speed * fixedDelta * (1.0f - t)
+                                   : cases[i].mode == Rigidbody2D::kExtrapolate ? bodyX + speed * e
+                                                                                : bodyX;
+            const Vector3f at = bodies[i]->GetTransformPtr()->GetWorldPosition();
+            EXPECT_NEAR(at.x, expected, 1e-3f) << cases[i].why << " (frame " << frame << ", e " << e << ")";
+            EXPECT_EQ(at.z, 1.0f) << cases[i].why;
+            if (cases[i].moved && e > 1e-4f && e < fixedDelta - 1e-4f)
+                EXPECT_GT(std::fabs(at.x - bodyX), 1e-3f) << cases[i].why;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 9);
 }
 
 TEST_F(Physics2DWorldStep, ABodyPushedToNaNComesBackAtTheOrigin)
