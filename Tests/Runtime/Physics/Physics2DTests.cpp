@@ -432,6 +432,34 @@ TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheF
     EXPECT_EQ(checked, 9);
 }
 
+TEST_F(Physics2DWorldStep, KinematicChildrenFollowTheirParentsWriteAndAwakeOnesDoNot)
+{
+    GameObject& parent = Make("parent", nullptr, Vector3f(0, 0, 0));
+    Rigidbody2D& parentBody = AddBody2D(parent);
+    AddBox2D(parent);
+    parentBody.SetGravityScale(0.0f);
+    GameObject& carried = Make("carried", &TransformOf(parent), Vector3f(0, 5, 0));
+    Rigidbody2D& carriedBody = AddBody2D(carried);
+    AddBox2D(carried);
+    GameObject& free = Make("free", &TransformOf(parent), Vector3f(0, -5, 0));
+    Rigidbody2D& freeBody = AddBody2D(free);
+    AddBox2D(free);
+    freeBody.SetGravityScale(0.0f);
+    freeBody.SetSleepingMode(0);
+
+    carriedBody.GetBody()->SetLinearVelocity(b2Vec2(0.0f, 7.0f));
+    carriedBody.SetIsKinematic(true);
+    EXPECT_EQ(carriedBody.GetBody()->GetLinearVelocity().y, 0.0f) << "made kinematic, it stops";
+    parentBody.GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    Step(5);
+    const float parentX = parentBody.GetBody()->GetPosition().x;
+    ASSERT_GT(parentX, 0.5f);
+    EXPECT_NEAR(carriedBody.GetBody()->GetPosition().x, parentX, 1e-4f) << "the parent's write moved it";
+    EXPECT_NEAR(carriedBody.GetBody()->GetPosition().y, 5.0f, 1e-4f);
+    EXPECT_NEAR(freeBody.GetBody()->GetPosition().x, 0.0f, 1e-4f) << "an awake body keeps its own simulation";
+    EXPECT_NEAR(TransformOf(free).GetWorldPosition().x, 0.0f, 1e-4f) << "and its transform is written from it";
+}
+
 TEST_F(Physics2DWorldStep, ABodyPushedToNaNComesBackAtTheOrigin)
 {
     GameObject& go = Make("lost", nullptr, Vector3f(4, 4, 1));
@@ -617,6 +645,38 @@ TEST_F(Physics2DBox, ABoxAddedFromCodeWrapsWhatItsObjectDrawsInItsPlane)
         EXPECT_TRUE(near(box->GetOffset(), expected[i].refits ? expected[i].offset : Vector2f(7, 7)))
             << c.why << ": after a reset";
     }
+}
+
+TEST_F(Physics2DBox, RebuildsFollowTheBodyAboveAndTheEnabledSwitch)
+{
+    GameObject& first = Make("first", nullptr, Vector3f(0, 0, 0));
+    Rigidbody2D& firstBody = AddBody2D(first);
+    GameObject& second = Make("second", nullptr, Vector3f(20, 0, 0));
+    Rigidbody2D& secondBody = AddBody2D(second);
+    GameObject& between = Make("between", &TransformOf(second), Vector3f(20, 0, 0)); // no body of its own
+    GameObject& go = Make("box", &TransformOf(first), Vector3f(2, 0, 0));
+    BoxCollider2D& box = AddBox2D(go);
+    ASSERT_EQ(box.GetBody(), firstBody.GetBody());
+
+    TransformOf(go).SetParent(&TransformOf(second), kSetParentKeepWorldPose);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetBody(), secondBody.GetBody()) << "re-parented under another body: rebuilt on it";
+    b2Fixture* fixture = box.GetFixtures()[0];
+    TransformOf(go).SetParent(&TransformOf(between), kSetParentKeepWorldPose);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0], fixture) << "the same body and pose: no rebuild";
+
+    box.ApplyEnabled(false);
+    EXPECT_TRUE(box.GetFixtures().empty());
+    box.SetSize(Vector2f(3, 3));
+    box.SetOffset(Vector2f(1, 1));
+    TransformOf(go).SetLocalScale(Vector3f(2, 2, 1));
+    EXPECT_TRUE(box.GetFixtures().empty()) << "a disabled collider keeps no fixture through any rebuild";
+    box.ApplyEnabled(true);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetBody(), secondBody.GetBody());
+    const Vector3f centre = TransformOf(go).TransformPoint(Vector3f(1, 1, 0));
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(centre.x + 2.9f, centre.y))) << "built with what changed meanwhile";
 }
 
 TEST(Physics2DPolygonCheck, AcceptsWhatBox2DCanBuild)
