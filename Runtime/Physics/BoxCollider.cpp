@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <cmath>
@@ -29,7 +30,15 @@ void BoxCollider::ResetToDefaults()
 
 void BoxCollider::ResetWithScriptCallback()
 {
-    // No renderer class exists yet to fit the box to.
+    // A box added from code wraps what its game object draws; without a drawing it is the unit box.
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && GetRendererLocalBounds(*go, bounds))
+    {
+        SetSize(bounds.m_Extent * 2.0f);
+        SetCenter(bounds.m_Center);
+        return;
+    }
     SetSize(Vector3f(1.0f, 1.0f, 1.0f));
     SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Physics/Rigidbody2D.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 
 #include <cstring>
 
@@ -334,8 +335,14 @@ void BoxCollider2D::ResetToDefaults()
 
 void BoxCollider2D::ResetWithScriptCallback()
 {
-    // Not fitted to a renderer's bounds yet: the box keeps its defaults; the toolkit fits its
-    // widgets' boxes itself (UITools::FitWidgetCollider).
+    // A box added from code wraps what its game object draws, seen in its own plane; the fixture
+    // is built afterwards from these values (AwakeAfterLoad follows), so they are written directly.
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !GetRendererLocalBounds(*go, bounds))
+        return;
+    m_Size = Vector2f(bounds.m_Extent.x * 2.0f, bounds.m_Extent.y * 2.0f);
+    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
 }
 
 void BoxCollider2D::AwakeAfterLoad(int awakeMode)

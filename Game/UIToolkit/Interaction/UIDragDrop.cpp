@@ -52,6 +52,7 @@ void UIDraggableItem::Start()
     itemTransform = get_transform();
     rt::Ref<GameObject> go = get_gameObject();
     ownCollider = go->GetComponent<OlvexEngine::Collider>();
+    ownCollider2D = go->GetComponent<OlvexEngine::Collider2D>();
     ownButton = go->GetComponent<UIClickButton>();
     scrollRelay = go->GetComponent<UIScrollDragRelay>();
 }
@@ -178,6 +179,8 @@ void UIDraggableItem::SetInputEnabled(bool on)
         ownButton->set_isEnabled(on);
     else if (Alive(ownCollider.get()))
         ownCollider->set_enabled(on);
+    else if (Alive(ownCollider2D.get()))
+        ownCollider2D->set_enabled(on);
 }
 
 void UIDraggableItem::FindContainers()

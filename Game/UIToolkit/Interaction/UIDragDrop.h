@@ -11,13 +11,14 @@
 // back first (each returns to its home, a copy is destroyed), so nothing carried is lost with it;
 // an item released when its home is gone and no target took it is destroyed.
 // Without a root above its parent an item moves by the pointer's pixels (an adjustment of 1).
-// Not here yet: 2D colliders (2D physics); the item's 3D collider or button is what goes off.
+// While carried the item's input is off: its button, or else its 3D collider, or else its 2D one.
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Platform/Ravlet/Enumerator.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <cstdint>
@@ -51,6 +52,7 @@ public:
     rt::Ref<Transform> itemTransform;
     rt::Ref<Transform> homeParent;
     rt::Ref<OlvexEngine::Collider> ownCollider;
+    rt::Ref<OlvexEngine::Collider2D> ownCollider2D;
     rt::Ref<UIClickButton> ownButton;
     rt::Ref<UIRootScaler> itemRoot;
     rt::Ref<UIGridLayout> parentGrid;

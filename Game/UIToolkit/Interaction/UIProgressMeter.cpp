@@ -13,6 +13,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <algorithm>
@@ -25,16 +26,21 @@ using OlvexEngine::Vector4;
 
 bool HasCollider(OlvexEngine::GameObject* go)
 {
-    return Alive(go) && Alive(go->GetComponent<OlvexEngine::Collider>().get());
+    return Alive(go) && (Alive(go->GetComponent<OlvexEngine::Collider>().get()) ||
+                         Alive(go->GetComponent<OlvexEngine::Collider2D>().get()));
 }
 
-// A widget's alpha, with its collider following it so a faded meter catches no presses.
+// A widget's alpha, with its collider (the 3D one, else the 2D one) following it so a faded meter
+// catches no presses.
 void FadeWidget(UIWidgetBase* w, float alpha)
 {
     w->SetAlpha(alpha);
-    rt::Ref<OlvexEngine::Collider> collider = w->get_gameObject()->GetComponent<OlvexEngine::Collider>();
-    if (Alive(collider.get()))
-        collider->set_enabled(w->GetAlpha() > 0.001f);
+    const bool visible = w->GetAlpha() > 0.001f;
+    rt::Ref<OlvexEngine::GameObject> go = w->get_gameObject();
+    if (rt::Ref<OlvexEngine::Collider> collider = go->GetComponent<OlvexEngine::Collider>(); Alive(collider.get()))
+        collider->set_enabled(visible);
+    else if (rt::Ref<OlvexEngine::Collider2D> box = go->GetComponent<OlvexEngine::Collider2D>(); Alive(box.get()))
+        box->set_enabled(visible);
 }
 } // namespace
 

@@ -12,8 +12,6 @@
 // meter's plane leaves the value as it is. A `UIVolumeSlider` without a meter logs one error and
 // does nothing.
 // Threads: main thread only.
-//
-// Not here yet: 2D colliders (2D physics); `SetOpacity` switches 3D colliders only.
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"

@@ -2,6 +2,8 @@
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -154,6 +156,43 @@ TEST_F(Colliders, VersionOneExtentsLoadAsSize)
     EXPECT_EQ(box->GetSize(), Vector3f(1, 2, 4));
     EXPECT_EQ(box->GetCenter(), Vector3f(1, 2, 3));
     DestroyObjectNow(box);
+}
+
+TEST_F(Colliders, ABoxAddedFromCodeWrapsWhatItsObjectDraws)
+{
+    // Per drawn-object case: the fitted box, in the object's own space; the unit box when nothing is drawn.
+    const struct
+    {
+        Vector3f size, center;
+    } expected[] = {{{1, 1, 1}, {0, 0, 0}}, {{2, 4, 6}, {0, 0, 0}}, {{1, 0.5f, 0}, {1, -2, 0.5f}},
+                    {{2, 4, 6}, {1, 0, 0}}, {{1, 1, 1}, {0, 0, 0}}};
+    static_assert(std::size(expected) == std::size(kDrawnObjectCases));
+    auto near = [](const Vector3f& a, const Vector3f& b) {
+        return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        const DrawnObjectCase& c = kDrawnObjectCases[i];
+        const Vector3f& size = expected[i].size;
+        const Vector3f& center = expected[i].center;
+        GameObject& go = MakeDrawnObject(c, Vector3f(5, 0, 0));
+        std::string error;
+        auto* box = static_cast<BoxCollider*>(AddComponent(go, kClassID_BoxCollider, nullptr, &error));
+        ASSERT_NE(box, nullptr) << error;
+        EXPECT_TRUE(near(box->GetSize(), size)) << c.why;
+        EXPECT_TRUE(near(box->GetCenter(), center)) << c.why;
+        ASSERT_NE(box->GetShape(), nullptr) << c.why;
+        physx::PxBoxGeometry geometry;
+        box->GetShape()->getBoxGeometry(geometry);
+        EXPECT_NEAR(geometry.halfExtents.y, std::fabs(c.scale.y) * size.y * 0.5f, 1e-4f) << c.why << ": the kit's box";
+        EXPECT_TRUE(near(FromPx(box->GetShape()->getActor()->getGlobalPose().p), TransformOf(go).TransformPoint(center)))
+            << c.why << ": the kit's box sits on the fitted centre";
+
+        box->SetSize(Vector3f(7, 7, 7));
+        box->SetCenter(Vector3f(7, 7, 7));
+        box->ResetWithScriptCallback();
+        EXPECT_TRUE(near(box->GetSize(), size) && near(box->GetCenter(), center)) << c.why << ": a reset fits again";
+    }
 }
 
 TEST_F(Bodies, MassIsClampedAndRotationsMustBeUnit)

@@ -8,10 +8,12 @@
 #include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -349,6 +351,115 @@ TEST_F(Physics2DWorldStep, ParentsAreWrittenBeforeTheirChildren)
     EXPECT_EQ(childTransform.z, 2.0f) << "the body never changes depth";
 }
 
+TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheFrameTime)
+{
+    // A time manager on a test clock, frames of 1/32 s against fixed steps of 0.02 s, run as the
+    // player loop runs them: the frame clock, the due fixed steps, then the per-frame pass.
+    static double s_Now = 0.0;
+    s_Now = 0.0;
+    struct TestClock
+    {
+        TestClock() : previous(GetGameManagerAt(kTimeManagerSlot))
+        {
+            TimeManager::SetClock([] { return s_Now; });
+            time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+            SetGameManagerAt(kTimeManagerSlot, time);
+            time->ResetTime(true);
+        }
+        ~TestClock()
+        {
+            SetGameManagerAt(kTimeManagerSlot, previous);
+            DestroyObjectNow(time);
+            TimeManager::SetClock(nullptr);
+        }
+        Object* previous;
+        TimeManager* time = nullptr;
+    } clock;
+    TimeManager* time = clock.time;
+
+    struct Case
+    {
+        const char* why;
+        uint8_t mode;
+        bool moved; // whether the frame pass moves the transform off the body
+    };
+    const Case cases[] = {
+        {"none: the transform stays where the step put it", Rigidbody2D::kInterpolateNone, false},
+        {"interpolate: one fixed step behind, by the frame's share of the step", Rigidbody2D::kInterpolate, true},
+        {"extrapolate: ahead by the time since the step", Rigidbody2D::kExtrapolate, true},
+    };
+    const float speed = 10.0f;
+    std::vector<Rigidbody2D*> bodies;
+    for (const Case& c : cases)
+    {
+        GameObject& go = Make(c.why, nullptr, Vector3f(0, 10.0f * float(bodies.size()), 1));
+        Rigidbody2D& body = AddBody2D(go);
+        AddBox2D(go);
+        body.SetGravityScale(0.0f);
+        body.SetSleepingMode(0);
+        body.SetInterpolate(c.mode);
+        body.GetBody()->SetLinearVelocity(b2Vec2(speed, 0.0f));
+        bodies.push_back(&body);
+    }
+    int checked = 0;
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        s_Now += 1.0 / 32.0;
+        time->Update();
+        while (time->StepFixedTime())
+            GetPhysics2DManager()->FixedUpdate();
+        GetPhysics2DManager()->DynamicUpdate();
+        if (frame < 3)
+            continue; // the records are valid one step after the bodies joined
+        const float fixedDelta = time->GetFixedDeltaTime();
+        const float e = float(time->GetTime()) - float(time->GetFixedTime());
+        ASSERT_GE(e, 0.0f);
+        const float t = std::min(e / fixedDelta, 1.0f);
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const float bodyX = bodies[i]->GetBody()->GetPosition().x;
+            const float expected = cases[i].mode == Rigidbody2D::kInterpolate   ? bodyX - speed * fixedDelta * (1.0f - t)
+                                   : cases[i].mode == Rigidbody2D::kExtrapolate ? bodyX + speed * e
+                                                                                : bodyX;
+            const Vector3f at = bodies[i]->GetTransformPtr()->GetWorldPosition();
+            EXPECT_NEAR(at.x, expected, 1e-3f) << cases[i].why << " (frame " << frame << ", e " << e << ")";
+            EXPECT_EQ(at.z, 1.0f) << cases[i].why;
+            if (cases[i].moved && e > 1e-4f && e < fixedDelta - 1e-4f)
+                EXPECT_GT(std::fabs(at.x - bodyX), 1e-3f) << cases[i].why;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 9);
+}
+
+TEST_F(Physics2DWorldStep, KinematicChildrenFollowTheirParentsWriteAndAwakeOnesDoNot)
+{
+    GameObject& parent = Make("parent", nullptr, Vector3f(0, 0, 0));
+    Rigidbody2D& parentBody = AddBody2D(parent);
+    AddBox2D(parent);
+    parentBody.SetGravityScale(0.0f);
+    GameObject& carried = Make("carried", &TransformOf(parent), Vector3f(0, 5, 0));
+    Rigidbody2D& carriedBody = AddBody2D(carried);
+    AddBox2D(carried);
+    GameObject& free = Make("free", &TransformOf(parent), Vector3f(0, -5, 0));
+    Rigidbody2D& freeBody = AddBody2D(free);
+    AddBox2D(free);
+    freeBody.SetGravityScale(0.0f);
+    freeBody.SetSleepingMode(0);
+
+    carriedBody.GetBody()->SetLinearVelocity(b2Vec2(0.0f, 7.0f));
+    carriedBody.SetIsKinematic(true);
+    EXPECT_EQ(carriedBody.GetBody()->GetLinearVelocity().y, 0.0f) << "made kinematic, it stops";
+    parentBody.GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+    Step(5);
+    const float parentX = parentBody.GetBody()->GetPosition().x;
+    ASSERT_GT(parentX, 0.5f);
+    EXPECT_NEAR(carriedBody.GetBody()->GetPosition().x, parentX, 1e-4f) << "the parent's write moved it";
+    EXPECT_NEAR(carriedBody.GetBody()->GetPosition().y, 5.0f, 1e-4f);
+    EXPECT_NEAR(freeBody.GetBody()->GetPosition().x, 0.0f, 1e-4f) << "an awake body keeps its own simulation";
+    EXPECT_NEAR(TransformOf(free).GetWorldPosition().x, 0.0f, 1e-4f) << "and its transform is written from it";
+}
+
 TEST_F(Physics2DWorldStep, ABodyPushedToNaNComesBackAtTheOrigin)
 {
     GameObject& go = Make("lost", nullptr, Vector3f(4, 4, 1));
@@ -490,6 +601,82 @@ TEST_F(Physics2DBox, SizesAndScalesThatDegenerate)
     ASSERT_EQ(box.GetFixtures().size(), 1u);
     EXPECT_EQ(box.GetShapeInvalid(), 0);
     EXPECT_TRUE(box.OverlapPoint(Vector2f(0.9f, 0.0f))) << "the scale widens the box";
+}
+
+TEST_F(Physics2DBox, ABoxAddedFromCodeWrapsWhatItsObjectDrawsInItsPlane)
+{
+    // Per drawn-object case: the fitted box in the object's own plane, and whether a reset after a
+    // change fits it again (without a drawing the box keeps what it has).
+    const struct
+    {
+        Vector2f size, offset;
+        bool refits;
+    } expected[] = {{{1, 1}, {0, 0}, false},
+                    {{2, 4}, {0, 0}, true},
+                    {{1, 0.5f}, {1, -2}, true},
+                    {{2, 4}, {1, 0}, true},
+                    {{1, 1}, {0, 0}, false}};
+    static_assert(std::size(expected) == std::size(kDrawnObjectCases));
+    auto near = [](const Vector2f& a, const Vector2f& b) { return Near2D(a.x, b.x) && Near2D(a.y, b.y); };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        const DrawnObjectCase& c = kDrawnObjectCases[i];
+        // Apart, so that no case's box answers another's points.
+        GameObject& go = MakeDrawnObject(c, Vector3f(100.0f * float(i + 1), 0, 0));
+        std::string error;
+        auto* box = static_cast<BoxCollider2D*>(AddComponent(go, kClassID_BoxCollider2D, nullptr, &error));
+        ASSERT_NE(box, nullptr) << error;
+        EXPECT_TRUE(near(box->GetSize(), expected[i].size)) << c.why;
+        EXPECT_TRUE(near(box->GetOffset(), expected[i].offset)) << c.why;
+        // The fixture is the fitted box: just inside its corner is in, just outside is out.
+        auto world = [&](float f) {
+            const Vector2f& size = expected[i].size;
+            const Vector2f& offset = expected[i].offset;
+            const Vector3f p = TransformOf(go).TransformPoint(Vector3f(offset.x + f * size.x, offset.y + f * size.y, 0.0f));
+            return Vector2f(p.x, p.y);
+        };
+        EXPECT_TRUE(box->OverlapPoint(world(0.45f))) << c.why;
+        EXPECT_FALSE(box->OverlapPoint(world(0.55f))) << c.why;
+
+        box->SetSize(Vector2f(7, 7));
+        box->SetOffset(Vector2f(7, 7));
+        box->ResetWithScriptCallback();
+        EXPECT_TRUE(near(box->GetSize(), expected[i].refits ? expected[i].size : Vector2f(7, 7))) << c.why << ": after a reset";
+        EXPECT_TRUE(near(box->GetOffset(), expected[i].refits ? expected[i].offset : Vector2f(7, 7)))
+            << c.why << ": after a reset";
+    }
+}
+
+TEST_F(Physics2DBox, RebuildsFollowTheBodyAboveAndTheEnabledSwitch)
+{
+    GameObject& first = Make("first", nullptr, Vector3f(0, 0, 0));
+    Rigidbody2D& firstBody = AddBody2D(first);
+    GameObject& second = Make("second", nullptr, Vector3f(20, 0, 0));
+    Rigidbody2D& secondBody = AddBody2D(second);
+    GameObject& between = Make("between", &TransformOf(second), Vector3f(20, 0, 0)); // no body of its own
+    GameObject& go = Make("box", &TransformOf(first), Vector3f(2, 0, 0));
+    BoxCollider2D& box = AddBox2D(go);
+    ASSERT_EQ(box.GetBody(), firstBody.GetBody());
+
+    TransformOf(go).SetParent(&TransformOf(second), kSetParentKeepWorldPose);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetBody(), secondBody.GetBody()) << "re-parented under another body: rebuilt on it";
+    b2Fixture* fixture = box.GetFixtures()[0];
+    TransformOf(go).SetParent(&TransformOf(between), kSetParentKeepWorldPose);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetFixtures()[0], fixture) << "the same body and pose: no rebuild";
+
+    box.ApplyEnabled(false);
+    EXPECT_TRUE(box.GetFixtures().empty());
+    box.SetSize(Vector2f(3, 3));
+    box.SetOffset(Vector2f(1, 1));
+    TransformOf(go).SetLocalScale(Vector3f(2, 2, 1));
+    EXPECT_TRUE(box.GetFixtures().empty()) << "a disabled collider keeps no fixture through any rebuild";
+    box.ApplyEnabled(true);
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    EXPECT_EQ(box.GetBody(), secondBody.GetBody());
+    const Vector3f centre = TransformOf(go).TransformPoint(Vector3f(1, 1, 0));
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(centre.x + 2.9f, centre.y))) << "built with what changed meanwhile";
 }
 
 TEST(Physics2DPolygonCheck, AcceptsWhatBox2DCanBuild)

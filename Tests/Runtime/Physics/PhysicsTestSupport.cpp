@@ -1,4 +1,5 @@
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include "Platform/Ravlet/Collector.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
+
+#include <cmath>
 
 namespace
 {
@@ -104,6 +107,31 @@ BoxCollider& PhysicsScene::AddBox(GameObject& go, const Vector3f& size, const Ve
     box->SetSize(size);
     box->SetCenter(center);
     return *box;
+}
+
+void PhysicsScene::AddBoxRenderer(GameObject& go, const AABB& box) { go.AddComponentInternal(BoxRenderer::Make(box)); }
+
+namespace
+{
+const float kHalfTurnSine = std::sin(0.25f * 3.14159265f);
+} // namespace
+
+const DrawnObjectCase kDrawnObjectCases[5] = {
+    {"nothing drawn", false, {}, {1, 1, 1}, {0, 0, 0, 1}},
+    {"a drawn box", true, {{0, 0, 0}, {1, 2, 3}}, {1, 1, 1}, {0, 0, 0, 1}},
+    {"a flat drawing off the origin", true, {{1, -2, 0.5f}, {0.5f, 0.25f, 0}}, {1, 1, 1}, {0, 0, 0, 1}},
+    {"a drawing of a scaled and turned object", true, {{1, 0, 0}, {1, 2, 3}}, {2, 3, 1}, {0, 0, kHalfTurnSine, kHalfTurnSine}},
+    {"an empty drawing", true, {{3, 3, 3}, {0, 0, 0}}, {1, 1, 1}, {0, 0, 0, 1}},
+};
+
+GameObject& PhysicsScene::MakeDrawnObject(const DrawnObjectCase& drawn, const Vector3f& position)
+{
+    GameObject& go = Make(drawn.why, nullptr, position);
+    TransformOf(go).SetLocalScale(drawn.scale);
+    TransformOf(go).SetLocalRotation(drawn.rotation);
+    if (drawn.drawn)
+        AddBoxRenderer(go, drawn.drawing);
+    return go;
 }
 
 Rigidbody& PhysicsScene::AddBody(GameObject& go, bool kinematic)

@@ -33,6 +33,18 @@ public:
 
 void EnsurePhysicsWorld();
 
+// What a game object draws when a box collider is added to it from code, for the fitting tests of
+// both box colliders: kDrawnObjectCases lists them, the tests give the expected box of each.
+struct DrawnObjectCase
+{
+    const char* why;
+    bool drawn;
+    AABB drawing;
+    Vector3f scale;
+    Quaternionf rotation;
+};
+extern const DrawnObjectCase kDrawnObjectCases[5];
+
 // Every log entry reported while it lives: the message, its mode flags and object, and the
 // console text (nothing reaches standard output).
 struct LoggedEntry
@@ -71,6 +83,10 @@ protected:
     BoxCollider& AddBox(GameObject& go, const Vector3f& size = Vector3f(1, 1, 1), const Vector3f& center = Vector3f());
     Rigidbody& AddBody(GameObject& go, bool kinematic = false);
     ReceiverProbe& AddReceiver(GameObject& go, int mask);
+    // A renderer drawing the given box in the object's own space; it goes with its game object.
+    void AddBoxRenderer(GameObject& go, const AABB& box);
+    // The object of a fitting case, at position: scaled, turned and drawing as the case says.
+    GameObject& MakeDrawnObject(const DrawnObjectCase& drawn, const Vector3f& position);
     // A box game object at position (size given) on layer.
     BoxCollider& MakeBox(const char* name, const Vector3f& position, const Vector3f& size, uint32_t layer = 0,
                          Transform* father = nullptr);

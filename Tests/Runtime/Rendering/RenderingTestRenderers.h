@@ -1,8 +1,11 @@
 #pragma once
-// A bare drawable for registry and culling tests: fixed bounds and layer, and a log of the
-// notices and handle moves the registry sends it.
+// Drawables for tests. FakeRenderer: a bare drawable for registry and culling tests, with fixed
+// bounds and layer and a log of the notices and handle moves the registry sends it. BoxRenderer:
+// a renderer component drawing nothing, whose local box is what the test gives it.
 
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <string>
 #include <vector>
@@ -55,3 +58,27 @@ public:
 };
 
 inline AABB Box(float x, float y, float z, float e) { return AABB{Vector3f(x, y, z), Vector3f(e, e, e)}; }
+
+class BoxRenderer : public Renderer
+{
+public:
+    explicit BoxRenderer(const AABB& box = AABB{Vector3f(0, 0, 0), Vector3f(1, 2, 3)})
+        : Renderer(kRendererKindMesh, kMemBaseObject, kCreateObjectDefault), localBox(box)
+    {
+    }
+    int ClassIDOfInstance() const override { return kClassID_MeshRenderer; }
+    void Render(int, const ChannelBindingMask&) override {}
+    void UpdateLocalBounds() override { m_TransformInfo.localAABB = localBox; }
+
+    // A live object with an instance id, not yet on any game object.
+    static BoxRenderer* Make(const AABB& box = AABB{Vector3f(0, 0, 0), Vector3f(1, 2, 3)})
+    {
+        void* memory = LabelAlloc(sizeof(BoxRenderer), kMemBaseObject, 0, 16, __FILE__, __LINE__);
+        BoxRenderer* renderer = new (memory) BoxRenderer(box);
+        renderer->SetClassIDBits(kClassID_MeshRenderer);
+        Object::AssignNewInstanceID(renderer);
+        return renderer;
+    }
+
+    AABB localBox;
+};

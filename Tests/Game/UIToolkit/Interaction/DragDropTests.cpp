@@ -6,6 +6,7 @@
 #include "Game/UIToolkit/Interaction/UIScrollRelays.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Box.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"
@@ -61,11 +62,14 @@ protected:
         grid->sortMode = UIGridLayout::ByName;
         return grid;
     }
-    rt::Ref<UIDraggableItem> Item(const char* name, const GO& parent)
+    rt::Ref<UIDraggableItem> Item(const char* name, const GO& parent, bool box3D = true, bool box2D = false)
     {
         rt::Ref<InteractionWidget> w = Widget(name, parent);
         w->SetSize(16, 16);
-        w->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+        if (box3D)
+            w->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+        if (box2D)
+            w->get_gameObject()->AddComponent<OlvexEngine::BoxCollider2D>();
         AddScript<MessageProbe>(w->get_gameObject());
         return AddScript<UIDraggableItem>(w->get_gameObject());
     }
@@ -183,6 +187,20 @@ TEST_F(DragDrop, AfterHoldLiftsOnceTheHoldDelayPassedWithoutMoving)
     Frames(2);
     EXPECT_TRUE(a->isCarried);
     EXPECT_EQ(ParentName(a), "surface");
+}
+
+TEST_F(DragDrop, AnItemWithA2DBoxHasItOffWhileCarried)
+{
+    rt::Ref<UIDraggableItem> item = Item("d", m_Home->get_gameObject(), false, true);
+    Frame();
+    rt::Ref<OlvexEngine::Collider2D> box = item->get_gameObject()->GetComponent<OlvexEngine::Collider2D>();
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(box.get()));
+    PressAndDrag(item, Vector2(30, 40));
+    ASSERT_TRUE(item->isCarried);
+    EXPECT_FALSE(box->get_enabled()) << "the item does not hide what lies under it";
+    Release(item->get_gameObject(), GO());
+    EXPECT_FALSE(item->isCarried);
+    EXPECT_TRUE(box->get_enabled()) << "on again after the drop";
 }
 
 TEST_F(DragDrop, ASecondPointerCannotMoveOrDropTheItem)

@@ -1,7 +1,12 @@
 // Meters, sliders and scroll bars: quantised values and when `onChange` runs, the fill region of
-// each direction, the scroll bar's moving bar, key steps and the volume slider without a meter.
+// each direction, the scroll bar's moving bar, key steps, the track's 2D or 3D box and the volume
+// slider without a meter.
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 namespace toolkit_test
@@ -217,6 +222,44 @@ TEST_F(Meters, OlderStoredFieldsMigrateOnStart)
         Frame();
         EXPECT_EQ(slider->get_fillDirection(), c.direction) << c.scrollBar << " " << c.axis << " " << c.reversed;
         EXPECT_FLOAT_EQ(slider->storedValue, 0.3f);
+    }
+}
+
+TEST_F(Meters, ASlidersTrackWithA2DOr3DBoxTakesThePressesAndFadesWithTheMeter)
+{
+    for (const bool flat : {false, true})
+    {
+        SCOPED_TRACE(flat ? "2D box" : "3D box");
+        GO go = MakeObject("slider");
+        rt::Ref<UISliderMeter> slider = AddScript<UISliderMeter>(go);
+        rt::Ref<InteractionWidget> track = Widget("track", go);
+        rt::Ref<InteractionWidget> fill = Widget("fill", go);
+        for (const rt::Ref<InteractionWidget>& w : {track, fill})
+        {
+            if (flat)
+                w->get_gameObject()->AddComponent<OlvexEngine::BoxCollider2D>();
+            else
+                w->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+        }
+        slider->SetTrackWidget(track);
+        slider->SetFillWidget(fill);
+        Frame();
+        rt::Ref<UIInputHook> hook = track->get_gameObject()->GetComponent<UIInputHook>();
+        ASSERT_TRUE(OlvexEngine::Object::op_Implicit(hook.get())) << "the track's box takes the presses";
+        EXPECT_TRUE(hook->pressHandler.get() != nullptr);
+        EXPECT_FALSE(OlvexEngine::Object::op_Implicit(go->GetComponent<UIInputHook>().get()));
+
+        auto enabled = [&](const rt::Ref<InteractionWidget>& w) {
+            if (flat)
+                return w->get_gameObject()->GetComponent<OlvexEngine::Collider2D>()->get_enabled();
+            return w->get_gameObject()->GetComponent<OlvexEngine::Collider>()->get_enabled();
+        };
+        slider->SetOpacity(0.0f);
+        EXPECT_FALSE(enabled(track) || enabled(fill)) << "a faded meter catches no presses";
+        slider->SetOpacity(1.0f);
+        EXPECT_TRUE(enabled(track) && enabled(fill));
+        UITools::DestroyObjectSafe(go);
+        Frame();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@
 
 namespace
 {
-// A concrete renderer with a fixed local box.
-class BoxRenderer : public Renderer
-{
-public:
-    BoxRenderer() : Renderer(kRendererKindMesh, kMemBaseObject, kCreateObjectDefault) {}
-    int ClassIDOfInstance() const override { return kClassID_MeshRenderer; }
-    void Render(int, const ChannelBindingMask&) override {}
-    void UpdateLocalBounds() override { m_TransformInfo.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(1, 2, 3)}; }
-};
-
 void RecordEvent(void* userData, Object*, int kind)
 {
     static_cast<std::vector<int>*>(userData)->push_back(kind);
@@ -40,10 +31,7 @@ struct RendererFixture : ::testing::Test
         go->AppendComponentNoNotify(transform);
         transform->SetLocalPosition(Vector3f(5, 0, 0));
         go->SetActive(true);
-        void* memory = LabelAlloc(sizeof(BoxRenderer), kMemBaseObject, 0, 16, __FILE__, __LINE__);
-        renderer = new (memory) BoxRenderer();
-        renderer->SetClassIDBits(kClassID_MeshRenderer);
-        Object::AssignNewInstanceID(renderer);
+        renderer = BoxRenderer::Make();
         Object::AddEventListener(renderer, &RecordEvent, &events);
     }
     ~RendererFixture() override
@@ -188,10 +176,7 @@ protected:
     void SetUp() override
     {
         MaterialTest::SetUp();
-        void* memory = LabelAlloc(sizeof(BoxRenderer), kMemBaseObject, 0, 16, __FILE__, __LINE__);
-        renderer = new (memory) BoxRenderer();
-        renderer->SetClassIDBits(kClassID_MeshRenderer);
-        Object::AssignNewInstanceID(renderer);
+        renderer = BoxRenderer::Make();
     }
     void TearDown() override
     {
