@@ -167,6 +167,12 @@ bool AppShellIsOrientationEnabled(int orientation)
     return (manager->AllowedOrientations() & (1u << (orientation - 1))) != 0;
 }
 
+void AppShellTurnDevice()
+{
+    if (ScreenManager* manager = ScreenManagerInstanceOrNull())
+        manager->RequestOrientation(IsLandscape(AppShellRequestedOrientation()) ? 1 : 3);
+}
+
 void AppShellWaitForGpu()
 {
     if (HasGfxDevice())

@@ -43,6 +43,10 @@ void AppShellRequestResolution(unsigned width, unsigned height);
 int AppShellRequestedOrientation();
 bool AppShellIsAutoRotation();
 bool AppShellIsOrientationEnabled(int orientation);
+// Ctrl+R in the desktop window turns the device: the other shape is requested as a script would
+// request it (portrait and upside down turn to landscape left, the landscapes to portrait), and
+// the next frame carries it out. Nothing without a manager.
+void AppShellTurnDevice();
 // Waits until the current graphics device is idle (nothing without a device).
 void AppShellWaitForGpu();
 

@@ -44,7 +44,20 @@ OlvexViewController* ViewHandling::CreateRootViewController()
 void ViewHandling::UpdateAppOrientation(int orientation)
 {
     m_CurOrientation = orientation;
-    OrientView(1, m_RootView, m_ViewTransform, orientation);
+    TurnToCurrentOrientation();
+}
+
+void ViewHandling::TurnToCurrentOrientation()
+{
+    m_ViewTransform = AffineTransform{};
+    Rect view = m_RootView.Frame();
+    view.size = m_PortraitSize;
+    m_RootView.SetFrame(view);
+    if (m_CurOrientation != 0)
+        OrientView(1, m_RootView, m_ViewTransform, m_CurOrientation);
+    Rect window = m_Window.Frame();
+    window.size = m_RootView.Bounds().size;
+    m_Window.SetFrame(window);
 }
 
 void ViewHandling::WillStartWithViewController()
@@ -64,12 +77,9 @@ void ViewHandling::TransitionToViewController(OlvexViewController* controller)
         m_RootController->SetView(nullptr);
     controller->SetView(&m_RootView);
     m_RootController = controller;
-    // The window lays its content out at its own (portrait) bounds, untransformed; the view is
-    // then turned to the interface orientation again.
+    ++m_Transitions;
+    TurnToCurrentOrientation();
     m_Window.SetRootViewController(controller);
-    m_ViewTransform = AffineTransform{};
-    if (m_CurOrientation != 0)
-        OrientView(1, m_RootView, m_ViewTransform, m_CurOrientation);
 }
 
 void ViewHandling::InterfaceWillChangeOrientationTo(int orientation)
