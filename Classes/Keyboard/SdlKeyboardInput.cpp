@@ -49,9 +49,13 @@ bool ShellHandleSdlKeyEvent(const SDL_Event& event)
 {
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_r && (event.key.keysym.mod & KMOD_CTRL) != 0)
     {
-        // A held combination turns once.
+        // A held combination turns once. The key window has the shape the interface shows.
         if (event.key.repeat == 0)
-            AppShellTurnDevice();
+        {
+            const Window* window = Window::KeyWindow();
+            const Size shown = window != nullptr ? window->Bounds().size : KeyboardGameViewSize();
+            AppShellTurnDevice(shown.width > shown.height);
+        }
         return true;
     }
     if (KeyboardHandleSdlEvent(event))

@@ -167,10 +167,10 @@ bool AppShellIsOrientationEnabled(int orientation)
     return (manager->AllowedOrientations() & (1u << (orientation - 1))) != 0;
 }
 
-void AppShellTurnDevice()
+void AppShellTurnDevice(bool showsLandscape)
 {
     if (ScreenManager* manager = ScreenManagerInstanceOrNull())
-        manager->RequestOrientation(IsLandscape(AppShellRequestedOrientation()) ? 1 : 3);
+        manager->RequestOrientation(showsLandscape ? 1 : 3);
 }
 
 void AppShellWaitForGpu()

@@ -16,6 +16,18 @@ void Call(void (*hook)())
 
 void SetViewHandlingHooks(const ViewHandlingHooks& hooks) { s_Hooks = hooks; }
 
+ViewHandling::ViewHandling(Window& window, View& gameView)
+    : m_Window(window), m_RootView(gameView), m_PortraitSize(window.Frame().size)
+{
+    // The screen state corrects an orientation to the surface's shape (portrait is tall), so a
+    // wide screen starts in landscape rather than in a wide portrait.
+    if (m_PortraitSize.width > m_PortraitSize.height)
+    {
+        m_PortraitSize = Size{m_PortraitSize.height, m_PortraitSize.width};
+        m_HeldOrientation = 3;
+    }
+}
+
 OlvexViewController* ViewHandling::ControllerForOrientation(int orientation)
 {
     if (orientation < 0 || orientation > 4)
@@ -37,7 +49,7 @@ OlvexViewController* ViewHandling::CreateRootViewController()
         AppShellIsAutoRotation() ? ControllerForOrientation(0)
                                  : ControllerForOrientation(ClampToOrientation(AppShellRequestedOrientation()));
     if (controller != nullptr && m_CurOrientation == 0)
-        UpdateAppOrientation(controller->InterfaceOrientation(1));
+        UpdateAppOrientation(controller->InterfaceOrientation(m_HeldOrientation));
     return controller;
 }
 
@@ -53,8 +65,8 @@ void ViewHandling::TurnToCurrentOrientation()
     Rect view = m_RootView.Frame();
     view.size = m_PortraitSize;
     m_RootView.SetFrame(view);
-    if (m_CurOrientation != 0)
-        OrientView(1, m_RootView, m_ViewTransform, m_CurOrientation);
+    // An unknown orientation keeps the shape the device is held in.
+    OrientView(1, m_RootView, m_ViewTransform, m_CurOrientation != 0 ? m_CurOrientation : m_HeldOrientation);
     Rect window = m_Window.Frame();
     window.size = m_RootView.Bounds().size;
     m_Window.SetFrame(window);

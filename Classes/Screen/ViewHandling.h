@@ -42,11 +42,9 @@ void SetViewHandlingHooks(const ViewHandlingHooks& hooks);
 class ViewHandling
 {
 public:
-    // The window's frame at construction is the interface's portrait size.
-    ViewHandling(Window& window, View& gameView)
-        : m_Window(window), m_RootView(gameView), m_PortraitSize(window.Frame().size)
-    {
-    }
+    // The window's frame at construction is the screen as the device is held: a wide one is a
+    // device held in landscape left, whose portrait size is the frame turned.
+    ViewHandling(Window& window, View& gameView);
 
     // The root controller for the requested orientation (or auto-rotation), installed at launch.
     OlvexViewController* CreateRootViewController();
@@ -74,6 +72,8 @@ private:
     Window& m_Window;
     View& m_RootView;
     Size m_PortraitSize;
+    // The orientation the screen's shape shows an auto-rotating interface in at launch.
+    int m_HeldOrientation = 1;
     std::unique_ptr<OlvexViewController> m_Controllers[5];
     OlvexViewController* m_RootController = nullptr;
     int m_CurOrientation = 0;

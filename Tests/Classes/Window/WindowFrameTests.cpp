@@ -114,6 +114,7 @@ TEST_F(DisplayFrameTest, TheWindowTurnsWithTheInterface)
     ViewHandling handling(window, game);
     handling.WillStartWithViewController();
     window.SetRootViewController(handling.RootController());
+    window.MakeKeyAndVisible();
     handling.SetEngineStarted(true);
     ASSERT_TRUE(ShellRecreateMainDisplaySurface(&window, &game));
 
