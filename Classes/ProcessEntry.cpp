@@ -233,7 +233,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                 if (!touches)
                     touches = std::make_unique<SdlTouchSource>(*shown, window.PixelSize());
                 // A turned interface turned the controller's window: the desktop window swaps too,
-                // before the frame drawn at the new size is shown.
+                // at the refresh after the frame that turned it.
                 window.FollowWindow(*shown, controller.GameView()->ContentScaleFactor(), touches.get());
             }
             if (!window.Pump(touches.get(), ShellHandleSdlKeyEvent))

@@ -91,4 +91,40 @@ TEST(SdlWindowClick, InjectedClicksBecomeTouchesAtThatPoint)
         EXPECT_EQ(touches.ActiveCount(), 0u);
     }
 }
+
+// A turned interface swaps the stand-in window's bounds; the SDL window follows, about its centre,
+// and a click lands at the turned bounds' point.
+TEST(SdlWindowClick, AFollowingWindowTakesTheTurnedSizeAndItsClicksTheTurnedPoints)
+{
+    XvfbServer server;
+    if (!server.Start())
+        GTEST_SKIP() << server.Problem();
+    if (!XvfbServer::OnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (package xdotool): window tests skipped";
+
+    SdlWindow sdl;
+    ASSERT_TRUE(sdl.Open("turn test", 320, 240));
+    Window window(Rect{Point{}, Size{160, 120}});
+    JournalView view(Rect{Point{}, Size{160, 120}});
+    ViewController controller;
+    controller.SetView(&view);
+    window.SetRootViewController(&controller);
+    SdlTouchSource touches(window, sdl.PixelSize());
+    EXPECT_FALSE(sdl.FollowWindow(window, 2.0f, &touches)) << "the sizes agree";
+
+    window.SetFrame(Rect{Point{}, Size{120, 160}});
+    view.SetFrame(window.Bounds());
+    EXPECT_TRUE(sdl.FollowWindow(window, 2.0f, &touches));
+    EXPECT_EQ(sdl.PixelSize(), (Size{240, 320}));
+    EXPECT_FALSE(sdl.FollowWindow(window, 2.0f, &touches)) << "once is enough";
+    int rounds = 0;
+    PumpUntil(sdl, &touches, [&] { return ++rounds > 20; });
+
+    const std::string command =
+        "xdotool mousemove --sync --window " + std::to_string(sdl.NativeWindow()) + " 230 310 click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    PumpUntil(sdl, &touches, [&] { return view.journal.size() >= 2; });
+    const std::vector<std::string> expected = {"began@115,155", "ended@115,155"};
+    EXPECT_EQ(view.journal, expected);
+}
 } // namespace
