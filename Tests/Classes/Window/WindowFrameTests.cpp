@@ -89,11 +89,8 @@ bool PixelIs(const std::vector<uint8_t>& shot, int width, int x, int y, const ui
 TEST_F(DisplayFrameTest, TheWindowTurnsWithTheInterface)
 {
     XvfbServer server;
-    if (!server.Start())
+    if (!server.StartWithTools({"import", "xdotool"}, "packages imagemagick, xdotool"))
         GTEST_SKIP() << server.Problem();
-    for (const char* tool : {"import", "xdotool"})
-        if (!XvfbServer::OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed (packages imagemagick, xdotool): window tests skipped";
     SdlWindow sdl;
     ASSERT_TRUE(sdl.Open("window turn test", 640, 960));
     // A process draws into one window (ctest runs each of these tests in a shard of its own).
