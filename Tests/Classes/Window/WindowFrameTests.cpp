@@ -24,12 +24,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 // The window's pixels as the X server shows them: RGBA rows, top row first.
 std::vector<uint8_t> WindowScreenshot(uintptr_t window)
 {
-    const std::string path = testing::TempDir() + "window_frame_screenshot.rgba";
+    // One file per process: the tests run side by side in shards of their own.
+    const std::string path = testing::TempDir() + "window_frame_screenshot_" + std::to_string(getpid()) + ".rgba";
     const std::string command =
         "import -silent -window " + std::to_string(window) + " -depth 8 rgba:" + path + " 2>/dev/null";
     if (std::system(command.c_str()) != 0)
