@@ -227,9 +227,15 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                          static_cast<uint32_t>(pixels.size.height)) ||
             !GlesPlatformAttachWindow(window.NativeWindow()))
             return 1;
-        pump = std::make_unique<DisplayLink>([&, size = pixels.size](DisplayLink&) {
-            if (!touches && controller.GetWindow() != nullptr)
-                touches = std::make_unique<SdlTouchSource>(*controller.GetWindow(), size);
+        pump = std::make_unique<DisplayLink>([&](DisplayLink&) {
+            if (Window* shown = controller.GetWindow())
+            {
+                if (!touches)
+                    touches = std::make_unique<SdlTouchSource>(*shown, window.PixelSize());
+                // A turned interface turned the controller's window: the desktop window swaps too,
+                // at the refresh after the frame that turned it.
+                window.FollowWindow(*shown, controller.GameView()->ContentScaleFactor(), touches.get());
+            }
             if (!window.Pump(touches.get(), ShellHandleSdlKeyEvent))
                 application.RequestTermination();
         });

@@ -2,6 +2,7 @@
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Screen/ScreenManager.h"
 
 #include <SDL.h>
 
@@ -46,6 +47,17 @@ bool KeyboardHandleSdlEvent(const SDL_Event& event)
 
 bool ShellHandleSdlKeyEvent(const SDL_Event& event)
 {
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_r && (event.key.keysym.mod & KMOD_CTRL) != 0)
+    {
+        // A held combination turns once. The key window has the shape the interface shows.
+        if (event.key.repeat == 0)
+        {
+            const Window* window = Window::KeyWindow();
+            const Size shown = window != nullptr ? window->Bounds().size : KeyboardGameViewSize();
+            AppShellTurnDevice(shown.width > shown.height);
+        }
+        return true;
+    }
     if (KeyboardHandleSdlEvent(event))
         return true;
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)

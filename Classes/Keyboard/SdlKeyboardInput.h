@@ -10,9 +10,9 @@ union SDL_Event;
 // True when the event was keyboard input for an open keyboard.
 bool KeyboardHandleSdlEvent(const SDL_Event& event);
 
-// The window's key events: the open keyboard's first (KeyboardHandleSdlEvent), else a key going
-// down or up is the engine's key of its name (the name SDL gives it, in lower case). True when
-// the event was one or the other.
+// The window's key events: Ctrl+R turns the device (AppShellTurnDevice), then the open
+// keyboard's (KeyboardHandleSdlEvent), else a key going down or up is the engine's key of its
+// name (the name SDL gives it, in lower case). True when the event was one of these.
 bool ShellHandleSdlKeyEvent(const SDL_Event& event);
 // The window's event for the key of that SDL name going down or up, handed to
 // ShellHandleSdlKeyEvent as the window would (for drivers of the client, such as tests); false

@@ -167,6 +167,12 @@ bool AppShellIsOrientationEnabled(int orientation)
     return (manager->AllowedOrientations() & (1u << (orientation - 1))) != 0;
 }
 
+void AppShellTurnDevice(bool showsLandscape)
+{
+    if (ScreenManager* manager = ScreenManagerInstanceOrNull())
+        manager->RequestOrientation(showsLandscape ? 1 : 3);
+}
+
 void AppShellWaitForGpu()
 {
     if (HasGfxDevice())

@@ -43,6 +43,10 @@ void AppShellRequestResolution(unsigned width, unsigned height);
 int AppShellRequestedOrientation();
 bool AppShellIsAutoRotation();
 bool AppShellIsOrientationEnabled(int orientation);
+// Ctrl+R in the desktop window turns the device: the other shape is requested as a script would
+// request it (portrait while the interface shows landscape, else landscape left), and the next
+// frame carries it out. Nothing without a manager.
+void AppShellTurnDevice(bool showsLandscape);
 // Waits until the current graphics device is idle (nothing without a device).
 void AppShellWaitForGpu();
 

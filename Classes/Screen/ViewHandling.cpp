@@ -16,6 +16,18 @@ void Call(void (*hook)())
 
 void SetViewHandlingHooks(const ViewHandlingHooks& hooks) { s_Hooks = hooks; }
 
+ViewHandling::ViewHandling(Window& window, View& gameView)
+    : m_Window(window), m_RootView(gameView), m_PortraitSize(window.Frame().size)
+{
+    // The screen state corrects an orientation to the surface's shape (portrait is tall), so a
+    // wide screen starts in landscape rather than in a wide portrait.
+    if (m_PortraitSize.width > m_PortraitSize.height)
+    {
+        m_PortraitSize = Size{m_PortraitSize.height, m_PortraitSize.width};
+        m_HeldOrientation = 3;
+    }
+}
+
 OlvexViewController* ViewHandling::ControllerForOrientation(int orientation)
 {
     if (orientation < 0 || orientation > 4)
@@ -37,14 +49,27 @@ OlvexViewController* ViewHandling::CreateRootViewController()
         AppShellIsAutoRotation() ? ControllerForOrientation(0)
                                  : ControllerForOrientation(ClampToOrientation(AppShellRequestedOrientation()));
     if (controller != nullptr && m_CurOrientation == 0)
-        UpdateAppOrientation(controller->InterfaceOrientation(1));
+        UpdateAppOrientation(controller->InterfaceOrientation(m_HeldOrientation));
     return controller;
 }
 
 void ViewHandling::UpdateAppOrientation(int orientation)
 {
     m_CurOrientation = orientation;
-    OrientView(1, m_RootView, m_ViewTransform, orientation);
+    TurnToCurrentOrientation();
+}
+
+void ViewHandling::TurnToCurrentOrientation()
+{
+    m_ViewTransform = AffineTransform{};
+    Rect view = m_RootView.Frame();
+    view.size = m_PortraitSize;
+    m_RootView.SetFrame(view);
+    // An unknown orientation keeps the shape the device is held in.
+    OrientView(1, m_RootView, m_ViewTransform, m_CurOrientation != 0 ? m_CurOrientation : m_HeldOrientation);
+    Rect window = m_Window.Frame();
+    window.size = m_RootView.Bounds().size;
+    m_Window.SetFrame(window);
 }
 
 void ViewHandling::WillStartWithViewController()
@@ -64,12 +89,9 @@ void ViewHandling::TransitionToViewController(OlvexViewController* controller)
         m_RootController->SetView(nullptr);
     controller->SetView(&m_RootView);
     m_RootController = controller;
-    // The window lays its content out at its own (portrait) bounds, untransformed; the view is
-    // then turned to the interface orientation again.
+    ++m_Transitions;
+    TurnToCurrentOrientation();
     m_Window.SetRootViewController(controller);
-    m_ViewTransform = AffineTransform{};
-    if (m_CurOrientation != 0)
-        OrientView(1, m_RootView, m_ViewTransform, m_CurOrientation);
 }
 
 void ViewHandling::InterfaceWillChangeOrientationTo(int orientation)

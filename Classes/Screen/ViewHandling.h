@@ -3,7 +3,10 @@
 // (made on first need and kept), the game view moved between them, and the orientation scripts
 // request carried out before every frame. A change of fixed orientation runs inside one
 // interface transaction with the keyboard told before and after; asking for the current fixed
-// orientation again does nothing.
+// orientation again does nothing. The window's bounds follow the interface orientation (as the
+// screen's do on a device from system 8 on) and the game view fills them untransformed, so a
+// point in the window is the same point in the game view, and a desktop window can take the
+// window's size as its own.
 // Main thread only.
 
 #include "Classes/Screen/Orientation.h"
@@ -39,7 +42,9 @@ void SetViewHandlingHooks(const ViewHandlingHooks& hooks);
 class ViewHandling
 {
 public:
-    ViewHandling(Window& window, View& gameView) : m_Window(window), m_RootView(gameView) {}
+    // The window's frame at construction is the screen as the device is held: a wide one is a
+    // device held in landscape left, whose portrait size is the frame turned.
+    ViewHandling(Window& window, View& gameView);
 
     // The root controller for the requested orientation (or auto-rotation), installed at launch.
     OlvexViewController* CreateRootViewController();
@@ -54,19 +59,26 @@ public:
     OlvexViewController* RootController() const { return m_RootController; }
     int CurrentOrientation() const { return m_CurOrientation; }
     int ControllersMade() const { return m_ControllersMade; }
+    int Transitions() const { return m_Transitions; }
     const AffineTransform& ViewTransform() const { return m_ViewTransform; }
 
 private:
     OlvexViewController* ControllerForOrientation(int orientation);
     void UpdateAppOrientation(int orientation);
     void InterfaceWillChangeOrientationTo(int orientation);
+    // Turns the game view from portrait to the current orientation and the window to its size.
+    void TurnToCurrentOrientation();
 
     Window& m_Window;
     View& m_RootView;
+    Size m_PortraitSize;
+    // The orientation the screen's shape shows an auto-rotating interface in at launch.
+    int m_HeldOrientation = 1;
     std::unique_ptr<OlvexViewController> m_Controllers[5];
     OlvexViewController* m_RootController = nullptr;
     int m_CurOrientation = 0;
     int m_ControllersMade = 0;
+    int m_Transitions = 0;
     bool m_EngineStarted = false;
     AffineTransform m_ViewTransform;
 };

@@ -2,9 +2,11 @@
 
 #include "Platform/UIKit/Pasteboard.h"
 #include "Platform/UIKit/SdlTouchSource.h"
+#include "Platform/UIKit/View.h"
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 
 SdlWindow::~SdlWindow()
@@ -39,6 +41,35 @@ bool SdlWindow::Open(const char* title, uint32_t width, uint32_t height)
         return false;
     }
     PasteboardAttachDesktop();
+    return true;
+}
+
+Size SdlWindow::PixelSize() const
+{
+    int width = 0, height = 0;
+    if (m_Window != nullptr)
+        SDL_GetWindowSize(m_Window, &width, &height);
+    return Size{static_cast<float>(width), static_cast<float>(height)};
+}
+
+bool SdlWindow::FollowWindow(const Window& window, float scale, SdlTouchSource* touches)
+{
+    if (m_Window == nullptr)
+        return false;
+    const Size points = window.Bounds().size;
+    const int width = static_cast<int>(std::lround(points.width * scale));
+    const int height = static_cast<int>(std::lround(points.height * scale));
+    const Size now = PixelSize();
+    if (width <= 0 || height <= 0 || (static_cast<int>(now.width) == width && static_cast<int>(now.height) == height))
+        return false;
+    // Turned about its centre, as a device turns, so a window that fitted the desktop still does.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(m_Window, &x, &y);
+    SDL_SetWindowSize(m_Window, width, height);
+    SDL_SetWindowPosition(m_Window, x + (static_cast<int>(now.width) - width) / 2,
+                          y + (static_cast<int>(now.height) - height) / 2);
+    if (touches != nullptr)
+        touches->SetWindowPixels(Size{static_cast<float>(width), static_cast<float>(height)});
     return true;
 }
 

@@ -108,7 +108,31 @@ TEST(ViewHandling, FixedOrientationRequestsInstallOneControllerInOneTransaction)
         EXPECT_EQ(handling.RootController()->GetView(), &game);
         EXPECT_EQ(handling.ControllersMade() - madeAtStart, c.controllersMade);
         EXPECT_EQ(game.Bounds().size, c.bounds);
+        // The window turns with the interface and the game view fills it untransformed.
+        EXPECT_EQ(window.Bounds().size, c.bounds);
+        EXPECT_EQ(game.Frame().origin, (Point{}));
+        EXPECT_EQ(game.Superview(), &window);
+        EXPECT_EQ(window.HitTest(Point{c.bounds.width - 1, c.bounds.height - 1}), &game);
     }
+
+    // Auto-rotation asked twice makes its controller once and transitions once; a fixed request
+    // then leaves it again.
+    const int transitions = handling.Transitions();
+    for (int i = 0; i < 2; ++i)
+    {
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(5);
+        handling.CheckOrientationRequest();
+    }
+    EXPECT_EQ(handling.Transitions() - transitions, 1);
+    EXPECT_EQ(handling.RootController()->Orientation(), 0);
+    {
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(1);
+        handling.CheckOrientationRequest();
+    }
+    EXPECT_EQ(handling.Transitions() - transitions, 2);
+    EXPECT_EQ(handling.RootController()->Orientation(), 1);
     SetViewHandlingHooks(ViewHandlingHooks{});
     ResetScreenState();
 }

@@ -1,9 +1,11 @@
 // The desktop window's keys as the system keyboard: text, delete, return and escape reach an open
 // keyboard's editor, and nothing reaches a keyboard that is not up; the keys the keyboard does not
-// take are the engine's keys of their names.
+// take are the engine's keys of their names; Ctrl+R turns the device.
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Keyboard/SdlKeyboardInput.h"
+#include "Classes/Screen/ScreenManager.h"
+#include "Classes/Screen/ViewHandling.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/InputManager.h"
 
@@ -200,4 +202,56 @@ TEST_F(SdlKeyboardInputTest, TheDesktopKeyboardReportsItsAreaAtTheBottomOfTheGam
     Open("y");
     const Rect none = KeyboardDelegate::Instance().QueryArea();
     EXPECT_EQ(none.size.width * none.size.height, 0.0f);
+}
+
+// The desktop's screen is wide (568 x 320 points): a device held in landscape. Ctrl+R swaps the
+// window's shape each press, and the turned shape holds over the next frames (the screen state's
+// correction of an orientation to the surface's shape agrees with the interface's).
+TEST_F(SdlKeyboardInputTest, CtrlRTurnsAWideWindowToPortraitAndBack)
+{
+    ResetScreenState();
+    ScreenManager* previous = ScreenManagerInstanceOrNull();
+    ScreenManagerIPhone manager;
+    PublishScreenManager(&manager);
+    Window window(Rect{Point{}, Size{568, 320}});
+    window.MakeKeyAndVisible();
+    View game(Rect{Point{}, Size{568, 320}});
+    ViewHandling handling(window, game);
+    handling.WillStartWithViewController();
+    window.SetRootViewController(handling.RootController());
+    EXPECT_EQ(handling.CurrentOrientation(), 3);
+    // A frame as the controller runs it: the request carried out, the surface's size reported.
+    auto frame = [&] {
+        handling.CheckOrientationRequest();
+        const Size points = game.Bounds().size;
+        AppShellUpdateSurfaceSize(static_cast<int>(points.width * 2), static_cast<int>(points.height * 2),
+                                  handling.CurrentOrientation());
+    };
+    frame();
+    EXPECT_EQ(window.Bounds().size, (Size{568, 320}));
+
+    const Size shapes[] = {Size{320, 568}, Size{568, 320}, Size{320, 568}};
+    for (const Size& shape : shapes)
+    {
+        SCOPED_TRACE(shape.width);
+        EXPECT_TRUE(ShellHandleSdlKeyEvent(Key(SDLK_r, KMOD_LCTRL)));
+        // A held combination's repeats do not turn again.
+        SDL_Event repeat = Key(SDLK_r, KMOD_LCTRL);
+        repeat.key.repeat = 1;
+        EXPECT_TRUE(ShellHandleSdlKeyEvent(repeat));
+        for (int i = 0; i < 3; ++i)
+        {
+            frame();
+            EXPECT_EQ(window.Bounds().size, shape);
+            EXPECT_EQ(game.Bounds().size, shape);
+        }
+    }
+    // R without Ctrl is the engine's key, not a turn.
+    ShellHandleSdlKeyEvent(Key(SDLK_r));
+    frame();
+    EXPECT_EQ(window.Bounds().size, (Size{320, 568}));
+
+    window.SetRootViewController(nullptr);
+    PublishScreenManager(previous);
+    ResetScreenState();
 }

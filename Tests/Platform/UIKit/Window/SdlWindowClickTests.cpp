@@ -35,6 +35,21 @@ private:
     }
 };
 
+// A 160 x 120 point stand-in window whose root view journals its touches, and the SDL window
+// showing it (opened by the test).
+struct ClickWindow
+{
+    ClickWindow()
+    {
+        controller.SetView(&view);
+        window.SetRootViewController(&controller);
+    }
+    SdlWindow sdl;
+    Window window{Rect{Point{}, Size{160, 120}}};
+    JournalView view{Rect{Point{}, Size{160, 120}}};
+    ViewController controller;
+};
+
 // Pumps the window's events until `done` or two seconds pass.
 template <typename Done>
 void PumpUntil(SdlWindow& window, SdlTouchSource* touches, Done done)
@@ -50,20 +65,15 @@ void PumpUntil(SdlWindow& window, SdlTouchSource* touches, Done done)
 TEST(SdlWindowClick, InjectedClicksBecomeTouchesAtThatPoint)
 {
     XvfbServer server;
-    if (!server.Start())
+    if (!server.StartWithTools({"xdotool"}, "package xdotool"))
         GTEST_SKIP() << server.Problem();
-    if (!XvfbServer::OnPath("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed (package xdotool): window tests skipped";
 
     // 320 x 240 pixels show a 160 x 120 point window (scale 2).
-    SdlWindow sdl;
-    ASSERT_TRUE(sdl.Open("click test", 320, 240));
-    Window window(Rect{Point{}, Size{160, 120}});
-    JournalView view(Rect{Point{}, Size{160, 120}});
-    ViewController controller;
-    controller.SetView(&view);
-    window.SetRootViewController(&controller);
-    SdlTouchSource touches(window, Size{320, 240});
+    ClickWindow w;
+    ASSERT_TRUE(w.sdl.Open("click test", 320, 240));
+    SdlWindow& sdl = w.sdl;
+    JournalView& view = w.view;
+    SdlTouchSource touches(w.window, Size{320, 240});
     // Let the window be mapped before input is sent to it.
     int rounds = 0;
     PumpUntil(sdl, &touches, [&] { return ++rounds > 20; });
@@ -90,5 +100,37 @@ TEST(SdlWindowClick, InjectedClicksBecomeTouchesAtThatPoint)
         EXPECT_EQ(view.journal, expected);
         EXPECT_EQ(touches.ActiveCount(), 0u);
     }
+}
+
+// A turned interface swaps the stand-in window's bounds; the SDL window follows, about its centre,
+// and a click lands at the turned bounds' point.
+TEST(SdlWindowClick, AFollowingWindowTakesTheTurnedSizeAndItsClicksTheTurnedPoints)
+{
+    XvfbServer server;
+    if (!server.StartWithTools({"xdotool"}, "package xdotool"))
+        GTEST_SKIP() << server.Problem();
+
+    ClickWindow w;
+    ASSERT_TRUE(w.sdl.Open("turn test", 320, 240));
+    SdlWindow& sdl = w.sdl;
+    Window& window = w.window;
+    JournalView& view = w.view;
+    SdlTouchSource touches(window, sdl.PixelSize());
+    EXPECT_FALSE(sdl.FollowWindow(window, 2.0f, &touches)) << "the sizes agree";
+
+    window.SetFrame(Rect{Point{}, Size{120, 160}});
+    view.SetFrame(window.Bounds());
+    EXPECT_TRUE(sdl.FollowWindow(window, 2.0f, &touches));
+    EXPECT_EQ(sdl.PixelSize(), (Size{240, 320}));
+    EXPECT_FALSE(sdl.FollowWindow(window, 2.0f, &touches)) << "once is enough";
+    int rounds = 0;
+    PumpUntil(sdl, &touches, [&] { return ++rounds > 20; });
+
+    const std::string command =
+        "xdotool mousemove --sync --window " + std::to_string(sdl.NativeWindow()) + " 230 310 click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    PumpUntil(sdl, &touches, [&] { return view.journal.size() >= 2; });
+    const std::vector<std::string> expected = {"began@115,155", "ended@115,155"};
+    EXPECT_EQ(view.journal, expected);
 }
 } // namespace

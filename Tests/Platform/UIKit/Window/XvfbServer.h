@@ -3,6 +3,7 @@
 // through a pipe; stopped when the object goes. Start answers false (with the reason in
 // Problem()) when Xvfb is not installed or does not come up, so tests skip with that message.
 
+#include <initializer_list>
 #include <string>
 
 #include <fcntl.h>
@@ -81,6 +82,21 @@ public:
             else
                 unsetenv("DISPLAY");
         }
+    }
+
+    // Start, and then every tool must be on the path (Problem names the first one missing, with
+    // the package list given).
+    bool StartWithTools(std::initializer_list<const char*> tools, const char* packages)
+    {
+        if (!Start())
+            return false;
+        for (const char* tool : tools)
+            if (!OnPath(tool))
+            {
+                m_Problem = std::string(tool) + " is not installed (" + packages + "): window tests skipped";
+                return false;
+            }
+        return true;
     }
 
     const std::string& Display() const { return m_Display; }
