@@ -28,6 +28,14 @@ inline bool ReadCapture(const ClientRun& run, Capture* into)
     return !into->frame.empty();
 }
 
+// A capture that does not match its reference is kept beside the program's run (the test's
+// working folder) as "failed-<name>", so that a failure seen only on another machine can be looked
+// at.
+inline void KeepFailedCapture(const Capture& capture, const std::string& name)
+{
+    toolkit_test::WriteScreenImage(("failed-" + name).c_str(), capture.frame, capture.width, capture.height);
+}
+
 #ifdef OLVEX_TEST_FIXTURES
 // The capture (of `width` x `height`) against the reference `name`: no colour channel of the rows
 // [firstRow, endRow) (from the bottom edge; -1: to the top) differs by more than `tolerance`.
@@ -43,6 +51,8 @@ inline void ExpectLikeReference(const Capture& capture, const std::string& name,
         height, firstRow, endRow);
     ASSERT_GE(worst, 0) << "no reference image " << name;
     EXPECT_LE(worst, tolerance) << name;
+    if (worst > tolerance)
+        KeepFailedCapture(capture, name);
 }
 #endif
 } // namespace playthrough

@@ -381,10 +381,8 @@ inline void ExpectTableLikeReference(const Capture& capture, const std::string& 
         << "no reference image " << name;
     const std::string differ = TableFramesDiffer(capture, reference);
     EXPECT_EQ(differ, "") << name;
-    // A capture that does not match is kept beside the program's run (the test's working folder),
-    // so that a failure seen only on another machine can be looked at.
     if (!differ.empty())
-        toolkit_test::WriteScreenImage(("failed-" + name).c_str(), capture.frame, capture.width, capture.height);
+        KeepFailedCapture(capture, name);
 }
 #endif
 } // namespace table_reading
