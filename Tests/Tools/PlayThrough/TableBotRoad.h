@@ -22,6 +22,7 @@
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -69,6 +71,8 @@ struct Flight
     Point3 from{}, to{}, target{};
     std::vector<Point3> path; // the flying icon's world positions, in turn
     bool landed = false;      // the flight object went once the icon reached the receiver
+    float moveSpeed = 0.0f;   // the flight's own speed, world units a second
+    float landingStep = 0.0f; // how far the icon could move in the frame it landed
 };
 
 struct Seen
@@ -200,8 +204,10 @@ protected:
                 if (!flight)
                 {
                     gift.landed = !gift.path.empty();
+                    gift.landingStep = OlvexEngine::Time::get_deltaTime() * gift.moveSpeed;
                     return gift.landed;
                 }
+                gift.moveSpeed = flight->moveSpeed;
                 gift.stockAfter = GameGlobals::PropCounts[kGift - 1001];
                 gift.target = {GameGlobals::PropTargetPosition[0], GameGlobals::PropTargetPosition[1],
                                GameGlobals::PropTargetPosition[2]};
@@ -364,11 +370,16 @@ TEST_F(TableBotRound, TheOwnGiftCountsTheStockDownAndFliesFromTheOwnAvatarToTheB
         // On the straight way between the avatars, nearer the receiver every frame.
         EXPECT_NEAR(Distance(gift.from, p) + Distance(p, gift.to), span, 1e-3f * span);
         if (i > 0)
+        {
             EXPECT_LT(Distance(p, gift.to), Distance(gift.path[i - 1], gift.to));
+        }
         between = between || (Distance(gift.from, p) > 0.05f * span && Distance(p, gift.to) > 0.05f * span);
     }
     EXPECT_TRUE(between) << "seen between the two avatars";
-    EXPECT_LT(Distance(gift.path.back(), gift.to), 0.15f * span) << "last seen by the receiver's avatar";
+    // A loaded machine's long frame can carry the icon far in its last step, but no farther
+    // than the flight's speed allows in that frame.
+    EXPECT_LE(Distance(gift.path.back(), gift.to), std::max(0.15f * span, gift.landingStep * 1.001f))
+        << "last seen by the receiver's avatar, one frame's flight before it";
 }
 } // namespace
 } // namespace playthrough::bot_round

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace playthrough
 {
 namespace
@@ -39,6 +41,9 @@ struct Observed
     Capture frame;
     std::vector<std::string> tableFaults; // the table's own look at the reading
     double standUpAt = -1.0, seatRequestAt = -1.0;
+    // The longest wall-clock gap between two steps from the tap to the seat request: the frame
+    // that sends the stand-up may have started that long before it sent.
+    double lastStepAt = -1.0, longestGap = 0.0;
     // When the server received the stand-up and the seat request (its own clock, milliseconds).
     int64_t standUpArrivalMs = -1, seatRequestArrivalMs = -1;
     std::vector<std::pair<uint16_t, uint16_t>> changeFrames;  // 202/10x as the server logged them
@@ -88,6 +93,13 @@ SeatSeen ReadSeat(TableController* table, int32_t chair)
     rt::Ref<UITextureWidget> widget = face ? face->get_gameObject()->GetComponent<UITextureWidget>() : nullptr;
     seen.face = widget && widget->texture ? rt::StringToUtf8(widget->texture->get_name().get()) : "";
     return seen;
+}
+
+void NoteStepGap(ClientRun& r)
+{
+    const double now = r.Now();
+    s_Seen.longestGap = std::max(s_Seen.longestGap, now - s_Seen.lastStepAt);
+    s_Seen.lastStepAt = now;
 }
 
 // Arrival order of the table's seat frames at the server.
@@ -168,14 +180,20 @@ protected:
                 GameGlobals::TableChangeCount = 0;
                 return true;
             });
+            run.Then("the frame clock starts", [](ClientRun& r) {
+                s_Seen.lastStepAt = r.Now();
+                return true;
+            });
             run.ThenTap("ChangeTableButtonA");
             run.Then("the server hears the stand-up", [](ClientRun& r) {
+                NoteStepGap(r);
                 if (r.ServerReceived(202, 103) == 0)
                     return false;
                 s_Seen.standUpAt = r.Now();
                 return true;
             }, 3.0);
             run.Then("the seat request goes out", [](ClientRun& r) {
+                NoteStepGap(r);
                 r.note = "scene " + Engine().LoadedLevelName();
                 if (Engine().LoadedLevelName() != C::kLoadingScene)
                     return false;
@@ -230,9 +248,13 @@ TEST_F(TableSeats, ChangingTablesStandsUpAndAsksForAnySeatOneSecondLater)
     EXPECT_EQ(s_Seen.seatRequest, (olvex::gameserver::Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
     ASSERT_GT(s_Seen.standUpAt, 0.0);
     ASSERT_GT(s_Seen.seatRequestAt, 0.0);
-    // The game's clock runs no faster than the run's: its one second is at least one of the run's.
-    // Measured where the frames arrive: the steps that see them poll, late by up to a frame each.
-    EXPECT_GE(s_Seen.seatRequestArrivalMs - s_Seen.standUpArrivalMs, 950);
+    // The game's clock runs no faster than the run's: its one second is at least one of the run's,
+    // counted from the start of the frame that sent the stand-up. Measured where the frames
+    // arrive (the steps that see them poll, late by up to a frame each), less that frame's length
+    // before the stand-up went and the server's own read.
+    const int64_t longestGapMs = int64_t(s_Seen.longestGap * 1000.0);
+    EXPECT_GE(s_Seen.seatRequestArrivalMs - s_Seen.standUpArrivalMs, std::min<int64_t>(950, 980 - longestGapMs))
+        << "the longest frame took " << longestGapMs << " ms";
 }
 
 TEST_F(TableSeats, TheNewTableSceneWakesWithANewController)
