@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <chrono>
 
 namespace playthrough
 {
@@ -41,11 +41,10 @@ struct Observed
     Capture frame;
     std::vector<std::string> tableFaults; // the table's own look at the reading
     double standUpAt = -1.0, seatRequestAt = -1.0;
-    // The longest wall-clock gap between two steps from the tap to the seat request: the frame
-    // that sends the stand-up may have started that long before it sent.
-    double lastStepAt = -1.0, longestGap = 0.0;
-    // When the server received the stand-up and the seat request (its own clock, milliseconds).
-    int64_t standUpArrivalMs = -1, seatRequestArrivalMs = -1;
+    // On the wall clock the game's time follows: a step before the tap (no later than the frame
+    // that sends the stand-up began) and the first frame that finds the seat request at the
+    // server (no earlier than it went).
+    double tapAt = -1.0, seatRequestHeardAt = -1.0;
     std::vector<std::pair<uint16_t, uint16_t>> changeFrames;  // 202/10x as the server logged them
     olvex::gameserver::Bytes seatRequest;
     bool newController = false, oldControllerGone = false;
@@ -95,11 +94,17 @@ SeatSeen ReadSeat(TableController* table, int32_t chair)
     return seen;
 }
 
-void NoteStepGap(ClientRun& r)
+double WallSeconds()
 {
-    const double now = r.Now();
-    s_Seen.longestGap = std::max(s_Seen.longestGap, now - s_Seen.lastStepAt);
-    s_Seen.lastStepAt = now;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Every step from the tap on looks for the seat request, so its time is of the first frame that
+// could see it.
+void NoteSeatRequestHeard(ClientRun& r)
+{
+    if (s_Seen.seatRequestHeardAt < 0.0 && r.ServerReceived(202, 101) > 0)
+        s_Seen.seatRequestHeardAt = WallSeconds();
 }
 
 // Arrival order of the table's seat frames at the server.
@@ -111,12 +116,7 @@ void ReadChangeFrames(ClientRun& r)
         {
             s_Seen.changeFrames.emplace_back(f.main, f.sub);
             if (f.sub == 101)
-            {
                 s_Seen.seatRequest = f.payload;
-                s_Seen.seatRequestArrivalMs = f.arrivalMs;
-            }
-            else
-                s_Seen.standUpArrivalMs = f.arrivalMs;
         }
 }
 
@@ -180,20 +180,20 @@ protected:
                 GameGlobals::TableChangeCount = 0;
                 return true;
             });
-            run.Then("the frame clock starts", [](ClientRun& r) {
-                s_Seen.lastStepAt = r.Now();
+            run.Then("the time of the tap", [](ClientRun&) {
+                s_Seen.tapAt = WallSeconds();
                 return true;
             });
             run.ThenTap("ChangeTableButtonA");
             run.Then("the server hears the stand-up", [](ClientRun& r) {
-                NoteStepGap(r);
+                NoteSeatRequestHeard(r);
                 if (r.ServerReceived(202, 103) == 0)
                     return false;
                 s_Seen.standUpAt = r.Now();
                 return true;
             }, 3.0);
             run.Then("the seat request goes out", [](ClientRun& r) {
-                NoteStepGap(r);
+                NoteSeatRequestHeard(r);
                 r.note = "scene " + Engine().LoadedLevelName();
                 if (Engine().LoadedLevelName() != C::kLoadingScene)
                     return false;
@@ -205,7 +205,8 @@ protected:
                 return true;
             }, 30.0);
             run.Then("the server hears the seat request", [](ClientRun& r) {
-                if (r.ServerReceived(202, 101) == 0)
+                NoteSeatRequestHeard(r);
+                if (s_Seen.seatRequestHeardAt < 0.0)
                     return false;
                 ReadChangeFrames(r);
                 return true;
@@ -248,13 +249,10 @@ TEST_F(TableSeats, ChangingTablesStandsUpAndAsksForAnySeatOneSecondLater)
     EXPECT_EQ(s_Seen.seatRequest, (olvex::gameserver::Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
     ASSERT_GT(s_Seen.standUpAt, 0.0);
     ASSERT_GT(s_Seen.seatRequestAt, 0.0);
-    // The game's clock runs no faster than the run's: its one second is at least one of the run's,
-    // counted from the start of the frame that sent the stand-up. Measured where the frames
-    // arrive (the steps that see them poll, late by up to a frame each), less that frame's length
-    // before the stand-up went and the server's own read.
-    const int64_t longestGapMs = int64_t(s_Seen.longestGap * 1000.0);
-    EXPECT_GE(s_Seen.seatRequestArrivalMs - s_Seen.standUpArrivalMs, std::min<int64_t>(950, 980 - longestGapMs))
-        << "the longest frame took " << longestGapMs << " ms";
+    // The game's time runs no faster than the wall clock. Measured from a step before the tap to
+    // the first frame that finds the request at the server, its second can only come out longer;
+    // between the server's own arrival times a slow read of the stand-up shortens it.
+    EXPECT_GE(s_Seen.seatRequestHeardAt - s_Seen.tapAt, 1.0 - 1e-6);
 }
 
 TEST_F(TableSeats, TheNewTableSceneWakesWithANewController)
