@@ -258,8 +258,12 @@ endfunction()
 # the sanitizer's start-up cost is paid once per shard instead of once per test. A program whose
 # tests take long (under the collector's stress most of all) sets OLVEX_SHARDS_<target> to more
 # before it is registered, so that no shard comes near the timeout, and OLVEX_TIMEOUT_<target> to a
-# longer timeout (seconds) where one test alone takes long there.
+# longer timeout (seconds) where one test alone takes long there. A program that reads the data
+# writer's whole output sets OLVEX_WRITTEN_DATA_<target>: its shards are given the folder the
+# WrittenData test writes once per ctest run (OLVEX_WRITTEN_DATA), in place of running the writer
+# each (seconds of the sanitized writer per program).
 set(OLVEX_TEST_SHARDS 4 CACHE STRING "ctest shards per test executable")
+set(OLVEX_WRITTEN_DATA_FOLDER "${CMAKE_BINARY_DIR}/written-data")
 function(olvex_add_gtest target)
   cmake_parse_arguments(ARG "" "NO_LEAK_CHECK" "" ${ARGN})
   set(_asan "detect_stack_use_after_return=0")
@@ -281,6 +285,10 @@ function(olvex_add_gtest target)
     set_tests_properties("${target}/${_shard}" PROPERTIES
       TIMEOUT ${_timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard};ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    if(OLVEX_WRITTEN_DATA_${target})
+      set_property(TEST "${target}/${_shard}" APPEND PROPERTY FIXTURES_REQUIRED WrittenData)
+      set_property(TEST "${target}/${_shard}" APPEND PROPERTY ENVIRONMENT "OLVEX_WRITTEN_DATA=${OLVEX_WRITTEN_DATA_FOLDER}")
+    endif()
   endforeach()
 endfunction()
 

@@ -6,6 +6,7 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/En
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")
 # The toolkit's drawing tests (draw calls, panels that draw, pixels on Mesa) also start the rendering
 # classes, an OpenGL ES device and the shipped UI shaders: their own program.
+set(OLVEX_WRITTEN_DATA_UIToolkitDrawingTests ON)
 olvex_split_tests(UIToolkitDrawingTests Drawing EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"

@@ -104,6 +104,20 @@ bool WriteData(std::string* error)
         return true;
     const fs::path data = RunRoot() / "bundle" / "Data";
     fs::create_directories(data);
+    // Under ctest the data was written once for every program; each run takes a copy, since a
+    // run may damage its files.
+    if (const char* shared = std::getenv("OLVEX_WRITTEN_DATA"))
+    {
+        std::error_code failed;
+        if (!fs::is_regular_file(fs::path(shared) / "level0"))
+            *error = std::string("no data was written in ") + shared + " (its WrittenData test failed?)";
+        else if (fs::copy(shared, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed),
+                 failed)
+            *error = std::string("the data in ") + shared + " could not be copied: " + failed.message();
+        else
+            written = true;
+        return written;
+    }
     const std::string log = (RunRoot() / "writer.log").string();
     const std::string command =
         std::string("'") + OLVEX_DATAWRITER_PROGRAM + "' '" + data.string() + "' >'" + log + "' 2>&1";

@@ -36,10 +36,17 @@ struct DataFolderCleanup : ::testing::Environment
 };
 inline ::testing::Environment* const s_DataFolderCleanup = ::testing::AddGlobalTestEnvironment(new DataFolderCleanup);
 
-// Written once for the programme: every file the writer makes.
+// Written once for the programme: every file the writer makes. Under ctest it was written once
+// for every program that reads it, and it is only read.
 inline const std::string& DataFolder()
 {
     static const std::string folder = [] {
+        if (const char* shared = std::getenv("OLVEX_WRITTEN_DATA"))
+        {
+            if (!std::filesystem::is_regular_file(std::filesystem::path(shared) / "level0"))
+                ADD_FAILURE() << "no data was written in " << shared << " (its WrittenData test failed?)";
+            return std::string(shared);
+        }
         const std::filesystem::path dir = DataFolderPath();
         std::filesystem::create_directories(dir);
         const std::string log = (dir / "writer.log").string();

@@ -104,8 +104,9 @@ protected:
             }, 20.0);
             run.ThenTapIf(C::kBoxActionButton, [] { return BoxShown(); });
             run.Then("the box closes", [](ClientRun&) { return !BoxShown(); }, 3.0);
-            // Every box that comes while the entry's wait would still run, in the game's seconds (the
-            // run's go by display refreshes, which come faster than frames when frames are slow).
+            // Every box that comes while the entry's wait would still run, in the game's seconds. The
+            // run's go by frames, a sixtieth each: on an idle machine the lobby's frames take a few
+            // milliseconds, and the run's seconds pass several times as fast as the game's.
             auto since = std::make_shared<float>(-1.0f);
             run.Then("no box in the waiting time", [since](ClientRun&) {
                 const float now = OlvexEngine::Time::get_time();
@@ -118,7 +119,7 @@ protected:
                         s_Seen.laterBoxes.push_back(text);
                 }
                 return now - *since > RoomEntryButton::kWaitingSeconds + 2.0f;
-            }, 4.0 * RoomEntryButton::kWaitingSeconds);
+            }, 20.0 * RoomEntryButton::kWaitingSeconds);
             run.Then("the loading scene whole, the table scene's file cut short", [](ClientRun&) {
                 WriteFile(fs::path(ClientRun::DataFolder()) / kLoadingSceneFile, s_LoadingSceneBytes);
                 return !CutShort(kTableSceneFile).empty();
@@ -144,7 +145,7 @@ protected:
                 s_Seen.sceneAfterwards = scene;
                 return true;
             }, 10.0 * SceneLoadingScreen::kFallbackDelaySeconds);
-        }, 150.0);
+        }, 150.0 + 20.0 * RoomEntryButton::kWaitingSeconds); // the waiting time in the run's seconds, as above
     }
     void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
 };

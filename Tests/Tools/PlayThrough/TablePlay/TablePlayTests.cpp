@@ -40,10 +40,15 @@ Offer s_Offer;
 struct OwnClock
 {
     std::vector<std::string> shown;  // the seconds the own clock showed, each once, in turn
-    std::vector<double> changedAt;   // the game's time each of them came
+    std::vector<double> changedAt;   // the game's time each of them was first seen
+    // The game's time of the frame before each was seen: it came after that. A loaded machine's
+    // frame can be a tenth of a second long.
+    std::vector<double> changedAfter;
+    double lastSeenAt = -1.0;
     std::vector<std::string> faults; // what was wrong at a frame: another clock counting, the own off screen
     int playsBefore = -1;
     double zeroAt = -1.0;            // when it first showed 0
+    double zeroAfter = -1.0;         // and the frame before
     bool upAtZero = true;            // it was still up then
     std::string shownAtPlay = "(not read)"; // what it showed when the server had the table's play
     std::vector<uint8_t> played;            // the table's play
@@ -109,9 +114,12 @@ void AddOffer(ClientRun& run)
                  ", the server waits " + std::to_string(round ? int(round->Waiting()) : -1) + ", shown";
         for (const std::string& t : s_Clock.shown)
             r.note += " " + t;
+        const double before = s_Clock.lastSeenAt;
+        s_Clock.lastSeenAt = now;
         if (text == "0" && s_Clock.zeroAt < 0.0)
         {
             s_Clock.zeroAt = now;
+            s_Clock.zeroAfter = before;
             s_Clock.upAtZero = own->get_activeInHierarchy();
         }
         if (int(PayloadsOf(r, 400, 1).size()) > s_Clock.playsBefore)
@@ -127,6 +135,7 @@ void AddOffer(ClientRun& run)
         {
             s_Clock.shown.push_back(text);
             s_Clock.changedAt.push_back(now);
+            s_Clock.changedAfter.push_back(before);
         }
         for (int32_t i = 1; i < s_Table->seatViews->Length(); ++i)
             if ((*s_Table->seatViews)[i]->get_activeInHierarchy() &&
@@ -177,11 +186,20 @@ TEST_F(TablePlay, TheOwnClockCountsWholeSecondsAtTheOwnSeatAndPlaysAtZero)
     for (int32_t left = seconds - 1; left >= 1; --left)
         expected.push_back(std::to_string(left));
     EXPECT_EQ(s_Clock.shown, expected);
+    // A second apart, within the frames each change was seen between.
+    auto expectSecondApart = [](double earlierAfter, double earlierAt, double laterAfter, double laterAt,
+                                const std::string& what) {
+        EXPECT_LE(laterAfter - earlierAt, 1.0 + 0.02) << what;
+        EXPECT_GE(laterAt - earlierAfter, 1.0 - 0.02) << what;
+    };
+    ASSERT_EQ(s_Clock.changedAfter.size(), s_Clock.changedAt.size());
     for (size_t i = 1; i < s_Clock.changedAt.size(); ++i)
-        EXPECT_NEAR(s_Clock.changedAt[i] - s_Clock.changedAt[i - 1], 1.0, 0.05) << "before " << s_Clock.shown[i];
+        expectSecondApart(s_Clock.changedAfter[i - 1], s_Clock.changedAt[i - 1], s_Clock.changedAfter[i],
+                          s_Clock.changedAt[i], "before " + s_Clock.shown[i]);
     ASSERT_FALSE(s_Clock.changedAt.empty());
     ASSERT_GT(s_Clock.zeroAt, 0.0) << "the clock never showed 0";
-    EXPECT_NEAR(s_Clock.zeroAt - s_Clock.changedAt.back(), 1.0, 0.05) << "0 comes a second after 1";
+    expectSecondApart(s_Clock.changedAfter.back(), s_Clock.changedAt.back(), s_Clock.zeroAfter, s_Clock.zeroAt,
+                      "0 comes a second after 1");
     EXPECT_FALSE(s_Clock.upAtZero) << "the clock hides as it runs out";
     EXPECT_EQ(s_Clock.shownAtPlay, "0");
     EXPECT_GE(s_Clock.playedAt, s_Clock.zeroAt);
