@@ -404,6 +404,7 @@ void SetGfxThreadingMode(int mode) { g_ThreadingMode = mode; }
 int GetGfxThreadingMode() { return g_ThreadingMode; }
 
 void SetGfxBackendFactory(GfxBackendFactory factory) { g_BackendFactory = factory; }
+GfxBackendFactory GetGfxBackendFactory() { return g_BackendFactory; }
 
 GfxDevice* CreateRealGfxDevice(int rendererKind)
 {
