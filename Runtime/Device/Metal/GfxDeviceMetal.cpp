@@ -1,5 +1,7 @@
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 
+#include "Runtime/Device/Metal/MetalBackendState.h"
+
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/TextureFormat.h"
@@ -16,47 +18,17 @@
 // Sections: backend state and shell hooks | creation and caps | frame | targets and passes |
 // viewport and states | surfaces | textures and samplers | readback | labels.
 
+MetalBackendState g_Metal;
+
 namespace
 {
 // ---- backend state and shell hooks ----
 
-// One process-wide set shared by the device and the shell's hooks (one Metal device exists).
-struct MetalBackendState
-{
-    Mtl::DeviceRef device;
-    Mtl::CommandQueueRef queue;
-    Mtl::CommandBufferRef frameBuffer;
-    Mtl::RenderCommandEncoderRef encoder;
-    std::atomic<uint32_t> frameCounter{0};
-    std::atomic<uint32_t> lastCompleted{0};
-    RenderTargetSetup setup = {};
-    int passState = 0;
-    GfxRect viewport = {}, scissor = {};
-    const Mtl::ClassObject* classes[14] = {};
-};
-MetalBackendState g_Metal;
 MetalShellHooks g_Hooks;
 GfxBackendFactory g_PreviousFactory = nullptr;
 std::map<TextureID, MetalTextureEntry> g_Textures;
 MetalClearQuadHook g_MetalClearQuad = nullptr;
 
-enum MetalClass
-{
-    kClassDepthStencil,
-    kClassStencil,
-    kClassPipeline,
-    kClassPipelineColor,
-    kClassPass,
-    kClassPassAttachment,
-    kClassPassColor,
-    kClassPassDepth,
-    kClassPassStencil,
-    kClassSampler,
-    kClassVertex,
-    kClassVertexAttribute,
-    kClassVertexLayout,
-    kClassTexture,
-};
 const char* const kMetalClassNames[14] = {
     "MTLDepthStencilDescriptor", "MTLStencilDescriptor", "MTLRenderPipelineDescriptor",
     "MTLRenderPipelineColorAttachmentDescriptor", "MTLRenderPassDescriptor", "MTLRenderPassAttachmentDescriptor",
@@ -71,13 +43,7 @@ void LoadMetalClasses()
         g_Metal.classes[i] = Mtl::FrameworkBundle().ClassNamed(kMetalClassNames[i]);
 }
 
-template <typename T>
-std::shared_ptr<T> NewOf(MetalClass c)
-{
-    return g_Metal.classes[c] != nullptr ? g_Metal.classes[c]->New<T>() : std::make_shared<T>();
-}
-
-RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceMetal*>(surface); }
+} // namespace
 
 void MetalAcquireCommandBuffer()
 {
@@ -87,6 +53,8 @@ void MetalAcquireCommandBuffer()
         g_Metal.frameBuffer = g_Metal.queue->NewCommandBuffer();
 }
 
+namespace
+{
 int NextPowerOfTwo(int value)
 {
     int p = 1;
@@ -160,6 +128,7 @@ void RegisterMetalDeviceFactory()
     if (current != &CreateMetalBackend)
         g_PreviousFactory = current;
     SetGfxBackendFactory(&CreateMetalBackend);
+    RegisterMetalProgramBuilder();
 }
 
 GfxDeviceMetal::GfxDeviceMetal(Mtl::DeviceRef device) : m_Device(std::move(device))
@@ -183,6 +152,7 @@ GfxDeviceMetal::GfxDeviceMetal(Mtl::DeviceRef device) : m_Device(std::move(devic
     m_BackColor.colorSurface = 1;
     DefaultColorSurfaceHolder() = &m_BackColor;
     DefaultDepthSurfaceHolder() = &m_BackDepth;
+    m_Ring.NextBuffer(*m_Device, g_Metal.frameCounter.load(), g_Metal.lastCompleted.load());
     ForgetCachedState();
     ClearStatsRecord();
     SetRendererKind(kGfxRendererMetal);
@@ -190,12 +160,17 @@ GfxDeviceMetal::GfxDeviceMetal(Mtl::DeviceRef device) : m_Device(std::move(devic
     ClearExtraDepthOffset();
     SetDeviceModeValue(-1);
     SetInvertedWindingValue(false);
+    const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_DefaultAttribute = m_Device->NewBufferWithBytes(ones, sizeof(ones), 0);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     ReleaseDynamicVBO();
     ReleaseBaseResources();
+    for (auto& entry : m_Declarations)
+        OLVEX_DELETE(entry.second, kMemGfxDevice);
+    m_Declarations.clear();
     if (g_Metal.encoder != nullptr && g_Metal.encoder->IsOpen())
         g_Metal.encoder->EndEncoding();
     g_Metal.encoder.reset();
@@ -216,11 +191,17 @@ void GfxDeviceMetal::ForgetCachedState()
 {
     m_RasterDirty = m_DepthStencilDirty = m_TexturesDirty = true;
     m_StencilRef = -1;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_StreamBuffers[i].reset();
+        m_StreamOffsets[i] = SIZE_MAX;
+    }
+    m_BoundPipeline = nullptr;
 }
 
 DynamicVBO* GfxDeviceMetal::MakeDynamicVBO()
 {
-    return OLVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 0x40000, 0x10000);
+    return OLVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 4194304, 65536);
 }
 
 // ---- frame ----
@@ -249,6 +230,12 @@ void MetalStartDisplayFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     setup.depthLoadAction = backDepth->pendingLoadAction;
     setup.depthStoreAction = backDepth->pendingStoreAction;
     device.SetRenderTargets(setup);
+    if (device.GetRendererKind() == kGfxRendererMetal && g_Metal.device != nullptr)
+    {
+        MetalConstantBufferRing& ring = static_cast<GfxDeviceMetal&>(device).Ring();
+        ring.NextBuffer(*g_Metal.device, g_Metal.frameCounter.load(), g_Metal.lastCompleted.load());
+        ring.ResetBlocks();
+    }
 }
 
 void MetalResetDefaultSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -474,7 +461,6 @@ void GfxDeviceMetal::ClearTarget(int flags, const float* color, float depth, int
 
 void SetMetalClearQuadHook(MetalClearQuadHook hook) { g_MetalClearQuad = hook; }
 
-void GfxDeviceMetal::SetRandomWriteAndConstants() { EnsureRenderPass(); }
 
 // ---- viewport and states ----
 
@@ -1093,22 +1079,26 @@ void GfxDeviceMetal::ApplySamplerSettings(TextureID id, int, int filter, int wra
     entry->flags = hasMips ? 1 : 0;
 }
 
-void GfxDeviceMetal::BindTexture(int stage, int unit, TextureID id)
+bool GfxDeviceMetal::BindTexture(int stage, int unit, int samplerUnit, TextureID id)
 {
     MetalTextureEntry* entry = MetalFindTexture(id);
-    if (entry == nullptr || g_Metal.encoder == nullptr)
-        return;
+    if (entry == nullptr)
+        return false;
     Mtl::SamplerStateRef sampler = SamplerFor(entry->filter, entry->wrap, entry->anisotropy);
-    if (stage == 0)
+    // Without an open pass the calls are lost; a draw rebinds every unit after ForgetCachedState.
+    if (g_Metal.encoder == nullptr || g_Metal.passState != 1)
+        return true;
+    if (stage == 1)
     {
         g_Metal.encoder->SetVertexTexture(entry->texture, uint32_t(unit));
-        g_Metal.encoder->SetVertexSamplerState(sampler, uint32_t(unit));
+        g_Metal.encoder->SetVertexSamplerState(sampler, uint32_t(samplerUnit));
     }
-    else
+    else if (stage == 2)
     {
         g_Metal.encoder->SetFragmentTexture(entry->texture, uint32_t(unit));
-        g_Metal.encoder->SetFragmentSamplerState(sampler, uint32_t(unit));
+        g_Metal.encoder->SetFragmentSamplerState(sampler, uint32_t(samplerUnit));
     }
+    return true;
 }
 
 void GfxDeviceMetal::BindTextureUnit(int stage, int count, const TextureBindingRecord* records)
@@ -1120,9 +1110,8 @@ void GfxDeviceMetal::BindTextureUnit(int stage, int count, const TextureBindingR
         const int unit = records[i].unit;
         if (unit < 0 || unit >= 32 || m_BoundTextures[stage][unit] == records[i].textureId)
             continue;
-        m_BoundTextures[stage][unit] = records[i].textureId;
-        EnsureRenderPass();
-        BindTexture(stage, unit, records[i].textureId);
+        if (BindTexture(stage, unit, records[i].sampler, records[i].textureId))
+            m_BoundTextures[stage][unit] = records[i].textureId;
     }
 }
 

@@ -3,24 +3,31 @@
 // factory for renderer kind 16 (RegisterMetalDeviceFactory) when the shell has a Metal device;
 // on Linux that is the recording device of Platform/Metal, or none (GLES is chosen then).
 //
-// Built so far: creation and the capability survey, the frame's command buffer and the shell's
-// frame hooks, render targets and lazily opened passes (load and store actions, clears as load
-// actions), viewport and scissor with the back-buffer flip, state interning, render surfaces
-// (multisample resolve, depth with a separate stencil texture), the display's surface records,
-// 2D/cube/3D texture uploads with format conversion and level cuts, region uploads, samplers and
-// texture bindings, readback of the back buffer and of the current target, labels.
-// Not yet: GPU programs and the constant-buffer ring, index and vertex buffers, pipelines and
-// buffer draws, grabs into textures; the slots of those answer nothing (see the README).
+// Built: creation and the capability survey, the frame's command buffer and the shell's frame
+// hooks, render targets and lazily opened passes (load and store actions, clears as load
+// actions), viewport and scissor with the back-buffer flip, state interning, pipelines and
+// depth-stencil states cached per key, buffer draws, programs compiled from Metal source, the
+// constant-buffer ring with per-draw matrices, static and triple-buffered dynamic buffers,
+// render surfaces (multisample resolve, depth with a separate stencil texture), the display's
+// surface records, 2D/cube/3D texture uploads with format conversion and level cuts, region
+// uploads, samplers and texture bindings, readback of the back buffer and of the current target,
+// grabs into textures, labels.
+// Refused with an error rather than encoded: a draw whose pipeline Metal refused, whose
+// constants exceed one ring buffer, or whose stride does not fit a byte.
+// Not built: the final blit of the shell's target texture, parameter blocks (slot 45).
 //
 // Threads: the rendering thread (the main thread); completion handlers write the last completed
 // frame from whichever thread completes the command buffer.
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/RenderStates.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <string>
 
 // The Metal layout of a render surface: the common fields, then the texture rendered into
 // (multisampled when samples > 1) and a second one: the resolve texture of a multisampled colour
@@ -66,6 +73,87 @@ struct MetalTextureEntry
 };
 
 class GfxDeviceMetal;
+
+// A program of Metal source: the library function "xlatMtlMain" of one stage (1 vertex,
+// 2 fragment); none, and not supported, when the source did not compile.
+class GpuProgramMetal : public GpuProgram
+{
+public:
+    // Compiles a "metal_vs"/"metal_fs" blob: the source starts after the tag and one separator.
+    static GpuProgramMetal* Create(const char* blob);
+    void ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values) override;
+    int Stage() const { return m_Stage; }
+    const Mtl::FunctionRef& Function() const { return m_Function; }
+    std::string label;
+
+private:
+    bool Compile(const char* blob);
+    bool LoadFunction(const std::string& source, const char* entry);
+    Mtl::FunctionRef m_Function;
+    int m_Stage = 2;
+};
+// Makes CreateGpuProgram build Metal programs (RegisterMetalDeviceFactory calls it).
+void RegisterMetalProgramBuilder();
+// Compiles a library, printing the compiler's messages and the whole source on an error.
+Mtl::LibraryRef MetalCompileLibrary(const std::string& source);
+
+// The ring of constant buffers: four 512 KiB buffers; every draw's blocks are reserved at the
+// write offset, bound at index 0 and copied forward for the next draw.
+struct MetalConstantBufferRing
+{
+    static constexpr size_t kBufferSize = 524288;
+    Mtl::BufferRef buffers[4];
+    uint32_t frames[4] = {};
+    int slot = 0;
+    uint8_t* contents = nullptr;
+    size_t writeOffset = 0;
+    size_t pending = 0;
+    size_t blockOffset[6] = {};
+    // The blocks of the current draw did not fit one buffer: the draw is refused.
+    bool oversized = false;
+
+    void NextBuffer(Mtl::Device& device, uint32_t frame, uint32_t lastCompleted);
+    void ResetBlocks();
+    void ReserveBlock(int stage, size_t size);
+    void AlignPending(Mtl::Device& device, uint32_t frame, uint32_t lastCompleted);
+    void CommitBlocks(Mtl::Device& device, uint32_t frame, uint32_t lastCompleted);
+    Mtl::Buffer* Current() const { return buffers[slot].get(); }
+};
+
+// An index or vertex buffer: one Metal copy (static) or three rotated per frame (dynamic).
+template <typename Base>
+class BufferMetalImpl : public Base
+{
+public:
+    Mtl::BufferRef copies[3];
+    int usage = -1, flags = 0, current = 0;
+    size_t size = 0;
+    int lastWriteFrame = -1;
+    bool dynamic = false;
+    Mtl::BufferRef Current() const { return copies[current]; }
+};
+using IndexBufferMetal = BufferMetalImpl<IndexBuffer>;
+using VertexBufferMetal = BufferMetalImpl<VertexBuffer>;
+
+class VertexDeclarationMetal : public VertexDeclaration
+{
+public:
+    VertexChannelLayout layout;
+};
+
+// What a pipeline state is made of; compared as raw bytes.
+struct MetalPipelineKey
+{
+    const void* programs[2];
+    const void* declaration;
+    const void* blend;
+    ChannelBindingMask channels;
+    uint8_t strides[4];
+    uint32_t colorFormats[8];
+    uint32_t depthFormat, stencilFormat;
+    uint32_t samples;
+    uint8_t depthWrite, stencilPresent, defaultAttribute, reserved;
+};
 
 // ---- creation and the shell's frame hooks ----
 GfxDeviceMetal* CreateGfxDeviceMetal();
@@ -166,8 +254,28 @@ public:
     void ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias, bool hasMips,
                               int colorSpace) override;
     void ApplyShaderParameterBlock(const ShaderPropertyBlock* block) override {}
-    bool IsProgramStageBound(int stage) override { return false; }
-    void ReleaseProgramParameters(GpuProgramParameters* parameters) override {}
+    bool IsProgramStageBound(int stage) override;
+    void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
+    void DropGpuProgram(GpuProgram* program) override;
+    IndexBuffer* MakeIndexBuffer() override;
+    void UpdateIndexBufferData(IndexBuffer* b, int usage, int flags, size_t size, const void* data,
+                               uint32_t uploadFlags) override;
+    void* BeginWriteIndices(IndexBuffer* b, size_t offset, size_t count) override;
+    void FinishWriteIndices(IndexBuffer* b, size_t written) override {}
+    void DropIndexBuffer(IndexBuffer* b) override;
+    VertexBuffer* MakeVertexBuffer() override;
+    void UpdateVertexBufferData(VertexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                uint32_t uploadFlags) override;
+    void* BeginWriteVertices(VertexBuffer* b, size_t offset, size_t count) override;
+    void FinishWriteVertices(VertexBuffer* b, size_t written) override {}
+    void DropVertexBuffer(VertexBuffer* b) override;
+    VertexDeclaration* FetchVertexDeclaration(const VertexChannelLayout& layout) override;
+    GfxDrawStats IssueBufferDraw(IndexBuffer* indices, const VertexStreamSource* streams, int streamCount,
+                                 const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                 const ChannelBindingMask& channels) override;
+    void ApplyExtraDepthOffset(float bias, float slopeBias) override;
+    void AdoptOutsideTexture(TextureID id, void* native, int dimension) override;
+    void ReleaseOutsideTexture(TextureID id) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int samples, int volumeDepth, int dimension,
                                         int format, uint32_t flags) override;
@@ -211,7 +319,16 @@ public:
     void* QueryNativeTexture(TextureID id) override;
     DynamicVBO* MakeDynamicVBO() override;
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
-                            const uint8_t* const* valueStreams) override {}
+                            const uint8_t* const* valueStreams) override;
+
+    MetalConstantBufferRing& Ring() { return m_Ring; }
+    // Where a stage's block of the current draw starts.
+    uint8_t* StageBlock(int stage);
+    Mtl::RenderPipelineStateRef GetPipelineState(const MetalPipelineKey& key);
+    Mtl::DepthStencilStateRef GetDepthStencilState();
+    size_t PipelineCount() const { return m_Pipelines.size(); }
+    // Draws skipped because their pipeline was refused, or their constants did not fit.
+    int SkippedDraws() const { return m_SkippedDraws; }
 
     // Opens the pass with no clears when none is open (draws and the constant binding call it).
     void EnsureRenderPass();
@@ -229,7 +346,7 @@ private:
     bool ReadPixels(RenderSurfaceMetal* source, int x, int y, int width, int height, std::vector<uint8_t>& pixels,
                     ImageView& view);
     void RestartFrameCommandBuffer();
-    void BindTexture(int stage, int unit, TextureID id);
+    bool BindTexture(int stage, int unit, int samplerUnit, TextureID id);
     RenderSurfaceMetal* NewSurfaceTexture(RenderSurfaceMetal* record, int dimension, uint32_t pixelFormat);
 
     Mtl::DeviceRef m_Device;
@@ -251,5 +368,23 @@ private:
     GfxRect m_GivenViewport = {}, m_GivenScissor = {};
     TextureID m_BoundTextures[6][32];
     std::map<uint32_t, Mtl::SamplerStateRef> m_Samplers;
+    struct KeyLess
+    {
+        bool operator()(const MetalPipelineKey& a, const MetalPipelineKey& b) const
+        {
+            return std::memcmp(&a, &b, sizeof(a)) < 0;
+        }
+    };
+    std::map<MetalPipelineKey, Mtl::RenderPipelineStateRef, KeyLess> m_Pipelines;
+    std::map<uint64_t, Mtl::DepthStencilStateRef> m_DepthStencilStates;
+    std::map<std::string, VertexDeclarationMetal*> m_Declarations;
+    MetalConstantBufferRing m_Ring;
+    GpuProgram* m_Programs[6] = {};
+    GpuProgramParameters* m_Parameters[6] = {};
+    Mtl::BufferRef m_DefaultAttribute;
+    Mtl::BufferRef m_StreamBuffers[4];
+    size_t m_StreamOffsets[4] = {};
+    Mtl::RenderPipelineState* m_BoundPipeline = nullptr;
+    int m_SkippedDraws = 0;
     int m_BackBufferFrame = -1;
 };

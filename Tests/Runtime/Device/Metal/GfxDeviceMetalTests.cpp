@@ -2,6 +2,7 @@
 // textures hold, and what it reported as misuse.
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 #include "Runtime/Image/TextureFormat.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -330,13 +332,14 @@ TEST(MetalDevice, SamplersAreSharedPerKeyAndBindingsSkipTheHeldId)
     MetalStartDisplayFrame(&s_SystemColor, &s_SystemDepth);
     device.BeginFrame();
     Mtl::Log().Clear();
+    device.EnsureRenderPass();
     const TextureBindingRecord record = {3, 3, 30};
-    device.BindTextureUnit(1, 1, &record);
+    device.BindTextureUnit(2, 1, &record);
     EXPECT_EQ(MetalScope::Args("setMaxAnisotropy:"), (std::vector<std::string>{"16"}));
     EXPECT_EQ(MetalScope::Args("setLabel:"), (std::vector<std::string>{"Sampler_flt1_wrap1"}));
     EXPECT_EQ(MetalScope::Args("setSAddressMode:"), (std::vector<std::string>{"0"}));
     EXPECT_EQ(Mtl::Log().Count("setFragmentTexture:atIndex:"), 1u);
-    device.BindTextureUnit(1, 1, &record);
+    device.BindTextureUnit(2, 1, &record);
     EXPECT_EQ(Mtl::Log().Count("setFragmentTexture:atIndex:"), 1u);
     EXPECT_EQ(device.SamplerFor(1, 1, 32), device.SamplerFor(1, 1, 32));
     EXPECT_EQ(device.SamplerCount(), 1u);
@@ -460,4 +463,309 @@ TEST(MetalLayer, ValidationCatchesMisuse)
     EXPECT_NE(library->NewFunctionWithName("fshader"), nullptr);
     EXPECT_EQ(library->NewFunctionWithName("xlatMtlMain"), nullptr);
     device->CompleteAll();
+}
+
+namespace
+{
+// A frame on the back buffer with a vertex and a fragment program, a position-only mesh of one
+// triangle and the states a pass sets.
+struct DrawScope : MetalScope
+{
+    DrawScope()
+    {
+        GfxDeviceMetal& device = Device();
+        vertex = CreateGpuProgram("metal_vs\nvertex float4 xlatMtlMain(uint v) {}", record);
+        fragment = CreateGpuProgram("metal_fs\nfragment half4 xlatMtlMain() {}", record);
+        VertexChannelLayout layout = {};
+        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+        declaration = device.FetchVertexDeclaration(layout);
+        vertices = device.MakeVertexBuffer();
+        const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
+        indices = device.MakeIndexBuffer();
+        const uint16_t triangle[3] = {0, 1, 2};
+        device.UpdateIndexBufferData(indices, 0, 0, sizeof(triangle), triangle, 0);
+        channels.Reset();
+        channels.Add(0, 12); // the position feeds attribute 0
+        raster = device.MakeRasterStateObject(RasterDescription{0, 0, 0.0f, 0});
+        MetalStartDisplayFrame(&s_SystemColor, &s_SystemDepth);
+        device.BeginFrame();
+        Bind(nullptr, nullptr);
+        device.ApplyRasterStateObject(raster);
+    }
+    ~DrawScope()
+    {
+        Device().EndRenderPass();
+        Device().DropVertexBuffer(vertices);
+        Device().DropIndexBuffer(indices);
+        delete vertex;
+        delete fragment;
+    }
+    void Bind(GpuProgramParameters* vertexParameters, const uint8_t* vertexValues)
+    {
+        GpuProgram* programs[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+        GpuProgramParameters* parameters[6] = {nullptr, vertexParameters, nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* streams[6] = {nullptr, vertexValues, nullptr, nullptr, nullptr, nullptr};
+        Device().SetShadersOnWorker(programs, parameters, streams);
+    }
+    GfxDrawStats Draw(int rangeCount = 1, const uint32_t* baseVertices = nullptr)
+    {
+        VertexStreamSource stream = {vertices, 12, 0};
+        std::vector<DrawRange> ranges(size_t(rangeCount), DrawRange{0, 0, 3, 0, 0, 3, 1});
+        for (int i = 0; baseVertices != nullptr && i < rangeCount; ++i)
+            ranges[size_t(i)].baseVertex = baseVertices[i];
+        return Device().IssueBufferDraw(indices, &stream, 1, ranges.data(), rangeCount, declaration, channels);
+    }
+    GpuProgramCreationRecord record;
+    GpuProgram* vertex = nullptr;
+    GpuProgram* fragment = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr;
+    ChannelBindingMask channels;
+    RasterStateObject* raster = nullptr;
+};
+
+} // namespace
+
+TEST(MetalDevice, ProgramsCompileFromTheTextAfterTheTag)
+{
+    MetalScope scope;
+    ASSERT_TRUE(scope.created);
+    GpuProgramCreationRecord record;
+    struct Case
+    {
+        const char* blob;
+        int stage;
+        bool supported;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"metal_vs#vertex float4 xlatMtlMain() {}", 1, true, nullptr},
+        {"metal_fs fragment half4 xlatMtlMain() {}", 2, true, nullptr},
+        {"metal_fs\nfragment half4 other() {}", 2, false, "Metal: Failed to get shader entry point 'xlatMtlMain'\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.blob);
+        Mtl::Log().Clear();
+        LogCapture capture;
+        GpuProgram* program = CreateGpuProgram(c.blob, record);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->GetProgramKind(), c.stage);
+        EXPECT_EQ(program->IsSupported(), c.supported);
+        // The compiler got the source from offset 9.
+        const auto compiles = Mtl::Log().Of("newLibraryWithSource:options:error:");
+        ASSERT_EQ(compiles.size(), 1u);
+        EXPECT_EQ(compiles[0].args, std::to_string(std::strlen(c.blob) - 9));
+        if (c.message != nullptr)
+            EXPECT_NE(capture.All().find(c.message), std::string::npos) << capture.All();
+        delete program;
+    }
+    // A library that fails prints the compiler's texts and the whole source; the program is refused.
+    scope.metal->compileFails = true;
+    scope.metal->compileDescription = "line 2: unknown type";
+    LogCapture capture;
+    GpuProgram* broken = CreateGpuProgram("metal_fs\nfragment bogus xlatMtlMain() {}\n", record);
+    EXPECT_FALSE(broken->IsSupported());
+    EXPECT_NE(capture.All().find("line 2: unknown type\n\n\n"), std::string::npos) << capture.All();
+    EXPECT_NE(capture.All().find("fragment bogus xlatMtlMain() {}"), std::string::npos) << capture.All();
+    delete broken;
+}
+
+TEST(MetalDevice, DrawsBuildOnePipelinePerKeyFromTheStates)
+{
+    DrawScope scope;
+    ASSERT_TRUE(scope.created);
+    GfxDeviceMetal& device = scope.Device();
+    // {mask 7, one, zero, one, zero, add, add}: trivial factors, partial mask: blending is on.
+    BlendDescription blend = {};
+    blend.writeMask = 7, blend.srcColor = 1, blend.dstColor = 0, blend.srcAlpha = 1, blend.dstAlpha = 0;
+    device.ApplyBlendStateObject(device.MakeBlendStateObject(blend));
+    Mtl::Log().Clear();
+    const GfxDrawStats stats = scope.Draw();
+    EXPECT_EQ(stats.primitives, 1);
+    EXPECT_EQ(MetalScope::Args("setBlendingEnabled:"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(MetalScope::Args("setWriteMask:"), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(MetalScope::Args("setFrontFacingWinding:"), (std::vector<std::string>{"0"})); // cull off
+    EXPECT_EQ(MetalScope::Args("setLabel:"), (std::vector<std::string>{"DepthState_#0"}));
+    EXPECT_EQ(Mtl::Log().Count("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:"), 1u);
+    // The same key again: no new pipeline, no second state call.
+    scope.Draw();
+    EXPECT_EQ(device.PipelineCount(), 1u);
+    EXPECT_EQ(Mtl::Log().Count("newRenderPipelineStateWithDescriptor:error:"), 1u);
+    EXPECT_EQ(Mtl::Log().Count("setRenderPipelineState:"), 1u);
+    // Operation 12 blends with Add; a new depth state takes the next label.
+    blend.writeMask = 15, blend.srcColor = 5, blend.dstColor = 10, blend.colorOp = 12;
+    device.ApplyBlendStateObject(device.MakeBlendStateObject(blend));
+    device.ApplyDepthStateObject(device.MakeDepthStateObject(DepthDescription{0, 3}));
+    Mtl::Log().Clear();
+    scope.Draw();
+    EXPECT_EQ(MetalScope::Args("setRgbBlendOperation:"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(MetalScope::Args("setSourceRGBBlendFactor:"), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(MetalScope::Args("setDestinationRGBBlendFactor:"), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(MetalScope::Args("setLabel:"), (std::vector<std::string>{"DepthState_#1"}));
+    EXPECT_EQ(device.PipelineCount(), 2u);
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST(MetalDevice, AMissingAttributeReadsTheDefaultBuffer)
+{
+    DrawScope scope;
+    ASSERT_TRUE(scope.created);
+    // Attribute 1 reads a channel the mesh lacks.
+    scope.channels.slotMask |= 1u << 13;
+    scope.channels.channelForSlot[13] = -1;
+    Mtl::Log().Clear();
+    uint32_t bases[2] = {0, 0};
+    scope.Draw(2, bases);
+    const auto layouts = MetalScope::Args("layouts");
+    EXPECT_NE(std::find(layouts.begin(), layouts.end(), "5 stride 16 step 0 rate 0"), layouts.end());
+    const auto attributes = MetalScope::Args("attributes");
+    EXPECT_NE(std::find(attributes.begin(), attributes.end(), "1 format 31 offset 0 buffer 5"), attributes.end());
+    size_t atFive = 0;
+    for (const std::string& a : MetalScope::Args("setVertexBuffer:offset:atIndex:"))
+        atFive += a.size() > 4 && a.compare(a.size() - 4, 4, " 0 5") == 0;
+    EXPECT_EQ(atFive, 2u); // once per range
+    // Equal base vertices bind the mesh once; a new base rebinds at its offset.
+    size_t mesh = 0;
+    for (const std::string& a : MetalScope::Args("setVertexBuffer:offset:atIndex:"))
+        mesh += a.size() > 2 && a.compare(a.size() - 2, 2, " 1") == 0;
+    EXPECT_EQ(mesh, 1u);
+    Mtl::Log().Clear();
+    uint32_t shifted[2] = {0, 2};
+    scope.Draw(2, shifted);
+    EXPECT_EQ(MetalScope::Args("setVertexBuffer:offset:atIndex:").size() >= 1, true);
+    const auto binds = MetalScope::Args("setVertexBuffer:offset:atIndex:");
+    EXPECT_NE(std::find_if(binds.begin(), binds.end(), [](const std::string& a) { return a.find(" 24 1") != std::string::npos; }),
+              binds.end());
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST(MetalDevice, ARefusedPipelineIsReportedOnceAndItsDrawsSkipped)
+{
+    DrawScope scope;
+    ASSERT_TRUE(scope.created);
+    scope.metal->refusePipeline = [](const Mtl::RenderPipelineDescriptor&) { return true; };
+    LogCapture capture;
+    Mtl::Log().Clear();
+    scope.Draw();
+    scope.Draw();
+    const std::string printed = capture.All();
+    const std::string message = "Metal: Error creating pipeline state: pipeline refused\nrefused by the test\n";
+    ASSERT_NE(printed.find(message), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(message, printed.find(message) + 1), std::string::npos);
+    EXPECT_EQ(scope.Device().SkippedDraws(), 2);
+    EXPECT_EQ(Mtl::Log().Count("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:"), 0u);
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST(MetalDevice, ConstantBlocksAreReservedAlignedAndConverted)
+{
+    DrawScope scope;
+    ASSERT_TRUE(scope.created);
+    GfxDeviceMetal& device = scope.Device();
+    MetalConstantBufferRing& ring = device.Ring();
+    // Reservations of 100 and 20 bytes: offsets 0 and 100, 128 pending after alignment.
+    ring.ResetBlocks();
+    ring.writeOffset = 0;
+    ring.ReserveBlock(1, 100);
+    ring.ReserveBlock(2, 20);
+    ring.AlignPending(*scope.metal, MetalFrameCounter(), MetalLastCompletedFrame());
+    EXPECT_EQ(ring.blockOffset[1], 0u);
+    EXPECT_EQ(ring.blockOffset[2], 100u);
+    EXPECT_EQ(ring.pending, 128u);
+    // At 524,200 with 128 pending the blocks move to the next buffer.
+    const Mtl::Buffer* before = ring.Current();
+    ring.ResetBlocks();
+    ring.writeOffset = 524200;
+    ring.ReserveBlock(1, 128);
+    ring.AlignPending(*scope.metal, MetalFrameCounter(), MetalLastCompletedFrame());
+    EXPECT_EQ(ring.writeOffset, 0u);
+    EXPECT_NE(ring.Current(), before);
+
+    // A boolean vector {0, 2.5, 0, -1} writes 0, 1, 0, 1.
+    GpuProgramParameters parameters;
+    parameters.AddConstantBlock(0, 64);
+    parameters.AddVectorParam("_Flags", 8, 2, 4, 0, nullptr);
+    parameters.MakeReady();
+    const float values[4] = {0.0f, 2.5f, 0.0f, -1.0f};
+    uint8_t stream[16];
+    std::memcpy(stream, values, 16);
+    scope.Bind(&parameters, stream);
+    const uint8_t* block = device.StageBlock(1);
+    EXPECT_EQ(std::vector<uint8_t>(block + 8, block + 12), (std::vector<uint8_t>{0, 1, 0, 1}));
+    // The draw binds the block at index 0 and moves on, copying it for the next draw.
+    Mtl::Log().Clear();
+    const size_t offset = ring.writeOffset;
+    scope.Draw();
+    EXPECT_EQ(MetalScope::Args("setVertexBuffer:offset:atIndex:").front(),
+              std::to_string(ring.Current()->Id()) + " " + std::to_string(offset) + " 0");
+    EXPECT_EQ(ring.writeOffset, offset + 64);
+    EXPECT_EQ(std::vector<uint8_t>(device.StageBlock(1) + 8, device.StageBlock(1) + 12), (std::vector<uint8_t>{0, 1, 0, 1}));
+
+    // Blocks larger than a whole buffer refuse the draw instead of writing past it.
+    GpuProgramParameters huge;
+    huge.AddConstantBlock(0, 600000);
+    huge.MakeReady();
+    LogCapture capture;
+    scope.Bind(&huge, stream);
+    scope.Draw();
+    EXPECT_EQ(device.SkippedDraws(), 1);
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST(MetalDevice, TheRingReplacesBuffersTheGpuMayStillRead)
+{
+    MetalScope scope;
+    ASSERT_TRUE(scope.created);
+    // Frames committed but never completed: the GPU is behind.
+    for (int frame = 0; frame < 4; ++frame)
+        scope.RunFrame([] {});
+    const auto made = Mtl::Log().Of("newBufferWithLength:options:");
+    size_t ring = 0;
+    for (const Mtl::Call& c : made)
+        ring += c.args.find(" 524288 0") != std::string::npos;
+    EXPECT_GE(ring, 4u);
+    const auto labels = MetalScope::Args("setLabel:");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "ConstBuffer_" + std::to_string(MetalFrameCounter())), labels.end());
+    // Once the GPU caught up, the next four frames find every slot stamped by a finished frame.
+    scope.metal->CompleteAll();
+    Mtl::Log().Clear();
+    for (int frame = 0; frame < 4; ++frame)
+        scope.RunFrame([] {});
+    EXPECT_EQ(Mtl::Log().Count("newBufferWithLength:options:"), 0u);
+    // The fifth meets a slot of a frame still in flight.
+    scope.RunFrame([] {});
+    EXPECT_EQ(Mtl::Log().Count("newBufferWithLength:options:"), 1u);
+}
+
+TEST(MetalDevice, DynamicBuffersRotateOncePerFrame)
+{
+    MetalScope scope;
+    ASSERT_TRUE(scope.created);
+    GfxDeviceMetal& device = scope.Device();
+    VertexBuffer* buffer = device.MakeVertexBuffer();
+    device.UpdateVertexBufferData(buffer, 1, 0, 64, nullptr, 0);
+    std::vector<void*> writes;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        MetalStartDisplayFrame(&s_SystemColor, &s_SystemDepth);
+        writes.push_back(device.BeginWriteVertices(buffer, 0, 64));
+        writes.push_back(device.BeginWriteVertices(buffer, 0, 64));
+    }
+    EXPECT_EQ(writes[0], writes[1]);
+    EXPECT_NE(writes[2], writes[0]);
+    EXPECT_NE(writes[4], writes[2]);
+    EXPECT_EQ(writes[6], writes[0]); // wrapped after three copies
+    // Updating with the same size copies into the three; another size makes three new ones.
+    Mtl::Log().Clear();
+    const std::vector<uint8_t> bytes(64, 7);
+    device.UpdateVertexBufferData(buffer, 1, 0, 64, bytes.data(), 0);
+    EXPECT_EQ(Mtl::Log().Count("newBufferWithBytes:length:options:"), 0u);
+    EXPECT_EQ(static_cast<uint8_t*>(device.BeginWriteVertices(buffer, 0, 64))[63], 7);
+    device.UpdateVertexBufferData(buffer, 1, 0, 32, bytes.data(), 0);
+    EXPECT_EQ(Mtl::Log().Count("newBufferWithBytes:length:options:"), 3u);
+    device.DropVertexBuffer(buffer);
+    MetalTakeFrameCommandBuffer();
 }
