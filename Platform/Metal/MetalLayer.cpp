@@ -108,6 +108,14 @@ void CallLog::Clear()
     m_Errors.clear();
 }
 
+std::string CallLog::ErrorText() const
+{
+    std::string all;
+    for (const std::string& e : m_Errors)
+        all += e + "\n";
+    return all;
+}
+
 size_t CallLog::Count(const std::string& selector) const
 {
     return static_cast<size_t>(
@@ -1033,6 +1041,63 @@ std::shared_ptr<SamplerState> Device::NewSamplerStateWithDescriptor(const Sample
     auto state = std::make_shared<SamplerState>();
     state->descriptor = d;
     return state;
+}
+
+// ---- the view's layer ----
+
+void DrawableLayer::SetDevice(DeviceRef v)
+{
+    Log().Record(Id(), "setDevice:", std::to_string(IdOf(v.get())));
+    device = std::move(v);
+}
+
+void DrawableLayer::SetPixelFormat(uint32_t v)
+{
+    Log().Record(Id(), "setPixelFormat:", std::to_string(v));
+    pixelFormat = v;
+}
+
+void DrawableLayer::SetFramebufferOnly(bool v)
+{
+    Log().Record(Id(), "setFramebufferOnly:", std::to_string(v));
+    framebufferOnly = v;
+}
+
+void DrawableLayer::SetPresentsWithTransaction(bool v)
+{
+    Log().Record(Id(), "setPresentsWithTransaction:", std::to_string(v));
+    presentsWithTransaction = v;
+}
+
+void DrawableLayer::SetDrawsAsynchronously(bool v)
+{
+    Log().Record(Id(), "setDrawsAsynchronously:", std::to_string(v));
+    drawsAsynchronously = v;
+}
+
+void DrawableLayer::SetBackgroundColor(const ClearColor& v)
+{
+    Log().Record(Id(), "setBackgroundColor:", Text("%g %g %g %g", v.red, v.green, v.blue, v.alpha));
+    backgroundColor = v;
+}
+
+void DrawableLayer::SetDrawableSize(uint32_t width, uint32_t height)
+{
+    Log().Record(Id(), "setDrawableSize:", Text("%u %u", width, height));
+    drawableWidth = width;
+    drawableHeight = height;
+}
+
+DrawableRef DrawableLayer::NextDrawable()
+{
+    Log().Record(Id(), "nextDrawable");
+    if (giveNoDrawable || device == nullptr || drawableWidth == 0 || drawableHeight == 0)
+        return nullptr;
+    if (drawableWithoutTexture)
+        return std::make_shared<Drawable>(nullptr);
+    TextureDescriptor d;
+    d.width = drawableWidth, d.height = drawableHeight, d.pixelFormat = pixelFormat;
+    return std::make_shared<Drawable>(device->NewTextureWithDescriptor(d));
 }
 
 // ---- classes and the default device ----

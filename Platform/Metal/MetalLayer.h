@@ -203,6 +203,8 @@ public:
     void Clear();
     const std::vector<Call>& Calls() const { return m_Calls; }
     const std::vector<std::string>& Errors() const { return m_Errors; }
+    // Every error, one a line ("" when none).
+    std::string ErrorText() const;
     size_t Count(const std::string& selector) const;
     // The calls of one selector, in order.
     std::vector<Call> Of(const std::string& selector) const;
@@ -666,6 +668,29 @@ private:
     std::vector<std::shared_ptr<CommandBuffer>> m_AllBuffers;
 };
 using DeviceRef = std::shared_ptr<Device>;
+
+// The view's layer (a CAMetalLayer): hands out one drawable per frame, a texture of the drawable
+// size and pixel format. A test can make it give no drawable, or one without texture.
+class DrawableLayer : public Object
+{
+public:
+    DeviceRef device;
+    uint32_t pixelFormat = kPixelFormatBGRA8Unorm;
+    uint32_t drawableWidth = 0, drawableHeight = 0;
+    bool framebufferOnly = true, presentsWithTransaction = false, drawsAsynchronously = false;
+    ClearColor backgroundColor = {0, 0, 0, 0};
+    bool giveNoDrawable = false, drawableWithoutTexture = false;
+
+    void SetDevice(DeviceRef v);
+    void SetPixelFormat(uint32_t v);
+    void SetFramebufferOnly(bool v);
+    void SetPresentsWithTransaction(bool v);
+    void SetDrawsAsynchronously(bool v);
+    void SetBackgroundColor(const ClearColor& v);
+    void SetDrawableSize(uint32_t width, uint32_t height);
+    // nextDrawable
+    DrawableRef NextDrawable();
+};
 
 // ---- descriptor classes by name ----
 // A class object the device looks up with classNamed:; New<T> makes a descriptor of it and

@@ -14,7 +14,7 @@
 // grabs into textures, labels.
 // Refused with an error rather than encoded: a draw whose pipeline Metal refused, whose
 // constants exceed one ring buffer, or whose stride does not fit a byte.
-// Not built: the final blit of the shell's target texture, parameter blocks (slot 45).
+// Not built: parameter blocks (slot 45).
 //
 // Threads: the rendering thread (the main thread); completion handlers write the last completed
 // frame from whichever thread completes the command buffer.
@@ -205,6 +205,25 @@ struct MetalStencilState : StencilStateObject
 struct MetalRasterState : RasterStateObject
 {
     RasterDescription d;
+};
+
+// The draw of the shell's target texture over the display's colour surface. One record, kept by
+// the shell; the library and quad are made at the first Prepare, the pipeline again only when
+// the target's pixel format changes.
+struct MetalFinalBlit
+{
+    Mtl::FunctionRef vertex, fragment;
+    Mtl::BufferRef quad, indices;
+    Mtl::VertexDescriptorRef vertexDescriptor;
+    Mtl::RenderPipelineStateRef pipeline;
+    uint32_t pipelineFormat = 0;
+    RenderSurfaceBase* target = nullptr;
+    bool compiled = false;
+    // Draws skipped because no pipeline could be made.
+    int skipped = 0;
+
+    static bool Prepare(MetalFinalBlit& blit, GfxDeviceMetal& device, RenderSurfaceBase* target);
+    static void Draw(MetalFinalBlit& blit, GfxDeviceMetal& device, TextureID texture);
 };
 
 class GfxDeviceMetal : public GfxThreadableDevice

@@ -752,3 +752,100 @@ GfxDrawStats GfxDeviceMetal::IssueBufferDraw(IndexBuffer* indices, const VertexS
     }
     return drawn;
 }
+
+// ---- final blit ----
+
+namespace
+{
+const char kFinalBlitSource[] =
+    "#include <metal_stdlib>\n"
+    "using namespace metal;\n"
+    "struct VOut { float4 position [[position]]; float2 uv; };\n"
+    "vertex VOut vprog(const device float4* v [[buffer(0)]], uint id [[vertex_id]])\n"
+    "{ VOut o; o.position = float4(v[id].xy, 0.0, 1.0); o.uv = v[id].zw; return o; }\n"
+    "constexpr sampler blitSampler(address::clamp_to_edge, filter::linear);\n"
+    "fragment half4 fshader(VOut in [[stage_in]], texture2d<half> tex [[texture(0)]])\n"
+    "{ return tex.sample(blitSampler, in.uv); }\n";
+} // namespace
+
+bool MetalFinalBlit::Prepare(MetalFinalBlit& blit, GfxDeviceMetal& device, RenderSurfaceBase* target)
+{
+    if (!blit.compiled)
+    {
+        blit.compiled = true;
+        if (Mtl::LibraryRef library = MetalCompileLibrary(kFinalBlitSource))
+        {
+            blit.vertex = library->NewFunctionWithName("vprog");
+            blit.fragment = library->NewFunctionWithName("fshader");
+        }
+        const float quad[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
+        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+        blit.quad = device.MetalDevice().NewBufferWithBytes(quad, sizeof(quad), 0);
+        blit.indices = device.MetalDevice().NewBufferWithBytes(indices, sizeof(indices), 0);
+        blit.vertexDescriptor = g_Metal.classes[kClassVertex] != nullptr
+                                    ? g_Metal.classes[kClassVertex]->New<Mtl::VertexDescriptor>()
+                                    : std::make_shared<Mtl::VertexDescriptor>();
+        blit.vertexDescriptor->SetAttribute(0, Mtl::kVertexFormatFloat4, 0, 0);
+        blit.vertexDescriptor->SetLayout(0, 16, Mtl::kVertexStepFunctionPerVertex, 1);
+    }
+    const RenderSurfaceMetal* surface = AsMetal(target);
+    const uint32_t format = surface != nullptr && surface->texture != nullptr ? surface->texture->PixelFormat() : 0;
+    if (blit.pipeline == nullptr || format != blit.pipelineFormat)
+    {
+        auto d = NewOf<Mtl::RenderPipelineDescriptor>(kClassPipeline);
+        d->SetDepthAttachmentPixelFormat(0);
+        d->SetStencilAttachmentPixelFormat(0);
+        d->SetSampleCount(1);
+        auto color = NewOf<Mtl::RenderPipelineColorAttachmentDescriptor>(kClassPipelineColor);
+        color->SetPixelFormat(format);
+        color->SetBlendingEnabled(false);
+        d->SetColorAttachment(color, 0);
+        d->SetVertexFunction(blit.vertex);
+        d->SetFragmentFunction(blit.fragment);
+        d->SetVertexDescriptor(blit.vertexDescriptor);
+        d->SetLabel("Final Blit");
+        Mtl::ErrorRef error;
+        blit.pipeline = device.MetalDevice().NewRenderPipelineStateWithDescriptor(*d, &error);
+        blit.pipelineFormat = format;
+        if (blit.pipeline == nullptr)
+        {
+            const char* description = error != nullptr ? error->LocalizedDescription() : nullptr;
+            const char* reason = error != nullptr ? error->LocalizedFailureReason() : nullptr;
+            ConsolePrintf("Metal: Error creating pipeline state: %s\n%s\n",
+                          description != nullptr ? description : "<unknown>", reason != nullptr ? reason : "");
+        }
+    }
+    blit.target = target;
+    return blit.vertex != nullptr;
+}
+
+void MetalFinalBlit::Draw(MetalFinalBlit& blit, GfxDeviceMetal& device, TextureID texture)
+{
+    device.EndRenderPass();
+    const RenderSurfaceMetal* target = AsMetal(blit.target);
+    // A blit without a pipeline would be invalid; it is skipped and counted.
+    if (blit.pipeline == nullptr || target == nullptr || target->texture == nullptr)
+    {
+        ++blit.skipped;
+        return;
+    }
+    MetalAcquireCommandBuffer();
+    if (g_Metal.frameBuffer == nullptr)
+        return;
+    auto pass = NewOf<Mtl::RenderPassDescriptor>(kClassPass);
+    auto color = NewOf<Mtl::RenderPassAttachmentDescriptor>(kClassPassColor);
+    color->SetTexture(target->texture);
+    color->SetLoadAction(Mtl::kLoadActionDontCare);
+    color->SetStoreAction(Mtl::kStoreActionStore);
+    pass->SetColorAttachment(color, 0);
+    Mtl::RenderCommandEncoderRef encoder = g_Metal.frameBuffer->RenderCommandEncoderWithDescriptor(*pass);
+    if (encoder == nullptr)
+        return;
+    encoder->SetRenderPipelineState(blit.pipeline);
+    encoder->SetCullMode(Mtl::kCullModeNone);
+    encoder->SetVertexBuffer(blit.quad, 0, 0);
+    const MetalTextureEntry* entry = MetalFindTexture(texture);
+    encoder->SetFragmentTexture(entry != nullptr ? entry->texture : nullptr, 0);
+    encoder->DrawIndexedPrimitives(Mtl::kPrimitiveTypeTriangle, 6, Mtl::kIndexTypeUInt16, blit.indices, 0);
+    encoder->EndEncoding();
+}

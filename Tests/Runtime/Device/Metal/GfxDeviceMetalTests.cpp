@@ -113,13 +113,6 @@ struct MetalScope
     std::string log;
 };
 
-std::string Errors()
-{
-    std::string all;
-    for (const std::string& e : Mtl::Log().Errors())
-        all += e + "\n";
-    return all;
-}
 } // namespace
 
 TEST(MetalDevice, StartUpSurveysTheDeviceOrLeavesNone)
@@ -181,7 +174,7 @@ TEST(MetalDevice, FrameTakesTheDrawableOnceAndCommitsWithItsCompletion)
     EXPECT_NE(MetalLastCompletedFrame(), before + 1);
     scope.metal->CompleteAll();
     EXPECT_EQ(MetalLastCompletedFrame(), before + 1);
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, PassesOpenLazilyWithTheFlaggedLoadActions)
@@ -244,7 +237,7 @@ TEST(MetalDevice, PassesOpenLazilyWithTheFlaggedLoadActions)
     device.MergeMsaaColor(msaa, resolved);
     EXPECT_EQ(device.QueryNativeTexture(8), m->second.get());
     device.EndRenderPass();
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
     device.DropRenderSurface(resolved);
     device.DropRenderSurface(msaa);
     device.DropRenderSurface(color);
@@ -268,7 +261,7 @@ TEST(MetalDevice, ViewportIsFlippedOnTheBackBufferOnly)
     EXPECT_EQ(MetalScope::Args("setScissorRect:"), (std::vector<std::string>{"0 0 10 10"}));
     EXPECT_FALSE(device.IsScissorRectOn());
     device.EndRenderPass();
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, TextureUploadsConvertCutAndRecreate)
@@ -345,7 +338,7 @@ TEST(MetalDevice, SamplersAreSharedPerKeyAndBindingsSkipTheHeldId)
     EXPECT_EQ(device.SamplerCount(), 1u);
     device.EndRenderPass();
     device.DropTexture(30);
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, ReadbackWaitsAndDeliversTheBottomRowFirst)
@@ -378,7 +371,7 @@ TEST(MetalDevice, ReadbackWaitsAndDeliversTheBottomRowFirst)
     device.EnsureRenderPass();
     EXPECT_EQ(MetalScope::Args("setLoadAction:").front(), "1");
     device.EndRenderPass();
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalLayer, ValidationCatchesMisuse)
@@ -445,7 +438,7 @@ TEST(MetalLayer, ValidationCatchesMisuse)
         SCOPED_TRACE(c.name);
         Mtl::Log().Clear();
         c.misuse();
-        EXPECT_EQ(Mtl::Log().Errors().size(), 1u) << Errors();
+        EXPECT_EQ(Mtl::Log().Errors().size(), 1u) << Mtl::Log().ErrorText();
     }
     // An attribute reading a buffer without layout is refused with an error the caller can print.
     Mtl::RenderPipelineDescriptor p;
@@ -606,7 +599,7 @@ TEST(MetalDevice, DrawsBuildOnePipelinePerKeyFromTheStates)
     EXPECT_EQ(MetalScope::Args("setDestinationRGBBlendFactor:"), (std::vector<std::string>{"5"}));
     EXPECT_EQ(MetalScope::Args("setLabel:"), (std::vector<std::string>{"DepthState_#1"}));
     EXPECT_EQ(device.PipelineCount(), 2u);
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, AMissingAttributeReadsTheDefaultBuffer)
@@ -639,7 +632,7 @@ TEST(MetalDevice, AMissingAttributeReadsTheDefaultBuffer)
     const auto binds = MetalScope::Args("setVertexBuffer:offset:atIndex:");
     EXPECT_NE(std::find_if(binds.begin(), binds.end(), [](const std::string& a) { return a.find(" 24 1") != std::string::npos; }),
               binds.end());
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, ARefusedPipelineIsReportedOnceAndItsDrawsSkipped)
@@ -657,7 +650,7 @@ TEST(MetalDevice, ARefusedPipelineIsReportedOnceAndItsDrawsSkipped)
     EXPECT_EQ(printed.find(message, printed.find(message) + 1), std::string::npos);
     EXPECT_EQ(scope.Device().SkippedDraws(), 2);
     EXPECT_EQ(Mtl::Log().Count("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:"), 0u);
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, ConstantBlocksAreReservedAlignedAndConverted)
@@ -712,7 +705,7 @@ TEST(MetalDevice, ConstantBlocksAreReservedAlignedAndConverted)
     scope.Bind(&huge, stream);
     scope.Draw();
     EXPECT_EQ(device.SkippedDraws(), 1);
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, TheRingReplacesBuffersTheGpuMayStillRead)
