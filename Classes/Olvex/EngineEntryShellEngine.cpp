@@ -15,6 +15,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Persistence/SceneActivation.h"
+#include "Runtime/Rendering/Textures/RenderTargetUtilities.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -55,6 +56,8 @@ void InstallMetalShellHooks()
     hooks.physicalMemoryMB = &PhysicalMemoryMB;
     hooks.systemVersionAtLeast81 = [] { return true; };
     SetMetalShellHooks(hooks);
+    // A clear inside a pass draws the clear shader's quad.
+    SetMetalClearQuadHook([](int flags, const float color[4]) { ClearCurrentTargetWithQuad(flags, color, nullptr); });
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // The main display's Metal surfaces on the recording Metal device, driven through the shell's
 // device start, frame start, present and commit.
+#include "Classes/Olvex/CVTextureCache.h"
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
@@ -159,6 +160,26 @@ TEST(MetalSurfaces, AnotherRenderSizeIsBlittedOntoTheDrawable)
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].args, "Final Blit");
     EXPECT_EQ(Mtl::Log().Count("presentDrawable:"), 1u);
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
+}
+
+TEST(MetalSurfaces, ACoreVideoTargetRendersIntoThePixelBuffersMemory)
+{
+    MetalDisplayScope scope;
+    ASSERT_TRUE(scope.created);
+    scope.Recreate(RenderingSurfaceParams{0, -1, -1, 0, 0, 1});
+    OlvexDisplaySurfaceMTL& surface = scope.Surface();
+    ASSERT_NE(surface.coreVideoCache, nullptr);
+    ASSERT_NE(surface.coreVideoTexture, nullptr);
+    ASSERT_NE(surface.targetTexture, nullptr);
+    EXPECT_EQ(surface.targetTexture->Label(), "targetColorRT");
+    EXPECT_EQ(surface.targetTexture.get(), static_cast<CVTexture*>(surface.coreVideoTexture)->metal.get());
+    // What the engine renders reaches the pixel buffer at the cache's flush.
+    std::fill(surface.targetTexture->Storage(0, 0).begin(), surface.targetTexture->Storage(0, 0).end(), 0x33);
+    FlushCoreVideoTextureCache(static_cast<CVTextureCache*>(surface.coreVideoCache));
+    const CVPixelBuffer& pixels = *static_cast<CVPixelBuffer*>(surface.coreVideoPixelBuffer);
+    EXPECT_EQ(pixels.bytes, std::vector<uint8_t>(32 * 24 * 4, 0x33));
+    scope.RunFrame();
     EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 

@@ -1,5 +1,6 @@
 #include "Classes/Olvex/MetalHelper/MetalSurfaces.h"
 
+#include "Classes/Olvex/CVTextureCache.h"
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
@@ -52,8 +53,21 @@ void CreateTargetSurfaceMetal(OlvexDisplaySurfaceMTL* surface)
     if (surface->renderWidth != surface->systemWidth || surface->renderHeight != surface->systemHeight ||
         surface->useCoreVideoCache)
     {
-        // No CoreVideo cache exists here: the target is a plain texture.
-        surface->targetTexture = NewColorTexture(*surface, Mtl::kTextureType2D, 1);
+        if (surface->useCoreVideoCache)
+            surface->coreVideoCache = CreateCoreVideoTextureCache();
+        if (surface->coreVideoCache != nullptr)
+        {
+            CVPixelBuffer* pixels = nullptr;
+            CVTexture* texture = CreateCoreVideoRenderTexture(static_cast<CVTextureCache*>(surface->coreVideoCache),
+                                                              int(surface->renderWidth), int(surface->renderHeight), &pixels);
+            surface->coreVideoPixelBuffer = pixels;
+            surface->coreVideoTexture = texture;
+            if (texture != nullptr)
+                surface->targetTexture = GetMetalTextureFromCVTextureCache(texture);
+        }
+        // Without a cache (or when it failed) the target is a plain texture.
+        if (surface->targetTexture == nullptr)
+            surface->targetTexture = NewColorTexture(*surface, Mtl::kTextureType2D, 1);
         if (surface->targetTexture != nullptr)
             surface->targetTexture->SetLabel("targetColorRT");
     }
@@ -69,6 +83,9 @@ void DestroyTargetSurfaceMetal(OlvexDisplaySurfaceMTL* surface)
 {
     surface->targetTexture.reset();
     surface->msaaTexture.reset();
+    ReleaseCoreVideoTexture(static_cast<CVTexture*>(surface->coreVideoTexture));
+    ReleaseCoreVideoPixelBuffer(static_cast<CVPixelBuffer*>(surface->coreVideoPixelBuffer));
+    ReleaseCoreVideoTextureCache(static_cast<CVTextureCache*>(surface->coreVideoCache));
     surface->coreVideoTexture = surface->coreVideoPixelBuffer = surface->coreVideoCache = nullptr;
 }
 

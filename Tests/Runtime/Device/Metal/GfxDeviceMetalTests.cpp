@@ -209,9 +209,14 @@ TEST(MetalDevice, PassesOpenLazilyWithTheFlaggedLoadActions)
     EXPECT_EQ(MetalScope::Args("setSlice:"), (std::vector<std::string>{"5", "5", "5"}));
     EXPECT_EQ(MetalScope::Args("setClearColor:"), (std::vector<std::string>{"0 0 1 1"}));
     EXPECT_EQ(MetalScope::Args("setClearStencil:"), (std::vector<std::string>{"3"}));
-    // A second clear in the pass opens nothing new.
+    // A second clear in the pass opens nothing new: it draws the clear quad.
+    static int s_QuadClears;
+    s_QuadClears = 0;
+    SetMetalClearQuadHook([](int flags, const float*) { s_QuadClears += flags == 1 ? 1 : 100; });
     device.ClearTarget(1, blue, 1.0f, 0);
+    SetMetalClearQuadHook(nullptr);
     EXPECT_EQ(Mtl::Log().Count("renderCommandEncoderWithDescriptor:"), 1u);
+    EXPECT_EQ(s_QuadClears, 1);
 
     // Face -1 gives slice 0; a 4-sample surface with store byte 1 still resolves.
     RenderSurfaceBase* msaa = device.MakeColorSurface(7, 64, 32, 4, 1, 2, kRTFormatARGB32, 0);
