@@ -1,5 +1,6 @@
 #include "Runtime/Device/GfxDevice.h"
 
+#include "Runtime/Device/GfxBackendFactory.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/ImmediateGeometry.h"

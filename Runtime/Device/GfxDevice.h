@@ -202,7 +202,6 @@ int GetGfxThreadingMode();
 // link after this area).
 typedef GfxDevice* (*GfxBackendFactory)(int rendererKind);
 void SetGfxBackendFactory(GfxBackendFactory factory);
-GfxBackendFactory GetGfxBackendFactory();
 GfxDevice* CreateRealGfxDevice(int rendererKind);
 
 // The shell's selected rendering API (2 ES 2.0, 3 ES 3.x, 4 Metal), as device creation reads it.

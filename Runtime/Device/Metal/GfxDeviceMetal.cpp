@@ -1,8 +1,8 @@
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 
-#include "Runtime/Device/Metal/MetalBackendState.h"
-
+#include "Runtime/Device/GfxBackendFactory.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Device/Metal/MetalBackendState.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Image/TextureSizes.h"

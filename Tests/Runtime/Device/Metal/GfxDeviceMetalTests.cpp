@@ -683,16 +683,34 @@ TEST(MetalDevice, ConstantBlocksAreReservedAlignedAndConverted)
     EXPECT_NE(ring.Current(), before);
 
     // A boolean vector {0, 2.5, 0, -1} writes 0, 1, 0, 1.
+    // A half matrix at 16 takes 32 bytes: the byte after them keeps its value.
     GpuProgramParameters parameters;
     parameters.AddConstantBlock(0, 64);
     parameters.AddVectorParam("_Flags", 8, 2, 4, 0, nullptr);
+    parameters.AddMatrixParam("_HalfMatrix", 16, 3, 4, 4, 0, nullptr);
     parameters.MakeReady();
     const float values[4] = {0.0f, 2.5f, 0.0f, -1.0f};
-    uint8_t stream[16];
+    uint8_t stream[16 + 68];
     std::memcpy(stream, values, 16);
+    const int32_t sixteen = 16;
+    std::memcpy(stream + 16, &sixteen, 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        const float one = 1.0f;
+        std::memcpy(stream + 20 + 4 * i, &one, 4);
+    }
+    // The next draw's blocks start after what is pending now.
+    uint8_t* next = ring.contents + ring.writeOffset + ring.pending;
+    std::memset(next, 0xEE, 64);
     scope.Bind(&parameters, stream);
     const uint8_t* block = device.StageBlock(1);
+    ASSERT_EQ(block, next);
     EXPECT_EQ(std::vector<uint8_t>(block + 8, block + 12), (std::vector<uint8_t>{0, 1, 0, 1}));
+    EXPECT_EQ(block[16], 0x00); // 1.0 as a half is 0x3C00, low byte first
+    EXPECT_EQ(block[17], 0x3C);
+    EXPECT_EQ(block[46], 0x00);
+    EXPECT_EQ(block[47], 0x3C);
+    EXPECT_EQ(block[48], 0xEE);
     // The draw binds the block at index 0 and moves on, copying it for the next draw.
     Mtl::Log().Clear();
     const size_t offset = ring.writeOffset;
