@@ -21,6 +21,10 @@
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 namespace
 {
 OlvexDisplaySurfaceMTL* MainSurfaceMTL()
@@ -66,8 +70,16 @@ bool ShellCreateGraphicsDevice(int)
     // The build's rendering APIs in order: Metal only when the system has a Metal device (on
     // Linux, the recording device with OLVEX_METAL=recording), each OpenGL ES API tried on EGL
     // until one gives a device.
-    int apis[8] = {};
-    const int count = AppShellSelectRenderingApi(8, apis);
+    int apis[9] = {};
+    int count = AppShellSelectRenderingApi(8, apis);
+    // Asking for the recording Metal device puts Metal first whatever the build lists.
+    const char* metal = std::getenv("OLVEX_METAL");
+    if (metal != nullptr && std::strcmp(metal, "recording") == 0 && std::find(apis, apis + count, kRenderingApiMetal) == apis + count)
+    {
+        std::copy_backward(apis, apis + count, apis + count + 1);
+        apis[0] = kRenderingApiMetal;
+        ++count;
+    }
     RegisterGlesDeviceFactory();
     RegisterMetalDeviceFactory();
     SetShellRenderingApiQuery(&AppShellRenderingApi);

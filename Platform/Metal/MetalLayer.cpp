@@ -97,7 +97,9 @@ size_t PixelFormatLevelBytes(uint32_t format, uint32_t width, uint32_t height, u
 
 void CallLog::Record(uint32_t object, const char* selector, std::string args)
 {
-    m_Calls.push_back(Call{object, selector, std::move(args)});
+    ++m_Counts[selector];
+    if (m_Keep)
+        m_Calls.push_back(Call{object, selector, std::move(args)});
 }
 
 void CallLog::Error(std::string text) { m_Errors.push_back(std::move(text)); }
@@ -106,6 +108,7 @@ void CallLog::Clear()
 {
     m_Calls.clear();
     m_Errors.clear();
+    m_Counts.clear();
 }
 
 std::string CallLog::ErrorText() const
@@ -118,8 +121,8 @@ std::string CallLog::ErrorText() const
 
 size_t CallLog::Count(const std::string& selector) const
 {
-    return static_cast<size_t>(
-        std::count_if(m_Calls.begin(), m_Calls.end(), [&](const Call& c) { return c.selector == selector; }));
+    auto found = m_Counts.find(selector);
+    return found != m_Counts.end() ? found->second : 0;
 }
 
 std::vector<Call> CallLog::Of(const std::string& selector) const
@@ -1150,7 +1153,10 @@ std::shared_ptr<Device> CreateSystemDefaultDevice()
     {
         const char* choice = std::getenv("OLVEX_METAL");
         if (choice != nullptr && std::strcmp(choice, "recording") == 0)
+        {
             g_DefaultDevice = std::make_shared<Device>();
+            Log().SetKeepCalls(false);
+        }
         g_DefaultDeviceSet = true;
     }
     return g_DefaultDevice;

@@ -16,13 +16,15 @@
 // "vertex"/"fragment"/"kernel" in its source), or model GPU timing beyond explicit completion.
 //
 // On Linux no device exists (MTLCreateSystemDefaultDevice answers none) unless a test or
-// OLVEX_METAL=recording asks for the recording device.
+// OLVEX_METAL=recording asks for the recording device; a run asked for that way keeps only the
+// counts of the calls.
 // Threads: one thread at a time (the rendering thread); completion may run on the caller of
 // CompleteThrough.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +208,9 @@ public:
     // Every error, one a line ("" when none).
     std::string ErrorText() const;
     size_t Count(const std::string& selector) const;
+    // A long run keeps only the counts per selector (and the errors), not every call.
+    void SetKeepCalls(bool keep) { m_Keep = keep; }
+    bool KeepsCalls() const { return m_Keep; }
     // The calls of one selector, in order.
     std::vector<Call> Of(const std::string& selector) const;
     // The selectors of every call whose selector is in `selectors`, in order.
@@ -214,6 +219,8 @@ public:
 private:
     std::vector<Call> m_Calls;
     std::vector<std::string> m_Errors;
+    std::map<std::string, size_t> m_Counts;
+    bool m_Keep = true;
 };
 CallLog& Log();
 

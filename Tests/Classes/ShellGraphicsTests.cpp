@@ -109,3 +109,27 @@ TEST(ShellGraphicsDeathTest, NoEsContextFailsTheStart)
         },
         ::testing::ExitedWithCode(1), "gfx device intialization failed\n");
 }
+
+TEST(ShellGraphics, AskingForTheRecordingMetalDevicePutsMetalFirst)
+{
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings); // no preference: ES 2.0 alone
+    Mtl::ResetSystemDefaultDevice();
+    setenv("OLVEX_METAL", "recording", 1);
+    Mtl::Log().Clear();
+    LogCapture capture;
+    EXPECT_TRUE(ShellCreateGraphicsDevice(0));
+    EXPECT_EQ(AppShellRenderingApi(), 4);
+    EXPECT_EQ(CurrentGfxDevice().GetRendererKind(), 16);
+    // A run keeps only the counts of the calls; the summary comes at shutdown.
+    EXPECT_FALSE(Mtl::Log().KeepsCalls());
+    ShutdownGfxDevice();
+    EXPECT_NE(capture.All().find("Metal: 0 passes, 0 draws, 0 presents, 0 commits, 0 validation errors\n"), std::string::npos)
+        << capture.All();
+    unsetenv("OLVEX_METAL");
+    Mtl::Log().SetKeepCalls(true);
+    Mtl::Log().Clear();
+    Mtl::ResetSystemDefaultDevice();
+    SetGameManagerAt(10, nullptr);
+    AppShellSetRenderingApi(0);
+}

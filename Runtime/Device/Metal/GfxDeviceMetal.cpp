@@ -166,6 +166,16 @@ GfxDeviceMetal::GfxDeviceMetal(Mtl::DeviceRef device) : m_Device(std::move(devic
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    // A run on the recording device says what it would have sent to a GPU.
+    if (!Mtl::Log().KeepsCalls())
+        ConsolePrintf("Metal: %zu passes, %zu draws, %zu presents, %zu commits, %zu validation errors\n",
+                      Mtl::Log().Count("renderCommandEncoderWithDescriptor:"),
+                      Mtl::Log().Count("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:") +
+                          Mtl::Log().Count("drawPrimitives:vertexStart:vertexCount:"),
+                      Mtl::Log().Count("presentDrawable:"), Mtl::Log().Count("commit"), Mtl::Log().Errors().size());
+    for (size_t i = 0; i < Mtl::Log().Errors().size() && i < 10; ++i)
+        if (!Mtl::Log().KeepsCalls())
+            ConsolePrintf("Metal validation: %s\n", Mtl::Log().Errors()[i].c_str());
     ReleaseDynamicVBO();
     ReleaseBaseResources();
     for (auto& entry : m_Declarations)
