@@ -112,6 +112,12 @@ TEST(MetalSurfaces, AtTheScreenSizeTheEngineRendersIntoEachDrawable)
         const auto presents = Mtl::Log().Of("presentDrawable:");
         ASSERT_EQ(presents.size(), 1u);
         EXPECT_EQ(Mtl::Log().Count("commit"), 1u);
+        EXPECT_EQ(Mtl::Log().Count("nextDrawable"), 1u);
+        // The frame's buffer, the pass, the present on that buffer, then its completion and commit.
+        EXPECT_EQ((Mtl::Log().Sequence({"commandBuffer", "renderCommandEncoderWithDescriptor:", "presentDrawable:",
+                                        "addCompletedHandler:", "commit"})),
+                  (std::vector<std::string>{"commandBuffer", "renderCommandEncoderWithDescriptor:", "presentDrawable:",
+                                            "addCompletedHandler:", "commit"}));
         EXPECT_EQ(Mtl::Log().Count("newRenderPipelineStateWithDescriptor:error:"), 0u) << "no blit";
     }
     EXPECT_NE(targets[0], targets[1]) << "each frame's drawable texture";
