@@ -7,6 +7,7 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
+#include "Runtime/Device/Metal/GfxDeviceMetal.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
@@ -31,6 +32,16 @@ GfxDeviceGLES* GlesDevice()
         return nullptr;
     return static_cast<GfxDeviceGLES*>(&CurrentGfxDevice());
 }
+
+GfxDeviceMetal* MetalDevice()
+{
+    if (AppShellRenderingApi() != kRenderingApiMetal || !HasGfxDevice() ||
+        CurrentGfxDevice().GetRendererKind() != kGfxRendererMetal)
+        return nullptr;
+    return static_cast<GfxDeviceMetal*>(&CurrentGfxDevice());
+}
+
+MetalFinalBlit s_MetalBlit;
 
 RenderTargetSetup PairSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
@@ -95,9 +106,66 @@ RenderSurfaceBase* AppShellWrapGLESBuffer(RenderSurfaceBase* existing, bool colo
     return surface;
 }
 
+RenderSurfaceBase* AppShellWrapMetalTexture(RenderSurfaceBase* existing, bool color, Mtl::TextureRef texture,
+                                            const DisplayBufferDesc& desc)
+{
+    if (MetalDevice() == nullptr)
+        return nullptr;
+    RenderSurfaceMetal* surface = existing != nullptr ? static_cast<RenderSurfaceMetal*>(existing)
+                                                      : static_cast<RenderSurfaceMetal*>(MetalDevice()->MakeSurfaceHolder(color));
+    const TextureID id = MetalWrapShellTexture(surface, texture);
+    const MetalSurfaceDescription description = {int32_t(desc.width), int32_t(desc.height), 1, int32_t(desc.samples),
+                                                 desc.backBuffer ? 1 : 0};
+    MetalInitSurfaceRecord(surface, color, id, description, 0);
+    surface->dimension = 2;
+    surface->format = texture != nullptr ? int32_t(texture->PixelFormat()) : 0;
+    surface->texture = std::move(texture);
+    return surface;
+}
+
+RenderSurfaceBase* AppShellWrapMetalColorBuffer(RenderSurfaceBase* existing, Mtl::TextureRef texture,
+                                                Mtl::TextureRef resolve, const DisplayBufferDesc& desc)
+{
+    RenderSurfaceBase* surface = AppShellWrapMetalTexture(existing, true, std::move(texture), desc);
+    if (surface != nullptr)
+        static_cast<RenderSurfaceMetal*>(surface)->second = std::move(resolve);
+    return surface;
+}
+
+RenderSurfaceBase* AppShellWrapMetalDepthBuffer(RenderSurfaceBase* existing, Mtl::TextureRef depth,
+                                                Mtl::TextureRef stencil, const DisplayBufferDesc& desc)
+{
+    RenderSurfaceBase* surface = AppShellWrapMetalTexture(existing, false, std::move(depth), desc);
+    if (surface != nullptr)
+        static_cast<RenderSurfaceMetal*>(surface)->second = std::move(stencil);
+    return surface;
+}
+
+void AppShellCommitMetalFrame()
+{
+    if (MetalDevice() == nullptr)
+        return;
+    if (Mtl::CommandBufferRef buffer = MetalTakeFrameCommandBuffer())
+        buffer->Commit();
+}
+
 RenderSurfaceBase* AppShellMakePlaceholderBuffer(RenderSurfaceBase* existing, bool color,
                                                  const DisplayBufferDesc& desc)
 {
+    if (GfxDeviceMetal* metal = MetalDevice())
+    {
+        RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(existing);
+        if (surface == nullptr)
+            surface = static_cast<RenderSurfaceMetal*>(metal->MakeSurfaceHolder(color));
+        else if (surface->textureId != 0)
+            metal->DropTexture(surface->textureId);
+        surface->texture.reset();
+        surface->second.reset();
+        const MetalSurfaceDescription description = {int32_t(desc.width), int32_t(desc.height), 1, 1,
+                                                     desc.backBuffer ? 1 : 0};
+        MetalInitSurfaceRecord(surface, color, 0, description, kSurfaceFlagNoStorage);
+        return surface;
+    }
     GfxDeviceGLES* device = GlesDevice();
     if (device == nullptr)
         return nullptr;
@@ -120,6 +188,14 @@ void AppShellDestroyBuffer(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    if (GfxDeviceMetal* metal = MetalDevice())
+    {
+        // The shell keeps its textures; the device forgets the id naming them.
+        if (surface->textureId != 0)
+            metal->DropTexture(surface->textureId);
+        metal->FreeSurfaceHolder(surface);
+        return;
+    }
     GfxDeviceGLES* device = GlesDevice();
     if (device != nullptr)
     {
@@ -133,7 +209,9 @@ void AppShellDestroyBuffer(RenderSurfaceBase* surface)
 
 void AppShellBindBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (GfxDeviceGLES* device = GlesDevice())
+    if (GfxDeviceMetal* metal = MetalDevice())
+        metal->SetRenderTargets(PairSetup(color, depth));
+    else if (GfxDeviceGLES* device = GlesDevice())
         device->SetRenderTargets(PairSetup(color, depth));
 }
 
@@ -145,6 +223,16 @@ void AppShellRegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase
 
 void AppShellSetDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    if (GfxDeviceMetal* metal = MetalDevice())
+    {
+        if (color == nullptr || depth == nullptr)
+            return;
+        metal->ResetDefaultColorSurface(color);
+        metal->ResetDefaultDepthSurface(depth);
+        AppShellSetScreenSize(color->width, color->height);
+        AppShellBindBuffers(metal->DefaultColorSurfaceHolder(), metal->DefaultDepthSurfaceHolder());
+        return;
+    }
     GfxDeviceGLES* device = GlesDevice();
     if (device == nullptr || color == nullptr || depth == nullptr)
         return;
@@ -158,6 +246,11 @@ void AppShellSetDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase* dept
 
 void AppShellSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    if (MetalDevice() != nullptr)
+    {
+        MetalStartDisplayFrame(color, depth);
+        return;
+    }
     if (GlesDevice() == nullptr)
         return;
     AppShellSetDisplayBuffers(color, depth);
@@ -168,6 +261,7 @@ void AppShellReleaseCameraTargets(RenderSurfaceBase* color, RenderSurfaceBase* d
 {
     if (GlesDevice() != nullptr)
         glFinish();
+
     CameraRegistry* registry = CameraRegistry::Instance();
     if (registry == nullptr || (color == nullptr && depth == nullptr))
         return;
@@ -203,6 +297,7 @@ GlesBlitProgram& GlesBlitResources()
 
 void ShellClearBlitResources()
 {
+    s_MetalBlit = MetalFinalBlit();
     s_BlitProgram = GlesBlitProgram();
     s_BlitDevice = nullptr;
     s_PixelTexture = 0;
@@ -236,6 +331,28 @@ void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int
 void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
                                 RenderSurfaceBase* destinationDepth)
 {
+    if (GfxDeviceMetal* metal = MetalDevice())
+    {
+        const RenderSurfaceMetal* from = static_cast<const RenderSurfaceMetal*>(source);
+        if (from == nullptr || destinationColor == nullptr)
+            return;
+        Mtl::TextureRef texture = from->second != nullptr ? from->second : from->texture;
+        if (texture == nullptr)
+            return;
+        if (s_BlitTexture.id == 0)
+            s_BlitTexture.id = metal->NextTextureId();
+        MetalRegisterTexture(s_BlitTexture.id, texture);
+        s_BlitTexture.width = source->width;
+        s_BlitTexture.height = source->height;
+        s_BlitTexture.texelWidth = source->width > 0 ? 1.0f / float(source->width) : 0.0f;
+        // Metal's texture rows run from the top.
+        s_BlitTexture.texelHeight = source->height > 0 ? -1.0f / float(source->height) : 0.0f;
+        RenderTargetSetup setup = PairSetup(destinationColor, nullptr);
+        MetalSetTargetsState(&setup);
+        if (MetalFinalBlit::Prepare(s_MetalBlit, *metal, destinationColor))
+            MetalFinalBlit::Draw(s_MetalBlit, *metal, s_BlitTexture.id);
+        return;
+    }
     GfxDeviceGLES* device = GlesDevice();
     if (device == nullptr || source == nullptr || destinationColor == nullptr)
         return;

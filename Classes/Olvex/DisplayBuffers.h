@@ -3,9 +3,10 @@
 // every display; the engine renders only into render surfaces. These calls wrap the shell's
 // buffers into render surfaces, make placeholders, bind a pair, tell the device which
 // framebuffer a pair renders through, make a pair the device's back buffer, and draw a frame onto
-// the presented buffer. They act on the OpenGL ES device; with no OpenGL ES API selected they do
-// nothing and answer null. Threads: the thread that runs the graphics device.
+// the presented buffer. They act on the device of the selected API (OpenGL ES or Metal); without
+// one they do nothing and answer null. Threads: the thread that runs the graphics device.
 
+#include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -22,6 +23,17 @@ struct DisplayBufferDesc
 // the device under the surface's id (a new one when it has none); the shell keeps owning it.
 RenderSurfaceBase* AppShellWrapGLESBuffer(RenderSurfaceBase* existing, bool color, uint32_t texture,
                                           uint32_t renderbuffer, uint32_t glFormat, const DisplayBufferDesc& desc);
+// Metal: fills `existing` (or a new surface) over a shell texture, registered with the device
+// under the surface's id (a new one when it has none). The colour form keeps a resolve texture,
+// the depth form a stencil texture, as the surface's second texture.
+RenderSurfaceBase* AppShellWrapMetalTexture(RenderSurfaceBase* existing, bool color, Mtl::TextureRef texture,
+                                            const DisplayBufferDesc& desc);
+RenderSurfaceBase* AppShellWrapMetalColorBuffer(RenderSurfaceBase* existing, Mtl::TextureRef texture,
+                                                Mtl::TextureRef resolve, const DisplayBufferDesc& desc);
+RenderSurfaceBase* AppShellWrapMetalDepthBuffer(RenderSurfaceBase* existing, Mtl::TextureRef depth,
+                                                Mtl::TextureRef stencil, const DisplayBufferDesc& desc);
+// Metal: the frame's command buffer is taken from the device and committed.
+void AppShellCommitMetalFrame();
 // A surface with no buffer of its own (flags 64); a texture `existing` had is dropped from the device.
 RenderSurfaceBase* AppShellMakePlaceholderBuffer(RenderSurfaceBase* existing, bool color,
                                                  const DisplayBufferDesc& desc);

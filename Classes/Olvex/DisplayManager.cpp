@@ -29,8 +29,9 @@ void EnsureDisplayReady(DisplayConnection& connection)
 {
     if (connection.GetView() == nullptr)
         connection.CreateView(true);
-    const OlvexDisplaySurfaceGLES* surface = connection.SurfaceGLES();
-    if (surface != nullptr && surface->systemFramebuffer != 0)
+    const OlvexDisplaySurfaceBase* base = connection.Surface();
+    if (base != nullptr && base->api == kRenderingApiMetal ? base->engineColorBuffer != nullptr
+                                                           : base != nullptr && connection.SurfaceGLES()->systemFramebuffer != 0)
         return;
     const PlayerSettings* settings = PlayerSettingsInstance();
     RenderingSurfaceParams params = {0, -1, -1, 0, settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
@@ -54,6 +55,16 @@ DisplayConnection::DisplayConnection(Screen* screen) : m_Screen(screen)
 
 DisplayConnection::~DisplayConnection()
 {
+    if (OlvexDisplaySurfaceMTL* metal = SurfaceMTL())
+    {
+        DestroySystemSurfaceMetal(metal);
+        DestroyTargetSurfaceMetal(metal);
+        DestroyDepthSurfaceMetal(metal);
+        DestroyEngineBuffersMetal(metal);
+        delete metal;
+        m_Surface = nullptr;
+        return;
+    }
     if (OlvexDisplaySurfaceGLES* surface = SurfaceGLES())
     {
         DestroySystemSurfaceGLES(surface);
@@ -77,6 +88,12 @@ OlvexDisplaySurfaceGLES* DisplayConnection::SurfaceGLES() const
         std::abort();
     }
     return static_cast<OlvexDisplaySurfaceGLES*>(m_Surface);
+}
+
+OlvexDisplaySurfaceMTL* DisplayConnection::SurfaceMTL() const
+{
+    return m_Surface != nullptr && m_Surface->api == kRenderingApiMetal ? static_cast<OlvexDisplaySurfaceMTL*>(m_Surface)
+                                                                         : nullptr;
 }
 
 void DisplayConnection::CreateWithWindowAndView(Window* window, View* view)
@@ -122,6 +139,16 @@ void DisplayConnection::InitRendering()
 {
     if (m_Surface != nullptr)
         return;
+    if (AppShellRenderingApi() == kRenderingApiMetal)
+    {
+        OlvexDisplaySurfaceMTL* metal = new OlvexDisplaySurfaceMTL();
+        metal->metalLayer = m_MetalLayer;
+        metal->metalDevice = Mtl::CreateSystemDefaultDevice();
+        metal->commandQueue = metal->metalDevice != nullptr ? metal->metalDevice->NewCommandQueue() : nullptr;
+        metal->api = kRenderingApiMetal;
+        m_Surface = metal;
+        return;
+    }
     OlvexDisplaySurfaceGLES* surface = new OlvexDisplaySurfaceGLES();
     surface->eaglLayer = &m_Layer;
     // The main display renders on the master context, where the device keeps its state; others
@@ -137,7 +164,8 @@ void DisplayConnection::InitRendering()
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
     InitRendering();
-    OlvexDisplaySurfaceGLES* surface = SurfaceGLES();
+    OlvexDisplaySurfaceBase* surface = m_Surface;
+    OlvexDisplaySurfaceMTL* metal = SurfaceMTL();
     const float scale = m_View != nullptr ? m_View->ContentScaleFactor() : m_Screen->Scale();
     const Size points = m_View != nullptr ? m_View->Bounds().size : m_Screen->Bounds().size;
     const uint32_t systemWidth = Pixels(points.width, scale), systemHeight = Pixels(points.height, scale);
@@ -166,24 +194,44 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     surface->useCoreVideoCache = params.useCoreVideoCache;
     surface->srgbOutput = params.srgbOutput;
 
-    const bool systemRecreated = systemChanged || surface->systemFramebuffer == 0;
+    if (metal != nullptr)
+    {
+        // A Metal surface holds no drawable between frames: its layer is set up on every call.
+        CreateSystemSurfaceMetal(metal);
+        if (targetChanged || metal->depthTexture == nullptr)
+            CreateTargetSurfaceMetal(metal);
+        if (depthChanged || metal->depthTexture == nullptr)
+            CreateDepthSurfaceMetal(metal);
+        CreateEngineBuffersMetal(metal);
+        return;
+    }
+    OlvexDisplaySurfaceGLES* gles = SurfaceGLES();
+    const bool systemRecreated = systemChanged || gles->systemFramebuffer == 0;
     if (systemRecreated)
-        CreateSystemSurfaceGLES(surface);
+        CreateSystemSurfaceGLES(gles);
     if (targetChanged)
-        CreateTargetSurfaceGLES(surface);
+        CreateTargetSurfaceGLES(gles);
     if (depthChanged || systemRecreated)
-        CreateDepthSurfaceGLES(surface);
+        CreateDepthSurfaceGLES(gles);
     if (systemRecreated || targetChanged || depthChanged)
-        CreateEngineBuffersGLES(surface);
+        CreateEngineBuffersGLES(gles);
 }
 
 void DisplayConnection::Present()
 {
-    OlvexDisplaySurfaceGLES* surface = SurfaceGLES();
+    OlvexDisplaySurfaceBase* surface = m_Surface;
     if (surface == nullptr)
         return;
-    PreparePresentGLES(surface);
-    PresentFrameGLES(surface);
+    if (OlvexDisplaySurfaceMTL* metal = SurfaceMTL())
+    {
+        PreparePresentMTL(metal);
+        PresentFrameMetal(metal);
+    }
+    else
+    {
+        PreparePresentGLES(SurfaceGLES());
+        PresentFrameGLES(SurfaceGLES());
+    }
     if (!m_NeedRecreateSurface)
         return;
     RenderingSurfaceParams params = {surface->sampleCount,
@@ -240,12 +288,22 @@ DisplayConnection* DisplayManager::operator[](const Screen* screen) const
 
 void DisplayManager::StartFrameRendering()
 {
-    EnumerateDisplays([](DisplayConnection& c) { StartFrameGLES(c.SurfaceGLES()); });
+    EnumerateDisplays([](DisplayConnection& c) {
+        if (OlvexDisplaySurfaceMTL* metal = c.SurfaceMTL())
+            StartFrameMetal(metal);
+        else
+            StartFrameGLES(c.SurfaceGLES());
+    });
 }
 
 void DisplayManager::EndFrameRendering()
 {
-    EnumerateDisplays([](DisplayConnection& c) { EndFrameGLES(c.SurfaceGLES()); });
+    EnumerateDisplays([](DisplayConnection& c) {
+        if (OlvexDisplaySurfaceMTL* metal = c.SurfaceMTL())
+            EndFrameMetal(metal);
+        else
+            EndFrameGLES(c.SurfaceGLES());
+    });
 }
 
 void DisplayManager::Present()
@@ -335,6 +393,8 @@ void* ShellInitMainDisplayRendering()
     // Cameras with an automatic aspect follow the display the device now renders to.
     if (CameraRegistry* registry = CameraRegistry::Instance())
         registry->ScreenSizeChanged();
+    if (main.SurfaceMTL() != nullptr)
+        return nullptr;
     const OlvexDisplaySurfaceGLES* surface = main.SurfaceGLES();
     return surface != nullptr ? surface->eaglContext : nullptr;
 }
@@ -351,9 +411,12 @@ void SetDisplayListChangedHook(void (*hook)()) { s_DisplayListChanged = hook; }
 bool ShellRecreateMainDisplaySurface(Window* window, View* view)
 {
     const int api = AppShellRenderingApi();
-    if ((api != kRenderingApiOpenGLES2 && api != kRenderingApiOpenGLES3) || !HasGfxDevice())
+    if ((api != kRenderingApiOpenGLES2 && api != kRenderingApiOpenGLES3 && api != kRenderingApiMetal) || !HasGfxDevice())
         return false;
-    InitRenderingGLES();
+    if (api == kRenderingApiMetal)
+        InitRenderingMetal();
+    else
+        InitRenderingGLES();
     DisplayConnection& main = DisplayManager::Instance().MainDisplay();
     if (main.GetView() == nullptr && view != nullptr)
         main.CreateWithWindowAndView(window, view);
@@ -363,7 +426,7 @@ bool ShellRecreateMainDisplaySurface(Window* window, View* view)
     RenderingSurfaceParams params = {0, width, height, 0,
                                      settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
     main.RecreateSurface(params);
-    OlvexDisplaySurfaceGLES* surface = main.SurfaceGLES();
+    OlvexDisplaySurfaceBase* surface = main.Surface();
     AppShellSetDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
     surface->screenshotAllowed = 1;
     if (main.GetView() != nullptr)
@@ -373,7 +436,7 @@ bool ShellRecreateMainDisplaySurface(Window* window, View* view)
 
 bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int orientation)
 {
-    const OlvexDisplaySurfaceGLES* surface = s_Instance != nullptr ? s_Instance->MainDisplay().SurfaceGLES() : nullptr;
+    const OlvexDisplaySurfaceBase* surface = s_Instance != nullptr ? s_Instance->MainDisplay().Surface() : nullptr;
     if (surface == nullptr || view == nullptr)
         return false;
     const Size points = view->Bounds().size;
@@ -400,6 +463,7 @@ void ShellPresentDisplays()
 {
     if (s_Instance != nullptr)
         s_Instance->Present();
+    AppShellCommitMetalFrame();
 }
 
 void ShellKeepPresentedFrames(bool keep) { GlesPlatformKeepLastFrame(keep); }

@@ -12,6 +12,7 @@
 // Threads: main thread, except Present (the graphics device's thread).
 
 #include "Classes/Olvex/GlesHelper/DisplaySurface.h"
+#include "Classes/Olvex/MetalHelper/MetalSurfaces.h"
 #include "Platform/UIKit/View.h"
 
 #include <map>
@@ -42,7 +43,10 @@ public:
     Size RequestedRenderingSize() const { return m_RequestedRenderingSize; }
     OlvexDisplaySurfaceBase* Surface() const { return m_Surface; }
     OlvexDisplaySurfaceGLES* SurfaceGLES() const;
+    // The surface as Metal's; null for an OpenGL ES surface.
+    OlvexDisplaySurfaceMTL* SurfaceMTL() const;
     GlesLayer& Layer() { return m_Layer; }
+    Mtl::DrawableLayer& MetalLayer() { return *m_MetalLayer; }
 
 private:
     Screen* m_Screen;
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<Window> m_OwnWindow;
     std::unique_ptr<View> m_OwnView;
     GlesLayer m_Layer;
+    std::shared_ptr<Mtl::DrawableLayer> m_MetalLayer = std::make_shared<Mtl::DrawableLayer>();
     Size m_ScreenSize;
     OlvexDisplaySurfaceBase* m_Surface = nullptr;
     bool m_NeedRecreateSurface = false;
@@ -115,13 +120,14 @@ void SetDisplayListChangedHook(void (*hook)());
 
 // The main display's surface from the player settings and the requested render size: made or
 // rebuilt, its engine buffers the device's back buffer, screenshots allowed. False without an
-// OpenGL ES device.
+// OpenGL ES or Metal device.
 bool ShellRecreateMainDisplaySurface(Window* window, View* view);
 // Before each frame: rebuilds the main display's surface when the game view changed size since
 // the last rebuild (the screen state learns the new size and orientation first) or the
 // requested render size or depth setting differs from the surface's. Answers whether it rebuilt.
 bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int orientation);
-// Every display with a surface presents its frame.
+// Every display with a surface presents its frame; on Metal the frame's command buffer is then
+// committed.
 void ShellPresentDisplays();
 // The last presented frame of the main display as a PNG file; false when there is none or the
 // file cannot be written. Keeping frames starts with ShellKeepPresentedFrames.

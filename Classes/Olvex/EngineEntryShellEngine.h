@@ -4,7 +4,8 @@
 // change) given to the engine; the player settings and target frame rate read from the engine.
 //
 // Graphics start with the OpenGL ES device on EGL, for the first of the build's rendering APIs
-// that gives one (ShellCreateGraphicsDevice); Metal is never found on this platform.
+// that gives one (ShellCreateGraphicsDevice); Metal only where a Metal device exists (on this
+// platform the recording device, with OLVEX_METAL=recording).
 //
 // Main thread only.
 

@@ -1,5 +1,6 @@
 #include "Runtime/Device/GfxDevice.h"
 
+#include "Runtime/Device/GfxBackendFactory.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/ImmediateGeometry.h"
@@ -404,6 +405,7 @@ void SetGfxThreadingMode(int mode) { g_ThreadingMode = mode; }
 int GetGfxThreadingMode() { return g_ThreadingMode; }
 
 void SetGfxBackendFactory(GfxBackendFactory factory) { g_BackendFactory = factory; }
+GfxBackendFactory GetGfxBackendFactory() { return g_BackendFactory; }
 
 GfxDevice* CreateRealGfxDevice(int rendererKind)
 {

@@ -1,5 +1,6 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Objects/GameManager.h"
@@ -18,13 +19,15 @@ TEST(ShellGraphics, DeviceForTheFirstApiOfTheBuildThatGivesOne)
     struct Case
     {
         std::vector<int32_t> build;
+        bool metalDevice;
         bool created;
         int api, kind;
     };
     const Case cases[] = {
-        {{}, true, 2, 8},          // no preference: ES 2.0
-        {{16, 11, 8}, true, 3, 11}, // Metal is never found here
-        {{16}, false, 0, 0},
+        {{}, false, true, 2, 8},          // no preference: ES 2.0
+        {{16, 11, 8}, false, true, 3, 11}, // no Metal device: OpenGL ES
+        {{16}, false, false, 0, 0},
+        {{16, 11, 8}, true, true, 4, 16}, // the recording Metal device
     };
     BuildSettings buildSettings(0, kCreateObjectDefault);
     SetGameManagerAt(10, &buildSettings);
@@ -32,6 +35,7 @@ TEST(ShellGraphics, DeviceForTheFirstApiOfTheBuildThatGivesOne)
     {
         SCOPED_TRACE(c.build.size());
         buildSettings.m_GraphicsAPIs = c.build;
+        Mtl::SetSystemDefaultDevice(c.metalDevice ? std::make_shared<Mtl::Device>() : nullptr);
         LogCapture capture;
         EXPECT_EQ(ShellCreateGraphicsDevice(0), c.created);
         EXPECT_EQ(AppShellRenderingApi(), c.api);
@@ -41,8 +45,10 @@ TEST(ShellGraphics, DeviceForTheFirstApiOfTheBuildThatGivesOne)
             EXPECT_EQ(CurrentGfxDevice().GetRendererKind(), c.kind);
         }
         EXPECT_EQ(capture.All().find("No graphics device"), std::string::npos);
+        EXPECT_EQ(capture.All().find("nothing is shown") != std::string::npos, c.metalDevice);
         ShutdownGfxDevice();
     }
+    Mtl::ResetSystemDefaultDevice();
     SetGameManagerAt(10, nullptr);
     AppShellSetRenderingApi(0);
 }
@@ -102,4 +108,28 @@ TEST(ShellGraphicsDeathTest, NoEsContextFailsTheStart)
             std::fputs("still running\n", stderr);
         },
         ::testing::ExitedWithCode(1), "gfx device intialization failed\n");
+}
+
+TEST(ShellGraphics, AskingForTheRecordingMetalDevicePutsMetalFirst)
+{
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings); // no preference: ES 2.0 alone
+    Mtl::ResetSystemDefaultDevice();
+    setenv("OLVEX_METAL", "recording", 1);
+    Mtl::Log().Clear();
+    LogCapture capture;
+    EXPECT_TRUE(ShellCreateGraphicsDevice(0));
+    EXPECT_EQ(AppShellRenderingApi(), 4);
+    EXPECT_EQ(CurrentGfxDevice().GetRendererKind(), 16);
+    // A run keeps only the counts of the calls; the summary comes at shutdown.
+    EXPECT_FALSE(Mtl::Log().KeepsCalls());
+    ShutdownGfxDevice();
+    EXPECT_NE(capture.All().find("Metal: 0 passes, 0 draws, 0 presents, 0 commits, 0 validation errors\n"), std::string::npos)
+        << capture.All();
+    unsetenv("OLVEX_METAL");
+    Mtl::Log().SetKeepCalls(true);
+    Mtl::Log().Clear();
+    Mtl::ResetSystemDefaultDevice();
+    SetGameManagerAt(10, nullptr);
+    AppShellSetRenderingApi(0);
 }
