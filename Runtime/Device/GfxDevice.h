@@ -4,8 +4,8 @@
 // id counters). The slots, in order, are the table of GfxDeviceSlots.h.
 //
 // Exactly one device is current for the process (CurrentGfxDevice). InitializeGfxDevice creates
-// it once at player start, directly on the main thread: no command-stream client and no render
-// thread exist in this system, so RealGfxDevice is the current device.
+// it once at player start, directly on the main thread (the command-stream client of
+// GfxDeviceClient.h does not carry every slot yet), so RealGfxDevice is the current device.
 //
 // Threads: main thread, except the texture and compute-buffer id counters (atomic).
 // Failures: device creation answers false and leaves no device; base defaults never fail.

@@ -1,0 +1,312 @@
+#include "Runtime/Device/GfxDeviceWorker.h"
+
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+
+#include <atomic>
+
+namespace
+{
+// Written after every command, read only for the unhandled-command message.
+std::atomic<uint32_t> g_LastGfxCommand{0};
+
+// Records of the value commands, as the client writes them.
+struct ClearRecord
+{
+    uint32_t flags;
+    float color[4];
+    float depth;
+    int32_t stencil;
+};
+static_assert(sizeof(ClearRecord) == 28);
+
+struct SamplerRecord
+{
+    uint32_t texture;
+    int32_t dimension, filter, wrap, aniso;
+    float mipBias;
+    uint8_t hasMips, unused[3];
+    int32_t colorSpace;
+};
+static_assert(sizeof(SamplerRecord) == 32);
+
+struct MakeProgramRecord
+{
+    uint64_t source;  // const std::string* of the waiting caller
+    uint64_t record;  // GpuProgramCreationRecord*
+    uint64_t result;  // GpuProgram** cell
+};
+static_assert(sizeof(MakeProgramRecord) == 24);
+
+struct ReadPixelsRecord
+{
+    int32_t x, y, width, height;
+    uint64_t destination;
+    uint64_t result; // bool* cell
+};
+static_assert(sizeof(ReadPixelsRecord) == 32);
+
+template <class T>
+T* CellOf(uint64_t address)
+{
+    return reinterpret_cast<T*>(uintptr_t(address));
+}
+} // namespace
+
+GfxDeviceWorker* CreateGfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream)
+{
+    return OLVEX_NEW(GfxDeviceWorker, kMemGfxThread)(replayLevels, mainStream);
+}
+
+GfxDeviceWorker::GfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream)
+    : m_CurrentReader(mainStream), m_MainReader(mainStream), m_ReplayLevels(replayLevels)
+{
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->StopAndJoin(true);
+        OLVEX_DELETE(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+    }
+    ClearRenderThread();
+    if (m_RealDevice != nullptr)
+        DestroyRealGfxDevice();
+    m_RealDevice = nullptr;
+}
+
+GfxDevice* GfxDeviceWorker::Start(int rendererKind, bool runThread)
+{
+    GfxDevice* device = CreateRealGfxDevice(rendererKind);
+    if (device == nullptr)
+        return nullptr;
+    m_RealDevice = device;
+    SetRenderThread(device);
+    if (runThread)
+    {
+        m_Thread = OLVEX_NEW(Thread, kMemGfxThread)();
+        m_Thread->SetName("OlvexGfxDeviceWorker");
+        // The render thread takes the API context first thing.
+        device->DropContextFromThisThread();
+        m_Thread->Start(&GfxDeviceWorker::ThreadMain, this, 0, ThreadAffinity());
+        m_Thread->ChangePriority(ThreadPriority());
+    }
+    return device;
+}
+
+void* GfxDeviceWorker::ThreadMain(void* data)
+{
+    GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(data);
+    worker->m_RealDevice->TakeContextOnThisThread();
+    SetRenderThread(worker->m_RealDevice);
+    static_cast<GfxThreadableDevice*>(worker->m_RealDevice)->OnDeviceCreated(true);
+    worker->RunUntilQuit();
+    return nullptr;
+}
+
+void GfxDeviceWorker::RunUntilQuit()
+{
+    while (!m_Quit.load())
+        RunCommand(m_CurrentReader);
+}
+
+void GfxDeviceWorker::WaitForFence(uint32_t fence)
+{
+    while (int32_t(fence - m_FencesPassed.load()) > 0)
+        m_FenceSemaphore.WaitForSignal();
+}
+
+void GfxDeviceWorker::CopyStatsMirror(GfxDeviceStats& out)
+{
+    ScopedMutexLock lock(m_StatsLock);
+    out = m_StatsMirror;
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastCode, uint32_t code, ThreadedRingBuffer*)
+{
+    OLVEX_ERROR("Gfx command not handled: %d (Last command: %d)", int(code), int(lastCode));
+}
+
+void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
+{
+    GfxStreamReader reader(*ring, m_ReplayDepth > 0);
+    GfxDevice& device = *m_RealDevice;
+    const uint32_t code = reader.ReadCode();
+    bool publish = false;
+    switch (code)
+    {
+    case kGfxCmdForgetCachedState:
+        device.ForgetCachedState();
+        break;
+    case kGfxCmdSetDeviceModeValue:
+        device.SetDeviceModeValue(reader.Read<int32_t>());
+        break;
+    case kGfxCmdClearTarget:
+    {
+        const ClearRecord r = reader.Read<ClearRecord>();
+        device.ClearTarget(int(r.flags), r.color, r.depth, r.stencil);
+        publish = true;
+        break;
+    }
+    case kGfxCmdSetInvertedWinding:
+        device.SetInvertedWinding(reader.Read<int32_t>() != 0);
+        break;
+    case kGfxCmdSetCullOverride:
+        device.SetCullOverride(reader.Read<int32_t>());
+        break;
+    case kGfxCmdSetFlipProjectionY:
+        device.SetFlipProjectionY(reader.Read<int32_t>() != 0);
+        break;
+    case kGfxCmdInsertBlendBarrier:
+        device.InsertBlendBarrier();
+        break;
+    case kGfxCmdEnableSrgbWrites:
+        device.EnableSrgbWrites(reader.Read<int32_t>() != 0);
+        break;
+    case kGfxCmdLoadObjectMatrix:
+        device.LoadObjectMatrix(reader.Read<Matrix4x4f>());
+        break;
+    case kGfxCmdLoadCameraMatrix:
+        device.LoadCameraMatrix(reader.Read<Matrix4x4f>());
+        break;
+    case kGfxCmdLoadProjMatrix:
+        device.LoadProjMatrix(reader.Read<Matrix4x4f>());
+        break;
+    case kGfxCmdStoreLodFadeValue:
+        device.StoreLodFadeValue(reader.Read<float>());
+        break;
+    case kGfxCmdSetNegativeScaleWinding:
+        device.SetNegativeScaleWinding((reader.Read<uint32_t>() & 0xFF) != 0);
+        break;
+    case kGfxCmdApplyViewportRect:
+        device.ApplyViewportRect(reader.Read<GfxRect>());
+        break;
+    case kGfxCmdApplyScissorRect:
+        device.ApplyScissorRect(reader.Read<GfxRect>());
+        break;
+    case kGfxCmdDisableScissorRect:
+        device.DisableScissorRect();
+        break;
+    case kGfxCmdApplySamplerSettings:
+    {
+        const SamplerRecord r = reader.Read<SamplerRecord>();
+        device.ApplySamplerSettings(r.texture, r.dimension, r.filter, r.wrap, r.aniso, r.mipBias, r.hasMips != 0,
+                                    r.colorSpace);
+        publish = true;
+        break;
+    }
+    case kGfxCmdMakeGpuProgram:
+    {
+        const MakeProgramRecord r = reader.ReadAligned<MakeProgramRecord>();
+        GpuProgram* program =
+            device.MakeGpuProgram(*CellOf<const std::string>(r.source), *CellOf<GpuProgramCreationRecord>(r.record));
+        *CellOf<GpuProgram*>(r.result) = program;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdReserveConstantBuffer:
+    {
+        const int32_t id = reader.Read<int32_t>();
+        device.ReserveConstantBuffer(id, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdDropTexture:
+        device.DropTexture(reader.Read<uint32_t>());
+        publish = true;
+        break;
+    case kGfxCmdBeginFrame:
+        device.BeginFrame();
+        break;
+    case kGfxCmdEndFrame:
+        device.EndFrame();
+        break;
+    case kGfxCmdShowFinishedFrame:
+    {
+        const GfxPresentWord word = reader.Read<GfxPresentWord>();
+        if (word.queued != 0)
+            reader.ReadBlock(36); // the shell's present record; nothing here consumes it
+        device.ShowFinishedFrame();
+        reader.Release();
+        if (word.signal & 1)
+            m_FrameShownSemaphore.Signal();
+        break;
+    }
+    case kGfxCmdWaitForGpuIdle:
+        device.WaitForGpuIdle();
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCmdPlaceCpuFence:
+        reader.Release();
+        m_FencesPassed.fetch_add(1);
+        m_FenceSemaphore.Signal();
+        break;
+    case kGfxCmdReadPixelsToImage:
+    {
+        const ReadPixelsRecord r = reader.ReadAligned<ReadPixelsRecord>();
+        *CellOf<bool>(r.result) =
+            device.ReadPixelsToImage(r.x, r.y, r.width, r.height, CellOf<void>(r.destination));
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdApplyExtraDepthOffset:
+    {
+        const float bias = reader.Read<float>();
+        device.ApplyExtraDepthOffset(bias, reader.Read<float>());
+        break;
+    }
+    case kGfxCmdSetWireframe:
+        device.SetWireframe(reader.Read<int32_t>() != 0);
+        break;
+    case kGfxCmdQuit:
+        reader.Release();
+        m_Quit.store(true);
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCmdDropContextFromThisThread: // the client dropped it: the worker takes it back
+        device.TakeContextOnThisThread();
+        SetRenderThread(m_RealDevice);
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCmdTakeContextOnThisThread: // the client takes it: the worker gives it up
+        device.DropContextFromThisThread();
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCmdRunPluginEvent:
+        device.RunPluginEvent(reader.Read<int32_t>());
+        break;
+    case kGfxCmdRunPluginCallback:
+    {
+        PluginRenderEventCallback callback = reader.ReadRef<std::remove_pointer_t<PluginRenderEventCallback>>();
+        device.RunPluginCallback(callback, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdSelectStereoEye:
+        device.SelectStereoEye(reader.Read<int32_t>());
+        break;
+    case kGfxCmdBackendQueryB:
+        device.BackendQueryB(reader.Read<int32_t>());
+        break;
+    case kGfxCmdLabelTexture:
+    {
+        const uint32_t texture = reader.Read<uint32_t>();
+        const uint32_t length = reader.Read<uint32_t>();
+        device.LabelTexture(texture, reader.ReadString(length));
+        break;
+    }
+    default:
+        ReportUnhandledCommand(g_LastGfxCommand.load(), code, ring);
+        break;
+    }
+    if (publish)
+        reader.Release();
+    g_LastGfxCommand.store(code);
+}

@@ -1,0 +1,366 @@
+#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// The real device behind the client: logs its calls (with the arguments the tests compare) and
+// answers the synchronous commands with values only it knows.
+class WorkerSideDevice : public RecordingGfxDevice
+{
+public:
+    WorkerSideDevice() : RecordingGfxDevice(kGfxRendererOpenGLES3x, true) {}
+
+    void ApplyViewportRect(const GfxRect& r) override
+    {
+        calls.push_back("Viewport " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+                        " " + std::to_string(r.height));
+    }
+    void ClearTarget(int flags, const float* color, float depth, int stencil) override
+    {
+        calls.push_back("Clear " + std::to_string(flags) + " " + std::to_string(color[1]) + " " +
+                        std::to_string(depth) + " " + std::to_string(stencil));
+    }
+    void LoadObjectMatrix(const Matrix4x4f& m) override
+    {
+        RecordingGfxDevice::LoadObjectMatrix(m);
+        calls.back() += " " + std::to_string(m.Get(0, 3));
+    }
+    void SetCullOverride(int mode) override { calls.push_back("Cull " + std::to_string(mode)); }
+    // The two queries the client may put to the device from the main thread: they read no
+    // render-thread state, so they are not logged (the log belongs to the render thread).
+    void AdjustProjectionForApi(Matrix4x4f& m, bool keepAsIs, bool flipY) override
+    {
+        GfxDevice::AdjustProjectionForApi(m, keepAsIs, flipY);
+    }
+    void* NativeWorkerInterface() override { return nullptr; }
+    GpuProgram* MakeGpuProgram(const std::string& source, GpuProgramCreationRecord&) override
+    {
+        calls.push_back("MakeGpuProgram " + source);
+        programThread = std::this_thread::get_id();
+        return reinterpret_cast<GpuProgram*>(&programToken);
+    }
+    bool ReadPixelsToImage(int x, int y, int width, int height, void* destination) override
+    {
+        calls.push_back("ReadPixels");
+        std::memset(destination, 0x5A, size_t(width * height * 4));
+        return x == 1 && y == 2;
+    }
+    void ShowFinishedFrame() override
+    {
+        if (gatePresents)
+            presentGate.WaitForSignal();
+        RecordingGfxDevice::ShowFinishedFrame();
+        presentsShown.fetch_add(1);
+    }
+
+    int programToken = 0;
+    std::thread::id programThread;
+    bool gatePresents = false;
+    Semaphore presentGate;
+    std::atomic<int> presentsShown{0};
+};
+
+WorkerSideDevice* s_Device = nullptr;
+GfxDevice* MakeWorkerSideDevice(int)
+{
+    s_Device = OLVEX_NEW(WorkerSideDevice, kMemGfxDevice)();
+    return s_Device;
+}
+
+// Installs the recording backend for one test and deletes the client it made.
+struct ClientScope
+{
+    explicit ClientScope(uint32_t flags)
+    {
+        s_Device = nullptr;
+        SetGfxBackendFactory(&MakeWorkerSideDevice);
+        LogCapture capture;
+        device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, flags);
+        log = capture.All();
+    }
+    ~ClientScope()
+    {
+        if (device != nullptr && device != s_Device)
+            OLVEX_DELETE(device, kMemGfxDevice);
+        else if (device != nullptr)
+            OLVEX_DELETE(s_Device, kMemGfxDevice);
+        SetGfxBackendFactory(nullptr);
+        SetGfxThreadingMode(0);
+        s_Device = nullptr;
+    }
+    GfxDeviceClient& Client() { return *static_cast<GfxDeviceClient*>(device); }
+
+    GfxDevice* device = nullptr;
+    std::string log;
+};
+
+// Reads what a client without a running worker thread wrote, as the worker would.
+std::vector<uint32_t> Codes(GfxDeviceClient& client, int count)
+{
+    client.CurrentRing().CommitWrite();
+    GfxStreamReader reader(client.CurrentRing(), false);
+    std::vector<uint32_t> codes;
+    for (int i = 0; i < count; ++i)
+    {
+        codes.push_back(reader.ReadCode());
+        if (codes.back() == kGfxCmdShowFinishedFrame)
+            reader.Read<GfxPresentWord>();
+        else if (codes.back() == kGfxCmdSetFlipProjectionY || codes.back() == kGfxCmdSetWireframe)
+            reader.Read<int32_t>();
+    }
+    return codes;
+}
+} // namespace
+
+TEST(GfxDeviceClientTest, CreationFollowsTheFlagBits)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool client;
+        const char* message; // null: none printed
+        int threadingMode;
+        bool workerThread;
+    };
+    const Case cases[] = {
+        {"direct", kGfxClientDirect, false, nullptr, 0, false},
+        {"direct wins over threaded", kGfxClientDirect | kGfxClientThreaded, false, nullptr, 0, false},
+        {"client on this thread", 0, true, "GfxDevice: creating device client; threaded=0\n", 2, false},
+        {"threaded", kGfxClientThreaded, true, "GfxDevice: creating device client; threaded=1\n", 1, true},
+        {"threaded, thread not started", kGfxClientThreaded | kGfxClientNoWorkerThread, true,
+         "GfxDevice: creating device client; threaded=1\n", 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClientScope scope(c.flags);
+        ASSERT_NE(scope.device, nullptr);
+        ASSERT_NE(s_Device, nullptr);
+        EXPECT_EQ(scope.device != s_Device, c.client);
+        EXPECT_EQ(scope.log, c.message != nullptr ? c.message : "");
+        EXPECT_EQ(GetGfxThreadingMode(), c.threadingMode);
+        if (!c.client)
+            continue;
+        GfxDeviceClient& client = scope.Client();
+        EXPECT_EQ(client.RealDevice(), s_Device);
+        EXPECT_EQ(client.GetRendererKind(), kGfxRendererOpenGLES3x);
+        EXPECT_EQ(client.Worker()->HasThread(), c.workerThread);
+        // The device heard once that it exists, on the main thread.
+        EXPECT_EQ(s_Device->CountOf("OnDeviceCreated"), c.workerThread ? 2u : 1u);
+    }
+
+    ClientScope empty(kGfxClientNoDevice);
+    ASSERT_NE(empty.device, nullptr);
+    EXPECT_EQ(s_Device, nullptr) << "no real device is made";
+    EXPECT_EQ(empty.Client().RealDevice(), nullptr);
+    EXPECT_EQ(empty.Client().Worker(), nullptr);
+    EXPECT_EQ(empty.device->GetRendererKind(), 0);
+    EXPECT_EQ(empty.device->GetDeviceModeValue(), 1);
+}
+
+TEST(GfxDeviceClientTest, AScriptedFrameReachesTheRealDeviceAsIfCalledDirectly)
+{
+    auto frame = [](GfxDevice& device) {
+        device.BeginFrame();
+        device.ApplyViewportRect(GfxRect{1, 2, 300, 200});
+        const float color[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+        device.ClearTarget(7, color, 1.0f, 3);
+        Matrix4x4f m;
+        m.MakeIdentity();
+        device.LoadProjMatrix(m);
+        device.LoadCameraMatrix(m);
+        m.Get(0, 3) = 5.0f;
+        device.LoadObjectMatrix(m);
+        device.SetCullOverride(2);
+        device.SetWireframe(true);
+        device.EnableSrgbWrites(true);
+        device.ApplyScissorRect(GfxRect{0, 0, 10, 10});
+        device.DisableScissorRect();
+        device.EndFrame();
+        device.ShowFinishedFrame();
+        device.WaitForGpuIdle();
+    };
+    WorkerSideDevice direct;
+    frame(direct);
+
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->calls.clear(); // after creation's hand-over; the worker waits for commands now
+    frame(*scope.device);
+    EXPECT_EQ(s_Device->calls, direct.calls);
+
+    // The queries were answered from the client's mirror.
+    EXPECT_TRUE(scope.device->GetWireframe());
+    EXPECT_TRUE(scope.device->SrgbWritesEnabled());
+    EXPECT_FALSE(scope.device->IsScissorRectOn());
+    EXPECT_EQ(scope.device->ReadViewportRect(), (GfxRect{1, 2, 300, 200}));
+    EXPECT_EQ(scope.device->FetchObjectMatrix().Get(0, 3), 5.0f);
+}
+
+TEST(GfxDeviceClientTest, SynchronousCommandsReturnTheWorkersAnswers)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    std::string source = "!!GLES3 void main() {}";
+    GpuProgramCreationRecord record;
+    GpuProgram* program = scope.device->MakeGpuProgram(source, record);
+    EXPECT_EQ(program, reinterpret_cast<GpuProgram*>(&s_Device->programToken));
+    EXPECT_NE(s_Device->programThread, std::this_thread::get_id()) << "made on the render thread";
+
+    uint8_t pixels[2 * 3 * 4] = {};
+    EXPECT_TRUE(scope.device->ReadPixelsToImage(1, 2, 2, 3, pixels));
+    EXPECT_EQ(pixels[23], 0x5A);
+    EXPECT_FALSE(scope.device->ReadPixelsToImage(0, 2, 2, 3, pixels));
+}
+
+TEST(GfxDeviceClientTest, PresentsCarryTheirCounterAndTheSignalOnlyWhenNoneIsPending)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDeviceClient& client = scope.Client();
+    client.ShowFinishedFrame();
+    client.ShowFinishedFrame(); // the first one is still pending
+
+    GfxStreamReader reader(client.CurrentRing(), false);
+    for (uint32_t expected = 1; expected <= 2; ++expected)
+    {
+        ASSERT_EQ(reader.ReadCode(), uint32_t(kGfxCmdShowFinishedFrame));
+        GfxPresentWord word = reader.Read<GfxPresentWord>();
+        EXPECT_EQ(word.frame, expected);
+        EXPECT_EQ(word.signal & 1, expected == 1 ? 1 : 0) << "present " << expected;
+        EXPECT_EQ(word.queued, 0);
+    }
+    EXPECT_EQ(client.PresentCounter(), 2u);
+}
+
+TEST(GfxDeviceClientTest, BeginFrameAfterAPresentWaitsUntilThatPresentWasShown)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->gatePresents = true; // read by the worker only after the next publish
+    scope.device->ShowFinishedFrame();
+    std::atomic<bool> beginning{false};
+    std::thread opener([&] {
+        while (!beginning.load())
+            std::this_thread::yield();
+        s_Device->presentGate.Signal();
+    });
+    beginning.store(true);
+    scope.device->BeginFrame();
+    EXPECT_EQ(s_Device->presentsShown.load(), 1) << "BeginFrame returned before the present was shown";
+    opener.join();
+    scope.device->EndFrame();
+    s_Device->gatePresents = false;
+    scope.device->WaitForGpuIdle();
+}
+
+TEST(GfxDeviceClientTest, FencesWaitOnlyForWhatWasPlacedAlsoAcrossTheWrap)
+{
+    const uint32_t starts[] = {0u, 0x7FFFFFFEu, 0xFFFFFFFEu};
+    for (uint32_t start : starts)
+    {
+        SCOPED_TRACE(start);
+        ClientScope scope(kGfxClientThreaded);
+        ASSERT_NE(scope.device, nullptr);
+        GfxDeviceClient& client = scope.Client();
+        client.StartFenceCountsAt(start);
+        EXPECT_EQ(client.NextCpuFence(), start + 1);
+        uint32_t first = client.PlaceCpuFence();
+        uint32_t second = client.PlaceCpuFence();
+        uint32_t third = client.PlaceCpuFence();
+        EXPECT_EQ(second, first + 1);
+        client.AwaitCpuFence(third);
+        EXPECT_EQ(int32_t(client.Worker()->FencesPassed() - third), 0);
+        client.AwaitCpuFence(first); // passed: returns at once
+
+        LogCapture capture;
+        client.AwaitCpuFence(third + 1);
+        EXPECT_NE(capture.All().find("CPU fence is invalid or very old!"), std::string::npos) << capture.All();
+    }
+}
+
+TEST(GfxDeviceClientTest, NestedContextTakingHandsOverOnlyAtTheOutermostCall)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->calls.clear();
+    GfxDevice& client = *scope.device;
+    client.TakeContextOnThisThread();
+    client.TakeContextOnThisThread();
+    // With the context here, calls reach the device at once on this thread.
+    client.ApplyViewportRect(GfxRect{0, 0, 4, 4});
+    EXPECT_EQ(s_Device->calls, (std::vector<std::string>{"DropContextFromThisThread", "TakeContextOnThisThread",
+                                                          "Viewport 0 0 4 4"}));
+    client.DropContextFromThisThread();
+    EXPECT_EQ(s_Device->calls.size(), 3u);
+    client.DropContextFromThisThread();
+    EXPECT_EQ(s_Device->calls, (std::vector<std::string>{"DropContextFromThisThread", "TakeContextOnThisThread",
+                                                          "Viewport 0 0 4 4", "DropContextFromThisThread",
+                                                          "TakeContextOnThisThread"}));
+}
+
+TEST(GfxDeviceClientTest, RedundantFlipWritesNothing)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDeviceClient& client = scope.Client();
+    client.SetFlipProjectionY(false); // already false
+    client.SetWireframe(true);
+    client.SetFlipProjectionY(true);
+    client.SetFlipProjectionY(true);
+    client.SetWireframe(false);
+    EXPECT_EQ(Codes(client, 3), (std::vector<uint32_t>{kGfxCmdSetWireframe, kGfxCmdSetFlipProjectionY,
+                                                       kGfxCmdSetWireframe}));
+    EXPECT_TRUE(client.IsProjectionFlipped());
+}
+
+TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializing)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    LogCapture capture;
+    EXPECT_EQ(scope.device->MakeVertexBuffer(), nullptr);
+    EXPECT_NE(capture.All().find("MakeVertexBuffer is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("MakeVertexBuffer"), 0u) << "the main thread never calls the worker's device";
+}
+
+TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
+{
+    s_Device = nullptr;
+    SetGfxBackendFactory(&MakeWorkerSideDevice);
+    ThreadedRingBuffer ring;
+    ring.Create(kRingThreaded, 4096);
+    GfxDeviceWorker* worker = CreateGfxDeviceWorker(4, &ring);
+    ASSERT_NE(worker->Start(kGfxRendererOpenGLES3x, false), nullptr);
+
+    GfxStreamWriter writer(ring, false);
+    writer.WriteCommand(kGfxCmdSetWireframe);
+    writer.Write<int32_t>(1);
+    writer.WriteCode(10002);
+    writer.WriteCode(20000);
+    writer.WriteCommand(kGfxCmdQuit);
+    writer.WriteCommand(kGfxCmdSetCullOverride);
+    writer.Write<int32_t>(1);
+    writer.Publish();
+
+    LogCapture capture;
+    worker->RunUntilQuit();
+    EXPECT_NE(capture.All().find("Gfx command not handled: 10002 (Last command: 10094)"), std::string::npos)
+        << capture.All();
+    EXPECT_NE(capture.All().find("Gfx command not handled: 20000 (Last command: 10002)"), std::string::npos)
+        << capture.All();
+    EXPECT_TRUE(worker->QuitRequested());
+    EXPECT_EQ(s_Device->CountOf("SetWireframe"), 1u);
+    EXPECT_EQ(s_Device->CountOf("Cull 1"), 0u) << "a command behind quit ran";
+    OLVEX_DELETE(worker, kMemGfxThread);
+    SetGfxBackendFactory(nullptr);
+    s_Device = nullptr;
+}
