@@ -181,6 +181,49 @@ constexpr uint32_t kGfxCommandFirst = 10001;
 constexpr uint32_t kGfxCommandLast = 10163;
 static_assert(kGfxCmdForgetCachedState == kGfxCommandFirst && kGfxCmdBackendQueryB == kGfxCommandLast);
 
+// Fixed records of the commands both sides build or read as a whole.
+struct GfxStreamClearRecord // 10004
+{
+    uint32_t flags;
+    float color[4];
+    float depth;
+    int32_t stencil;
+};
+static_assert(sizeof(GfxStreamClearRecord) == 28);
+
+struct GfxStreamSamplerRecord // 10027
+{
+    uint32_t texture;
+    int32_t dimension, filter, wrap, aniso;
+    float mipBias;
+    uint8_t hasMips, unused[3];
+    int32_t colorSpace;
+};
+static_assert(sizeof(GfxStreamSamplerRecord) == 32);
+
+struct GfxStreamProgramRecord // 10029, 8-aligned: the caller's source text, creation record, result cell
+{
+    uint64_t source, record, result;
+};
+static_assert(sizeof(GfxStreamProgramRecord) == 24);
+
+struct GfxStreamReadPixelsRecord // 10082, 8-aligned: the destination and the caller's result byte
+{
+    int32_t x, y, width, height;
+    uint64_t destination, result;
+};
+static_assert(sizeof(GfxStreamReadPixelsRecord) == 32);
+
+// The first block of a present (10071).
+struct GfxPresentWord
+{
+    uint8_t signal;    // bit 0: the client's next BeginFrame waits for this present
+    uint8_t queued;    // a 36-byte present record follows
+    uint16_t unused;
+    uint32_t frame;    // the client's present counter after this present (the first is 1)
+};
+static_assert(sizeof(GfxPresentWord) == 8);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

@@ -9,36 +9,6 @@ namespace
 {
 constexpr int kClientReplayLevels = 4;
 
-struct ClientClearRecord
-{
-    uint32_t flags;
-    float color[4];
-    float depth;
-    int32_t stencil;
-};
-static_assert(sizeof(ClientClearRecord) == 28);
-
-struct ClientSamplerRecord
-{
-    uint32_t texture;
-    int32_t dimension, filter, wrap, aniso;
-    float mipBias;
-    uint8_t hasMips, unused[3];
-    int32_t colorSpace;
-};
-static_assert(sizeof(ClientSamplerRecord) == 32);
-
-struct ClientProgramRecord
-{
-    uint64_t source, record, result;
-};
-
-struct ClientReadPixelsRecord
-{
-    int32_t x, y, width, height;
-    uint64_t destination, result;
-};
-
 uint64_t AddressOf(const void* p)
 {
     return uint64_t(uintptr_t(p));
@@ -171,7 +141,7 @@ void GfxDeviceClient::ClearTarget(int flags, const float* color, float depth, in
             m_RealDevice->ClearTarget(flags, color, depth, stencil);
         return;
     }
-    ClientClearRecord record = {uint32_t(flags), {color[0], color[1], color[2], color[3]}, depth, stencil};
+    GfxStreamClearRecord record = {uint32_t(flags), {color[0], color[1], color[2], color[3]}, depth, stencil};
     GfxStreamWriter writer = Writer();
     writer.WriteCommand(kGfxCmdClearTarget);
     writer.Write(record);
@@ -420,7 +390,7 @@ void GfxDeviceClient::ApplySamplerSettings(TextureID id, int dimension, int filt
             m_RealDevice->ApplySamplerSettings(id, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace);
         return;
     }
-    ClientSamplerRecord record = {id, dimension, filter, wrap, aniso, mipBias, uint8_t(hasMips ? 1 : 0), {}, colorSpace};
+    GfxStreamSamplerRecord record = {id, dimension, filter, wrap, aniso, mipBias, uint8_t(hasMips ? 1 : 0), {}, colorSpace};
     GfxStreamWriter writer = Writer();
     writer.WriteCommand(kGfxCmdApplySamplerSettings);
     writer.Write(record);
@@ -435,7 +405,7 @@ GpuProgram* GfxDeviceClient::MakeGpuProgram(const std::string& source, GpuProgra
     GpuProgram* result = nullptr;
     GfxStreamWriter writer(m_Queues[0].ring, false);
     writer.WriteCommand(kGfxCmdMakeGpuProgram);
-    writer.WriteAligned(ClientProgramRecord{AddressOf(&source), AddressOf(&record), AddressOf(&result)});
+    writer.WriteAligned(GfxStreamProgramRecord{AddressOf(&source), AddressOf(&record), AddressOf(&result)});
     writer.Publish();
     m_Worker->WaitForReply();
     return result;
@@ -636,7 +606,7 @@ bool GfxDeviceClient::ReadPixelsToImage(int x, int y, int width, int height, voi
     bool result = false;
     GfxStreamWriter writer = Writer();
     writer.WriteCommand(kGfxCmdReadPixelsToImage);
-    writer.WriteAligned(ClientReadPixelsRecord{x, y, width, height, AddressOf(destination), AddressOf(&result)});
+    writer.WriteAligned(GfxStreamReadPixelsRecord{x, y, width, height, AddressOf(destination), AddressOf(&result)});
     PublishAndWait();
     return result;
 }
@@ -644,8 +614,7 @@ bool GfxDeviceClient::ReadPixelsToImage(int x, int y, int width, int height, voi
 // --- Slots forwarded in the direct form ---
 
 #define OLVEX_CLIENT_DEFINE_FORWARD(Slot, Result, Name, Params, Args, Base) \
-    Result GfxDeviceClient::Name Params \
-    { \
+    OLVEX_CLIENT_IF_FORWARDED(Slot)(Result GfxDeviceClient::Name Params { \
         if (m_Serializing || m_RealDevice == nullptr) \
         { \
             if (m_Serializing) \
@@ -653,6 +622,6 @@ bool GfxDeviceClient::ReadPixelsToImage(int x, int y, int width, int height, voi
             return GfxSlotDefault<Result>(); \
         } \
         return m_RealDevice->Name Args; \
-    }
-OLVEX_GFX_CLIENT_FORWARDED_SLOTS(OLVEX_CLIENT_DEFINE_FORWARD)
+    })
+OLVEX_GFX_DEVICE_SLOTS(OLVEX_CLIENT_DEFINE_FORWARD)
 #undef OLVEX_CLIENT_DEFINE_FORWARD

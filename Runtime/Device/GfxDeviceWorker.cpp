@@ -11,42 +11,6 @@ namespace
 // Written after every command, read only for the unhandled-command message.
 std::atomic<uint32_t> g_LastGfxCommand{0};
 
-// Records of the value commands, as the client writes them.
-struct ClearRecord
-{
-    uint32_t flags;
-    float color[4];
-    float depth;
-    int32_t stencil;
-};
-static_assert(sizeof(ClearRecord) == 28);
-
-struct SamplerRecord
-{
-    uint32_t texture;
-    int32_t dimension, filter, wrap, aniso;
-    float mipBias;
-    uint8_t hasMips, unused[3];
-    int32_t colorSpace;
-};
-static_assert(sizeof(SamplerRecord) == 32);
-
-struct MakeProgramRecord
-{
-    uint64_t source;  // const std::string* of the waiting caller
-    uint64_t record;  // GpuProgramCreationRecord*
-    uint64_t result;  // GpuProgram** cell
-};
-static_assert(sizeof(MakeProgramRecord) == 24);
-
-struct ReadPixelsRecord
-{
-    int32_t x, y, width, height;
-    uint64_t destination;
-    uint64_t result; // bool* cell
-};
-static_assert(sizeof(ReadPixelsRecord) == 32);
-
 template <class T>
 T* CellOf(uint64_t address)
 {
@@ -146,7 +110,7 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         break;
     case kGfxCmdClearTarget:
     {
-        const ClearRecord r = reader.Read<ClearRecord>();
+        const GfxStreamClearRecord r = reader.Read<GfxStreamClearRecord>();
         device.ClearTarget(int(r.flags), r.color, r.depth, r.stencil);
         publish = true;
         break;
@@ -192,7 +156,7 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         break;
     case kGfxCmdApplySamplerSettings:
     {
-        const SamplerRecord r = reader.Read<SamplerRecord>();
+        const GfxStreamSamplerRecord r = reader.Read<GfxStreamSamplerRecord>();
         device.ApplySamplerSettings(r.texture, r.dimension, r.filter, r.wrap, r.aniso, r.mipBias, r.hasMips != 0,
                                     r.colorSpace);
         publish = true;
@@ -200,7 +164,7 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
     }
     case kGfxCmdMakeGpuProgram:
     {
-        const MakeProgramRecord r = reader.ReadAligned<MakeProgramRecord>();
+        const GfxStreamProgramRecord r = reader.ReadAligned<GfxStreamProgramRecord>();
         GpuProgram* program =
             device.MakeGpuProgram(*CellOf<const std::string>(r.source), *CellOf<GpuProgramCreationRecord>(r.record));
         *CellOf<GpuProgram*>(r.result) = program;
@@ -248,7 +212,7 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         break;
     case kGfxCmdReadPixelsToImage:
     {
-        const ReadPixelsRecord r = reader.ReadAligned<ReadPixelsRecord>();
+        const GfxStreamReadPixelsRecord r = reader.ReadAligned<GfxStreamReadPixelsRecord>();
         *CellOf<bool>(r.result) =
             device.ReadPixelsToImage(r.x, r.y, r.width, r.height, CellOf<void>(r.destination));
         reader.Release();

@@ -17,16 +17,6 @@
 
 class GfxDevice;
 
-// The record of a present (10071): the signal byte, the queued byte, the frame number.
-struct GfxPresentWord
-{
-    uint8_t signal;    // bit 0: the client's next BeginFrame waits for this present
-    uint8_t queued;    // a 36-byte present record follows
-    uint16_t unused;
-    uint32_t frame;    // the client's present counter after this present (the first is 1)
-};
-static_assert(sizeof(GfxPresentWord) == 8);
-
 class GfxDeviceWorker
 {
 public:
