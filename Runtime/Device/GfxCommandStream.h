@@ -224,6 +224,39 @@ struct GfxPresentWord
 };
 static_assert(sizeof(GfxPresentWord) == 8);
 
+struct GfxStreamBufferUpdateRecord // 10097, 10101, 8-aligned
+{
+    uint64_t buffer;
+    int32_t mode, callerFlag;
+    uint64_t size;
+    uint32_t uploadFlags;
+    int32_t hasData;
+};
+static_assert(sizeof(GfxStreamBufferUpdateRecord) == 32);
+
+struct GfxStreamBufferWriteRecord // 10098, 10102, 8-aligned
+{
+    uint64_t buffer, offset, size;
+};
+static_assert(sizeof(GfxStreamBufferWriteRecord) == 24);
+
+struct GfxStreamDrawRecord // 10105, 8-aligned; then the stream entries and the draw ranges
+{
+    uint64_t indexBuffer;
+    int32_t streamCount, rangeCount;
+    uint64_t declaration;
+    uint8_t channels[36];
+    uint32_t unused;
+};
+static_assert(sizeof(GfxStreamDrawRecord) == 64);
+
+struct GfxStreamVertexStream // 10105
+{
+    uint64_t buffer;
+    uint32_t stride, unused;
+};
+static_assert(sizeof(GfxStreamVertexStream) == 16);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

@@ -1,9 +1,11 @@
 #include "Runtime/Device/GfxDeviceClient.h"
 
+#include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -72,6 +74,9 @@ GfxDeviceClient::~GfxDeviceClient()
         OLVEX_DELETE(m_Worker, kMemGfxThread);
     m_Worker = nullptr;
     m_RealDevice = nullptr;
+    for (auto& entry : m_Declarations)
+        OLVEX_DELETE(entry.second, kMemGfxThread);
+    m_Declarations.clear();
     ReleaseBaseResources();
 }
 
@@ -104,6 +109,21 @@ void GfxDeviceClient::ReportNotCarried(const char* slot)
 }
 
 // --- Mirrored state ---
+
+void GfxDeviceClient::PrepareForOutsideRendering() {}
+void GfxDeviceClient::RecoverFromOutsideRendering() {}
+bool GfxDeviceClient::SrgbWritesEnabled() { return m_SrgbWrites; }
+bool GfxDeviceClient::GetWireframe() { return m_Wireframe; }
+const Matrix4x4f& GfxDeviceClient::FetchObjectMatrix() { return m_World; }
+const Matrix4x4f& GfxDeviceClient::FetchCameraMatrix() { return m_View; }
+const Matrix4x4f& GfxDeviceClient::FetchProjMatrix() { return m_Projection; }
+const Matrix4x4f& GfxDeviceClient::FetchApiProjMatrix() { return m_ApiProjection; }
+GfxRect GfxDeviceClient::ReadViewportRect() { return m_Viewport; }
+bool GfxDeviceClient::IsScissorRectOn() { return m_ScissorState == 1; }
+GfxRect GfxDeviceClient::ReadScissorRect() { return m_Scissor; }
+void GfxDeviceClient::DropPendingObjects() {}
+void GfxDeviceClient::OnDisplayListEnd() { CurrentRing().WakeReader(); }
+void* GfxDeviceClient::NativeWorkerInterface() { return m_WorkerInterface; }
 
 void GfxDeviceClient::ForgetCachedState()
 {
@@ -609,6 +629,361 @@ bool GfxDeviceClient::ReadPixelsToImage(int x, int y, int width, int height, voi
     writer.WriteAligned(GfxStreamReadPixelsRecord{x, y, width, height, AddressOf(destination), AddressOf(&result)});
     PublishAndWait();
     return result;
+}
+
+// --- Render-state objects ---
+
+template <class Record>
+Record* GfxDeviceClient::WriteMakeState(GfxCommand command, Record* record)
+{
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteRef(record);
+    writer.Publish();
+    return record;
+}
+
+// A repeated description finds its record and writes nothing; a new one is made once.
+#define OLVEX_CLIENT_MAKE_STATE(Kind, Set, Command) \
+    Kind##StateObject* GfxDeviceClient::Make##Kind##StateObject(const Kind##Description& d) \
+    { \
+        bool created = false; \
+        ClientDevice##Kind##State* record = Set.Intern(d, [&](const Kind##Description& description) { \
+            created = true; \
+            ClientDevice##Kind##State r; \
+            r.description = description; \
+            return r; \
+        }); \
+        if (!created) \
+            return record; \
+        if (m_Serializing) \
+            return WriteMakeState(Command, record); \
+        if (m_RealDevice != nullptr) \
+            record->real = m_RealDevice->Make##Kind##StateObject(d); \
+        return record; \
+    }
+OLVEX_CLIENT_MAKE_STATE(Blend, m_BlendStates, kGfxCmdMakeBlendStateObject)
+OLVEX_CLIENT_MAKE_STATE(Depth, m_DepthStates, kGfxCmdMakeDepthStateObject)
+OLVEX_CLIENT_MAKE_STATE(Stencil, m_StencilStates, kGfxCmdMakeStencilStateObject)
+OLVEX_CLIENT_MAKE_STATE(Raster, m_RasterStates, kGfxCmdMakeRasterStateObject)
+#undef OLVEX_CLIENT_MAKE_STATE
+
+#define OLVEX_CLIENT_APPLY_STATE(Kind, Command) \
+    void GfxDeviceClient::Apply##Kind##StateObject(const Kind##StateObject* state) \
+    { \
+        const ClientDevice##Kind##State* record = static_cast<const ClientDevice##Kind##State*>(state); \
+        if (m_Serializing) \
+        { \
+            GfxStreamWriter writer = Writer(); \
+            writer.WriteCommand(Command); \
+            writer.WriteRef(record); \
+        } \
+        else if (m_RealDevice != nullptr) \
+            m_RealDevice->Apply##Kind##StateObject(record != nullptr ? record->real : nullptr); \
+    }
+OLVEX_CLIENT_APPLY_STATE(Blend, kGfxCmdApplyBlendStateObject)
+OLVEX_CLIENT_APPLY_STATE(Depth, kGfxCmdApplyDepthStateObject)
+OLVEX_CLIENT_APPLY_STATE(Raster, kGfxCmdApplyRasterStateObject)
+#undef OLVEX_CLIENT_APPLY_STATE
+
+void GfxDeviceClient::ApplyStencilStateObject(const StencilStateObject* state, int reference)
+{
+    const ClientDeviceStencilState* record = static_cast<const ClientDeviceStencilState*>(state);
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdApplyStencilStateObject);
+        writer.WriteRef(record);
+        writer.Write<int32_t>(reference);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ApplyStencilStateObject(record != nullptr ? record->real : nullptr, reference);
+}
+
+// --- Buffers, declarations, draws ---
+
+namespace
+{
+template <class Buffer>
+auto* RealOf(Buffer* b)
+{
+    return b != nullptr ? static_cast<ThreadedBuffer<Buffer>*>(b)->real : nullptr;
+}
+VertexDeclaration* RealOf(VertexDeclaration* d)
+{
+    return d != nullptr ? static_cast<ThreadedVertexDeclaration*>(d)->real : nullptr;
+}
+} // namespace
+
+IndexBuffer* GfxDeviceClient::MakeIndexBuffer()
+{
+    ThreadedIndexBuffer* buffer = OLVEX_NEW(ThreadedIndexBuffer, kMemGfxThread)();
+    RegisterIndexBuffer(buffer);
+    if (m_Serializing)
+        return WriteMakeState(kGfxCmdMakeIndexBuffer, buffer);
+    if (m_RealDevice != nullptr)
+        buffer->real = m_RealDevice->MakeIndexBuffer();
+    return buffer;
+}
+
+VertexBuffer* GfxDeviceClient::MakeVertexBuffer()
+{
+    ThreadedVertexBuffer* buffer = OLVEX_NEW(ThreadedVertexBuffer, kMemGfxThread)();
+    RegisterVertexBuffer(buffer);
+    if (m_Serializing)
+        return WriteMakeState(kGfxCmdMakeVertexBuffer, buffer);
+    if (m_RealDevice != nullptr)
+        buffer->real = m_RealDevice->MakeVertexBuffer();
+    return buffer;
+}
+
+template <class Buffer>
+void GfxDeviceClient::UpdateBuffer(GfxCommand command, Buffer* b, int usage, int flags, size_t size,
+                                   const void* data, uint32_t uploadFlags)
+{
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    buffer->mode = usage;
+    buffer->callerFlag = flags;
+    buffer->size = size;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            m_RealDevice->UpdateIndexBufferData(buffer->real, usage, flags, size, data, uploadFlags);
+        else
+            m_RealDevice->UpdateVertexBufferData(buffer->real, usage, flags, size, data, uploadFlags);
+        return;
+    }
+    const bool hasData = data != nullptr;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteAligned(GfxStreamBufferUpdateRecord{AddressOf(buffer), usage, flags, uint64_t(size), uploadFlags,
+                                                    hasData ? 1 : 0});
+    if (!hasData)
+        return;
+    if (uploadFlags & 1)
+        writer.WritePayloadByReference(data);
+    else
+        writer.WritePayload(data, uint32_t(size));
+    writer.Publish();
+}
+
+void GfxDeviceClient::UpdateIndexBufferData(IndexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                            uint32_t uploadFlags)
+{
+    UpdateBuffer(kGfxCmdUpdateIndexBufferData, b, usage, flags, size, data, uploadFlags);
+}
+
+void GfxDeviceClient::UpdateVertexBufferData(VertexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                             uint32_t uploadFlags)
+{
+    UpdateBuffer(kGfxCmdUpdateVertexBufferData, b, usage, flags, size, data, uploadFlags);
+}
+
+template <class Buffer>
+void* GfxDeviceClient::BeginWrite(Buffer* b, size_t offset, size_t count)
+{
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return nullptr;
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            return m_RealDevice->BeginWriteIndices(buffer->real, offset, count);
+        else
+            return m_RealDevice->BeginWriteVertices(buffer->real, offset, count);
+    }
+    if (offset == 0 && count == 0)
+        count = size_t(buffer->size);
+    buffer->staging = static_cast<uint8_t*>(LabelAlloc(count != 0 ? count : 1, kMemGfxThread, 0, 32, __FILE__,
+                                                       __LINE__));
+    buffer->stagingOffset = offset;
+    buffer->stagingLength = count;
+    return buffer->staging;
+}
+
+template <class Buffer>
+void GfxDeviceClient::FinishWrite(GfxCommand command, Buffer* b, size_t written)
+{
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            m_RealDevice->FinishWriteIndices(buffer->real, written);
+        else
+            m_RealDevice->FinishWriteVertices(buffer->real, written);
+        return;
+    }
+    if (written != 0 && buffer->staging != nullptr)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(command);
+        writer.WriteAligned(GfxStreamBufferWriteRecord{AddressOf(buffer), buffer->stagingOffset, uint64_t(written)});
+        writer.WritePayload(buffer->staging, uint32_t(written));
+        writer.Publish();
+    }
+    if (buffer->staging != nullptr)
+        LabelFree(buffer->staging, kMemGfxThread);
+    buffer->staging = nullptr;
+    buffer->stagingOffset = buffer->stagingLength = 0;
+}
+
+void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* b, size_t offset, size_t count)
+{
+    return BeginWrite(b, offset, count);
+}
+
+void GfxDeviceClient::FinishWriteIndices(IndexBuffer* b, size_t written)
+{
+    FinishWrite(kGfxCmdFinishWriteIndices, b, written);
+}
+
+void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* b, size_t offset, size_t count)
+{
+    return BeginWrite(b, offset, count);
+}
+
+void GfxDeviceClient::FinishWriteVertices(VertexBuffer* b, size_t written)
+{
+    FinishWrite(kGfxCmdFinishWriteVertices, b, written);
+}
+
+template <class Buffer>
+void GfxDeviceClient::DropBuffer(GfxCommand command, Buffer* b)
+{
+    if (b == nullptr)
+        return;
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+        UnregisterIndexBuffer(buffer);
+    else
+        UnregisterVertexBuffer(buffer);
+    if (m_Serializing)
+    {
+        // The worker drops the real buffer, then frees the wrapper.
+        WriteMakeState(command, buffer);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+    {
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            m_RealDevice->DropIndexBuffer(buffer->real);
+        else
+            m_RealDevice->DropVertexBuffer(buffer->real);
+    }
+    OLVEX_DELETE(buffer, kMemGfxThread);
+}
+
+void GfxDeviceClient::DropIndexBuffer(IndexBuffer* b)
+{
+    DropBuffer(kGfxCmdDropIndexBuffer, b);
+}
+
+void GfxDeviceClient::DropVertexBuffer(VertexBuffer* b)
+{
+    DropBuffer(kGfxCmdDropVertexBuffer, b);
+}
+
+VertexDeclaration* GfxDeviceClient::FetchVertexDeclaration(const VertexChannelLayout& layout)
+{
+    ThreadedVertexDeclaration*& declaration = m_Declarations[layout];
+    if (declaration == nullptr)
+        declaration = OLVEX_NEW(ThreadedVertexDeclaration, kMemGfxThread)();
+    if (declaration->created)
+        return declaration;
+    declaration->created = true;
+    if (m_Threaded)
+    {
+        GfxStreamWriter writer(m_Queues[0].ring, false);
+        writer.WriteCommand(kGfxCmdFetchVertexDeclaration);
+        writer.WriteRef(declaration);
+        writer.Write(layout);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        declaration->real = m_RealDevice->FetchVertexDeclaration(layout);
+    return declaration;
+}
+
+GfxDrawStats GfxDeviceClient::IssueBufferDraw(IndexBuffer* indices, const VertexStreamSource* streams,
+                                              int streamCount, const DrawRange* ranges, int rangeCount,
+                                              VertexDeclaration* declaration, const ChannelBindingMask& channels)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return GfxDrawStats{};
+        VertexStreamSource real[kMaxVertexStreams] = {};
+        if (streamCount > kMaxVertexStreams)
+        {
+            OLVEX_ERROR("IssueBufferDraw: %d vertex streams, at most %d", streamCount, kMaxVertexStreams);
+            return GfxDrawStats{};
+        }
+        for (int i = 0; i < streamCount; ++i)
+            real[i] = VertexStreamSource{RealOf(streams[i].buffer), streams[i].stride, streams[i].reserved};
+        return m_RealDevice->IssueBufferDraw(RealOf(indices), real, streamCount, ranges, rangeCount,
+                                             RealOf(declaration), channels);
+    }
+    GfxStreamDrawRecord record = {AddressOf(indices), streamCount, rangeCount, AddressOf(declaration), {}, 0};
+    std::memcpy(record.channels, &channels, sizeof(record.channels));
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdIssueBufferDraw);
+    writer.WriteAligned(record);
+    GfxStreamVertexStream* out = static_cast<GfxStreamVertexStream*>(
+        writer.ReserveBlock(uint32_t(sizeof(GfxStreamVertexStream) * streamCount), true));
+    for (int i = 0; i < streamCount; ++i)
+        out[i] = GfxStreamVertexStream{AddressOf(streams[i].buffer), streams[i].stride, 0};
+    writer.WriteBytes(ranges, uint32_t(sizeof(DrawRange) * rangeCount));
+    writer.Publish();
+    // The real device's counts come back only through the worker's statistics.
+    return GfxDrawStats{};
+}
+
+void GfxDeviceClient::OpenGeometryBatch(const ChannelBindingMask& channels, int channelMask, int stride,
+                                        VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                                        int topology)
+{
+    if (m_Threaded)
+    {
+        ReportNotCarried("OpenGeometryBatch");
+        return;
+    }
+    GfxDevice::OpenGeometryBatch(channels, channelMask, stride, RealOf(declaration), vertexCount, indexCount,
+                                 topology);
+}
+
+bool GfxDeviceClient::RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
+                                     VertexBuffer* destination, int vertexCount, int influences,
+                                     uint32_t channelMask, bool flush)
+{
+    if (m_Serializing || m_RealDevice == nullptr)
+    {
+        if (m_Serializing)
+            ReportNotCarried("RunGpuSkinning");
+        return false;
+    }
+    VertexStreamSource real = {RealOf(source.buffer), source.stride, source.reserved};
+    return m_RealDevice->RunGpuSkinning(real, RealOf(boneData), poses, RealOf(destination), vertexCount, influences,
+                                        channelMask, flush);
+}
+
+void GfxDeviceClient::LabelIndexBuffer(IndexBuffer* b, const char* name)
+{
+    if (m_Serializing)
+        ReportNotCarried("LabelIndexBuffer");
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelIndexBuffer(RealOf(b), name);
+}
+
+void GfxDeviceClient::LabelVertexBuffer(VertexBuffer* b, const char* name)
+{
+    if (m_Serializing)
+        ReportNotCarried("LabelVertexBuffer");
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelVertexBuffer(RealOf(b), name);
 }
 
 // --- Slots forwarded in the direct form ---

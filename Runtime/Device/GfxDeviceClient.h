@@ -5,27 +5,55 @@
 // (matrices, viewport, scissor, winding, sRGB, wireframe) is mirrored so that queries never wait
 // for the render thread.
 //
-// What the stream carries so far: fixed-function state, matrices, viewport and scissor, clears,
-// samplers, program creation, frames and presents, CPU fences, the context hand-over, pixel
-// read-back, plugin events, labels of textures and the small backend slots. The slots that need
-// client-side objects (state objects, buffers, declarations, surfaces, texture uploads, programs,
-// draws, compute) are forwarded in the direct form and refused with an error while serializing,
-// so `InitializeGfxDevice` keeps making the backend directly.
+// What the stream carries so far: fixed-function state, render-state objects, matrices, viewport
+// and scissor, clears, samplers, program creation, index and vertex buffers, vertex declarations,
+// buffer draws, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin
+// events, labels of textures and the small backend slots. The rest (render surfaces and targets,
+// texture uploads, shader binding, batches, skinning, statistics, compute, display lists) is
+// forwarded in the direct form and refused with an error while serializing, so
+// `InitializeGfxDevice` keeps making the backend directly.
 //
 // Threads: main thread only. Failures: CreateClientGfxDevice answers null when the real device
 // could not be made; a fence the client never placed is reported and not waited for.
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDeviceWorker.h"
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 
 // Slots the client answers itself or leaves to the GfxDevice base; every other slot of the table
 // is forwarded in the direct form (its stream form needs client-side objects).
 #define OLVEX_CLIENT_OWN_2 ~, 1
+#define OLVEX_CLIENT_OWN_10 ~, 1
+#define OLVEX_CLIENT_OWN_11 ~, 1
+#define OLVEX_CLIENT_OWN_12 ~, 1
+#define OLVEX_CLIENT_OWN_13 ~, 1
+#define OLVEX_CLIENT_OWN_14 ~, 1
+#define OLVEX_CLIENT_OWN_15 ~, 1
+#define OLVEX_CLIENT_OWN_16 ~, 1
+#define OLVEX_CLIENT_OWN_17 ~, 1
+#define OLVEX_CLIENT_OWN_52 ~, 1
+#define OLVEX_CLIENT_OWN_53 ~, 1
+#define OLVEX_CLIENT_OWN_54 ~, 1
+#define OLVEX_CLIENT_OWN_55 ~, 1
+#define OLVEX_CLIENT_OWN_56 ~, 1
+#define OLVEX_CLIENT_OWN_57 ~, 1
+#define OLVEX_CLIENT_OWN_58 ~, 1
+#define OLVEX_CLIENT_OWN_59 ~, 1
+#define OLVEX_CLIENT_OWN_60 ~, 1
+#define OLVEX_CLIENT_OWN_61 ~, 1
+#define OLVEX_CLIENT_OWN_62 ~, 1
+#define OLVEX_CLIENT_OWN_63 ~, 1
+#define OLVEX_CLIENT_OWN_69 ~, 1
+#define OLVEX_CLIENT_OWN_82 ~, 1
+#define OLVEX_CLIENT_OWN_155 ~, 1
+#define OLVEX_CLIENT_OWN_156 ~, 1
 #define OLVEX_CLIENT_OWN_3 ~, 1
 #define OLVEX_CLIENT_OWN_4 ~, 1
-#define OLVEX_CLIENT_OWN_5 ~, 1
+#define OLVEX_CLIENT_OWN_5 ~, 2
 #define OLVEX_CLIENT_OWN_6 ~, 1
 #define OLVEX_CLIENT_OWN_7 ~, 1
 #define OLVEX_CLIENT_OWN_8 ~, 1
@@ -37,7 +65,7 @@
 #define OLVEX_CLIENT_OWN_22 ~, 1
 #define OLVEX_CLIENT_OWN_23 ~, 1
 #define OLVEX_CLIENT_OWN_24 ~, 1
-#define OLVEX_CLIENT_OWN_25 ~, 1
+#define OLVEX_CLIENT_OWN_25 ~, 2
 #define OLVEX_CLIENT_OWN_26 ~, 1
 #define OLVEX_CLIENT_OWN_27 ~, 1
 #define OLVEX_CLIENT_OWN_28 ~, 1
@@ -46,7 +74,7 @@
 #define OLVEX_CLIENT_OWN_31 ~, 1
 #define OLVEX_CLIENT_OWN_32 ~, 1
 #define OLVEX_CLIENT_OWN_33 ~, 1
-#define OLVEX_CLIENT_OWN_34 ~, 1
+#define OLVEX_CLIENT_OWN_34 ~, 2
 #define OLVEX_CLIENT_OWN_35 ~, 1
 #define OLVEX_CLIENT_OWN_36 ~, 1
 #define OLVEX_CLIENT_OWN_37 ~, 1
@@ -59,12 +87,12 @@
 #define OLVEX_CLIENT_OWN_46 ~, 1
 #define OLVEX_CLIENT_OWN_50 ~, 1
 #define OLVEX_CLIENT_OWN_51 ~, 1
-#define OLVEX_CLIENT_OWN_97 ~, 1
-#define OLVEX_CLIENT_OWN_98 ~, 1
-#define OLVEX_CLIENT_OWN_99 ~, 1
-#define OLVEX_CLIENT_OWN_100 ~, 1
-#define OLVEX_CLIENT_OWN_106 ~, 1
-#define OLVEX_CLIENT_OWN_107 ~, 1
+#define OLVEX_CLIENT_OWN_97 ~, 2
+#define OLVEX_CLIENT_OWN_98 ~, 2
+#define OLVEX_CLIENT_OWN_99 ~, 2
+#define OLVEX_CLIENT_OWN_100 ~, 2
+#define OLVEX_CLIENT_OWN_106 ~, 2
+#define OLVEX_CLIENT_OWN_107 ~, 2
 #define OLVEX_CLIENT_OWN_114 ~, 1
 #define OLVEX_CLIENT_OWN_117 ~, 1
 #define OLVEX_CLIENT_OWN_118 ~, 1
@@ -78,31 +106,37 @@
 #define OLVEX_CLIENT_OWN_129 ~, 1
 #define OLVEX_CLIENT_OWN_130 ~, 1
 #define OLVEX_CLIENT_OWN_131 ~, 1
-#define OLVEX_CLIENT_OWN_132 ~, 1
+#define OLVEX_CLIENT_OWN_132 ~, 2
 #define OLVEX_CLIENT_OWN_140 ~, 1
-#define OLVEX_CLIENT_OWN_144 ~, 1
+#define OLVEX_CLIENT_OWN_144 ~, 2
 #define OLVEX_CLIENT_OWN_152 ~, 1
 #define OLVEX_CLIENT_OWN_153 ~, 1
 #define OLVEX_CLIENT_OWN_158 ~, 1
 #define OLVEX_CLIENT_OWN_159 ~, 1
 #define OLVEX_CLIENT_OWN_164 ~, 1
 #define OLVEX_CLIENT_OWN_165 ~, 1
-#define OLVEX_CLIENT_OWN_166 ~, 1
-#define OLVEX_CLIENT_OWN_167 ~, 1
+#define OLVEX_CLIENT_OWN_166 ~, 2
+#define OLVEX_CLIENT_OWN_167 ~, 2
 #define OLVEX_CLIENT_OWN_189 ~, 1
 #define OLVEX_CLIENT_OWN_194 ~, 1
-#define OLVEX_CLIENT_OWN_195 ~, 1
+#define OLVEX_CLIENT_OWN_195 ~, 2
 #define OLVEX_CLIENT_OWN_196 ~, 1
 
-// Expands to its arguments for a forwarded slot and to nothing for one of the client's own.
+// OLVEX_CLIENT_IF_FORWARDED(slot)(text) keeps text for a forwarded slot, OLVEX_CLIENT_IF_OWN(slot)
+// for one the client defines itself (marker 1); slots left to the base (marker 2) get neither.
 #define OLVEX_CLIENT_SECOND_(a, b, ...) b
 #define OLVEX_CLIENT_PROBE_(...) OLVEX_CLIENT_SECOND_(__VA_ARGS__, 0, ~)
 #define OLVEX_CLIENT_CAT_(a, b) OLVEX_CLIENT_CAT2_(a, b)
 #define OLVEX_CLIENT_CAT2_(a, b) a##b
-#define OLVEX_CLIENT_IF_FORWARDED_0(...) __VA_ARGS__
-#define OLVEX_CLIENT_IF_FORWARDED_1(...)
-#define OLVEX_CLIENT_IF_FORWARDED(Slot) \
-    OLVEX_CLIENT_CAT_(OLVEX_CLIENT_IF_FORWARDED_, OLVEX_CLIENT_PROBE_(OLVEX_CLIENT_OWN_##Slot))
+#define OLVEX_CLIENT_KIND_(Slot) OLVEX_CLIENT_PROBE_(OLVEX_CLIENT_OWN_##Slot)
+#define OLVEX_CLIENT_FORWARDED_0(...) __VA_ARGS__
+#define OLVEX_CLIENT_FORWARDED_1(...)
+#define OLVEX_CLIENT_FORWARDED_2(...)
+#define OLVEX_CLIENT_DEFINED_0(...)
+#define OLVEX_CLIENT_DEFINED_1(...) __VA_ARGS__
+#define OLVEX_CLIENT_DEFINED_2(...)
+#define OLVEX_CLIENT_IF_FORWARDED(Slot) OLVEX_CLIENT_CAT_(OLVEX_CLIENT_FORWARDED_, OLVEX_CLIENT_KIND_(Slot))
+#define OLVEX_CLIENT_IF_OWN(Slot) OLVEX_CLIENT_CAT_(OLVEX_CLIENT_DEFINED_, OLVEX_CLIENT_KIND_(Slot))
 
 // Flag bits of CreateClientGfxDevice.
 enum GfxClientFlags : uint32_t
@@ -144,76 +178,37 @@ public:
     // Both fence counters' start, before any fence (the counters may wrap; tests start them near it).
     void StartFenceCountsAt(uint32_t count);
 
-    void ForgetCachedState() override;
-    void PrepareForOutsideRendering() override {}
-    void RecoverFromOutsideRendering() override {}
-    void SetDeviceModeValue(int value) override;
-    void ClearTarget(int flags, const float* color, float depth, int stencil) override;
-    void SetFlipProjectionY(bool flip) override;
-    void InsertBlendBarrier() override;
-    void SetDeviceFlagValue(int bits) override;
-    void EnableSrgbWrites(bool on) override;
-    bool SrgbWritesEnabled() override { return m_SrgbWrites; }
-    void SetInvertedWinding(bool on) override;
-    void SetCullOverride(int mode) override;
-    void SetWireframe(bool on) override;
-    bool GetWireframe() override { return m_Wireframe; }
-    void LoadObjectMatrix(const Matrix4x4f& m) override;
-    void LoadCameraMatrix(const Matrix4x4f& m) override;
-    void LoadProjMatrix(const Matrix4x4f& m) override;
-    const Matrix4x4f& FetchObjectCameraMatrix() override;
-    const Matrix4x4f& FetchObjectMatrix() override { return m_World; }
-    const Matrix4x4f& FetchCameraMatrix() override { return m_View; }
-    const Matrix4x4f& FetchProjMatrix() override { return m_Projection; }
-    const Matrix4x4f& FetchApiProjMatrix() override { return m_ApiProjection; }
-    void StoreLodFadeValue(float fade) override;
-    void SetNegativeScaleWinding(bool on) override;
-    void ApplyViewportRect(const GfxRect& r) override;
-    GfxRect ReadViewportRect() override { return m_Viewport; }
-    void ApplyScissorRect(const GfxRect& r) override;
-    void DisableScissorRect() override;
-    bool IsScissorRectOn() override { return m_ScissorState == 1; }
-    GfxRect ReadScissorRect() override { return m_Scissor; }
-    void ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias, bool hasMips,
-                              int colorSpace) override;
-    GpuProgram* MakeGpuProgram(const std::string& source, GpuProgramCreationRecord& record) override;
-    void DropGpuProgram(GpuProgram* program) override;
-    void ReserveConstantBuffer(int id, int size) override;
-    void DropTexture(TextureID id) override;
-    bool CanShowFrame() override;
-    void BeginFrame() override;
-    void EndFrame() override;
-    void ShowFinishedFrame() override;
-    void ShowFinishedFrameQueued() override;
-    bool IsDeviceReady() override;
-    void WaitForGpuIdle() override;
-    uint32_t PlaceCpuFence() override;
-    uint32_t NextCpuFence() override;
-    void AwaitCpuFence(uint32_t fence) override;
-    void TakeContextOnThisThread() override;
-    void DropContextFromThisThread() override;
-    bool ReadPixelsToImage(int x, int y, int width, int height, void* destination) override;
-    void ApplyExtraDepthOffset(float bias, float slopeBias) override;
-    void LabelTexture(TextureID id, const char* name) override;
-    void DropPendingObjects() override {}
-    void OnDisplayListEnd() override { CurrentRing().WakeReader(); }
-    void RunPluginEvent(int eventId) override;
-    void RunPluginCallback(PluginRenderEventCallback callback, int eventId) override;
-    void SelectStereoEye(int eye) override;
-    void* NativeWorkerInterface() override { return m_WorkerInterface; }
-    int BackendQueryB(int value) override;
-
-    // Slots whose stream form needs client-side objects: forwarded in the direct form.
-#define OLVEX_CLIENT_DECLARE_FORWARD(Slot, Result, Name, Params, Args, Base) \
-    OLVEX_CLIENT_IF_FORWARDED(Slot)(Result Name Params override;)
-    OLVEX_GFX_DEVICE_SLOTS(OLVEX_CLIENT_DECLARE_FORWARD)
-#undef OLVEX_CLIENT_DECLARE_FORWARD
+    // The slots: the client's own (GfxDeviceClient.cpp) and the forwarded ones.
+#define OLVEX_CLIENT_DECLARE_SLOT(Slot, Result, Name, Params, Args, Base) \
+    OLVEX_CLIENT_IF_OWN(Slot)(Result Name Params override;) OLVEX_CLIENT_IF_FORWARDED(Slot)(Result Name Params override;)
+    OLVEX_GFX_DEVICE_SLOTS(OLVEX_CLIENT_DECLARE_SLOT)
+#undef OLVEX_CLIENT_DECLARE_SLOT
 
 private:
     GfxStreamWriter Writer() { return GfxStreamWriter(CurrentRing(), IsRecording()); }
     // Publishes, then waits for the worker's reply to the synchronous command just written.
     void PublishAndWait();
     void ReportNotCarried(const char* slot);
+    template <class Buffer>
+    void UpdateBuffer(GfxCommand command, Buffer* b, int usage, int flags, size_t size, const void* data,
+                      uint32_t uploadFlags);
+    template <class Buffer>
+    void* BeginWrite(Buffer* b, size_t offset, size_t count);
+    template <class Buffer>
+    void FinishWrite(GfxCommand command, Buffer* b, size_t written);
+    template <class Buffer>
+    void DropBuffer(GfxCommand command, Buffer* b);
+    // Writes a command naming one client object, and publishes.
+    template <class Record>
+    Record* WriteMakeState(GfxCommand command, Record* record);
+
+    struct LayoutLess
+    {
+        bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const
+        {
+            return std::memcmp(&a, &b, sizeof(a)) < 0;
+        }
+    };
 
     GfxDevice* m_RealDevice = nullptr;
     bool m_Threaded;
@@ -233,6 +228,11 @@ private:
     uint32_t m_FenceCount = 0;
     int m_HandOverDepth = 0;
     void* m_WorkerInterface = nullptr;
+    StateObjectSet<BlendDescription, ClientDeviceBlendState> m_BlendStates;
+    StateObjectSet<DepthDescription, ClientDeviceDepthState> m_DepthStates;
+    StateObjectSet<StencilDescription, ClientDeviceStencilState> m_StencilStates;
+    StateObjectSet<RasterDescription, ClientDeviceRasterState> m_RasterStates;
+    std::map<VertexChannelLayout, ThreadedVertexDeclaration*, LayoutLess> m_Declarations;
 };
 
 // Builds the client, its worker and the real device for the renderer kind, as the flags say.

@@ -1,10 +1,14 @@
 #include "Runtime/Device/GfxDeviceWorker.h"
 
+#include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -16,7 +20,70 @@ T* CellOf(uint64_t address)
 {
     return reinterpret_cast<T*>(uintptr_t(address));
 }
+
+template <class Buffer>
+Buffer* RealBuffer(uint64_t address)
+{
+    ThreadedBuffer<Buffer>* buffer = CellOf<ThreadedBuffer<Buffer>>(address);
+    return buffer != nullptr ? buffer->real : nullptr;
+}
 } // namespace
+
+template <class Buffer>
+void GfxDeviceWorker::UpdateBuffer(GfxStreamReader& reader)
+{
+    const GfxStreamBufferUpdateRecord r = reader.ReadAligned<GfxStreamBufferUpdateRecord>();
+    ThreadedBuffer<Buffer>* buffer = CellOf<ThreadedBuffer<Buffer>>(r.buffer);
+    const void* data = nullptr;
+    if (r.hasData != 0)
+        data = ReadPayload(reader, uint32_t(r.size), (r.uploadFlags & 1) != 0);
+    buffer->workerSize = r.size;
+    if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+        m_RealDevice->UpdateIndexBufferData(buffer->real, r.mode, r.callerFlag, size_t(r.size), data, r.uploadFlags);
+    else
+        m_RealDevice->UpdateVertexBufferData(buffer->real, r.mode, r.callerFlag, size_t(r.size), data, r.uploadFlags);
+}
+
+template <class Buffer>
+void GfxDeviceWorker::WriteBufferRange(GfxStreamReader& reader)
+{
+    const GfxStreamBufferWriteRecord r = reader.ReadAligned<GfxStreamBufferWriteRecord>();
+    const uint8_t* data = static_cast<const uint8_t*>(ReadPayload(reader, uint32_t(r.size), false));
+    ThreadedBuffer<Buffer>* buffer = CellOf<ThreadedBuffer<Buffer>>(r.buffer);
+    constexpr bool kIndices = std::is_same_v<Buffer, IndexBuffer>;
+    const uint64_t size = buffer->workerSize;
+    if (r.offset > size || r.size > size || r.offset + r.size > size)
+    {
+        OLVEX_ERROR(kIndices ? "Illegal offset/size in BeginWriteIndices()" : "Illegal offset/size in BeginWriteVertices()");
+        return;
+    }
+    void* target;
+    if constexpr (kIndices)
+        target = m_RealDevice->BeginWriteIndices(buffer->real, size_t(r.offset), size_t(r.size));
+    else
+        target = m_RealDevice->BeginWriteVertices(buffer->real, size_t(r.offset), size_t(r.size));
+    if (target == nullptr)
+        return;
+    std::memcpy(target, data, size_t(r.size));
+    if constexpr (kIndices)
+        m_RealDevice->FinishWriteIndices(buffer->real, size_t(r.size));
+    else
+        m_RealDevice->FinishWriteVertices(buffer->real, size_t(r.size));
+}
+
+const void* GfxDeviceWorker::ReadPayload(GfxStreamReader& reader, uint32_t size, bool byReference)
+{
+    if (byReference)
+    {
+        const void* data = reader.ReadPayloadByReference();
+        reader.Release();
+        return data;
+    }
+    if (reader.StreamsPayload(size))
+        return reader.ReadStreamed(size, m_Scratch);
+    reader.Release();
+    return reader.ReadBlock(size);
+}
 
 GfxDeviceWorker* CreateGfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream)
 {
@@ -127,6 +194,98 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
     case kGfxCmdInsertBlendBarrier:
         device.InsertBlendBarrier();
         break;
+#define OLVEX_WORKER_MAKE_STATE(Kind) \
+    case kGfxCmdMake##Kind##StateObject: \
+    { \
+        ClientDevice##Kind##State* record = reader.ReadRef<ClientDevice##Kind##State>(); \
+        record->real = device.Make##Kind##StateObject(record->description); \
+        publish = true; \
+        break; \
+    }
+        OLVEX_WORKER_MAKE_STATE(Blend)
+        OLVEX_WORKER_MAKE_STATE(Depth)
+        OLVEX_WORKER_MAKE_STATE(Stencil)
+        OLVEX_WORKER_MAKE_STATE(Raster)
+#undef OLVEX_WORKER_MAKE_STATE
+    case kGfxCmdApplyBlendStateObject:
+        device.ApplyBlendStateObject(reader.ReadRef<ClientDeviceBlendState>()->real);
+        break;
+    case kGfxCmdApplyDepthStateObject:
+        device.ApplyDepthStateObject(reader.ReadRef<ClientDeviceDepthState>()->real);
+        break;
+    case kGfxCmdApplyRasterStateObject:
+        device.ApplyRasterStateObject(reader.ReadRef<ClientDeviceRasterState>()->real);
+        break;
+    case kGfxCmdApplyStencilStateObject:
+    {
+        const StencilStateObject* state = reader.ReadRef<ClientDeviceStencilState>()->real;
+        device.ApplyStencilStateObject(state, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdMakeIndexBuffer:
+        reader.ReadRef<ThreadedIndexBuffer>()->real = device.MakeIndexBuffer();
+        break;
+    case kGfxCmdMakeVertexBuffer:
+        reader.ReadRef<ThreadedVertexBuffer>()->real = device.MakeVertexBuffer();
+        break;
+    case kGfxCmdUpdateIndexBufferData:
+        UpdateBuffer<IndexBuffer>(reader);
+        break;
+    case kGfxCmdUpdateVertexBufferData:
+        UpdateBuffer<VertexBuffer>(reader);
+        break;
+    case kGfxCmdFinishWriteIndices:
+        WriteBufferRange<IndexBuffer>(reader);
+        publish = true;
+        break;
+    case kGfxCmdFinishWriteVertices:
+        WriteBufferRange<VertexBuffer>(reader);
+        publish = true;
+        break;
+    case kGfxCmdDropIndexBuffer:
+    {
+        ThreadedIndexBuffer* buffer = reader.ReadRef<ThreadedIndexBuffer>();
+        device.DropIndexBuffer(buffer->real);
+        OLVEX_DELETE(buffer, kMemGfxThread);
+        break;
+    }
+    case kGfxCmdDropVertexBuffer:
+    {
+        ThreadedVertexBuffer* buffer = reader.ReadRef<ThreadedVertexBuffer>();
+        device.DropVertexBuffer(buffer->real);
+        OLVEX_DELETE(buffer, kMemGfxThread);
+        break;
+    }
+    case kGfxCmdFetchVertexDeclaration:
+    {
+        ThreadedVertexDeclaration* declaration = reader.ReadRef<ThreadedVertexDeclaration>();
+        declaration->real = device.FetchVertexDeclaration(reader.Read<VertexChannelLayout>());
+        break;
+    }
+    case kGfxCmdIssueBufferDraw:
+    {
+        const GfxStreamDrawRecord r = reader.ReadAligned<GfxStreamDrawRecord>();
+        VertexStreamSource streams[kMaxVertexStreams] = {};
+        const GfxStreamVertexStream* entries = static_cast<const GfxStreamVertexStream*>(
+            reader.ReadBlock(uint32_t(sizeof(GfxStreamVertexStream) * r.streamCount), true));
+        const DrawRange* ranges =
+            static_cast<const DrawRange*>(reader.ReadBlock(uint32_t(sizeof(DrawRange) * r.rangeCount)));
+        if (r.streamCount > kMaxVertexStreams)
+        {
+            OLVEX_ERROR("IssueBufferDraw: %d vertex streams, at most %d", r.streamCount, kMaxVertexStreams);
+            publish = true;
+            break;
+        }
+        for (int i = 0; i < r.streamCount; ++i)
+            streams[i] = VertexStreamSource{RealBuffer<VertexBuffer>(entries[i].buffer), entries[i].stride, 0};
+        ChannelBindingMask channels;
+        std::memcpy(&channels, r.channels, sizeof(channels));
+        ThreadedVertexDeclaration* declaration = CellOf<ThreadedVertexDeclaration>(r.declaration);
+        device.IssueBufferDraw(RealBuffer<IndexBuffer>(r.indexBuffer), streams, r.streamCount, ranges, r.rangeCount,
+                               declaration != nullptr ? declaration->real : nullptr, channels);
+        publish = true;
+        break;
+    }
     case kGfxCmdEnableSrgbWrites:
         device.EnableSrgbWrites(reader.Read<int32_t>() != 0);
         break;

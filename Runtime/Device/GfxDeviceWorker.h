@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class GfxDevice;
 
@@ -51,7 +52,16 @@ public:
 
 private:
     static void* ThreadMain(void* worker);
+    // A payload that follows a record: by reference, inline in the ring, or streamed into the
+    // scratch array (main stream only, when longer than half the ring).
+    const void* ReadPayload(GfxStreamReader& reader, uint32_t size, bool byReference);
+    template <class Buffer>
+    void UpdateBuffer(GfxStreamReader& reader);
+    // A range written through the client's staging block, checked against the buffer's size.
+    template <class Buffer>
+    void WriteBufferRange(GfxStreamReader& reader);
 
+    std::vector<uint8_t> m_Scratch;
     Semaphore m_FrameShownSemaphore;
     Semaphore m_FenceSemaphore;
     Semaphore m_ReplySemaphore;

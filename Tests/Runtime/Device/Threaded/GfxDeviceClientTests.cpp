@@ -52,6 +52,16 @@ public:
         std::memset(destination, 0x5A, size_t(width * height * 4));
         return x == 1 && y == 2;
     }
+    void* BeginWriteVertices(VertexBuffer* b, size_t offset, size_t count) override
+    {
+        calls.push_back("BeginWriteVertices " + std::to_string(offset) + " " + std::to_string(count));
+        written.assign(count, 0);
+        return written.data();
+    }
+    void FinishWriteVertices(VertexBuffer*, size_t count) override
+    {
+        calls.push_back("FinishWriteVertices " + std::to_string(count));
+    }
     void ShowFinishedFrame() override
     {
         if (gatePresents)
@@ -60,6 +70,7 @@ public:
         presentsShown.fetch_add(1);
     }
 
+    std::vector<uint8_t> written;
     int programToken = 0;
     std::thread::id programThread;
     bool gatePresents = false;
@@ -180,6 +191,20 @@ TEST(GfxDeviceClientTest, AScriptedFrameReachesTheRealDeviceAsIfCalledDirectly)
         m.Get(0, 3) = 5.0f;
         device.LoadObjectMatrix(m);
         device.SetCullOverride(2);
+        BlendDescription blend = DefaultBlendDescription();
+        device.ApplyBlendStateObject(device.MakeBlendStateObject(blend));
+        device.ApplyStencilStateObject(device.MakeStencilStateObject(DefaultStencilDescription()), 3);
+        VertexBuffer* vertices = device.MakeVertexBuffer();
+        const uint8_t bytes[48] = {1, 2, 3};
+        device.UpdateVertexBufferData(vertices, 0, 0, sizeof(bytes), bytes, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[0].format = 0;
+        VertexDeclaration* declaration = device.FetchVertexDeclaration(layout);
+        VertexStreamSource stream = {vertices, 12, 0};
+        DrawRange range = {0, 0, 0, 0, 0, 4, 1};
+        ChannelBindingMask channels = {};
+        device.IssueBufferDraw(nullptr, &stream, 1, &range, 1, declaration, channels);
+        device.DropVertexBuffer(vertices);
         device.SetWireframe(true);
         device.EnableSrgbWrites(true);
         device.ApplyScissorRect(GfxRect{0, 0, 10, 10});
@@ -327,9 +352,9 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    EXPECT_EQ(scope.device->MakeVertexBuffer(), nullptr);
-    EXPECT_NE(capture.All().find("MakeVertexBuffer is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("MakeVertexBuffer"), 0u) << "the main thread never calls the worker's device";
+    EXPECT_EQ(scope.device->MakeColorSurface(11, 4, 4, 1, 1, 2, 0, 0), nullptr);
+    EXPECT_NE(capture.All().find("MakeColorSurface is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("MakeColorSurface"), 0u) << "the main thread never calls the worker's device";
 }
 
 TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
@@ -363,4 +388,81 @@ TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
     OLVEX_DELETE(worker, kMemGfxThread);
     SetGfxBackendFactory(nullptr);
     s_Device = nullptr;
+}
+
+TEST(GfxDeviceClientTest, IdenticalStateDescriptionsAndKnownLayoutsWriteOneCommand)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDevice& client = *scope.device;
+    BlendDescription alpha = DefaultBlendDescription();
+    alpha.srcColor = kBlendSrcAlpha;
+    BlendDescription alphaWithOtherPadding = alpha;
+    alphaWithOtherPadding.zero[4] = 9; // outside the compared bytes
+    BlendDescription other = alpha;
+    other.writeMask ^= 1;
+    BlendStateObject* first = client.MakeBlendStateObject(alpha);
+    EXPECT_EQ(client.MakeBlendStateObject(alpha), first);
+    EXPECT_EQ(client.MakeBlendStateObject(alphaWithOtherPadding), first);
+    EXPECT_NE(client.MakeBlendStateObject(other), first);
+
+    VertexChannelLayout layout = {};
+    layout.channels[1].stream = 1;
+    VertexDeclaration* declaration = client.FetchVertexDeclaration(layout);
+    EXPECT_EQ(client.FetchVertexDeclaration(layout), declaration);
+    client.SetWireframe(true); // a marker after the last command under test
+
+    GfxDeviceClient& c = scope.Client();
+    c.CurrentRing().CommitWrite();
+    GfxStreamReader reader(c.CurrentRing(), false);
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdMakeBlendStateObject));
+    EXPECT_EQ(reader.ReadRef<BlendStateObject>(), first);
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdMakeBlendStateObject));
+    reader.ReadRef<BlendStateObject>();
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdFetchVertexDeclaration));
+    EXPECT_EQ(reader.ReadRef<VertexDeclaration>(), declaration);
+    VertexChannelLayout written = reader.Read<VertexChannelLayout>();
+    EXPECT_EQ(std::memcmp(&written, &layout, sizeof(layout)), 0);
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdSetWireframe));
+}
+
+TEST(GfxDeviceClientTest, RangeWritesPastTheBuffersEndAreRefusedOnTheWorker)
+{
+    struct Case
+    {
+        size_t offset, count;
+        bool accepted;
+    };
+    const Case cases[] = {{32, 32, true}, {0, 64, true}, {48, 32, false}, {64, 1, false}, {0, 65, false}};
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDevice& client = *scope.device;
+    VertexBuffer* buffer = client.MakeVertexBuffer();
+    client.UpdateVertexBufferData(buffer, 0, 0, 64, nullptr, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.count));
+        uint8_t* staging = static_cast<uint8_t*>(client.BeginWriteVertices(buffer, c.offset, c.count));
+        ASSERT_NE(staging, nullptr);
+        for (size_t i = 0; i < c.count; ++i)
+            staging[i] = uint8_t(i + 1);
+        LogCapture capture;
+        client.FinishWriteVertices(buffer, c.count);
+        client.WaitForGpuIdle(); // the worker ran the write
+        const std::string begin = "BeginWriteVertices " + std::to_string(c.offset) + " " + std::to_string(c.count);
+        EXPECT_EQ(s_Device->CountOf(begin), c.accepted ? 1u : 0u);
+        EXPECT_EQ(capture.All().find("Illegal offset/size in BeginWriteVertices()") != std::string::npos,
+                  !c.accepted)
+            << capture.All();
+        if (c.accepted)
+            EXPECT_EQ(s_Device->written[c.count - 1], uint8_t(c.count));
+    }
+    // Nothing was written: nothing travels.
+    client.BeginWriteVertices(buffer, 0, 16);
+    client.FinishWriteVertices(buffer, 0);
+    client.WaitForGpuIdle();
+    EXPECT_EQ(s_Device->CountOf("BeginWriteVertices 0 0"), 0u);
+    client.DropVertexBuffer(buffer);
+    client.WaitForGpuIdle();
+    EXPECT_EQ(s_Device->CountOf("DropVertexBuffer"), 1u);
 }
