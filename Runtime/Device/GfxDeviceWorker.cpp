@@ -102,6 +102,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
         m_Thread->StopAndJoin(true);
         OLVEX_DELETE(m_Thread, kMemGfxThread);
         m_Thread = nullptr;
+        if (m_RealDevice != nullptr)
+            m_RealDevice->TakeContextOnThisThread();
     }
     ClearRenderThread();
     if (m_RealDevice != nullptr)
@@ -135,6 +137,8 @@ void* GfxDeviceWorker::ThreadMain(void* data)
     SetRenderThread(worker->m_RealDevice);
     static_cast<GfxThreadableDevice*>(worker->m_RealDevice)->OnDeviceCreated(true);
     worker->RunUntilQuit();
+    // The device is destroyed by the thread that destroys the worker: the context goes back.
+    worker->m_RealDevice->DropContextFromThisThread();
     return nullptr;
 }
 
