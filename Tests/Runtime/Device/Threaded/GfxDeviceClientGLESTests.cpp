@@ -2,6 +2,7 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDeviceClient.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
