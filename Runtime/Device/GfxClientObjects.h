@@ -47,3 +47,13 @@ struct ThreadedVertexDeclaration : VertexDeclaration
     VertexDeclaration* real = nullptr;
     bool created = false;
 };
+
+// A render surface handed out by the client. The base fields are the client's copy of what the
+// surface was made with; `real` is the real device's surface.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* real = nullptr;
+    int32_t depthFormat = 0;
+    // 0 untouched, 1 cleared, 2 drawn into, 3 left after use (counted while the statistics timer runs).
+    int32_t loadState = 0;
+};

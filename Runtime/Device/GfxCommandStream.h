@@ -257,6 +257,22 @@ struct GfxStreamVertexStream // 10105
 };
 static_assert(sizeof(GfxStreamVertexStream) == 16);
 
+struct GfxStreamColorSurfaceRecord // 10052, after the 8-aligned surface ref
+{
+    uint32_t texture;
+    int32_t width, height, samples, depth, dimension, format;
+    uint32_t flags;
+};
+static_assert(sizeof(GfxStreamColorSurfaceRecord) == 32);
+
+struct GfxStreamDepthSurfaceRecord // 10053, after the 8-aligned surface ref
+{
+    uint32_t texture;
+    int32_t width, height, samples, dimension, depthFormat;
+    uint32_t flags;
+};
+static_assert(sizeof(GfxStreamDepthSurfaceRecord) == 28);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

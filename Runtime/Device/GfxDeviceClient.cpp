@@ -57,6 +57,16 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
     m_Projection.MakeIdentity();
     m_ApiProjection.MakeIdentity();
     m_WorldView.MakeIdentity();
+    m_DefaultColor.colorSurface = 1;
+    m_DefaultDepth.colorSurface = 0;
+    for (ClientRenderSurface* holder : {&m_DefaultColor, &m_DefaultDepth})
+    {
+        holder->backBuffer = 1;
+        holder->samples = 1;
+        holder->dimension = 2;
+    }
+    DefaultColorSurfaceHolder() = &m_DefaultColor;
+    DefaultDepthSurfaceHolder() = &m_DefaultDepth;
     if (!noWorker)
         m_Worker = CreateGfxDeviceWorker(kClientReplayLevels, &m_Queues[0].ring);
 }
@@ -83,6 +93,9 @@ GfxDeviceClient::~GfxDeviceClient()
 void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
 {
     m_RealDevice = device;
+    // A null target stands for these; they name the real device's default holders.
+    m_DefaultColor.real = device->DefaultColorSurfaceHolder();
+    m_DefaultDepth.real = device->DefaultDepthSurfaceHolder();
     SetRendererKind(device->GetRendererKind());
     GfxDevice::SetDeviceModeValue(device->GetDeviceModeValue());
     SetThreadable(device->IsThreadable());
@@ -984,6 +997,264 @@ void GfxDeviceClient::LabelVertexBuffer(VertexBuffer* b, const char* name)
         ReportNotCarried("LabelVertexBuffer");
     else if (m_RealDevice != nullptr)
         m_RealDevice->LabelVertexBuffer(RealOf(b), name);
+}
+
+// --- Render surfaces and targets ---
+
+namespace
+{
+ClientRenderSurface* ClientSurface(RenderSurfaceBase* surface)
+{
+    return static_cast<ClientRenderSurface*>(surface);
+}
+ClientRenderSurface* NewClientSurface(TextureID id, int width, int height, int samples, int dimension, uint32_t flags,
+                                      bool color)
+{
+    ClientRenderSurface* surface = new ClientRenderSurface();
+    surface->textureId = id;
+    surface->width = width;
+    surface->height = height;
+    surface->samples = samples;
+    surface->dimension = dimension;
+    surface->flags = flags;
+    surface->colorSurface = color ? 1 : 0;
+    return surface;
+}
+RenderSurfaceBase* RealSurface(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr ? static_cast<const ClientRenderSurface*>(surface)->real : nullptr;
+}
+} // namespace
+
+RenderSurfaceBase* GfxDeviceClient::MakeColorSurface(TextureID id, int width, int height, int samples,
+                                                     int volumeDepth, int dimension, int format, uint32_t flags)
+{
+    ClientRenderSurface* surface = NewClientSurface(id, width, height, samples, dimension, flags, true);
+    surface->volumeDepth = volumeDepth;
+    surface->format = format;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMakeColorSurface);
+        writer.WriteRef(surface);
+        writer.Write(GfxStreamColorSurfaceRecord{id, width, height, samples, volumeDepth, dimension, format, flags});
+    }
+    else if (m_RealDevice != nullptr)
+        surface->real =
+            m_RealDevice->MakeColorSurface(id, width, height, samples, volumeDepth, dimension, format, flags);
+    return surface;
+}
+
+RenderSurfaceBase* GfxDeviceClient::MakeDepthSurface(TextureID id, int width, int height, int samples, int dimension,
+                                                     int depthFormat, uint32_t flags)
+{
+    ClientRenderSurface* surface = NewClientSurface(id, width, height, samples, dimension, flags, false);
+    surface->depthFormat = depthFormat;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMakeDepthSurface);
+        writer.WriteRef(surface);
+        writer.Write(GfxStreamDepthSurfaceRecord{id, width, height, samples, dimension, depthFormat, flags});
+    }
+    else if (m_RealDevice != nullptr)
+        surface->real = m_RealDevice->MakeDepthSurface(id, width, height, samples, dimension, depthFormat, flags);
+    return surface;
+}
+
+void GfxDeviceClient::DropRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    for (ClientRenderSurface*& active : m_ActiveColor)
+        if (active == surface)
+            active = nullptr;
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    if (m_Serializing)
+    {
+        // The worker drops the real surface, then frees the record.
+        WriteMakeState(kGfxCmdDropRenderSurface, ClientSurface(surface));
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DropRenderSurface(RealSurface(surface));
+    delete ClientSurface(surface);
+}
+
+void GfxDeviceClient::DropSurfaceContents(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientSurface(surface)->loadState = 0;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDropSurfaceContents);
+        writer.WriteRef(surface);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DropSurfaceContents(RealSurface(surface));
+}
+
+void GfxDeviceClient::WriteSurfacePair(GfxCommand command, const RenderSurfaceBase* a, const RenderSurfaceBase* b,
+                                       bool oneBlock)
+{
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    if (oneBlock)
+    {
+        const uint64_t pair[2] = {AddressOf(a), AddressOf(b)};
+        std::memcpy(writer.ReserveBlock(16, true), pair, 16);
+    }
+    else
+    {
+        writer.WriteRef(a);
+        writer.WriteRef(b);
+    }
+    writer.Publish();
+}
+
+void GfxDeviceClient::MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (m_Serializing)
+        WriteSurfacePair(kGfxCmdMergeMsaaColor, source, destination, false);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->MergeMsaaColor(RealSurface(source), RealSurface(destination));
+}
+
+void GfxDeviceClient::MergeMsaaDepth(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (m_Serializing)
+        WriteSurfacePair(kGfxCmdMergeMsaaDepth, source, destination, true);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->MergeMsaaDepth(RealSurface(source), RealSurface(destination));
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColor[i] = i < count ? ClientSurface(setup.color[i]) : nullptr;
+    m_ActiveDepth = ClientSurface(setup.depth);
+    m_ActiveCount = setup.colorCount;
+    m_TargetSetupWord = setup.flags;
+    const ClientRenderSurface* color = m_ActiveColor[0];
+    if (color != nullptr && !color->backBuffer && m_ActiveDepth != nullptr &&
+        (color->width != m_ActiveDepth->width || color->height != m_ActiveDepth->height))
+        OLVEX_ERROR("Dimensions of color surface does not match dimensions of depth surface");
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetRenderTargets);
+        writer.WriteAligned(setup);
+        writer.Publish();
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    RenderTargetSetup real = setup;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* surface = RealSurface(setup.color[i]);
+        real.color[i] = surface != nullptr ? surface : m_RealDevice->DefaultColorSurfaceHolder();
+    }
+    RenderSurfaceBase* depth = RealSurface(setup.depth);
+    real.depth = depth != nullptr ? depth : m_RealDevice->DefaultDepthSurfaceHolder();
+    m_RealDevice->SetRenderTargets(real);
+}
+
+RenderSurfaceBase* GfxDeviceClient::ActiveColorSurface(int index)
+{
+    return index >= 0 && index < 8 ? m_ActiveColor[index] : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceClient::BackBufferDepthTarget() { return m_ActiveDepth; }
+int GfxDeviceClient::GetActiveTargetCount() { return m_ActiveCount; }
+
+int GfxDeviceClient::BackBufferWidth()
+{
+    const ClientRenderSurface* surface = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : &m_DefaultColor;
+    if (surface->width != 0 || surface->real == nullptr)
+        return surface->width;
+    return surface->real->width;
+}
+
+int GfxDeviceClient::BackBufferHeight()
+{
+    const ClientRenderSurface* surface = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : &m_DefaultColor;
+    if (surface->height != 0 || surface->real == nullptr)
+        return surface->height;
+    return surface->real->height;
+}
+
+RenderSurfaceBase* GfxDeviceClient::MakeSurfaceHolder(bool color)
+{
+    ClientRenderSurface* holder = new ClientRenderSurface();
+    holder->samples = 1;
+    holder->dimension = 2;
+    holder->colorSurface = color ? 1 : 0;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMakeSurfaceHolder);
+        writer.WriteRef(holder);
+        writer.Write<uint32_t>(color ? 1 : 0);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        holder->real = m_RealDevice->MakeSurfaceHolder(color);
+    return holder;
+}
+
+void GfxDeviceClient::CopySurfaceHolder(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr)
+        return;
+    // The description only: the real holder stays (the worker may still read it).
+    ClientRenderSurface* target = ClientSurface(destination);
+    const ClientRenderSurface* from = static_cast<const ClientRenderSurface*>(source);
+    static_cast<RenderSurfaceBase&>(*target) = static_cast<const RenderSurfaceBase&>(*from);
+    target->depthFormat = from->depthFormat;
+    target->loadState = from->loadState;
+    RenderSurfaceBase* keep = target->real;
+    if (m_Serializing)
+        WriteSurfacePair(kGfxCmdCopySurfaceHolder, destination, source, false);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->CopySurfaceHolder(keep, RealSurface(source));
+}
+
+void GfxDeviceClient::FreeSurfaceHolder(RenderSurfaceBase* holder)
+{
+    if (holder == nullptr)
+        return;
+    if (m_Serializing)
+    {
+        WriteMakeState(kGfxCmdFreeSurfaceHolder, ClientSurface(holder));
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->FreeSurfaceHolder(RealSurface(holder));
+    delete ClientSurface(holder);
+}
+
+void GfxDeviceClient::MarkSurface(RenderSurfaceBase* surface, int a, int b)
+{
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMarkSurface);
+        struct
+        {
+            uint64_t surface;
+            int32_t a, b;
+        } record = {AddressOf(surface), a, b};
+        writer.WriteAligned(record);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->MarkSurface(RealSurface(surface), a, b);
 }
 
 // --- Slots forwarded in the direct form ---

@@ -8,8 +8,8 @@
 // What the stream carries so far: fixed-function state, render-state objects, matrices, viewport
 // and scissor, clears, samplers, program creation, index and vertex buffers, vertex declarations,
 // buffer draws, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin
-// events, labels of textures and the small backend slots. The rest (render surfaces and targets,
-// texture uploads, shader binding, batches, skinning, statistics, compute, display lists) is
+// events, labels of textures, render surfaces, holders and targets, and the small backend slots.
+// The rest (texture uploads, shader binding, batches, skinning, statistics, compute, display lists) is
 // forwarded in the direct form and refused with an error while serializing, so
 // `InitializeGfxDevice` keeps making the backend directly.
 //
@@ -27,6 +27,22 @@
 // Slots the client answers itself or leaves to the GfxDevice base; every other slot of the table
 // is forwarded in the direct form (its stream form needs client-side objects).
 #define OLVEX_CLIENT_OWN_2 ~, 1
+#define OLVEX_CLIENT_OWN_105 ~, 1
+#define OLVEX_CLIENT_OWN_103 ~, 1
+#define OLVEX_CLIENT_OWN_102 ~, 1
+#define OLVEX_CLIENT_OWN_101 ~, 1
+#define OLVEX_CLIENT_OWN_96 ~, 1
+#define OLVEX_CLIENT_OWN_95 ~, 1
+#define OLVEX_CLIENT_OWN_94 ~, 1
+#define OLVEX_CLIENT_OWN_93 ~, 1
+#define OLVEX_CLIENT_OWN_92 ~, 1
+#define OLVEX_CLIENT_OWN_89 ~, 1
+#define OLVEX_CLIENT_OWN_88 ~, 1
+#define OLVEX_CLIENT_OWN_87 ~, 1
+#define OLVEX_CLIENT_OWN_86 ~, 1
+#define OLVEX_CLIENT_OWN_85 ~, 1
+#define OLVEX_CLIENT_OWN_84 ~, 1
+#define OLVEX_CLIENT_OWN_83 ~, 1
 #define OLVEX_CLIENT_OWN_10 ~, 1
 #define OLVEX_CLIENT_OWN_11 ~, 1
 #define OLVEX_CLIENT_OWN_12 ~, 1
@@ -198,6 +214,8 @@ private:
     void FinishWrite(GfxCommand command, Buffer* b, size_t written);
     template <class Buffer>
     void DropBuffer(GfxCommand command, Buffer* b);
+    // A command naming two surfaces (10057, 10058 in one block when together).
+    void WriteSurfacePair(GfxCommand command, const RenderSurfaceBase* a, const RenderSurfaceBase* b, bool oneBlock);
     // Writes a command naming one client object, and publishes.
     template <class Record>
     Record* WriteMakeState(GfxCommand command, Record* record);
@@ -228,6 +246,13 @@ private:
     uint32_t m_FenceCount = 0;
     int m_HandOverDepth = 0;
     void* m_WorkerInterface = nullptr;
+    ClientRenderSurface* m_ActiveColor[8] = {};
+    ClientRenderSurface* m_ActiveDepth = nullptr;
+    int m_ActiveCount = 1;
+    int m_TargetSetupWord = -1;
+    // Stand for the real device's default holders: a null target means these.
+    ClientRenderSurface m_DefaultColor;
+    ClientRenderSurface m_DefaultDepth;
     StateObjectSet<BlendDescription, ClientDeviceBlendState> m_BlendStates;
     StateObjectSet<DepthDescription, ClientDeviceDepthState> m_DepthStates;
     StateObjectSet<StencilDescription, ClientDeviceStencilState> m_StencilStates;

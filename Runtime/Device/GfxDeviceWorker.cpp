@@ -290,6 +290,107 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         publish = true;
         break;
     }
+    case kGfxCmdMakeColorSurface:
+    {
+        ClientRenderSurface* surface = reader.ReadRef<ClientRenderSurface>();
+        const GfxStreamColorSurfaceRecord r = reader.Read<GfxStreamColorSurfaceRecord>();
+        surface->real =
+            device.MakeColorSurface(r.texture, r.width, r.height, r.samples, r.depth, r.dimension, r.format, r.flags);
+        publish = true;
+        break;
+    }
+    case kGfxCmdMakeDepthSurface:
+    {
+        ClientRenderSurface* surface = reader.ReadRef<ClientRenderSurface>();
+        const GfxStreamDepthSurfaceRecord r = reader.Read<GfxStreamDepthSurfaceRecord>();
+        surface->real =
+            device.MakeDepthSurface(r.texture, r.width, r.height, r.samples, r.dimension, r.depthFormat, r.flags);
+        publish = true;
+        break;
+    }
+    case kGfxCmdDropRenderSurface:
+    {
+        ClientRenderSurface* surface = reader.ReadRef<ClientRenderSurface>();
+        device.DropRenderSurface(surface->real);
+        delete surface;
+        publish = true;
+        break;
+    }
+    case kGfxCmdDropSurfaceContents:
+        device.DropSurfaceContents(reader.ReadRef<ClientRenderSurface>()->real);
+        publish = true;
+        break;
+    case kGfxCmdSetRenderTargets:
+    {
+        RenderTargetSetup setup = reader.ReadAligned<RenderTargetSetup>();
+        const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+        for (int i = 0; i < count; ++i)
+        {
+            const ClientRenderSurface* surface = static_cast<const ClientRenderSurface*>(setup.color[i]);
+            setup.color[i] = surface != nullptr && surface->real != nullptr ? surface->real
+                                                                             : device.DefaultColorSurfaceHolder();
+        }
+        const ClientRenderSurface* depth = static_cast<const ClientRenderSurface*>(setup.depth);
+        setup.depth = depth != nullptr && depth->real != nullptr ? depth->real : device.DefaultDepthSurfaceHolder();
+        device.SetRenderTargets(setup);
+        publish = true;
+        break;
+    }
+    case kGfxCmdMergeMsaaColor:
+    {
+        ClientRenderSurface* source = reader.ReadRef<ClientRenderSurface>();
+        ClientRenderSurface* destination = reader.ReadRef<ClientRenderSurface>();
+        device.MergeMsaaColor(source != nullptr ? source->real : nullptr,
+                              destination != nullptr ? destination->real : nullptr);
+        publish = true;
+        break;
+    }
+    case kGfxCmdMergeMsaaDepth:
+    {
+        const uint64_t* pair = static_cast<const uint64_t*>(reader.ReadBlock(16, true));
+        ClientRenderSurface* source = CellOf<ClientRenderSurface>(pair[0]);
+        ClientRenderSurface* destination = CellOf<ClientRenderSurface>(pair[1]);
+        device.MergeMsaaDepth(source != nullptr ? source->real : nullptr,
+                              destination != nullptr ? destination->real : nullptr);
+        publish = true;
+        break;
+    }
+    case kGfxCmdMarkSurface:
+    {
+        struct
+        {
+            uint64_t surface;
+            int32_t a, b;
+        } r;
+        std::memcpy(&r, reader.ReadBlock(16, true), 16);
+        ClientRenderSurface* surface = CellOf<ClientRenderSurface>(r.surface);
+        device.MarkSurface(surface != nullptr ? surface->real : nullptr, r.a, r.b);
+        publish = true;
+        break;
+    }
+    case kGfxCmdMakeSurfaceHolder:
+    {
+        ClientRenderSurface* holder = reader.ReadRef<ClientRenderSurface>();
+        holder->real = device.MakeSurfaceHolder((reader.Read<uint32_t>() & 0xFF) != 0);
+        publish = true;
+        break;
+    }
+    case kGfxCmdCopySurfaceHolder:
+    {
+        ClientRenderSurface* destination = reader.ReadRef<ClientRenderSurface>();
+        ClientRenderSurface* source = reader.ReadRef<ClientRenderSurface>();
+        device.CopySurfaceHolder(destination->real, source->real);
+        publish = true;
+        break;
+    }
+    case kGfxCmdFreeSurfaceHolder:
+    {
+        ClientRenderSurface* holder = reader.ReadRef<ClientRenderSurface>();
+        device.FreeSurfaceHolder(holder->real);
+        delete holder;
+        publish = true;
+        break;
+    }
     case kGfxCmdEnableSrgbWrites:
         device.EnableSrgbWrites(reader.Read<int32_t>() != 0);
         break;

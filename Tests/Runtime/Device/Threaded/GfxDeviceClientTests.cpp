@@ -33,13 +33,16 @@ public:
         calls.back() += " " + std::to_string(m.Get(0, 3));
     }
     void SetCullOverride(int mode) override { calls.push_back("Cull " + std::to_string(mode)); }
-    // The two queries the client may put to the device from the main thread: they read no
+    // The queries the client may put to the device from the main thread: they read no
     // render-thread state, so they are not logged (the log belongs to the render thread).
     void AdjustProjectionForApi(Matrix4x4f& m, bool keepAsIs, bool flipY) override
     {
         GfxDevice::AdjustProjectionForApi(m, keepAsIs, flipY);
     }
     void* NativeWorkerInterface() override { return nullptr; }
+    // Where null targets go: asked while targets are translated, not a rendering call.
+    RenderSurfaceBase*& DefaultColorSurfaceHolder() override { return GfxDevice::DefaultColorSurfaceHolder(); }
+    RenderSurfaceBase*& DefaultDepthSurfaceHolder() override { return GfxDevice::DefaultDepthSurfaceHolder(); }
     GpuProgram* MakeGpuProgram(const std::string& source, GpuProgramCreationRecord&) override
     {
         calls.push_back("MakeGpuProgram " + source);
@@ -61,6 +64,38 @@ public:
     void FinishWriteVertices(VertexBuffer*, size_t count) override
     {
         calls.push_back("FinishWriteVertices " + std::to_string(count));
+    }
+    RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int, int, int, int, uint32_t) override
+    {
+        calls.push_back("MakeColorSurface " + std::to_string(id));
+        RenderSurfaceBase* surface = new RenderSurfaceBase();
+        surface->width = width;
+        surface->height = height;
+        surface->colorSurface = 1;
+        return surface;
+    }
+    RenderSurfaceBase* MakeDepthSurface(TextureID id, int width, int height, int, int, int, uint32_t) override
+    {
+        calls.push_back("MakeDepthSurface " + std::to_string(id));
+        RenderSurfaceBase* surface = new RenderSurfaceBase();
+        surface->width = width;
+        surface->height = height;
+        return surface;
+    }
+    void DropRenderSurface(RenderSurfaceBase* surface) override
+    {
+        calls.push_back("DropRenderSurface");
+        delete surface;
+    }
+    void SetRenderTargets(const RenderTargetSetup& setup) override
+    {
+        auto name = [&](const RenderSurfaceBase* s) {
+            if (s == DefaultColorSurfaceHolder() || s == DefaultDepthSurfaceHolder())
+                return std::string("default");
+            return s != nullptr ? std::to_string(s->width) + "x" + std::to_string(s->height) : std::string("null");
+        };
+        calls.push_back("SetRenderTargets " + name(setup.color[0]) + " " + name(setup.depth) + " " +
+                        std::to_string(setup.colorCount));
     }
     void ShowFinishedFrame() override
     {
@@ -205,6 +240,18 @@ TEST(GfxDeviceClientTest, AScriptedFrameReachesTheRealDeviceAsIfCalledDirectly)
         ChannelBindingMask channels = {};
         device.IssueBufferDraw(nullptr, &stream, 1, &range, 1, declaration, channels);
         device.DropVertexBuffer(vertices);
+        RenderSurfaceBase* colorTarget = device.MakeColorSurface(21, 64, 32, 1, 1, 2, 0, 0);
+        RenderSurfaceBase* depthTarget = device.MakeDepthSurface(21, 64, 32, 1, 2, 1, 0);
+        RenderTargetSetup setup = {};
+        setup.color[0] = colorTarget;
+        setup.depth = depthTarget;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        setup.color[0] = nullptr;
+        setup.depth = nullptr;
+        device.SetRenderTargets(setup); // null targets stand for the back buffer
+        device.DropRenderSurface(colorTarget);
+        device.DropRenderSurface(depthTarget);
         device.SetWireframe(true);
         device.EnableSrgbWrites(true);
         device.ApplyScissorRect(GfxRect{0, 0, 10, 10});
@@ -352,9 +399,9 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    EXPECT_EQ(scope.device->MakeColorSurface(11, 4, 4, 1, 1, 2, 0, 0), nullptr);
-    EXPECT_NE(capture.All().find("MakeColorSurface is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("MakeColorSurface"), 0u) << "the main thread never calls the worker's device";
+    EXPECT_EQ(scope.device->MakeSkinPoseBuffer(), nullptr);
+    EXPECT_NE(capture.All().find("MakeSkinPoseBuffer is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("MakeSkinPoseBuffer"), 0u) << "the main thread never calls the worker's device";
 }
 
 TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
@@ -465,4 +512,49 @@ TEST(GfxDeviceClientTest, RangeWritesPastTheBuffersEndAreRefusedOnTheWorker)
     client.DropVertexBuffer(buffer);
     client.WaitForGpuIdle();
     EXPECT_EQ(s_Device->CountOf("DropVertexBuffer"), 1u);
+}
+
+TEST(GfxDeviceClientTest, TargetsOfDifferentSizesAreReportedUnlessTheColourIsTheBackBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        bool backBufferColor;
+        int depthWidth;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"same size", false, 64, false},
+        {"depth narrower", false, 32, true},
+        {"back-buffer colour", true, 32, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClientScope scope(kGfxClientNoDevice);
+        GfxDevice& client = *scope.device;
+        RenderSurfaceBase* color =
+            c.backBufferColor ? client.DefaultColorSurfaceHolder() : client.MakeColorSurface(11, 64, 32, 1, 1, 2, 0, 0);
+        RenderSurfaceBase* depth = client.MakeDepthSurface(11, c.depthWidth, 32, 1, 2, 1, 0);
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        LogCapture capture;
+        client.SetRenderTargets(setup);
+        EXPECT_EQ(capture.All().find("Dimensions of color surface does not match dimensions of depth surface") !=
+                      std::string::npos,
+                  c.reported)
+            << capture.All();
+        // The targets are set all the same.
+        EXPECT_EQ(client.ActiveColorSurface(0), color);
+        EXPECT_EQ(client.BackBufferDepthTarget(), depth);
+        EXPECT_EQ(client.GetActiveTargetCount(), 1);
+        if (!c.backBufferColor)
+            EXPECT_EQ(client.BackBufferWidth(), 64);
+        client.DropRenderSurface(depth);
+        if (!c.backBufferColor)
+            client.DropRenderSurface(color);
+        EXPECT_EQ(client.BackBufferDepthTarget(), nullptr) << "a dropped target is no longer active";
+    }
 }
