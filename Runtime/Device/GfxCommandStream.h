@@ -273,6 +273,58 @@ struct GfxStreamDepthSurfaceRecord // 10053, after the 8-aligned surface ref
 };
 static_assert(sizeof(GfxStreamDepthSurfaceRecord) == 28);
 
+struct GfxStreamAdoptTextureRecord // 10060, 8-aligned
+{
+    uint32_t texture, unused;
+    uint64_t native;
+    int32_t dimension;
+    uint8_t zero, unused2[3];
+};
+static_assert(sizeof(GfxStreamAdoptTextureRecord) == 24);
+
+struct GfxStreamUpload2DRecord // 10062; the payload by reference when bit 0 of the upload flags is set
+{
+    uint32_t texture;
+    int32_t dimension;
+    uint32_t size;
+    int32_t width, height, format, mipCount;
+    uint32_t uploadFlags;
+    int32_t usage, colorSpace;
+};
+static_assert(sizeof(GfxStreamUpload2DRecord) == 40);
+
+struct GfxStreamUploadRegionRecord // 10063; the payload never by reference
+{
+    uint32_t texture, size;
+    int32_t mip, x, y, width, height, format, colorSpace;
+};
+static_assert(sizeof(GfxStreamUploadRegionRecord) == 36);
+
+struct GfxStreamUploadCubeRecord // 10064
+{
+    uint32_t texture, size;
+    int32_t faceBytes, edge, format, mipCount;
+    uint32_t uploadFlags;
+    int32_t colorSpace;
+};
+static_assert(sizeof(GfxStreamUploadCubeRecord) == 32);
+
+struct GfxStreamUpload3DRecord // 10065
+{
+    uint32_t texture, size;
+    int32_t width, height, depth, format, mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(GfxStreamUpload3DRecord) == 32);
+
+struct GfxStreamQueryTextureRecord // 10067, 8-aligned: the slot's six arguments and the result cell
+{
+    uint32_t texture;
+    int32_t a, b, c, d, e;
+    uint64_t result;
+};
+static_assert(sizeof(GfxStreamQueryTextureRecord) == 32);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

@@ -1257,6 +1257,128 @@ void GfxDeviceClient::MarkSurface(RenderSurfaceBase* surface, int a, int b)
         m_RealDevice->MarkSurface(RealSurface(surface), a, b);
 }
 
+// --- Textures ---
+
+void GfxDeviceClient::WriteTexturePayload(GfxStreamWriter& writer, const void* data, size_t size, bool byReference)
+{
+    if (byReference)
+        writer.WritePayloadByReference(data);
+    else
+        writer.WritePayload(data, uint32_t(size));
+    writer.Publish();
+}
+
+void GfxDeviceClient::AdoptOutsideTexture(TextureID id, void* native, int dimension)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AdoptOutsideTexture(id, native, dimension);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdAdoptOutsideTexture);
+    writer.WriteAligned(GfxStreamAdoptTextureRecord{id, 0, AddressOf(native), dimension, 0, {}});
+    writer.Publish();
+}
+
+void GfxDeviceClient::ReleaseOutsideTexture(TextureID id)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ReleaseOutsideTexture(id);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdReleaseOutsideTexture);
+    writer.Write<uint32_t>(id);
+    writer.Publish();
+}
+
+// Uploads cannot be replayed from a display list: the pixels belong to the moment of recording.
+void GfxDeviceClient::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t* data, size_t size, int width,
+                                            int height, int format, int mipCount, uint32_t uploadFlags, int usage,
+                                            int colorSpace)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture2DLevels(id, dimension, data, size, width, height, format, mipCount,
+                                                uploadFlags, usage, colorSpace);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadTexture2DLevels);
+    writer.Write(GfxStreamUpload2DRecord{id, dimension, uint32_t(size), width, height, format, mipCount, uploadFlags,
+                                         usage, colorSpace});
+    WriteTexturePayload(writer, data, size, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture2DRegion(TextureID id, const uint8_t* data, size_t size, int mip, int x, int y,
+                                            int width, int height, int format, int colorSpace)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture2DRegion(id, data, size, mip, x, y, width, height, format, colorSpace);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadTexture2DRegion);
+    writer.Write(GfxStreamUploadRegionRecord{id, uint32_t(size), mip, x, y, width, height, format, colorSpace});
+    WriteTexturePayload(writer, data, size, false);
+}
+
+void GfxDeviceClient::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
+                                         int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadCubemapFaces(id, data, size, faceBytes, edge, format, mipCount, uploadFlags,
+                                             colorSpace);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadCubemapFaces);
+    writer.Write(GfxStreamUploadCubeRecord{id, uint32_t(size), int32_t(faceBytes), edge, format, mipCount, uploadFlags,
+                                           colorSpace});
+    WriteTexturePayload(writer, data, size, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture3DLevels(TextureID id, const uint8_t* data, size_t size, int width, int height,
+                                            int depth, int format, int mipCount, uint32_t uploadFlags)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture3DLevels(id, data, size, width, height, depth, format, mipCount, uploadFlags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadTexture3DLevels);
+    writer.Write(GfxStreamUpload3DRecord{id, uint32_t(size), width, height, depth, format, mipCount, uploadFlags});
+    WriteTexturePayload(writer, data, size, (uploadFlags & 1) != 0);
+}
+
+GfxTextureSize GfxDeviceClient::QueryTextureSize(TextureID id, int a, int b, int c, int d, int e)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Serializing)
+        return m_RealDevice != nullptr ? m_RealDevice->QueryTextureSize(id, a, b, c, d, e) : GfxTextureSize{};
+    GfxTextureSize result = {};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdQueryTextureSize);
+    writer.WriteAligned(GfxStreamQueryTextureRecord{id, a, b, c, d, e, AddressOf(&result)});
+    PublishAndWait();
+    return result;
+}
+
 // --- Slots forwarded in the direct form ---
 
 #define OLVEX_CLIENT_DEFINE_FORWARD(Slot, Result, Name, Params, Args, Base) \

@@ -7,11 +7,11 @@
 //
 // What the stream carries so far: fixed-function state, render-state objects, matrices, viewport
 // and scissor, clears, samplers, program creation, index and vertex buffers, vertex declarations,
-// buffer draws, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin
-// events, labels of textures, render surfaces, holders and targets, and the small backend slots.
-// The rest (texture uploads, shader binding, batches, skinning, statistics, compute, display lists) is
-// forwarded in the direct form and refused with an error while serializing, so
-// `InitializeGfxDevice` keeps making the backend directly.
+// buffer draws, render surfaces, holders and targets, texture uploads, outside textures and size
+// queries, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin events,
+// labels of textures and the small backend slots. The rest (shader binding, batches, skinning,
+// statistics, compute, display lists) is forwarded in the direct form and refused with an error
+// while serializing, so `InitializeGfxDevice` keeps making the backend directly.
 //
 // Threads: main thread only. Failures: CreateClientGfxDevice answers null when the real device
 // could not be made; a fence the client never placed is reported and not waited for.
@@ -27,6 +27,13 @@
 // Slots the client answers itself or leaves to the GfxDevice base; every other slot of the table
 // is forwarded in the direct form (its stream form needs client-side objects).
 #define OLVEX_CLIENT_OWN_2 ~, 1
+#define OLVEX_CLIENT_OWN_115 ~, 1
+#define OLVEX_CLIENT_OWN_113 ~, 1
+#define OLVEX_CLIENT_OWN_112 ~, 1
+#define OLVEX_CLIENT_OWN_111 ~, 1
+#define OLVEX_CLIENT_OWN_110 ~, 1
+#define OLVEX_CLIENT_OWN_109 ~, 1
+#define OLVEX_CLIENT_OWN_108 ~, 1
 #define OLVEX_CLIENT_OWN_105 ~, 1
 #define OLVEX_CLIENT_OWN_103 ~, 1
 #define OLVEX_CLIENT_OWN_102 ~, 1
@@ -215,6 +222,8 @@ private:
     template <class Buffer>
     void DropBuffer(GfxCommand command, Buffer* b);
     // A command naming two surfaces (10057, 10058 in one block when together).
+    // A texture upload's payload: by reference when the caller keeps the bytes, else copied.
+    void WriteTexturePayload(GfxStreamWriter& writer, const void* data, size_t size, bool byReference);
     void WriteSurfacePair(GfxCommand command, const RenderSurfaceBase* a, const RenderSurfaceBase* b, bool oneBlock);
     // Writes a command naming one client object, and publishes.
     template <class Record>

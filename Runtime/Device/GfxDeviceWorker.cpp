@@ -71,6 +71,11 @@ void GfxDeviceWorker::WriteBufferRange(GfxStreamReader& reader)
         m_RealDevice->FinishWriteVertices(buffer->real, size_t(r.size));
 }
 
+void GfxDeviceWorker::ReleaseScratch()
+{
+    std::vector<uint8_t>().swap(m_Scratch);
+}
+
 const void* GfxDeviceWorker::ReadPayload(GfxStreamReader& reader, uint32_t size, bool byReference)
 {
     if (byReference)
@@ -389,6 +394,63 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         device.FreeSurfaceHolder(holder->real);
         delete holder;
         publish = true;
+        break;
+    }
+    case kGfxCmdAdoptOutsideTexture:
+    {
+        const GfxStreamAdoptTextureRecord r = reader.ReadAligned<GfxStreamAdoptTextureRecord>();
+        device.AdoptOutsideTexture(r.texture, CellOf<void>(r.native), r.dimension);
+        break;
+    }
+    case kGfxCmdReleaseOutsideTexture:
+        device.ReleaseOutsideTexture(reader.Read<uint32_t>());
+        break;
+    case kGfxCmdUploadTexture2DLevels:
+    {
+        const GfxStreamUpload2DRecord r = reader.Read<GfxStreamUpload2DRecord>();
+        const uint8_t* data = static_cast<const uint8_t*>(ReadPayload(reader, r.size, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2DLevels(r.texture, r.dimension, data, r.size, r.width, r.height, r.format, r.mipCount,
+                                     r.uploadFlags, r.usage, r.colorSpace);
+        ReleaseScratch();
+        publish = true;
+        break;
+    }
+    case kGfxCmdUploadTexture2DRegion:
+    {
+        const GfxStreamUploadRegionRecord r = reader.Read<GfxStreamUploadRegionRecord>();
+        const uint8_t* data = static_cast<const uint8_t*>(ReadPayload(reader, r.size, false));
+        device.UploadTexture2DRegion(r.texture, data, r.size, r.mip, r.x, r.y, r.width, r.height, r.format,
+                                     r.colorSpace);
+        ReleaseScratch();
+        publish = true;
+        break;
+    }
+    case kGfxCmdUploadCubemapFaces:
+    {
+        const GfxStreamUploadCubeRecord r = reader.Read<GfxStreamUploadCubeRecord>();
+        const uint8_t* data = static_cast<const uint8_t*>(ReadPayload(reader, r.size, (r.uploadFlags & 1) != 0));
+        device.UploadCubemapFaces(r.texture, data, r.size, size_t(r.faceBytes), r.edge, r.format, r.mipCount,
+                                  r.uploadFlags, r.colorSpace);
+        ReleaseScratch();
+        publish = true;
+        break;
+    }
+    case kGfxCmdUploadTexture3DLevels:
+    {
+        const GfxStreamUpload3DRecord r = reader.Read<GfxStreamUpload3DRecord>();
+        const uint8_t* data = static_cast<const uint8_t*>(ReadPayload(reader, r.size, (r.uploadFlags & 1) != 0));
+        device.UploadTexture3DLevels(r.texture, data, r.size, r.width, r.height, r.depth, r.format, r.mipCount,
+                                     r.uploadFlags);
+        ReleaseScratch();
+        publish = true;
+        break;
+    }
+    case kGfxCmdQueryTextureSize:
+    {
+        const GfxStreamQueryTextureRecord r = reader.ReadAligned<GfxStreamQueryTextureRecord>();
+        *CellOf<GfxTextureSize>(r.result) = device.QueryTextureSize(r.texture, r.a, r.b, r.c, r.d, r.e);
+        reader.Release();
+        m_ReplySemaphore.Signal();
         break;
     }
     case kGfxCmdEnableSrgbWrites:

@@ -55,6 +55,8 @@ private:
     // A payload that follows a record: by reference, inline in the ring, or streamed into the
     // scratch array (main stream only, when longer than half the ring).
     const void* ReadPayload(GfxStreamReader& reader, uint32_t size, bool byReference);
+    // Texture payloads are large and rare: their scratch memory is not kept.
+    void ReleaseScratch();
     template <class Buffer>
     void UpdateBuffer(GfxStreamReader& reader);
     // A range written through the client's staging block, checked against the buffer's size.

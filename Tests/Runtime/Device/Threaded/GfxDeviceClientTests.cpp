@@ -97,6 +97,17 @@ public:
         calls.push_back("SetRenderTargets " + name(setup.color[0]) + " " + name(setup.depth) + " " +
                         std::to_string(setup.colorCount));
     }
+    void UploadTexture2DLevels(TextureID, int, const uint8_t* data, size_t size, int, int, int, int, uint32_t, int,
+                               int) override
+    {
+        calls.push_back("UploadTexture2DLevels");
+        uploaded.assign(data, data + size);
+        uploadedFromCaller = callerPixels != nullptr && data == callerPixels;
+    }
+    GfxTextureSize QueryTextureSize(TextureID id, int a, int, int, int, int e) override
+    {
+        return GfxTextureSize{int32_t(id) + a, e};
+    }
     void ShowFinishedFrame() override
     {
         if (gatePresents)
@@ -106,6 +117,9 @@ public:
     }
 
     std::vector<uint8_t> written;
+    std::vector<uint8_t> uploaded;
+    const uint8_t* callerPixels = nullptr;
+    bool uploadedFromCaller = false;
     int programToken = 0;
     std::thread::id programThread;
     bool gatePresents = false;
@@ -557,4 +571,39 @@ TEST(GfxDeviceClientTest, TargetsOfDifferentSizesAreReportedUnlessTheColourIsThe
             client.DropRenderSurface(color);
         EXPECT_EQ(client.BackBufferDepthTarget(), nullptr) << "a dropped target is no longer active";
     }
+}
+
+TEST(GfxDeviceClientTest, TextureUploadsReachTheWorkerInlineStreamedOrByReference)
+{
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        uint32_t uploadFlags;
+    };
+    const Case cases[] = {
+        {"inline", 4096, 0},
+        {"half the ring, inline", kGfxStreamCapacity / 2, 0},
+        {"streamed", kGfxStreamCapacity / 2 + 1, 0},
+        {"larger than the ring", kGfxStreamCapacity + 12345, 0},
+        {"by reference", 1000, 1},
+    };
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> pixels(c.size);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7 + (i >> 13));
+        s_Device->uploaded.clear();
+        s_Device->callerPixels = pixels.data();
+        scope.device->UploadTexture2DLevels(40, 2, pixels.data(), pixels.size(), 64, 64, 4, 1, c.uploadFlags, 0, 0);
+        scope.device->WaitForGpuIdle(); // the caller's bytes stay valid until the worker ran it
+        EXPECT_EQ(s_Device->uploaded, pixels);
+        EXPECT_EQ(s_Device->uploadedFromCaller, (c.uploadFlags & 1) != 0);
+    }
+    GfxTextureSize size = scope.device->QueryTextureSize(40, 1, 2, 3, 4, 5);
+    EXPECT_EQ(size.width, 40 + 1);
+    EXPECT_EQ(size.height, 5);
 }
