@@ -1,5 +1,6 @@
 #include "Runtime/Device/GfxDeviceClient.h"
 
+#include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -1378,6 +1379,29 @@ GfxTextureSize GfxDeviceClient::QueryTextureSize(TextureID id, int a, int b, int
     PublishAndWait();
     return result;
 }
+
+// --- Dynamic vertex buffer ---
+
+DynamicVBO* GfxDeviceClient::MakeDynamicVBO()
+{
+    return OLVEX_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
+}
+
+void GfxDeviceClient::AdvanceDynamicVBOFrame()
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AdvanceDynamicVBOFrame();
+        return;
+    }
+    GfxStreamWriter writer(m_Queues[0].ring, false);
+    writer.WriteCommand(kGfxCmdAdvanceDynamicVBOFrame);
+    writer.Publish();
+}
+
+// Load tracking of the targets is not kept yet: nothing reads it while statistics stay direct.
+void GfxDeviceClient::SetRandomWriteAndConstants() {}
 
 // --- Slots forwarded in the direct form ---
 

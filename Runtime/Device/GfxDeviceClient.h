@@ -8,7 +8,7 @@
 // What the stream carries so far: fixed-function state, render-state objects, matrices, viewport
 // and scissor, clears, samplers, program creation, index and vertex buffers, vertex declarations,
 // buffer draws, render surfaces, holders and targets, texture uploads, outside textures and size
-// queries, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin events,
+// queries, the dynamic vertex buffer, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin events,
 // labels of textures and the small backend slots. The rest (shader binding, batches, skinning,
 // statistics, compute, display lists) is forwarded in the direct form and refused with an error
 // while serializing, so `InitializeGfxDevice` keeps making the backend directly.
@@ -27,6 +27,9 @@
 // Slots the client answers itself or leaves to the GfxDevice base; every other slot of the table
 // is forwarded in the direct form (its stream form needs client-side objects).
 #define OLVEX_CLIENT_OWN_2 ~, 1
+#define OLVEX_CLIENT_OWN_197 ~, 1
+#define OLVEX_CLIENT_OWN_143 ~, 1
+#define OLVEX_CLIENT_OWN_122 ~, 1
 #define OLVEX_CLIENT_OWN_115 ~, 1
 #define OLVEX_CLIENT_OWN_113 ~, 1
 #define OLVEX_CLIENT_OWN_112 ~, 1

@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -123,6 +124,9 @@ GfxDevice* GfxDeviceWorker::Start(int rendererKind, bool runThread)
         return nullptr;
     m_RealDevice = device;
     SetRenderThread(device);
+    // Made before the render thread exists: the client's chunks take their records from it on the
+    // main thread, the worker fills them.
+    device->AcquireDynamicVBO();
     if (runThread)
     {
         m_Thread = OLVEX_NEW(Thread, kMemGfxThread)();
@@ -453,6 +457,16 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         m_ReplySemaphore.Signal();
         break;
     }
+    case kGfxCmdDynamicVBOChunkEnd:
+        ReplayDynamicVBOChunk(reader, device);
+        break;
+    case kGfxCmdDynamicVBODrawChunk:
+        ReplayDynamicVBODraw(reader, device);
+        break;
+    case kGfxCmdAdvanceDynamicVBOFrame:
+        device.AdvanceDynamicVBOFrame();
+        publish = true;
+        break;
     case kGfxCmdEnableSrgbWrites:
         device.EnableSrgbWrites(reader.Read<int32_t>() != 0);
         break;

@@ -607,3 +607,61 @@ TEST(GfxDeviceClientTest, TextureUploadsReachTheWorkerInlineStreamedOrByReferenc
     EXPECT_EQ(size.width, 40 + 1);
     EXPECT_EQ(size.height, 5);
 }
+
+TEST(GfxDeviceClientTest, DynamicChunksTravelOnReleaseAndDrawOnlyWhatWasWritten)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t askIndices;
+        uint32_t vertices, indices; // written
+        bool sent;
+    };
+    const Case cases[] = {
+        {"vertices only", 0, 3, 0, true},
+        {"indexed", 6, 4, 6, true},
+        {"no vertices written", 0, 0, 0, false},
+        {"indices asked, none written", 6, 4, 0, false},
+        {"larger than the ring", 0, 700000, 0, true},
+    };
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    DynamicVBO& vbo = scope.device->AcquireDynamicVBO();
+    RecordingDynamicVBO& real = *s_Device->vbo;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t stride = 16;
+        const uint32_t askVertices = c.vertices != 0 ? c.vertices : 4;
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(vbo.GetChunk(stride, askVertices, c.askIndices, 0, &chunk));
+        for (uint32_t i = 0; i < stride * c.vertices; ++i)
+            chunk.vertexData[i] = uint8_t(i * 3 + 1);
+        for (uint32_t i = 0; i < c.indices; ++i)
+            chunk.indexData[i] = uint16_t(100 + i);
+        vbo.ReleaseChunk(&chunk, c.vertices, c.indices);
+        ChannelBindingMask channels = {};
+        channels.channelMask = 5;
+        vbo.DrawChunk(&chunk, channels, nullptr);
+        scope.device->WaitForGpuIdle();
+
+        const std::vector<std::string> expected =
+            c.sent ? std::vector<std::string>{"GetChunk 16 " + std::to_string(c.vertices) + " " +
+                                                  std::to_string(c.indices) + " 0",
+                                              "Release " + std::to_string(c.vertices) + " " +
+                                                  std::to_string(c.indices),
+                                              "Draw 5"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(real.calls, expected);
+        if (c.sent)
+        {
+            ASSERT_EQ(real.releasedBytes.size(), size_t(stride * c.vertices));
+            EXPECT_EQ(real.releasedBytes.back(), uint8_t((stride * c.vertices - 1) * 3 + 1));
+            EXPECT_EQ(real.releasedIndices, std::vector<uint16_t>(real.indexStorage.begin(),
+                                                                  real.indexStorage.begin() + c.indices));
+            if (c.indices != 0)
+                EXPECT_EQ(real.releasedIndices.back(), uint16_t(100 + c.indices - 1));
+        }
+        real.calls.clear();
+    }
+}
