@@ -325,6 +325,14 @@ struct GfxStreamQueryTextureRecord // 10067, 8-aligned: the slot's six arguments
 };
 static_assert(sizeof(GfxStreamQueryTextureRecord) == 32);
 
+struct GfxStreamShadersRecord // 10030, 8-aligned; each stage's values follow in their own block
+{
+    uint64_t programs[6];
+    uint64_t parameters[6];
+    int32_t valueBytes[6];
+};
+static_assert(sizeof(GfxStreamShadersRecord) == 120);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Device/GfxDeviceClient.h"
 
+#include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -99,7 +100,6 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
     m_DefaultDepth.real = device->DefaultDepthSurfaceHolder();
     SetRendererKind(device->GetRendererKind());
     GfxDevice::SetDeviceModeValue(device->GetDeviceModeValue());
-    SetThreadable(device->IsThreadable());
     m_WorkerInterface = device->NativeWorkerInterface();
 }
 
@@ -1378,6 +1378,88 @@ GfxTextureSize GfxDeviceClient::QueryTextureSize(TextureID id, int a, int b, int
     writer.WriteAligned(GfxStreamQueryTextureRecord{id, a, b, c, d, e, AddressOf(&result)});
     PublishAndWait();
     return result;
+}
+
+// --- Shaders ---
+
+void GfxDeviceClient::SetShadersMainThread(const GpuStageEntry* entries, const PropertySheetSet* sheets)
+{
+    ClientCommandQueue& queue = *m_CurrentQueue;
+    std::memset(queue.stageFlags, 0, sizeof(queue.stageFlags));
+    queue.stageFlagExtra = 0;
+    GfxStreamShadersRecord record = {};
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        GpuProgramParameters* parameters = entries[stage].parameters;
+        GpuProgram* program = entries[stage].program;
+        if (parameters != nullptr && !parameters->IsReady())
+            parameters->MakeReady();
+        record.programs[stage] = AddressOf(program);
+        record.parameters[stage] = AddressOf(parameters);
+        record.valueBytes[stage] = parameters != nullptr ? parameters->ValuesSize() : 0;
+        const int kind = program != nullptr ? program->GetProgramKind() : -1;
+        if (kind == stage && stage < 4)
+            queue.stageFlags[stage] = 1;
+        if (kind == 6)
+            queue.stageFlags[1] = queue.stageFlags[2] = 1;
+    }
+    queue.shadersSet = true;
+    bool failed = false;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetShadersMainThread);
+        writer.WriteAligned(record);
+        for (int stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            if (record.valueBytes[stage] <= 0)
+                continue;
+            uint8_t* values = static_cast<uint8_t*>(writer.ReserveBlock(uint32_t(record.valueBytes[stage])));
+            entries[stage].parameters->PrepareValues(sheets, values, values, nullptr, &failed);
+        }
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    if (!m_RealDevice->IsThreadable())
+    {
+        m_RealDevice->SetShadersMainThread(entries, sheets);
+        return;
+    }
+    GpuProgram* programs[kShaderStageCount] = {};
+    GpuProgramParameters* parameters[kShaderStageCount] = {};
+    const uint8_t* streams[kShaderStageCount] = {};
+    std::vector<uint8_t> blocks[kShaderStageCount];
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        programs[stage] = entries[stage].program;
+        parameters[stage] = entries[stage].parameters;
+        if (record.valueBytes[stage] <= 0)
+            continue;
+        blocks[stage].resize(size_t(record.valueBytes[stage]));
+        parameters[stage]->PrepareValues(sheets, blocks[stage].data(), blocks[stage].data(), nullptr, &failed);
+        streams[stage] = blocks[stage].data();
+    }
+    static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersOnWorker(programs, parameters, streams);
+}
+
+bool GfxDeviceClient::IsProgramStageBound(int stage)
+{
+    return stage >= 0 && stage < 4 && m_CurrentQueue->stageFlags[stage] != 0;
+}
+
+void GfxDeviceClient::ReleaseProgramParameters(GpuProgramParameters* parameters)
+{
+    // A list that released parameters cannot be replayed: they are gone by then.
+    m_CurrentQueue->refused = true;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdReleaseProgramParameters);
+        writer.WriteRef(parameters);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ReleaseProgramParameters(parameters);
 }
 
 // --- Dynamic vertex buffer ---

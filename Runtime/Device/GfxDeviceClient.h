@@ -6,12 +6,14 @@
 // for the render thread.
 //
 // What the stream carries so far: fixed-function state, render-state objects, matrices, viewport
-// and scissor, clears, samplers, program creation, index and vertex buffers, vertex declarations,
-// buffer draws, render surfaces, holders and targets, texture uploads, outside textures and size
-// queries, the dynamic vertex buffer, frames and presents, CPU fences, the context hand-over, pixel read-back, plugin events,
-// labels of textures and the small backend slots. The rest (shader binding, batches, skinning,
-// statistics, compute, display lists) is forwarded in the direct form and refused with an error
-// while serializing, so `InitializeGfxDevice` keeps making the backend directly.
+// and scissor, clears, samplers, program creation, shader binding with the stages' values, index
+// and vertex buffers, vertex declarations, buffer draws, render surfaces, holders and targets,
+// texture uploads, outside textures and size queries, the dynamic vertex buffer, frames and
+// presents, CPU fences, the context hand-over, pixel read-back, plugin events, labels of textures
+// and the small backend slots. The rest (batches, skinning, statistics, compute, display lists)
+// is forwarded in the direct form and refused with an error while serializing, so
+// `InitializeGfxDevice` keeps making the backend directly. The client is not a threadable device
+// itself: shaders reach it through SetShadersMainThread, whose values it writes for the worker.
 //
 // Threads: main thread only. Failures: CreateClientGfxDevice answers null when the real device
 // could not be made; a fence the client never placed is reported and not waited for.
@@ -27,6 +29,9 @@
 // Slots the client answers itself or leaves to the GfxDevice base; every other slot of the table
 // is forwarded in the direct form (its stream form needs client-side objects).
 #define OLVEX_CLIENT_OWN_2 ~, 1
+#define OLVEX_CLIENT_OWN_49 ~, 1
+#define OLVEX_CLIENT_OWN_48 ~, 1
+#define OLVEX_CLIENT_OWN_47 ~, 1
 #define OLVEX_CLIENT_OWN_197 ~, 1
 #define OLVEX_CLIENT_OWN_143 ~, 1
 #define OLVEX_CLIENT_OWN_122 ~, 1

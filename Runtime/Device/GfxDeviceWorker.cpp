@@ -457,6 +457,25 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         m_ReplySemaphore.Signal();
         break;
     }
+    case kGfxCmdSetShadersMainThread:
+    {
+        const GfxStreamShadersRecord r = reader.ReadAligned<GfxStreamShadersRecord>();
+        GpuProgram* programs[kShaderStageCount];
+        GpuProgramParameters* parameters[kShaderStageCount];
+        const uint8_t* values[kShaderStageCount] = {};
+        for (int stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            programs[stage] = CellOf<GpuProgram>(r.programs[stage]);
+            parameters[stage] = CellOf<GpuProgramParameters>(r.parameters[stage]);
+            if (r.valueBytes[stage] > 0)
+                values[stage] = static_cast<const uint8_t*>(reader.ReadBlock(uint32_t(r.valueBytes[stage])));
+        }
+        static_cast<GfxThreadableDevice&>(device).SetShadersOnWorker(programs, parameters, values);
+        break;
+    }
+    case kGfxCmdReleaseProgramParameters:
+        device.ReleaseProgramParameters(reader.ReadRef<GpuProgramParameters>());
+        break;
     case kGfxCmdDynamicVBOChunkEnd:
         ReplayDynamicVBOChunk(reader, device);
         break;

@@ -108,6 +108,15 @@ public:
     {
         return GfxTextureSize{int32_t(id) + a, e};
     }
+    void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                            const uint8_t* const* values) override
+    {
+        calls.push_back("SetShadersOnWorker");
+        boundProgram = programs[0];
+        boundParameters = parameters[0];
+        boundValues.assign(values[0], values[0] + parameters[0]->ValuesSize());
+        secondStageValues = values[1];
+    }
     void ShowFinishedFrame() override
     {
         if (gatePresents)
@@ -117,6 +126,10 @@ public:
     }
 
     std::vector<uint8_t> written;
+    GpuProgram* boundProgram = nullptr;
+    GpuProgramParameters* boundParameters = nullptr;
+    std::vector<uint8_t> boundValues;
+    const uint8_t* secondStageValues = nullptr;
     std::vector<uint8_t> uploaded;
     const uint8_t* callerPixels = nullptr;
     bool uploadedFromCaller = false;
@@ -664,4 +677,44 @@ TEST(GfxDeviceClientTest, DynamicChunksTravelOnReleaseAndDrawOnlyWhatWasWritten)
         }
         real.calls.clear();
     }
+}
+
+namespace
+{
+struct KindProgram : GpuProgram
+{
+    explicit KindProgram(int kind) { m_ProgramKind = kind; }
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+} // namespace
+
+TEST(GfxDeviceClientTest, ShaderBindingCarriesTheStagesValuesAndMarksTheBoundStages)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    EXPECT_FALSE(scope.device->IsThreadable()) << "shaders must reach the client through SetShadersMainThread";
+    KindProgram vertex(0), hull(6);
+    GpuProgramParameters parameters;
+    GpuUsedNames used;
+    parameters.AddVectorParam("_Time", 0, 0, 4, -1, &used);
+    parameters.AddMatrixParam("glstate_matrix_mvp", 1, 0, 4, 4, -1, &used);
+    GpuStageEntry entries[kShaderStageCount] = {};
+    entries[0] = GpuStageEntry{&parameters, &vertex};
+    entries[1] = GpuStageEntry{nullptr, &hull};
+    scope.device->SetShadersMainThread(entries, nullptr);
+    EXPECT_TRUE(scope.device->IsProgramStageBound(0));
+    EXPECT_TRUE(scope.device->IsProgramStageBound(1)) << "a kind-6 program covers stages 1 and 2";
+    EXPECT_TRUE(scope.device->IsProgramStageBound(2));
+    EXPECT_FALSE(scope.device->IsProgramStageBound(3));
+    scope.device->WaitForGpuIdle();
+
+    ASSERT_GT(parameters.ValuesSize(), 0);
+    std::vector<uint8_t> expected(size_t(parameters.ValuesSize()));
+    bool failed = false;
+    parameters.PrepareValues(nullptr, expected.data(), expected.data(), nullptr, &failed);
+    EXPECT_EQ(s_Device->CountOf("SetShadersOnWorker"), 1u);
+    EXPECT_EQ(s_Device->boundProgram, &vertex);
+    EXPECT_EQ(s_Device->boundParameters, &parameters);
+    EXPECT_EQ(s_Device->boundValues, expected);
+    EXPECT_EQ(s_Device->secondStageValues, nullptr) << "a stage without values gets none";
 }
