@@ -211,7 +211,8 @@ int ShellSelectedRenderingApi();
 int RendererKindForShellApi(int api);
 
 // Creates the device at player start: runs the "before graphics device" hooks, creates the
-// backend for the shell's API directly (no client, no render thread), makes it current, hands the
+// backend for the shell's API directly (CreateClientGfxDevice with the direct flag: no client, no
+// render thread), makes it current, hands the
 // capabilities to the shader keyword set-up and creates the NativeTextureMap. False when no
 // device exists afterwards.
 bool InitializeGfxDevice();
