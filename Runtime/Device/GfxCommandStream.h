@@ -333,6 +333,13 @@ struct GfxStreamShadersRecord // 10030, 8-aligned; each stage's values follow in
 };
 static_assert(sizeof(GfxStreamShadersRecord) == 120);
 
+struct GfxStreamLabelRecord // 10159-10161, 8-aligned; the string block follows
+{
+    uint64_t object;
+    uint32_t length, unused;
+};
+static_assert(sizeof(GfxStreamLabelRecord) == 16);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

@@ -984,10 +984,18 @@ bool GfxDeviceClient::RunGpuSkinning(const VertexStreamSource& source, VertexBuf
                                         channelMask, flush);
 }
 
+void GfxDeviceClient::WriteLabel(GfxCommand command, const void* object, const char* name)
+{
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteAligned(GfxStreamLabelRecord{AddressOf(object), GfxStreamStringLength(name), 0});
+    writer.WriteString(name);
+}
+
 void GfxDeviceClient::LabelIndexBuffer(IndexBuffer* b, const char* name)
 {
     if (m_Serializing)
-        ReportNotCarried("LabelIndexBuffer");
+        WriteLabel(kGfxCmdLabelIndexBuffer, b, name);
     else if (m_RealDevice != nullptr)
         m_RealDevice->LabelIndexBuffer(RealOf(b), name);
 }
@@ -995,10 +1003,11 @@ void GfxDeviceClient::LabelIndexBuffer(IndexBuffer* b, const char* name)
 void GfxDeviceClient::LabelVertexBuffer(VertexBuffer* b, const char* name)
 {
     if (m_Serializing)
-        ReportNotCarried("LabelVertexBuffer");
+        WriteLabel(kGfxCmdLabelVertexBuffer, b, name);
     else if (m_RealDevice != nullptr)
         m_RealDevice->LabelVertexBuffer(RealOf(b), name);
 }
+
 
 // --- Render surfaces and targets ---
 
@@ -1484,6 +1493,14 @@ void GfxDeviceClient::AdvanceDynamicVBOFrame()
 
 // Load tracking of the targets is not kept yet: nothing reads it while statistics stay direct.
 void GfxDeviceClient::SetRandomWriteAndConstants() {}
+
+void GfxDeviceClient::LabelRenderSurface(RenderSurfaceBase* surface, const char* name)
+{
+    if (m_Serializing)
+        WriteLabel(kGfxCmdLabelRenderSurface, surface, name);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelRenderSurface(RealSurface(surface), name);
+}
 
 // --- Slots forwarded in the direct form ---
 

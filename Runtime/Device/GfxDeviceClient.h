@@ -9,8 +9,8 @@
 // and scissor, clears, samplers, program creation, shader binding with the stages' values, index
 // and vertex buffers, vertex declarations, buffer draws, render surfaces, holders and targets,
 // texture uploads, outside textures and size queries, the dynamic vertex buffer, frames and
-// presents, CPU fences, the context hand-over, pixel read-back, plugin events, labels of textures
-// and the small backend slots. The rest (batches, skinning, statistics, compute, display lists)
+// presents, CPU fences, the context hand-over, pixel read-back, plugin events, labels of textures,
+// surfaces and buffers, and the small backend slots. The rest (batches, skinning, statistics, compute, display lists)
 // is forwarded in the direct form and refused with an error while serializing, so
 // `InitializeGfxDevice` keeps making the backend directly. The client is not a threadable device
 // itself: shaders reach it through SetShadersMainThread, whose values it writes for the worker.
@@ -29,6 +29,7 @@
 // Slots the client answers itself or leaves to the GfxDevice base; every other slot of the table
 // is forwarded in the direct form (its stream form needs client-side objects).
 #define OLVEX_CLIENT_OWN_2 ~, 1
+#define OLVEX_CLIENT_OWN_154 ~, 1
 #define OLVEX_CLIENT_OWN_49 ~, 1
 #define OLVEX_CLIENT_OWN_48 ~, 1
 #define OLVEX_CLIENT_OWN_47 ~, 1
@@ -229,6 +230,7 @@ private:
     void FinishWrite(GfxCommand command, Buffer* b, size_t written);
     template <class Buffer>
     void DropBuffer(GfxCommand command, Buffer* b);
+    void WriteLabel(GfxCommand command, const void* object, const char* name);
     // A command naming two surfaces (10057, 10058 in one block when together).
     // A texture upload's payload: by reference when the caller keeps the bytes, else copied.
     void WriteTexturePayload(GfxStreamWriter& writer, const void* data, size_t size, bool byReference);

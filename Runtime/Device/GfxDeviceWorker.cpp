@@ -625,6 +625,23 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
         device.LabelTexture(texture, reader.ReadString(length));
         break;
     }
+    case kGfxCmdLabelRenderSurface:
+    case kGfxCmdLabelIndexBuffer:
+    case kGfxCmdLabelVertexBuffer:
+    {
+        const GfxStreamLabelRecord r = reader.ReadAligned<GfxStreamLabelRecord>();
+        const char* name = reader.ReadString(r.length);
+        if (code == kGfxCmdLabelRenderSurface)
+        {
+            ClientRenderSurface* surface = CellOf<ClientRenderSurface>(r.object);
+            device.LabelRenderSurface(surface != nullptr ? surface->real : nullptr, name);
+        }
+        else if (code == kGfxCmdLabelIndexBuffer)
+            device.LabelIndexBuffer(RealBuffer<IndexBuffer>(r.object), name);
+        else
+            device.LabelVertexBuffer(RealBuffer<VertexBuffer>(r.object), name);
+        break;
+    }
     default:
         ReportUnhandledCommand(g_LastGfxCommand.load(), code, ring);
         break;

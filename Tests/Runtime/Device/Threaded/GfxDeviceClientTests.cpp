@@ -108,6 +108,19 @@ public:
     {
         return GfxTextureSize{int32_t(id) + a, e};
     }
+    void LabelVertexBuffer(VertexBuffer* b, const char* name) override
+    {
+        calls.push_back(std::string("LabelVertexBuffer ") + (b != nullptr ? "real " : "none ") + name);
+    }
+    void LabelRenderSurface(RenderSurfaceBase* surface, const char* name) override
+    {
+        calls.push_back("LabelRenderSurface " + std::to_string(surface != nullptr ? surface->width : -1) + " [" +
+                        name + "]");
+    }
+    void LabelTexture(TextureID id, const char* name) override
+    {
+        calls.push_back("LabelTexture " + std::to_string(id) + " " + name);
+    }
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                             const uint8_t* const* values) override
     {
@@ -266,6 +279,7 @@ TEST(GfxDeviceClientTest, AScriptedFrameReachesTheRealDeviceAsIfCalledDirectly)
         DrawRange range = {0, 0, 0, 0, 0, 4, 1};
         ChannelBindingMask channels = {};
         device.IssueBufferDraw(nullptr, &stream, 1, &range, 1, declaration, channels);
+        device.LabelVertexBuffer(vertices, "mesh");
         device.DropVertexBuffer(vertices);
         RenderSurfaceBase* colorTarget = device.MakeColorSurface(21, 64, 32, 1, 1, 2, 0, 0);
         RenderSurfaceBase* depthTarget = device.MakeDepthSurface(21, 64, 32, 1, 2, 1, 0);
@@ -274,6 +288,8 @@ TEST(GfxDeviceClientTest, AScriptedFrameReachesTheRealDeviceAsIfCalledDirectly)
         setup.depth = depthTarget;
         setup.colorCount = 1;
         device.SetRenderTargets(setup);
+        device.LabelRenderSurface(colorTarget, "");
+        device.LabelTexture(21, "shadow map");
         setup.color[0] = nullptr;
         setup.depth = nullptr;
         device.SetRenderTargets(setup); // null targets stand for the back buffer
