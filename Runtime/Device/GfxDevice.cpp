@@ -1,6 +1,7 @@
 #include "Runtime/Device/GfxDevice.h"
 
 #include "Runtime/Device/GfxBackendFactory.h"
+#include "Runtime/Device/GfxDeviceClient.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/ImmediateGeometry.h"
@@ -440,11 +441,11 @@ void SetApplyGraphicsRequirementsHook(GraphicsRequirementsHook hook) { g_Require
 bool InitializeGfxDevice()
 {
     EngineEventHooks::Instance().beforeGfxDeviceCreate.Invoke();
-    // None of the kinds this system creates runs behind a command-stream client: the backend is
-    // made directly on this thread and no render thread starts.
+    // None of the kinds this system creates runs behind the command-stream client yet (it does not
+    // carry every slot): the direct flag makes the backend on this thread and no render thread starts.
     SetGfxThreadingMode(0);
     const int kind = RendererKindForShellApi(ShellSelectedRenderingApi());
-    GfxDevice* device = CreateRealGfxDevice(kind);
+    GfxDevice* device = CreateClientGfxDevice(kind, kGfxClientDirect);
     SetCurrentGfxDevice(device);
     if (device != nullptr && g_RequirementsHook != nullptr)
         g_RequirementsHook(GetGraphicsCaps());

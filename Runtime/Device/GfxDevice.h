@@ -4,8 +4,8 @@
 // id counters). The slots, in order, are the table of GfxDeviceSlots.h.
 //
 // Exactly one device is current for the process (CurrentGfxDevice). InitializeGfxDevice creates
-// it once at player start, directly on the main thread: no command-stream client and no render
-// thread exist in this system, so RealGfxDevice is the current device.
+// it once at player start, directly on the main thread (the command-stream client of
+// GfxDeviceClient.h does not carry every slot yet), so RealGfxDevice is the current device.
 //
 // Threads: main thread, except the texture and compute-buffer id counters (atomic).
 // Failures: device creation answers false and leaves no device; base defaults never fail.
@@ -211,7 +211,8 @@ int ShellSelectedRenderingApi();
 int RendererKindForShellApi(int api);
 
 // Creates the device at player start: runs the "before graphics device" hooks, creates the
-// backend for the shell's API directly (no client, no render thread), makes it current, hands the
+// backend for the shell's API directly (CreateClientGfxDevice with the direct flag: no client, no
+// render thread), makes it current, hands the
 // capabilities to the shader keyword set-up and creates the NativeTextureMap. False when no
 // device exists afterwards.
 bool InitializeGfxDevice();

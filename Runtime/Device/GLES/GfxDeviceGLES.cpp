@@ -957,6 +957,26 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
         m_Api.SetObjectLabel(8, record->name, 0, name);
 }
 
+void GfxDeviceGLES::SelectStereoEye(int eye)
+{
+    m_StereoEye = eye;
+    if (GetGraphicsCaps().gles.isDesktopGL)
+    {
+        const GLenum buffer = eye != 0 ? 0x403 /* GL_BACK_RIGHT */ : 0x402 /* GL_BACK_LEFT */;
+        GL_CALL_T(m_Api, glDrawBuffer, void (*)(GLenum))(buffer);
+    }
+}
+
+void GfxDeviceGLES::SetBackendCap9(bool enable)
+{
+    if (!GetGraphicsCaps().gles.isDesktopGL)
+        return;
+    if (enable)
+        m_Api.Enable(kGlesCapLineSmooth);
+    else
+        m_Api.Disable(kGlesCapLineSmooth);
+}
+
 int GfxDeviceGLES::DefaultColorFormat() { return GetGraphicsCaps().gles.defaultRenderTextureFormat; }
 
 int GfxDeviceGLES::DefaultHDRFormat()

@@ -234,6 +234,12 @@ public:
     void DropPendingObjects() override;
     int DefaultColorFormat() override;
     int DefaultHDRFormat() override;
+    // The default framebuffer of desktop levels has a left and a right back buffer; ES levels
+    // only keep the eye.
+    void SelectStereoEye(int eye) override;
+    int StereoEye() const { return m_StereoEye; }
+    // Line smoothing, on desktop levels only (ES has no such capability).
+    void SetBackendCap9(bool enable);
     void* QueryNativeTexture(TextureID id) override;
     // Texture records and housekeeping (GlesTextureRecords.cpp).
     void AdoptOutsideTexture(TextureID id, void* native, int dimension) override;
@@ -314,6 +320,7 @@ private:
     std::unordered_set<TextureID> m_AdoptedNames;
     // One 1024-byte atomic-counter block per binding slot, made on first use.
     DataBufferGLES* m_CounterBlocks[8] = {};
+    int m_StereoEye = 0;
 };
 
 // Makes the backend factory create this device for the OpenGL ES kinds (8, 11, 17).

@@ -160,7 +160,8 @@ void ThreadedRingBuffer::WaitForWriteSpace(uint32_t& start, uint32_t& end)
 {
     if (m_Mode == kRingGrowable)
     {
-        uint32_t capacity = m_Capacity + std::max(end - start, m_GrowthMinimum);
+        // An aligned start may lie a few bytes past the old end; the new memory still covers it.
+        uint32_t capacity = std::max(m_Capacity + std::max(end - start, m_GrowthMinimum), end);
         m_Buffer = static_cast<uint8_t*>(LabelRealloc(m_Buffer, capacity, 16, kMemUtility, 0, __FILE__, __LINE__));
         m_Capacity = capacity;
         m_Writer.limit = capacity;

@@ -62,6 +62,17 @@ public:
         m_Writer.position = end;
         return m_Buffer + start;
     }
+    // The same with the start rounded up to alignment (a power of two); the skipped bytes are
+    // unused, and a reader asking with the same alignment skips them too.
+    void* ReserveWriteAligned(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = (m_Writer.position + alignment - 1) & ~(alignment - 1);
+        uint32_t end = start + size;
+        if (end > m_Writer.limit)
+            WaitForWriteSpace(start, end);
+        m_Writer.position = end;
+        return m_Buffer + start;
+    }
     template <class T>
     void WriteValue(const T& value)
     {
@@ -75,6 +86,15 @@ public:
     const void* ReserveRead(uint32_t size)
     {
         uint32_t start = m_Reader.position;
+        uint32_t end = start + size;
+        if (end > m_Reader.limit)
+            WaitForReadData(start, end);
+        m_Reader.position = end;
+        return m_Buffer + start;
+    }
+    const void* ReserveReadAligned(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = (m_Reader.position + alignment - 1) & ~(alignment - 1);
         uint32_t end = start + size;
         if (end > m_Reader.limit)
             WaitForReadData(start, end);

@@ -40,6 +40,7 @@ public:
         calls.push_back("Draw " + std::to_string(channels.channelMask));
     }
     void NewFrame() override { calls.push_back("NextFrame"); }
+    DynamicVBOChunkRecord* CreateChunkRecord() override { return &record; }
 
     bool hasSpace = true;
     DynamicVBOChunkRecord record = {};

@@ -325,6 +325,48 @@ TEST(GlesDevice, BlendDepthAndRasterStatesSkipRedundantCalls)
     EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), "glCullFace 1028"), 0);
 }
 
+TEST(GlesDevice, StereoEyeLineSmoothAndBackendQueriesByLevel)
+{
+    struct Case
+    {
+        bool desktop;
+        std::vector<std::string> eyeCalls;  // for the right eye, then the left
+        std::vector<std::string> smoothCalls; // enabling twice, then disabling
+    };
+    const Case cases[] = {
+        {false, {}, {}},
+        {true, {"glDrawBuffer 1027", "glDrawBuffer 1026"}, {"glEnable 2848", "glDisable 2848"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.desktop ? "desktop" : "ES");
+        DeviceScope scope(3);
+        ASSERT_TRUE(scope.created);
+        GfxDeviceGLES& device = scope.Device();
+        GetGraphicsCaps().gles.isDesktopGL = c.desktop;
+        LogCapture capture; // a desktop capability on the ES context is the driver's error
+        ShimScope shims(scope.Api());
+        s_Calls.clear();
+        device.SelectStereoEye(1);
+        EXPECT_EQ(device.StereoEye(), 1);
+        device.SelectStereoEye(0);
+        EXPECT_EQ(device.StereoEye(), 0);
+        EXPECT_EQ(s_Calls, c.eyeCalls);
+
+        s_Calls.clear();
+        device.SetBackendCap9(true);
+        EXPECT_EQ(scope.Api().IsEnabledCached(kGlesCapLineSmooth), c.desktop);
+        device.SetBackendCap9(true);
+        device.SetBackendCap9(false);
+        EXPECT_FALSE(scope.Api().IsEnabledCached(kGlesCapLineSmooth));
+        EXPECT_EQ(s_Calls, c.smoothCalls);
+
+        EXPECT_EQ(device.BackendQueryA(), 0);
+        EXPECT_EQ(device.BackendQueryB(7), 0);
+        GetGraphicsCaps().gles.isDesktopGL = false;
+    }
+}
+
 TEST(GlesDevice, ResetStateAndTextureBindings)
 {
     DeviceScope scope(3);

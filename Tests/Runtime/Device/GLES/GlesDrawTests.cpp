@@ -19,17 +19,7 @@ using namespace GlesTest;
 
 namespace
 {
-const char* kTriangleProgram = "!!GLES3#version 300 es\n"
-                               "#ifdef VERTEX\n"
-                               "in highp vec4 in_POSITION0;\n"
-                               "void main() { gl_Position = in_POSITION0; }\n"
-                               "#endif\n"
-                               "#ifdef FRAGMENT\n"
-                               "precision mediump float;\n"
-                               "uniform vec4 _Tint;\n"
-                               "out vec4 color;\n"
-                               "void main() { color = _Tint; }\n"
-                               "#endif\n";
+const char* const kTriangleProgram = kGlesTriangleProgram;
 
 struct ProgramScope
 {

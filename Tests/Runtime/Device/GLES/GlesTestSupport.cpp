@@ -66,6 +66,8 @@ OLVEX_SHIM(glDispatchCompute, (GLuint a, GLuint b, GLuint c), (a, b, c), a, b, c
 #define OLVEX_RECORD_ONLY(name, Params, ...) \
     void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
 OLVEX_RECORD_ONLY(glDrawArrays, (GLenum a, GLint b, GLsizei c), a, b, c)
+// Desktop-only: an ES context may have no such entry point.
+OLVEX_RECORD_ONLY(glDrawBuffer, (GLenum a), a)
 OLVEX_RECORD_ONLY(glDrawArraysInstanced, (GLenum a, GLint b, GLsizei c, GLsizei d), a, b, c, d)
 // An indexed draw with an index buffer bound is safe to forward (the blit program draws so).
 void Shim_glDrawElements(GLenum a, GLsizei b, GLenum c, const void* d)
@@ -116,6 +118,7 @@ const Shim kShims[] = {
     {kGles_glCopyTexSubImage2D, reinterpret_cast<void*>(&Shim_glCopyTexSubImage2D)},
     {kGles_glDispatchCompute, reinterpret_cast<void*>(&Shim_glDispatchCompute)},
     {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
+    {kGles_glDrawBuffer, reinterpret_cast<void*>(&Shim_glDrawBuffer)},
     {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
     {kGles_glDrawElements, reinterpret_cast<void*>(&Shim_glDrawElements)},
     {kGles_glDrawElementsBaseVertex, reinterpret_cast<void*>(&Shim_glDrawElementsBaseVertex)},

@@ -16,6 +16,19 @@
 namespace GlesTest
 {
 inline int s_ShellApi = 3;
+
+// A program that places its vertices as given and fills them with the colour _Tint.
+inline const char* const kGlesTriangleProgram = "!!GLES3#version 300 es\n"
+                                                "#ifdef VERTEX\n"
+                                                "in highp vec4 in_POSITION0;\n"
+                                                "void main() { gl_Position = in_POSITION0; }\n"
+                                                "#endif\n"
+                                                "#ifdef FRAGMENT\n"
+                                                "precision mediump float;\n"
+                                                "uniform vec4 _Tint;\n"
+                                                "out vec4 color;\n"
+                                                "void main() { color = _Tint; }\n"
+                                                "#endif\n";
 inline int ShellApi() { return s_ShellApi; }
 
 // Creates the device through InitializeGfxDevice for a shell API; the log of creation is kept.

@@ -1,0 +1,1518 @@
+#include "Runtime/Device/GfxDeviceClient.h"
+
+#include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/ThreadedDynamicVBO.h"
+#include "Runtime/Device/VertexData.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+constexpr int kClientReplayLevels = 4;
+
+uint64_t AddressOf(const void* p)
+{
+    return uint64_t(uintptr_t(p));
+}
+} // namespace
+
+GfxDevice* CreateClientGfxDevice(int rendererKind, uint32_t flags)
+{
+    if (flags & kGfxClientDirect)
+        return CreateRealGfxDevice(rendererKind);
+    const bool threaded = (flags & kGfxClientThreaded) != 0;
+    ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    SetGfxThreadingMode(threaded ? 1 : 2);
+    const bool noWorker = (flags & kGfxClientNoDevice) != 0;
+    GfxDeviceClient* client = OLVEX_NEW(GfxDeviceClient, kMemGfxDevice)(threaded, noWorker);
+    if (noWorker)
+    {
+        client->MarkWithoutDevice();
+        return client;
+    }
+    GfxDevice* real = client->Worker()->Start(rendererKind, threaded && (flags & kGfxClientNoWorkerThread) == 0);
+    if (real == nullptr)
+    {
+        SetGfxThreadingMode(0);
+        OLVEX_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    client->AttachRealDevice(real);
+    client->TakeContextOnThisThread();
+    static_cast<GfxThreadableDevice*>(real)->OnDeviceCreated(false);
+    client->DropContextFromThisThread();
+    return client;
+}
+
+GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
+    : m_Threaded(threaded), m_Serializing(threaded), m_CurrentQueue(&m_Queues[0])
+{
+    InitBaseState();
+    if (threaded)
+        m_Queues[0].ring.Create(kRingThreaded, kGfxStreamCapacity);
+    m_Queues[1].ring.Create(kRingGrowable, 0);
+    m_World.MakeIdentity();
+    m_View.MakeIdentity();
+    m_Projection.MakeIdentity();
+    m_ApiProjection.MakeIdentity();
+    m_WorldView.MakeIdentity();
+    m_DefaultColor.colorSurface = 1;
+    m_DefaultDepth.colorSurface = 0;
+    for (ClientRenderSurface* holder : {&m_DefaultColor, &m_DefaultDepth})
+    {
+        holder->backBuffer = 1;
+        holder->samples = 1;
+        holder->dimension = 2;
+    }
+    DefaultColorSurfaceHolder() = &m_DefaultColor;
+    DefaultDepthSurfaceHolder() = &m_DefaultDepth;
+    if (!noWorker)
+        m_Worker = CreateGfxDeviceWorker(kClientReplayLevels, &m_Queues[0].ring);
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    // Without a render thread nobody reads the stream: there is nobody to tell to quit.
+    if (m_Threaded && m_RealDevice != nullptr && m_Worker->HasThread())
+    {
+        m_CurrentQueue = &m_Queues[0];
+        Writer().WriteCommand(kGfxCmdQuit);
+        PublishAndWait();
+    }
+    if (m_Worker != nullptr)
+        OLVEX_DELETE(m_Worker, kMemGfxThread);
+    m_Worker = nullptr;
+    m_RealDevice = nullptr;
+    for (auto& entry : m_Declarations)
+        OLVEX_DELETE(entry.second, kMemGfxThread);
+    m_Declarations.clear();
+    ReleaseBaseResources();
+}
+
+void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
+{
+    m_RealDevice = device;
+    // A null target stands for these; they name the real device's default holders.
+    m_DefaultColor.real = device->DefaultColorSurfaceHolder();
+    m_DefaultDepth.real = device->DefaultDepthSurfaceHolder();
+    SetRendererKind(device->GetRendererKind());
+    GfxDevice::SetDeviceModeValue(device->GetDeviceModeValue());
+    m_WorkerInterface = device->NativeWorkerInterface();
+}
+
+void GfxDeviceClient::MarkWithoutDevice()
+{
+    SetRendererKind(0);
+    GfxDevice::SetDeviceModeValue(1);
+    m_WorkerInterface = nullptr;
+}
+
+void GfxDeviceClient::PublishAndWait()
+{
+    CurrentRing().CommitWrite();
+    m_Worker->WaitForReply();
+}
+
+void GfxDeviceClient::ReportNotCarried(const char* slot)
+{
+    OLVEX_ERROR("GfxDeviceClient: %s is not carried by the command stream yet", slot);
+    m_CurrentQueue->refused = true;
+}
+
+// --- Mirrored state ---
+
+void GfxDeviceClient::PrepareForOutsideRendering() {}
+void GfxDeviceClient::RecoverFromOutsideRendering() {}
+bool GfxDeviceClient::SrgbWritesEnabled() { return m_SrgbWrites; }
+bool GfxDeviceClient::GetWireframe() { return m_Wireframe; }
+const Matrix4x4f& GfxDeviceClient::FetchObjectMatrix() { return m_World; }
+const Matrix4x4f& GfxDeviceClient::FetchCameraMatrix() { return m_View; }
+const Matrix4x4f& GfxDeviceClient::FetchProjMatrix() { return m_Projection; }
+const Matrix4x4f& GfxDeviceClient::FetchApiProjMatrix() { return m_ApiProjection; }
+GfxRect GfxDeviceClient::ReadViewportRect() { return m_Viewport; }
+bool GfxDeviceClient::IsScissorRectOn() { return m_ScissorState == 1; }
+GfxRect GfxDeviceClient::ReadScissorRect() { return m_Scissor; }
+void GfxDeviceClient::DropPendingObjects() {}
+void GfxDeviceClient::OnDisplayListEnd() { CurrentRing().WakeReader(); }
+void* GfxDeviceClient::NativeWorkerInterface() { return m_WorkerInterface; }
+
+void GfxDeviceClient::ForgetCachedState()
+{
+    GfxDevice::ForgetCachedState();
+    m_World.MakeIdentity();
+    m_View.MakeIdentity();
+    m_Projection.MakeIdentity();
+    m_ApiProjection.MakeIdentity();
+    m_WorldView.MakeIdentity();
+    m_MatrixDirty = 7;
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdForgetCachedState);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ForgetCachedState();
+}
+
+void GfxDeviceClient::SetDeviceModeValue(int value)
+{
+    GfxDevice::SetDeviceModeValue(value);
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetDeviceModeValue);
+        writer.Write<int32_t>(value);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetDeviceModeValue(value);
+}
+
+void GfxDeviceClient::ClearTarget(int flags, const float* color, float depth, int stencil)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ClearTarget(flags, color, depth, stencil);
+        return;
+    }
+    GfxStreamClearRecord record = {uint32_t(flags), {color[0], color[1], color[2], color[3]}, depth, stencil};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdClearTarget);
+    writer.Write(record);
+    writer.Publish();
+}
+
+void GfxDeviceClient::SetFlipProjectionY(bool flip)
+{
+    if (flip == IsProjectionFlipped())
+        return;
+    GfxDevice::SetFlipProjectionY(flip);
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetFlipProjectionY);
+        writer.Write<int32_t>(flip ? 1 : 0);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetFlipProjectionY(flip);
+}
+
+void GfxDeviceClient::InsertBlendBarrier()
+{
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdInsertBlendBarrier);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->InsertBlendBarrier();
+}
+
+void GfxDeviceClient::SetDeviceFlagValue(int bits)
+{
+    GfxDevice::SetDeviceFlagValue(bits);
+    m_CurrentQueue->stencilReferenceBits = bits;
+}
+
+#define OLVEX_CLIENT_RECORD_WORD(Command, Value, Forward) \
+    if (m_Serializing) \
+    { \
+        GfxStreamWriter writer = Writer(); \
+        writer.WriteCommand(Command); \
+        writer.Write<int32_t>(Value); \
+    } \
+    else if (m_RealDevice != nullptr) \
+        m_RealDevice->Forward;
+
+void GfxDeviceClient::EnableSrgbWrites(bool on)
+{
+    m_SrgbWrites = on;
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdEnableSrgbWrites, on ? 1 : 0, EnableSrgbWrites(on))
+}
+
+void GfxDeviceClient::SetInvertedWinding(bool on)
+{
+    SetInvertedWindingValue(on);
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdSetInvertedWinding, on ? 1 : 0, SetInvertedWinding(on))
+}
+
+void GfxDeviceClient::SetCullOverride(int mode)
+{
+    SetCullOverrideValue(mode);
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdSetCullOverride, mode, SetCullOverride(mode))
+}
+
+void GfxDeviceClient::SetWireframe(bool on)
+{
+    m_Wireframe = on;
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdSetWireframe, on ? 1 : 0, SetWireframe(on))
+}
+
+void GfxDeviceClient::SetNegativeScaleWinding(bool on)
+{
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdSetNegativeScaleWinding, on ? 1 : 0, SetNegativeScaleWinding(on))
+}
+
+void GfxDeviceClient::SelectStereoEye(int eye)
+{
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdSelectStereoEye, eye, SelectStereoEye(eye))
+}
+
+void GfxDeviceClient::RunPluginEvent(int eventId)
+{
+    OLVEX_CLIENT_RECORD_WORD(kGfxCmdRunPluginEvent, eventId, RunPluginEvent(eventId))
+}
+
+void GfxDeviceClient::StoreLodFadeValue(float fade)
+{
+    GfxDevice::StoreLodFadeValue(fade);
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdStoreLodFadeValue);
+        writer.Write<float>(fade);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->StoreLodFadeValue(fade);
+}
+
+void GfxDeviceClient::ApplyExtraDepthOffset(float bias, float slopeBias)
+{
+    GfxDevice::ApplyExtraDepthOffset(bias, slopeBias);
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdApplyExtraDepthOffset);
+        writer.Write<float>(bias);
+        writer.Write<float>(slopeBias);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ApplyExtraDepthOffset(bias, slopeBias);
+}
+
+void GfxDeviceClient::RunPluginCallback(PluginRenderEventCallback callback, int eventId)
+{
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdRunPluginCallback);
+        writer.WriteAligned<uint64_t>(AddressOf(reinterpret_cast<const void*>(callback)));
+        writer.Write<int32_t>(eventId);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->RunPluginCallback(callback, eventId);
+}
+
+int GfxDeviceClient::BackendQueryB(int value)
+{
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdBackendQueryB);
+        writer.Write<int32_t>(value);
+        writer.Publish();
+        return 1;
+    }
+    return m_RealDevice != nullptr ? m_RealDevice->BackendQueryB(value) : 0;
+}
+
+// --- Matrices, viewport, scissor ---
+
+void GfxDeviceClient::LoadObjectMatrix(const Matrix4x4f& m)
+{
+    m_World = m;
+    m_MatrixDirty |= 1;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdLoadObjectMatrix);
+        writer.Write(m);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LoadObjectMatrix(m);
+}
+
+void GfxDeviceClient::LoadCameraMatrix(const Matrix4x4f& m)
+{
+    m_View = m;
+    BuiltinParamValues& values = GetBuiltinParamValues();
+    values.Matrix(kBuiltinMatrixView) = m;
+    values.Matrix(kBuiltinMatrixViewProjection) = values.Matrix(kBuiltinMatrixProjection);
+    values.Matrix(kBuiltinMatrixViewProjection).MultiplyAssign(m);
+    m_World.MakeIdentity();
+    m_MatrixDirty |= 3;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdLoadCameraMatrix);
+        writer.Write(m);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LoadCameraMatrix(m);
+}
+
+void GfxDeviceClient::LoadProjMatrix(const Matrix4x4f& m)
+{
+    m_Projection = m;
+    m_ApiProjection = m;
+    if (m_RealDevice != nullptr)
+        m_RealDevice->AdjustProjectionForApi(m_ApiProjection, false, IsProjectionFlipped());
+    GetBuiltinParamValues().Matrix(kBuiltinMatrixProjection) = m_ApiProjection;
+    m_MatrixDirty |= 4;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdLoadProjMatrix);
+        writer.Write(m);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LoadProjMatrix(m);
+}
+
+const Matrix4x4f& GfxDeviceClient::FetchObjectCameraMatrix()
+{
+    if (m_MatrixDirty & 3)
+    {
+        m_WorldView = m_View;
+        m_WorldView.MultiplyAssign(m_World);
+        m_MatrixDirty &= ~3;
+    }
+    return m_WorldView;
+}
+
+void GfxDeviceClient::ApplyViewportRect(const GfxRect& r)
+{
+    m_Viewport = r;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdApplyViewportRect);
+        writer.Write(r);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ApplyViewportRect(r);
+}
+
+void GfxDeviceClient::ApplyScissorRect(const GfxRect& r)
+{
+    m_Scissor = r;
+    m_ScissorState = 1;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdApplyScissorRect);
+        writer.Write(r);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ApplyScissorRect(r);
+}
+
+void GfxDeviceClient::DisableScissorRect()
+{
+    m_ScissorState = 0;
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdDisableScissorRect);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DisableScissorRect();
+}
+
+// --- Textures and programs ---
+
+void GfxDeviceClient::ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso,
+                                           float mipBias, bool hasMips, int colorSpace)
+{
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ApplySamplerSettings(id, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace);
+        return;
+    }
+    GfxStreamSamplerRecord record = {id, dimension, filter, wrap, aniso, mipBias, uint8_t(hasMips ? 1 : 0), {}, colorSpace};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdApplySamplerSettings);
+    writer.Write(record);
+    writer.Publish();
+}
+
+GpuProgram* GfxDeviceClient::MakeGpuProgram(const std::string& source, GpuProgramCreationRecord& record)
+{
+    if (!m_Threaded)
+        return m_RealDevice != nullptr ? m_RealDevice->MakeGpuProgram(source, record) : nullptr;
+    // Programs are made on the worker even while a list is recorded: the list only refers to them.
+    GpuProgram* result = nullptr;
+    GfxStreamWriter writer(m_Queues[0].ring, false);
+    writer.WriteCommand(kGfxCmdMakeGpuProgram);
+    writer.WriteAligned(GfxStreamProgramRecord{AddressOf(&source), AddressOf(&record), AddressOf(&result)});
+    writer.Publish();
+    m_Worker->WaitForReply();
+    return result;
+}
+
+void GfxDeviceClient::DropGpuProgram(GpuProgram* program)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DropGpuProgram(program);
+}
+
+void GfxDeviceClient::ReserveConstantBuffer(int id, int size)
+{
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdReserveConstantBuffer);
+        writer.Write<int32_t>(id);
+        writer.Write<int32_t>(size);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ReserveConstantBuffer(id, size);
+}
+
+void GfxDeviceClient::DropTexture(TextureID id)
+{
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDropTexture);
+        writer.Write<uint32_t>(id);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DropTexture(id);
+}
+
+void GfxDeviceClient::LabelTexture(TextureID id, const char* name)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->LabelTexture(id, name);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdLabelTexture);
+    writer.Write<uint32_t>(id);
+    writer.Write<uint32_t>(GfxStreamStringLength(name));
+    writer.WriteString(name);
+}
+
+// --- Frames, presents, fences, context ---
+
+bool GfxDeviceClient::CanShowFrame()
+{
+    if (m_Threaded)
+        return true;
+    return m_RealDevice != nullptr && m_RealDevice->CanShowFrame();
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    SetInsideFrame(true);
+    if (m_Serializing)
+    {
+        // One frame in flight: the previous present must have been shown before this frame records.
+        if (m_PresentPending)
+        {
+            m_Worker->WaitForPresent();
+            m_PresentPending = false;
+        }
+        Writer().WriteCommand(kGfxCmdBeginFrame);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->BeginFrame();
+    if (m_RealDevice != nullptr)
+        m_WorkerInterface = m_RealDevice->NativeWorkerInterface();
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!IsInsideFrame())
+        return;
+    SetInsideFrame(false);
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdEndFrame);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->EndFrame();
+}
+
+void GfxDeviceClient::ShowFinishedFrame()
+{
+    ShowFinishedFrameQueued();
+}
+
+void GfxDeviceClient::ShowFinishedFrameQueued()
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ShowFinishedFrame();
+        return;
+    }
+    const bool wasPending = m_PresentPending;
+    m_PresentPending = true;
+    ++m_PresentCounter;
+    GfxPresentWord word = {uint8_t(wasPending ? 0 : 1), 0, 0, m_PresentCounter};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdShowFinishedFrame);
+    writer.Write(word);
+    writer.Publish();
+}
+
+bool GfxDeviceClient::IsDeviceReady()
+{
+    return m_RealDevice == nullptr || m_RealDevice->IsDeviceReady();
+}
+
+void GfxDeviceClient::WaitForGpuIdle()
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->WaitForGpuIdle();
+        return;
+    }
+    Writer().WriteCommand(kGfxCmdWaitForGpuIdle);
+    PublishAndWait();
+}
+
+uint32_t GfxDeviceClient::PlaceCpuFence()
+{
+    if (!m_Threaded)
+        return 0;
+    GfxStreamWriter writer(m_Queues[0].ring, false);
+    writer.WriteCommand(kGfxCmdPlaceCpuFence);
+    writer.Publish();
+    return ++m_FenceCount;
+}
+
+uint32_t GfxDeviceClient::NextCpuFence()
+{
+    return m_Threaded ? m_FenceCount + 1 : 0;
+}
+
+void GfxDeviceClient::StartFenceCountsAt(uint32_t count)
+{
+    m_FenceCount = count;
+    m_Worker->StartFenceCountAt(count);
+}
+
+void GfxDeviceClient::AwaitCpuFence(uint32_t fence)
+{
+    if (!m_Threaded)
+        return;
+    if (int32_t(fence - m_FenceCount) > 0)
+    {
+        OLVEX_ERROR("CPU fence is invalid or very old!");
+        return;
+    }
+    m_Worker->WaitForFence(fence);
+}
+
+void GfxDeviceClient::TakeContextOnThisThread()
+{
+    // Without a render thread the context never left this one.
+    if (!m_Threaded || m_RealDevice == nullptr || !m_Worker->HasThread())
+        return;
+    if (m_HandOverDepth++ != 0)
+        return;
+    GfxStreamWriter writer(m_Queues[0].ring, false);
+    writer.WriteCommand(kGfxCmdTakeContextOnThisThread);
+    writer.Publish();
+    m_Worker->WaitForReply();
+    m_RealDevice->TakeContextOnThisThread();
+    SetRenderThread(m_RealDevice);
+    m_Serializing = false;
+}
+
+void GfxDeviceClient::DropContextFromThisThread()
+{
+    if (!m_Threaded || m_RealDevice == nullptr || !m_Worker->HasThread())
+        return;
+    if (--m_HandOverDepth != 0)
+        return;
+    m_RealDevice->DropContextFromThisThread();
+    m_Serializing = true;
+    GfxStreamWriter writer(m_Queues[0].ring, false);
+    writer.WriteCommand(kGfxCmdDropContextFromThisThread);
+    writer.Publish();
+    m_Worker->WaitForReply();
+}
+
+bool GfxDeviceClient::ReadPixelsToImage(int x, int y, int width, int height, void* destination)
+{
+    if (!m_Serializing)
+        return m_RealDevice != nullptr && m_RealDevice->ReadPixelsToImage(x, y, width, height, destination);
+    bool result = false;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdReadPixelsToImage);
+    writer.WriteAligned(GfxStreamReadPixelsRecord{x, y, width, height, AddressOf(destination), AddressOf(&result)});
+    PublishAndWait();
+    return result;
+}
+
+// --- Render-state objects ---
+
+template <class Record>
+Record* GfxDeviceClient::WriteMakeState(GfxCommand command, Record* record)
+{
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteRef(record);
+    writer.Publish();
+    return record;
+}
+
+// A repeated description finds its record and writes nothing; a new one is made once.
+#define OLVEX_CLIENT_MAKE_STATE(Kind, Set, Command) \
+    Kind##StateObject* GfxDeviceClient::Make##Kind##StateObject(const Kind##Description& d) \
+    { \
+        bool created = false; \
+        ClientDevice##Kind##State* record = Set.Intern(d, [&](const Kind##Description& description) { \
+            created = true; \
+            ClientDevice##Kind##State r; \
+            r.description = description; \
+            return r; \
+        }); \
+        if (!created) \
+            return record; \
+        if (m_Serializing) \
+            return WriteMakeState(Command, record); \
+        if (m_RealDevice != nullptr) \
+            record->real = m_RealDevice->Make##Kind##StateObject(d); \
+        return record; \
+    }
+OLVEX_CLIENT_MAKE_STATE(Blend, m_BlendStates, kGfxCmdMakeBlendStateObject)
+OLVEX_CLIENT_MAKE_STATE(Depth, m_DepthStates, kGfxCmdMakeDepthStateObject)
+OLVEX_CLIENT_MAKE_STATE(Stencil, m_StencilStates, kGfxCmdMakeStencilStateObject)
+OLVEX_CLIENT_MAKE_STATE(Raster, m_RasterStates, kGfxCmdMakeRasterStateObject)
+#undef OLVEX_CLIENT_MAKE_STATE
+
+#define OLVEX_CLIENT_APPLY_STATE(Kind, Command) \
+    void GfxDeviceClient::Apply##Kind##StateObject(const Kind##StateObject* state) \
+    { \
+        const ClientDevice##Kind##State* record = static_cast<const ClientDevice##Kind##State*>(state); \
+        if (m_Serializing) \
+        { \
+            GfxStreamWriter writer = Writer(); \
+            writer.WriteCommand(Command); \
+            writer.WriteRef(record); \
+        } \
+        else if (m_RealDevice != nullptr) \
+            m_RealDevice->Apply##Kind##StateObject(record != nullptr ? record->real : nullptr); \
+    }
+OLVEX_CLIENT_APPLY_STATE(Blend, kGfxCmdApplyBlendStateObject)
+OLVEX_CLIENT_APPLY_STATE(Depth, kGfxCmdApplyDepthStateObject)
+OLVEX_CLIENT_APPLY_STATE(Raster, kGfxCmdApplyRasterStateObject)
+#undef OLVEX_CLIENT_APPLY_STATE
+
+void GfxDeviceClient::ApplyStencilStateObject(const StencilStateObject* state, int reference)
+{
+    const ClientDeviceStencilState* record = static_cast<const ClientDeviceStencilState*>(state);
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdApplyStencilStateObject);
+        writer.WriteRef(record);
+        writer.Write<int32_t>(reference);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ApplyStencilStateObject(record != nullptr ? record->real : nullptr, reference);
+}
+
+// --- Buffers, declarations, draws ---
+
+namespace
+{
+template <class Buffer>
+auto* RealOf(Buffer* b)
+{
+    return b != nullptr ? static_cast<ThreadedBuffer<Buffer>*>(b)->real : nullptr;
+}
+VertexDeclaration* RealOf(VertexDeclaration* d)
+{
+    return d != nullptr ? static_cast<ThreadedVertexDeclaration*>(d)->real : nullptr;
+}
+} // namespace
+
+IndexBuffer* GfxDeviceClient::MakeIndexBuffer()
+{
+    ThreadedIndexBuffer* buffer = OLVEX_NEW(ThreadedIndexBuffer, kMemGfxThread)();
+    RegisterIndexBuffer(buffer);
+    if (m_Serializing)
+        return WriteMakeState(kGfxCmdMakeIndexBuffer, buffer);
+    if (m_RealDevice != nullptr)
+        buffer->real = m_RealDevice->MakeIndexBuffer();
+    return buffer;
+}
+
+VertexBuffer* GfxDeviceClient::MakeVertexBuffer()
+{
+    ThreadedVertexBuffer* buffer = OLVEX_NEW(ThreadedVertexBuffer, kMemGfxThread)();
+    RegisterVertexBuffer(buffer);
+    if (m_Serializing)
+        return WriteMakeState(kGfxCmdMakeVertexBuffer, buffer);
+    if (m_RealDevice != nullptr)
+        buffer->real = m_RealDevice->MakeVertexBuffer();
+    return buffer;
+}
+
+template <class Buffer>
+void GfxDeviceClient::UpdateBuffer(GfxCommand command, Buffer* b, int usage, int flags, size_t size,
+                                   const void* data, uint32_t uploadFlags)
+{
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    buffer->mode = usage;
+    buffer->callerFlag = flags;
+    buffer->size = size;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            m_RealDevice->UpdateIndexBufferData(buffer->real, usage, flags, size, data, uploadFlags);
+        else
+            m_RealDevice->UpdateVertexBufferData(buffer->real, usage, flags, size, data, uploadFlags);
+        return;
+    }
+    const bool hasData = data != nullptr;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteAligned(GfxStreamBufferUpdateRecord{AddressOf(buffer), usage, flags, uint64_t(size), uploadFlags,
+                                                    hasData ? 1 : 0});
+    if (!hasData)
+        return;
+    if (uploadFlags & 1)
+        writer.WritePayloadByReference(data);
+    else
+        writer.WritePayload(data, uint32_t(size));
+    writer.Publish();
+}
+
+void GfxDeviceClient::UpdateIndexBufferData(IndexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                            uint32_t uploadFlags)
+{
+    UpdateBuffer(kGfxCmdUpdateIndexBufferData, b, usage, flags, size, data, uploadFlags);
+}
+
+void GfxDeviceClient::UpdateVertexBufferData(VertexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                             uint32_t uploadFlags)
+{
+    UpdateBuffer(kGfxCmdUpdateVertexBufferData, b, usage, flags, size, data, uploadFlags);
+}
+
+template <class Buffer>
+void* GfxDeviceClient::BeginWrite(Buffer* b, size_t offset, size_t count)
+{
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return nullptr;
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            return m_RealDevice->BeginWriteIndices(buffer->real, offset, count);
+        else
+            return m_RealDevice->BeginWriteVertices(buffer->real, offset, count);
+    }
+    if (offset == 0 && count == 0)
+        count = size_t(buffer->size);
+    buffer->staging = static_cast<uint8_t*>(LabelAlloc(count != 0 ? count : 1, kMemGfxThread, 0, 32, __FILE__,
+                                                       __LINE__));
+    buffer->stagingOffset = offset;
+    buffer->stagingLength = count;
+    return buffer->staging;
+}
+
+template <class Buffer>
+void GfxDeviceClient::FinishWrite(GfxCommand command, Buffer* b, size_t written)
+{
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            m_RealDevice->FinishWriteIndices(buffer->real, written);
+        else
+            m_RealDevice->FinishWriteVertices(buffer->real, written);
+        return;
+    }
+    if (written != 0 && buffer->staging != nullptr)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(command);
+        writer.WriteAligned(GfxStreamBufferWriteRecord{AddressOf(buffer), buffer->stagingOffset, uint64_t(written)});
+        writer.WritePayload(buffer->staging, uint32_t(written));
+        writer.Publish();
+    }
+    if (buffer->staging != nullptr)
+        LabelFree(buffer->staging, kMemGfxThread);
+    buffer->staging = nullptr;
+    buffer->stagingOffset = buffer->stagingLength = 0;
+}
+
+void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* b, size_t offset, size_t count)
+{
+    return BeginWrite(b, offset, count);
+}
+
+void GfxDeviceClient::FinishWriteIndices(IndexBuffer* b, size_t written)
+{
+    FinishWrite(kGfxCmdFinishWriteIndices, b, written);
+}
+
+void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* b, size_t offset, size_t count)
+{
+    return BeginWrite(b, offset, count);
+}
+
+void GfxDeviceClient::FinishWriteVertices(VertexBuffer* b, size_t written)
+{
+    FinishWrite(kGfxCmdFinishWriteVertices, b, written);
+}
+
+template <class Buffer>
+void GfxDeviceClient::DropBuffer(GfxCommand command, Buffer* b)
+{
+    if (b == nullptr)
+        return;
+    ThreadedBuffer<Buffer>* buffer = static_cast<ThreadedBuffer<Buffer>*>(b);
+    if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+        UnregisterIndexBuffer(buffer);
+    else
+        UnregisterVertexBuffer(buffer);
+    if (m_Serializing)
+    {
+        // The worker drops the real buffer, then frees the wrapper.
+        WriteMakeState(command, buffer);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+    {
+        if constexpr (std::is_same_v<Buffer, IndexBuffer>)
+            m_RealDevice->DropIndexBuffer(buffer->real);
+        else
+            m_RealDevice->DropVertexBuffer(buffer->real);
+    }
+    OLVEX_DELETE(buffer, kMemGfxThread);
+}
+
+void GfxDeviceClient::DropIndexBuffer(IndexBuffer* b)
+{
+    DropBuffer(kGfxCmdDropIndexBuffer, b);
+}
+
+void GfxDeviceClient::DropVertexBuffer(VertexBuffer* b)
+{
+    DropBuffer(kGfxCmdDropVertexBuffer, b);
+}
+
+VertexDeclaration* GfxDeviceClient::FetchVertexDeclaration(const VertexChannelLayout& layout)
+{
+    ThreadedVertexDeclaration*& declaration = m_Declarations[layout];
+    if (declaration == nullptr)
+        declaration = OLVEX_NEW(ThreadedVertexDeclaration, kMemGfxThread)();
+    if (declaration->created)
+        return declaration;
+    declaration->created = true;
+    if (m_Threaded)
+    {
+        GfxStreamWriter writer(m_Queues[0].ring, false);
+        writer.WriteCommand(kGfxCmdFetchVertexDeclaration);
+        writer.WriteRef(declaration);
+        writer.Write(layout);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        declaration->real = m_RealDevice->FetchVertexDeclaration(layout);
+    return declaration;
+}
+
+GfxDrawStats GfxDeviceClient::IssueBufferDraw(IndexBuffer* indices, const VertexStreamSource* streams,
+                                              int streamCount, const DrawRange* ranges, int rangeCount,
+                                              VertexDeclaration* declaration, const ChannelBindingMask& channels)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return GfxDrawStats{};
+        VertexStreamSource real[kMaxVertexStreams] = {};
+        if (streamCount > kMaxVertexStreams)
+        {
+            OLVEX_ERROR("IssueBufferDraw: %d vertex streams, at most %d", streamCount, kMaxVertexStreams);
+            return GfxDrawStats{};
+        }
+        for (int i = 0; i < streamCount; ++i)
+            real[i] = VertexStreamSource{RealOf(streams[i].buffer), streams[i].stride, streams[i].reserved};
+        return m_RealDevice->IssueBufferDraw(RealOf(indices), real, streamCount, ranges, rangeCount,
+                                             RealOf(declaration), channels);
+    }
+    GfxStreamDrawRecord record = {AddressOf(indices), streamCount, rangeCount, AddressOf(declaration), {}, 0};
+    std::memcpy(record.channels, &channels, sizeof(record.channels));
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdIssueBufferDraw);
+    writer.WriteAligned(record);
+    GfxStreamVertexStream* out = static_cast<GfxStreamVertexStream*>(
+        writer.ReserveBlock(uint32_t(sizeof(GfxStreamVertexStream) * streamCount), true));
+    for (int i = 0; i < streamCount; ++i)
+        out[i] = GfxStreamVertexStream{AddressOf(streams[i].buffer), streams[i].stride, 0};
+    writer.WriteBytes(ranges, uint32_t(sizeof(DrawRange) * rangeCount));
+    writer.Publish();
+    // The real device's counts come back only through the worker's statistics.
+    return GfxDrawStats{};
+}
+
+void GfxDeviceClient::OpenGeometryBatch(const ChannelBindingMask& channels, int channelMask, int stride,
+                                        VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                                        int topology)
+{
+    if (m_Threaded)
+    {
+        ReportNotCarried("OpenGeometryBatch");
+        return;
+    }
+    GfxDevice::OpenGeometryBatch(channels, channelMask, stride, RealOf(declaration), vertexCount, indexCount,
+                                 topology);
+}
+
+bool GfxDeviceClient::RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
+                                     VertexBuffer* destination, int vertexCount, int influences,
+                                     uint32_t channelMask, bool flush)
+{
+    if (m_Serializing || m_RealDevice == nullptr)
+    {
+        if (m_Serializing)
+            ReportNotCarried("RunGpuSkinning");
+        return false;
+    }
+    VertexStreamSource real = {RealOf(source.buffer), source.stride, source.reserved};
+    return m_RealDevice->RunGpuSkinning(real, RealOf(boneData), poses, RealOf(destination), vertexCount, influences,
+                                        channelMask, flush);
+}
+
+void GfxDeviceClient::WriteLabel(GfxCommand command, const void* object, const char* name)
+{
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteAligned(GfxStreamLabelRecord{AddressOf(object), GfxStreamStringLength(name), 0});
+    writer.WriteString(name);
+}
+
+void GfxDeviceClient::LabelIndexBuffer(IndexBuffer* b, const char* name)
+{
+    if (m_Serializing)
+        WriteLabel(kGfxCmdLabelIndexBuffer, b, name);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelIndexBuffer(RealOf(b), name);
+}
+
+void GfxDeviceClient::LabelVertexBuffer(VertexBuffer* b, const char* name)
+{
+    if (m_Serializing)
+        WriteLabel(kGfxCmdLabelVertexBuffer, b, name);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelVertexBuffer(RealOf(b), name);
+}
+
+
+// --- Render surfaces and targets ---
+
+namespace
+{
+ClientRenderSurface* ClientSurface(RenderSurfaceBase* surface)
+{
+    return static_cast<ClientRenderSurface*>(surface);
+}
+ClientRenderSurface* NewClientSurface(TextureID id, int width, int height, int samples, int dimension, uint32_t flags,
+                                      bool color)
+{
+    ClientRenderSurface* surface = new ClientRenderSurface();
+    surface->textureId = id;
+    surface->width = width;
+    surface->height = height;
+    surface->samples = samples;
+    surface->dimension = dimension;
+    surface->flags = flags;
+    surface->colorSurface = color ? 1 : 0;
+    return surface;
+}
+RenderSurfaceBase* RealSurface(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr ? static_cast<const ClientRenderSurface*>(surface)->real : nullptr;
+}
+} // namespace
+
+RenderSurfaceBase* GfxDeviceClient::MakeColorSurface(TextureID id, int width, int height, int samples,
+                                                     int volumeDepth, int dimension, int format, uint32_t flags)
+{
+    ClientRenderSurface* surface = NewClientSurface(id, width, height, samples, dimension, flags, true);
+    surface->volumeDepth = volumeDepth;
+    surface->format = format;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMakeColorSurface);
+        writer.WriteRef(surface);
+        writer.Write(GfxStreamColorSurfaceRecord{id, width, height, samples, volumeDepth, dimension, format, flags});
+    }
+    else if (m_RealDevice != nullptr)
+        surface->real =
+            m_RealDevice->MakeColorSurface(id, width, height, samples, volumeDepth, dimension, format, flags);
+    return surface;
+}
+
+RenderSurfaceBase* GfxDeviceClient::MakeDepthSurface(TextureID id, int width, int height, int samples, int dimension,
+                                                     int depthFormat, uint32_t flags)
+{
+    ClientRenderSurface* surface = NewClientSurface(id, width, height, samples, dimension, flags, false);
+    surface->depthFormat = depthFormat;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMakeDepthSurface);
+        writer.WriteRef(surface);
+        writer.Write(GfxStreamDepthSurfaceRecord{id, width, height, samples, dimension, depthFormat, flags});
+    }
+    else if (m_RealDevice != nullptr)
+        surface->real = m_RealDevice->MakeDepthSurface(id, width, height, samples, dimension, depthFormat, flags);
+    return surface;
+}
+
+void GfxDeviceClient::DropRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    for (ClientRenderSurface*& active : m_ActiveColor)
+        if (active == surface)
+            active = nullptr;
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    if (m_Serializing)
+    {
+        // The worker drops the real surface, then frees the record.
+        WriteMakeState(kGfxCmdDropRenderSurface, ClientSurface(surface));
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DropRenderSurface(RealSurface(surface));
+    delete ClientSurface(surface);
+}
+
+void GfxDeviceClient::DropSurfaceContents(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientSurface(surface)->loadState = 0;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDropSurfaceContents);
+        writer.WriteRef(surface);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DropSurfaceContents(RealSurface(surface));
+}
+
+void GfxDeviceClient::WriteSurfacePair(GfxCommand command, const RenderSurfaceBase* a, const RenderSurfaceBase* b,
+                                       bool oneBlock)
+{
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    if (oneBlock)
+    {
+        const uint64_t pair[2] = {AddressOf(a), AddressOf(b)};
+        std::memcpy(writer.ReserveBlock(16, true), pair, 16);
+    }
+    else
+    {
+        writer.WriteRef(a);
+        writer.WriteRef(b);
+    }
+    writer.Publish();
+}
+
+void GfxDeviceClient::MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (m_Serializing)
+        WriteSurfacePair(kGfxCmdMergeMsaaColor, source, destination, false);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->MergeMsaaColor(RealSurface(source), RealSurface(destination));
+}
+
+void GfxDeviceClient::MergeMsaaDepth(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (m_Serializing)
+        WriteSurfacePair(kGfxCmdMergeMsaaDepth, source, destination, true);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->MergeMsaaDepth(RealSurface(source), RealSurface(destination));
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColor[i] = i < count ? ClientSurface(setup.color[i]) : nullptr;
+    m_ActiveDepth = ClientSurface(setup.depth);
+    m_ActiveCount = setup.colorCount;
+    m_TargetSetupWord = setup.flags;
+    const ClientRenderSurface* color = m_ActiveColor[0];
+    if (color != nullptr && !color->backBuffer && m_ActiveDepth != nullptr &&
+        (color->width != m_ActiveDepth->width || color->height != m_ActiveDepth->height))
+        OLVEX_ERROR("Dimensions of color surface does not match dimensions of depth surface");
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetRenderTargets);
+        writer.WriteAligned(setup);
+        writer.Publish();
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    RenderTargetSetup real = setup;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* surface = RealSurface(setup.color[i]);
+        real.color[i] = surface != nullptr ? surface : m_RealDevice->DefaultColorSurfaceHolder();
+    }
+    RenderSurfaceBase* depth = RealSurface(setup.depth);
+    real.depth = depth != nullptr ? depth : m_RealDevice->DefaultDepthSurfaceHolder();
+    m_RealDevice->SetRenderTargets(real);
+}
+
+RenderSurfaceBase* GfxDeviceClient::ActiveColorSurface(int index)
+{
+    return index >= 0 && index < 8 ? m_ActiveColor[index] : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceClient::BackBufferDepthTarget() { return m_ActiveDepth; }
+int GfxDeviceClient::GetActiveTargetCount() { return m_ActiveCount; }
+
+int GfxDeviceClient::BackBufferWidth()
+{
+    const ClientRenderSurface* surface = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : &m_DefaultColor;
+    if (surface->width != 0 || surface->real == nullptr)
+        return surface->width;
+    return surface->real->width;
+}
+
+int GfxDeviceClient::BackBufferHeight()
+{
+    const ClientRenderSurface* surface = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : &m_DefaultColor;
+    if (surface->height != 0 || surface->real == nullptr)
+        return surface->height;
+    return surface->real->height;
+}
+
+RenderSurfaceBase* GfxDeviceClient::MakeSurfaceHolder(bool color)
+{
+    ClientRenderSurface* holder = new ClientRenderSurface();
+    holder->samples = 1;
+    holder->dimension = 2;
+    holder->colorSurface = color ? 1 : 0;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMakeSurfaceHolder);
+        writer.WriteRef(holder);
+        writer.Write<uint32_t>(color ? 1 : 0);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        holder->real = m_RealDevice->MakeSurfaceHolder(color);
+    return holder;
+}
+
+void GfxDeviceClient::CopySurfaceHolder(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr)
+        return;
+    // The description only: the real holder stays (the worker may still read it).
+    ClientRenderSurface* target = ClientSurface(destination);
+    const ClientRenderSurface* from = static_cast<const ClientRenderSurface*>(source);
+    static_cast<RenderSurfaceBase&>(*target) = static_cast<const RenderSurfaceBase&>(*from);
+    target->depthFormat = from->depthFormat;
+    target->loadState = from->loadState;
+    RenderSurfaceBase* keep = target->real;
+    if (m_Serializing)
+        WriteSurfacePair(kGfxCmdCopySurfaceHolder, destination, source, false);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->CopySurfaceHolder(keep, RealSurface(source));
+}
+
+void GfxDeviceClient::FreeSurfaceHolder(RenderSurfaceBase* holder)
+{
+    if (holder == nullptr)
+        return;
+    if (m_Serializing)
+    {
+        WriteMakeState(kGfxCmdFreeSurfaceHolder, ClientSurface(holder));
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->FreeSurfaceHolder(RealSurface(holder));
+    delete ClientSurface(holder);
+}
+
+void GfxDeviceClient::MarkSurface(RenderSurfaceBase* surface, int a, int b)
+{
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdMarkSurface);
+        struct
+        {
+            uint64_t surface;
+            int32_t a, b;
+        } record = {AddressOf(surface), a, b};
+        writer.WriteAligned(record);
+        writer.Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->MarkSurface(RealSurface(surface), a, b);
+}
+
+// --- Textures ---
+
+void GfxDeviceClient::WriteTexturePayload(GfxStreamWriter& writer, const void* data, size_t size, bool byReference)
+{
+    if (byReference)
+        writer.WritePayloadByReference(data);
+    else
+        writer.WritePayload(data, uint32_t(size));
+    writer.Publish();
+}
+
+void GfxDeviceClient::AdoptOutsideTexture(TextureID id, void* native, int dimension)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AdoptOutsideTexture(id, native, dimension);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdAdoptOutsideTexture);
+    writer.WriteAligned(GfxStreamAdoptTextureRecord{id, 0, AddressOf(native), dimension, 0, {}});
+    writer.Publish();
+}
+
+void GfxDeviceClient::ReleaseOutsideTexture(TextureID id)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ReleaseOutsideTexture(id);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdReleaseOutsideTexture);
+    writer.Write<uint32_t>(id);
+    writer.Publish();
+}
+
+// Uploads cannot be replayed from a display list: the pixels belong to the moment of recording.
+void GfxDeviceClient::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t* data, size_t size, int width,
+                                            int height, int format, int mipCount, uint32_t uploadFlags, int usage,
+                                            int colorSpace)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture2DLevels(id, dimension, data, size, width, height, format, mipCount,
+                                                uploadFlags, usage, colorSpace);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadTexture2DLevels);
+    writer.Write(GfxStreamUpload2DRecord{id, dimension, uint32_t(size), width, height, format, mipCount, uploadFlags,
+                                         usage, colorSpace});
+    WriteTexturePayload(writer, data, size, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture2DRegion(TextureID id, const uint8_t* data, size_t size, int mip, int x, int y,
+                                            int width, int height, int format, int colorSpace)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture2DRegion(id, data, size, mip, x, y, width, height, format, colorSpace);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadTexture2DRegion);
+    writer.Write(GfxStreamUploadRegionRecord{id, uint32_t(size), mip, x, y, width, height, format, colorSpace});
+    WriteTexturePayload(writer, data, size, false);
+}
+
+void GfxDeviceClient::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
+                                         int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadCubemapFaces(id, data, size, faceBytes, edge, format, mipCount, uploadFlags,
+                                             colorSpace);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadCubemapFaces);
+    writer.Write(GfxStreamUploadCubeRecord{id, uint32_t(size), int32_t(faceBytes), edge, format, mipCount, uploadFlags,
+                                           colorSpace});
+    WriteTexturePayload(writer, data, size, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture3DLevels(TextureID id, const uint8_t* data, size_t size, int width, int height,
+                                            int depth, int format, int mipCount, uint32_t uploadFlags)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Threaded && !m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture3DLevels(id, data, size, width, height, depth, format, mipCount, uploadFlags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadTexture3DLevels);
+    writer.Write(GfxStreamUpload3DRecord{id, uint32_t(size), width, height, depth, format, mipCount, uploadFlags});
+    WriteTexturePayload(writer, data, size, (uploadFlags & 1) != 0);
+}
+
+GfxTextureSize GfxDeviceClient::QueryTextureSize(TextureID id, int a, int b, int c, int d, int e)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Serializing)
+        return m_RealDevice != nullptr ? m_RealDevice->QueryTextureSize(id, a, b, c, d, e) : GfxTextureSize{};
+    GfxTextureSize result = {};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdQueryTextureSize);
+    writer.WriteAligned(GfxStreamQueryTextureRecord{id, a, b, c, d, e, AddressOf(&result)});
+    PublishAndWait();
+    return result;
+}
+
+// --- Shaders ---
+
+void GfxDeviceClient::SetShadersMainThread(const GpuStageEntry* entries, const PropertySheetSet* sheets)
+{
+    ClientCommandQueue& queue = *m_CurrentQueue;
+    std::memset(queue.stageFlags, 0, sizeof(queue.stageFlags));
+    queue.stageFlagExtra = 0;
+    GfxStreamShadersRecord record = {};
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        GpuProgramParameters* parameters = entries[stage].parameters;
+        GpuProgram* program = entries[stage].program;
+        if (parameters != nullptr && !parameters->IsReady())
+            parameters->MakeReady();
+        record.programs[stage] = AddressOf(program);
+        record.parameters[stage] = AddressOf(parameters);
+        record.valueBytes[stage] = parameters != nullptr ? parameters->ValuesSize() : 0;
+        const int kind = program != nullptr ? program->GetProgramKind() : -1;
+        if (kind == stage && stage < 4)
+            queue.stageFlags[stage] = 1;
+        if (kind == 6)
+            queue.stageFlags[1] = queue.stageFlags[2] = 1;
+    }
+    queue.shadersSet = true;
+    bool failed = false;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetShadersMainThread);
+        writer.WriteAligned(record);
+        for (int stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            if (record.valueBytes[stage] <= 0)
+                continue;
+            uint8_t* values = static_cast<uint8_t*>(writer.ReserveBlock(uint32_t(record.valueBytes[stage])));
+            entries[stage].parameters->PrepareValues(sheets, values, values, nullptr, &failed);
+        }
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    if (!m_RealDevice->IsThreadable())
+    {
+        m_RealDevice->SetShadersMainThread(entries, sheets);
+        return;
+    }
+    GpuProgram* programs[kShaderStageCount] = {};
+    GpuProgramParameters* parameters[kShaderStageCount] = {};
+    const uint8_t* streams[kShaderStageCount] = {};
+    std::vector<uint8_t> blocks[kShaderStageCount];
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        programs[stage] = entries[stage].program;
+        parameters[stage] = entries[stage].parameters;
+        if (record.valueBytes[stage] <= 0)
+            continue;
+        blocks[stage].resize(size_t(record.valueBytes[stage]));
+        parameters[stage]->PrepareValues(sheets, blocks[stage].data(), blocks[stage].data(), nullptr, &failed);
+        streams[stage] = blocks[stage].data();
+    }
+    static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersOnWorker(programs, parameters, streams);
+}
+
+bool GfxDeviceClient::IsProgramStageBound(int stage)
+{
+    return stage >= 0 && stage < 4 && m_CurrentQueue->stageFlags[stage] != 0;
+}
+
+void GfxDeviceClient::ReleaseProgramParameters(GpuProgramParameters* parameters)
+{
+    // A list that released parameters cannot be replayed: they are gone by then.
+    m_CurrentQueue->refused = true;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdReleaseProgramParameters);
+        writer.WriteRef(parameters);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ReleaseProgramParameters(parameters);
+}
+
+// --- Dynamic vertex buffer ---
+
+DynamicVBO* GfxDeviceClient::MakeDynamicVBO()
+{
+    return OLVEX_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
+}
+
+void GfxDeviceClient::AdvanceDynamicVBOFrame()
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AdvanceDynamicVBOFrame();
+        return;
+    }
+    GfxStreamWriter writer(m_Queues[0].ring, false);
+    writer.WriteCommand(kGfxCmdAdvanceDynamicVBOFrame);
+    writer.Publish();
+}
+
+// Load tracking of the targets is not kept yet: nothing reads it while statistics stay direct.
+void GfxDeviceClient::SetRandomWriteAndConstants() {}
+
+void GfxDeviceClient::LabelRenderSurface(RenderSurfaceBase* surface, const char* name)
+{
+    if (m_Serializing)
+        WriteLabel(kGfxCmdLabelRenderSurface, surface, name);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelRenderSurface(RealSurface(surface), name);
+}
+
+// --- Slots forwarded in the direct form ---
+
+#define OLVEX_CLIENT_DEFINE_FORWARD(Slot, Result, Name, Params, Args, Base) \
+    OLVEX_CLIENT_IF_FORWARDED(Slot)(Result GfxDeviceClient::Name Params { \
+        if (m_Serializing || m_RealDevice == nullptr) \
+        { \
+            if (m_Serializing) \
+                ReportNotCarried(#Name); \
+            return GfxSlotDefault<Result>(); \
+        } \
+        return m_RealDevice->Name Args; \
+    })
+OLVEX_GFX_DEVICE_SLOTS(OLVEX_CLIENT_DEFINE_FORWARD)
+#undef OLVEX_CLIENT_DEFINE_FORWARD

@@ -1,0 +1,161 @@
+#include "Platform/GLES/GlesPlatform.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Clears an 8x8 target, clears a scissored corner in another colour and reads it back.
+std::vector<uint8_t> DrawAndRead(GfxDevice& device)
+{
+    device.BeginFrame();
+    device.ApplyViewportRect(GfxRect{0, 0, 8, 8});
+    device.DisableScissorRect();
+    const float blue[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    device.ClearTarget(7, blue, 1.0f, 0);
+    device.ApplyScissorRect(GfxRect{2, 3, 4, 2});
+    const float red[4] = {1.0f, 0.0f, 0.25f, 1.0f};
+    device.ClearTarget(1, red, 1.0f, 0);
+    device.DisableScissorRect();
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+    EXPECT_TRUE(device.ReadPixelsToImage(0, 0, 8, 8, pixels.data()));
+    device.EndFrame();
+    return pixels;
+}
+
+
+void TintLookup(const PropertySheetSet*, int, float* out, int* source)
+{
+    out[0] = 1.0f, out[1] = 0.5f, out[2] = 0.0f, out[3] = 1.0f;
+    *source = 3;
+}
+
+// Binds one program as pass set-up does: values written here for a threadable device, or left
+// to the device's SetShadersMainThread (the client, which writes them for its worker).
+void BindProgram(GfxDevice& device, GpuProgram* program, GpuProgramParameters* parameters)
+{
+    if (device.IsThreadable())
+    {
+        GpuProgram* programs[kShaderStageCount] = {program};
+        GpuProgramParameters* stageParameters[kShaderStageCount] = {parameters};
+        std::vector<uint8_t> values(size_t(parameters->ValuesSize()) + 16);
+        bool failed = false;
+        parameters->PrepareValues(nullptr, values.data(), values.data(), nullptr, &failed);
+        const uint8_t* streams[kShaderStageCount] = {values.data()};
+        static_cast<GfxThreadableDevice&>(device).SetShadersOnWorker(programs, stageParameters, streams);
+        return;
+    }
+    GpuStageEntry entries[kShaderStageCount] = {};
+    entries[0] = GpuStageEntry{parameters, program};
+    device.SetShadersMainThread(entries, nullptr);
+}
+
+// A tinted triangle over the clear, drawn from a program, buffers and a declaration the device
+// makes itself; the pixels read back.
+std::vector<uint8_t> DrawTriangle(GfxDevice& device)
+{
+    GpuProgramCreationRecord record;
+    const std::string source = GlesTest::kGlesTriangleProgram;
+    GpuProgram* program = device.MakeGpuProgram(source, record);
+    EXPECT_NE(program, nullptr);
+    if (program == nullptr || record.parameters == nullptr || record.channels == nullptr)
+        return {};
+    const float positions[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
+    VertexBuffer* vertices = device.MakeVertexBuffer();
+    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
+    VertexChannelLayout layout = {};
+    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclaration* declaration = device.FetchVertexDeclaration(layout);
+    BindProgram(device, program, record.parameters);
+    device.BeginFrame();
+    device.ApplyViewportRect(GfxRect{0, 0, 8, 8});
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    device.ClearTarget(7, blue, 1.0f, 0);
+    const VertexStreamSource stream = {vertices, 12, 0};
+    const DrawRange range = {kTopologyTriangles, 0, 0, 0, 0, 3, 1};
+    device.IssueBufferDraw(nullptr, &stream, 1, &range, 1, declaration, *record.channels);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+    EXPECT_TRUE(device.ReadPixelsToImage(0, 0, 8, 8, pixels.data()));
+    device.EndFrame();
+    device.DropVertexBuffer(vertices);
+    // Programs are dropped at once by the real device: the context comes here for it.
+    device.TakeContextOnThisThread();
+    device.DropGpuProgram(program);
+    device.DropContextFromThisThread();
+    return pixels;
+}
+
+} // namespace
+
+// The EGL context moves to the render thread and back; what it draws there is what the device
+// draws on the main thread.
+TEST(GfxDeviceClientGLESTest, ClearsThroughTheRenderThreadGiveTheDirectPixels)
+{
+    GlesTest::s_ShellApi = 3;
+    SetShellRenderingApiQuery(&GlesTest::ShellApi);
+    RegisterGlesDeviceFactory();
+    ResetGraphicsCaps();
+    LogCapture capture; // the driver's description at creation
+    ASSERT_TRUE(InitializeGfxDevice());
+    const std::vector<uint8_t> direct = DrawAndRead(CurrentGfxDevice());
+    ShutdownGfxDevice();
+    ASSERT_EQ(direct[0], 51) << "the blue clear";
+    ASSERT_EQ(direct[(4 * 8 + 3) * 4], 255) << "the red scissored clear";
+
+    ResetGraphicsCaps();
+    GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(static_cast<GfxDeviceClient*>(client)->Worker()->HasThread());
+    const std::vector<uint8_t> threaded = DrawAndRead(*client);
+    EXPECT_EQ(threaded, direct);
+    // The context can come to this thread and go back.
+    client->TakeContextOnThisThread();
+    EXPECT_EQ(DrawAndRead(*client), direct);
+    client->DropContextFromThisThread();
+    EXPECT_EQ(DrawAndRead(*client), direct);
+    OLVEX_DELETE(client, kMemGfxDevice);
+
+    SetGfxBackendFactory(nullptr);
+    SetShellRenderingApiQuery(nullptr);
+    SetGfxThreadingMode(0);
+}
+
+TEST(GfxDeviceClientGLESTest, ATriangleDrawnThroughTheRenderThreadGivesTheDirectPixels)
+{
+    FastPropertyName::StaticInitialize();
+    SetPropertySheetLookups(PropertySheetLookups{nullptr, &TintLookup, nullptr, nullptr});
+    GlesTest::s_ShellApi = 3;
+    SetShellRenderingApiQuery(&GlesTest::ShellApi);
+    RegisterGlesDeviceFactory();
+    ResetGraphicsCaps();
+    LogCapture capture;
+    ASSERT_TRUE(InitializeGfxDevice());
+    const std::vector<uint8_t> direct = DrawTriangle(CurrentGfxDevice());
+    ShutdownGfxDevice();
+    ASSERT_EQ(direct.size(), 8u * 8u * 4u);
+    EXPECT_EQ(direct[0], 255) << "the triangle covers the lower-left corner";
+    EXPECT_EQ(direct[1], 128);
+    EXPECT_EQ(direct[(7 * 8 + 7) * 4 + 2], 255) << "the clear shows in the upper-right corner";
+
+    ResetGraphicsCaps();
+    GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+    ASSERT_NE(client, nullptr);
+    SetCurrentGfxDevice(client); // as device creation makes it; programs are built for its kind
+    EXPECT_EQ(DrawTriangle(*client), direct);
+    SetCurrentGfxDevice(nullptr);
+    OLVEX_DELETE(client, kMemGfxDevice);
+
+    SetPropertySheetLookups(PropertySheetLookups{});
+    SetGfxBackendFactory(nullptr);
+    SetShellRenderingApiQuery(nullptr);
+    SetGfxThreadingMode(0);
+}

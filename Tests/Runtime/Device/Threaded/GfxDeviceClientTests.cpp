@@ -1,0 +1,736 @@
+#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// The real device behind the client: logs its calls (with the arguments the tests compare) and
+// answers the synchronous commands with values only it knows.
+class WorkerSideDevice : public RecordingGfxDevice
+{
+public:
+    WorkerSideDevice() : RecordingGfxDevice(kGfxRendererOpenGLES3x, true) {}
+
+    void ApplyViewportRect(const GfxRect& r) override
+    {
+        calls.push_back("Viewport " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+                        " " + std::to_string(r.height));
+    }
+    void ClearTarget(int flags, const float* color, float depth, int stencil) override
+    {
+        calls.push_back("Clear " + std::to_string(flags) + " " + std::to_string(color[1]) + " " +
+                        std::to_string(depth) + " " + std::to_string(stencil));
+    }
+    void LoadObjectMatrix(const Matrix4x4f& m) override
+    {
+        RecordingGfxDevice::LoadObjectMatrix(m);
+        calls.back() += " " + std::to_string(m.Get(0, 3));
+    }
+    void SetCullOverride(int mode) override { calls.push_back("Cull " + std::to_string(mode)); }
+    // The queries the client may put to the device from the main thread: they read no
+    // render-thread state, so they are not logged (the log belongs to the render thread).
+    void AdjustProjectionForApi(Matrix4x4f& m, bool keepAsIs, bool flipY) override
+    {
+        GfxDevice::AdjustProjectionForApi(m, keepAsIs, flipY);
+    }
+    void* NativeWorkerInterface() override { return nullptr; }
+    // Where null targets go: asked while targets are translated, not a rendering call.
+    RenderSurfaceBase*& DefaultColorSurfaceHolder() override { return GfxDevice::DefaultColorSurfaceHolder(); }
+    RenderSurfaceBase*& DefaultDepthSurfaceHolder() override { return GfxDevice::DefaultDepthSurfaceHolder(); }
+    GpuProgram* MakeGpuProgram(const std::string& source, GpuProgramCreationRecord&) override
+    {
+        calls.push_back("MakeGpuProgram " + source);
+        programThread = std::this_thread::get_id();
+        return reinterpret_cast<GpuProgram*>(&programToken);
+    }
+    bool ReadPixelsToImage(int x, int y, int width, int height, void* destination) override
+    {
+        calls.push_back("ReadPixels");
+        std::memset(destination, 0x5A, size_t(width * height * 4));
+        return x == 1 && y == 2;
+    }
+    void* BeginWriteVertices(VertexBuffer* b, size_t offset, size_t count) override
+    {
+        calls.push_back("BeginWriteVertices " + std::to_string(offset) + " " + std::to_string(count));
+        written.assign(count, 0);
+        return written.data();
+    }
+    void FinishWriteVertices(VertexBuffer*, size_t count) override
+    {
+        calls.push_back("FinishWriteVertices " + std::to_string(count));
+    }
+    RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int, int, int, int, uint32_t) override
+    {
+        calls.push_back("MakeColorSurface " + std::to_string(id));
+        RenderSurfaceBase* surface = new RenderSurfaceBase();
+        surface->width = width;
+        surface->height = height;
+        surface->colorSurface = 1;
+        return surface;
+    }
+    RenderSurfaceBase* MakeDepthSurface(TextureID id, int width, int height, int, int, int, uint32_t) override
+    {
+        calls.push_back("MakeDepthSurface " + std::to_string(id));
+        RenderSurfaceBase* surface = new RenderSurfaceBase();
+        surface->width = width;
+        surface->height = height;
+        return surface;
+    }
+    void DropRenderSurface(RenderSurfaceBase* surface) override
+    {
+        calls.push_back("DropRenderSurface");
+        delete surface;
+    }
+    void SetRenderTargets(const RenderTargetSetup& setup) override
+    {
+        auto name = [&](const RenderSurfaceBase* s) {
+            if (s == DefaultColorSurfaceHolder() || s == DefaultDepthSurfaceHolder())
+                return std::string("default");
+            return s != nullptr ? std::to_string(s->width) + "x" + std::to_string(s->height) : std::string("null");
+        };
+        calls.push_back("SetRenderTargets " + name(setup.color[0]) + " " + name(setup.depth) + " " +
+                        std::to_string(setup.colorCount));
+    }
+    void UploadTexture2DLevels(TextureID, int, const uint8_t* data, size_t size, int, int, int, int, uint32_t, int,
+                               int) override
+    {
+        calls.push_back("UploadTexture2DLevels");
+        uploaded.assign(data, data + size);
+        uploadedFromCaller = callerPixels != nullptr && data == callerPixels;
+    }
+    GfxTextureSize QueryTextureSize(TextureID id, int a, int, int, int, int e) override
+    {
+        return GfxTextureSize{int32_t(id) + a, e};
+    }
+    void LabelVertexBuffer(VertexBuffer* b, const char* name) override
+    {
+        calls.push_back(std::string("LabelVertexBuffer ") + (b != nullptr ? "real " : "none ") + name);
+    }
+    void LabelRenderSurface(RenderSurfaceBase* surface, const char* name) override
+    {
+        calls.push_back("LabelRenderSurface " + std::to_string(surface != nullptr ? surface->width : -1) + " [" +
+                        name + "]");
+    }
+    void LabelTexture(TextureID id, const char* name) override
+    {
+        calls.push_back("LabelTexture " + std::to_string(id) + " " + name);
+    }
+    void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                            const uint8_t* const* values) override
+    {
+        calls.push_back("SetShadersOnWorker");
+        boundProgram = programs[0];
+        boundParameters = parameters[0];
+        boundValues.assign(values[0], values[0] + parameters[0]->ValuesSize());
+        secondStageValues = values[1];
+    }
+    void ShowFinishedFrame() override
+    {
+        if (gatePresents)
+            presentGate.WaitForSignal();
+        RecordingGfxDevice::ShowFinishedFrame();
+        presentsShown.fetch_add(1);
+    }
+
+    std::vector<uint8_t> written;
+    GpuProgram* boundProgram = nullptr;
+    GpuProgramParameters* boundParameters = nullptr;
+    std::vector<uint8_t> boundValues;
+    const uint8_t* secondStageValues = nullptr;
+    std::vector<uint8_t> uploaded;
+    const uint8_t* callerPixels = nullptr;
+    bool uploadedFromCaller = false;
+    int programToken = 0;
+    std::thread::id programThread;
+    bool gatePresents = false;
+    Semaphore presentGate;
+    std::atomic<int> presentsShown{0};
+};
+
+WorkerSideDevice* s_Device = nullptr;
+GfxDevice* MakeWorkerSideDevice(int)
+{
+    s_Device = OLVEX_NEW(WorkerSideDevice, kMemGfxDevice)();
+    return s_Device;
+}
+
+// Installs the recording backend for one test and deletes the client it made.
+struct ClientScope
+{
+    explicit ClientScope(uint32_t flags)
+    {
+        s_Device = nullptr;
+        SetGfxBackendFactory(&MakeWorkerSideDevice);
+        LogCapture capture;
+        device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, flags);
+        log = capture.All();
+    }
+    ~ClientScope()
+    {
+        if (device != nullptr && device != s_Device)
+            OLVEX_DELETE(device, kMemGfxDevice);
+        else if (device != nullptr)
+            OLVEX_DELETE(s_Device, kMemGfxDevice);
+        SetGfxBackendFactory(nullptr);
+        SetGfxThreadingMode(0);
+        s_Device = nullptr;
+    }
+    GfxDeviceClient& Client() { return *static_cast<GfxDeviceClient*>(device); }
+
+    GfxDevice* device = nullptr;
+    std::string log;
+};
+
+// Reads what a client without a running worker thread wrote, as the worker would.
+std::vector<uint32_t> Codes(GfxDeviceClient& client, int count)
+{
+    client.CurrentRing().CommitWrite();
+    GfxStreamReader reader(client.CurrentRing(), false);
+    std::vector<uint32_t> codes;
+    for (int i = 0; i < count; ++i)
+    {
+        codes.push_back(reader.ReadCode());
+        if (codes.back() == kGfxCmdShowFinishedFrame)
+            reader.Read<GfxPresentWord>();
+        else if (codes.back() == kGfxCmdSetFlipProjectionY || codes.back() == kGfxCmdSetWireframe)
+            reader.Read<int32_t>();
+    }
+    return codes;
+}
+} // namespace
+
+TEST(GfxDeviceClientTest, CreationFollowsTheFlagBits)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool client;
+        const char* message; // null: none printed
+        int threadingMode;
+        bool workerThread;
+    };
+    const Case cases[] = {
+        {"direct", kGfxClientDirect, false, nullptr, 0, false},
+        {"direct wins over threaded", kGfxClientDirect | kGfxClientThreaded, false, nullptr, 0, false},
+        {"client on this thread", 0, true, "GfxDevice: creating device client; threaded=0\n", 2, false},
+        {"threaded", kGfxClientThreaded, true, "GfxDevice: creating device client; threaded=1\n", 1, true},
+        {"threaded, thread not started", kGfxClientThreaded | kGfxClientNoWorkerThread, true,
+         "GfxDevice: creating device client; threaded=1\n", 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClientScope scope(c.flags);
+        ASSERT_NE(scope.device, nullptr);
+        ASSERT_NE(s_Device, nullptr);
+        EXPECT_EQ(scope.device != s_Device, c.client);
+        EXPECT_EQ(scope.log, c.message != nullptr ? c.message : "");
+        EXPECT_EQ(GetGfxThreadingMode(), c.threadingMode);
+        if (!c.client)
+            continue;
+        GfxDeviceClient& client = scope.Client();
+        EXPECT_EQ(client.RealDevice(), s_Device);
+        EXPECT_EQ(client.GetRendererKind(), kGfxRendererOpenGLES3x);
+        EXPECT_EQ(client.Worker()->HasThread(), c.workerThread);
+        // The device heard once that it exists, on the main thread.
+        EXPECT_EQ(s_Device->CountOf("OnDeviceCreated"), c.workerThread ? 2u : 1u);
+    }
+
+    ClientScope empty(kGfxClientNoDevice);
+    ASSERT_NE(empty.device, nullptr);
+    EXPECT_EQ(s_Device, nullptr) << "no real device is made";
+    EXPECT_EQ(empty.Client().RealDevice(), nullptr);
+    EXPECT_EQ(empty.Client().Worker(), nullptr);
+    EXPECT_EQ(empty.device->GetRendererKind(), 0);
+    EXPECT_EQ(empty.device->GetDeviceModeValue(), 1);
+}
+
+TEST(GfxDeviceClientTest, AScriptedFrameReachesTheRealDeviceAsIfCalledDirectly)
+{
+    auto frame = [](GfxDevice& device) {
+        device.BeginFrame();
+        device.ApplyViewportRect(GfxRect{1, 2, 300, 200});
+        const float color[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+        device.ClearTarget(7, color, 1.0f, 3);
+        Matrix4x4f m;
+        m.MakeIdentity();
+        device.LoadProjMatrix(m);
+        device.LoadCameraMatrix(m);
+        m.Get(0, 3) = 5.0f;
+        device.LoadObjectMatrix(m);
+        device.SetCullOverride(2);
+        BlendDescription blend = DefaultBlendDescription();
+        device.ApplyBlendStateObject(device.MakeBlendStateObject(blend));
+        device.ApplyStencilStateObject(device.MakeStencilStateObject(DefaultStencilDescription()), 3);
+        VertexBuffer* vertices = device.MakeVertexBuffer();
+        const uint8_t bytes[48] = {1, 2, 3};
+        device.UpdateVertexBufferData(vertices, 0, 0, sizeof(bytes), bytes, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[0].format = 0;
+        VertexDeclaration* declaration = device.FetchVertexDeclaration(layout);
+        VertexStreamSource stream = {vertices, 12, 0};
+        DrawRange range = {0, 0, 0, 0, 0, 4, 1};
+        ChannelBindingMask channels = {};
+        device.IssueBufferDraw(nullptr, &stream, 1, &range, 1, declaration, channels);
+        device.LabelVertexBuffer(vertices, "mesh");
+        device.DropVertexBuffer(vertices);
+        RenderSurfaceBase* colorTarget = device.MakeColorSurface(21, 64, 32, 1, 1, 2, 0, 0);
+        RenderSurfaceBase* depthTarget = device.MakeDepthSurface(21, 64, 32, 1, 2, 1, 0);
+        RenderTargetSetup setup = {};
+        setup.color[0] = colorTarget;
+        setup.depth = depthTarget;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        device.LabelRenderSurface(colorTarget, "");
+        device.LabelTexture(21, "shadow map");
+        setup.color[0] = nullptr;
+        setup.depth = nullptr;
+        device.SetRenderTargets(setup); // null targets stand for the back buffer
+        device.DropRenderSurface(colorTarget);
+        device.DropRenderSurface(depthTarget);
+        device.SetWireframe(true);
+        device.EnableSrgbWrites(true);
+        device.ApplyScissorRect(GfxRect{0, 0, 10, 10});
+        device.DisableScissorRect();
+        device.EndFrame();
+        device.ShowFinishedFrame();
+        device.WaitForGpuIdle();
+    };
+    WorkerSideDevice direct;
+    frame(direct);
+
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->calls.clear(); // after creation's hand-over; the worker waits for commands now
+    frame(*scope.device);
+    EXPECT_EQ(s_Device->calls, direct.calls);
+
+    // The queries were answered from the client's mirror.
+    EXPECT_TRUE(scope.device->GetWireframe());
+    EXPECT_TRUE(scope.device->SrgbWritesEnabled());
+    EXPECT_FALSE(scope.device->IsScissorRectOn());
+    EXPECT_EQ(scope.device->ReadViewportRect(), (GfxRect{1, 2, 300, 200}));
+    EXPECT_EQ(scope.device->FetchObjectMatrix().Get(0, 3), 5.0f);
+}
+
+TEST(GfxDeviceClientTest, SynchronousCommandsReturnTheWorkersAnswers)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    std::string source = "!!GLES3 void main() {}";
+    GpuProgramCreationRecord record;
+    GpuProgram* program = scope.device->MakeGpuProgram(source, record);
+    EXPECT_EQ(program, reinterpret_cast<GpuProgram*>(&s_Device->programToken));
+    EXPECT_NE(s_Device->programThread, std::this_thread::get_id()) << "made on the render thread";
+
+    uint8_t pixels[2 * 3 * 4] = {};
+    EXPECT_TRUE(scope.device->ReadPixelsToImage(1, 2, 2, 3, pixels));
+    EXPECT_EQ(pixels[23], 0x5A);
+    EXPECT_FALSE(scope.device->ReadPixelsToImage(0, 2, 2, 3, pixels));
+}
+
+TEST(GfxDeviceClientTest, PresentsCarryTheirCounterAndTheSignalOnlyWhenNoneIsPending)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDeviceClient& client = scope.Client();
+    client.ShowFinishedFrame();
+    client.ShowFinishedFrame(); // the first one is still pending
+
+    GfxStreamReader reader(client.CurrentRing(), false);
+    for (uint32_t expected = 1; expected <= 2; ++expected)
+    {
+        ASSERT_EQ(reader.ReadCode(), uint32_t(kGfxCmdShowFinishedFrame));
+        GfxPresentWord word = reader.Read<GfxPresentWord>();
+        EXPECT_EQ(word.frame, expected);
+        EXPECT_EQ(word.signal & 1, expected == 1 ? 1 : 0) << "present " << expected;
+        EXPECT_EQ(word.queued, 0);
+    }
+    EXPECT_EQ(client.PresentCounter(), 2u);
+}
+
+TEST(GfxDeviceClientTest, BeginFrameAfterAPresentWaitsUntilThatPresentWasShown)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->gatePresents = true; // read by the worker only after the next publish
+    scope.device->ShowFinishedFrame();
+    std::atomic<bool> beginning{false};
+    std::thread opener([&] {
+        while (!beginning.load())
+            std::this_thread::yield();
+        s_Device->presentGate.Signal();
+    });
+    beginning.store(true);
+    scope.device->BeginFrame();
+    EXPECT_EQ(s_Device->presentsShown.load(), 1) << "BeginFrame returned before the present was shown";
+    opener.join();
+    scope.device->EndFrame();
+    s_Device->gatePresents = false;
+    scope.device->WaitForGpuIdle();
+}
+
+TEST(GfxDeviceClientTest, FencesWaitOnlyForWhatWasPlacedAlsoAcrossTheWrap)
+{
+    const uint32_t starts[] = {0u, 0x7FFFFFFEu, 0xFFFFFFFEu};
+    for (uint32_t start : starts)
+    {
+        SCOPED_TRACE(start);
+        ClientScope scope(kGfxClientThreaded);
+        ASSERT_NE(scope.device, nullptr);
+        GfxDeviceClient& client = scope.Client();
+        client.StartFenceCountsAt(start);
+        EXPECT_EQ(client.NextCpuFence(), start + 1);
+        uint32_t first = client.PlaceCpuFence();
+        uint32_t second = client.PlaceCpuFence();
+        uint32_t third = client.PlaceCpuFence();
+        EXPECT_EQ(second, first + 1);
+        client.AwaitCpuFence(third);
+        EXPECT_EQ(int32_t(client.Worker()->FencesPassed() - third), 0);
+        client.AwaitCpuFence(first); // passed: returns at once
+
+        LogCapture capture;
+        client.AwaitCpuFence(third + 1);
+        EXPECT_NE(capture.All().find("CPU fence is invalid or very old!"), std::string::npos) << capture.All();
+    }
+}
+
+TEST(GfxDeviceClientTest, NestedContextTakingHandsOverOnlyAtTheOutermostCall)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->calls.clear();
+    GfxDevice& client = *scope.device;
+    client.TakeContextOnThisThread();
+    client.TakeContextOnThisThread();
+    // With the context here, calls reach the device at once on this thread.
+    client.ApplyViewportRect(GfxRect{0, 0, 4, 4});
+    EXPECT_EQ(s_Device->calls, (std::vector<std::string>{"DropContextFromThisThread", "TakeContextOnThisThread",
+                                                          "Viewport 0 0 4 4"}));
+    client.DropContextFromThisThread();
+    EXPECT_EQ(s_Device->calls.size(), 3u);
+    client.DropContextFromThisThread();
+    EXPECT_EQ(s_Device->calls, (std::vector<std::string>{"DropContextFromThisThread", "TakeContextOnThisThread",
+                                                          "Viewport 0 0 4 4", "DropContextFromThisThread",
+                                                          "TakeContextOnThisThread"}));
+}
+
+TEST(GfxDeviceClientTest, RedundantFlipWritesNothing)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDeviceClient& client = scope.Client();
+    client.SetFlipProjectionY(false); // already false
+    client.SetWireframe(true);
+    client.SetFlipProjectionY(true);
+    client.SetFlipProjectionY(true);
+    client.SetWireframe(false);
+    EXPECT_EQ(Codes(client, 3), (std::vector<uint32_t>{kGfxCmdSetWireframe, kGfxCmdSetFlipProjectionY,
+                                                       kGfxCmdSetWireframe}));
+    EXPECT_TRUE(client.IsProjectionFlipped());
+}
+
+TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializing)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    LogCapture capture;
+    EXPECT_EQ(scope.device->MakeSkinPoseBuffer(), nullptr);
+    EXPECT_NE(capture.All().find("MakeSkinPoseBuffer is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("MakeSkinPoseBuffer"), 0u) << "the main thread never calls the worker's device";
+}
+
+TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
+{
+    s_Device = nullptr;
+    SetGfxBackendFactory(&MakeWorkerSideDevice);
+    ThreadedRingBuffer ring;
+    ring.Create(kRingThreaded, 4096);
+    GfxDeviceWorker* worker = CreateGfxDeviceWorker(4, &ring);
+    ASSERT_NE(worker->Start(kGfxRendererOpenGLES3x, false), nullptr);
+
+    GfxStreamWriter writer(ring, false);
+    writer.WriteCommand(kGfxCmdSetWireframe);
+    writer.Write<int32_t>(1);
+    writer.WriteCode(10002);
+    writer.WriteCode(20000);
+    writer.WriteCommand(kGfxCmdQuit);
+    writer.WriteCommand(kGfxCmdSetCullOverride);
+    writer.Write<int32_t>(1);
+    writer.Publish();
+
+    LogCapture capture;
+    worker->RunUntilQuit();
+    EXPECT_NE(capture.All().find("Gfx command not handled: 10002 (Last command: 10094)"), std::string::npos)
+        << capture.All();
+    EXPECT_NE(capture.All().find("Gfx command not handled: 20000 (Last command: 10002)"), std::string::npos)
+        << capture.All();
+    EXPECT_TRUE(worker->QuitRequested());
+    EXPECT_EQ(s_Device->CountOf("SetWireframe"), 1u);
+    EXPECT_EQ(s_Device->CountOf("Cull 1"), 0u) << "a command behind quit ran";
+    OLVEX_DELETE(worker, kMemGfxThread);
+    SetGfxBackendFactory(nullptr);
+    s_Device = nullptr;
+}
+
+TEST(GfxDeviceClientTest, IdenticalStateDescriptionsAndKnownLayoutsWriteOneCommand)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDevice& client = *scope.device;
+    BlendDescription alpha = DefaultBlendDescription();
+    alpha.srcColor = kBlendSrcAlpha;
+    BlendDescription alphaWithOtherPadding = alpha;
+    alphaWithOtherPadding.zero[4] = 9; // outside the compared bytes
+    BlendDescription other = alpha;
+    other.writeMask ^= 1;
+    BlendStateObject* first = client.MakeBlendStateObject(alpha);
+    EXPECT_EQ(client.MakeBlendStateObject(alpha), first);
+    EXPECT_EQ(client.MakeBlendStateObject(alphaWithOtherPadding), first);
+    EXPECT_NE(client.MakeBlendStateObject(other), first);
+
+    VertexChannelLayout layout = {};
+    layout.channels[1].stream = 1;
+    VertexDeclaration* declaration = client.FetchVertexDeclaration(layout);
+    EXPECT_EQ(client.FetchVertexDeclaration(layout), declaration);
+    client.SetWireframe(true); // a marker after the last command under test
+
+    GfxDeviceClient& c = scope.Client();
+    c.CurrentRing().CommitWrite();
+    GfxStreamReader reader(c.CurrentRing(), false);
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdMakeBlendStateObject));
+    EXPECT_EQ(reader.ReadRef<BlendStateObject>(), first);
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdMakeBlendStateObject));
+    reader.ReadRef<BlendStateObject>();
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdFetchVertexDeclaration));
+    EXPECT_EQ(reader.ReadRef<VertexDeclaration>(), declaration);
+    VertexChannelLayout written = reader.Read<VertexChannelLayout>();
+    EXPECT_EQ(std::memcmp(&written, &layout, sizeof(layout)), 0);
+    EXPECT_EQ(reader.ReadCode(), uint32_t(kGfxCmdSetWireframe));
+}
+
+TEST(GfxDeviceClientTest, RangeWritesPastTheBuffersEndAreRefusedOnTheWorker)
+{
+    struct Case
+    {
+        size_t offset, count;
+        bool accepted;
+    };
+    const Case cases[] = {{32, 32, true}, {0, 64, true}, {48, 32, false}, {64, 1, false}, {0, 65, false}};
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDevice& client = *scope.device;
+    VertexBuffer* buffer = client.MakeVertexBuffer();
+    client.UpdateVertexBufferData(buffer, 0, 0, 64, nullptr, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.count));
+        uint8_t* staging = static_cast<uint8_t*>(client.BeginWriteVertices(buffer, c.offset, c.count));
+        ASSERT_NE(staging, nullptr);
+        for (size_t i = 0; i < c.count; ++i)
+            staging[i] = uint8_t(i + 1);
+        LogCapture capture;
+        client.FinishWriteVertices(buffer, c.count);
+        client.WaitForGpuIdle(); // the worker ran the write
+        const std::string begin = "BeginWriteVertices " + std::to_string(c.offset) + " " + std::to_string(c.count);
+        EXPECT_EQ(s_Device->CountOf(begin), c.accepted ? 1u : 0u);
+        EXPECT_EQ(capture.All().find("Illegal offset/size in BeginWriteVertices()") != std::string::npos,
+                  !c.accepted)
+            << capture.All();
+        if (c.accepted)
+            EXPECT_EQ(s_Device->written[c.count - 1], uint8_t(c.count));
+    }
+    // Nothing was written: nothing travels.
+    client.BeginWriteVertices(buffer, 0, 16);
+    client.FinishWriteVertices(buffer, 0);
+    client.WaitForGpuIdle();
+    EXPECT_EQ(s_Device->CountOf("BeginWriteVertices 0 0"), 0u);
+    client.DropVertexBuffer(buffer);
+    client.WaitForGpuIdle();
+    EXPECT_EQ(s_Device->CountOf("DropVertexBuffer"), 1u);
+}
+
+TEST(GfxDeviceClientTest, TargetsOfDifferentSizesAreReportedUnlessTheColourIsTheBackBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        bool backBufferColor;
+        int depthWidth;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"same size", false, 64, false},
+        {"depth narrower", false, 32, true},
+        {"back-buffer colour", true, 32, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClientScope scope(kGfxClientNoDevice);
+        GfxDevice& client = *scope.device;
+        RenderSurfaceBase* color =
+            c.backBufferColor ? client.DefaultColorSurfaceHolder() : client.MakeColorSurface(11, 64, 32, 1, 1, 2, 0, 0);
+        RenderSurfaceBase* depth = client.MakeDepthSurface(11, c.depthWidth, 32, 1, 2, 1, 0);
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        LogCapture capture;
+        client.SetRenderTargets(setup);
+        EXPECT_EQ(capture.All().find("Dimensions of color surface does not match dimensions of depth surface") !=
+                      std::string::npos,
+                  c.reported)
+            << capture.All();
+        // The targets are set all the same.
+        EXPECT_EQ(client.ActiveColorSurface(0), color);
+        EXPECT_EQ(client.BackBufferDepthTarget(), depth);
+        EXPECT_EQ(client.GetActiveTargetCount(), 1);
+        if (!c.backBufferColor)
+            EXPECT_EQ(client.BackBufferWidth(), 64);
+        client.DropRenderSurface(depth);
+        if (!c.backBufferColor)
+            client.DropRenderSurface(color);
+        EXPECT_EQ(client.BackBufferDepthTarget(), nullptr) << "a dropped target is no longer active";
+    }
+}
+
+TEST(GfxDeviceClientTest, TextureUploadsReachTheWorkerInlineStreamedOrByReference)
+{
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        uint32_t uploadFlags;
+    };
+    const Case cases[] = {
+        {"inline", 4096, 0},
+        {"half the ring, inline", kGfxStreamCapacity / 2, 0},
+        {"streamed", kGfxStreamCapacity / 2 + 1, 0},
+        {"larger than the ring", kGfxStreamCapacity + 12345, 0},
+        {"by reference", 1000, 1},
+    };
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> pixels(c.size);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7 + (i >> 13));
+        s_Device->uploaded.clear();
+        s_Device->callerPixels = pixels.data();
+        scope.device->UploadTexture2DLevels(40, 2, pixels.data(), pixels.size(), 64, 64, 4, 1, c.uploadFlags, 0, 0);
+        scope.device->WaitForGpuIdle(); // the caller's bytes stay valid until the worker ran it
+        EXPECT_EQ(s_Device->uploaded, pixels);
+        EXPECT_EQ(s_Device->uploadedFromCaller, (c.uploadFlags & 1) != 0);
+    }
+    GfxTextureSize size = scope.device->QueryTextureSize(40, 1, 2, 3, 4, 5);
+    EXPECT_EQ(size.width, 40 + 1);
+    EXPECT_EQ(size.height, 5);
+}
+
+TEST(GfxDeviceClientTest, DynamicChunksTravelOnReleaseAndDrawOnlyWhatWasWritten)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t askIndices;
+        uint32_t vertices, indices; // written
+        bool sent;
+    };
+    const Case cases[] = {
+        {"vertices only", 0, 3, 0, true},
+        {"indexed", 6, 4, 6, true},
+        {"no vertices written", 0, 0, 0, false},
+        {"indices asked, none written", 6, 4, 0, false},
+        {"larger than the ring", 0, 700000, 0, true},
+    };
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    DynamicVBO& vbo = scope.device->AcquireDynamicVBO();
+    RecordingDynamicVBO& real = *s_Device->vbo;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t stride = 16;
+        const uint32_t askVertices = c.vertices != 0 ? c.vertices : 4;
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(vbo.GetChunk(stride, askVertices, c.askIndices, 0, &chunk));
+        for (uint32_t i = 0; i < stride * c.vertices; ++i)
+            chunk.vertexData[i] = uint8_t(i * 3 + 1);
+        for (uint32_t i = 0; i < c.indices; ++i)
+            chunk.indexData[i] = uint16_t(100 + i);
+        vbo.ReleaseChunk(&chunk, c.vertices, c.indices);
+        ChannelBindingMask channels = {};
+        channels.channelMask = 5;
+        vbo.DrawChunk(&chunk, channels, nullptr);
+        scope.device->WaitForGpuIdle();
+
+        const std::vector<std::string> expected =
+            c.sent ? std::vector<std::string>{"GetChunk 16 " + std::to_string(c.vertices) + " " +
+                                                  std::to_string(c.indices) + " 0",
+                                              "Release " + std::to_string(c.vertices) + " " +
+                                                  std::to_string(c.indices),
+                                              "Draw 5"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(real.calls, expected);
+        if (c.sent)
+        {
+            ASSERT_EQ(real.releasedBytes.size(), size_t(stride * c.vertices));
+            EXPECT_EQ(real.releasedBytes.back(), uint8_t((stride * c.vertices - 1) * 3 + 1));
+            EXPECT_EQ(real.releasedIndices, std::vector<uint16_t>(real.indexStorage.begin(),
+                                                                  real.indexStorage.begin() + c.indices));
+            if (c.indices != 0)
+                EXPECT_EQ(real.releasedIndices.back(), uint16_t(100 + c.indices - 1));
+        }
+        real.calls.clear();
+    }
+}
+
+namespace
+{
+struct KindProgram : GpuProgram
+{
+    explicit KindProgram(int kind) { m_ProgramKind = kind; }
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+} // namespace
+
+TEST(GfxDeviceClientTest, ShaderBindingCarriesTheStagesValuesAndMarksTheBoundStages)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    EXPECT_FALSE(scope.device->IsThreadable()) << "shaders must reach the client through SetShadersMainThread";
+    KindProgram vertex(0), hull(6);
+    GpuProgramParameters parameters;
+    GpuUsedNames used;
+    parameters.AddVectorParam("_Time", 0, 0, 4, -1, &used);
+    parameters.AddMatrixParam("glstate_matrix_mvp", 1, 0, 4, 4, -1, &used);
+    GpuStageEntry entries[kShaderStageCount] = {};
+    entries[0] = GpuStageEntry{&parameters, &vertex};
+    entries[1] = GpuStageEntry{nullptr, &hull};
+    scope.device->SetShadersMainThread(entries, nullptr);
+    EXPECT_TRUE(scope.device->IsProgramStageBound(0));
+    EXPECT_TRUE(scope.device->IsProgramStageBound(1)) << "a kind-6 program covers stages 1 and 2";
+    EXPECT_TRUE(scope.device->IsProgramStageBound(2));
+    EXPECT_FALSE(scope.device->IsProgramStageBound(3));
+    scope.device->WaitForGpuIdle();
+
+    ASSERT_GT(parameters.ValuesSize(), 0);
+    std::vector<uint8_t> expected(size_t(parameters.ValuesSize()));
+    bool failed = false;
+    parameters.PrepareValues(nullptr, expected.data(), expected.data(), nullptr, &failed);
+    EXPECT_EQ(s_Device->CountOf("SetShadersOnWorker"), 1u);
+    EXPECT_EQ(s_Device->boundProgram, &vertex);
+    EXPECT_EQ(s_Device->boundParameters, &parameters);
+    EXPECT_EQ(s_Device->boundValues, expected);
+    EXPECT_EQ(s_Device->secondStageValues, nullptr) << "a stage without values gets none";
+}
