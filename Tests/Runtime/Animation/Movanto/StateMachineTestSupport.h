@@ -1,0 +1,147 @@
+#pragma once
+// For the blend-tree, state-machine and controller tests: constants built in place (records and
+// arrays kept alive by an arena, linked through OffsetPtr), and clips of a given length.
+
+#include "Runtime/Animation/Movanto/BlendTree.h"
+#include "Runtime/Animation/Movanto/OffsetPtr.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// Zeroed blocks that live as long as the arena; the constants point into them.
+class ConstantArena
+{
+public:
+    template <class T>
+    T* Make(size_t count = 1)
+    {
+        const size_t size = (sizeof(T) * (count == 0 ? 1 : count) + 15) / 16 * 16;
+        void* block = std::aligned_alloc(16, size);
+        std::memset(block, 0, size);
+        m_Blocks.emplace_back(block, &std::free);
+        return static_cast<T*>(block);
+    }
+    // count and pointer of an array record field.
+    template <class T>
+    void Array(uint32_t& count, movanto::OffsetPtr<T>& field, const std::vector<T>& values)
+    {
+        count = static_cast<uint32_t>(values.size());
+        if (values.empty())
+        {
+            field.Set(nullptr);
+            return;
+        }
+        T* data = Make<T>(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            data[i] = values[i];
+        field.Set(data);
+    }
+    // An array of relative pointers to the records.
+    template <class T>
+    void Pointers(uint32_t& count, movanto::OffsetPtr<movanto::OffsetPtr<T>>& field, const std::vector<T*>& records)
+    {
+        count = static_cast<uint32_t>(records.size());
+        if (records.empty())
+        {
+            field.Set(nullptr);
+            return;
+        }
+        auto* data = Make<movanto::OffsetPtr<T>>(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            data[i].Set(records[i]);
+        field.Set(data);
+    }
+
+    // --- blend trees ---
+
+    movanto::BlendNodeConstant* Leaf(uint32_t clipIndex, float durationFactor = 1.0f, float cycleOffset = 0.0f,
+                                     bool mirror = false)
+    {
+        auto* node = Make<movanto::BlendNodeConstant>();
+        node->m_ClipIndex = clipIndex;
+        node->m_DurationFactor = durationFactor;
+        node->m_CycleOffset = cycleOffset;
+        node->m_Mirror = mirror ? 1 : 0;
+        return node;
+    }
+    movanto::BlendNodeConstant* Inner(uint32_t type, std::vector<uint32_t> children)
+    {
+        auto* node = Make<movanto::BlendNodeConstant>();
+        node->m_BlendType = type;
+        node->m_ClipIndex = movanto::kNoClip;
+        Array(node->m_ChildCount, node->m_ChildIndices, children);
+        return node;
+    }
+    movanto::BlendNodeConstant* Node1d(uint32_t parameter, std::vector<float> thresholds, std::vector<uint32_t> children)
+    {
+        movanto::BlendNodeConstant* node = Inner(movanto::kBlend1d, children);
+        node->m_BlendParameterID = parameter;
+        auto* data = Make<movanto::Blend1dData>();
+        Array(data->m_ChildCount, data->m_ChildThresholdArray, thresholds);
+        node->m_Blend1dData.Set(data);
+        return node;
+    }
+    // Pair vectors c[j] − c[i] and factors 1 / |c[j] − c[i]|², every other child a neighbour.
+    movanto::BlendNodeConstant* Node2d(uint32_t type, uint32_t x, uint32_t y, std::vector<movanto::BlendVector2> positions,
+                                       std::vector<uint32_t> children)
+    {
+        movanto::BlendNodeConstant* node = Inner(type, children);
+        node->m_BlendParameterID = x;
+        node->m_BlendParameterYID = y;
+        auto* data = Make<movanto::Blend2dData>();
+        const size_t n = positions.size();
+        std::vector<float> magnitudes;
+        std::vector<movanto::BlendVector2> vectors(n * n);
+        std::vector<float> factors(n * n);
+        std::vector<movanto::BlendNeighbourList> lists(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            magnitudes.push_back(std::sqrt(positions[i].x * positions[i].x + positions[i].y * positions[i].y));
+            for (size_t j = 0; j < n; ++j)
+            {
+                const movanto::BlendVector2 v{positions[j].x - positions[i].x, positions[j].y - positions[i].y};
+                const float squared = v.x * v.x + v.y * v.y;
+                vectors[j * n + i] = v;
+                factors[j * n + i] = squared > 0.0f ? 1.0f / squared : 0.0f;
+            }
+        }
+        Array(data->m_ChildPositionCount, data->m_ChildPositionArray, positions);
+        Array(data->m_ChildMagnitudeCount, data->m_ChildMagnitudeArray, magnitudes);
+        Array(data->m_ChildPairVectorCount, data->m_ChildPairVectorArray, vectors);
+        Array(data->m_ChildPairFactorCount, data->m_ChildPairFactorArray, factors);
+        auto* listRecords = Make<movanto::BlendNeighbourList>(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            std::vector<uint32_t> others;
+            for (size_t j = 0; j < n; ++j)
+                if (j != i)
+                    others.push_back(static_cast<uint32_t>(j));
+            Array(listRecords[i].m_Count, listRecords[i].m_NeighbourArray, others);
+        }
+        data->m_ChildNeighbourListCount = static_cast<uint32_t>(n);
+        data->m_ChildNeighbourListArray.Set(listRecords);
+        node->m_Blend2dData.Set(data);
+        return node;
+    }
+    movanto::BlendNodeConstant* Direct(std::vector<uint32_t> parameters, bool normalise, std::vector<uint32_t> children)
+    {
+        movanto::BlendNodeConstant* node = Inner(movanto::kBlendDirect, children);
+        auto* data = Make<movanto::BlendDirectData>();
+        Array(data->m_ChildCount, data->m_ChildBlendParameterArray, parameters);
+        data->m_NormalizedBlendValues = normalise ? 1 : 0;
+        node->m_BlendDirectData.Set(data);
+        return node;
+    }
+    movanto::BlendTreeConstant* Tree(const std::vector<movanto::BlendNodeConstant*>& nodes)
+    {
+        auto* tree = Make<movanto::BlendTreeConstant>();
+        Pointers(tree->m_NodeCount, tree->m_NodeArray, nodes);
+        return tree;
+    }
+
+private:
+    std::vector<std::unique_ptr<void, decltype(&std::free)>> m_Blocks;
+};
