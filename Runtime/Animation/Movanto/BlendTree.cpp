@@ -3,7 +3,6 @@
 #include "Runtime/Animation/AnimationClip.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace movanto
 {
@@ -12,17 +11,7 @@ namespace
 template <class T>
 T* AllocateArray(memory::Allocator& allocator, uint32_t count)
 {
-    if (count == 0)
-        return nullptr;
-    auto* block = static_cast<T*>(allocator.Allocate(sizeof(T) * count, 4));
-    std::memset(static_cast<void*>(block), 0, sizeof(T) * count);
-    return block;
-}
-
-void FreeBlock(memory::Allocator& allocator, void* block)
-{
-    if (block != nullptr)
-        allocator.Deallocate(block);
+    return static_cast<T*>(memory::AllocateZeroed(allocator, sizeof(T) * count, 4));
 }
 
 // The float parameter of that id; false when no value has it.
@@ -312,7 +301,7 @@ BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator)
 
 void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator)
 {
-    FreeBlock(allocator, input);
+    memory::Release(allocator, input);
 }
 
 BlendTreeOutput* CreateBlendTreeOutput(uint32_t leafCapacity, memory::Allocator& allocator)
@@ -330,7 +319,7 @@ void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocato
 {
     if (output == nullptr)
         return;
-    FreeBlock(allocator, output->m_Leaves);
+    memory::Release(allocator, output->m_Leaves);
     allocator.Deallocate(output);
 }
 
@@ -348,9 +337,9 @@ void DestroyBlendTreeWorkspace(BlendTreeWorkspace* workspace, memory::Allocator&
 {
     if (workspace == nullptr)
         return;
-    FreeBlock(allocator, workspace->m_ChildPairs);
-    FreeBlock(allocator, workspace->m_ChildWeights);
-    FreeBlock(allocator, workspace->m_NodeWeights);
+    memory::Release(allocator, workspace->m_ChildPairs);
+    memory::Release(allocator, workspace->m_ChildWeights);
+    memory::Release(allocator, workspace->m_NodeWeights);
     allocator.Deallocate(workspace);
 }
 

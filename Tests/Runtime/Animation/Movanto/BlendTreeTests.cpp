@@ -36,20 +36,7 @@ protected:
         parameters = CreateValueArray(values, heap);
         input.m_Constant = &values;
         input.m_Values = parameters;
-        clips = CreateClipBindingSet(3, 0, 0, heap);
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            AnimationClip* clip = NewClip("clip");
-            if (i < 2)
-            {
-                ClipMotionConstant motion = BlankClipMotionConstant();
-                motion.startTime = 1.0f;
-                motion.stopTime = 3.0f;
-                const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, ClipCurvesSource{}, {});
-                EXPECT_TRUE(clip->SetMovantoData(blob.data(), blob.size()));
-            }
-            clips->m_Clips[i].m_Clip = clip;
-        }
+        clips = ClipTableOf({NewClip("a"), NewClip("b"), NewClip("c")}, 2, 1.0f, 3.0f, heap);
     }
     void TearDown() override
     {

@@ -2,14 +2,39 @@
 // For the blend-tree, state-machine and controller tests: constants built in place (records and
 // arrays kept alive by an arena, linked through OffsetPtr), and clips of a given length.
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/BlendTree.h"
+#include "Runtime/Animation/Movanto/StateMachine.h"
 #include "Runtime/Animation/Movanto/OffsetPtr.h"
+#include "Tools/DataWriter/AnimationBlobs.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// A clip table over the clips; the first withData of them get a constant of range [start, stop].
+inline movanto::ClipBindingSet* ClipTableOf(const std::vector<AnimationClip*>& clips, size_t withData, float start, float stop,
+                                           movanto::memory::Allocator& allocator)
+{
+    movanto::ClipBindingSet* table = movanto::CreateClipBindingSet(static_cast<uint32_t>(clips.size()), 0, 0, allocator);
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        if (i < withData)
+        {
+            movanto::ClipMotionConstant motion = BlankClipMotionConstant();
+            motion.startTime = start;
+            motion.stopTime = stop;
+            const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, ClipCurvesSource{}, {});
+            EXPECT_TRUE(clips[i]->SetMovantoData(blob.data(), blob.size()));
+        }
+        table->m_Clips[i].m_Clip = clips[i];
+    }
+    return table;
+}
 
 // Zeroed blocks that live as long as the arena; the constants point into them.
 class ConstantArena
@@ -140,6 +165,95 @@ public:
         auto* tree = Make<movanto::BlendTreeConstant>();
         Pointers(tree->m_NodeCount, tree->m_NodeArray, nodes);
         return tree;
+    }
+
+    // --- state machines ---
+
+    movanto::ConditionConstant* Condition(uint32_t mode, uint32_t parameter, float threshold = 0.0f)
+    {
+        auto* condition = Make<movanto::ConditionConstant>();
+        *condition = movanto::ConditionConstant{mode, parameter, threshold, 0};
+        return condition;
+    }
+    struct TransitionSpec
+    {
+        uint32_t destination = 0;
+        std::vector<movanto::ConditionConstant*> conditions;
+        bool hasExitTime = false;
+        float exitTime = 0.0f;
+        float duration = 0.0f;
+        float offset = 0.0f;
+        uint32_t interruption = movanto::kInterruptionNone;
+        bool ordered = false;
+        bool toSelf = false;
+        bool fixedDuration = false;
+    };
+    movanto::TransitionConstant* Transition(const TransitionSpec& spec)
+    {
+        auto* transition = Make<movanto::TransitionConstant>();
+        Pointers(transition->m_ConditionCount, transition->m_ConditionArray, spec.conditions);
+        transition->m_DestinationState = spec.destination;
+        transition->m_TransitionDuration = spec.duration;
+        transition->m_TransitionOffset = spec.offset;
+        transition->m_ExitTime = spec.exitTime;
+        transition->m_HasExitTime = spec.hasExitTime ? 1 : 0;
+        transition->m_HasFixedDuration = spec.fixedDuration ? 1 : 0;
+        transition->m_InterruptionSource = spec.interruption;
+        transition->m_OrderedInterruption = spec.ordered ? 1 : 0;
+        transition->m_CanTransitionToSelf = spec.toSelf ? 1 : 0;
+        return transition;
+    }
+    // trees: one per motion set (null: no motion in that set).
+    movanto::StateConstant* State(uint32_t id, std::vector<movanto::BlendTreeConstant*> trees,
+                                  std::vector<movanto::TransitionConstant*> transitions = {}, float speed = 1.0f)
+    {
+        auto* state = Make<movanto::StateConstant>();
+        Pointers(state->m_TransitionCount, state->m_TransitionArray, transitions);
+        std::vector<int32_t> indices;
+        std::vector<movanto::BlendTreeConstant*> present;
+        for (movanto::BlendTreeConstant* tree : trees)
+        {
+            indices.push_back(tree != nullptr ? static_cast<int32_t>(present.size()) : -1);
+            if (tree != nullptr)
+                present.push_back(tree);
+        }
+        Array(state->m_BlendTreeIndexCount, state->m_BlendTreeIndexArray, indices);
+        Pointers(state->m_BlendTreeCount, state->m_BlendTreeArray, present);
+        state->m_NameID = id;
+        state->m_PathID = id + 1000;
+        state->m_FullPathID = id + 2000;
+        state->m_Speed = speed;
+        state->m_CurvesOnly = 1;
+        return state;
+    }
+    movanto::SelectorStateConstant* Selector(bool entry, uint32_t fullPathID,
+                                             std::vector<std::pair<uint32_t, std::vector<movanto::ConditionConstant*>>> choices)
+    {
+        auto* selector = Make<movanto::SelectorStateConstant>();
+        std::vector<movanto::SelectorTransitionConstant*> transitions;
+        for (auto& [destination, conditions] : choices)
+        {
+            auto* transition = Make<movanto::SelectorTransitionConstant>();
+            transition->m_Destination = destination;
+            Pointers(transition->m_ConditionCount, transition->m_ConditionArray, conditions);
+            transitions.push_back(transition);
+        }
+        Pointers(selector->m_TransitionCount, selector->m_TransitionArray, transitions);
+        selector->m_FullPathID = fullPathID;
+        selector->m_IsEntry = entry ? 1 : 0;
+        return selector;
+    }
+    movanto::StateMachineConstant* Machine(std::vector<movanto::StateConstant*> states, uint32_t motionSets,
+                                           std::vector<movanto::TransitionConstant*> anyState = {},
+                                           std::vector<movanto::SelectorStateConstant*> selectors = {})
+    {
+        auto* machine = Make<movanto::StateMachineConstant>();
+        Pointers(machine->m_StateCount, machine->m_StateArray, states);
+        Pointers(machine->m_AnyStateTransitionCount, machine->m_AnyStateTransitionArray, anyState);
+        Pointers(machine->m_SelectorStateCount, machine->m_SelectorStateArray, selectors);
+        machine->m_DefaultState = 0;
+        machine->m_MotionSetCount = motionSets;
+        return machine;
     }
 
 private:
