@@ -100,6 +100,20 @@ void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimatorControl
             source->CollectControllerPlayables(list);
 }
 
+void AnimationPlayable::CreateStateMachineBehaviours(Object* owner)
+{
+    for (int32_t i = 0; i < InputCount(); ++i)
+        if (AnimationPlayable* source = GetAnimationInput(i))
+            source->CreateStateMachineBehaviours(owner);
+}
+
+void AnimationPlayable::DestroyStateMachineBehaviours()
+{
+    for (int32_t i = 0; i < InputCount(); ++i)
+        if (AnimationPlayable* source = GetAnimationInput(i))
+            source->DestroyStateMachineBehaviours();
+}
+
 bool AnimationPlayable::NeedsRebind() const
 {
     if (m_NeedsRebind)

@@ -77,6 +77,8 @@ public:
     virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
     virtual void BindOutput(const AnimationBindingContext& context, const movanto::PlayableEvaluationOutput& output);
     virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list);
+    virtual void CreateStateMachineBehaviours(Object* owner);
+    virtual void DestroyStateMachineBehaviours();
     // Own flag or any input's answer.
     virtual bool NeedsRebind() const;
     virtual void DeallocateMemory();

@@ -17,10 +17,12 @@
 #include <vector>
 
 // A clip table over the clips; the first withData of them get a constant of range [start, stop].
+// parameterCount sizes its curve-binding map (all -1).
 inline movanto::ClipBindingSet* ClipTableOf(const std::vector<AnimationClip*>& clips, size_t withData, float start, float stop,
-                                           movanto::memory::Allocator& allocator)
+                                           movanto::memory::Allocator& allocator, uint32_t parameterCount = 0)
 {
-    movanto::ClipBindingSet* table = movanto::CreateClipBindingSet(static_cast<uint32_t>(clips.size()), 0, 0, allocator);
+    movanto::ClipBindingSet* table =
+        movanto::CreateClipBindingSet(static_cast<uint32_t>(clips.size()), 0, parameterCount, allocator);
     for (size_t i = 0; i < clips.size(); ++i)
     {
         if (i < withData)
