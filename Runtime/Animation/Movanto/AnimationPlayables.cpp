@@ -11,20 +11,20 @@ using namespace movanto;
 
 namespace
 {
-bool MotionOrHuman(const AnimationEvaluationConstant& constant)
+bool HasMotionOrHuman(const AnimationEvaluationConstant& constant)
 {
     return constant.hasRootMotion || constant.isHuman;
 }
 
-const HumanPoseMask& DefaultMask(const AnimationEvaluationInput& input)
+const HumanPoseMask& EvaluationDefaultMask(const AnimationEvaluationInput& input)
 {
     static const HumanPoseMask full = FullHumanPoseMask();
     return input.defaultMask != nullptr ? *input.defaultMask : full;
 }
 
-void ResetPoses(const AnimationEvaluationConstant& constant, PlayableEvaluationOutput& output)
+void ResetOutputPoses(const AnimationEvaluationConstant& constant, PlayableEvaluationOutput& output)
 {
-    if (MotionOrHuman(constant) && output.m_Motion != nullptr)
+    if (HasMotionOrHuman(constant) && output.m_Motion != nullptr)
         ResetMotionOutput(*output.m_Motion);
     if (constant.isHuman)
     {
@@ -35,7 +35,7 @@ void ResetPoses(const AnimationEvaluationConstant& constant, PlayableEvaluationO
     }
 }
 
-PlayableEvaluationOutput* CreateOutputFor(const AnimationEvaluationConstant& constant, memory::Allocator& allocator)
+PlayableEvaluationOutput* CreateScratchOutput(const AnimationEvaluationConstant& constant, memory::Allocator& allocator)
 {
     return CreatePlayableEvaluationOutput(*constant.values, constant.hasRootMotion, constant.isHuman, constant.noSecondPose,
                                           allocator);
@@ -290,7 +290,7 @@ void MapVectorCurves(const int16_t* slots, uint32_t curveCount, const float* sam
 }
 
 template <class T>
-void DefaultGroup(uint32_t count, T* values, uint8_t* mask, const T* defaults, bool markWritten)
+void DefaultUnwrittenGroup(uint32_t count, T* values, uint8_t* mask, const T* defaults, bool markWritten)
 {
     for (uint32_t i = 0; i < count; ++i)
         if (mask[i] == 0)
@@ -318,7 +318,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             if (defaults != nullptr)
                 CopyValueArrayMasked(*defaults, values, mask);
         }
-        ResetPoses(constant, output);
+        ResetOutputPoses(constant, output);
         return;
     }
 
@@ -342,7 +342,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
                                           evaluation.time, clip.startTime, clip.stopTime,
                                           clip.cycleOffset + m_CycleOffsetExtra, m_PlaybackSpeed);
 
-    const bool motion = MotionOrHuman(constant) && output.m_Motion != nullptr;
+    const bool motion = HasMotionOrHuman(constant) && output.m_Motion != nullptr;
     if (motion && constant.isHuman)
         SamplePreviousHumanMotion(clip, evaluation, *output.m_Motion, *m_Cursor);
     else if (motion)
@@ -384,15 +384,15 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     }
     const ValueArray* fill = input.alternativeDefaults != nullptr && !m_CurvesOnly ? input.alternativeDefaults : constant.defaults;
     const bool markDefaults = !m_CurvesOnly;
-    DefaultGroup(values.m_IntCount, values.m_IntValues.Get(), mask.m_IntValues.Get(),
+    DefaultUnwrittenGroup(values.m_IntCount, values.m_IntValues.Get(), mask.m_IntValues.Get(),
                  fill != nullptr ? fill->m_IntValues.Get() : nullptr, markDefaults);
-    DefaultGroup(values.m_FloatCount, values.m_FloatValues.Get(), mask.m_FloatValues.Get(),
+    DefaultUnwrittenGroup(values.m_FloatCount, values.m_FloatValues.Get(), mask.m_FloatValues.Get(),
                  fill != nullptr ? fill->m_FloatValues.Get() : nullptr, markDefaults);
-    DefaultGroup(values.m_PositionCount, values.m_PositionValues.Get(), mask.m_PositionValues.Get(),
+    DefaultUnwrittenGroup(values.m_PositionCount, values.m_PositionValues.Get(), mask.m_PositionValues.Get(),
                  fill != nullptr ? fill->m_PositionValues.Get() : nullptr, markDefaults);
-    DefaultGroup(values.m_QuaternionCount, values.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(),
+    DefaultUnwrittenGroup(values.m_QuaternionCount, values.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(),
                  fill != nullptr ? fill->m_QuaternionValues.Get() : nullptr, markDefaults);
-    DefaultGroup(values.m_ScaleCount, values.m_ScaleValues.Get(), mask.m_ScaleValues.Get(),
+    DefaultUnwrittenGroup(values.m_ScaleCount, values.m_ScaleValues.Get(), mask.m_ScaleValues.Get(),
                  fill != nullptr ? fill->m_ScaleValues.Get() : nullptr, markDefaults);
 
     const bool loopAdjust = clip.loopCycle != 0 && clip.spreadLoopDelta != 0;
@@ -512,7 +512,7 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         return;
     }
 
-    const bool motion = MotionOrHuman(constant) && output.m_Motion != nullptr;
+    const bool motion = HasMotionOrHuman(constant) && output.m_Motion != nullptr;
     const bool human = constant.isHuman && output.m_HumanPose != nullptr;
     ClearValueArrayMask(*output.m_ValuesMask);
     if (motion)
@@ -526,8 +526,8 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     memory::MovantoAllocator temp(kMemTempAlloc);
     ValueArrayWeights* weights = CreateValueArrayWeights(*constant.values, temp);
     FillValueArrayWeights(*weights, 0.0f);
-    PlayableEvaluationOutput* scratch = CreateOutputFor(constant, temp);
-    const HumanPoseMask& bodyMask = DefaultMask(input);
+    PlayableEvaluationOutput* scratch = CreateScratchOutput(constant, temp);
+    const HumanPoseMask& bodyMask = EvaluationDefaultMask(input);
     float weightSum = 0.0f;
     for (int32_t i = 0; i < InputCount(); ++i)
     {
@@ -619,7 +619,7 @@ void AnimationLayerMixerPlayable::AllocateMemory(const AnimationBindingContext& 
             FreeLayerOutputs();
             for (int32_t i = 0; i < InputCount(); ++i)
             {
-                PlayableEvaluationOutput* output = CreateOutputFor(*context.constant, m_Allocator);
+                PlayableEvaluationOutput* output = CreateScratchOutput(*context.constant, m_Allocator);
                 if (context.constant->defaults != nullptr)
                     CopyValueArray(*context.constant->defaults, *output->m_Values);
                 m_LayerOutputs.push_back(output);
@@ -659,7 +659,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
         if (settings.valueMask != nullptr)
             AndValueArrayMask(*output.m_ValuesMask, *settings.valueMask);
         if (constant.isHuman && output.m_HumanPose != nullptr)
-            MaskHumanPose(*output.m_HumanPose, DefaultMask(arguments));
+            MaskHumanPose(*output.m_HumanPose, EvaluationDefaultMask(arguments));
         if (layerOutputs)
             CopyPlayableEvaluationOutput(*m_LayerOutputs[0], output, constant.hasRootMotion, constant.isHuman,
                                          FullHumanPoseMask());
@@ -668,9 +668,9 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
 
     // Several layers: the mask first means "still default", and is turned back at the end.
     FillValueArrayMask(*output.m_ValuesMask, 1);
-    ResetPoses(constant, output);
+    ResetOutputPoses(constant, output);
     memory::MovantoAllocator temp(kMemTempAlloc);
-    PlayableEvaluationOutput* scratch = layerOutputs ? nullptr : CreateOutputFor(constant, temp);
+    PlayableEvaluationOutput* scratch = layerOutputs ? nullptr : CreateScratchOutput(constant, temp);
     const movanto::HumanConstant* human = constant.avatar != nullptr ? constant.avatar->m_Human.Get() : nullptr;
     for (int32_t i = 0; i < InputCount(); ++i)
     {
@@ -689,8 +689,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
             AndValueArrayMask(*layer.m_ValuesMask, *settings.valueMask);
         BlendValueArrayLayer(*constant.defaults, *layer.m_Values, *layer.m_ValuesMask, settings.additive != 0, *output.m_Values,
                              *output.m_ValuesMask, w);
-        const HumanPoseMask& bodyMask = DefaultMask(arguments);
-        if (settings.additive == 0 && MotionOrHuman(constant) && output.m_Motion != nullptr && layer.m_Motion != nullptr)
+        const HumanPoseMask& bodyMask = EvaluationDefaultMask(arguments);
+        if (settings.additive == 0 && HasMotionOrHuman(constant) && output.m_Motion != nullptr && layer.m_Motion != nullptr)
             LerpMotionOutput(*output.m_Motion, *layer.m_Motion, constant.hasRootMotion && settings.rootMotion != 0,
                              constant.isHuman, bodyMask, w);
         if (constant.isHuman && output.m_HumanPose != nullptr && layer.m_HumanPose != nullptr)
@@ -747,7 +747,7 @@ void AnimationPosePlayable::AllocateMemory(const AnimationBindingContext& contex
 {
     if (m_Stored == nullptr && context.constant != nullptr && context.constant->values != nullptr)
     {
-        m_Stored = CreateOutputFor(*context.constant, m_Allocator);
+        m_Stored = CreateScratchOutput(*context.constant, m_Allocator);
         m_StoredRootMotion = context.constant->hasRootMotion;
         m_StoredHuman = context.constant->isHuman;
     }
@@ -816,7 +816,7 @@ void DisconnectInput(AnimationPlayable* playable, int32_t index)
 void ClearOutput(const AnimationEvaluationConstant& constant, PlayableEvaluationOutput& output)
 {
     FillValueArrayMask(*output.m_ValuesMask, 0);
-    ResetPoses(constant, output);
+    ResetOutputPoses(constant, output);
 }
 
 void FinishOutput(const AnimationEvaluationConstant& constant, const AvatarInput& input, PlayableEvaluationOutput& output)
@@ -824,7 +824,7 @@ void FinishOutput(const AnimationEvaluationConstant& constant, const AvatarInput
     InvertValueArrayMask(*output.m_ValuesMask);
     if (constant.defaults != nullptr)
         CopyValueArrayMasked(*constant.defaults, *output.m_Values, *output.m_ValuesMask);
-    if (MotionOrHuman(constant) && output.m_Motion != nullptr)
+    if (HasMotionOrHuman(constant) && output.m_Motion != nullptr)
     {
         MotionOutput& out = *output.m_Motion;
         out.deltaTime = input.m_DeltaTime;

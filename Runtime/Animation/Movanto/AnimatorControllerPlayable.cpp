@@ -17,12 +17,12 @@ namespace
 {
 constexpr int kBehaviourCopyHideFlags = 61;
 
-const LayerConstant& Layer(const ControllerConstant& constant, uint32_t index)
+const LayerConstant& LayerOf(const ControllerConstant& constant, uint32_t index)
 {
     return *constant.m_LayerArray[index].Get();
 }
 
-const StateMachineConstant& Machine(const ControllerConstant& constant, uint32_t index)
+const StateMachineConstant& MachineOf(const ControllerConstant& constant, uint32_t index)
 {
     return *constant.m_StateMachineArray[index].Get();
 }
@@ -47,7 +47,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     uint32_t largestMotionSets = 0;
     for (uint32_t i = 0; i < machines; ++i)
     {
-        const StateMachineConstant& machine = Machine(constant, i);
+        const StateMachineConstant& machine = MachineOf(constant, i);
         workspace->m_StateMachineWorkspaces[i] = CreateStateMachineWorkspace(machine, LargestBlendTree(machine), allocator);
         workspace->m_StateMachineOutputs[i] = CreateStateMachineOutput(allocator);
         if (machine.m_MotionSetCount > largestMotionSets)
@@ -79,7 +79,7 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
     allocator.Deallocate(workspace);
 }
 
-bool TypeMatches(uint32_t wanted, uint32_t actual)
+bool ParameterTypeMatches(uint32_t wanted, uint32_t actual)
 {
     if (wanted == kBoolType)
         return actual == kBoolType || actual == kTriggerType;
@@ -165,10 +165,10 @@ void AnimatorControllerPlayable::Rebind()
     ConnectPlayables(layerMixer, this, 0, InputCount() > 0 ? 0 : -1);
     m_StateMixers.resize(m_Constant->m_StateMachineCount);
     for (uint32_t i = 0; i < m_Constant->m_StateMachineCount; ++i)
-        m_StateMixers[i].assign(Machine(*m_Constant, i).m_MotionSetCount, nullptr);
+        m_StateMixers[i].assign(MachineOf(*m_Constant, i).m_MotionSetCount, nullptr);
     for (uint32_t l = 0; l < m_Constant->m_LayerCount; ++l)
     {
-        const LayerConstant& layer = Layer(*m_Constant, l);
+        const LayerConstant& layer = LayerOf(*m_Constant, l);
         auto* mixer = AnimationPlayable::Create<AnimationMixerPlayable>(m_Allocator);
         ConnectPlayables(mixer, layerMixer, 0, -1);
         // The current state's and the next state's slots.
@@ -245,7 +245,7 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
         int32_t baseLayer = -1;
         for (uint32_t l = 0; l < m_Constant->m_LayerCount; ++l)
         {
-            const LayerConstant& layer = Layer(*m_Constant, l);
+            const LayerConstant& layer = LayerOf(*m_Constant, l);
             if (layer.m_StateMachineIndex != i)
                 continue;
             const uint32_t m = layer.m_MotionSetIndex;
@@ -257,7 +257,7 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
             }
             else
                 weight = layer.m_TimingFlag != 0 ? layerWeights[l] : 0.0f;
-            if (m < Machine(*m_Constant, i).m_MotionSetCount)
+            if (m < MachineOf(*m_Constant, i).m_MotionSetCount)
                 workspace.m_MotionSetWeights[m] = weight;
         }
         StateMachineInput input{};
@@ -282,7 +282,7 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
         StateMachineOutput& output = *workspace.m_StateMachineOutputs[i];
         output.m_MotionSetMixers = m_StateMixers[i].data();
         StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[i].Get();
-        EvaluateStateMachine(Machine(*m_Constant, i), input, output, memory, machineWorkspace);
+        EvaluateStateMachine(MachineOf(*m_Constant, i), input, output, memory, machineWorkspace);
         // A behaviour may have removed the memory: nothing of it may be touched any more.
         if (IsEvaluationAborted(input))
             return;
@@ -296,7 +296,7 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
     AnimationLayerMixerPlayable* layerMixer = LayerMixer();
     for (uint32_t l = 0; l < m_Constant->m_LayerCount && layerMixer != nullptr; ++l)
     {
-        const LayerConstant& layer = Layer(*m_Constant, l);
+        const LayerConstant& layer = LayerOf(*m_Constant, l);
         float weight = 1.0f;
         if (l != 0)
         {
@@ -376,7 +376,7 @@ void AnimatorControllerPlayable::BindOutput(const AnimationBindingContext& conte
             layer->BindOutput(context, layerOutput != nullptr ? *layerOutput : output);
         if (m_Constant != nullptr && static_cast<uint32_t>(i) < m_Constant->m_LayerCount)
             if (AnimationLayerSettings* settings = layerMixer->GetLayerSettings(i))
-                settings->bodyMask = &Layer(*m_Constant, static_cast<uint32_t>(i)).m_BodyMask;
+                settings->bodyMask = &LayerOf(*m_Constant, static_cast<uint32_t>(i)).m_BodyMask;
     }
 }
 
@@ -412,7 +412,7 @@ int32_t AnimatorControllerPlayable::WriteParameter(uint32_t id, uint32_t type, c
         bindings->m_CurveBindingMap[index] != -1)
         return kParameterCurveDriven;
     const ValueDescription& description = m_Constant->m_Values.Get()->m_Descriptions[static_cast<uint32_t>(index)];
-    if (!TypeMatches(type, description.m_Type))
+    if (!ParameterTypeMatches(type, description.m_Type))
         return kParameterWrongType;
     ValueArray& values = *m_Memory->m_Values.Get();
     switch (type)
@@ -437,7 +437,7 @@ int32_t AnimatorControllerPlayable::ReadParameter(uint32_t id, uint32_t type, vo
         index >= 0 ? &m_Constant->m_Values.Get()->m_Descriptions[static_cast<uint32_t>(index)] : nullptr;
     const int32_t result = !IsReady() ? kParameterNotReady
                            : description == nullptr ? kParameterNotFound
-                           : !TypeMatches(type, description->m_Type) ? kParameterWrongType
+                           : !ParameterTypeMatches(type, description->m_Type) ? kParameterWrongType
                                                                      : kParameterDone;
     const ValueArray* values = result == kParameterDone ? m_Memory->m_Values.Get() : nullptr;
     switch (type)
@@ -484,15 +484,15 @@ const StateMachineConstant* AnimatorControllerPlayable::GetLayerStateMachineCons
 {
     if (m_Constant == nullptr || layer < 0 || static_cast<uint32_t>(layer) >= m_Constant->m_LayerCount)
         return nullptr;
-    const uint32_t machine = Layer(*m_Constant, static_cast<uint32_t>(layer)).m_StateMachineIndex;
-    return machine < m_Constant->m_StateMachineCount ? &Machine(*m_Constant, machine) : nullptr;
+    const uint32_t machine = LayerOf(*m_Constant, static_cast<uint32_t>(layer)).m_StateMachineIndex;
+    return machine < m_Constant->m_StateMachineCount ? &MachineOf(*m_Constant, machine) : nullptr;
 }
 
 StateMachineMemory* AnimatorControllerPlayable::GetLayerStateMachineMemory(int32_t layer) const
 {
     if (m_Memory == nullptr || m_Constant == nullptr || layer < 0 || static_cast<uint32_t>(layer) >= m_Constant->m_LayerCount)
         return nullptr;
-    const uint32_t machine = Layer(*m_Constant, static_cast<uint32_t>(layer)).m_StateMachineIndex;
+    const uint32_t machine = LayerOf(*m_Constant, static_cast<uint32_t>(layer)).m_StateMachineIndex;
     return machine < m_Memory->m_StateMachineCount ? m_Memory->m_StateMachineMemory[machine].Get() : nullptr;
 }
 
@@ -549,10 +549,10 @@ bool AnimatorControllerPlayable::FindState(uint32_t stateID, int32_t* layer, int
         return false;
     for (uint32_t l = 0; l < m_Constant->m_LayerCount; ++l)
     {
-        const LayerConstant& constant = Layer(*m_Constant, l);
+        const LayerConstant& constant = LayerOf(*m_Constant, l);
         if (constant.m_MotionSetIndex != 0 || constant.m_StateMachineIndex >= m_Constant->m_StateMachineCount)
             continue;
-        const int32_t found = FindStateByID(Machine(*m_Constant, constant.m_StateMachineIndex), stateID);
+        const int32_t found = FindStateByID(MachineOf(*m_Constant, constant.m_StateMachineIndex), stateID);
         if (found >= 0)
         {
             *layer = static_cast<int32_t>(l);
@@ -579,7 +579,7 @@ void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t stateID, floa
     }
     if (!ValidateLayerIndex(layer))
         return;
-    const LayerConstant& constant = Layer(*m_Constant, static_cast<uint32_t>(layer));
+    const LayerConstant& constant = LayerOf(*m_Constant, static_cast<uint32_t>(layer));
     if (constant.m_StateMachineIndex == kNoIndex)
         return;
     if (constant.m_StateMachineIndex >= m_Constant->m_StateMachineCount)
@@ -595,7 +595,7 @@ void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t stateID, floa
     StateMachineMemory& memory = *GetLayerStateMachineMemory(layer);
     if (std::isinf(normalizedTime) && normalizedTime < 0.0f)
     {
-        const StateConstant* current = GetState(Machine(*m_Constant, constant.m_StateMachineIndex), memory.m_CurrentStateIndex);
+        const StateConstant* current = GetState(MachineOf(*m_Constant, constant.m_StateMachineIndex), memory.m_CurrentStateIndex);
         if (current != nullptr && (current->m_NameID == stateID || current->m_PathID == stateID || current->m_FullPathID == stateID))
             return;
         normalizedTime = 0.0f;

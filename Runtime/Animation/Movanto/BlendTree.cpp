@@ -9,13 +9,13 @@ namespace movanto
 namespace
 {
 template <class T>
-T* AllocateArray(memory::Allocator& allocator, uint32_t count)
+T* AllocateBlendArray(memory::Allocator& allocator, uint32_t count)
 {
     return static_cast<T*>(memory::AllocateZeroed(allocator, sizeof(T) * count, 4));
 }
 
 // The float parameter of that id; false when no value has it.
-bool ParameterValue(const BlendTreeInput& input, uint32_t id, float* value)
+bool BlendParameterValue(const BlendTreeInput& input, uint32_t id, float* value)
 {
     const int32_t index = FindValueIndex(input.m_Constant, id);
     if (index < 0 || input.m_Values == nullptr)
@@ -73,12 +73,12 @@ void Weights1d(const Blend1dData& data, float* weights, float x)
     }
 }
 
-bool AtOrigin(BlendVector2 v)
+bool AtBlendOrigin(BlendVector2 v)
 {
     return v.x == 0.0f && v.y == 0.0f;
 }
 
-float Length(BlendVector2 v)
+float VectorLength2(BlendVector2 v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y);
 }
@@ -97,10 +97,10 @@ void WeightsNearestDirections(const Blend2dData& data, float* weights, float x, 
         return;
     }
     const BlendVector2 p{x, y};
-    if (AtOrigin(p))
+    if (AtBlendOrigin(p))
     {
         for (uint32_t i = 0; i < n; ++i)
-            if (AtOrigin(c[i]))
+            if (AtBlendOrigin(c[i]))
             {
                 weights[i] = 1.0f;
                 return;
@@ -116,7 +116,7 @@ void WeightsNearestDirections(const Blend2dData& data, float* weights, float x, 
     float rightScore = -100000.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (AtOrigin(c[i]))
+        if (AtBlendOrigin(c[i]))
         {
             if (centre >= 0)
             {
@@ -128,7 +128,7 @@ void WeightsNearestDirections(const Blend2dData& data, float* weights, float x, 
             centre = static_cast<int32_t>(i);
             continue;
         }
-        const float length = Length(c[i]);
+        const float length = VectorLength2(c[i]);
         const BlendVector2 u{c[i].x / length, c[i].y / length};
         const float score = u.x * x + u.y * y;
         const float side = u.x * y - u.y * x;
@@ -178,7 +178,7 @@ void WeightsNearestDirections(const Blend2dData& data, float* weights, float x, 
             weights[i] += r / static_cast<float>(n);
 }
 
-void NormaliseOrSpread(float* weights, uint32_t n)
+void NormaliseBlendWeights(float* weights, uint32_t n)
 {
     float sum = 0.0f;
     for (uint32_t i = 0; i < n; ++i)
@@ -190,7 +190,7 @@ void NormaliseOrSpread(float* weights, uint32_t n)
 // Each child starts from start(i) and takes the smallest influence of its neighbours; one at or
 // below 0 (below 0 without zeroInclusive) ends the child at weight 0. Then normalised.
 template <class Start, class Influence>
-void BandWeights(uint32_t n, const BlendNeighbourList* neighbours, float* weights, bool zeroInclusive, Start start,
+void GradientBandWeights(uint32_t n, const BlendNeighbourList* neighbours, float* weights, bool zeroInclusive, Start start,
                  Influence influence)
 {
     for (uint32_t i = 0; i < n; ++i)
@@ -211,7 +211,7 @@ void BandWeights(uint32_t n, const BlendNeighbourList* neighbours, float* weight
         }
         weights[i] = w;
     }
-    NormaliseOrSpread(weights, n);
+    NormaliseBlendWeights(weights, n);
 }
 
 void WeightsPolarGradientBand(const Blend2dData& data, BlendVector2* pairs, float* weights, float x, float y)
@@ -225,14 +225,14 @@ void WeightsPolarGradientBand(const Blend2dData& data, BlendVector2* pairs, floa
     if (n == 0 || c == nullptr || m == nullptr || vectors == nullptr || factors == nullptr || neighbours == nullptr)
         return;
     const BlendVector2 p{x, y};
-    const float pLength = Length(p);
+    const float pLength = VectorLength2(p);
     const float pi = 3.14159265358979f;
     for (uint32_t i = 0; i < n; ++i)
     {
         float angle = 0.0f;
-        if (!AtOrigin(p) && !AtOrigin(c[i]))
+        if (!AtBlendOrigin(p) && !AtBlendOrigin(c[i]))
         {
-            float cosine = (c[i].x * x + c[i].y * y) / (pLength * Length(c[i]));
+            float cosine = (c[i].x * x + c[i].y * y) / (pLength * VectorLength2(c[i]));
             cosine = cosine < -1.0f ? -1.0f : (cosine > 1.0f ? 1.0f : cosine);
             angle = std::acos(cosine);
             if (c[i].x * y - c[i].y * x < 0.0f)
@@ -240,23 +240,23 @@ void WeightsPolarGradientBand(const Blend2dData& data, BlendVector2* pairs, floa
         }
         pairs[i] = BlendVector2{angle, pLength - m[i]};
     }
-    BandWeights(n, neighbours, weights, /*zeroInclusive*/ true, [&](uint32_t i) { return 1.0f - std::fabs(pairs[i].x) / pi; },
+    GradientBandWeights(n, neighbours, weights, /*zeroInclusive*/ true, [&](uint32_t i) { return 1.0f - std::fabs(pairs[i].x) / pi; },
                 [&](uint32_t i, uint32_t j) {
                     const BlendVector2 v = vectors[j * n + i];
                     const float s = (pLength - m[i]) * factors[j * n + i];
                     float a;
                     float b;
-                    if (AtOrigin(c[i]))
+                    if (AtBlendOrigin(c[i]))
                     {
                         a = pairs[j].x;
                         b = pairs[i].x;
                     }
-                    else if (AtOrigin(c[j]))
+                    else if (AtBlendOrigin(c[j]))
                     {
                         a = pairs[i].x;
                         b = pairs[i].x;
                     }
-                    else if (v.x == 0.0f || AtOrigin(p))
+                    else if (v.x == 0.0f || AtBlendOrigin(p))
                     {
                         a = v.x;
                         b = v.x;
@@ -281,7 +281,7 @@ void WeightsCartesianGradientBand(const Blend2dData& data, BlendVector2* pairs, 
         return;
     for (uint32_t i = 0; i < n; ++i)
         pairs[i] = BlendVector2{x - c[i].x, y - c[i].y};
-    BandWeights(n, neighbours, weights, /*zeroInclusive*/ false, [](uint32_t) { return 1.0f; },
+    GradientBandWeights(n, neighbours, weights, /*zeroInclusive*/ false, [](uint32_t) { return 1.0f; },
                 [&](uint32_t i, uint32_t j) {
                     if (j == i)
                         return 1.0f; // a child is not its own neighbour
@@ -307,7 +307,7 @@ void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator)
 BlendTreeOutput* CreateBlendTreeOutput(uint32_t leafCapacity, memory::Allocator& allocator)
 {
     auto* output = static_cast<BlendTreeOutput*>(allocator.Allocate(sizeof(BlendTreeOutput), 8));
-    output->m_Leaves = AllocateArray<BlendLeafOutput>(allocator, leafCapacity);
+    output->m_Leaves = AllocateBlendArray<BlendLeafOutput>(allocator, leafCapacity);
     output->m_Capacity = leafCapacity;
     output->m_Duration = 0.0f;
     for (uint32_t i = 0; i < leafCapacity; ++i)
@@ -326,9 +326,9 @@ void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocato
 BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCapacity, memory::Allocator& allocator)
 {
     auto* workspace = static_cast<BlendTreeWorkspace*>(allocator.Allocate(sizeof(BlendTreeWorkspace), 8));
-    workspace->m_NodeWeights = AllocateArray<float>(allocator, nodeCapacity);
-    workspace->m_ChildWeights = AllocateArray<float>(allocator, nodeCapacity);
-    workspace->m_ChildPairs = AllocateArray<BlendVector2>(allocator, nodeCapacity);
+    workspace->m_NodeWeights = AllocateBlendArray<float>(allocator, nodeCapacity);
+    workspace->m_ChildWeights = AllocateBlendArray<float>(allocator, nodeCapacity);
+    workspace->m_ChildPairs = AllocateBlendArray<BlendVector2>(allocator, nodeCapacity);
     workspace->m_Capacity = nodeCapacity;
     return workspace;
 }
@@ -433,7 +433,7 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
             {
                 const uint32_t id = data->m_ChildBlendParameterArray[k];
                 float d = 0.0f;
-                if (id == kNoParameter || !ParameterValue(input, id, &d))
+                if (id == kNoParameter || !BlendParameterValue(input, id, &d))
                     d = 0.0f;
                 childWeights[k] = d > 0.0f ? d : 0.0f;
                 total += d;
@@ -446,9 +446,9 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
         {
             float x = 0.0f;
             float y = 0.0f;
-            const bool haveX = ParameterValue(input, node.m_BlendParameterID, &x);
+            const bool haveX = BlendParameterValue(input, node.m_BlendParameterID, &x);
             const bool twoDimensional = node.m_BlendType != kBlend1d;
-            const bool haveY = twoDimensional && ParameterValue(input, node.m_BlendParameterYID, &y);
+            const bool haveY = twoDimensional && BlendParameterValue(input, node.m_BlendParameterYID, &y);
             // Without its parameters a node keeps whatever the child weights hold.
             if (haveX && (!twoDimensional || haveY))
                 ComputeBlendNodeWeights(node, workspace, childWeights, x, y);

@@ -13,24 +13,24 @@ namespace movanto
 namespace
 {
 // The description of the parameter with that id, null when none.
-const ValueDescription* FindParameter(const ValueArrayConstant* values, uint32_t id)
+const ValueDescription* FindMachineParameter(const ValueArrayConstant* values, uint32_t id)
 {
     const int32_t index = FindValueIndex(values, id);
     return index < 0 ? nullptr : &values->m_Descriptions[static_cast<uint32_t>(index)];
 }
 
-bool FloatParameter(const ValueArrayConstant* values, const ValueArray* parameters, uint32_t id, float* value)
+bool MachineFloatParameter(const ValueArrayConstant* values, const ValueArray* parameters, uint32_t id, float* value)
 {
-    const ValueDescription* description = FindParameter(values, id);
+    const ValueDescription* description = FindMachineParameter(values, id);
     if (description == nullptr || parameters == nullptr || description->m_Index >= parameters->m_FloatCount)
         return false;
     *value = parameters->m_FloatValues[description->m_Index];
     return true;
 }
 
-bool BoolParameter(const ValueArrayConstant* values, const ValueArray* parameters, uint32_t id, bool* value)
+bool MachineBoolParameter(const ValueArrayConstant* values, const ValueArray* parameters, uint32_t id, bool* value)
 {
-    const ValueDescription* description = FindParameter(values, id);
+    const ValueDescription* description = FindMachineParameter(values, id);
     if (description == nullptr || parameters == nullptr || description->m_Index >= parameters->m_BoolCount)
         return false;
     *value = parameters->m_BoolValues[description->m_Index] != 0;
@@ -48,18 +48,18 @@ AnimationMixerPlayable* MotionSetMixer(const StateMachineOutput& output, uint32_
 }
 
 // The state mixer at a port of a motion-set mixer.
-AnimationPlayable* StateMixer(const StateMachineOutput& output, uint32_t motionSet, StatePort port)
+AnimationPlayable* StateMixerAt(const StateMachineOutput& output, uint32_t motionSet, StatePort port)
 {
     AnimationMixerPlayable* mixer = MotionSetMixer(output, motionSet);
     return mixer != nullptr ? mixer->GetAnimationInput(port) : nullptr;
 }
 
-AnimationClipPlayable* ClipInput(AnimationPlayable* mixer, int32_t index)
+AnimationClipPlayable* ClipPlayableInput(AnimationPlayable* mixer, int32_t index)
 {
     return dynamic_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(index));
 }
 
-void DestroyInputTree(AnimationPlayable* mixer, int32_t index, memory::Allocator& allocator)
+void DestroyStateInputTree(AnimationPlayable* mixer, int32_t index, memory::Allocator& allocator)
 {
     AnimationPlayable* old = mixer->GetAnimationInput(index);
     DisconnectInput(mixer, index);
@@ -71,12 +71,12 @@ void DestroyInputTree(AnimationPlayable* mixer, int32_t index, memory::Allocator
 }
 
 // At the port when the mixer has that slot, else appended.
-void ConnectAt(AnimationPlayable* source, AnimationPlayable* mixer, int32_t port)
+void ConnectAtPort(AnimationPlayable* source, AnimationPlayable* mixer, int32_t port)
 {
     ConnectPlayables(source, mixer, 0, port < mixer->InputCount() ? port : -1);
 }
 
-const ConditionConstant* Condition(const OffsetPtr<OffsetPtr<ConditionConstant>>& array, uint32_t index)
+const ConditionConstant* ConditionAt(const OffsetPtr<OffsetPtr<ConditionConstant>>& array, uint32_t index)
 {
     return array[index].Get();
 }
@@ -85,7 +85,7 @@ bool AllConditionsHold(uint32_t count, const OffsetPtr<OffsetPtr<ConditionConsta
                        const ValueArrayConstant* values, const ValueArray* parameters)
 {
     for (uint32_t i = 0; i < count; ++i)
-        if (!EvaluateCondition(*Condition(array, i), values, parameters))
+        if (!EvaluateCondition(*ConditionAt(array, i), values, parameters))
             return false;
     return true;
 }
@@ -97,16 +97,16 @@ void ConsumeTriggers(uint32_t count, const OffsetPtr<OffsetPtr<ConditionConstant
         return;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const ConditionConstant& condition = *Condition(array, i);
+        const ConditionConstant& condition = *ConditionAt(array, i);
         if (condition.m_ConditionMode != kConditionIf)
             continue;
-        const ValueDescription* description = FindParameter(workspace.m_ValueConstant, condition.m_ParameterID);
+        const ValueDescription* description = FindMachineParameter(workspace.m_ValueConstant, condition.m_ParameterID);
         if (description != nullptr && description->m_Type == kTriggerType)
             workspace.m_TriggerConsumed[description->m_Index] = 1;
     }
 }
 
-const TransitionConstant* ListTransition(const StateMachineConstant& constant, int32_t kind, const StateMachineMemory& memory,
+const TransitionConstant* InterruptionListTransition(const StateMachineConstant& constant, int32_t kind, const StateMachineMemory& memory,
                                          uint32_t index)
 {
     if (kind == 0)
@@ -115,7 +115,7 @@ const TransitionConstant* ListTransition(const StateMachineConstant& constant, i
     return state->m_TransitionArray[index].Get();
 }
 
-uint32_t ListLength(const StateMachineConstant& constant, int32_t kind, const StateMachineMemory& memory)
+uint32_t InterruptionListLength(const StateMachineConstant& constant, int32_t kind, const StateMachineMemory& memory)
 {
     if (kind == 0)
         return constant.m_AnyStateTransitionCount;
@@ -229,10 +229,10 @@ float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& wor
     const ValueArrayConstant* values = workspace.m_ValueConstant;
     bool mirror = state.m_Mirror != 0;
     if (state.m_MirrorParamID != 0)
-        BoolParameter(values, input.m_Values, state.m_MirrorParamID, &mirror);
+        MachineBoolParameter(values, input.m_Values, state.m_MirrorParamID, &mirror);
     float cycle = state.m_CycleOffset;
     if (state.m_CycleOffsetParamID != 0)
-        FloatParameter(values, input.m_Values, state.m_CycleOffsetParamID, &cycle);
+        MachineFloatParameter(values, input.m_Values, state.m_CycleOffsetParamID, &cycle);
     cycle = cycle < 0.0f ? 0.0f : (cycle > 1.0f ? 1.0f : cycle);
     const float base = mirror ? 0.5f : 0.0f;
 
@@ -244,7 +244,7 @@ float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& wor
         const BlendTreeConstant* tree = GetStateBlendTree(state, j);
         if (tree == nullptr)
             continue;
-        AnimationPlayable* mixer = StateMixer(output, j, port);
+        AnimationPlayable* mixer = StateMixerAt(output, j, port);
         if (mixer != nullptr)
             for (int32_t i = 0; i < mixer->InputCount(); ++i)
                 mixer->SetInputWeight(i, 0.0f);
@@ -261,7 +261,7 @@ float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& wor
                 continue;
             const int32_t ordinal = static_cast<int32_t>(leaf.m_LeafOrdinal);
             mixer->SetInputWeight(ordinal, leaf.m_Weight);
-            if (AnimationClipPlayable* clip = ClipInput(mixer, ordinal))
+            if (AnimationClipPlayable* clip = ClipPlayableInput(mixer, ordinal))
             {
                 clip->m_PlaybackSpeed = state.m_Speed * leaf.m_ReciprocalDurationFactor;
                 clip->m_Mirror = mirror != (leaf.m_Mirror != 0);
@@ -296,7 +296,7 @@ void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& stat
     const float D = d == 0.0f ? 1.0f : d;
     float k = 1.0f;
     if (state.m_SpeedParamID != 0)
-        FloatParameter(values, input.m_Values, state.m_SpeedParamID, &k);
+        MachineFloatParameter(values, input.m_Values, state.m_SpeedParamID, &k);
     K = k;
     const float s = k * std::fabs(state.m_Speed) * input.m_SpeedFactor;
     L = s == 0.0f ? std::numeric_limits<float>::infinity() : D / std::fabs(s);
@@ -323,14 +323,14 @@ void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& stat
     const int32_t promoted = input.m_UpdateKind == 1 ? kStateMaskEnter : kStateMaskUpdate;
     for (uint32_t j = 0; j < state.m_BlendTreeIndexCount; ++j)
     {
-        AnimationPlayable* mixer = StateMixer(output, j, port);
+        AnimationPlayable* mixer = StateMixerAt(output, j, port);
         if (mixer == nullptr)
             continue;
         if (GetStateBlendTree(state, j) != nullptr && mixer->InputCount() > 0)
         {
             for (int32_t i = 0; i < mixer->InputCount(); ++i)
             {
-                AnimationClipPlayable* clip = ClipInput(mixer, i);
+                AnimationClipPlayable* clip = ClipPlayableInput(mixer, i);
                 if (clip == nullptr || clip->Clip() == nullptr ||
                     !IsDerivedFromClassID(clip->Clip()->ClassIDOfInstance(), AnimationClip::kClassID))
                     continue;
@@ -405,8 +405,8 @@ void AttachStateMixers(const StateMachineConstant& constant, const StateMachineI
             continue;
         AnimationMixerPlayable* mixer = BuildStateMixer(*state, i, input);
         if (port == kNextStatePort && motionSetMixer->GetAnimationInput(1) != nullptr)
-            DestroyInputTree(motionSetMixer, 1, *input.m_Allocator);
-        ConnectAt(mixer, motionSetMixer, port);
+            DestroyStateInputTree(motionSetMixer, 1, *input.m_Allocator);
+        ConnectAtPort(mixer, motionSetMixer, port);
     }
 }
 
@@ -418,7 +418,7 @@ void PromoteNextStateMixers(StateMachineOutput& output, StateMachineMemory& memo
         if (mixer == nullptr || mixer->InputCount() <= 1)
             continue;
         if (mixer->GetAnimationInput(0) != nullptr)
-            DestroyInputTree(mixer, 0, allocator);
+            DestroyStateInputTree(mixer, 0, allocator);
         if (AnimationPlayable* next = mixer->GetAnimationInput(1))
         {
             DisconnectInput(mixer, 1);
@@ -432,7 +432,7 @@ void SetStateMessageMask(int32_t mask, const StateMachineMemory& memory, StateMa
 {
     for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
     {
-        AnimationPlayable* mixer = StateMixer(output, i, port);
+        AnimationPlayable* mixer = StateMixerAt(output, i, port);
         if (mixer == nullptr)
             return;
         for (int32_t k = 0; k < mixer->InputCount(); ++k)
@@ -446,7 +446,7 @@ int32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachine
 {
     if (port == kCurrentStatePort && memory.m_InInterruptedTransition != 0)
         return 1;
-    AnimationPlayable* mixer = StateMixer(output, motionSet, port);
+    AnimationPlayable* mixer = StateMixerAt(output, motionSet, port);
     if (mixer == nullptr)
         return 0;
     int32_t count = 0;
@@ -512,7 +512,7 @@ bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConst
     const uint32_t mode = condition.m_ConditionMode;
     if (mode < kConditionIf || mode > kConditionNotEqual || mode == 5)
         return false;
-    const ValueDescription* description = FindParameter(values, condition.m_ParameterID);
+    const ValueDescription* description = FindMachineParameter(values, condition.m_ParameterID);
     if (description == nullptr || parameters == nullptr)
         return false;
     const uint32_t index = description->m_Index;
@@ -586,7 +586,7 @@ TransitionResult EvaluateTransition(const TransitionConstant& transition, float 
         return result;
     for (uint32_t i = 0; i < transition.m_ConditionCount; ++i)
     {
-        result.fired = EvaluateCondition(*Condition(transition.m_ConditionArray, i), values, parameters);
+        result.fired = EvaluateCondition(*ConditionAt(transition.m_ConditionArray, i), values, parameters);
         if (!result.fired)
             break;
     }
@@ -595,7 +595,7 @@ TransitionResult EvaluateTransition(const TransitionConstant& transition, float 
 
 namespace
 {
-struct Evaluation
+struct MachineEvaluation
 {
     const StateMachineConstant& constant;
     const StateMachineInput& input;
@@ -645,7 +645,7 @@ struct Evaluation
     {
         for (uint32_t k = 0; k < count; ++k)
         {
-            const TransitionConstant& transition = *ListTransition(constant, kind, memory, k);
+            const TransitionConstant& transition = *InterruptionListTransition(constant, kind, memory, k);
             last = EvaluateTransition(transition, previous, current, workspace.m_ValueConstant, input.m_Values);
             if (!last.fired)
                 continue;
@@ -659,12 +659,14 @@ struct Evaluation
             memory.m_InInterruptedTransition = memory.m_InTransition;
             memory.m_InTransition = 1;
             memory.m_TransitionType = 1;
-            memory.m_NextStateIndex = ResolveDestinationState(transition.m_DestinationState);
+            const uint32_t next = ResolveDestinationState(transition.m_DestinationState);
+            // A behaviour called on the way may have freed the memory: store nothing more then.
             if (SenderGone(input))
             {
                 last.fired = false;
                 return false;
             }
+            memory.m_NextStateIndex = next;
             memory.m_TransitionIndex = k;
             memory.m_TransitionSourceStateIndex = sourceIndex;
             memory.m_TransitionDuration = transition.m_TransitionDuration;
@@ -694,9 +696,9 @@ struct Evaluation
             AnimationMixerPlayable* mixer = MotionSetMixer(output, i);
             if (mixer == nullptr)
                 continue;
-            DestroyInputTree(mixer, 0, *input.m_Allocator);
+            DestroyStateInputTree(mixer, 0, *input.m_Allocator);
             auto* pose = AnimationPlayable::Create<AnimationPosePlayable>(*input.m_Allocator);
-            ConnectAt(pose, mixer, 0);
+            ConnectAtPort(pose, mixer, 0);
             pose->RequestCapture();
         }
     }
@@ -736,7 +738,7 @@ struct Evaluation
                 if (source == kInterruptionDestination)
                     kind = 2;
             }
-            uint32_t count = ListLength(constant, kind, memory);
+            uint32_t count = InterruptionListLength(constant, kind, memory);
             if (running != nullptr && running->m_OrderedInterruption != 0 && wasInTransition)
             {
                 // Compared unsigned, so a position of -1 never limits.
@@ -927,7 +929,7 @@ struct Evaluation
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                           StateMachineMemory& memory, StateMachineWorkspace& workspace)
 {
-    Evaluation evaluation{constant, input, output, memory, workspace};
+    MachineEvaluation evaluation{constant, input, output, memory, workspace};
     evaluation.Run();
 }
 } // namespace movanto

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -12,26 +13,27 @@ namespace movanto
 {
 namespace
 {
-const char* StateMessageMethod(int32_t message)
+// The class cache's message slot of a message id; -1 for an id that names no message.
+int StateMessageSlot(int32_t message)
 {
     switch (message)
     {
     case kStateEnter:
-        return "OnStateEnter";
+        return kSlotStateEnter;
     case kStateExit:
-        return "OnStateExit";
+        return kSlotStateExit;
     case kStateUpdate:
-        return "OnStateUpdate";
+        return kSlotStateUpdate;
     case kStateMove:
-        return "OnStateMove";
+        return kSlotStateMove;
     case kStateIK:
-        return "OnStateIK";
+        return kSlotStateIK;
     case kStateMachineEnter:
-        return "OnStateMachineEnter";
+        return kSlotStateMachineEnter;
     case kStateMachineExit:
-        return "OnStateMachineExit";
+        return kSlotStateMachineExit;
     default:
-        return nullptr;
+        return -1;
     }
 }
 
@@ -59,13 +61,14 @@ bool SendToBehaviours(const StateMachineBehaviourSender& sender, uint32_t id, in
         auto* behaviour = object != nullptr && object->IsScriptInstance() ? static_cast<ScriptBehaviour*>(object) : nullptr;
         if (behaviour == nullptr || !behaviour->HasInstance() || !behaviour->GetEnabled())
             continue;
-        const char* name = StateMessageMethod(message);
-        if (name == nullptr)
+        const int slot = StateMessageSlot(message);
+        if (slot < 0)
         {
             ReportLogEntryFormat(kLogModeWarning, ownerID, "", 0, "Unknow Message ID: %x", message);
             continue;
         }
-        const ScriptMethod method = behaviour->FindMethod(name);
+        // The class cache found and checked the script's methods when the class was loaded.
+        const ScriptMethod method = behaviour->Cache() != nullptr ? behaviour->Cache()->Method(slot) : ScriptMethod{};
         if (method.IsNull())
             continue;
         ScriptingInvocation invocation(method);
@@ -86,7 +89,7 @@ bool SendToBehaviours(const StateMachineBehaviourSender& sender, uint32_t id, in
         if (ScriptApi::MethodParameterCount(method) == invocation.arguments.Count() + 1)
             invocation.arguments.AddObject(nullptr);
         ScriptException* exception = nullptr;
-        invocation.ExecuteEx(&exception, 1);
+        invocation.Execute(&exception);
         if (exception == nullptr)
             any = true;
     }

@@ -10,7 +10,7 @@
 
 using namespace movanto;
 
-namespace
+namespace animation_playable_tests
 {
 // Writes fixed floats (NaN: leaves the value unwritten) and notes the output it was handed.
 class FixedValues : public AnimationPlayable
@@ -266,4 +266,4 @@ TEST_F(AnimationPlayables, ClipTimeAdvancesOncePerFrameWhilePlaying)
         EXPECT_FLOAT_EQ(static_cast<float>(clip->GetTime()), c.time);
     }
 }
-} // namespace
+} // namespace animation_playable_tests

@@ -11,7 +11,7 @@
 
 using namespace movanto;
 
-namespace
+namespace blend_tree_tests
 {
 constexpr uint32_t kX = 101, kY = 102, kA = 103, kB = 104, kC = 105;
 
@@ -191,4 +191,4 @@ TEST_F(BlendTrees, LeavesListTheirOrdinalFactorAndTheWeightedDuration)
     ExpectWeights(listed.weights.data(), {0.75f, 0.25f});
     EXPECT_FLOAT_EQ(listed.duration, 2.0f * 0.75f) << "the clip without data counts with length 0";
 }
-} // namespace
+} // namespace blend_tree_tests

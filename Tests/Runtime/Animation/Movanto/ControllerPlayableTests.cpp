@@ -12,36 +12,18 @@
 
 using namespace movanto;
 
-namespace
+namespace controller_playable_tests
 {
 constexpr uint32_t kSpeed = 401, kFlag = 402, kTrigger = 403, kCount = 404, kDriven = 405;
 
 // Layers: 0 and 2 share machine 0 (layer 2 synchronized, motion set 1), layer 1 runs machine 1 at
 // weight 0.5. Machine 0: A (10) -> B (20) on the trigger; machine 1: C (30) -> D (40) on the trigger.
-class ControllerPlayables : public AnimationFixture
+class ControllerPlayables : public AnimatorControllerFixture
 {
 protected:
-    ValueDescription descriptions[5] = {{kSpeed, 0, kFloatType, 0}, {kFlag, 0, kBoolType, 0}, {kTrigger, 0, kTriggerType, 1},
-                                        {kCount, 0, kIntType, 0},   {kDriven, 0, kBoolType, 2}};
-    ValueArrayConstant values{};
-    ValueArray* defaults = nullptr;
-    ClipBindingSet* clips = nullptr;
-    CountingAllocator heap;
-    ConstantArena arena;
-    RuntimeAnimatorController controller;
-    ControllerConstant* constant = nullptr;
-    AnimatorControllerPlayable* playable = nullptr;
-
     void SetUp() override
     {
         AnimationFixture::SetUp();
-        values.m_Count = 5;
-        values.m_Descriptions.Set(descriptions);
-        defaults = CreateValueArray(values, heap);
-        defaults->m_FloatValues[0] = 1.5f;
-        // The curve-binding map lives in the binding set: one entry per controller value.
-        clips = ClipTableOf({NewClip("a"), NewClip("b"), NewClip("c")}, 3, 0.0f, 1.0f, heap, 5);
-
         ConstantArena::TransitionSpec onTrigger;
         onTrigger.destination = 1;
         onTrigger.conditions = {arena.Condition(kConditionIf, kTrigger)};
@@ -51,34 +33,10 @@ protected:
                                                     2);
         StateMachineConstant* second =
             arena.Machine({arena.State(30, {OneClip(2)}, {arena.Transition(onTrigger)}), arena.State(40, {OneClip(0)})}, 1);
-        constant = arena.Make<ControllerConstant>();
-        arena.Pointers(constant->m_LayerCount, constant->m_LayerArray,
-                       std::vector<LayerConstant*>{NewLayer(0, 0, 1.0f), NewLayer(1, 0, 0.5f), NewLayer(0, 1, 0.8f)});
-        arena.Pointers(constant->m_StateMachineCount, constant->m_StateMachineArray, std::vector<StateMachineConstant*>{first, second});
-        constant->m_Values.Set(&values);
-        constant->m_DefaultValues.Set(defaults);
-        controller.SetInstanceID(4711);
-        controller.SetConstant(constant);
-        controller.SetBindings(clips);
-        playable = AnimationPlayable::Create<AnimatorControllerPlayable>(heap);
-    }
-    void TearDown() override
-    {
-        playable->DestroyTree(heap);
-        DestroyClipBindingSet(clips, heap);
-        DestroyValueArray(defaults, heap);
-        EXPECT_EQ(heap.Live(), 0);
-        AnimationFixture::TearDown();
-    }
-    BlendTreeConstant* OneClip(uint32_t clip) { return arena.Tree({arena.Leaf(clip)}); }
-    LayerConstant* NewLayer(uint32_t machine, uint32_t motionSet, float weight)
-    {
-        auto* layer = arena.Make<LayerConstant>();
-        layer->m_StateMachineIndex = machine;
-        layer->m_MotionSetIndex = motionSet;
-        layer->m_DefaultWeight = weight;
-        layer->m_BodyMask = FullHumanPoseMask();
-        return layer;
+        Build({{kSpeed, 0, kFloatType, 0}, {kFlag, 0, kBoolType, 0}, {kTrigger, 0, kTriggerType, 1}, {kCount, 0, kIntType, 0},
+               {kDriven, 0, kBoolType, 2}},
+              {NewLayer(0, 0, 1.0f), NewLayer(1, 0, 0.5f), NewLayer(0, 1, 0.8f)}, {first, second}, 4711);
+        defaults->m_FloatValues[0] = 1.5f;
     }
     void Frame(float time, float previous)
     {
@@ -247,4 +205,4 @@ TEST_F(ControllerPlayables, LayerWeightsAndTriggersAfterEveryMachineRan)
     EXPECT_EQ(playable->Memory()->m_FirstEval, 2u);
     EXPECT_EQ(LayerCount(*playable), 3);
 }
-} // namespace
+} // namespace controller_playable_tests

@@ -5,7 +5,10 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/BlendTree.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
+#include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Movanto/OffsetPtr.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +263,63 @@ public:
 
 private:
     std::vector<std::unique_ptr<void, decltype(&std::free)>> m_Blocks;
+};
+
+// A controller asset over the layers and machines a test builds, with its parameters, their
+// defaults and a clip table of three one-second clips; the playable comes from the counting heap
+// and everything is freed (and counted) at the end.
+class AnimatorControllerFixture : public AnimationFixture
+{
+protected:
+    std::vector<movanto::ValueDescription> descriptions;
+    movanto::ValueArrayConstant values{};
+    movanto::ValueArray* defaults = nullptr;
+    movanto::ClipBindingSet* clips = nullptr;
+    CountingAllocator heap;
+    ConstantArena arena;
+    RuntimeAnimatorController controller;
+    movanto::ControllerConstant* constant = nullptr;
+    AnimatorControllerPlayable* playable = nullptr;
+
+    // The curve-binding map of the clip table has one entry (-1) per parameter.
+    void Build(std::vector<movanto::ValueDescription> parameters, const std::vector<movanto::LayerConstant*>& layers,
+               const std::vector<movanto::StateMachineConstant*>& machines, int32_t instanceID)
+    {
+        descriptions = std::move(parameters);
+        values.m_Count = static_cast<uint32_t>(descriptions.size());
+        values.m_Descriptions.Set(descriptions.data());
+        defaults = movanto::CreateValueArray(values, heap);
+        clips = ClipTableOf({NewClip("a"), NewClip("b"), NewClip("c")}, 3, 0.0f, 1.0f, heap, values.m_Count);
+        constant = arena.Make<movanto::ControllerConstant>();
+        arena.Pointers(constant->m_LayerCount, constant->m_LayerArray, layers);
+        arena.Pointers(constant->m_StateMachineCount, constant->m_StateMachineArray, machines);
+        constant->m_Values.Set(&values);
+        constant->m_DefaultValues.Set(defaults);
+        controller.SetInstanceID(instanceID);
+        controller.SetConstant(constant);
+        controller.SetBindings(clips);
+        playable = AnimationPlayable::Create<AnimatorControllerPlayable>(heap);
+    }
+    void TearDown() override
+    {
+        if (playable != nullptr)
+        {
+            playable->DestroyStateMachineBehaviours();
+            playable->DestroyTree(heap);
+        }
+        movanto::DestroyClipBindingSet(clips, heap);
+        movanto::DestroyValueArray(defaults, heap);
+        EXPECT_EQ(heap.Live(), 0);
+        AnimationFixture::TearDown();
+    }
+    movanto::BlendTreeConstant* OneClip(uint32_t clip) { return arena.Tree({arena.Leaf(clip)}); }
+    movanto::LayerConstant* NewLayer(uint32_t machine, uint32_t motionSet, float weight)
+    {
+        auto* layer = arena.Make<movanto::LayerConstant>();
+        layer->m_StateMachineIndex = machine;
+        layer->m_MotionSetIndex = motionSet;
+        layer->m_DefaultWeight = weight;
+        layer->m_BodyMask = movanto::FullHumanPoseMask();
+        return layer;
+    }
 };

@@ -15,7 +15,7 @@
 
 using namespace movanto;
 
-namespace
+namespace state_machine_tests
 {
 constexpr uint32_t kSpeed = 301, kFlag = 302, kTrigger = 303, kCount = 304, kCycle = 305, kMirror = 306, kWeight = 307;
 
@@ -480,4 +480,4 @@ TEST_F(StateMachines, MachinesWithoutStatesOnlyZeroTheirWeightsAndSendersAbort)
     gone.ready = true;
     EXPECT_FALSE(IsEvaluationAborted(input));
 }
-} // namespace
+} // namespace state_machine_tests
