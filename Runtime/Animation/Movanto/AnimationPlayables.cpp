@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/RootMotion.h"
+#include "Runtime/Animation/Movanto/StateMachine.h"
 
 #include <atomic>
 #include <cmath>
@@ -91,6 +92,13 @@ void AnimationPlayable::BindOutput(const AnimationBindingContext& context, const
     for (int32_t i = 0; i < InputCount(); ++i)
         if (AnimationPlayable* source = GetAnimationInput(i))
             source->BindOutput(context, output);
+}
+
+void AnimationPlayable::CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight)
+{
+    for (int32_t i = 0; i < InputCount(); ++i)
+        if (AnimationPlayable* source = GetAnimationInput(i))
+            source->CollectAnimationEvents(list, weight * GetInputWeight(i));
 }
 
 void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list)
@@ -259,6 +267,51 @@ void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
     if (m_Clip != nullptr)
         clips.push_back(m_Clip);
     AnimationPlayable::CollectClips(clips);
+}
+
+void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight)
+{
+    if (m_Clip != nullptr && m_Clip->HasEvents() &&
+        (weight > 0.0f || (m_EventFlags & (movanto::kStateEnter | movanto::kStateExit)) != 0))
+    {
+        const ClipMotionConstant* clip = m_ClipConstant;
+        const float length = ClipLength();
+        const float scale = length != 0.0f ? length : 1.0f;
+        const bool loop = clip != nullptr && clip->loopCycle != 0;
+        const float start = clip != nullptr ? clip->startTime : 0.0f;
+        const float stop = clip != nullptr ? clip->stopTime : length;
+        const float offset = (clip != nullptr ? clip->cycleOffset : 0.0f) + m_CycleOffsetExtra;
+        const bool negative = std::signbit(m_Time);
+        auto clipTime = [&](float t) {
+            float fraction = 0.0f;
+            float whole = 0.0f;
+            return ComputeClipTime(loop, &fraction, &whole, negative, t, start, stop, offset, m_PlaybackSpeed).clipTime;
+        };
+        float current = clipTime(m_Time / scale);
+        float previous = clipTime(m_PreviousTime / scale);
+        if ((m_EventFlags & movanto::kStateEnter) != 0)
+        {
+            // Entering: events at the clip's very start (or end) are reported too.
+            if (current == 0.0f || previous == 0.0f)
+                previous = -1.0e-6f;
+            else if (current == 1.0f || previous == 1.0f)
+                previous = 1.0f + 8.0f * 0x1p-23f;
+        }
+        if ((m_EventFlags & movanto::kStateExit) != 0 && loop && m_StateMemory != nullptr)
+        {
+            // Leaving: nothing after the point where the transition ends.
+            const float exit = clipTime(m_StateMemory->m_TransitionStartTime) + m_StateMemory->m_TransitionDuration;
+            if (!(exit > stop))
+            {
+                current = exit;
+                if (previous > exit)
+                    previous = exit;
+            }
+        }
+        list.push_back(AnimationEventRecord{m_Clip, current, previous, m_StateInfo, m_Clip->GetInstanceID(), weight,
+                                            m_PlaybackSpeed * m_StateInfo.speedModifier});
+    }
+    AnimationPlayable::CollectAnimationEvents(list, weight);
 }
 
 const Object* AnimationClipPlayable::GetAsset() const

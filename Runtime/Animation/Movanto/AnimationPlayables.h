@@ -56,6 +56,8 @@ struct AnimationBindingContext
     const AnimationEvaluationConstant* constant = nullptr;
 };
 
+struct AnimationEventRecord;
+
 // The base of the animation playables, with the graph operations the owner and the controller
 // use. Parameter access answers a result code (1 done; the controller adds its failure codes).
 class AnimationPlayable : public Playable
@@ -76,6 +78,8 @@ public:
                           movanto::PlayableEvaluationOutput& output);
     virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
     virtual void BindOutput(const AnimationBindingContext& context, const movanto::PlayableEvaluationOutput& output);
+    // Each input with weight times the input's weight.
+    virtual void CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight);
     virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list);
     virtual void CreateStateMachineBehaviours(Object* owner);
     virtual void DestroyStateMachineBehaviours();
@@ -159,6 +163,8 @@ public:
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   movanto::PlayableEvaluationOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // A record for a clip with events when weighted, or entered or left by its state.
+    void CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight) override;
     void DeallocateMemory() override;
     const Object* GetAsset() const override;
     void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }

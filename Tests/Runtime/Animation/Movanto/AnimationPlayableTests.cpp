@@ -266,4 +266,53 @@ TEST_F(AnimationPlayables, ClipTimeAdvancesOncePerFrameWhilePlaying)
         EXPECT_FLOAT_EQ(static_cast<float>(clip->GetTime()), c.time);
     }
 }
+TEST_F(AnimationPlayables, ClipsWithEventsReportThemByWeightAndStateMessage)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t flags;
+        float weight;
+        float time; // seconds into the 2-second clip
+        bool reported;
+        float previous; // clip time, as reported
+    };
+    const Case cases[] = {
+        {"weight 0 and no message: nothing", 0x80, 0.0f, 0.5f, false, 0.0f},
+        {"a weighted clip reports its window", 0x80, 0.5f, 0.5f, true, 0.0f},
+        {"entering at time 0 reports the events at 0", 0x19, 0.0f, 0.0f, true, -1.0e-6f},
+    };
+    AnimationClip* asset = NewClip("events");
+    AnimationEvent event;
+    event.time = 0.0f;
+    event.functionName = "Step";
+    asset->AddEvent(event);
+    ClipMotionConstant motion = BlankClipMotionConstant();
+    motion.stopTime = 2.0f;
+    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, ClipCurvesSource{}, {});
+    ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* clip = Make<AnimationClipPlayable>();
+        auto* mixer = Tree(Make<AnimationMixerPlayable>(), {{clip, 1.0f}});
+        roots.push_back(mixer);
+        clip->SetClip(asset);
+        clip->m_EventFlags = c.flags;
+        clip->m_StateInfo.nameID = 42;
+        clip->m_StateInfo.speedModifier = 2.0f;
+        clip->SetTime(c.time);
+        dynamic_array<AnimationEventRecord> records(kMemAnimation);
+        mixer->CollectAnimationEvents(records, c.weight);
+        ASSERT_EQ(records.size(), c.reported ? 1u : 0u);
+        if (!c.reported)
+            continue;
+        EXPECT_EQ(records[0].clip, asset);
+        EXPECT_FLOAT_EQ(records[0].weight, c.weight);
+        EXPECT_FLOAT_EQ(records[0].previousTime, c.previous);
+        EXPECT_FLOAT_EQ(records[0].time, c.time) << "a clip time, in the clip's range";
+        EXPECT_EQ(records[0].state.nameID, 42u);
+        EXPECT_FLOAT_EQ(records[0].speed, 2.0f) << "playback speed times the speed modifier";
+    }
+}
 } // namespace animation_playable_tests
