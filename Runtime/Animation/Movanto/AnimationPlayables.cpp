@@ -866,6 +866,17 @@ void DisconnectInput(AnimationPlayable* playable, int32_t index)
         playable->ClearNeedsRebind();
 }
 
+void DestroyInputTree(AnimationPlayable* playable, int32_t index, memory::Allocator& allocator)
+{
+    AnimationPlayable* input = playable->GetAnimationInput(index);
+    DisconnectInput(playable, index);
+    if (input != nullptr)
+    {
+        ReleaseTree(input);
+        input->DestroyTree(allocator);
+    }
+}
+
 void ClearOutput(const AnimationEvaluationConstant& constant, PlayableEvaluationOutput& output)
 {
     FillValueArrayMask(*output.m_ValuesMask, 0);

@@ -270,6 +270,8 @@ void ReleaseTree(AnimationPlayable* playable);
 bool ConnectPlayables(AnimationPlayable* source, AnimationPlayable* destination, int32_t sourcePort,
                       int32_t destinationPort);
 void DisconnectInput(AnimationPlayable* playable, int32_t index);
+// Disconnects the input, then releases and destroys its tree with the allocator it came from.
+void DestroyInputTree(AnimationPlayable* playable, int32_t index, movanto::memory::Allocator& allocator);
 // Nothing written, motion and poses reset as the constant asks.
 void ClearOutput(const AnimationEvaluationConstant& constant, movanto::PlayableEvaluationOutput& output);
 // Every value no evaluation wrote takes its default (the mask then marks those); the time step

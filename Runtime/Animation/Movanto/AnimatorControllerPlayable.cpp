@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Movanto/BlobForms.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ObjectCloning.h"
@@ -95,15 +96,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 void AnimatorControllerPlayable::DestroyInputs()
 {
     for (int32_t i = InputCount() - 1; i >= 0; --i)
-    {
-        AnimationPlayable* input = GetAnimationInput(i);
-        DisconnectInput(this, i);
-        if (input != nullptr)
-        {
-            ReleaseTree(input);
-            input->DestroyTree(m_Allocator);
-        }
-    }
+        DestroyInputTree(this, i, m_Allocator);
 }
 
 void AnimatorControllerPlayable::DestroyTree(memory::Allocator& allocator)
@@ -606,6 +599,60 @@ void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t stateID, floa
     request.m_NormalizedTime = normalizedTime;
     request.m_TransitionDuration = transitionDuration;
     request.m_TransitionTime = transitionTime;
+}
+
+// ---------------------------------------------------------------------------- compaction, playback
+
+namespace
+{
+dynamic_array<uint8_t> ControllerMemoryBlob(const ControllerMemory& memory)
+{
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    BlobWriter writer(blob, 0, kBlobNativeTarget);
+    WriteControllerMemoryBase(writer, memory);
+    return blob;
+}
+} // namespace
+
+void AnimatorControllerPlayable::CompactMemory()
+{
+    if (m_Memory == nullptr || m_MemoryBlockSize != 0)
+        return;
+    const dynamic_array<uint8_t> blob = ControllerMemoryBlob(*m_Memory);
+    void* block = m_Allocator.Allocate(blob.size(), 16);
+    std::memcpy(block, blob.data(), blob.size());
+    DestroyControllerMemory(m_Memory, m_Allocator);
+    m_Memory = static_cast<ControllerMemory*>(block);
+    m_MemoryBlockSize = blob.size();
+}
+
+void AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& saved)
+{
+    if (m_Memory == nullptr)
+        return;
+    const dynamic_array<uint8_t> blob = ControllerMemoryBlob(saved);
+    void* place = nullptr;
+    if (m_MemoryBlockSize != 0)
+    {
+        memory::InPlaceAllocator inPlace(m_Memory, static_cast<size_t>(m_MemoryBlockSize));
+        place = inPlace.Allocate(blob.size(), 16);
+    }
+    if (place == nullptr)
+    {
+        if (m_MemoryBlockSize != 0)
+            m_Allocator.Deallocate(m_Memory);
+        else
+            DestroyControllerMemory(m_Memory, m_Allocator);
+        place = m_Allocator.Allocate(blob.size(), 16);
+    }
+    std::memcpy(place, blob.data(), blob.size());
+    m_MemoryBlockSize = blob.size();
+    m_Memory = static_cast<ControllerMemory*>(place);
+    m_Memory->m_InPlayback = 1;
+    for (std::vector<AnimationMixerPlayable*>& mixers : m_StateMixers)
+        for (AnimationMixerPlayable* mixer : mixers)
+            for (int32_t port = 1; mixer != nullptr && port >= 0; --port)
+                DestroyInputTree(mixer, port, m_Allocator);
 }
 
 // ------------------------------------------------------------------------------------ behaviours

@@ -103,6 +103,13 @@ public:
     // infinity keeps the current state's time when it is the requested one.
     void GotoState(int32_t layer, uint32_t stateID, float normalizedTime, float transitionDuration, float transitionTime);
 
+    // The memory as one blob block (for playback); once, while it is still a tree of blocks.
+    void CompactMemory();
+    // The saved memory copied in as the playback state: into the current block when it fits,
+    // else into a new one; the state mixers are emptied so the next evaluation builds them anew.
+    void RestoreMemory(const movanto::ControllerMemory& saved);
+    uint64_t MemoryBlockSize() const { return m_MemoryBlockSize; }
+
     const movanto::ControllerMemory* Memory() const { return m_Memory; }
     movanto::ControllerMemory* Memory() { return m_Memory; }
     AnimationLayerMixerPlayable* LayerMixer() const;

@@ -59,17 +59,6 @@ AnimationClipPlayable* ClipPlayableInput(AnimationPlayable* mixer, int32_t index
     return dynamic_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(index));
 }
 
-void DestroyStateInputTree(AnimationPlayable* mixer, int32_t index, memory::Allocator& allocator)
-{
-    AnimationPlayable* old = mixer->GetAnimationInput(index);
-    DisconnectInput(mixer, index);
-    if (old != nullptr)
-    {
-        ReleaseTree(old);
-        old->DestroyTree(allocator);
-    }
-}
-
 // At the port when the mixer has that slot, else appended.
 void ConnectAtPort(AnimationPlayable* source, AnimationPlayable* mixer, int32_t port)
 {
@@ -405,7 +394,7 @@ void AttachStateMixers(const StateMachineConstant& constant, const StateMachineI
             continue;
         AnimationMixerPlayable* mixer = BuildStateMixer(*state, i, input);
         if (port == kNextStatePort && motionSetMixer->GetAnimationInput(1) != nullptr)
-            DestroyStateInputTree(motionSetMixer, 1, *input.m_Allocator);
+            DestroyInputTree(motionSetMixer, 1, *input.m_Allocator);
         ConnectAtPort(mixer, motionSetMixer, port);
     }
 }
@@ -418,7 +407,7 @@ void PromoteNextStateMixers(StateMachineOutput& output, StateMachineMemory& memo
         if (mixer == nullptr || mixer->InputCount() <= 1)
             continue;
         if (mixer->GetAnimationInput(0) != nullptr)
-            DestroyStateInputTree(mixer, 0, allocator);
+            DestroyInputTree(mixer, 0, allocator);
         if (AnimationPlayable* next = mixer->GetAnimationInput(1))
         {
             DisconnectInput(mixer, 1);
@@ -696,7 +685,7 @@ struct MachineEvaluation
             AnimationMixerPlayable* mixer = MotionSetMixer(output, i);
             if (mixer == nullptr)
                 continue;
-            DestroyStateInputTree(mixer, 0, *input.m_Allocator);
+            DestroyInputTree(mixer, 0, *input.m_Allocator);
             auto* pose = AnimationPlayable::Create<AnimationPosePlayable>(*input.m_Allocator);
             ConnectAtPort(pose, mixer, 0);
             pose->RequestCapture();

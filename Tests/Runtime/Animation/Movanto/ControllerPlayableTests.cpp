@@ -205,4 +205,54 @@ TEST_F(ControllerPlayables, LayerWeightsAndTriggersAfterEveryMachineRan)
     EXPECT_EQ(playable->Memory()->m_FirstEval, 2u);
     EXPECT_EQ(LayerCount(*playable), 3);
 }
+TEST_F(ControllerPlayables, CompactedAndRestoredMemoriesKeepTheirState)
+{
+    for (bool compactFirst : {true, false})
+    {
+        SCOPED_TRACE(compactFirst ? "compacted, then restored" : "restored over the tree form");
+        playable->SetController(nullptr);
+        playable->SetController(&controller);
+        ASSERT_EQ(playable->SetFloat(kSpeed, 2.5f), kParameterDone);
+        Frame(0.1, 0.0);
+        ASSERT_NE(playable->StateMixer(0, 0)->GetAnimationInput(0), nullptr);
+        const void* block = nullptr;
+        if (compactFirst)
+        {
+            playable->CompactMemory();
+            EXPECT_GT(playable->MemoryBlockSize(), 0u);
+            block = playable->Memory();
+            float f = 0.0f;
+            EXPECT_EQ(playable->GetFloat(kSpeed, &f), kParameterDone);
+            EXPECT_EQ(f, 2.5f);
+            EXPECT_FLOAT_EQ(playable->Memory()->m_LayerWeights[1], 0.5f);
+            Frame(0.2, 0.1); // the machines run on the compacted block
+            EXPECT_EQ(playable->GetLayerStateMachineMemory(0)->m_CurrentStateIndex, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(playable->MemoryBlockSize(), 0u);
+        }
+
+        ControllerMemory* saved = CreateControllerMemory(*constant, heap);
+        saved->m_Values.Get()->m_FloatValues[0] = 7.0f;
+        saved->m_StateMachineMemory[1].Get()->m_CurrentStateIndex = 1;
+        playable->RestoreMemory(*saved);
+        DestroyControllerMemory(saved, heap);
+        if (compactFirst)
+        {
+            EXPECT_EQ(playable->Memory(), block) << "the same controller's memory fits the compacted block";
+        }
+        EXPECT_GT(playable->MemoryBlockSize(), 0u);
+        EXPECT_EQ(playable->Memory()->m_InPlayback, 1);
+        float f = 0.0f;
+        EXPECT_EQ(playable->GetFloat(kSpeed, &f), kParameterDone);
+        EXPECT_EQ(f, 7.0f);
+        AnimationStateInfo state{};
+        ASSERT_TRUE(playable->GetStateInfo(1, 0, &state));
+        EXPECT_EQ(state.nameID, 40u);
+        EXPECT_EQ(playable->StateMixer(0, 0)->GetAnimationInput(0), nullptr) << "rebuilt for the restored states";
+        Frame(0.3, 0.2);
+        EXPECT_EQ(playable->StateMixer(0, 0)->GetAnimationInput(0), nullptr) << "in playback the frames do not run the machines";
+    }
+}
 } // namespace controller_playable_tests
