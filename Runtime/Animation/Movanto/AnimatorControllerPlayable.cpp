@@ -619,10 +619,14 @@ void AnimatorControllerPlayable::CompactMemory()
     if (m_Memory == nullptr || m_MemoryBlockSize != 0)
         return;
     const dynamic_array<uint8_t> blob = ControllerMemoryBlob(*m_Memory);
-    void* block = m_Allocator.Allocate(blob.size(), 16);
+    auto* block = static_cast<ControllerMemory*>(m_Allocator.Allocate(blob.size(), 16));
     std::memcpy(block, blob.data(), blob.size());
+    // The serialized form has no pending promotion; a transition that completed this frame must
+    // still hand its mixers over at the next evaluation.
+    for (uint32_t i = 0; i < m_Memory->m_StateMachineCount && i < block->m_StateMachineCount; ++i)
+        block->m_StateMachineMemory[i].Get()->m_PendingPromotion = m_Memory->m_StateMachineMemory[i].Get()->m_PendingPromotion;
     DestroyControllerMemory(m_Memory, m_Allocator);
-    m_Memory = static_cast<ControllerMemory*>(block);
+    m_Memory = block;
     m_MemoryBlockSize = blob.size();
 }
 

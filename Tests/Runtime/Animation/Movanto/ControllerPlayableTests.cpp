@@ -255,4 +255,21 @@ TEST_F(ControllerPlayables, CompactedAndRestoredMemoriesKeepTheirState)
         EXPECT_EQ(playable->StateMixer(0, 0)->GetAnimationInput(0), nullptr) << "in playback the frames do not run the machines";
     }
 }
+TEST_F(ControllerPlayables, CompactingKeepsAPendingPromotion)
+{
+    playable->SetController(&controller);
+    ASSERT_EQ(playable->SetTrigger(kTrigger), kParameterDone);
+    double time = 0.0;
+    for (int i = 0; i < 10 && playable->GetLayerStateMachineMemory(0)->m_PendingPromotion == 0; ++i, time += 0.1)
+        Frame(time + 0.1, time);
+    ASSERT_EQ(playable->GetLayerStateMachineMemory(0)->m_PendingPromotion, 1) << "the transition to B completed";
+    playable->CompactMemory();
+    Frame(time + 0.1, time);
+    AnimationPlayable* current = playable->StateMixer(0, 0)->GetAnimationInput(0);
+    ASSERT_NE(current, nullptr);
+    auto* clip = dynamic_cast<AnimationClipPlayable*>(current->GetAnimationInput(0));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Clip(), clips->m_Clips[1].m_Clip) << "B's mixer was promoted to the current port";
+    EXPECT_EQ(clip->m_StateInfo.nameID, 20u);
+}
 } // namespace controller_playable_tests
