@@ -89,6 +89,12 @@ public:
 
     // Advances every state machine by the time step and sets the layer weights.
     void EvaluateStateMachines(float deltaTime);
+    // The animator's step after root motion: the first update (update kind 1) is over.
+    void EndFirstUpdate()
+    {
+        if (m_Memory != nullptr && m_Memory->m_FirstEval == 1)
+            m_Memory->m_FirstEval = 2;
+    }
 
     bool ValidateLayerIndex(int32_t layer) const;
     int32_t GetLayerCount() const;
@@ -138,20 +144,3 @@ private:
     // Per state machine, its mixers by motion set.
     std::vector<std::vector<AnimationMixerPlayable*>> m_StateMixers;
 };
-
-// The names the Animator's code uses for the same operations.
-inline void StepStateMachine(AnimatorControllerPlayable& playable, float deltaTime)
-{
-    playable.EvaluateStateMachines(deltaTime);
-}
-// After root motion the first update is over: the update kind goes from 1 to 2.
-inline void AfterRootMotion(AnimatorControllerPlayable& playable)
-{
-    if (movanto::ControllerMemory* memory = playable.Memory())
-        if (memory->m_FirstEval == 1)
-            memory->m_FirstEval = 2;
-}
-inline int32_t LayerCount(const AnimatorControllerPlayable& playable)
-{
-    return playable.GetLayerCount();
-}

@@ -3,6 +3,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Movanto/MovantoAliases.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
 #include "Tests/Runtime/Animation/Movanto/StateMachineTestSupport.h"
