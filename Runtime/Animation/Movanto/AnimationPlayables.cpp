@@ -342,6 +342,37 @@ void MapVectorCurves(const int16_t* slots, uint32_t curveCount, const float* sam
     }
 }
 
+// A clip's samples (one per curve) into the values its bindings name, each marked in the mask;
+// an integer takes the entry of the integer-curve table its sample indexes.
+void MapClipSamples(const ClipBindingEntry& bindings, uint32_t curveCount, const float* samples, int32_t integerStride,
+                    ValueArray& values, ValueArrayMask& mask)
+{
+    MapVectorCurves(bindings.m_PositionIndices, curveCount, samples, values.m_PositionValues.Get(), values.m_PositionCount,
+                    mask.m_PositionValues.Get(), 0.0f);
+    MapVectorCurves(bindings.m_QuaternionIndices, curveCount, samples, values.m_QuaternionValues.Get(),
+                    values.m_QuaternionCount, mask.m_QuaternionValues.Get(), 0.0f);
+    MapVectorCurves(bindings.m_ScaleIndices, curveCount, samples, values.m_ScaleValues.Get(), values.m_ScaleCount,
+                    mask.m_ScaleValues.Get(), 1.0f);
+    for (uint32_t c = 0; c < curveCount; ++c)
+    {
+        const int32_t f = bindings.m_FloatIndices != nullptr ? bindings.m_FloatIndices[c] : -1;
+        if (f >= 0 && static_cast<uint32_t>(f) < values.m_FloatCount)
+        {
+            values.m_FloatValues[static_cast<uint32_t>(f)] = samples[c];
+            mask.m_FloatValues[static_cast<uint32_t>(f)] = 1;
+        }
+        const int32_t n = bindings.m_IntIndices != nullptr ? bindings.m_IntIndices[c] : -1;
+        if (n >= 0 && static_cast<uint32_t>(n) < values.m_IntCount && bindings.m_IntegerCurveTable != nullptr)
+        {
+            const size_t offset = static_cast<size_t>(integerStride) * static_cast<uint32_t>(samples[c]);
+            int32_t entry = 0;
+            std::memcpy(&entry, static_cast<const uint8_t*>(bindings.m_IntegerCurveTable) + offset, sizeof(entry));
+            values.m_IntValues[static_cast<uint32_t>(n)] = entry;
+            mask.m_IntValues[static_cast<uint32_t>(n)] = 1;
+        }
+    }
+}
+
 template <class T>
 void DefaultUnwrittenGroup(uint32_t count, T* values, uint8_t* mask, const T* defaults, bool markWritten)
 {
@@ -408,33 +439,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     const uint32_t curveCount = ClipCurveCount(curves);
 
     FillValueArrayMask(mask, 0);
-    if (const ClipBindingEntry* bindings = m_ClipBindings)
-    {
-        MapVectorCurves(bindings->m_PositionIndices, curveCount, samples, values.m_PositionValues.Get(),
-                        values.m_PositionCount, mask.m_PositionValues.Get(), 0.0f);
-        MapVectorCurves(bindings->m_QuaternionIndices, curveCount, samples, values.m_QuaternionValues.Get(),
-                        values.m_QuaternionCount, mask.m_QuaternionValues.Get(), 0.0f);
-        MapVectorCurves(bindings->m_ScaleIndices, curveCount, samples, values.m_ScaleValues.Get(), values.m_ScaleCount,
-                        mask.m_ScaleValues.Get(), 1.0f);
-        for (uint32_t c = 0; c < curveCount; ++c)
-        {
-            const int32_t f = bindings->m_FloatIndices != nullptr ? bindings->m_FloatIndices[c] : -1;
-            if (f >= 0 && static_cast<uint32_t>(f) < values.m_FloatCount)
-            {
-                values.m_FloatValues[static_cast<uint32_t>(f)] = samples[c];
-                mask.m_FloatValues[static_cast<uint32_t>(f)] = 1;
-            }
-            const int32_t n = bindings->m_IntIndices != nullptr ? bindings->m_IntIndices[c] : -1;
-            if (n >= 0 && static_cast<uint32_t>(n) < values.m_IntCount && bindings->m_IntegerCurveTable != nullptr)
-            {
-                const size_t offset = static_cast<size_t>(constant.integerCurveStride) * static_cast<uint32_t>(samples[c]);
-                int32_t entry = 0;
-                std::memcpy(&entry, static_cast<const uint8_t*>(bindings->m_IntegerCurveTable) + offset, sizeof(entry));
-                values.m_IntValues[static_cast<uint32_t>(n)] = entry;
-                mask.m_IntValues[static_cast<uint32_t>(n)] = 1;
-            }
-        }
-    }
+    if (m_ClipBindings != nullptr)
+        MapClipSamples(*m_ClipBindings, curveCount, samples, constant.integerCurveStride, values, mask);
     const ValueArray* fill = input.alternativeDefaults != nullptr && !m_CurvesOnly ? input.alternativeDefaults : constant.defaults;
     const bool markDefaults = !m_CurvesOnly;
     DefaultUnwrittenGroup(values.m_IntCount, values.m_IntValues.Get(), mask.m_IntValues.Get(),
@@ -458,15 +464,20 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
         stopValues = CreateValueArray(*constant.values, temp);
         CopyValueArray(values, *startValues);
         CopyValueArray(values, *stopValues);
+        // The constant keeps a (start, stop) pair per curve; each end maps like a sample.
+        auto* ends = static_cast<float*>(temp.Allocate(sizeof(float) * 2 * (curveCount + 1), 4));
         for (uint32_t c = 0; c < curveCount; ++c)
         {
-            const int32_t f = m_ClipBindings->m_FloatIndices != nullptr ? m_ClipBindings->m_FloatIndices[c] : -1;
-            if (f >= 0 && static_cast<uint32_t>(f) < values.m_FloatCount)
-            {
-                startValues->m_FloatValues[static_cast<uint32_t>(f)] = startStop[2 * c];
-                stopValues->m_FloatValues[static_cast<uint32_t>(f)] = startStop[2 * c + 1];
-            }
+            ends[c] = startStop[2 * c];
+            ends[curveCount + c] = startStop[2 * c + 1];
         }
+        ValueArrayMask* written = CreateValueArrayMask(*constant.values, temp);
+        FillValueArrayMask(*written, 0);
+        MapClipSamples(*m_ClipBindings, curveCount, ends, constant.integerCurveStride, *startValues, *written);
+        FillValueArrayMask(*written, 0);
+        MapClipSamples(*m_ClipBindings, curveCount, ends + curveCount, constant.integerCurveStride, *stopValues, *written);
+        DestroyValueArrayMask(written, temp);
+        temp.Deallocate(ends);
     }
 
     if (motion)

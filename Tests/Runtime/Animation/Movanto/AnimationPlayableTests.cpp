@@ -234,6 +234,61 @@ TEST_F(AnimationPlayables, ClipSamplesItsCurvesIntoTheBoundValues)
     DestroyClipBindingSet(bindings, heap);
 }
 
+TEST_F(AnimationPlayables, AdditiveClipsSubtractTheirStartFromEveryBoundValue)
+{
+    // Three constant curves (4, 5, 6) feed position 0 and a fourth (7) float 0; at the clip's
+    // start they stood at (1, 2, 3) and 2.
+    ValueDescription mixed[2] = {{1, 0, kFloatType, 0}, {3, 0, kPositionType, 0}};
+    ValueArrayConstant shape{};
+    shape.m_Count = 2;
+    shape.m_Descriptions.Set(mixed);
+    ValueArray* zero = CreateValueArray(shape, heap);
+    PlayableEvaluationOutput* result = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    AnimationEvaluationConstant positions;
+    positions.values = &shape;
+    positions.defaults = zero;
+
+    const ClipCurvesSource curves = MakeClipCurves(0, {}, 0, 0, 30.0f, {}, {4.0f, 5.0f, 6.0f, 7.0f});
+    ClipMotionConstant motion = BlankClipMotionConstant();
+    motion.stopTime = 1.0f;
+    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, curves, {1, 1, 2, 2, 3, 3, 2, 2});
+    AnimationClip* asset = NewClip("lean");
+    ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
+    ClipBindingSet* bindings = CreateClipBindingSet(1, 2, 0, heap);
+    ClipBindingEntry& entry = bindings->m_Clips[0];
+    entry.m_Clip = asset;
+    entry.m_CurveCount = 4;
+    entry.m_PositionIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
+    entry.m_FloatIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
+    const int16_t positionSlots[4] = {0, 0, 0, -1};
+    const int16_t floatSlots[4] = {-1, -1, -1, 0};
+    std::copy(positionSlots, positionSlots + 4, entry.m_PositionIndices);
+    std::copy(floatSlots, floatSlots + 4, entry.m_FloatIndices);
+
+    for (bool additive : {false, true})
+    {
+        SCOPED_TRACE(additive ? "additive" : "as sampled");
+        auto* clip = Make<AnimationClipPlayable>();
+        roots.push_back(clip);
+        clip->SetClip(asset);
+        AnimationBindingContext context;
+        context.clipBindings = bindings;
+        context.useStoredCounts = true;
+        AllocateTree(clip, context);
+        AnimationEvaluationInput request = input;
+        request.additive = additive;
+        clip->Evaluate(positions, request, *result);
+        const float4 p = result->m_Values->m_PositionValues[0];
+        ExpectNear4(p, additive ? float4{3.0f, 3.0f, 3.0f, 0.0f} : float4{4.0f, 5.0f, 6.0f, 0.0f}, 1e-6f);
+        EXPECT_FLOAT_EQ(result->m_Values->m_FloatValues[0], additive ? 5.0f : 7.0f);
+        EXPECT_EQ(result->m_ValuesMask->m_PositionValues[0], 1);
+        ReleaseTree(clip);
+    }
+    DestroyClipBindingSet(bindings, heap);
+    DestroyPlayableEvaluationOutput(result, heap);
+    DestroyValueArray(zero, heap);
+}
+
 TEST_F(AnimationPlayables, ClipTimeAdvancesOncePerFrameWhilePlaying)
 {
     struct Case
