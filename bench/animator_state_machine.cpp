@@ -20,6 +20,8 @@
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -236,12 +238,19 @@ struct World
                 frame.previousTime = time;
                 frame.time = time + kStep;
                 playable->PrepareFrame(frame);
-                if (playable->NeedsRebind())
-                {
-                    AllocateTree(playable, context);
-                    playable->BindOutput(context, *outputs[0]);
-                }
+                // The playables the machines made get their evaluation memory (cursors, layer
+                // outputs); those already allocated keep theirs.
+                AllocateTree(playable, context);
+                playable->BindOutput(context, *outputs[0]);
             }
+
+        // The clips must really be sampled: a value no clip wrote would stay unmarked.
+        playables[0]->Evaluate(constant, input, *outputs[0]);
+        if (outputs[0]->m_ValuesMask->m_FloatValues.Get()[0] == 0)
+        {
+            std::fprintf(stderr, "the controllers' clips are not sampled\n");
+            std::abort();
+        }
 
         // Half way through every cross-fade.
         for (AnimatorControllerPlayable* playable : playables)
