@@ -6,24 +6,8 @@
 
 namespace movanto
 {
-namespace
-{
-void* AllocateZeroed(memory::Allocator& allocator, size_t size, size_t alignment)
-{
-    if (size == 0)
-        return nullptr;
-    void* block = allocator.Allocate(size, alignment);
-    if (block != nullptr)
-        std::memset(block, 0, size);
-    return block;
-}
-
-void Release(memory::Allocator& allocator, void* block)
-{
-    if (block != nullptr)
-        allocator.Deallocate(block);
-}
-} // namespace
+using memory::AllocateZeroed;
+using memory::Release;
 
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator)
 {

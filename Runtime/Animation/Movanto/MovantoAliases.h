@@ -12,7 +12,11 @@
 //   Animator::FindAvatarRootTransform        FindAvatarRoot
 //   IAnimation::RegisterAnimationBinding     IAnimation::RegisterBinding
 //   IAnimation::GetAnimatorJobGroup          IAnimation::GetJobFence
+//   AnimatorControllerPlayable::StepStateMachine / AfterRootMotion / LayerCount
+//                                            EvaluateStateMachines / EndFirstUpdate / GetLayerCount,
+//                                            through the free functions of those names below
 
+#include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Movanto/HumanPose.h"
 #include "Runtime/Animation/Movanto/KnownValues.h"
 #include "Runtime/Animation/Movanto/SkinningJob.h"
@@ -70,3 +74,17 @@ inline const char* HumanNameParts(int index)
     return MuscleName(index - kHumanBoneCount);
 }
 } // namespace movanto
+
+// The controller playable's operations under the names the Animator's code calls them by.
+inline void StepStateMachine(AnimatorControllerPlayable& playable, float deltaTime)
+{
+    playable.EvaluateStateMachines(deltaTime);
+}
+inline void AfterRootMotion(AnimatorControllerPlayable& playable)
+{
+    playable.EndFirstUpdate();
+}
+inline int32_t LayerCount(const AnimatorControllerPlayable& playable)
+{
+    return playable.GetLayerCount();
+}

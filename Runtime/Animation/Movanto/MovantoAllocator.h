@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace movanto::memory
 {
@@ -26,6 +27,23 @@ public:
 protected:
     ~Allocator() = default;
 };
+
+// A block of size bytes set to 0 (null for size 0), and the release of a block that may be null:
+// the pair every record creation and destruction uses.
+inline void* AllocateZeroed(Allocator& allocator, size_t size, size_t alignment)
+{
+    if (size == 0)
+        return nullptr;
+    void* block = allocator.Allocate(size, alignment);
+    if (block != nullptr)
+        std::memset(block, 0, size);
+    return block;
+}
+inline void Release(Allocator& allocator, void* block)
+{
+    if (block != nullptr)
+        allocator.Deallocate(block);
+}
 
 // The labelled engine heap under one label ("Animation" for the playables, "TempAlloc" for
 // scratch records that live during one call).

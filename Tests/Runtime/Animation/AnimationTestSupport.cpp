@@ -3,6 +3,7 @@
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 
@@ -15,6 +16,11 @@ namespace
 const bool s_Published = (PublishRenderingClasses(), PublishAnimationClasses(), true);
 } // namespace
 
+OLX_REGISTER_NAMED(TestEngine::SharedBetweenAnimatorsAttribute, "SharedBetweenAnimatorsAttribute", "OlvexEngine",
+                   rt::kEngineImageName)
+{
+}
+
 void EnsureAnimationEngine()
 {
     static bool s_Ready = false;
@@ -26,8 +32,11 @@ void EnsureAnimationEngine()
     AddInternalCallRegistration(&RegisterAnimationInternalCalls);
     AddInternalCallRegistration(&RegisterMathInternalCalls); // the curve natives
     AddInternalCallRegistration(&RegisterObjectInternalCalls); // event methods destroy objects
+    AddInternalCallRegistration(&RegisterScriptSupportInternalCalls); // state-machine behaviours are scriptable objects
     RegisterAllInternalCalls();
     InitializeGameManagerClassIDs();
+    // The state-machine behaviours' classes are looked up with the animator's managed classes.
+    SetManagedApiAreaPresent(ManagedApiArea::Animator, true);
     EntryLog quiet; // the engine image has only the classes this program links
     InstallScriptingManager({"OlvexEngine.dll", "Assembly - Game.dll"});
 }

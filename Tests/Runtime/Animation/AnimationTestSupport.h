@@ -17,6 +17,16 @@
 #include <string>
 #include <vector>
 
+// The attribute that lets an animator share a state-machine behaviour instead of copying it, as
+// scripts see it (the managed API has none yet).
+namespace TestEngine
+{
+class SharedBetweenAnimatorsAttribute : public sys::Attribute
+{
+    OLX_CLASS(SharedBetweenAnimatorsAttribute, sys::Attribute)
+};
+} // namespace TestEngine
+
 // The scripting test support starts the engine in its global environment; the classes this
 // program adds are published before that, from a static initializer (AnimationTestSupport.cpp).
 // The first fixture then registers the natives and installs the scripting manager.

@@ -1,0 +1,280 @@
+#pragma once
+// The animation playables: the nodes of a playable graph that produce animated values. A clip
+// playable samples one clip (and its root motion), a mixer blends its inputs by weight, a layer
+// mixer blends them as override or additive layers under value and body masks, and a pose
+// playable replays a result it captured. The owner allocates a tree's evaluation memory
+// (AllocateTree), evaluates it once per frame into one output and releases it (ReleaseTree).
+//
+// Owns: each playable its evaluation records, made from its own allocator under "Animation";
+// scratch records of one evaluation come from a "TempAlloc" allocator and are freed before
+// Evaluate returns. Threads: connections and allocation on the main thread; a tree is evaluated
+// by one thread at a time. Failures: a clip without data, an unconnected input or one of weight
+// 0 contributes nothing; nothing is reported.
+
+#include "Runtime/Animation/Movanto/AvatarRecords.h"
+#include "Runtime/Animation/Movanto/AvatarSteps.h"
+#include "Runtime/Animation/Movanto/ControllerRecords.h"
+#include "Runtime/Animation/Playable.h"
+
+#include <cstdint>
+
+class AnimationClip;
+class AnimatorControllerPlayable;
+
+namespace movanto
+{
+struct StateMachineMemory;
+}
+
+// What every evaluation of one animator's graph shares.
+struct AnimationEvaluationConstant
+{
+    const movanto::ValueArrayConstant* values = nullptr;
+    const movanto::ValueArray* defaults = nullptr;
+    const movanto::AvatarConstant* avatar = nullptr;
+    const movanto::SkeletonValueIndex* skeletonIndex = nullptr;
+    int32_t gravityWeightIndex = -1; // the gravity-weight float in the values, -1 for none
+    int32_t integerCurveStride = 0;
+    bool hasRootMotion = false;
+    bool isHuman = false;
+    bool noSecondPose = false;
+};
+
+struct AnimationEvaluationInput
+{
+    const movanto::AvatarInput* avatarInput = nullptr;
+    bool additive = false; // the clip is evaluated as a difference from its start pose
+    const movanto::HumanPoseMask* defaultMask = nullptr;
+    const movanto::ValueArray* alternativeDefaults = nullptr;
+};
+
+// What AllocateMemory and BindOutput are handed.
+struct AnimationBindingContext
+{
+    const movanto::ClipBindingSet* clipBindings = nullptr;
+    bool useStoredCounts = false;
+    const AnimationEvaluationConstant* constant = nullptr;
+};
+
+struct AnimationEventRecord;
+
+// The base of the animation playables, with the graph operations the owner and the controller
+// use. Parameter access answers a result code (1 done; the controller adds its failure codes).
+class AnimationPlayable : public Playable
+{
+public:
+    AnimationPlayable() = default;
+    ~AnimationPlayable() override = default;
+
+    bool CanPrepareOnWorker() const override { return false; }
+    // Drops the evaluation memory flag (kinds free their records first), then the managed handle.
+    void ReleaseManagedHandle() override;
+    // Marks the tree for a rebind.
+    bool SetInputConnection(Playable* peer, int32_t index) override;
+
+    virtual void AllocateMemory(const AnimationBindingContext& context);
+    // Every input into the same output, in input order.
+    virtual void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                          movanto::PlayableEvaluationOutput& output);
+    virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
+    virtual void BindOutput(const AnimationBindingContext& context, const movanto::PlayableEvaluationOutput& output);
+    // Each input with weight times the input's weight.
+    virtual void CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight);
+    virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list);
+    virtual void CreateStateMachineBehaviours(Object* owner);
+    virtual void DestroyStateMachineBehaviours();
+    // Own flag or any input's answer.
+    virtual bool NeedsRebind() const;
+    virtual void DeallocateMemory();
+    virtual int32_t SetFloat(uint32_t id, float value);
+    virtual int32_t GetFloat(uint32_t id, float* value);
+    virtual int32_t SetInteger(uint32_t id, int32_t value);
+    virtual int32_t GetInteger(uint32_t id, int32_t* value);
+    virtual int32_t SetBool(uint32_t id, bool value);
+    virtual int32_t GetBool(uint32_t id, bool* value);
+    virtual int32_t ResetTrigger(uint32_t id);
+    virtual int32_t SetTrigger(uint32_t id);
+    virtual const Object* GetAsset() const { return nullptr; }
+    virtual void SetEventFlags(int32_t flags) { (void)flags; }
+    // Every input's tree, then this playable, each with DestroyWith.
+    virtual void DestroyTree(movanto::memory::Allocator& allocator);
+    virtual void DestroyWith(movanto::memory::Allocator& allocator);
+
+    bool IsAllocated() const { return m_Allocated; }
+    void ClearNeedsRebind() { m_NeedsRebind = false; }
+    bool OwnNeedsRebind() const { return m_NeedsRebind; }
+    void RequestCapture() { m_CaptureRequested = true; }
+    bool CaptureRequested() const { return m_CaptureRequested; }
+    movanto::memory::MovantoAllocator& Allocator() { return m_Allocator; }
+    AnimationPlayable* GetAnimationInput(int32_t index) const;
+
+    // Placed in the given allocator's memory; destroyed with DestroyWith on the same one.
+    template <class T, class... Args>
+    static T* Create(movanto::memory::Allocator& allocator, Args&&... args)
+    {
+        void* storage = allocator.Allocate(sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
+        return new (storage) T(static_cast<Args&&>(args)...);
+    }
+
+protected:
+    movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};
+    bool m_Allocated = false;
+    bool m_CaptureRequested = false;
+    bool m_NeedsRebind = false;
+};
+
+// The nine words a clip playable reports with its events, written by the state machines.
+struct AnimationStateInfo
+{
+    uint32_t nameID;
+    uint32_t pathID;
+    uint32_t fullPathID;
+    float normalizedTime;
+    float duration;
+    float speed;
+    float speedModifier;
+    uint32_t tagID;
+    uint32_t infoFlag;
+};
+
+struct AnimationEventRecord
+{
+    const AnimationClip* clip;
+    float time;
+    float previousTime;
+    AnimationStateInfo state;
+    int32_t clipInstanceID;
+    float weight;
+    float speed;
+};
+
+class AnimationClipPlayable : public AnimationPlayable
+{
+public:
+    AnimationClipPlayable() = default;
+    ~AnimationClipPlayable() override;
+
+    // Advances time by speed times the frame's step once per frame id, unless the play state is 0.
+    void PrepareFrame(const PlayableFrameData& frame) override;
+    void SetTime(double time) override;
+    double GetTime() const override { return m_Time; }
+    void ReleaseManagedHandle() override;
+    void AllocateMemory(const AnimationBindingContext& context) override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                  movanto::PlayableEvaluationOutput& output) override;
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // A record for a clip with events when weighted, or entered or left by its state.
+    void CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight) override;
+    void DeallocateMemory() override;
+    const Object* GetAsset() const override;
+    void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
+
+    void SetClip(AnimationClip* clip) { m_Clip = clip; }
+    AnimationClip* Clip() const { return m_Clip; }
+    // The clip's length, 0 without a clip.
+    float ClipLength() const;
+
+    // Fields the state machines and the owner write directly.
+    float m_Time = 0.0f;
+    float m_PreviousTime = 0.0f;
+    float m_PlaybackSpeed = 1.0f;
+    bool m_Mirror = false;
+    float m_CycleOffsetExtra = 0.0f;
+    bool m_CurvesOnly = true;
+    int32_t m_EventFlags = 0x80;
+    const movanto::StateMachineMemory* m_StateMemory = nullptr;
+    AnimationStateInfo m_StateInfo{};
+    float m_Speed = 1.0f;
+    int32_t m_LastFrameID = 0;
+
+private:
+    void FreeCursor();
+
+    const movanto::ClipMotionConstant* m_ClipConstant = nullptr;
+    const movanto::ClipBindingEntry* m_ClipBindings = nullptr;
+    movanto::ClipCursor* m_Cursor = nullptr;
+    AnimationClip* m_Clip = nullptr;
+};
+
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                  movanto::PlayableEvaluationOutput& output) override;
+};
+
+struct AnimationLayerSettings
+{
+    uint8_t rootMotion;
+    uint8_t additive;
+    const movanto::ValueArrayMask* valueMask;
+    const movanto::HumanPoseMask* bodyMask; // null: the evaluation's default mask
+};
+
+class AnimationLayerMixerPlayable : public AnimationPlayable
+{
+public:
+    ~AnimationLayerMixerPlayable() override;
+
+    void ReleaseManagedHandle() override;
+    // Keeps one layer setting per input (new ones zero).
+    bool SetInputConnection(Playable* peer, int32_t index) override;
+    void AllocateMemory(const AnimationBindingContext& context) override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                  movanto::PlayableEvaluationOutput& output) override;
+
+    AnimationLayerSettings* GetLayerSettings(int32_t index);
+    const AnimationLayerSettings* GetLayerSettings(int32_t index) const;
+    movanto::PlayableEvaluationOutput* LayerOutput(int32_t index) const;
+    bool m_KeepLayerOutputs = true;
+
+private:
+    void FreeLayerOutputs();
+
+    dynamic_array<movanto::PlayableEvaluationOutput*> m_LayerOutputs{kMemAnimation};
+    dynamic_array<AnimationLayerSettings> m_LayerSettings{kMemAnimation};
+    // The constant the layer outputs were made for.
+    const AnimationEvaluationConstant* m_OutputConstant = nullptr;
+};
+
+class AnimationPosePlayable : public AnimationPlayable
+{
+public:
+    ~AnimationPosePlayable() override;
+
+    void ReleaseManagedHandle() override;
+    void AllocateMemory(const AnimationBindingContext& context) override;
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                  movanto::PlayableEvaluationOutput& output) override;
+    // Captures the bound output when asked to, then forwards.
+    void BindOutput(const AnimationBindingContext& context, const movanto::PlayableEvaluationOutput& output) override;
+
+    const movanto::PlayableEvaluationOutput* StoredOutput() const { return m_Stored; }
+
+private:
+    void FreeStored();
+
+    movanto::PlayableEvaluationOutput* m_Stored = nullptr;
+    bool m_StoredRootMotion = false;
+    bool m_StoredHuman = false;
+};
+
+// A clip's length in seconds: its constant's range, the legacy key range without one; 0 for null.
+float AnimationClipLength(AnimationClip* clip);
+
+// Pre-order AllocateMemory over the tree.
+void AllocateTree(AnimationPlayable* playable, const AnimationBindingContext& context);
+// Post-order release of the tree's evaluation memory.
+void ReleaseTree(AnimationPlayable* playable);
+// The graph's connect, then both sides' rebind marks cleared (the caller rebinds itself).
+bool ConnectPlayables(AnimationPlayable* source, AnimationPlayable* destination, int32_t sourcePort,
+                      int32_t destinationPort);
+void DisconnectInput(AnimationPlayable* playable, int32_t index);
+// Disconnects the input, then releases and destroys its tree with the allocator it came from.
+void DestroyInputTree(AnimationPlayable* playable, int32_t index, movanto::memory::Allocator& allocator);
+// Nothing written, motion and poses reset as the constant asks.
+void ClearOutput(const AnimationEvaluationConstant& constant, movanto::PlayableEvaluationOutput& output);
+// Every value no evaluation wrote takes its default (the mask then marks those); the time step
+// and the velocities per second.
+void FinishOutput(const AnimationEvaluationConstant& constant, const movanto::AvatarInput& input,
+                  movanto::PlayableEvaluationOutput& output);

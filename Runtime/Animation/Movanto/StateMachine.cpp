@@ -1,0 +1,924 @@
+#include "Runtime/Animation/Movanto/StateMachine.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Movanto/AnimationPlayables.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <cmath>
+#include <limits>
+
+namespace movanto
+{
+namespace
+{
+// The description of the parameter with that id, null when none.
+const ValueDescription* FindMachineParameter(const ValueArrayConstant* values, uint32_t id)
+{
+    const int32_t index = FindValueIndex(values, id);
+    return index < 0 ? nullptr : &values->m_Descriptions[static_cast<uint32_t>(index)];
+}
+
+bool MachineFloatParameter(const ValueArrayConstant* values, const ValueArray* parameters, uint32_t id, float* value)
+{
+    const ValueDescription* description = FindMachineParameter(values, id);
+    if (description == nullptr || parameters == nullptr || description->m_Index >= parameters->m_FloatCount)
+        return false;
+    *value = parameters->m_FloatValues[description->m_Index];
+    return true;
+}
+
+bool MachineBoolParameter(const ValueArrayConstant* values, const ValueArray* parameters, uint32_t id, bool* value)
+{
+    const ValueDescription* description = FindMachineParameter(values, id);
+    if (description == nullptr || parameters == nullptr || description->m_Index >= parameters->m_BoolCount)
+        return false;
+    *value = parameters->m_BoolValues[description->m_Index] != 0;
+    return true;
+}
+
+bool SenderGone(const StateMachineInput& input)
+{
+    return input.m_Sender != nullptr && input.m_Sender->sender != nullptr && !input.m_Sender->sender->IsReady();
+}
+
+AnimationMixerPlayable* MotionSetMixer(const StateMachineOutput& output, uint32_t motionSet)
+{
+    return output.m_MotionSetMixers != nullptr ? output.m_MotionSetMixers[motionSet] : nullptr;
+}
+
+// The state mixer at a port of a motion-set mixer.
+AnimationPlayable* StateMixerAt(const StateMachineOutput& output, uint32_t motionSet, StatePort port)
+{
+    AnimationMixerPlayable* mixer = MotionSetMixer(output, motionSet);
+    return mixer != nullptr ? mixer->GetAnimationInput(port) : nullptr;
+}
+
+AnimationClipPlayable* ClipPlayableInput(AnimationPlayable* mixer, int32_t index)
+{
+    return dynamic_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(index));
+}
+
+// At the port when the mixer has that slot, else appended.
+void ConnectAtPort(AnimationPlayable* source, AnimationPlayable* mixer, int32_t port)
+{
+    ConnectPlayables(source, mixer, 0, port < mixer->InputCount() ? port : -1);
+}
+
+const ConditionConstant* ConditionAt(const OffsetPtr<OffsetPtr<ConditionConstant>>& array, uint32_t index)
+{
+    return array[index].Get();
+}
+
+bool AllConditionsHold(uint32_t count, const OffsetPtr<OffsetPtr<ConditionConstant>>& array,
+                       const ValueArrayConstant* values, const ValueArray* parameters)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!EvaluateCondition(*ConditionAt(array, i), values, parameters))
+            return false;
+    return true;
+}
+
+// Marks the triggers an If condition tested, for clearing after every machine ran.
+void ConsumeTriggers(uint32_t count, const OffsetPtr<OffsetPtr<ConditionConstant>>& array, const StateMachineWorkspace& workspace)
+{
+    if (workspace.m_TriggerConsumed == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ConditionConstant& condition = *ConditionAt(array, i);
+        if (condition.m_ConditionMode != kConditionIf)
+            continue;
+        const ValueDescription* description = FindMachineParameter(workspace.m_ValueConstant, condition.m_ParameterID);
+        if (description != nullptr && description->m_Type == kTriggerType)
+            workspace.m_TriggerConsumed[description->m_Index] = 1;
+    }
+}
+
+const TransitionConstant* InterruptionListTransition(const StateMachineConstant& constant, int32_t kind, const StateMachineMemory& memory,
+                                         uint32_t index)
+{
+    if (kind == 0)
+        return constant.m_AnyStateTransitionArray[index].Get();
+    const StateConstant* state = GetState(constant, kind == 1 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+    return state->m_TransitionArray[index].Get();
+}
+
+uint32_t InterruptionListLength(const StateMachineConstant& constant, int32_t kind, const StateMachineMemory& memory)
+{
+    if (kind == 0)
+        return constant.m_AnyStateTransitionCount;
+    const StateConstant* state = GetState(constant, kind == 1 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+    return state != nullptr ? state->m_TransitionCount : 0;
+}
+} // namespace
+
+// -------------------------------------------------------------------------------------- records
+
+uint32_t LargestBlendTree(const StateMachineConstant& constant)
+{
+    uint32_t largest = 0;
+    for (uint32_t s = 0; s < constant.m_StateCount; ++s)
+    {
+        const StateConstant& state = *GetState(constant, s);
+        for (uint32_t j = 0; j < state.m_BlendTreeIndexCount; ++j)
+            if (const BlendTreeConstant* tree = GetStateBlendTree(state, j))
+                if (tree->m_NodeCount > largest)
+                    largest = tree->m_NodeCount;
+    }
+    return largest;
+}
+
+MotionSetBlendRecords* CreateMotionSetBlendRecords(uint32_t motionSetCount, uint32_t workspaceSize, uint32_t outputSize,
+                                                   memory::Allocator& allocator)
+{
+    auto* records = static_cast<MotionSetBlendRecords*>(memory::AllocateZeroed(allocator, sizeof(MotionSetBlendRecords), 8));
+    records->m_MotionSetCount = motionSetCount;
+    if (motionSetCount == 0)
+        return records;
+    records->m_Inputs = static_cast<BlendTreeInput**>(memory::AllocateZeroed(allocator, sizeof(void*) * motionSetCount, 8));
+    records->m_Outputs = static_cast<BlendTreeOutput**>(memory::AllocateZeroed(allocator, sizeof(void*) * motionSetCount, 8));
+    records->m_Workspaces = static_cast<BlendTreeWorkspace**>(memory::AllocateZeroed(allocator, sizeof(void*) * motionSetCount, 8));
+    for (uint32_t i = 0; i < motionSetCount; ++i)
+    {
+        records->m_Inputs[i] = CreateBlendTreeInput(allocator);
+        records->m_Outputs[i] = CreateBlendTreeOutput(outputSize, allocator);
+        records->m_Workspaces[i] = CreateBlendTreeWorkspace(workspaceSize, allocator);
+    }
+    return records;
+}
+
+void DestroyMotionSetBlendRecords(MotionSetBlendRecords* records, memory::Allocator& allocator)
+{
+    if (records == nullptr)
+        return;
+    for (uint32_t i = 0; i < records->m_MotionSetCount && records->m_Inputs != nullptr; ++i)
+    {
+        DestroyBlendTreeInput(records->m_Inputs[i], allocator);
+        DestroyBlendTreeOutput(records->m_Outputs[i], allocator);
+        DestroyBlendTreeWorkspace(records->m_Workspaces[i], allocator);
+    }
+    memory::Release(allocator, records->m_Inputs);
+    memory::Release(allocator, records->m_Outputs);
+    memory::Release(allocator, records->m_Workspaces);
+    allocator.Deallocate(records);
+}
+
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& constant, uint32_t outputSize,
+                                                   memory::Allocator& allocator)
+{
+    auto* workspace = static_cast<StateMachineWorkspace*>(memory::AllocateZeroed(allocator, sizeof(StateMachineWorkspace), 8));
+    workspace->m_BlendRecords =
+        CreateMotionSetBlendRecords(constant.m_MotionSetCount, LargestBlendTree(constant), outputSize, allocator);
+    return workspace;
+}
+
+void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator)
+{
+    if (workspace == nullptr)
+        return;
+    DestroyMotionSetBlendRecords(workspace->m_BlendRecords, allocator);
+    allocator.Deallocate(workspace);
+}
+
+StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator)
+{
+    auto* output = static_cast<StateMachineOutput*>(memory::AllocateZeroed(allocator, sizeof(StateMachineOutput), 8));
+    output->m_CurrentStateMask = kStateNoMessage;
+    output->m_NextStateMask = kStateNoMessage;
+    return output;
+}
+
+void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator)
+{
+    memory::Release(allocator, output);
+}
+
+// ------------------------------------------------------------------------------- state playables
+
+const StateConstant* GetState(const StateMachineConstant& constant, uint32_t index)
+{
+    return index < constant.m_StateCount ? constant.m_StateArray[index].Get() : nullptr;
+}
+
+const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
+{
+    if (motionSet >= state.m_BlendTreeIndexCount)
+        return nullptr;
+    const int32_t index = state.m_BlendTreeIndexArray[motionSet];
+    if (index < 0 || static_cast<uint32_t>(index) >= state.m_BlendTreeCount)
+        return nullptr;
+    return state.m_BlendTreeArray[static_cast<uint32_t>(index)].Get();
+}
+
+float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& workspace, const StateMachineInput& input,
+                          StateMachineMemory& memory, StateMachineOutput& output, StatePort port)
+{
+    (void)memory;
+    const ValueArrayConstant* values = workspace.m_ValueConstant;
+    bool mirror = state.m_Mirror != 0;
+    if (state.m_MirrorParamID != 0)
+        MachineBoolParameter(values, input.m_Values, state.m_MirrorParamID, &mirror);
+    float cycle = state.m_CycleOffset;
+    if (state.m_CycleOffsetParamID != 0)
+        MachineFloatParameter(values, input.m_Values, state.m_CycleOffsetParamID, &cycle);
+    cycle = cycle < 0.0f ? 0.0f : (cycle > 1.0f ? 1.0f : cycle);
+    const float base = mirror ? 0.5f : 0.0f;
+
+    MotionSetBlendRecords* records = workspace.m_BlendRecords;
+    const uint32_t motionSets = records != nullptr ? records->m_MotionSetCount : 0;
+    float duration = 0.0f;
+    for (uint32_t j = 0; j < motionSets; ++j)
+    {
+        const BlendTreeConstant* tree = GetStateBlendTree(state, j);
+        if (tree == nullptr)
+            continue;
+        AnimationPlayable* mixer = StateMixerAt(output, j, port);
+        if (mixer != nullptr)
+            for (int32_t i = 0; i < mixer->InputCount(); ++i)
+                mixer->SetInputWeight(i, 0.0f);
+        BlendTreeInput& treeInput = *records->m_Inputs[j];
+        treeInput.m_Constant = values;
+        treeInput.m_Values = input.m_Values;
+        BlendTreeOutput& treeOutput = *records->m_Outputs[j];
+        EvaluateBlendTree(*tree, treeInput, treeOutput, *records->m_Workspaces[j], input.m_ClipTable);
+        // A tree whose leaves fill the output has no -1 after its last leaf: the capacity bounds the walk.
+        for (uint32_t l = 0; l < treeOutput.m_Capacity && treeOutput.m_Leaves[l].m_ClipIndex != -1; ++l)
+        {
+            const BlendLeafOutput& leaf = treeOutput.m_Leaves[l];
+            if (mixer == nullptr)
+                continue;
+            const int32_t ordinal = static_cast<int32_t>(leaf.m_LeafOrdinal);
+            mixer->SetInputWeight(ordinal, leaf.m_Weight);
+            if (AnimationClipPlayable* clip = ClipPlayableInput(mixer, ordinal))
+            {
+                clip->m_PlaybackSpeed = state.m_Speed * leaf.m_ReciprocalDurationFactor;
+                clip->m_Mirror = mirror != (leaf.m_Mirror != 0);
+                clip->m_CycleOffsetExtra = base + cycle + leaf.m_CycleOffset;
+                clip->m_StateInfo.nameID = state.m_NameID;
+                clip->m_StateInfo.pathID = state.m_PathID;
+                clip->m_StateInfo.fullPathID = state.m_FullPathID;
+                clip->m_StateInfo.tagID = state.m_TagID;
+                clip->m_StateInfo.infoFlag = state.m_InfoFlag;
+            }
+        }
+        // Later motion sets cover earlier ones by their weights.
+        float f = 1.0f;
+        for (uint32_t o = motionSets; o-- > j + 1;)
+            if (GetStateBlendTree(state, o) != nullptr)
+                f -= f * input.m_MotionSetWeights[o];
+        duration += f * input.m_MotionSetWeights[j] * treeOutput.m_Duration;
+    }
+    return duration;
+}
+
+void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& state, const StateMachineInput& input,
+                     StateMachineMemory& memory, StateMachineWorkspace& workspace, StateMachineOutput& output, StatePort port,
+                     bool carry)
+{
+    const bool current = port == kCurrentStatePort;
+    float& T = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
+    float& L = current ? memory.m_CurrentStateDuration : memory.m_NextStateDuration;
+    float& K = current ? memory.m_CurrentStateSpeedModifier : memory.m_NextStateSpeedModifier;
+
+    const float d = EvaluateStateLeaves(state, workspace, input, memory, output, port);
+    const float D = d == 0.0f ? 1.0f : d;
+    float k = 1.0f;
+    if (state.m_SpeedParamID != 0)
+        MachineFloatParameter(values, input.m_Values, state.m_SpeedParamID, &k);
+    K = k;
+    const float s = k * std::fabs(state.m_Speed) * input.m_SpeedFactor;
+    L = s == 0.0f ? std::numeric_limits<float>::infinity() : D / std::fabs(s);
+    const float step = s * input.m_DeltaTime / D;
+
+    GotoStateRequest* request = input.m_GotoRequest;
+    float t;
+    if (memory.m_ActiveGotoState != 0 && request != nullptr && request->m_StateID == 0)
+    {
+        t = request->m_NormalizedTime + request->m_FixedTime / L;
+        T = t - step;
+        memory.m_ActiveGotoState = 0;
+        request->m_FixedTime = 0.0f;
+    }
+    else if (carry && request != nullptr)
+    {
+        t = memory.m_NextStatePreviousTime + request->m_FixedTime / L;
+        T = t - step;
+        request->m_FixedTime = 0.0f;
+    }
+    else
+        t = T + step;
+
+    const int32_t promoted = input.m_UpdateKind == 1 ? kStateMaskEnter : kStateMaskUpdate;
+    for (uint32_t j = 0; j < state.m_BlendTreeIndexCount; ++j)
+    {
+        AnimationPlayable* mixer = StateMixerAt(output, j, port);
+        if (mixer == nullptr)
+            continue;
+        if (GetStateBlendTree(state, j) != nullptr && mixer->InputCount() > 0)
+        {
+            for (int32_t i = 0; i < mixer->InputCount(); ++i)
+            {
+                AnimationClipPlayable* clip = ClipPlayableInput(mixer, i);
+                if (clip == nullptr || clip->Clip() == nullptr ||
+                    !IsDerivedFromClassID(clip->Clip()->ClassIDOfInstance(), AnimationClip::kClassID))
+                    continue;
+                if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->GetInputWeight(i) > 0.0f)
+                    clip->m_EventFlags = promoted;
+                const float length = clip->ClipLength();
+                clip->m_Time = t * length;
+                clip->m_PreviousTime = T * length;
+                clip->m_StateMemory = &memory;
+                clip->m_CurvesOnly = state.m_CurvesOnly != 0;
+                clip->m_StateInfo.normalizedTime = t;
+                clip->m_StateInfo.duration = L;
+                clip->m_StateInfo.speed = state.m_Speed;
+                clip->m_StateInfo.speedModifier = K;
+            }
+        }
+        else if (mixer->InputCount() == 0 && state.m_CurvesOnly == 0 && input.m_Allocator != nullptr)
+        {
+            // Nothing animates this set: hold the pose of the next binding.
+            auto* pose = AnimationPlayable::Create<AnimationPosePlayable>(*input.m_Allocator);
+            ConnectPlayables(pose, mixer, 0, -1);
+            pose->RequestCapture();
+        }
+    }
+    int32_t& mask = current ? output.m_CurrentStateMask : output.m_NextStateMask;
+    if ((mask & kStateNoMessage) != 0)
+        mask = promoted;
+    T = t;
+}
+
+AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateMachineInput& input)
+{
+    auto* mixer = AnimationPlayable::Create<AnimationMixerPlayable>(*input.m_Allocator);
+    const BlendTreeConstant* tree = GetStateBlendTree(state, motionSet);
+    if (tree == nullptr)
+        return mixer;
+    const ClipBindingSet* table = input.m_ClipTable;
+    for (uint32_t n = 0; n < tree->m_NodeCount; ++n)
+    {
+        const BlendNodeConstant& node = *tree->m_NodeArray[n].Get();
+        if (node.m_ClipIndex == kNoClip || table == nullptr || node.m_ClipIndex >= table->m_ClipCount)
+            continue;
+        auto* clip = const_cast<AnimationClip*>(table->m_Clips[node.m_ClipIndex].m_Clip);
+        if (clip == nullptr)
+            continue;
+        for (uint32_t p = 0; p < input.m_ClipOverrideCount; ++p)
+            if (input.m_ClipOverrides[p].m_ClipInstanceID == clip->GetInstanceID())
+            {
+                if (AnimationClip* replacement = PPtr<AnimationClip>(input.m_ClipOverrides[p].m_ReplacementInstanceID))
+                    clip = replacement;
+                break;
+            }
+        auto* playable = AnimationPlayable::Create<AnimationClipPlayable>(*input.m_Allocator);
+        playable->SetClip(clip);
+        playable->SetPlayState(0);
+        ConnectPlayables(playable, mixer, 0, -1);
+    }
+    return mixer;
+}
+
+void AttachStateMixers(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, StatePort port)
+{
+    const StateConstant* state =
+        GetState(constant, port == kCurrentStatePort ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
+    if (state == nullptr)
+        return;
+    for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
+    {
+        AnimationMixerPlayable* motionSetMixer = MotionSetMixer(output, i);
+        if (motionSetMixer == nullptr)
+            continue;
+        AnimationMixerPlayable* mixer = BuildStateMixer(*state, i, input);
+        if (port == kNextStatePort && motionSetMixer->GetAnimationInput(1) != nullptr)
+            DestroyInputTree(motionSetMixer, 1, *input.m_Allocator);
+        ConnectAtPort(mixer, motionSetMixer, port);
+    }
+}
+
+void PromoteNextStateMixers(StateMachineOutput& output, StateMachineMemory& memory, memory::Allocator& allocator)
+{
+    for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+    {
+        AnimationMixerPlayable* mixer = MotionSetMixer(output, i);
+        if (mixer == nullptr || mixer->InputCount() <= 1)
+            continue;
+        if (mixer->GetAnimationInput(0) != nullptr)
+            DestroyInputTree(mixer, 0, allocator);
+        if (AnimationPlayable* next = mixer->GetAnimationInput(1))
+        {
+            DisconnectInput(mixer, 1);
+            ConnectPlayables(next, mixer, 0, 0);
+        }
+    }
+    memory.m_PendingPromotion = 0;
+}
+
+void SetStateMessageMask(int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, StatePort port)
+{
+    for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+    {
+        AnimationPlayable* mixer = StateMixerAt(output, i, port);
+        if (mixer == nullptr)
+            return;
+        for (int32_t k = 0; k < mixer->InputCount(); ++k)
+            if (AnimationPlayable* input = mixer->GetAnimationInput(k))
+                input->SetEventFlags(mixer->GetInputWeight(k) > 0.0f ? mask : kStateNoMessage);
+    }
+}
+
+int32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory, uint32_t motionSet,
+                            StatePort port)
+{
+    if (port == kCurrentStatePort && memory.m_InInterruptedTransition != 0)
+        return 1;
+    AnimationPlayable* mixer = StateMixerAt(output, motionSet, port);
+    if (mixer == nullptr)
+        return 0;
+    int32_t count = 0;
+    for (int32_t k = 0; k < mixer->InputCount(); ++k)
+        if (mixer->GetInputWeight(k) != 0.0f)
+            ++count;
+    return count;
+}
+
+// ------------------------------------------------------------------------------------ evaluation
+
+bool IsEvaluationAborted(const StateMachineInput& input)
+{
+    return SenderGone(input);
+}
+
+int32_t FindStateByID(const StateMachineConstant& constant, uint32_t id)
+{
+    for (uint32_t i = 0; i < constant.m_StateCount; ++i)
+    {
+        const StateConstant& state = *GetState(constant, i);
+        if (state.m_FullPathID == id || state.m_PathID == id || state.m_NameID == id)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const TransitionConstant* GetCurrentTransition(const StateMachineConstant& constant, const StateMachineMemory& memory)
+{
+    if (memory.m_TransitionIndex == kNoIndex)
+        return nullptr;
+    if (memory.m_TransitionSourceStateIndex == kNoIndex)
+        return memory.m_TransitionIndex < constant.m_AnyStateTransitionCount
+                   ? constant.m_AnyStateTransitionArray[memory.m_TransitionIndex].Get()
+                   : nullptr;
+    const StateConstant* state = GetState(constant, memory.m_TransitionSourceStateIndex);
+    return state != nullptr && memory.m_TransitionIndex < state->m_TransitionCount
+               ? state->m_TransitionArray[memory.m_TransitionIndex].Get()
+               : nullptr;
+}
+
+int32_t InterruptionListOrder(uint32_t source, int32_t kind)
+{
+    if (kind == 0)
+        return 0;
+    switch (source)
+    {
+    case kInterruptionSource:
+        return kind == 1 ? 1 : -1;
+    case kInterruptionDestination:
+        return kind == 2 ? 1 : -1;
+    case kInterruptionSourceThenDestination:
+        return kind == 1 ? 1 : (kind == 2 ? 2 : -1);
+    case kInterruptionDestinationThenSource:
+        return kind == 2 ? 1 : (kind == 1 ? 2 : -1);
+    default:
+        return -1;
+    }
+}
+
+bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* values, const ValueArray* parameters)
+{
+    const uint32_t mode = condition.m_ConditionMode;
+    if (mode < kConditionIf || mode > kConditionNotEqual || mode == 5)
+        return false;
+    const ValueDescription* description = FindMachineParameter(values, condition.m_ParameterID);
+    if (description == nullptr || parameters == nullptr)
+        return false;
+    const uint32_t index = description->m_Index;
+    switch (description->m_Type)
+    {
+    case kBoolType:
+    case kTriggerType:
+    {
+        if (index >= parameters->m_BoolCount)
+            return false;
+        const bool set = parameters->m_BoolValues[index] != 0;
+        return mode == kConditionIf ? set : (mode == kConditionIfNot ? !set : false);
+    }
+    case kIntType:
+    case kFloatType:
+    {
+        const bool isInt = description->m_Type == kIntType;
+        if (index >= (isInt ? parameters->m_IntCount : parameters->m_FloatCount))
+            return false;
+        const float value = isInt ? static_cast<float>(parameters->m_IntValues[index]) : parameters->m_FloatValues[index];
+        switch (mode)
+        {
+        case kConditionGreater:
+            return value > condition.m_Threshold;
+        case kConditionLess:
+            return value < condition.m_Threshold;
+        case kConditionEquals:
+            return isInt && value == condition.m_Threshold;
+        case kConditionNotEqual:
+            return isInt && value != condition.m_Threshold;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+TransitionResult EvaluateTransition(const TransitionConstant& transition, float previousTime, float currentTime,
+                                    const ValueArrayConstant* values, const ValueArray* parameters)
+{
+    TransitionResult result{transition.m_ConditionCount > 0, 0.0f};
+    if (transition.m_HasExitTime != 0)
+    {
+        result.fired = false;
+        const float e = transition.m_ExitTime;
+        const float p = previousTime;
+        const float c = currentTime;
+        if (e > 1.0f)
+        {
+            if (p < e && e <= c)
+                result = TransitionResult{true, c - e};
+        }
+        else
+        {
+            const float fp = p - std::trunc(p);
+            const float fc = c - std::trunc(c);
+            // A whole cycle crossed: the window wraps around.
+            const float lo = fp > fc ? fp - 1.0f : fp;
+            const float hi = fp > fc ? fc + 1.0f : fc;
+            if (lo < e && e <= fc)
+                result = TransitionResult{true, fc - e};
+            else if (fp < e && e <= hi)
+                result = TransitionResult{true, hi - e};
+        }
+        if (!result.fired)
+            return result;
+    }
+    else if (transition.m_ConditionCount == 0)
+        return result;
+    for (uint32_t i = 0; i < transition.m_ConditionCount; ++i)
+    {
+        result.fired = EvaluateCondition(*ConditionAt(transition.m_ConditionArray, i), values, parameters);
+        if (!result.fired)
+            break;
+    }
+    return result;
+}
+
+namespace
+{
+struct MachineEvaluation
+{
+    const StateMachineConstant& constant;
+    const StateMachineInput& input;
+    StateMachineOutput& output;
+    StateMachineMemory& memory;
+    StateMachineWorkspace& workspace;
+    TransitionResult last{false, 0.0f}; // of the last transition evaluated
+    bool aborted = false;
+
+    uint32_t ResolveDestinationState(uint32_t d)
+    {
+        for (;;)
+        {
+            if (SenderGone(input) || d == kNoIndex)
+                return 0;
+            if (d < kSelectorStateBase)
+                return d;
+            const uint32_t k = d - kSelectorStateBase;
+            if (k >= constant.m_SelectorStateCount)
+                return 0;
+            const SelectorStateConstant& selector = *constant.m_SelectorStateArray[k].Get();
+            memory.m_TransitionType |= selector.m_IsEntry != 0 ? 2 : 4;
+            if (input.m_Sender != nullptr)
+            {
+                SendStateMachineMessage(*input.m_Sender, selector.m_FullPathID, input.m_LayerIndex,
+                                        selector.m_IsEntry != 0 ? kStateMachineEnter : kStateMachineExit);
+                if (SenderGone(input))
+                    return 0;
+            }
+            const SelectorTransitionConstant* chosen = nullptr;
+            for (uint32_t t = 0; t < selector.m_TransitionCount && chosen == nullptr; ++t)
+            {
+                const SelectorTransitionConstant& candidate = *selector.m_TransitionArray[t].Get();
+                if (AllConditionsHold(candidate.m_ConditionCount, candidate.m_ConditionArray, workspace.m_ValueConstant,
+                                      input.m_Values))
+                    chosen = &candidate;
+            }
+            if (chosen == nullptr)
+                return 0;
+            ConsumeTriggers(chosen->m_ConditionCount, chosen->m_ConditionArray, workspace);
+            d = chosen->m_Destination;
+        }
+    }
+
+    // True when a transition of the list fired.
+    bool EvaluateTransitionList(int32_t kind, uint32_t count, float previous, float current, uint32_t sourceIndex)
+    {
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            const TransitionConstant& transition = *InterruptionListTransition(constant, kind, memory, k);
+            last = EvaluateTransition(transition, previous, current, workspace.m_ValueConstant, input.m_Values);
+            if (!last.fired)
+                continue;
+            if (transition.m_CanTransitionToSelf == 0 && memory.m_InTransition == 0 &&
+                transition.m_DestinationState == memory.m_CurrentStateIndex)
+            {
+                last.fired = false;
+                continue;
+            }
+            ConsumeTriggers(transition.m_ConditionCount, transition.m_ConditionArray, workspace);
+            memory.m_InInterruptedTransition = memory.m_InTransition;
+            memory.m_InTransition = 1;
+            memory.m_TransitionType = 1;
+            const uint32_t next = ResolveDestinationState(transition.m_DestinationState);
+            // A behaviour called on the way may have freed the memory: store nothing more then.
+            if (SenderGone(input))
+            {
+                last.fired = false;
+                return false;
+            }
+            memory.m_NextStateIndex = next;
+            memory.m_TransitionIndex = k;
+            memory.m_TransitionSourceStateIndex = sourceIndex;
+            memory.m_TransitionDuration = transition.m_TransitionDuration;
+            memory.m_TransitionOffset = transition.m_TransitionOffset;
+            memory.m_TransitionTime = 0.0f;
+            memory.m_TransitionStartTime = transition.m_HasExitTime != 0 ? transition.m_ExitTime : current;
+            memory.m_ActiveGotoState = 1;
+            memory.m_FixedTransition = transition.m_HasFixedDuration;
+            if (GotoStateRequest* request = input.m_GotoRequest)
+            {
+                request->m_StateID = 0;
+                request->m_NormalizedTime = memory.m_TransitionOffset;
+                const float duration = memory.m_CurrentStateDuration;
+                request->m_FixedTime = last.remainder * (std::isinf(duration) ? 0.0f : duration);
+            }
+            output.m_NextStateMask = kStateMaskEnter;
+            return true;
+        }
+        return false;
+    }
+
+    // The pose of the interrupted blend replaces the current port of every motion set.
+    void FreezeCurrentPort()
+    {
+        for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
+        {
+            AnimationMixerPlayable* mixer = MotionSetMixer(output, i);
+            if (mixer == nullptr)
+                continue;
+            DestroyInputTree(mixer, 0, *input.m_Allocator);
+            auto* pose = AnimationPlayable::Create<AnimationPosePlayable>(*input.m_Allocator);
+            ConnectAtPort(pose, mixer, 0);
+            pose->RequestCapture();
+        }
+    }
+
+    // True when a transition fired; sets aborted when the sender went away.
+    bool TestTransitions(const TransitionConstant* running, bool wasInTransition, float t0, float scaledStep)
+    {
+        int32_t lists = 2;
+        if (running != nullptr)
+            switch (running->m_InterruptionSource)
+            {
+            case kInterruptionSource:
+            case kInterruptionDestination:
+                lists = 2;
+                break;
+            case kInterruptionSourceThenDestination:
+            case kInterruptionDestinationThenSource:
+                lists = 3;
+                break;
+            default:
+                lists = 0;
+                break;
+            }
+        const int32_t ownKind = memory.m_TransitionSourceStateIndex == kNoIndex
+                                    ? 0
+                                    : (memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex ? 1 : 2);
+        const int32_t ownPosition = running != nullptr ? InterruptionListOrder(running->m_InterruptionSource, ownKind) : 0;
+        bool fired = false;
+        for (int32_t i = 0; i < lists && !fired && memory.m_InDynamicTransition == 0; ++i)
+        {
+            int32_t kind = 0;
+            if (i > 0)
+            {
+                const uint32_t source = running != nullptr ? running->m_InterruptionSource : kInterruptionSource;
+                const bool sourceFirst = source == kInterruptionSource || source == kInterruptionSourceThenDestination;
+                kind = (i == 1) == sourceFirst ? 1 : 2;
+                if (source == kInterruptionDestination)
+                    kind = 2;
+            }
+            uint32_t count = InterruptionListLength(constant, kind, memory);
+            if (running != nullptr && running->m_OrderedInterruption != 0 && wasInTransition)
+            {
+                // Compared unsigned, so a position of -1 never limits.
+                if (static_cast<uint32_t>(i) > static_cast<uint32_t>(ownPosition))
+                    count = 0;
+                else if (i == ownPosition && ownKind != 2 && memory.m_TransitionIndex < count)
+                    count = memory.m_TransitionIndex;
+            }
+            float current;
+            float previous;
+            uint32_t sourceIndex;
+            if (kind == 2)
+            {
+                current = memory.m_NextStatePreviousTime;
+                previous = current - scaledStep / memory.m_NextStateDuration;
+                sourceIndex = memory.m_NextStateIndex;
+            }
+            else
+            {
+                current = memory.m_CurrentStatePreviousTime;
+                previous = t0;
+                sourceIndex = kind == 0 ? kNoIndex : memory.m_CurrentStateIndex;
+            }
+            fired = EvaluateTransitionList(kind, count, previous, current, sourceIndex);
+            if (SenderGone(input))
+            {
+                aborted = true;
+                return fired;
+            }
+            output.m_Interrupted = wasInTransition && fired ? 1 : 0;
+            if (fired && wasInTransition)
+                FreezeCurrentPort();
+        }
+        return fired;
+    }
+
+    void Complete()
+    {
+        memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+        memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+        output.m_CurrentStateMask = kStateMaskExit;
+        SetStateMessageMask(kStateMaskExit, memory, output, kCurrentStatePort);
+        memory.m_InTransition = 0;
+        memory.m_InInterruptedTransition = 0;
+        memory.m_InDynamicTransition = 0;
+        memory.m_TransitionTime = 0.0f;
+        memory.m_TransitionOffset = 0.0f;
+        memory.m_TransitionIndex = kNoIndex;
+        memory.m_TransitionSourceStateIndex = kNoIndex;
+        memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+        memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+        memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+        memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+        memory.m_PendingPromotion = 1;
+    }
+
+    void Run()
+    {
+        output.m_Interrupted = 0;
+        float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
+        if (constant.m_StateCount == 0)
+        {
+            for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+                autoWeights[i] = 0.0f;
+            return;
+        }
+        output.m_CurrentStateMask = kStateNoMessage;
+        output.m_NextStateMask = kStateNoMessage;
+        SetStateMessageMask(kStateNoMessage, memory, output, kCurrentStatePort);
+        SetStateMessageMask(kStateNoMessage, memory, output, kNextStatePort);
+        const float scaledStep = input.m_DeltaTime * input.m_SpeedFactor;
+        if (memory.m_PendingPromotion != 0)
+            PromoteNextStateMixers(output, memory, *input.m_Allocator);
+        AnimationMixerPlayable* first = MotionSetMixer(output, 0);
+        if (first != nullptr && (first->InputCount() == 0 || first->GetAnimationInput(0) == nullptr))
+            AttachStateMixers(constant, input, output, memory, kCurrentStatePort);
+        for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
+            if (AnimationMixerPlayable* mixer = MotionSetMixer(output, i))
+                mixer->SetInputWeight(0, 1.0f);
+
+        const float t0 = memory.m_CurrentStatePreviousTime;
+        const StateConstant* current = GetState(constant, memory.m_CurrentStateIndex);
+        if (current == nullptr)
+            return;
+        if (memory.m_InInterruptedTransition == 0)
+            UpdateStateTime(workspace.m_ValueConstant, *current, input, memory, workspace, output, kCurrentStatePort, false);
+        output.m_OutputFlag = current->m_OutputFlag;
+        const bool wasInTransition = memory.m_InTransition != 0;
+        for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+            autoWeights[i] = CountWeightedInputs(output, memory, i, kCurrentStatePort) != 0 ? 1.0f : 0.0f;
+
+        bool dynamicStarted = false;
+        GotoStateRequest* request = input.m_GotoRequest;
+        if (memory.m_ActiveGotoState != 0 && request != nullptr)
+        {
+            const int32_t target = FindStateByID(constant, request->m_StateID);
+            if (target >= 0)
+            {
+                memory.m_ActiveGotoState = 0;
+                memory.m_TransitionSourceStateIndex = kNoIndex;
+                memory.m_NextStateIndex = static_cast<uint32_t>(target);
+                memory.m_InTransition = 1;
+                memory.m_InDynamicTransition = 1;
+                memory.m_TransitionIndex = kNoIndex;
+                memory.m_TransitionDuration = request->m_TransitionDuration;
+                memory.m_TransitionOffset = request->m_NormalizedTime;
+                memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+                memory.m_TransitionTime = request->m_TransitionTime;
+                memory.m_FixedTransition = request->m_FixedDuration;
+                memory.m_NextStatePreviousTime = request->m_NormalizedTime + request->m_TransitionTime;
+                memory.m_InInterruptedTransition = wasInTransition ? 1 : 0;
+                output.m_Interrupted = wasInTransition ? 1 : 0;
+                output.m_NextStateMask = kStateMaskEnter;
+                dynamicStarted = true;
+            }
+        }
+        if (input.m_UpdateKind == 0 && memory.m_InDynamicTransition == 0)
+            return;
+
+        const TransitionConstant* running = GetCurrentTransition(constant, memory);
+        bool fired = false;
+        if (memory.m_InDynamicTransition == 0)
+        {
+            fired = TestTransitions(running, wasInTransition, t0, scaledStep);
+            if (aborted)
+                return;
+        }
+        if (memory.m_InTransition == 0)
+            return;
+
+        if (fired || first == nullptr || first->InputCount() < 2 || first->GetAnimationInput(1) == nullptr)
+        {
+            AttachStateMixers(constant, input, output, memory, kNextStatePort);
+            SetStateMessageMask(kStateMaskEnter, memory, output, kNextStatePort);
+        }
+
+        // Progress; an exit time crossed this frame carries its overshoot instead of the step.
+        bool fixed = memory.m_FixedTransition != 0;
+        if (!fixed && running != nullptr)
+            fixed = running->m_HasFixedDuration != 0;
+        const float currentDuration = memory.m_CurrentStateDuration;
+        const float baseStep =
+            last.fired ? 0.0f : scaledStep / (fixed ? 1.0f : (currentDuration == 0.0f ? 1.0f : currentDuration));
+        const float scale = fixed ? (std::isinf(currentDuration) ? 1.0f : currentDuration) : 1.0f;
+        if (memory.m_TransitionDuration == 0.0f)
+            memory.m_TransitionTime += 1.0f;
+        else
+            memory.m_TransitionTime += (baseStep + last.remainder * scale) / memory.m_TransitionDuration;
+        const float w = memory.m_TransitionTime < 0.0f ? 0.0f : (memory.m_TransitionTime > 1.0f ? 1.0f : memory.m_TransitionTime);
+
+        const StateConstant* next = GetState(constant, memory.m_NextStateIndex);
+        if (next != nullptr)
+        {
+            UpdateStateTime(workspace.m_ValueConstant, *next, input, memory, workspace, output, kNextStatePort, dynamicStarted);
+            output.m_OutputFlag |= next->m_OutputFlag;
+        }
+        for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
+        {
+            const int32_t hc = CountWeightedInputs(output, memory, i, kCurrentStatePort);
+            const int32_t hn = CountWeightedInputs(output, memory, i, kNextStatePort);
+            float b;
+            if (hc == 0 && hn > 0)
+            {
+                autoWeights[i] = w;
+                b = 1.0f;
+            }
+            else
+            {
+                b = w;
+                if (hn == 0 && hc > 0)
+                {
+                    autoWeights[i] = 1.0f - w;
+                    b = 0.0f;
+                }
+            }
+            if (AnimationMixerPlayable* mixer = MotionSetMixer(output, i))
+            {
+                mixer->SetInputWeight(0, 1.0f - b);
+                mixer->SetInputWeight(1, b);
+            }
+        }
+        if (memory.m_TransitionTime >= 1.0f)
+            Complete();
+    }
+};
+} // namespace
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                          StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    MachineEvaluation evaluation{constant, input, output, memory, workspace};
+    evaluation.Run();
+}
+} // namespace movanto

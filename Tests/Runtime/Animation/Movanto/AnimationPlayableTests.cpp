@@ -1,0 +1,373 @@
+// Animation playables: the mixer's direct path and weighted average, the layer mixer's additive
+// layer, the clip playable without data, with curve data, and its time advance.
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Movanto/AnimationPlayables.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
+
+#include <vector>
+
+using namespace movanto;
+
+namespace animation_playable_tests
+{
+// Writes fixed floats (NaN: leaves the value unwritten) and notes the output it was handed.
+class FixedValues : public AnimationPlayable
+{
+public:
+    explicit FixedValues(std::vector<float> floats) : m_Floats(std::move(floats)) {}
+    void Evaluate(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, PlayableEvaluationOutput& output) override
+    {
+        ++evaluations;
+        lastOutput = &output;
+        FillValueArrayMask(*output.m_ValuesMask, 0);
+        for (size_t i = 0; i < m_Floats.size(); ++i)
+            if (m_Floats[i] == m_Floats[i])
+            {
+                output.m_Values->m_FloatValues[static_cast<uint32_t>(i)] = m_Floats[i];
+                output.m_ValuesMask->m_FloatValues[static_cast<uint32_t>(i)] = 1;
+            }
+    }
+    int evaluations = 0;
+    const PlayableEvaluationOutput* lastOutput = nullptr;
+
+private:
+    std::vector<float> m_Floats;
+};
+
+constexpr float kUnwritten = __builtin_nanf("");
+
+// Two float values (ids 1 and 2) with defaults 10 and 20, and the records of one evaluation.
+class AnimationPlayables : public AnimationFixture
+{
+protected:
+    ValueDescription descriptions[2] = {{1, 0, kFloatType, 0}, {2, 0, kFloatType, 1}};
+    ValueArrayConstant values{};
+    ValueArray* defaults = nullptr;
+    PlayableEvaluationOutput* output = nullptr;
+    AnimationEvaluationConstant constant;
+    AnimationEvaluationInput input;
+    AvatarInput avatarInput{};
+    CountingAllocator heap;
+    std::vector<AnimationPlayable*> roots;
+
+    void SetUp() override
+    {
+        AnimationFixture::SetUp();
+        values.m_Count = 2;
+        values.m_Descriptions.Set(descriptions);
+        defaults = CreateValueArray(values, heap);
+        defaults->m_FloatValues[0] = 10.0f;
+        defaults->m_FloatValues[1] = 20.0f;
+        output = CreatePlayableEvaluationOutput(values, false, false, false, heap);
+        constant.values = &values;
+        constant.defaults = defaults;
+        input.avatarInput = &avatarInput;
+    }
+    void TearDown() override
+    {
+        for (AnimationPlayable* root : roots)
+            root->DestroyTree(heap);
+        DestroyPlayableEvaluationOutput(output, heap);
+        DestroyValueArray(defaults, heap);
+        EXPECT_EQ(heap.Live(), 0);
+        AnimationFixture::TearDown();
+    }
+
+    template <class T, class... Args>
+    T* Make(Args&&... args)
+    {
+        return AnimationPlayable::Create<T>(heap, static_cast<Args&&>(args)...);
+    }
+    // Connects each source as the next input with its weight.
+    template <class Root>
+    Root* Tree(Root* root, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
+    {
+        for (const auto& [source, weight] : inputs)
+        {
+            EXPECT_TRUE(ConnectPlayables(source, root, 0, -1));
+            root->SetInputWeight(root->InputCount() - 1, weight);
+        }
+        return root;
+    }
+    float Value(int i) const { return output->m_Values->m_FloatValues[static_cast<uint32_t>(i)]; }
+    uint8_t Written(int i) const { return output->m_ValuesMask->m_FloatValues[static_cast<uint32_t>(i)]; }
+};
+
+TEST_F(AnimationPlayables, MixerWeightsDecideBetweenTheDirectPathAndTheAverage)
+{
+    struct Case
+    {
+        const char* what;
+        float w0, w1;
+        bool secondDirect;
+        float value0, value1; // after FinishOutput
+    };
+    const Case cases[] = {
+        {"weights 0 and 1: only the second, straight into the output", 0.0f, 1.0f, true, 4.0f, 20.0f},
+        {"weights 0.5 each: averaged, the unwritten value keeps its default", 0.5f, 0.5f, false, 3.0f, 20.0f},
+        {"weights 0 and 0: nothing written, defaults everywhere", 0.0f, 0.0f, false, 10.0f, 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* first = Make<FixedValues>(std::vector<float>{2.0f, kUnwritten});
+        auto* second = Make<FixedValues>(std::vector<float>{4.0f, kUnwritten});
+        AnimationMixerPlayable* mixer = Tree(Make<AnimationMixerPlayable>(), {{first, c.w0}, {second, c.w1}});
+        roots.push_back(mixer);
+        mixer->Evaluate(constant, input, *output);
+        EXPECT_EQ(first->evaluations, c.w0 > 0.0f ? 1 : 0);
+        EXPECT_EQ(second->evaluations, c.w1 > 0.0f ? 1 : 0);
+        if (c.secondDirect)
+        {
+            EXPECT_EQ(second->lastOutput, output);
+        }
+        else if (second->evaluations > 0)
+        {
+            EXPECT_NE(second->lastOutput, output);
+        }
+        FinishOutput(constant, avatarInput, *output);
+        EXPECT_FLOAT_EQ(Value(0), c.value0);
+        EXPECT_FLOAT_EQ(Value(1), c.value1);
+    }
+}
+
+TEST_F(AnimationPlayables, LayerMixerBlendsOverrideAndAdditiveLayersByWeight)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t additive;
+        float weight;
+        float value0;
+    };
+    const Case cases[] = {
+        {"an additive layer of weight 0 leaves the base", 1, 0.0f, 2.0f},
+        {"an additive layer of weight 0.5 adds half", 1, 0.5f, 4.5f},
+        {"an override layer of weight 0.5 goes half way", 0, 0.5f, 3.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* base = Make<FixedValues>(std::vector<float>{2.0f, kUnwritten});
+        auto* layer = Make<FixedValues>(std::vector<float>{5.0f, kUnwritten});
+        AnimationLayerMixerPlayable* mixer = Tree(Make<AnimationLayerMixerPlayable>(), {{base, 1.0f}, {layer, c.weight}});
+        roots.push_back(mixer);
+        ASSERT_NE(mixer->GetLayerSettings(1), nullptr);
+        mixer->GetLayerSettings(1)->additive = c.additive;
+        AnimationBindingContext context;
+        context.constant = &constant;
+        AllocateTree(mixer, context);
+        ASSERT_NE(mixer->LayerOutput(1), nullptr);
+        mixer->Evaluate(constant, input, *output);
+        EXPECT_EQ(layer->evaluations, c.weight > 0.0f ? 1 : 0);
+        EXPECT_FLOAT_EQ(Value(0), c.value0);
+        EXPECT_EQ(Written(0), 1);
+        EXPECT_EQ(Written(1), 0) << "no layer wrote the second value";
+        ReleaseTree(mixer);
+    }
+}
+
+TEST_F(AnimationPlayables, ClipWithoutDataWritesNothingOrEveryDefault)
+{
+    for (bool curvesOnly : {true, false})
+    {
+        SCOPED_TRACE(curvesOnly ? "curves only" : "every value");
+        auto* clip = Make<AnimationClipPlayable>();
+        roots.push_back(clip);
+        clip->SetClip(NewClip("legacy"));
+        clip->m_CurvesOnly = curvesOnly;
+        output->m_Values->m_FloatValues[0] = -1.0f;
+        FillValueArrayMask(*output->m_ValuesMask, curvesOnly ? 1 : 0);
+        AllocateTree(clip, AnimationBindingContext{});
+        EXPECT_TRUE(clip->IsAllocated());
+        clip->Evaluate(constant, input, *output);
+        EXPECT_EQ(Written(0), curvesOnly ? 0 : 1);
+        EXPECT_EQ(Written(1), curvesOnly ? 0 : 1);
+        EXPECT_FLOAT_EQ(Value(0), curvesOnly ? -1.0f : 10.0f);
+        if (!curvesOnly)
+        {
+            EXPECT_FLOAT_EQ(Value(1), 20.0f);
+        }
+    }
+}
+
+TEST_F(AnimationPlayables, ClipSamplesItsCurvesIntoTheBoundValues)
+{
+    // One constant curve of value 7 feeding float value 1; the clip runs from 0 to 2 seconds.
+    const ClipCurvesSource curves = MakeClipCurves(0, {}, 0, 0, 30.0f, {}, {7.0f});
+    ClipMotionConstant motion = BlankClipMotionConstant();
+    motion.startTime = 0.0f;
+    motion.stopTime = 2.0f;
+    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, curves, {7.0f, 7.0f});
+    AnimationClip* asset = NewClip("walk");
+    ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
+
+    ClipBindingSet* bindings = CreateClipBindingSet(1, 2, 2, heap);
+    bindings->m_Clips[0].m_Clip = asset;
+    bindings->m_Clips[0].m_CurveCount = 1;
+    auto* floatSlots = static_cast<int16_t*>(heap.Allocate(sizeof(int16_t), 2));
+    floatSlots[0] = 1;
+    bindings->m_Clips[0].m_FloatIndices = floatSlots;
+
+    for (bool curvesOnly : {true, false})
+    {
+        SCOPED_TRACE(curvesOnly ? "curves only" : "every value");
+        auto* clip = Make<AnimationClipPlayable>();
+        roots.push_back(clip);
+        clip->SetClip(asset);
+        clip->m_CurvesOnly = curvesOnly;
+        EXPECT_FLOAT_EQ(clip->ClipLength(), 2.0f);
+        AnimationBindingContext context;
+        context.clipBindings = bindings;
+        context.useStoredCounts = true;
+        AllocateTree(clip, context);
+        clip->SetTime(0.5);
+        clip->Evaluate(constant, input, *output);
+        EXPECT_FLOAT_EQ(Value(1), 7.0f);
+        EXPECT_EQ(Written(1), 1);
+        EXPECT_EQ(Written(0), curvesOnly ? 0 : 1);
+        EXPECT_FLOAT_EQ(Value(0), 10.0f) << "an unanimated value takes its default either way";
+        ReleaseTree(clip);
+    }
+    DestroyClipBindingSet(bindings, heap);
+}
+
+TEST_F(AnimationPlayables, AdditiveClipsSubtractTheirStartFromEveryBoundValue)
+{
+    // Three constant curves (4, 5, 6) feed position 0 and a fourth (7) float 0; at the clip's
+    // start they stood at (1, 2, 3) and 2.
+    ValueDescription mixed[2] = {{1, 0, kFloatType, 0}, {3, 0, kPositionType, 0}};
+    ValueArrayConstant shape{};
+    shape.m_Count = 2;
+    shape.m_Descriptions.Set(mixed);
+    ValueArray* zero = CreateValueArray(shape, heap);
+    PlayableEvaluationOutput* result = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    AnimationEvaluationConstant positions;
+    positions.values = &shape;
+    positions.defaults = zero;
+
+    const ClipCurvesSource curves = MakeClipCurves(0, {}, 0, 0, 30.0f, {}, {4.0f, 5.0f, 6.0f, 7.0f});
+    ClipMotionConstant motion = BlankClipMotionConstant();
+    motion.stopTime = 1.0f;
+    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, curves, {1, 1, 2, 2, 3, 3, 2, 2});
+    AnimationClip* asset = NewClip("lean");
+    ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
+    ClipBindingSet* bindings = CreateClipBindingSet(1, 2, 0, heap);
+    ClipBindingEntry& entry = bindings->m_Clips[0];
+    entry.m_Clip = asset;
+    entry.m_CurveCount = 4;
+    entry.m_PositionIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
+    entry.m_FloatIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
+    const int16_t positionSlots[4] = {0, 0, 0, -1};
+    const int16_t floatSlots[4] = {-1, -1, -1, 0};
+    std::copy(positionSlots, positionSlots + 4, entry.m_PositionIndices);
+    std::copy(floatSlots, floatSlots + 4, entry.m_FloatIndices);
+
+    for (bool additive : {false, true})
+    {
+        SCOPED_TRACE(additive ? "additive" : "as sampled");
+        auto* clip = Make<AnimationClipPlayable>();
+        roots.push_back(clip);
+        clip->SetClip(asset);
+        AnimationBindingContext context;
+        context.clipBindings = bindings;
+        context.useStoredCounts = true;
+        AllocateTree(clip, context);
+        AnimationEvaluationInput request = input;
+        request.additive = additive;
+        clip->Evaluate(positions, request, *result);
+        const float4 p = result->m_Values->m_PositionValues[0];
+        ExpectNear4(p, additive ? float4{3.0f, 3.0f, 3.0f, 0.0f} : float4{4.0f, 5.0f, 6.0f, 0.0f}, 1e-6f);
+        EXPECT_FLOAT_EQ(result->m_Values->m_FloatValues[0], additive ? 5.0f : 7.0f);
+        EXPECT_EQ(result->m_ValuesMask->m_PositionValues[0], 1);
+        ReleaseTree(clip);
+    }
+    DestroyClipBindingSet(bindings, heap);
+    DestroyPlayableEvaluationOutput(result, heap);
+    DestroyValueArray(zero, heap);
+}
+
+TEST_F(AnimationPlayables, ClipTimeAdvancesOncePerFrameWhilePlaying)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t playState;
+        float speed;
+        int32_t secondFrameID;
+        float time;
+    };
+    const Case cases[] = {
+        {"two prepares of one frame id advance once", 1, 1.0f, 5, 0.25f},
+        {"a new frame id advances again, by the speed", 1, 2.0f, 6, 1.0f},
+        {"play state 0 keeps the time", 0, 1.0f, 6, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* clip = Make<AnimationClipPlayable>();
+        roots.push_back(clip);
+        clip->SetPlayState(c.playState);
+        clip->m_Speed = c.speed;
+        PlayableFrameData frame;
+        frame.frameID = 5;
+        frame.previousTime = 1.0;
+        frame.time = 1.25;
+        clip->PrepareFrame(frame);
+        frame.frameID = c.secondFrameID;
+        clip->PrepareFrame(frame);
+        EXPECT_FLOAT_EQ(static_cast<float>(clip->GetTime()), c.time);
+    }
+}
+TEST_F(AnimationPlayables, ClipsWithEventsReportThemByWeightAndStateMessage)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t flags;
+        float weight;
+        float time; // seconds into the 2-second clip
+        bool reported;
+        float previous; // clip time, as reported
+    };
+    const Case cases[] = {
+        {"weight 0 and no message: nothing", 0x80, 0.0f, 0.5f, false, 0.0f},
+        {"a weighted clip reports its window", 0x80, 0.5f, 0.5f, true, 0.0f},
+        {"entering at time 0 reports the events at 0", 0x19, 0.0f, 0.0f, true, -1.0e-6f},
+    };
+    AnimationClip* asset = NewClip("events");
+    AnimationEvent event;
+    event.time = 0.0f;
+    event.functionName = "Step";
+    asset->AddEvent(event);
+    ClipMotionConstant motion = BlankClipMotionConstant();
+    motion.stopTime = 2.0f;
+    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, ClipCurvesSource{}, {});
+    ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* clip = Make<AnimationClipPlayable>();
+        auto* mixer = Tree(Make<AnimationMixerPlayable>(), {{clip, 1.0f}});
+        roots.push_back(mixer);
+        clip->SetClip(asset);
+        clip->m_EventFlags = c.flags;
+        clip->m_StateInfo.nameID = 42;
+        clip->m_StateInfo.speedModifier = 2.0f;
+        clip->SetTime(c.time);
+        dynamic_array<AnimationEventRecord> records(kMemAnimation);
+        mixer->CollectAnimationEvents(records, c.weight);
+        ASSERT_EQ(records.size(), c.reported ? 1u : 0u);
+        if (!c.reported)
+            continue;
+        EXPECT_EQ(records[0].clip, asset);
+        EXPECT_FLOAT_EQ(records[0].weight, c.weight);
+        EXPECT_FLOAT_EQ(records[0].previousTime, c.previous);
+        EXPECT_FLOAT_EQ(records[0].time, c.time) << "a clip time, in the clip's range";
+        EXPECT_EQ(records[0].state.nameID, 42u);
+        EXPECT_FLOAT_EQ(records[0].speed, 2.0f) << "playback speed times the speed modifier";
+    }
+}
+} // namespace animation_playable_tests
