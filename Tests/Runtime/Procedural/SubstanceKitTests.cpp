@@ -40,6 +40,7 @@ ChannelDescription Identity(unsigned source)
         d.channels[c] = {source, c, 0.0f, 1.0f};
     return d;
 }
+} // namespace
 
 // A linker with the felt package pushed `pushes` times, a shuffled copy of each colour output.
 class KitTest : public ::testing::Test
@@ -103,7 +104,6 @@ protected:
     LinkerHandle* linker = nullptr;
     Handle* handle = nullptr;
 };
-} // namespace
 
 TEST_F(KitTest, ComputeRendersTheGraphDeterministicallyAtItsOutputSizeAndSeed)
 {
@@ -177,7 +177,9 @@ TEST_F(KitTest, ASecondInstanceIsRenumberedThroughTheCallback)
     for (const auto& c : g_Collisions)
     {
         if (c.first == 0)
+        {
             EXPECT_EQ(0u, substanceLinkerHandleSelectOutputs(linker, Substance_Linker_Select_Select, c.second.second));
+        }
     }
     EXPECT_EQ(0u, substanceLinkerHandleSelectOutputs(linker, Substance_Linker_Select_Select, FeltPackage::kColorOutput));
 }
