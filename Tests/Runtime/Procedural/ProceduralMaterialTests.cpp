@@ -513,3 +513,31 @@ TEST_F(ProceduralTest, AnInputChangedAfterLoadNeitherReadsNorWritesTheCache)
     EXPECT_EQ(kUploadGenerated, Output(changed, 0)->GetOutputDesc().uploadState);
     EXPECT_FALSE(std::filesystem::exists(CacheFolder(changed) + "/1.cache"));
 }
+
+// ---------------------------------------------------------------- copies
+
+TEST_F(ProceduralTest, ARendererCopyIsAProceduralMaterialWithItsOwnOutputsAndLink)
+{
+    ProceduralMaterial* felt = NewFelt();
+    Settle();
+    Material* copy = Material::GetInstanceForOwner(felt, *felt->GetTextures()[0], 1);
+    objects.push_back(copy);
+    ASSERT_EQ(kClassID_ProceduralMaterial, copy->GetClassID());
+    ProceduralMaterial* clone = static_cast<ProceduralMaterial*>(copy);
+    EXPECT_STREQ("felt (Instance)", clone->GetObjectName());
+    const uint32_t flags = clone->GetRequest().m_Flags;
+    EXPECT_EQ(kSubstanceStoreLinkedData | kSubstanceOutputsNotCreated, flags & (kSubstanceStoreLinkedData |
+                                                                                kSubstanceOutputsNotCreated |
+                                                                                kSubstanceConstantSizeAndSeed));
+    clone->RebuildTextures();
+    for (PPtr<ProceduralTexture>& texture : clone->GetTextures())
+        objects.push_back(texture);
+    Settle();
+    EXPECT_EQ(0, clone->GetPendingGenerations());
+    ASSERT_EQ(2u, clone->GetTextures().size());
+    EXPECT_NE(Output(felt, 0), Output(clone, 0));
+    EXPECT_EQ(clone, Output(clone, 0)->GetMaterialLink());
+    EXPECT_EQ(kUploadGenerated, Output(clone, 0)->GetOutputDesc().uploadState);
+    EXPECT_EQ(LastPixels(UploadsOf(Output(felt, 0))), LastPixels(UploadsOf(Output(clone, 0))));
+    EXPECT_NE(felt->GetRequest().handle, clone->GetRequest().handle);
+}

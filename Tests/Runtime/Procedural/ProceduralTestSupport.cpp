@@ -6,7 +6,6 @@
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Threads/Threads.h"
 
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -15,15 +14,6 @@ namespace
 // Before the world starts (a global environment of the texture support): the procedural classes
 // join the rendering classes.
 const bool s_ProceduralPublished = (PublishProceduralClasses(), true);
-
-template <class T>
-T* Produce()
-{
-    T* object = static_cast<T*>(ProduceObject<T>(kMemBaseObject, kCreateObjectDefault));
-    Object::AssignNewInstanceID(object);
-    object->ResetToDefaults();
-    return object;
-}
 } // namespace
 
 void ProceduralTest::SetUp()
@@ -62,7 +52,7 @@ void ProceduralTest::TearDown()
 
 SubstanceArchive* ProceduralTest::NewPackage(const std::vector<unsigned char>& bytes)
 {
-    SubstanceArchive* package = Produce<SubstanceArchive>();
+    SubstanceArchive* package = FeltMaterial::Produce<SubstanceArchive>();
     package->SetPackageBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     package->SetObjectName("felt package");
     objects.push_back(package);
@@ -71,64 +61,15 @@ SubstanceArchive* ProceduralTest::NewPackage(const std::vector<unsigned char>& b
 
 ProceduralMaterial* ProceduralTest::NewFelt(const FeltOptions& options)
 {
-    SubstanceArchive* package = options.package;
-    if (package == nullptr && options.withPackage)
+    FeltOptions own = options;
+    if (own.package == nullptr && own.withPackage)
     {
-        std::vector<unsigned char> bytes = FeltPackage::Bytes(options.prototype, nullptr, options.withImages);
-        if (options.damagedPackage)
+        std::vector<unsigned char> bytes = FeltPackage::Bytes(own.prototype, nullptr, own.withImages);
+        if (own.damagedPackage)
             bytes.resize(bytes.size() / 2);
-        package = NewPackage(bytes);
+        own.package = NewPackage(bytes);
     }
-    ProceduralMaterial* material = Produce<ProceduralMaterial>();
-    material->SetObjectName("felt");
-    objects.push_back(material);
-    const unsigned offset = std::strcmp(options.prototype, "baize") == 0 ? FeltPackage::kSecondGraphOffset : 0;
-    const uint32_t outputs[2] = {FeltPackage::kColorOutput + offset, FeltPackage::kNormalOutput + offset};
-    for (int i = 0; i < 2; ++i)
-    {
-        ProceduralTexture* texture = Produce<ProceduralTexture>();
-        texture->SetObjectName(i == 0 ? "felt colour" : "felt normal");
-        SubstanceOutputDesc& desc = texture->GetOutputDescForWriting();
-        desc.substanceTextureUID = static_cast<uint64_t>(outputs[i]) << 32;
-        desc.type = i + 1;
-        desc.format = options.format;
-        desc.mipmaps = 1;
-        texture->SetMaterial(material);
-        texture->AwakeAfterLoad(0);
-        objects.push_back(texture);
-        material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
-    }
-    material->SetPackage(package);
-    SubstanceRequest& request = material->GetRequest();
-    request.m_PrototypeName = options.prototype;
-    request.m_Flags = options.flags;
-    request.m_LoadingBehavior = options.loadingBehavior;
-    request.m_Hash.bytes[0] = static_cast<uint8_t>(options.hashByte >= 0 ? options.hashByte : material->GetInstanceID());
-    auto input = [&](const char* name, uint32_t id, int type, int internalType, float v0, float v1, float v2) {
-        SubstanceInput in;
-        in.name = name;
-        in.internalIdentifier = id + offset;
-        in.type = type;
-        in.internalType = internalType;
-        in.value.scalar[0] = v0, in.value.scalar[1] = v1, in.value.scalar[2] = v2;
-        in.alteredTexturesUID.Insert(outputs[0]);
-        in.alteredTexturesUID.Insert(outputs[1]);
-        in.flags = kInputApplyAgain;
-        request.m_Inputs.push_back(in);
-    };
-    const float size = static_cast<float>(options.log2Size);
-    input("$outputsize", FeltPackage::kOutputSizeInput, 0, SubstanceKit::kInputInteger2, size, size, 0);
-    input("$randomseed", FeltPackage::kRandomSeedInput, 0, SubstanceKit::kInputInteger1, static_cast<float>(options.seed), 0, 0);
-    input("tint", FeltPackage::kTintInput, 0, SubstanceKit::kInputFloat3, 0.2f, 0.6f, 0.3f);
-    if (options.withImages)
-    {
-        input("pattern", FeltPackage::kFirstImageInput, 8, SubstanceKit::kInputImage, 0, 0, 0);
-        input("mask", FeltPackage::kFirstImageInput + 1, 8, SubstanceKit::kInputImage, 0, 0, 0);
-    }
-    if (options.extraInput != nullptr)
-        input(options.extraInput, 99 - offset, 0, SubstanceKit::kInputFloat1, 0, 0, 0);
-    material->AwakeAfterLoad(0);
-    return material;
+    return MakeFeltMaterial(own, objects);
 }
 
 void ProceduralTest::Settle()

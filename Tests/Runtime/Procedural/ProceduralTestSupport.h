@@ -7,7 +7,7 @@
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
-#include "Tests/Runtime/Procedural/FeltPackage.h"
+#include "Tests/Runtime/Procedural/FeltMaterial.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -15,22 +15,6 @@
 
 #include <string>
 #include <vector>
-
-struct FeltOptions
-{
-    int loadingBehavior = 1;
-    uint32_t flags = 0;
-    int log2Size = 3; // 8 x 8 outputs keep the runs short
-    int seed = 1;
-    int format = 1;   // RAW
-    bool withPackage = true;
-    bool damagedPackage = false;
-    bool withImages = false;
-    const char* prototype = "felt"; // "baize": the package's second graph (identifiers + 100)
-    int hashByte = -1;               // the first byte of m_Hash; -1: the material's instance id
-    const char* extraInput = nullptr; // a float input the package does not have
-    SubstanceArchive* package = nullptr; // shared with another material when set
-};
 
 class ProceduralTest : public ::testing::Test
 {
