@@ -331,7 +331,7 @@ void ProceduralMaterial::ReloadAll(bool unload, bool reload)
                 {
                     const int state = texture->GetOutputDesc().uploadState;
                     if (state == kUploadBaked || state == kUploadGenerated)
-                        texture->DropDeviceTexture();
+                        texture->ReleaseUploaded();
                     else
                         prevented = true;
                 }

@@ -71,6 +71,13 @@ void ProceduralTexture::DropDeviceTexture()
     m_Output.uploadState = kUploadNothing;
 }
 
+void ProceduralTexture::ReleaseUploaded()
+{
+    m_UploadedWidth = m_UploadedHeight = m_UploadedMipCount = 0;
+    m_UploadedFormat = kNothingUploadedFormat;
+    DropDeviceTexture();
+}
+
 void ProceduralTexture::UploadBakedData()
 {
     DropDeviceTexture();

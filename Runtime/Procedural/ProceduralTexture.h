@@ -69,6 +69,9 @@ public:
     void ComputeFormat();
     // Drops the device texture when there is one.
     void DropDeviceTexture();
+    // Forgets what was uploaded (size 0, format 62) and drops the device texture: the next
+    // output makes a new device texture (a global texture-quality change).
+    void ReleaseUploaded();
 
     const SubstanceOutputDesc& GetOutputDesc() const { return m_Output; }
     SubstanceOutputDesc& GetOutputDescForWriting() { return m_Output; }

@@ -541,3 +541,24 @@ TEST_F(ProceduralTest, ARendererCopyIsAProceduralMaterialWithItsOwnOutputsAndLin
     EXPECT_EQ(LastPixels(UploadsOf(Output(felt, 0))), LastPixels(UploadsOf(Output(clone, 0))));
     EXPECT_NE(felt->GetRequest().handle, clone->GetRequest().handle);
 }
+
+TEST_F(ProceduralTest, AQualityChangeReleasesTheOutputsAndGeneratesThemAgain)
+{
+    ProceduralMaterial* felt = NewFelt();
+    Settle();
+    ProceduralTexture* colour = Output(felt, 0);
+    const std::vector<uint8_t> first = LastPixels(UploadsOf(colour));
+    const size_t uploads = UploadsOf(colour).size();
+    auto drops = [&]() { return std::count(device.device.dropped.begin(), device.device.dropped.end(), colour->GetOwnTextureId()); };
+    const auto dropsBefore = drops();
+    ProceduralMaterial::ReloadAll(true, false);
+    EXPECT_EQ(kUploadNothing, colour->GetOutputDesc().uploadState);
+    EXPECT_EQ(dropsBefore + 1, drops());
+    EXPECT_NE(0u, felt->GetRequest().m_Flags & kSubstanceReloadedAll);
+    ProceduralMaterial::ReloadAll(false, true);
+    EXPECT_EQ(kUploadGenerated, colour->GetOutputDesc().uploadState);
+    ASSERT_EQ(uploads + 1, UploadsOf(colour).size());
+    EXPECT_EQ(2u, UploadsOf(colour).back().flags); // a new device texture, not an update in place
+    EXPECT_EQ(first, LastPixels(UploadsOf(colour)));
+    EXPECT_EQ(0, felt->GetPendingGenerations());
+}
