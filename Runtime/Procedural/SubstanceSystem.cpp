@@ -327,7 +327,8 @@ void SubstanceSystem::Execute(SubstanceCommand& command)
         break;
     case kCmdGenerationSkipped:
         if (ProceduralMaterial* material = LoadedMaterial(command.materialID))
-            material->AddPendingGenerations(-1);
+            if (material->GetPendingGenerations() > 0)
+                material->AddPendingGenerations(-1);
         break;
     default:
         break;
@@ -472,8 +473,12 @@ void SubstanceSystem::QueueGeneration(ProceduralMaterial& material, bool release
     {
         if (IsInPlayMode() && (state.m_LoadingBehavior == 0 || state.m_LoadingBehavior == 5))
             state.m_Flags |= kSubstanceGenerationAsked;
-        // The link hands the material back (command 9), which queues the generation then.
-        QueueLink(material);
+        // The link hands the material back (command 9), which queues the generation then; a
+        // rebuild while that link is still queued joins the generation it brings.
+        if (!releaseAfter && FrontHolds(kCmdAddToLinkList, state.materialID, nullptr))
+            material.AddPendingGenerations(-1);
+        else
+            QueueLink(material);
         return;
     }
     if (releaseAfter)
@@ -544,7 +549,16 @@ void SubstanceSystem::LinkPending()
         command.request = request;
         command.materialID = request->materialID;
         if (request->IsBroken() || (lazy && (request->m_Flags & kSubstanceGenerationAsked) == 0 && IsInPlayMode()))
+        {
             command.kind = kCmdIntegrate;
+            if (request->IsBroken())
+            {
+                // A broken material is never generated: the generation it waits for is settled.
+                PushResult(command, false);
+                command.kind = kCmdGenerationSkipped;
+                command.request = nullptr;
+            }
+        }
         else
         {
             command.kind = kCmdIntegrateAndGenerate;

@@ -95,6 +95,14 @@ TEST_F(ProceduralTest, TwoRebuildsInOneFrameQueueOneGenerationAndSettleAtZero)
     Settle();
     EXPECT_EQ(0, felt->GetPendingGenerations());
     EXPECT_EQ(before + 1, UploadsOf(Output(felt, 0)).size());
+
+    // A rebuild while the load's link is still queued joins the generation that link brings.
+    ProceduralMaterial* fresh = NewFelt();
+    fresh->RebuildTextures();
+    EXPECT_EQ(1, fresh->GetPendingGenerations());
+    Settle();
+    EXPECT_EQ(0, fresh->GetPendingGenerations());
+    EXPECT_EQ(kUploadGenerated, Output(fresh, 0)->GetOutputDesc().uploadState);
 }
 
 TEST_F(ProceduralTest, AFailedRenderIsReportedAndSettlesThePendingGeneration)
@@ -117,6 +125,7 @@ TEST_F(ProceduralTest, ADamagedPackageBreaksItsMaterialAndTheTextureKeepsItsPlac
     ProceduralMaterial* felt = NewFelt(options);
     Settle();
     EXPECT_TRUE(felt->IsBroken());
+    EXPECT_EQ(0, felt->GetPendingGenerations()); // the generation asked for at load is settled
     EXPECT_EQ(1, CountMessages("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"));
     EXPECT_EQ(kUploadPlaceholder, Output(felt, 0)->GetOutputDesc().uploadState);
     EXPECT_EQ(1u, UploadsOf(Output(felt, 0)).size());
