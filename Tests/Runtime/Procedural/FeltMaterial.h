@@ -23,6 +23,8 @@ struct FeltOptions
     const char* prototype = "felt"; // "baize": the package's second graph (identifiers + 100)
     int hashByte = -1;               // the first byte of m_Hash; -1: the material's instance id
     const char* extraInput = nullptr; // a float input the package does not have
+    bool alphaFromNormal = false; // the colour output's alpha from the normal output (type 2)
+    bool alphaInverted = false;
     SubstanceArchive* package = nullptr;
 };
 
@@ -55,6 +57,11 @@ inline ProceduralMaterial* MakeFeltMaterial(const FeltOptions& options, std::vec
         desc.type = i + 1;
         desc.format = options.format;
         desc.mipmaps = 1;
+        if (i == 0 && options.alphaFromNormal)
+        {
+            desc.alphaSource = 2;
+            desc.alphaSourceIsInverted = options.alphaInverted;
+        }
         texture->SetMaterial(material);
         texture->AwakeAfterLoad(0);
         objects.push_back(texture);

@@ -433,6 +433,30 @@ TEST_F(ProceduralTest, AnInputMissingFromTheLinkFailsItsMaterialUnlessItIsAConst
     EXPECT_EQ(1, CountMessages("Failed to pack substances (SubstanceInputDesc)"));
 }
 
+TEST_F(ProceduralTest, AnAlphaSourceGivesItsRedChannelAsAlphaOrItsInverse)
+{
+    for (const bool inverted : {false, true})
+    {
+        SCOPED_TRACE(inverted);
+        FeltOptions options;
+        options.alphaFromNormal = true;
+        options.alphaInverted = inverted;
+        ProceduralMaterial* felt = NewFelt(options);
+        Settle();
+        ASSERT_FALSE(felt->IsBroken());
+        const std::vector<uint8_t> colour = LastPixels(UploadsOf(Output(felt, 0)));
+        const std::vector<uint8_t> normal = LastPixels(UploadsOf(Output(felt, 1)));
+        ASSERT_EQ(colour.size(), normal.size());
+        ASSERT_FALSE(colour.empty());
+        for (size_t i = 0; i < colour.size(); i += 4)
+        {
+            const int expected = inverted ? 255 - normal[i] : normal[i];
+            EXPECT_NEAR(expected, colour[i + 3], 1) << "texel " << i / 4;
+            EXPECT_GT(colour[i + 1], colour[i]) << "texel " << i / 4; // the colour itself stays the felt's
+        }
+    }
+}
+
 TEST_F(ProceduralTest, TwoImageInputsWithOneImageReportTheMissingImage)
 {
     FeltOptions options;
