@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Physics/PhysicsManagers.h"
+#include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Text/Font.h"
@@ -22,5 +23,6 @@ void PublishEngineAreaClasses()
     PublishAnimationClasses();
     PublishPhysicsClasses();
     PublishLightingClasses();
+    PublishProceduralClasses();
     PublishPeerNetworkingClasses();
 }

@@ -70,6 +70,9 @@
     X(155, MasterServerInterface, 6, false)               \
     X(157, LightmapSettings, 3, false)                    \
     X(180, AudioBehaviour, 8, true)                       \
+    X(184, SubstanceArchive, 130, false)                  \
+    X(185, ProceduralMaterial, 21, false)                 \
+    X(186, ProceduralTexture, 27, false)                  \
     X(200, ShaderVariantCollection, 130, false)           \
     X(212, SpriteRenderer, 25, false)                     \
     X(213, Sprite, 130, false)                            \
@@ -88,7 +91,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 72, "the engine registers 72 classes");
+static_assert(kRegisteredClassTableSize == 75, "the engine registers 75 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

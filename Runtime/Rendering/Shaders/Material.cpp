@@ -22,7 +22,6 @@ namespace
 Material* g_DefaultMaterial = nullptr;
 Material* g_DefaultStandardMaterial = nullptr;
 constexpr int kHideAndDontSave = 61;
-constexpr int kProceduralMaterialClassID = 185;
 
 bool IsLinearColorSpace() { return CurrentColorSpace() == 1; }
 float ToLinear(float value) { return IsLinearColorSpace() ? GammaToLinearSpace(value) : value; }
@@ -184,6 +183,12 @@ Material* Material::DefaultStandardMaterial()
     return g_DefaultStandardMaterial;
 }
 
+MaterialCopyHooks& GetMaterialCopyHooks()
+{
+    static MaterialCopyHooks hooks = {};
+    return hooks;
+}
+
 Material* Material::GetInstanceForOwner(Material* material, const Object& owner, int flags)
 {
     if (material == nullptr)
@@ -195,9 +200,12 @@ Material* Material::GetInstanceForOwner(Material* material, const Object& owner,
                            "Instantiating material due to calling renderer.material during edit mode. This will leak "
                            "materials into the scene. You most likely want to use renderer.sharedMaterial instead.");
     material->EnsureSheet();
-    // The procedural material class is not part of this build: every source copies as a material.
-    (void)kProceduralMaterialClassID;
-    Material* copy = CreateFromCode(4, kMemBaseObject);
+    // A procedural source makes its own kind of copy (its package, inputs and outputs); the
+    // material part is copied below for both kinds.
+    MaterialCopyHooks& hooks = GetMaterialCopyHooks();
+    Material* copy = material->GetClassID() == kClassID_ProceduralMaterial && hooks.cloneProcedural != nullptr
+                         ? hooks.cloneProcedural(*material)
+                         : CreateFromCode(4, kMemBaseObject);
     const std::string name = std::string(material->GetObjectName()) + " (Instance)";
     copy->SetObjectName(name.c_str());
     copy->m_Shader = material->m_Shader;
@@ -502,6 +510,22 @@ void Material::SetTexture(int32_t name, Texture* texture)
     if (m_PropertySheet != nullptr && shader != nullptr && shader->GetRuntimeShader() != nullptr)
         m_PropertySheet->SetTexture(name, texture);
     MarkHashesStaleFor(name);
+}
+
+void Material::SetTextureOverride(TextureID replaced, Texture* texture)
+{
+    EnsureSheet();
+    if (m_PropertySheet == nullptr)
+        return;
+    m_PassCacheDirty = true;
+    for (int entry = m_PropertySheet->RangeStart(Tintlore::kPropertyTexture);
+         entry < m_PropertySheet->RangeStart(Tintlore::kPropertyTexture + 1); ++entry)
+    {
+        const int32_t name = m_PropertySheet->NameAt(entry);
+        const Tintlore::TextureEnv* record = m_PropertySheet->FindTextureRecord(name);
+        if (record != nullptr && record->textureID == replaced)
+            m_PropertySheet->SetTexture(name, texture);
+    }
 }
 
 void Material::SetTextureOffset(int32_t name, const Vector2f& offset)

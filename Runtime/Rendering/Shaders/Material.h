@@ -178,6 +178,9 @@ public:
     void SetTextureScale(int32_t name, const Vector2f& scale);
     // Components 0, 1 scale x, y; 2, 3 offset x, y.
     void SetTextureScaleOffsetComponent(int32_t name, int component, float value);
+    // Points every texture property of the sheet that shows the replaced texture id at the
+    // texture, leaving the saved maps alone (a procedural output stands in for its template).
+    void SetTextureOverride(TextureID replaced, Texture* texture);
     float GetFloat(int32_t name);
     ColorRGBA GetColor(int32_t name);
     Texture* GetTexture(int32_t name);
@@ -296,6 +299,14 @@ private:
     bool m_HashNamesBuilt = false;
     std::map<ShaderTagID, ShaderTagID> m_TagMap;
 };
+
+// Work of the procedural-materials area, installed by it at start-up: the copy of a procedural
+// source (null: it copies as a plain material).
+struct MaterialCopyHooks
+{
+    Material* (*cloneProcedural)(Material& source);
+};
+MaterialCopyHooks& GetMaterialCopyHooks();
 
 // Publishes the material class (its initialise and cleanup keep the shared materials).
 void PublishMaterialClass();

@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ public:
     void DropTexture(TextureID id) override;
     bool ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,
                              int destinationY) override;
+
+    // Fences are placed on the main thread and awaited on a worker (procedural materials): they
+    // are counted, not logged with the main thread's calls.
+    uint32_t PlaceCpuFence() override { return placedFences.fetch_add(1) + 1; }
+    void AwaitCpuFence(uint32_t fence) override { awaitedFence.store(fence); }
+    std::atomic<uint32_t> placedFences{0};
+    std::atomic<uint32_t> awaitedFence{0};
 
     std::vector<RecordedUpload> uploads;
     std::vector<RecordedSampler> samplers;
