@@ -5,6 +5,7 @@
 // frame does not hang on the machine: no card moving, the seats' passing marks gone and every clock
 // one can see where it is a set time after it began.
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
@@ -12,6 +13,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/Tween/HashTween.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -21,6 +23,7 @@
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -194,6 +197,15 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     return faults;
 }
 
+// The table's texts in the player's language only: none in the other (the world's names aside).
+inline std::vector<std::string> TableLanguageFaults(ClientRun& run)
+{
+    const bool chinese = rt::StringToUtf8(Localization::get_CurrentLanguage().get()) == TextTable::kLanguages[0];
+    const olvex::gameserver::ScriptConfig config =
+        run.Script() != nullptr ? run.Script()->Config() : olvex::gameserver::DefaultScriptConfig();
+    return LanguageFaults(chinese, WorldNames(config));
+}
+
 // ---- Readings that do not hang on the machine ----
 
 // Whether a live object of one of the classes has a game object that `busy` says is.
@@ -307,6 +319,8 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
             return false;
         r.CheckLayout(what);
         for (const std::string& fault : TableLayoutFaults(*at))
+            faults->push_back(what + ": " + fault);
+        for (const std::string& fault : TableLanguageFaults(r))
             faults->push_back(what + ": " + fault);
         return true;
     }, 30.0 + 6.0 * seconds); // the run's seconds, which pass faster than the game's under load
