@@ -150,19 +150,22 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
 
     std::vector<std::string> faults;
-    // B's result list lies over the table, but the own seat's name stays readable beside it. (A,
-    // C and D's result panel still spans the seat's name.)
+    // The result (B's list, the others' panel) lies over the table, but the own seat's name stays
+    // readable beside it.
     TablePart ownName{"the own seat's name"};
     if (GO seat = NamedObject(TC::kSeatPrefix + std::to_string(table.ViewPosition(table.OwnSeat()))))
         if (rt::Ref<OlvexEngine::Transform> panel = seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)))
             if (rt::Ref<OlvexEngine::Transform> name = panel->Find(rt::NewStringUtf8(TC::kNameLabelChild)))
                 AddWidgets(name->get_gameObject(), &ownName);
-    TablePart popup{TC::kResultListName};
-    if (GO go = NamedObject(TC::kResultListName))
-        AddWidgets(go, &popup);
-    if (!ownName.Empty() && !popup.Empty() && std::min(ownName.x1, popup.x1) - std::max(ownName.x0, popup.x0) > 0.5f &&
-        std::min(ownName.y1, popup.y1) - std::max(ownName.y0, popup.y0) > 0.5f)
-        faults.push_back("the result list covers the own seat's name");
+    for (const char* result : {TC::kResultListName, TC::kResultPanelName})
+    {
+        TablePart popup{result};
+        if (GO go = NamedObject(result))
+            AddWidgets(go, &popup);
+        if (!ownName.Empty() && !popup.Empty() && std::min(ownName.x1, popup.x1) - std::max(ownName.x0, popup.x0) > 0.5f &&
+            std::min(ownName.y1, popup.y1) - std::max(ownName.y0, popup.y0) > 0.5f)
+            faults.push_back(std::string(result) + " covers the own seat's name");
+    }
     // A title on the UI root itself (a scene's name) has no place at a table.
     rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
     for (int32_t i = 0; i < root->get_childCount(); ++i)
