@@ -266,6 +266,8 @@ inline constexpr Row kRows[] = {
     {"Bind your phone", "绑定手机", "Bind your phone"},
     {"Redeem a code", "兑换码", "Redeem a code"},
     {"Saved", "已保存", "Saved"},
+    {"Progress", "进度", "Progress"},
+    {"Counted", "已计", "Counted"},
     // ---- Shop and bank.
     {"Recharge", "充值", "Recharge"},
     {"Members", "会员", "Members"},

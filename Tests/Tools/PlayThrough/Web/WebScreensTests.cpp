@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <optional>
 
@@ -64,7 +66,7 @@ struct Observed
     } beforeClaim, afterClaim, afterCard;
     int taskRows = 0;
     std::string claimBox = "(not read)", cardQuestion = "(not read)", cardBox = "(not read)";
-    Capture feature;
+    Capture feature, tasks;
     bool featureClosed = false;
     // A task list whose entry has a field of the wrong type: the box, the rows and what is open.
     std::string badListBox = "(not read)";
@@ -120,6 +122,19 @@ void ThenCloseEverything(ClientRun& run)
         r.note = "a panel is still open";
         return PanelManager::get_Instance()->OpenPanelCount() == 0;
     }, 2.0);
+}
+
+// A second for what opened to settle, then the frame and the kit's layout check of `what`.
+void ThenSettleAndRead(ClientRun& run, const std::string& what, Capture* into)
+{
+    run.Then("settle and read " + what, [what, into, from = std::make_shared<double>(-1.0)](ClientRun& r) {
+        if (*from < 0)
+            *from = r.Now();
+        if (r.Now() - *from < 1.0 || !ReadCapture(r, into))
+            return false;
+        r.CheckLayout(what);
+        return true;
+    }, 3.0);
 }
 
 class WebScreens : public ::testing::Test
@@ -227,15 +242,7 @@ protected:
                     s_Seen.detailLines.push_back(rt::StringToUtf8((*list->paragraphs->buffer)[i]->text.get()));
                 return !s_Seen.detailLines.empty();
             }, 3.0);
-            run.Then("settle and read the detail", [](ClientRun& r) {
-                static double from = -1;
-                if (from < 0)
-                    from = r.Now();
-                if (r.Now() - from < 1.0 || !ReadCapture(r, &s_Seen.detail))
-                    return false;
-                r.CheckLayout("the detail panel");
-                return true;
-            }, 3.0);
+            ThenSettleAndRead(run, "the detail panel", &s_Seen.detail);
             ThenCloseEverything(run);
             // A task's reward goes onto the account's score: the lobby's follows the next answer.
             run.Then("the server's score and balance", [](ClientRun& r) {
@@ -271,7 +278,7 @@ protected:
                 s_Seen.taskRows = CountLiveObjects(OlvexEngine::TypeOf<TaskRow>());
                 return s_Seen.taskRows == 3;
             }, 5.0);
-            run.ThenCheckLayout("the task list");
+            ThenSettleAndRead(run, "the task list", &s_Seen.tasks);
             run.ThenTap("ClaimButton");
             run.Then("the claim's box", [](ClientRun&) {
                 s_Seen.claimBox = BoxText(C::kMessageBoxName);
@@ -429,6 +436,13 @@ TEST_F(WebScreens, TheMemberCardsPanelMatchesItsReferenceCaptureAndItsCloseLeave
 {
     EXPECT_TRUE(s_Seen.featureClosed);
     ExpectLikeReference(s_Seen.feature, "web_member_card.png", "OLVEX_WRITE_WEB_CARD_CAPTURE", kWidth, kHeight,
+                        kAboveFrameRate, kHeight);
+}
+
+// The task list's rows: each figure after the caption that says what it counts.
+TEST_F(WebScreens, TheTaskListMatchesItsReferenceCapture)
+{
+    ExpectLikeReference(s_Seen.tasks, "web_task_list.png", "OLVEX_WRITE_WEB_TASKS_CAPTURE", kWidth, kHeight,
                         kAboveFrameRate, kHeight);
 }
 
