@@ -162,7 +162,7 @@ void ShopWindow::ShowTab()
 void ShopWindow::RefreshScore()
 {
     rt::Ref<SelfUserInfo> self = shop_screens::OwnUser();
-    shop_screens::SetLabel(scoreLabel, std::to_string(self ? self->Score : 0));
+    shop_screens::SetLabel(scoreLabel, rt::StringToUtf8(GameUtil::MoneyText(self ? self->Score : 0).get()));
 }
 
 void ShopWindow::RequestRefresh()

@@ -1191,6 +1191,25 @@ std::string TableText(const std::string& key, const std::string& language)
     return key;
 }
 
+namespace
+{
+std::string s_CoinsLanguage;
+rt::Ref<rt::String> CoinsUnit(rt::Ref<rt::String> key)
+{
+    return rt::NewStringUtf8(TableText(rt::StringToUtf8(key.get()), s_CoinsLanguage));
+}
+} // namespace
+
+std::string CoinsText(int64_t coins, const std::string& language)
+{
+    rt::Ref<rt::String> (*const before)(rt::Ref<rt::String>) = GameUtil::Localize;
+    s_CoinsLanguage = language;
+    GameUtil::Localize = &CoinsUnit;
+    const std::string text = rt::StringToUtf8(GameUtil::MoneyText(coins).get());
+    GameUtil::Localize = before;
+    return text;
+}
+
 std::vector<std::string> LayoutFaults()
 {
     std::vector<std::string> faults;

@@ -339,6 +339,9 @@ std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& confi
 // The text table's text of `key` in `language` (one of TextTable::kLanguages), or the key itself,
 // as a label shows it.
 std::string TableText(const std::string& key, const std::string& language);
+// Coins as a label shows them in `language` (GameUtil::MoneyText over the text table's unit);
+// the walks' English by default.
+std::string CoinsText(int64_t coins, const std::string& language = TextTable::kLanguages[1]);
 
 // The path below the UI root of the object the UI camera's ray meets where a finger on the named
 // object goes down (what a tap there would reach); "(nothing)" when it meets none, "(no object)"

@@ -375,7 +375,7 @@ inline void AddBackToTheLobby(ClientRun& run)
     run.Then("the lobby", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 20.0);
     run.Then("the lobby's coins", [](ClientRun&) {
         s_Seen.lobbyScore = LabelText(C::kLobbyScore);
-        return s_Seen.lobbyScore != "" && s_Seen.lobbyScore != std::to_string(kStartScore);
+        return s_Seen.lobbyScore != "" && s_Seen.lobbyScore != rt::StringToUtf8(GameUtil::MoneyText(kStartScore).get());
     }, 10.0);
 }
 
@@ -492,7 +492,7 @@ TEST_F(TableRules, TheScoresMoveTheCoins)
     const int64_t lost = s_Seen.lost.changes.empty() ? 0 : s_Seen.lost.changes[0];
     const int64_t expected = kStartScore + lost + s_Seen.won.changes[0];
     EXPECT_EQ(s_Seen.won.ownScore, rt::StringToUtf8(GameUtil::MoneyText(expected).get()));
-    EXPECT_EQ(s_Seen.lobbyScore, std::to_string(expected));
+    EXPECT_EQ(s_Seen.lobbyScore, rt::StringToUtf8(GameUtil::MoneyText(expected).get())) << "coins read as at the table";
 }
 
 // The result read at rest: the table's parts on the screen and apart (the kit's own check of the

@@ -149,9 +149,9 @@ TEST_F(Window, TheLobbysShopButtonOpensTheShopOnItsFirstTab)
     EXPECT_EQ(manager->GetLayer(PanelManager::kPopupLayer)->count, 1) << "a popup";
     EXPECT_EQ(ServerSaw(110, 140).size(), 1u) << "shown, the window asks for the server's score";
     Frame();
-    EXPECT_EQ(TextOf(window->scoreLabel), "10000") << "the score known, not the prefab's text";
+    EXPECT_EQ(TextOf(window->scoreLabel), "1\xE4\xB8\x87") << "the score known in coins' text, not the prefab's text";
     data->OnUserScore(ScorePush(20000));
-    EXPECT_EQ(TextOf(window->scoreLabel), "20000") << "the answer redraws it";
+    EXPECT_EQ(TextOf(window->scoreLabel), "2\xE4\xB8\x87") << "the answer redraws it";
     window->RequestRefresh();
     EXPECT_EQ(ServerSaw(110, 140, 2).size(), 2u);
 }

@@ -154,7 +154,7 @@ protected:
             };
             ThenLogOnToLobby(run);
             run.ThenWaitForLabel(C::kLobbyNickname, "玩家", 5.0);
-            run.ThenWaitForLabel(C::kLobbyScore, "100000", 5.0);
+            run.ThenWaitForLabel(C::kLobbyScore, "100K", 5.0);
             run.Then("the player and the music", [](ClientRun&) {
                 s_Seen.nickname = LabelText(C::kLobbyNickname);
                 s_Seen.score = LabelText(C::kLobbyScore);
@@ -262,7 +262,7 @@ TEST_F(LobbyRun, NoStepTimedOut)
 TEST_F(LobbyRun, TheLobbyShowsThePlayerAndPlaysItsMusic)
 {
     EXPECT_EQ(s_Seen.nickname, "玩家");
-    EXPECT_EQ(s_Seen.score, "100000");
+    EXPECT_EQ(s_Seen.score, "100K") << "coins read as at the table";
     EXPECT_EQ(s_Seen.music, C::kLobbyMusic);
     EXPECT_TRUE(s_Seen.musicPlaying);
 }

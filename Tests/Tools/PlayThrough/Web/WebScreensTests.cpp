@@ -110,7 +110,7 @@ bool ReadBalance(ClientRun& run, Observed::Balance* into)
     into->balance = account->balance;
     into->lobby = rt::StringToUtf8(shown.get());
     into->ownBalance = GameData::get_Instance()->get_SelfUser()->Balance;
-    return into->lobby == std::to_string(into->score) && into->ownBalance == into->balance;
+    return into->lobby == CoinsText(into->score) && into->ownBalance == into->balance;
 }
 
 // Escape until the panel manager has nothing open.
@@ -410,14 +410,14 @@ TEST_F(WebScreens, AClaimedTaskAndTheMemberCardMoveTheAccountTheLobbyShows)
     EXPECT_EQ(s_Seen.claimBox, "Reward claimed");
     const int64_t reward = s_Seen.afterClaim.score - s_Seen.beforeClaim.score;
     EXPECT_TRUE(reward == 500 || reward == 300) << "a claimable task's reward: " << reward;
-    EXPECT_EQ(s_Seen.afterClaim.lobby, std::to_string(s_Seen.afterClaim.score));
+    EXPECT_EQ(s_Seen.afterClaim.lobby, CoinsText(s_Seen.afterClaim.score));
     EXPECT_EQ(s_Seen.afterClaim.ownBalance, s_Seen.beforeClaim.balance);
     EXPECT_NE(s_Seen.cardQuestion.find(olvex::gameserver::web::kOfferPrice), std::string::npos) << s_Seen.cardQuestion;
     EXPECT_EQ(s_Seen.cardBox, LobbyHomePanel::kOfferBought);
     EXPECT_EQ(s_Seen.afterCard.balance, s_Seen.beforeClaim.balance - std::stoll(olvex::gameserver::web::kOfferPrice));
     EXPECT_EQ(s_Seen.afterCard.ownBalance, s_Seen.afterCard.balance);
     EXPECT_EQ(s_Seen.afterCard.score, s_Seen.afterClaim.score);
-    EXPECT_EQ(s_Seen.afterCard.lobby, std::to_string(s_Seen.afterCard.score));
+    EXPECT_EQ(s_Seen.afterCard.lobby, CoinsText(s_Seen.afterCard.score));
 }
 
 // A web answer of the wrong shape: the panel's error text, no rows, the panel still open and
