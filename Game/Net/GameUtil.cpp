@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <cstdio>
 
@@ -137,11 +138,24 @@ rt::Ref<rt::String> GameUtil::EscapeGbk(rt::Ref<rt::String> text)
 
 rt::Ref<rt::String> GameUtil::MoneyText(int64_t value)
 {
-    if (value < 10000)
+    // The unit of the player's language: "10000" and the word of ten thousand in Chinese, a
+    // thousand in English, as the text table gives it.
+    int64_t size = 10000;
+    std::string word = kMoneyUnit;
+    const std::string unit = LocalUtf8(kMoneyUnitKey);
+    size_t digits = 0;
+    while (digits < unit.size() && digits < 9 && unit[digits] >= '0' && unit[digits] <= '9')
+        ++digits;
+    if (digits > 0 && digits < unit.size() && std::stoll(unit.substr(0, digits)) > 1)
+    {
+        size = std::stoll(unit.substr(0, digits));
+        word = unit.substr(digits);
+    }
+    if (value < size)
         return rt::NewStringUtf8(std::to_string(value));
     std::u16string out;
-    corlib::FormatDouble(double(value) / 10000.0, kMoneyFormat, out);
-    out += rt::Utf8ToUtf16(kMoneyUnit);
+    corlib::FormatDouble(double(value) / double(size), kMoneyFormat, out);
+    out += rt::Utf8ToUtf16(word);
     return Text(out);
 }
 

@@ -61,6 +61,9 @@ struct GameUtil
     static inline const char* kEscapePrefix = "%";
     static inline const char16_t* kMoneyFormat = u"0.##";
     static inline const char* kMoneyUnit = "\xE4\xB8\x87";  // the word of 10000
+    // The text-table key whose text is the money unit in the player's language: its size in digits,
+    // then its word ("1000K"); without a table, 10000 and kMoneyUnit.
+    static inline const char* kMoneyUnitKey = "#money-unit";
     static inline rt::Ref<rt::String> HostPrefix;            // null: "127.0.0."
     static inline rt::Ref<rt::String> HostSuffix;            // null: ""
 };

@@ -244,7 +244,7 @@ void TableController::Start()
     if (!rules || !roomUsers)
         return;
     ResetTable();
-    ruleNameLabel->SetText(rules->get_RuleName());
+    ruleNameLabel->SetText(GameUtil::LocalText(rules->get_RuleName()));
 
     const uint16_t own = uint16_t(roomUsers->OwnChair);
     rt::Ref<GamePlayer> seated;
@@ -387,7 +387,7 @@ void TableController::SetTurnHint(bool waiting)
     rt::Ref<UILabel> label = turnHintObject->GetComponent<UILabel>();
     if (!Alive(label))
         rt::ThrowNullReference();
-    label->SetText(TableNameText(waiting ? kHintWaiting : kHintOwnTurn));
+    label->SetText(GameUtil::LocalText(waiting ? kHintWaiting : kHintOwnTurn));
 }
 
 // ---- [SECTION] seats and marks
@@ -526,7 +526,8 @@ void TableController::RefreshRemainingLabel(int32_t count)
 {
     if (gameStatus != 101 && gameStatus != 102)
         return;
-    remainingCardsLabel->SetText(TableNameText(kRemainingPrefix + std::to_string(count) + kRemainingSuffix));
+    remainingCardsLabel->SetText(
+        TableNameText(GameUtil::LocalUtf8(kRemainingPrefix) + std::to_string(count) + GameUtil::LocalUtf8(kRemainingSuffix)));
 }
 
 void TableController::TryEnableAutoPlay()

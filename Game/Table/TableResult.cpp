@@ -87,7 +87,7 @@ void TableController::HandleFrame106(rt::Ref<ByteArray> payload)
         for (int32_t i = 0; i < seats->get_Count(); ++i)
             if (seats->get_Item(i) != OwnSeat())
                 StartSeatCountdown(seats->get_Item(i), policy.clockSeconds, nullptr);
-        remainingCardsLabel->SetText(table_life::Text(kResultIdleText));
+        remainingCardsLabel->SetText(GameUtil::LocalText(kResultIdleText));
     });
 }
 

@@ -22,6 +22,8 @@ SignInState SignInStateOf(const ScriptUser& u, const SignInCycle& cycle) {
 
 }  // namespace
 
+std::string BotName(uint16_t chair) { return "机器人" + std::to_string(chair + 1); }
+
 ScriptConfig DefaultScriptConfig() {
   ScriptConfig c;
   ScriptUser u;

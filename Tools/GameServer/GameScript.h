@@ -115,6 +115,8 @@ struct ScriptConfig {
 // A world with one user ("player", user id 1000) and one room per game kind 10,
 // 301, 333 and 3001, each with one other user seated at table 0.
 ScriptConfig DefaultScriptConfig();
+// The name a bot the table seats at `chair` comes with (UTF-8).
+std::string BotName(uint16_t chair);
 // A room of the kind with one other, ready player at table 0, chair 1.
 ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId,
                             const std::string& otherName);
@@ -137,6 +139,8 @@ class GameScript : public WebAccounts {
   ~GameScript();  // its ticker on the server does nothing from then on
   GameScript(const GameScript&) = delete;
   GameScript& operator=(const GameScript&) = delete;
+  // The world it was made with (its users' and rooms' names, for a reading of the screen).
+  const ScriptConfig& Config() const { return config_; }
 
   // Registers every responder and the room contexts. Call after Start (the room
   // contexts need the ports).

@@ -84,7 +84,7 @@ std::vector<OutFrame> GameScript::ReadyTable(RoomSession& session) {
     bot.chair = chair;
     bot.status = kReadyStatus;
     bot.score = 20000;
-    bot.name = "机器人" + std::to_string(chair + 1);
+    bot.name = BotName(chair);
     session.bots.push_back(bot);
     chairs.push_back(chair);
     // A bot comes to the table as a player does: it sits down, which seats it at the table (the

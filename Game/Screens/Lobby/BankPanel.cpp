@@ -233,8 +233,8 @@ void BankPanel::OnBankResult(rt::Ref<CMD_GP_BankOpreateResult> result)
 
 void BankPanel::ShowAmounts()
 {
-    bank_screens::SetLabel(handLabel, web_screens::Text(std::to_string(hand)));
-    bank_screens::SetLabel(bankLabel, web_screens::Text(std::to_string(bank)));
+    bank_screens::SetLabel(handLabel, GameUtil::MoneyText(hand));
+    bank_screens::SetLabel(bankLabel, GameUtil::MoneyText(bank));
 }
 
 void BankPanel::PlaceKnob(float x)

@@ -359,7 +359,7 @@ void LobbyHomePanel::RefreshUserInfo()
     if (Alive(nicknameLabel.get()))
         nicknameLabel->SetText(self->Text3 ? self->Text3 : ScreenText(""));
     if (Alive(scoreLabel.get()))
-        scoreLabel->SetText(ScreenText(std::to_string(self->Score)));
+        scoreLabel->SetText(GameUtil::MoneyText(self->Score));
 }
 
 void LobbyHomePanel::ShowDefaultAvatar()

@@ -5,6 +5,7 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Screens/Core/ScoreScreens.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AccountSupport.h"
@@ -145,7 +146,7 @@ void UserInfoPanel::Refresh()
     SetSprite(genderOneToggle, UserInfoPanel::kGenderSprites[pendingGender == 1 ? 0 : 1]);
     ShowAvatar();
 
-    SetLabel(scoreLabel, std::to_string(self->Score));
+    SetLabel(scoreLabel, rt::StringToUtf8(GameUtil::MoneyText(self->Score).get()));
     LogLine("balance " + std::to_string(self->Balance));
     SetLabel(balanceLabel, std::to_string(self->Balance));
     SetLabel(levelLabel, std::to_string(self->Level));

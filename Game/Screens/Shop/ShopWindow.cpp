@@ -3,6 +3,7 @@
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Core/ScoreScreens.h"
 #include "Game/Screens/Shop/Purchase.h"
@@ -13,6 +14,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Dictionary.h"
+#include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 
 namespace C = ContentNames;
@@ -123,6 +125,14 @@ void ShopWindow::SelectTabByButton(rt::Ref<OlvexEngine::GameObject> clicked)
     rt::Ref<rt::String> caption = label->GetText();
     if (caption && Captions()->TryGetValue(caption, tab))
         currentTab = tab;
+    else if (caption)
+        // The caption as the player's language shows it (the screens' text table turned it).
+        for (tab = 0; tab < C::kShopTabCount; ++tab)
+            if (sys::Str::Equals(caption, GameUtil::LocalText(C::kShopTabCaptions[tab])))
+            {
+                currentTab = tab;
+                break;
+            }
     ShowTab();
 }
 
@@ -152,7 +162,7 @@ void ShopWindow::ShowTab()
 void ShopWindow::RefreshScore()
 {
     rt::Ref<SelfUserInfo> self = shop_screens::OwnUser();
-    shop_screens::SetLabel(scoreLabel, std::to_string(self ? self->Score : 0));
+    shop_screens::SetLabel(scoreLabel, rt::StringToUtf8(GameUtil::MoneyText(self ? self->Score : 0).get()));
 }
 
 void ShopWindow::RequestRefresh()

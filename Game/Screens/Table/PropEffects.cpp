@@ -320,7 +320,7 @@ void PropHitLabel::SetKind(int32_t kind)
 {
     const int32_t slot = PropHitKinds::Slot(kind);
     if (slot >= 0)
-        PropEffectRequired(label)->SetText(ScreenText(kTexts[slot]));
+        PropEffectRequired(label)->SetText(GameUtil::LocalText(kTexts[slot]));
 }
 
 void PropHitLabel::Start()

@@ -5,6 +5,7 @@
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Screens/Table/TableViewSupport.h"
 #include "Game/Table/CardFace.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -84,14 +85,14 @@ void RoundResultPanel::Start()
         button1->SetActive(false);
         button3->SetActive(false);
         ResultLabelText(button2->get_transform()->FindChild(ScreenText(kButtonLabelChild))->get_gameObject(),
-                        ScreenText(kRoomButtonText));
+                        GameUtil::LocalText(kRoomButtonText));
     }
 }
 
 rt::Ref<rt::String> RoundResultPanel::TotalText(int64_t total)
 {
-    return ScreenText(std::string(ContentNames::kResultTotalPrefix) + std::to_string(total) +
-                      ContentNames::kResultTotalSuffix);
+    return ScreenText(GameUtil::LocalUtf8(ContentNames::kResultTotalPrefix) + std::to_string(total) +
+                      GameUtil::LocalUtf8(ContentNames::kResultTotalSuffix));
 }
 
 rt::Ref<UILabel> RoundResultPanel::RowLabel(int32_t chair, int32_t column)
@@ -157,7 +158,7 @@ void RoundResultPanel::ShowRoundB(rt::Ref<TableRecordB12> record, rt::Ref<CountM
         RowLabel(0, 0)->SetText(names->get_Item(chair));
         RowLabel(0, 1)->SetText(ScreenText(std::to_string(score)));
         RowLabel(0, 2)->SetText(ScreenText(""));
-        RowLabel(0, 3)->SetText(ScreenText(chair == winner ? kWinnerTag : (chair == second ? kSecondTag : "")));
+        RowLabel(0, 3)->SetText(GameUtil::LocalText(chair == winner ? kWinnerTag : (chair == second ? kSecondTag : "")));
     }
     if (!flag && winner != kNoWinner)
         ShowWinningHand(hand, counts, nullptr);
@@ -204,7 +205,7 @@ void RoundResultPanel::FillSummary(rt::Ref<SeatNames> names, int32_t card1, int3
         RowLabel(i, 0)->SetText(name);
         RowLabel(i, 1)->SetText(ScreenText(std::to_string((*scores)[i])));
         RowLabel(i, 2)->SetText(ScreenText(""));
-        RowLabel(i, 3)->SetText(ScreenText(i == winner ? kWinnerTag : (i == secondChair ? kSecondTag : "")));
+        RowLabel(i, 3)->SetText(GameUtil::LocalText(i == winner ? kWinnerTag : (i == secondChair ? kSecondTag : "")));
     }
     totalLabel->SetText(TotalText(total));
     countLabel->SetText(ScreenText(std::to_string(CountShown(countValue))));
@@ -307,7 +308,7 @@ void SettlementListPopup::Start()
 
 rt::Ref<rt::String> SettlementListPopup::ResultWord(int64_t score)
 {
-    return ScreenText(score >= 1 ? kWinWord : (score < 0 ? kLoseWord : kDrawWord));
+    return GameUtil::LocalText(score >= 1 ? kWinWord : (score < 0 ? kLoseWord : kDrawWord));
 }
 
 void SettlementListPopup::ShowSettlement(rt::Ref<Int64Array> scores, rt::Ref<rt::Array<int32_t>> secondValues,

@@ -1,5 +1,6 @@
 #include "Game/Screens/Table/SeatViews.h"
 
+#include "Game/Net/GameUtil.h"
 #include "Game/Screens/Table/TableViewSupport.h"
 #include "Game/Table/CardFace.h"
 #include "Game/Tween/TweenKeys.h"
@@ -198,8 +199,11 @@ void RoomInfoBar::ShowCounters(int32_t first, int32_t second)
 {
     if (!TableObjectAlive(countersLabel.get()))
         return;
-    std::string text = kCountersFormat;
-    text.replace(text.find("{0}"), 3, std::to_string(first));
-    text.replace(text.find("{1}"), 3, std::to_string(second));
+    // The player's language may place the counts elsewhere; a text without them shows as it is.
+    std::string text = GameUtil::LocalUtf8(kCountersFormat);
+    if (size_t at = text.find("{0}"); at != std::string::npos)
+        text.replace(at, 3, std::to_string(first));
+    if (size_t at = text.find("{1}"); at != std::string::npos)
+        text.replace(at, 3, std::to_string(second));
     countersLabel->SetText(ScreenText(text));
 }

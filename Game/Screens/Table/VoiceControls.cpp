@@ -1,6 +1,7 @@
 #include "Game/Screens/Table/VoiceControls.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Input/UICamera.h"
@@ -67,8 +68,8 @@ void VoiceMuteIndicator::OnClick(rt::Ref<GameObject>)
 
 void VoiceTalkPanel::ShowVoiceState(bool muted)
 {
-    muteButtonLabel->SetText(ScreenText(muted ? kMuteOffText : kMuteOnText));
-    statusLabel->SetText(ScreenText(muted ? kStatusOff : kStatusOn));
+    muteButtonLabel->SetText(GameUtil::LocalText(muted ? kMuteOffText : kMuteOnText));
+    statusLabel->SetText(GameUtil::LocalText(muted ? kStatusOff : kStatusOn));
 }
 
 void VoiceTalkPanel::Start()
@@ -105,7 +106,7 @@ void VoiceTalkPanel::Update()
 
 void VoiceTalkPanel::SetStatusText(rt::Ref<rt::String> text)
 {
-    statusLabel->SetText(text);
+    statusLabel->SetText(GameUtil::LocalText(text));
 }
 
 void VoiceTalkPanel::OnClose(rt::Ref<GameObject>)

@@ -67,6 +67,40 @@ TEST(GameUtilTexts, MoneyAndNumberWords)
     EXPECT_EQ(U8(GameUtil::FormatNumberText(1)), "127.0.0.1");
 }
 
+// The text table's money unit: each language's size and word, and a cell that names no size
+// keeps the built-in unit.
+const char* s_UnitCell = nullptr;
+rt::Ref<rt::String> UnitOnly(rt::Ref<rt::String> key)
+{
+    return U8(key) == GameUtil::kMoneyUnitKey ? S(s_UnitCell) : key;
+}
+
+TEST(GameUtilTexts, MoneyIsCountedInTheUnitOfThePlayersLanguage)
+{
+    struct Case
+    {
+        const char* cell;
+        int64_t value;
+        std::string shown;
+    };
+    const std::string wan = GameUtil::kMoneyUnit;
+    const Case cases[] = {
+        {"10000\xE4\xB8\x87", 122400, "12.24" + wan}, {"10000\xE4\xB8\x87", 9999, "9999"},
+        {"1000K", 122400, "122.4K"},                   {"1000K", 999, "999"},
+        {"1000K", 1000, "1K"},                         {"1000K", -5000, "-5000"},
+        {"1000K", 118000, "118K"},                     {"K", 122400, "12.24" + wan},
+        {"1000", 122400, "12.24" + wan},               {"#money-unit", 20000, "2" + wan},
+    };
+    GameUtil::Localize = &UnitOnly;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.cell) + " " + std::to_string(c.value));
+        s_UnitCell = c.cell;
+        EXPECT_EQ(U8(GameUtil::MoneyText(c.value)), c.shown);
+    }
+    GameUtil::Localize = nullptr;
+}
+
 TEST(GameUtilTexts, CodePageConversions)
 {
     // Four characters in a 33-byte zero-padded field.

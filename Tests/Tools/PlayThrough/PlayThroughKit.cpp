@@ -468,11 +468,11 @@ int ClientRun::RunClient(double limitSeconds, std::string* error)
         setenv("OLVEX_AUDIO_OUTPUT", "wavnrt", 1);
         setenv("OLVEX_AUDIO_FILE", soundFile.c_str(), 1);
     }
-    // The walks read our English wording (their captures and texts were made in it): a fresh home
-    // starts with it chosen, in the preference the settings keep it in; a language chosen since (in
+    // The walks read our English wording (their captures and texts were made in it) unless a walk
+    // chooses another `language`: a fresh home starts with it chosen, in the preference the settings keep it in; a language chosen since (in
     // an earlier life) is kept. The client saves the preferences as it goes.
     if (!PlayerPrefsHasKey(UIToolkitTexts::kLanguagePreference))
-        PlayerPrefsSetString(UIToolkitTexts::kLanguagePreference, TextTable::kLanguages[1]);
+        PlayerPrefsSetString(UIToolkitTexts::kLanguagePreference, language.c_str());
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
     {
@@ -1186,6 +1186,8 @@ std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& confi
         names.push_back(user.nickname);
     for (const auto& kind : config.kinds)
         names.push_back(kind.name);
+    for (uint16_t chair = 0; chair < 8; ++chair)
+        names.push_back(olvex::gameserver::BotName(chair));
     for (const auto& room : config.rooms)
     {
         names.push_back(room.name);
@@ -1193,6 +1195,33 @@ std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& confi
             names.push_back(other.name);
     }
     return names;
+}
+
+std::string TableText(const std::string& key, const std::string& language)
+{
+    for (const TextTable::Row& row : TextTable::kRows)
+        if (key == row.key)
+            return language == TextTable::kLanguages[0] ? row.chinese : row.english;
+    return key;
+}
+
+namespace
+{
+std::string s_CoinsLanguage;
+rt::Ref<rt::String> CoinsUnit(rt::Ref<rt::String> key)
+{
+    return rt::NewStringUtf8(TableText(rt::StringToUtf8(key.get()), s_CoinsLanguage));
+}
+} // namespace
+
+std::string CoinsText(int64_t coins, const std::string& language)
+{
+    rt::Ref<rt::String> (*const before)(rt::Ref<rt::String>) = GameUtil::Localize;
+    s_CoinsLanguage = language;
+    GameUtil::Localize = &CoinsUnit;
+    const std::string text = rt::StringToUtf8(GameUtil::MoneyText(coins).get());
+    GameUtil::Localize = before;
+    return text;
 }
 
 std::vector<std::string> LayoutFaults()

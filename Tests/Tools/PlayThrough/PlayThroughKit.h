@@ -13,6 +13,7 @@
 // what the steps recorded.
 // Threads: main thread; steps run on it between frames.
 
+#include "Game/Content/TextTable.h"
 #include "Platform/Ravlet/String.h"
 #include "Platform/UIKit/Screen.h"
 
@@ -154,6 +155,9 @@ public:
 
     // The virtual screen the client runs on (set before Start).
     std::string screen = kPortraitScreen;
+    // The language a fresh home starts in (set before Start): our English wording, which most walks
+    // read.
+    std::string language = TextTable::kLanguages[1];
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -329,8 +333,15 @@ std::vector<std::string> LayoutFaults();
 // Chinese character or a full-width sign. A text equal to one of `names` (the player's and the
 // server's names) is no fault. One text per fault: the label's path and its text.
 std::vector<std::string> LanguageFaults(bool chinese, const std::vector<std::string>& names);
-// The names the loopback world gives: its users', game kinds', rooms' and their players'.
+// The names the loopback world gives: its users', game kinds', rooms' and their players', and its
+// bots'.
 std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& config);
+// The text table's text of `key` in `language` (one of TextTable::kLanguages), or the key itself,
+// as a label shows it.
+std::string TableText(const std::string& key, const std::string& language);
+// Coins as a label shows them in `language` (GameUtil::MoneyText over the text table's unit);
+// the walks' English by default.
+std::string CoinsText(int64_t coins, const std::string& language = TextTable::kLanguages[1]);
 
 // The path below the UI root of the object the UI camera's ray meets where a finger on the named
 // object goes down (what a tap there would reach); "(nothing)" when it meets none, "(no object)"

@@ -5,6 +5,7 @@
 // frame does not hang on the machine: no card moving, the seats' passing marks gone and every clock
 // one can see where it is a set time after it began.
 #include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
@@ -12,6 +13,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/Tween/HashTween.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -21,6 +23,7 @@
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -147,19 +150,22 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
 
     std::vector<std::string> faults;
-    // B's result list lies over the table, but the own seat's name stays readable beside it. (A,
-    // C and D's result panel still spans the seat's name.)
+    // The result (B's list, the others' panel) lies over the table, but the own seat's name stays
+    // readable beside it.
     TablePart ownName{"the own seat's name"};
     if (GO seat = NamedObject(TC::kSeatPrefix + std::to_string(table.ViewPosition(table.OwnSeat()))))
         if (rt::Ref<OlvexEngine::Transform> panel = seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)))
             if (rt::Ref<OlvexEngine::Transform> name = panel->Find(rt::NewStringUtf8(TC::kNameLabelChild)))
                 AddWidgets(name->get_gameObject(), &ownName);
-    TablePart popup{TC::kResultListName};
-    if (GO go = NamedObject(TC::kResultListName))
-        AddWidgets(go, &popup);
-    if (!ownName.Empty() && !popup.Empty() && std::min(ownName.x1, popup.x1) - std::max(ownName.x0, popup.x0) > 0.5f &&
-        std::min(ownName.y1, popup.y1) - std::max(ownName.y0, popup.y0) > 0.5f)
-        faults.push_back("the result list covers the own seat's name");
+    for (const char* result : {TC::kResultListName, TC::kResultPanelName})
+    {
+        TablePart popup{result};
+        if (GO go = NamedObject(result))
+            AddWidgets(go, &popup);
+        if (!ownName.Empty() && !popup.Empty() && std::min(ownName.x1, popup.x1) - std::max(ownName.x0, popup.x0) > 0.5f &&
+            std::min(ownName.y1, popup.y1) - std::max(ownName.y0, popup.y0) > 0.5f)
+            faults.push_back(std::string(result) + " covers the own seat's name");
+    }
     // A title on the UI root itself (a scene's name) has no place at a table.
     rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
     for (int32_t i = 0; i < root->get_childCount(); ++i)
@@ -192,6 +198,15 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
         }
     }
     return faults;
+}
+
+// The table's texts in the player's language only: none in the other (the world's names aside).
+inline std::vector<std::string> TableLanguageFaults(ClientRun& run)
+{
+    const bool chinese = rt::StringToUtf8(Localization::get_CurrentLanguage().get()) == TextTable::kLanguages[0];
+    const olvex::gameserver::ScriptConfig config =
+        run.Script() != nullptr ? run.Script()->Config() : olvex::gameserver::DefaultScriptConfig();
+    return LanguageFaults(chinese, WorldNames(config));
 }
 
 // ---- Readings that do not hang on the machine ----
@@ -307,6 +322,8 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
             return false;
         r.CheckLayout(what);
         for (const std::string& fault : TableLayoutFaults(*at))
+            faults->push_back(what + ": " + fault);
+        for (const std::string& fault : TableLanguageFaults(r))
             faults->push_back(what + ": " + fault);
         return true;
     }, 30.0 + 6.0 * seconds); // the run's seconds, which pass faster than the game's under load

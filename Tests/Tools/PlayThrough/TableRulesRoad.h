@@ -154,6 +154,12 @@ inline std::vector<GO> OwnCards()
     return cards;
 }
 
+// A fixed text as these roads show it, in Chinese.
+inline std::string Shown(const char* key)
+{
+    return TableText(key, TextTable::kLanguages[0]);
+}
+
 inline std::string TextOf(const rt::Ref<UILabel>& label)
 {
     rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
@@ -369,7 +375,7 @@ inline void AddBackToTheLobby(ClientRun& run)
     run.Then("the lobby", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 20.0);
     run.Then("the lobby's coins", [](ClientRun&) {
         s_Seen.lobbyScore = LabelText(C::kLobbyScore);
-        return s_Seen.lobbyScore != "" && s_Seen.lobbyScore != std::to_string(kStartScore);
+        return s_Seen.lobbyScore != "" && s_Seen.lobbyScore != rt::StringToUtf8(GameUtil::MoneyText(kStartScore).get());
     }, 10.0);
 }
 
@@ -377,6 +383,9 @@ inline void AddRoad(ClientRun& run)
 {
     const RulesKind& kind = PlayedKind();
     run.screen = kLandscapeScreen;
+    // These roads read the lobby and the tables in Chinese, the game's own language; the other
+    // tables' walks read English.
+    run.language = TextTable::kLanguages[0];
     run.configure = [&kind](gs::ScriptConfig& config) {
         if (kind.matchRoom)
             gs::AddTableARoom(config);
@@ -464,8 +473,9 @@ TEST_F(TableRules, TheConfirmWinsTheRoundWithTheRulesScores)
         SCOPED_TRACE(chair);
         ASSERT_GE(won.rows[chair].size(), 4u);
         EXPECT_EQ(won.rows[chair][1], std::to_string(won.changes[chair]));
-        EXPECT_EQ(won.rows[chair][3], chair == 0 ? RoundResultPanel::kWinnerTag
-                                                 : chair == won.rows.size() - 1 ? RoundResultPanel::kSecondTag : "");
+        EXPECT_EQ(won.rows[chair][3], chair == 0                       ? Shown(RoundResultPanel::kWinnerTag)
+                                      : chair == won.rows.size() - 1 ? Shown(RoundResultPanel::kSecondTag)
+                                                                     : "");
     }
     EXPECT_EQ(won.count, "3") << "the second footer: the units";
     EXPECT_NE(won.total.find(std::to_string(PlayedKind().won)), std::string::npos) << won.total;
@@ -482,7 +492,7 @@ TEST_F(TableRules, TheScoresMoveTheCoins)
     const int64_t lost = s_Seen.lost.changes.empty() ? 0 : s_Seen.lost.changes[0];
     const int64_t expected = kStartScore + lost + s_Seen.won.changes[0];
     EXPECT_EQ(s_Seen.won.ownScore, rt::StringToUtf8(GameUtil::MoneyText(expected).get()));
-    EXPECT_EQ(s_Seen.lobbyScore, std::to_string(expected));
+    EXPECT_EQ(s_Seen.lobbyScore, rt::StringToUtf8(GameUtil::MoneyText(expected).get())) << "coins read as at the table";
 }
 
 // The result read at rest: the table's parts on the screen and apart (the kit's own check of the
@@ -508,8 +518,8 @@ TEST_F(TableRules, ABotWinsOnTheOwnTappedPlay)
     EXPECT_EQ(lost.changes, (std::vector<int64_t>{-100, 200, -100})) << "no flagged card: one unit";
     ASSERT_EQ(lost.rows.size(), 3u);
     EXPECT_EQ(lost.rows[0][1], "-100");
-    EXPECT_EQ(lost.rows[1][3], RoundResultPanel::kWinnerTag);
-    EXPECT_EQ(lost.rows[0][3], RoundResultPanel::kSecondTag) << "the own seat dealt the card in";
+    EXPECT_EQ(lost.rows[1][3], Shown(RoundResultPanel::kWinnerTag));
+    EXPECT_EQ(lost.rows[0][3], Shown(RoundResultPanel::kSecondTag)) << "the own seat dealt the card in";
     EXPECT_EQ(lost.ownScore, rt::StringToUtf8(GameUtil::MoneyText(kStartScore - 100).get()));
 }
 } // namespace playthrough::table_rules

@@ -112,16 +112,30 @@ GameObject* UserInfo(WriterKit& kit)
     panel->passwordButton = AccountButton(kit, frame, C::kUserPasswordButton, "Password", -110.0f, -248.0f, 200);
     panel->passwordSaveButton = AccountButton(kit, frame, C::kUserPasswordSaveButton, "Saved", 110.0f, -248.0f, 200);
     panel->identityButton = AccountButton(kit, frame, C::kUserIdentityButton, "Identity", 330.0f, -248.0f, 200);
-    panel->accountLabel = AccountLabel(kit, frame, "Account", "", -40.0f, 170.0f);
+    // Each figure after the caption that says what it is.
+    struct Caption
+    {
+        const char* name;
+        const char* text;
+        float x, y;
+    };
+    const Caption captions[] = {{"AccountCaption", "Account", -165.0f, 170.0f},   {"NicknameCaption", "Nickname", -165.0f, 120.0f},
+                                {"ScoreCaption", "Score", -165.0f, 70.0f},         {"BalanceCaption", "Balance", 135.0f, 170.0f},
+                                {"LevelCaption", "Level", 135.0f, 120.0f},         {"GradeCaption", "Grade", 135.0f, 70.0f},
+                                {"ExperienceCaption", "Experience", -100.0f, -118.0f}};
+    for (const Caption& caption : captions)
+        if (!AccountLabel(kit, frame, caption.name, caption.text, caption.x, caption.y, kSmallTextSize, 120))
+            return nullptr;
+    panel->accountLabel = AccountLabel(kit, frame, "Account", "", -15.0f, 170.0f, kTextSize, 170);
     // Nicknames are Chinese as often as not.
     panel->nicknameLabel =
-        AccountLabel(kit, frame, C::kUserNicknameLabel, "", -40.0f, 120.0f, kTextSize, 280, kAccountDepth + 2, true);
-    panel->scoreLabel = AccountLabel(kit, frame, C::kUserScoreLabel, "", -40.0f, 70.0f);
-    panel->balanceLabel = AccountLabel(kit, frame, "Balance", "", 220.0f, 170.0f, kTextSize, 180);
-    panel->levelLabel = AccountLabel(kit, frame, "Level", "", 220.0f, 120.0f, kTextSize, 180);
-    panel->gradeLabel = AccountLabel(kit, frame, "Grade", "", 220.0f, 70.0f, kTextSize, 180);
+        AccountLabel(kit, frame, C::kUserNicknameLabel, "", -15.0f, 120.0f, kTextSize, 170, kAccountDepth + 2, true);
+    panel->scoreLabel = AccountLabel(kit, frame, C::kUserScoreLabel, "", -15.0f, 70.0f, kTextSize, 170);
+    panel->balanceLabel = AccountLabel(kit, frame, "Balance", "", 265.0f, 170.0f, kTextSize, 110);
+    panel->levelLabel = AccountLabel(kit, frame, "Level", "", 265.0f, 120.0f, kTextSize, 110);
+    panel->gradeLabel = AccountLabel(kit, frame, "Grade", "", 265.0f, 70.0f, kTextSize, 110);
     panel->phoneLabel = AccountLabel(kit, frame, "Phone", "", 90.0f, -76.0f, 26, 600);
-    panel->experienceLabel = AccountLabel(kit, frame, "Experience", "", 90.0f, -118.0f, kSmallTextSize, 400);
+    panel->experienceLabel = AccountLabel(kit, frame, "Experience", "", 100.0f, -118.0f, kSmallTextSize, 200);
     rt::Ref<UILabel> tierValue = AccountLabel(kit, tier, C::kTierValueChild, "", 0.0f, -46.0f, kSmallTextSize, 100);
     rt::Ref<UILabel> counts = AccountLabel(kit, memberText, C::kMemberCountsChild, "", 0.0f, -30.0f, 22, 140);
     panel->memberLabel = rt::Ref<UILabel>(memberLabel);

@@ -336,28 +336,29 @@ public:
     }
 
     // The winner area on top (name, hand value, two card images), a row per chair, the count and
-    // total, the winner's hand, three buttons at the foot; over the whole middle of the table.
+    // total, the winner's hand, three buttons at the foot; over the middle of the table and the side
+    // seats' clocks, above the own seat's panel at the foot (its name stays readable).
     GameObject* RoundResult()
     {
-        GameObject* frame = PopupFrame("RoundResult", 700, 480);
+        GameObject* frame = PopupFrame("RoundResult", 700, 416);
         auto* panel = frame ? m_Kit.Script<RoundResultPanel>(frame) : nullptr;
         if (panel == nullptr)
             return nullptr;
         GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
-        UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 200.0f, 22, 140);
-        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -102.0f, 24, 560);
-        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 200.0f, 28, 360, &winner) ||
-            !PanelLabel(frame, P::kHandValue, -100.0f, 168.0f, 22, 360, &handValue) ||
-            !PanelLabel(frame, P::kSummary, 0.0f, -130.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
+        UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 184.0f, 22, 140);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -58.0f, 24, 560);
+        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 184.0f, 28, 360, &winner) ||
+            !PanelLabel(frame, P::kHandValue, -100.0f, 156.0f, 22, 360, &handValue) ||
+            !PanelLabel(frame, P::kSummary, 0.0f, -84.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
             return nullptr;
-        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 150.0f, kPopupDepth + 2, 0.6f);
-        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 150.0f, kPopupDepth + 2, 0.6f);
-        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 120.0f);
+        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 136.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 136.0f, kPopupDepth + 2, 0.6f);
+        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 112.0f);
         if (image1 == nullptr || image2 == nullptr || hand == nullptr)
             return nullptr;
         for (int row = 0; row < kResultRowCount; ++row)
         {
-            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, 20.0f - 38.0f * float(row));
+            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, 28.0f - 30.0f * float(row));
             const float columns[4] = {-200.0f, -40.0f, 80.0f, 220.0f};
             for (int column = 0; column < 4; ++column)
                 if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 24, 150))
@@ -366,7 +367,7 @@ public:
         GameObject* buttons[3];
         for (int i = 0; i < 3; ++i)
         {
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -190.0f,
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -156.0f,
                                       140, 88, kPopupDepth + 4);
             if (buttons[i] == nullptr)
                 return nullptr;

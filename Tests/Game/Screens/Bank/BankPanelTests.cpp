@@ -178,7 +178,7 @@ TEST_F(Bank, ItShowsTheLoggedOnAmountsAndADragPastEitherEndMovesEverything)
     ASSERT_TRUE(LogOn());
     rt::Ref<BankPanel> panel = Open();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(Shown(panel->handLabel), "100000");
+    EXPECT_EQ(Shown(panel->handLabel), "10\xE4\xB8\x87");
     EXPECT_EQ(Shown(panel->bankLabel), "5000");
     EXPECT_NEAR(panel->knob->get_transform()->get_localPosition().x, 5000.0f / 105000.0f * P::kTravel, 0.01f);
     EXPECT_FLOAT_EQ(panel->knob->get_transform()->get_localPosition().y, 10.0f) << "only x moves";
@@ -186,7 +186,7 @@ TEST_F(Bank, ItShowsTheLoggedOnAmountsAndADragPastEitherEndMovesEverything)
     Drag(panel, WorldOf(-40));
     EXPECT_FLOAT_EQ(panel->knob->get_transform()->get_localPosition().x, 0.0f);
     EXPECT_EQ(panel->bank, 0);
-    EXPECT_EQ(Shown(panel->handLabel), "105000");
+    EXPECT_EQ(Shown(panel->handLabel), "10.5\xE4\xB8\x87");
     EXPECT_EQ(Shown(panel->bankLabel), "0");
 
     // By mouse where no finger is down.
@@ -194,7 +194,7 @@ TEST_F(Bank, ItShowsTheLoggedOnAmountsAndADragPastEitherEndMovesEverything)
     EXPECT_FLOAT_EQ(panel->knob->get_transform()->get_localPosition().x, P::kTravel);
     EXPECT_EQ(panel->bank, 105000);
     EXPECT_EQ(panel->hand, 0);
-    EXPECT_EQ(Shown(panel->bankLabel), "105000");
+    EXPECT_EQ(Shown(panel->bankLabel), "10.5\xE4\xB8\x87");
 
     // A press that did not start on the knob drags nothing.
     Pointer().touching = true;
@@ -210,7 +210,7 @@ TEST_F(Bank, ItShowsTheLoggedOnAmountsAndADragPastEitherEndMovesEverything)
     // All to hand.
     Click(panel->allToHandButton);
     EXPECT_EQ(panel->bank, 0);
-    EXPECT_EQ(Shown(panel->handLabel), "105000");
+    EXPECT_EQ(Shown(panel->handLabel), "10.5\xE4\xB8\x87");
     EXPECT_FLOAT_EQ(panel->knob->get_transform()->get_localPosition().x, 0.0f);
 }
 
@@ -232,7 +232,7 @@ TEST_F(Bank, AmountsNearAWholeStepSnapToItButNotNearEitherEnd)
     {
         Drag(panel, WorldOf(float(amount) * P::kTravel / 1000000.0f));
         EXPECT_EQ(panel->bank, 50000) << amount;
-        EXPECT_EQ(Shown(panel->handLabel), "950000");
+        EXPECT_EQ(Shown(panel->handLabel), "95\xE4\xB8\x87");
     }
 }
 

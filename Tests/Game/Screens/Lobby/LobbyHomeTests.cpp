@@ -41,7 +41,7 @@ TEST_F(LobbyHome, TheFirstEntryAsksForThePropBoxTheScoreAndTheServerList)
     EXPECT_TRUE(home->firstEntry);
     EXPECT_TRUE(home->startObject->get_activeSelf());
     EXPECT_EQ(U(home->nicknameLabel->GetText()), "玩家");
-    EXPECT_EQ(U(home->scoreLabel->GetText()), "100000");
+    EXPECT_EQ(U(home->scoreLabel->GetText()), "10\xE4\xB8\x87") << "coins read as at the table";
     // The sign-in state the logon brought has today unsigned: the sign-in panel opens by itself.
     EXPECT_TRUE(Find(ContentNames::InstanceName("SignIn")));
     MakeChild(ContentNames::kAvatarOverlay, m_Root);

@@ -1,6 +1,7 @@
 // The shop window: a tab chosen by its button's caption (also from another panel, also before the
 // window started), the current tab shown again, the score label redrawn by the score push only
 // while the window lives, the exchange rate and the purchase receiver it sets up, and the lobby's way in.
+#include "Game/Net/GameUtil.h"
 #include "Tests/Game/Screens/Shop/ShopWorld.h"
 
 namespace shop_test
@@ -66,6 +67,34 @@ TEST_F(Window, AnotherPanelsTabButtonSelectsTheTabByItsCaptionWhateverItsPlace)
     EXPECT_EQ(Shown(window), "0001/0001");
 }
 
+// The captions as the player's language shows them: each tab's caption key turned into a word of
+// its own (the text table's part).
+rt::Ref<rt::String> TabWords(rt::Ref<rt::String> key)
+{
+    for (int32_t tab = 0; tab < C::kShopTabCount; ++tab)
+        if (U(key) == C::kShopTabCaptions[tab])
+            return S(("\xE9\xA1\xB5" + std::to_string(tab)).c_str());
+    return key;
+}
+
+TEST_F(Window, ATabShowsItsPageAndItsMarkInThePlayersLanguageToo)
+{
+    rt::Ref<ShopWindow> window = OpenWindow();
+    ASSERT_TRUE(window);
+    GameUtil::Localize = &TabWords;
+    const GO tabs[4] = {window->firstTab, window->secondTab, window->thirdTab, window->fourthTab};
+    for (int32_t tab = 0; tab < 4; ++tab)
+        SetCaption(tabs[tab], U(TabWords(S(C::kShopTabCaptions[tab]))).c_str());
+    Click(window->thirdTab);
+    EXPECT_EQ(Shown(window), "0010/0010") << "the tapped tab's page, and its mark on it";
+    Click(window->secondTab);
+    EXPECT_EQ(Shown(window), "0100/0100");
+    // Opened on a page from another panel, by one of the window's buttons.
+    window->SelectTabByButton(window->fourthTab);
+    EXPECT_EQ(Shown(window), "0001/0001");
+    GameUtil::Localize = nullptr;
+}
+
 TEST_F(Window, TooFewPagesHideEverythingAndSaySo)
 {
     rt::Ref<ShopWindow> window = OpenWindow();
@@ -120,9 +149,9 @@ TEST_F(Window, TheLobbysShopButtonOpensTheShopOnItsFirstTab)
     EXPECT_EQ(manager->GetLayer(PanelManager::kPopupLayer)->count, 1) << "a popup";
     EXPECT_EQ(ServerSaw(110, 140).size(), 1u) << "shown, the window asks for the server's score";
     Frame();
-    EXPECT_EQ(TextOf(window->scoreLabel), "10000") << "the score known, not the prefab's text";
+    EXPECT_EQ(TextOf(window->scoreLabel), "1\xE4\xB8\x87") << "the score known in coins' text, not the prefab's text";
     data->OnUserScore(ScorePush(20000));
-    EXPECT_EQ(TextOf(window->scoreLabel), "20000") << "the answer redraws it";
+    EXPECT_EQ(TextOf(window->scoreLabel), "2\xE4\xB8\x87") << "the answer redraws it";
     window->RequestRefresh();
     EXPECT_EQ(ServerSaw(110, 140, 2).size(), 2u);
 }

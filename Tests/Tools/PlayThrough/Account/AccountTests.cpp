@@ -335,7 +335,7 @@ TEST_F(AccountScreens, EveryStepFinished)
 TEST_F(AccountScreens, TheUserInformationPanelShowsTheUserAsTheReferenceCaptureDoes)
 {
     EXPECT_EQ(s_Seen.shownNickname, "\xE7\x8E\xA9\xE5\xAE\xB6");
-    EXPECT_EQ(s_Seen.shownScore, "100000");
+    EXPECT_EQ(s_Seen.shownScore, "100K") << "coins read as at the table";
     // The nickname's row (in the Chinese font, whose glyphs still draw as blocks in these captures:
     // the text path's fault, being mended apart) is left out: the rows below it and above it.
     const char* reference = OLVEX_TEST_FIXTURES "/PlayThrough/account_userinfo.png";

@@ -121,13 +121,13 @@ protected:
             run.Then("the bank's amounts", [](ClientRun&) {
                 s_Seen.hand = LabelText(C::kBankHandLabel);
                 s_Seen.bank = LabelText(C::kBankAmountLabel);
-                return s_Seen.hand == "100000";
+                return s_Seen.hand == "100K";
             }, 3.0);
             run.ThenCheckLayout("the bank panel");
             run.Then("settle and read the bank panel", Settle(&s_Seen.bankPanel), 3.0);
             // Small steps: the finger's first move may reach the engine with its touch down.
             run.ThenDrag(C::kBankKnob, C::kBankRightEnd, Point{20, 0}, 24);
-            run.ThenWaitForLabel(C::kBankAmountLabel, "105000", 3.0);
+            run.ThenWaitForLabel(C::kBankAmountLabel, "105K", 3.0);
             run.ThenTap(C::kBankConfirmButton);
             run.Then("the deposit is taken", [](ClientRun& r) {
                 const auto sent = Received(r, 110, 450);
@@ -161,7 +161,7 @@ protected:
                 s_Seen.lobbyScore = rt::StringToUtf8(shown.get());
                 s_Seen.ownScore = self->Score;
                 s_Seen.ownBank = self->BankScore;
-                return s_Seen.lobbyScore == std::to_string(s_Seen.serverScore) && s_Seen.ownScore == s_Seen.serverScore &&
+                return s_Seen.lobbyScore == CoinsText(s_Seen.serverScore) && s_Seen.ownScore == s_Seen.serverScore &&
                        s_Seen.ownBank == s_Seen.serverBank;
             }, 5.0);
 
@@ -266,8 +266,8 @@ TEST_F(BankScreens, EveryStepFinished)
 
 TEST_F(BankScreens, TheBankShowsTheWorldsAmountsAndADragIntoTheBankDepositsTheWholeHand)
 {
-    EXPECT_EQ(s_Seen.hand, "100000");
-    EXPECT_EQ(s_Seen.bank, "5000");
+    EXPECT_EQ(s_Seen.hand, "100K") << "coins read as at the table";
+    EXPECT_EQ(s_Seen.bank, "5K");
     EXPECT_EQ(s_Seen.deposits, 1);
     EXPECT_EQ(s_Seen.operation, 1);
     EXPECT_EQ(s_Seen.amount, 100000);
@@ -282,7 +282,7 @@ TEST_F(BankScreens, AfterTheDepositTheLobbyShowsTheServersAmounts)
 {
     EXPECT_EQ(s_Seen.serverScore, 0) << "the whole hand went into the bank";
     EXPECT_EQ(s_Seen.serverBank, 105000);
-    EXPECT_EQ(s_Seen.lobbyScore, std::to_string(s_Seen.serverScore));
+    EXPECT_EQ(s_Seen.lobbyScore, CoinsText(s_Seen.serverScore));
     EXPECT_EQ(s_Seen.ownScore, s_Seen.serverScore);
     EXPECT_EQ(s_Seen.ownBank, s_Seen.serverBank);
 }

@@ -154,7 +154,7 @@ protected:
             };
             ThenLogOnToLobby(run);
             run.ThenWaitForLabel(C::kLobbyNickname, "玩家", 5.0);
-            run.ThenWaitForLabel(C::kLobbyScore, "100000", 5.0);
+            run.ThenWaitForLabel(C::kLobbyScore, "100K", 5.0);
             run.Then("the player and the music", [](ClientRun&) {
                 s_Seen.nickname = LabelText(C::kLobbyNickname);
                 s_Seen.score = LabelText(C::kLobbyScore);
@@ -262,7 +262,7 @@ TEST_F(LobbyRun, NoStepTimedOut)
 TEST_F(LobbyRun, TheLobbyShowsThePlayerAndPlaysItsMusic)
 {
     EXPECT_EQ(s_Seen.nickname, "玩家");
-    EXPECT_EQ(s_Seen.score, "100000");
+    EXPECT_EQ(s_Seen.score, "100K") << "coins read as at the table";
     EXPECT_EQ(s_Seen.music, C::kLobbyMusic);
     EXPECT_TRUE(s_Seen.musicPlaying);
 }
@@ -279,13 +279,14 @@ TEST_F(LobbyRun, TodaysCellSignsInAndShowsTheReward)
 TEST_F(LobbyRun, TheGameListLeadsToTheRooms)
 {
     // The enter button's four games, the match game among them in the second mode, each once and
-    // by its name.
+    // by its name (the rules' name, in the walk's English).
     EXPECT_EQ(s_Seen.games, 4);
-    EXPECT_EQ(s_Seen.gameNames, (std::vector<std::string>{"八人场", "百搭场", "三人场", "三人赛"}));
+    EXPECT_EQ(s_Seen.gameNames,
+              (std::vector<std::string>{"Eight players", "Wild cards", "Three players", "Three-player match"}));
     EXPECT_EQ(s_Seen.roomScene, C::kRoomScene);
     EXPECT_EQ(s_Seen.selected, std::vector<int32_t>{10});
     // The room list's entry names its game and enters a room with a table of players.
-    EXPECT_EQ(s_Seen.roomNames, std::vector<std::string>{"八人场"});
+    EXPECT_EQ(s_Seen.roomNames, std::vector<std::string>{"Eight players"});
     EXPECT_GE(s_Seen.listedTables, 1);
 }
 

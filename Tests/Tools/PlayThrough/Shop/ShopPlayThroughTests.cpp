@@ -123,7 +123,7 @@ bool ReadBalance(ClientRun& run, Seen::Balance* into)
     rt::Ref<LobbyHomePanel> lobby = LobbyHomePanel::get_Instance();
     into->shop = window ? TextOf(window->scoreLabel) : "(no shop)";
     into->lobby = lobby ? TextOf(lobby->scoreLabel) : "(no lobby)";
-    const std::string wanted = std::to_string(account->score);
+    const std::string wanted = CoinsText(account->score);
     return into->shop == wanted && into->lobby == wanted;
 }
 
@@ -328,8 +328,8 @@ TEST_F(ShopPlayThrough, TheShopAndTheLobbyShowTheServersScoreAndTheBoughtProp)
 {
     for (const Seen::Balance* balance : {&s_Seen.opened, &s_Seen.afterProp})
     {
-        EXPECT_EQ(balance->shop, std::to_string(balance->server));
-        EXPECT_EQ(balance->lobby, std::to_string(balance->server));
+        EXPECT_EQ(balance->shop, CoinsText(balance->server)) << "coins read as at the table";
+        EXPECT_EQ(balance->lobby, CoinsText(balance->server));
     }
     EXPECT_LT(s_Seen.afterProp.server, s_Seen.opened.server) << "the prop was paid with the score";
     EXPECT_EQ(s_Seen.propCount, s_Seen.serverPropCount);

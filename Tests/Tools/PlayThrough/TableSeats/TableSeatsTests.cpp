@@ -146,7 +146,7 @@ protected:
                 if (!data->RoomUsers)
                     data->RoomUsers = rt::New<RoomUserList>();
                 for (rt::Ref<GamePlayer> player :
-                     {Player(1000, 0, "Player", 2, 0, 12345), Player(2001, 1, "Loopback", 4, 1, 9999)})
+                     {Player(1000, 0, "Player", 2, 0, 12345), Player(2001, 1, "Loopback", 4, 1, 999)})
                 {
                     data->RoomUsers->Add(player);
                     data->Players->Add(player);
@@ -234,11 +234,12 @@ TEST_F(TableSeats, EveryStepFinished)
 TEST_F(TableSeats, BothSeatPanelsShowNameFaceAndScore)
 {
     EXPECT_EQ(s_Seen.own.name, "Player");
-    EXPECT_EQ(s_Seen.own.score, "1.23\xE4\xB8\x87");
+    // In the walk's English, coins count in thousands above a thousand.
+    EXPECT_EQ(s_Seen.own.score, "12.35K");
     // The texture is named by its file: the face set's prefix and the number.
     EXPECT_EQ(s_Seen.own.face, std::string(C::kFaceSetPrefixes[0]) + "2");
     EXPECT_EQ(s_Seen.other.name, "Loopback");
-    EXPECT_EQ(s_Seen.other.score, "9999");
+    EXPECT_EQ(s_Seen.other.score, "999") << "below the unit, the plain number";
     EXPECT_EQ(s_Seen.other.face, std::string(C::kFaceSetPrefixes[1]) + "4");
 }
 

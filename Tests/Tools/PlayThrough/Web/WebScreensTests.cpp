@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <optional>
 
@@ -64,7 +66,7 @@ struct Observed
     } beforeClaim, afterClaim, afterCard;
     int taskRows = 0;
     std::string claimBox = "(not read)", cardQuestion = "(not read)", cardBox = "(not read)";
-    Capture feature;
+    Capture feature, tasks;
     bool featureClosed = false;
     // A task list whose entry has a field of the wrong type: the box, the rows and what is open.
     std::string badListBox = "(not read)";
@@ -108,7 +110,7 @@ bool ReadBalance(ClientRun& run, Observed::Balance* into)
     into->balance = account->balance;
     into->lobby = rt::StringToUtf8(shown.get());
     into->ownBalance = GameData::get_Instance()->get_SelfUser()->Balance;
-    return into->lobby == std::to_string(into->score) && into->ownBalance == into->balance;
+    return into->lobby == CoinsText(into->score) && into->ownBalance == into->balance;
 }
 
 // Escape until the panel manager has nothing open.
@@ -120,6 +122,19 @@ void ThenCloseEverything(ClientRun& run)
         r.note = "a panel is still open";
         return PanelManager::get_Instance()->OpenPanelCount() == 0;
     }, 2.0);
+}
+
+// A second for what opened to settle, then the frame and the kit's layout check of `what`.
+void ThenSettleAndRead(ClientRun& run, const std::string& what, Capture* into)
+{
+    run.Then("settle and read " + what, [what, into, from = std::make_shared<double>(-1.0)](ClientRun& r) {
+        if (*from < 0)
+            *from = r.Now();
+        if (r.Now() - *from < 1.0 || !ReadCapture(r, into))
+            return false;
+        r.CheckLayout(what);
+        return true;
+    }, 3.0);
 }
 
 class WebScreens : public ::testing::Test
@@ -227,15 +242,7 @@ protected:
                     s_Seen.detailLines.push_back(rt::StringToUtf8((*list->paragraphs->buffer)[i]->text.get()));
                 return !s_Seen.detailLines.empty();
             }, 3.0);
-            run.Then("settle and read the detail", [](ClientRun& r) {
-                static double from = -1;
-                if (from < 0)
-                    from = r.Now();
-                if (r.Now() - from < 1.0 || !ReadCapture(r, &s_Seen.detail))
-                    return false;
-                r.CheckLayout("the detail panel");
-                return true;
-            }, 3.0);
+            ThenSettleAndRead(run, "the detail panel", &s_Seen.detail);
             ThenCloseEverything(run);
             // A task's reward goes onto the account's score: the lobby's follows the next answer.
             run.Then("the server's score and balance", [](ClientRun& r) {
@@ -271,7 +278,7 @@ protected:
                 s_Seen.taskRows = CountLiveObjects(OlvexEngine::TypeOf<TaskRow>());
                 return s_Seen.taskRows == 3;
             }, 5.0);
-            run.ThenCheckLayout("the task list");
+            ThenSettleAndRead(run, "the task list", &s_Seen.tasks);
             run.ThenTap("ClaimButton");
             run.Then("the claim's box", [](ClientRun&) {
                 s_Seen.claimBox = BoxText(C::kMessageBoxName);
@@ -403,14 +410,14 @@ TEST_F(WebScreens, AClaimedTaskAndTheMemberCardMoveTheAccountTheLobbyShows)
     EXPECT_EQ(s_Seen.claimBox, "Reward claimed");
     const int64_t reward = s_Seen.afterClaim.score - s_Seen.beforeClaim.score;
     EXPECT_TRUE(reward == 500 || reward == 300) << "a claimable task's reward: " << reward;
-    EXPECT_EQ(s_Seen.afterClaim.lobby, std::to_string(s_Seen.afterClaim.score));
+    EXPECT_EQ(s_Seen.afterClaim.lobby, CoinsText(s_Seen.afterClaim.score));
     EXPECT_EQ(s_Seen.afterClaim.ownBalance, s_Seen.beforeClaim.balance);
     EXPECT_NE(s_Seen.cardQuestion.find(olvex::gameserver::web::kOfferPrice), std::string::npos) << s_Seen.cardQuestion;
     EXPECT_EQ(s_Seen.cardBox, LobbyHomePanel::kOfferBought);
     EXPECT_EQ(s_Seen.afterCard.balance, s_Seen.beforeClaim.balance - std::stoll(olvex::gameserver::web::kOfferPrice));
     EXPECT_EQ(s_Seen.afterCard.ownBalance, s_Seen.afterCard.balance);
     EXPECT_EQ(s_Seen.afterCard.score, s_Seen.afterClaim.score);
-    EXPECT_EQ(s_Seen.afterCard.lobby, std::to_string(s_Seen.afterCard.score));
+    EXPECT_EQ(s_Seen.afterCard.lobby, CoinsText(s_Seen.afterCard.score));
 }
 
 // A web answer of the wrong shape: the panel's error text, no rows, the panel still open and
@@ -429,6 +436,13 @@ TEST_F(WebScreens, TheMemberCardsPanelMatchesItsReferenceCaptureAndItsCloseLeave
 {
     EXPECT_TRUE(s_Seen.featureClosed);
     ExpectLikeReference(s_Seen.feature, "web_member_card.png", "OLVEX_WRITE_WEB_CARD_CAPTURE", kWidth, kHeight,
+                        kAboveFrameRate, kHeight);
+}
+
+// The task list's rows: each figure after the caption that says what it counts.
+TEST_F(WebScreens, TheTaskListMatchesItsReferenceCapture)
+{
+    ExpectLikeReference(s_Seen.tasks, "web_task_list.png", "OLVEX_WRITE_WEB_TASKS_CAPTURE", kWidth, kHeight,
                         kAboveFrameRate, kHeight);
 }
 
