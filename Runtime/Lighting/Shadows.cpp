@@ -1,12 +1,15 @@
 #include "Runtime/Lighting/Shadows.h"
 
+#include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -440,4 +443,55 @@ uint64_t ShadowCasterSortKey(bool twoSided, uint32_t materialHash, int classID, 
     const uint64_t d = uint64_t(int(std::clamp(depth, 0.0f, 1.0f) * 16383.0f)) & 0x3FFFu;
     return (uint64_t(twoSided ? 1u : 0u) << 63) | (uint64_t(materialHash & 0x7FFFFFFFu) << 32) |
            (uint64_t(uint32_t(classID) & 0xFFFFu) << 16) | d;
+}
+
+// ---- receivers ----
+
+void SetupCascadeShadowParams(const CascadeShadowParams& params, ShaderKeywordSet& keywords)
+{
+    BuiltinParamValues& values = CurrentGfxDevice().GetBuiltinParamValues();
+    static const int matrices[3] = {BuiltinMatrixSlot("_World2Shadow1"), BuiltinMatrixSlot("_World2Shadow2"),
+                                    BuiltinMatrixSlot("_World2Shadow3")};
+    for (int k = 0; k < 3; ++k)
+        values.Matrix(matrices[k]) = params.worldToShadow[k + 1];
+    const float* d = params.distances;
+    SetBuiltinVector(values, "_LightSplitsNear", d[0], d[1], d[2], d[3]);
+    SetBuiltinVector(values, "_LightSplitsFar", d[1], d[2], d[3], d[4]);
+    static const char* const kSpheres[4] = {"olvex_ShadowSplitSpheres0", "olvex_ShadowSplitSpheres1",
+                                            "olvex_ShadowSplitSpheres2", "olvex_ShadowSplitSpheres3"};
+    const Vector4f* s = params.splitSpheres;
+    for (int k = 0; k < 4; ++k)
+        SetBuiltinVector(values, kSpheres[k], s[k].x, s[k].y, s[k].z, s[k].w);
+    SetBuiltinVector(values, "olvex_ShadowSplitSqRadii", s[0].w, s[1].w, s[2].w, s[3].w);
+    // The first column's length is each cascade's world-to-texture scale; the epsilon keeps an
+    // empty matrix from dividing by zero.
+    float lengths[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const Matrix4x4f& m = params.worldToShadow[k];
+        lengths[k] = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) + 0.000001f;
+    }
+    SetBuiltinVector(values, "olvex_ShadowCascadeScales", 1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2],
+                     lengths[0] / lengths[3]);
+    static const ShaderKeyword singleCascade = ShaderKeywordMap::Create("SHADOWS_SINGLE_CASCADE");
+    if (params.count < 2)
+        keywords.Enable(singleCascade);
+    else
+        keywords.Disable(singleCascade);
+}
+
+int ChooseCollectSubShader(const Tintlore::RuntimeShader& shader, int shadowType, bool softShadows, int shaderLevel)
+{
+    if (shadowType != 2 || !softShadows || shaderLevel < 30)
+        return 0;
+    const ShaderTagID filter = ShaderTagMap::Intern("ShadowmapFilter");
+    const ShaderTagID pcf = ShaderTagMap::Intern("PCF_5x5");
+    for (size_t i = 0; i < shader.subShaders.size(); ++i)
+    {
+        const Tintlore::ShaderTags& tags = shader.subShaders[i]->tags;
+        const auto it = tags.find(filter);
+        if (it != tags.end() && it->second == pcf)
+            return i >= 1 ? int(i) : 0;
+    }
+    return 0;
 }

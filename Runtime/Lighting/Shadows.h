@@ -159,3 +159,29 @@ void FitShadowCascades(const CascadeFitInput& input, CascadeFitOutput& out);
 // From the top bit: two-sided caster, 31 bits of the material's state hash, 16 bits of the
 // renderer's class id, 2 zero bits, 14 bits of the depth (0 to 1) x 16383.
 uint64_t ShadowCasterSortKey(bool twoSided, uint32_t materialHash, int classID, float depth);
+
+// ---- receivers ----
+
+struct ShaderKeywordSet;
+namespace Tintlore
+{
+class RuntimeShader;
+}
+
+// A directional light's cascades as the receivers and the screen-space collection read them.
+struct CascadeShadowParams
+{
+    Matrix4x4f worldToShadow[4];
+    int32_t count = 1;
+    float distances[5] = {};
+    Vector4f splitSpheres[4]; // centre and radius squared
+};
+// "_World2Shadow1" to "_World2Shadow3", the split distances and spheres, the cascade scales and
+// "SHADOWS_SINGLE_CASCADE" (on below two cascades). The first matrix is the light's own
+// "_World2Shadow" and is left to SetupLightShadowParameters.
+void SetupCascadeShadowParams(const CascadeShadowParams& params, ShaderKeywordSet& keywords);
+
+// The collection shader's subshader: 0, except for soft shadows (type 2) when soft shadows are
+// allowed and the device's shader level is 30 or more: then the first subshader tagged
+// "ShadowmapFilter" = "PCF_5x5" when its index is 1 or more.
+int ChooseCollectSubShader(const Tintlore::RuntimeShader& shader, int shadowType, bool softShadows, int shaderLevel);

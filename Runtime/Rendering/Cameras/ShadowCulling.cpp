@@ -569,3 +569,16 @@ void SelectShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowT
             keywords.Enable(native);
     }
 }
+
+void ResetShadowKeywords(ShaderKeywordSet& keywords)
+{
+    static const ShaderKeyword kOff = ShaderKeywordMap::Create("SHADOWS_OFF");
+    static const ShaderKeyword kOthers[] = {
+        ShaderKeywordMap::Create("SHADOWS_DEPTH"),         ShaderKeywordMap::Create("SHADOWS_SCREEN"),
+        ShaderKeywordMap::Create("SHADOWS_CUBE"),          ShaderKeywordMap::Create("SHADOWS_SOFT"),
+        ShaderKeywordMap::Create("SHADOWS_SPLIT_SPHERES"), ShaderKeywordMap::Create("SHADOWS_NATIVE"),
+        ShaderKeywordMap::Create("SHADOWS_SINGLE_CASCADE")};
+    keywords.Enable(kOff);
+    for (ShaderKeyword keyword : kOthers)
+        keywords.Disable(keyword);
+}

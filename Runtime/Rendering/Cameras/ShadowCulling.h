@@ -122,6 +122,10 @@ bool SoftShadowsAvailable(const ShadowDeviceSupport& device, const ShadowQuality
 // and screen-space collection.
 void SelectShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowType, bool screenSpace,
                           bool softAllowed, const ShadowDeviceSupport& device, const ShadowQuality& quality);
+// Between lights: "SHADOWS_OFF" on, the seven other shadow keywords ("SHADOWS_DEPTH",
+// "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
+// "SHADOWS_SINGLE_CASCADE") off.
+void ResetShadowKeywords(ShaderKeywordSet& keywords);
 
 CameraShadowCullInfo* CreateCameraShadowCullInfo(const CullingParameters& camera, const SceneCullInput& input);
 void DestroyCameraShadowCullInfo(CameraShadowCullInfo* info);

@@ -24,6 +24,7 @@
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
@@ -366,19 +367,6 @@ bool RenderQueueCallbacks::StillRegistered(const Item& item)
 
 namespace
 {
-// Only "SHADOWS_OFF" of the shadow keywords stays set.
-void ResetShadowKeywords(ShaderKeywordSet& keywords)
-{
-    static const ShaderKeyword kOthers[] = {
-        ShaderKeywordMap::Create("SHADOWS_DEPTH"), ShaderKeywordMap::Create("SHADOWS_SCREEN"),
-        ShaderKeywordMap::Create("SHADOWS_CUBE"),  ShaderKeywordMap::Create("SHADOWS_SOFT"),
-        ShaderKeywordMap::Create("SHADOWS_SPLIT_SPHERES"), ShaderKeywordMap::Create("SHADOWS_NATIVE")};
-    static const ShaderKeyword kOff = ShaderKeywordMap::Create("SHADOWS_OFF");
-    for (ShaderKeyword keyword : kOthers)
-        keywords.Disable(keyword);
-    keywords.Enable(kOff);
-}
-
 bool LightBlocksEqual(const ForwardLightBlock* a, const ForwardLightBlock* b)
 {
     if (a == b)

@@ -2,16 +2,23 @@
 // shape per light kind and cascade count, the cascade splits and tiles, the fitted light cameras
 // (invalid cascades, texel snapping in stable fit, the near plane), and the casters' sort key.
 
+#include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Lighting/Shadows.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -426,4 +433,120 @@ TEST(ShadowCasters, SortKeyOrder)
     EXPECT_EQ(ShadowCasterSortKey(false, 0, 0, 2.0f), 16383u);
     EXPECT_EQ(ShadowCasterSortKey(false, 0, 0, -1.0f), 0u);
     EXPECT_EQ(ShadowCasterSortKey(true, 0, 0x1234, 0.5f), (uint64_t(1) << 63) | (uint64_t(0x1234) << 16) | 8191u);
+}
+
+// ---- receivers ----
+
+namespace
+{
+const char* const kShadowKeywords[8] = {"SHADOWS_OFF",  "SHADOWS_DEPTH",         "SHADOWS_SCREEN", "SHADOWS_CUBE",
+                                        "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE", "SHADOWS_SINGLE_CASCADE"};
+
+Matrix4x4f Scaled(float s)
+{
+    Matrix4x4f m;
+    m.MakeScale(Vector3f(s, s, s));
+    return m;
+}
+
+using ShadowReceiversTest = LightingTest;
+} // namespace
+
+TEST_F(ShadowReceiversTest, ResetTurnsOnlyShadowsOffOn)
+{
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->keywords;
+    for (const char* name : kShadowKeywords)
+        keywords.Enable(ShaderKeywordMap::Create(name));
+    keywords.Disable(ShaderKeywordMap::Create("SHADOWS_OFF"));
+    ResetShadowKeywords(keywords);
+    for (const char* name : kShadowKeywords)
+        EXPECT_EQ(Keyword(name), std::string(name) == "SHADOWS_OFF") << name;
+}
+
+TEST_F(ShadowReceiversTest, CascadeParametersKeywordAndScales)
+{
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->keywords;
+    struct Case
+    {
+        const char* name;
+        int count;
+        float scales[4];
+        bool singleCascade;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"one cascade", 1, {1, 1, 1, 1}, true, {1, 1, 1, 1}},
+        {"two equal cascades", 2, {0.5f, 0.5f, 0.5f, 0.5f}, false, {1, 1, 1, 1}},
+        {"four cascades, each twice the world of the one before", 4, {0.8f, 0.4f, 0.2f, 0.1f}, false, {1, 2, 4, 8}},
+        // Empty matrices (no valid cascade) give finite scales.
+        {"empty matrices", 4, {0, 0, 0, 0}, false, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CascadeShadowParams params;
+        params.count = c.count;
+        for (int k = 0; k < 4; ++k)
+        {
+            params.worldToShadow[k] = Scaled(c.scales[k]);
+            params.splitSpheres[k] = Vector4f(float(k), 0, 0, float(k * k));
+        }
+        for (int k = 0; k < 5; ++k)
+            params.distances[k] = 10.0f * float(k);
+        // The keyword starts the other way, so the call must turn it.
+        const ShaderKeyword single = ShaderKeywordMap::Create("SHADOWS_SINGLE_CASCADE");
+        if (c.singleCascade)
+            keywords.Disable(single);
+        else
+            keywords.Enable(single);
+        SetupCascadeShadowParams(params, keywords);
+        EXPECT_EQ(Keyword("SHADOWS_SINGLE_CASCADE"), c.singleCascade);
+        const BuiltinVector scales = Vector("olvex_ShadowCascadeScales");
+        EXPECT_NEAR(scales.x, c.expected[0], 1e-4f);
+        EXPECT_NEAR(scales.y, c.expected[1], 1e-4f);
+        EXPECT_NEAR(scales.z, c.expected[2], 1e-4f);
+        EXPECT_NEAR(scales.w, c.expected[3], 1e-4f);
+        const BuiltinVector nearSplits = Vector("_LightSplitsNear"), farSplits = Vector("_LightSplitsFar");
+        EXPECT_EQ(nearSplits.x, 0.0f);
+        EXPECT_EQ(nearSplits.w, 30.0f);
+        EXPECT_EQ(farSplits.x, 10.0f);
+        EXPECT_EQ(farSplits.w, 40.0f);
+        EXPECT_EQ(Vector("olvex_ShadowSplitSpheres2").x, 2.0f);
+        EXPECT_EQ(Vector("olvex_ShadowSplitSqRadii").w, 9.0f);
+        const Matrix4x4f& third = device.device.GetBuiltinParamValues().Matrix(BuiltinMatrixSlot("_World2Shadow3"));
+        EXPECT_EQ(third[0], c.scales[3]);
+    }
+}
+
+TEST(ShadowCollect, SubShaderByShadowTypeAndDevice)
+{
+    InitializeShaderLanguage(nullptr);
+    const ShaderTagID filter = ShaderTagMap::Intern("ShadowmapFilter");
+    auto shaderWith = [&](int pcfIndex) {
+        auto shader = std::make_unique<Tintlore::RuntimeShader>();
+        for (int i = 0; i < 3; ++i)
+        {
+            Tintlore::SubShader* sub = new Tintlore::SubShader();
+            sub->tags[filter] = ShaderTagMap::Intern(i == pcfIndex ? "PCF_5x5" : "HardShadow");
+            shader->subShaders.push_back(sub);
+        }
+        return shader;
+    };
+    struct Case
+    {
+        const char* name;
+        int pcfIndex, shadowType;
+        bool soft;
+        int level, expected;
+    };
+    const Case cases[] = {
+        {"hard shadows", 1, 1, true, 30, 0},
+        {"soft shadows find the filtered subshader", 2, 2, true, 30, 2},
+        {"soft shadows below shader level 30", 1, 2, true, 20, 0},
+        {"soft shadows not allowed", 1, 2, false, 35, 0},
+        {"the filtered subshader first counts as none", 0, 2, true, 30, 0},
+        {"no filtered subshader", -1, 2, true, 30, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseCollectSubShader(*shaderWith(c.pcfIndex), c.shadowType, c.soft, c.level), c.expected) << c.name;
 }
