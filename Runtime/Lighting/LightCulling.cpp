@@ -574,6 +574,46 @@ void BuildPerObjectLightLists(CullOutput& output, int mode)
     CompleteObjectLists(job);
 }
 
+// ---- shadow casters ----
+
+ShadowLight ShadowLightOf(const Light& light)
+{
+    ShadowLight out;
+    out.type = light.GetType();
+    out.position = light.GetWorldPosition();
+    out.forward = light.GetWorldForward();
+    out.range = light.GetRange();
+    out.cullingMask = light.GetCullingMask();
+    out.shadowType = light.GetShadows().m_Type;
+    out.lightmapping = light.GetLightmapping();
+    out.actuallyLightmapped = light.IsActuallyLightmapped();
+    out.spotCotangent = light.GetSpotCotangent();
+    out.worldToLocalNoScale = light.GetWorldToLightMatrix();
+    return out;
+}
+
+void CullShadowCastersOfLights(CullOutput& output, const ShadowDeviceSupport& device)
+{
+    if (output.shadowInfo == nullptr || !ShadowsAvailable(0, device, output.shadowQuality))
+        return;
+    // One entry per culled light, so a set's light index is the light's record index; lights that
+    // cannot shadow this frame get shadow type 0 and no set.
+    ActiveLights& lights = output.activeLights;
+    std::vector<ShadowLight> shadowLights(lights.Count());
+    for (size_t i = 0; i < lights.Count(); ++i)
+    {
+        const ActiveLight& record = lights.lights[i];
+        shadowLights[i] = ShadowLightOf(*record.light);
+        if (!record.shadows || record.offScreen)
+            shadowLights[i].shadowType = 0;
+    }
+    const size_t first = output.shadowCasterSets.size();
+    CreateAndCullShadowCasterSets(output, shadowLights.data(), static_cast<int>(shadowLights.size()),
+                                  output.shadowQuality);
+    for (size_t i = first; i < output.shadowCasterSets.size(); ++i)
+        lights.lights[output.shadowCasterSets[i]->lightIndex].shadowCasterSet = output.shadowCasterSets[i];
+}
+
 // ---- the culling step ----
 
 void CullLightsForCamera(CullOutput& output)
@@ -590,6 +630,7 @@ void CullLightsForCamera(CullOutput& output)
     LightCullingResult result;
     CullPositionalLights(input, camera, result);
     AddPositionalLights(input, camera, result, lights);
+    CullShadowCastersOfLights(output, CurrentShadowDeviceSupport());
     BuildPerObjectLightLists(output, output.cullInput.renderingPath);
 }
 

@@ -83,6 +83,13 @@ bool LightVolumeTouchesBounds(const CameraShadowCullInfo& info, const AABB& boun
 // every renderer its lights.
 void BuildPerObjectLightLists(CullOutput& output, int mode);
 
+// What caster culling reads of a light.
+ShadowLight ShadowLightOf(const Light& light);
+// The shadow caster sets of the output's culled lights that may cast shadows this frame, linked
+// to their records, with their caster jobs started; none unless the device and the culling's
+// quality allow shadows.
+void CullShadowCastersOfLights(CullOutput& output, const ShadowDeviceSupport& device);
+
 // The whole light culling of one camera (the culling step, SetLightCullingStep).
 void CullLightsForCamera(CullOutput& output);
 void InstallLightCulling();

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
 
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
@@ -505,6 +506,16 @@ void CreateAndCullShadowCasterSets(CullOutput& output, const ShadowLight* lights
         output.shadowCasterSets.push_back(set);
         CullShadowCasters(*set, path);
     }
+}
+
+ShadowDeviceSupport CurrentShadowDeviceSupport()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    ShadowDeviceSupport support;
+    support.renderTextures = caps.gles.hasRenderTextures && caps.gles.hasDepthTextures;
+    support.nativeShadowMaps = caps.gles.hasShadowSamplers;
+    support.lowerApiLevel = caps.gles.isES2;
+    return support;
 }
 
 bool ShadowsAvailable(int flags, const ShadowDeviceSupport& device, const ShadowQuality& quality)

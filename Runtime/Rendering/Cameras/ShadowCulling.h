@@ -115,6 +115,8 @@ struct ShadowDeviceSupport
     bool lowerApiLevel = false;     // the native comparison is not usable for screen-space shadows
     bool softShadowsOff = false;    // the device cannot afford soft shadows
 };
+// What this process's device offers (graphics capabilities).
+ShadowDeviceSupport CurrentShadowDeviceSupport();
 // flags bit 0: also require a shadow distance above 0.
 bool ShadowsAvailable(int flags, const ShadowDeviceSupport& device, const ShadowQuality& quality);
 bool SoftShadowsAvailable(const ShadowDeviceSupport& device, const ShadowQuality& quality);
