@@ -122,6 +122,9 @@ ActiveLight RecordOf(Light& light)
     record.type = light.GetType();
     record.importance = light.GetImportance();
     record.fade = 1.0f;
+    record.shadowType = light.GetShadows().m_Type;
+    record.shadowStrength = light.GetShadows().m_Strength;
+    record.instanceID = light.GetInstanceID();
     return record;
 }
 } // namespace
@@ -335,7 +338,7 @@ ActiveLight PositionalRecord(const LightCullingInput& input, int i, const LightC
     {
         const float reach = sphere.radius + camera.shadowSphere.radius;
         shadows = SqrMagnitude(sphere.center - camera.shadowSphere.center) <= reach * reach &&
-                  (camera.shadowInfo == nullptr || LightVolumeTouchesBounds(*camera.shadowInfo, record.bounds));
+                  (camera.shadowInfo == nullptr || ReceivesShadowsInRange(*camera.shadowInfo, record.bounds));
     }
     record.shadows = shadows;
     if (beyondFar || (record.bakeType == 1 && !shadows))
@@ -394,15 +397,6 @@ void AddPositionalLights(const LightCullingInput& input, const LightCullingCamer
             CountRecord(out, type, true);
         }
     }
-}
-
-bool LightVolumeTouchesBounds(const CameraShadowCullInfo& info, const AABB& bounds)
-{
-    if (info.sphereFit == 0)
-        return AABBOutsidePlanes(bounds, &info.shadowPlanes[5], 1); // true: outside none of them
-    if (SqrMagnitude(bounds.m_Center - info.fitSphereCenter) < info.fitSphereRadiusSqr)
-        return true;
-    return SphereOverlapsAABB(bounds, Sphere{info.fitSphereCenter, info.fitSphereRadius});
 }
 
 // ---- per-object light lists ----

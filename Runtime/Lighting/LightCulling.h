@@ -35,7 +35,7 @@ struct LightCullingCamera
     float shadowDistance = 0.0f;
     bool shadowSphereEnabled = false;
     Sphere shadowSphere{};
-    const CameraShadowCullInfo* shadowInfo = nullptr; // for LightVolumeTouchesBounds; may be null
+    const CameraShadowCullInfo* shadowInfo = nullptr; // for ReceivesShadowsInRange; may be null
 };
 
 // The lights gathered for one camera, in light-list order.
@@ -71,11 +71,6 @@ void AddPositionalLights(const LightCullingInput& input, const LightCullingCamer
 // plane; false when nothing of it is in front of the camera.
 bool ComputeLightScreenRect(const Light& light, const Matrix4x4f& lightToWorld, const LightCullingCamera& camera,
                             Rectf& out);
-
-// Whether the shadow culling volume reaches the bounds: without a fit sphere the bounds must not
-// lie wholly behind the shadow far plane; with one the bounds' centre is inside it or the box
-// overlaps it.
-bool LightVolumeTouchesBounds(const CameraShadowCullInfo& info, const AABB& bounds);
 
 // The per-object candidate lists of the output's visible renderers (nothing without renderers or
 // lights): fills objectLightHits, objectLightOffsets and objectOffScreenLights through a job

@@ -226,8 +226,8 @@ float CoverageFactor(const CascadeFitInput& in, const Matrix4x4f& projection)
         return 1.0f;
     Matrix4x4f inverse;
     InvertMatrix4x4General(&projection, &inverse);
-    const float k = Magnitude(TransformPointProjected(inverse, Vector3f(1, 1, 1))) / in.farClip;
-    const float v = in.orthographic ? 0.4f : 0.4f * std::clamp(1.0f - in.fieldOfView / 180.0f, 0.0f, 1.0f);
+    const float k = Magnitude(TransformPointProjected(inverse, Vector3f(1, 1, 1))) / in.camera.farClip;
+    const float v = in.camera.orthographic ? 0.4f : 0.4f * std::clamp(1.0f - in.camera.fieldOfView / 180.0f, 0.0f, 1.0f);
     const float k2 = k * k;
     return (v + std::sqrt(v * v + k2 * (1.0f - v) * (1.0f - v) - k2 * v * v)) / k2;
 }
@@ -291,22 +291,22 @@ void FitShadowCascades(const CascadeFitInput& in, CascadeFitOutput& out)
 
     // The camera's frustum in its own space, so a moved camera gives the very same slice spheres.
     Matrix4x4f projection;
-    if (in.orthographic)
+    if (in.camera.orthographic)
     {
-        const float halfWidth = in.orthographicSize * in.aspect;
-        projection.MakeOrthographic(-halfWidth, halfWidth, -in.orthographicSize, in.orthographicSize, in.nearClip,
-                                    in.farClip);
+        const float halfWidth = in.camera.orthographicSize * in.camera.aspect;
+        projection.MakeOrthographic(-halfWidth, halfWidth, -in.camera.orthographicSize, in.camera.orthographicSize, in.camera.nearClip,
+                                    in.camera.farClip);
     }
     else
-        projection.MakePerspective(in.fieldOfView, in.aspect, in.nearClip, in.farClip);
+        projection.MakePerspective(in.camera.fieldOfView, in.camera.aspect, in.camera.nearClip, in.camera.farClip);
     Matrix4x4f clipToCamera;
     InvertMatrix4x4General(&projection, &clipToCamera);
     Vector3f cameraCorners[8];
     FrustumCorners(clipToCamera, cameraCorners);
 
     const float f = CoverageFactor(in, projection);
-    const float range = in.farClip - in.nearClip;
-    const float w = (in.shadowDistance * f - in.nearClip) / range;
+    const float range = in.camera.farClip - in.camera.nearClip;
+    const float w = (in.shadowDistance * f - in.camera.nearClip) / range;
     const bool casters = !BoundsEmpty(in.casterBounds);
 
     Vector3f unionCorners[8];
@@ -342,12 +342,12 @@ void FitShadowCascades(const CascadeFitInput& in, CascadeFitOutput& out)
             continue;
         }
         const float nearFraction = w * in.splits.fractions[k], farFraction = w * in.splits.fractions[k + 1];
-        cascade.depthNear = in.nearClip + range * nearFraction;
-        cascade.depthFar = in.nearClip + range * farFraction;
+        cascade.depthNear = in.camera.nearClip + range * nearFraction;
+        cascade.depthFar = in.camera.nearClip + range * farFraction;
         Vector3f sliceCamera[8], slice[8];
         SliceFrustumCorners(cameraCorners, nearFraction, farFraction, sliceCamera);
         for (int i = 0; i < 8; ++i)
-            slice[i] = MultiplyPoint(in.cameraToWorld, sliceCamera[i]);
+            slice[i] = MultiplyPoint(in.camera.cameraToWorld, sliceCamera[i]);
 
         float extent[2], center[2];
         if (in.shadowProjection == 0)
@@ -379,7 +379,7 @@ void FitShadowCascades(const CascadeFitInput& in, CascadeFitOutput& out)
         else
         {
             const Sphere local = FrustumSliceBoundingSphere(sliceCamera);
-            cascade.sphere = Sphere{MultiplyPoint(in.cameraToWorld, local.center), local.radius};
+            cascade.sphere = Sphere{MultiplyPoint(in.camera.cameraToWorld, local.center), local.radius};
             cascade.depthFar = std::min(std::fabs(local.center.z) + local.radius, in.shadowDistance);
             const Vector3f c = cascade.sphere.center - origin;
             center[0] = Dot(c, axisX);

@@ -5,18 +5,22 @@
 // fitted orthographic camera per cascade, close fit or stable fit with texel snapping), the
 // draw order of the casters, and the receiver parameters the lit passes sample with.
 //
-// Everything here is a pure function of its inputs, so the map planning runs on the main thread
-// and the matrix fitting on the caster job's worker without sharing state.
-// Failures: a light that cannot get a map (no cube render textures, no usable format, a map of 4
-// pixels or less after the memory budget) is answered with false; the light is then drawn
-// unshadowed. Nothing is logged.
+// Threads: main thread, except the caster job (one per shadowed light), which writes only its
+// header on a worker; the planning and fitting functions are pure, so the job shares no state.
+// Failures: a light that cannot get a map (no casters, no cube render textures, no usable format,
+// a map of 4 pixels or less after the memory budget, a texture the pool cannot make) is answered
+// with false or null and is drawn unshadowed. Nothing is logged.
 
 #include "Runtime/Rendering/Cameras/Intersection.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
+#include "Runtime/Services/Containers/ThreadSharedObject.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 
 #include <cstdint>
+#include <vector>
 
 struct QualitySetting;
 
@@ -121,12 +125,9 @@ struct ShadowCascadeFit
     bool valid = false;
 };
 
-// What the cascade fitting reads of the camera, the light, the bounds and the quality level.
-struct CascadeFitInput
+// What the shadow maps read of the camera.
+struct ShadowMapCamera
 {
-    Quaternionf lightRotation = Quaternionf::Identity();
-    MinMaxAABB casterBounds;   // empty: min above max
-    MinMaxAABB receiverBounds;
     Matrix4x4f cameraToWorld;
     bool orthographic = false;
     float fieldOfView = 60.0f;
@@ -134,6 +135,17 @@ struct CascadeFitInput
     float orthographicSize = 5.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+};
+
+// What the cascade fitting reads of the camera, the light, the bounds and the quality level.
+struct CascadeFitInput
+{
+    Quaternionf lightRotation = Quaternionf::Identity();
+    MinMaxAABB casterBounds;   // empty: min above max
+    MinMaxAABB receiverBounds;
+    ShadowMapCamera camera;
     float shadowDistance = 150.0f;
     int32_t shadowProjection = 1; // 0 close fit, 1 stable fit
     float shadowNearPlaneOffset = 2.0f;
@@ -185,3 +197,95 @@ void SetupCascadeShadowParams(const CascadeShadowParams& params, ShaderKeywordSe
 // allowed and the device's shader level is 30 or more: then the first subshader tagged
 // "ShadowmapFilter" = "PCF_5x5" when its index is 1 or more.
 int ChooseCollectSubShader(const Tintlore::RuntimeShader& shader, int shadowType, bool softShadows, int shaderLevel);
+
+// ---- one light's map ----
+
+class CullOutput;
+class Material;
+class RenderTexture;
+class Shader;
+struct ActiveLight;
+
+// One caster with shadow-caster passes: bit i of the mask draws it into face or cascade i.
+struct ShadowCasterDraw
+{
+    VisibleRendererRecord node;
+    float lodFade;
+    int32_t casterIndex;
+    uint32_t visibilityMask;
+    int32_t firstPass;
+    int32_t endPass;
+};
+struct ShadowCasterPass
+{
+    int32_t subMesh;
+    int32_t subShader;
+    Shader* shader;
+    Material* material;
+};
+
+// What PrepareShadowMap hands the caster job and RenderShadowMap: the light, the map's shape, the
+// casters and, once the job is done, their draws and the light cameras. Shared between the main
+// thread and the job's worker; the main thread reads the job's results only after waiting on it.
+class ShadowMapJobHeader : public ThreadSharedObject
+{
+public:
+    // The light and the camera (copied on the main thread).
+    int32_t lightType = 1;
+    int32_t shadowType = 1;
+    float range = 10.0f;
+    float spotAngle = 30.0f;
+    float bias = 0.05f;
+    float normalBias = 0.4f;
+    Vector3f lightPosition;
+    Vector3f lightForward{0, 0, 1};
+    Quaternionf lightRotation = Quaternionf::Identity();
+    Matrix4x4f worldToLightNoScale;
+    const ShadowCasterSet* casterSet = nullptr;
+    const CullOutput* cull = nullptr;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = -1;
+    CascadeFitInput fit; // the camera, the receivers and the map for the cascade fitting
+    ShadowSplits splits;
+    ShadowMapPlan plan;
+
+    // What the job fills.
+    std::vector<ShadowCasterDraw> draws;
+    std::vector<ShadowCasterPass> passes;
+    CascadeFitOutput cascades;
+    SpotShadowMatrices spot;
+    PointShadowMatrices point;
+    Matrix4x4f worldToShadow[4];
+
+    JobGroupHandle job;
+    RenderTexture* texture = nullptr;
+};
+
+// The map of one shadowed light of the output, its caster job started (run at once without a
+// job scheduler); null, nothing allocated, when the receivers are empty, the light has no caster
+// set or no casters, or the device cannot hold its map. The caller drops the header with
+// Release(kMemTempJobAlloc).
+ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& light, const MinMaxAABB& receivers,
+                                     const ShadowMapCamera& camera, const QualitySetting& quality,
+                                     const ShadowMapDevice& device);
+// The caster job: draw records, caster bounds and light cameras into the header.
+void ShadowCasterJob(ShadowMapJobHeader* header);
+// Waits for the job, draws the casters into a pooled "Shadowmap" texture and answers it (the
+// caller gives it back to the pool); null when the pool cannot make it. The device's camera,
+// projection, viewport and winding are restored.
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& header);
+
+class Camera;
+
+// The screen-space collection of a directional light's map: a pooled screen-size "Screenspace
+// ShadowMap" drawn with "Hidden/Internal-PrePassCollectShadows" (cleared to (1, 0, 1, 0)) from the
+// camera depth texture and the map, after SetupCascadeShadowParams and the light's
+// SetupLightShadowParameters. The caller gives it back to the pool; the map stays with its owner.
+// Null without the collection shader or a texture.
+RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int shadowType, bool softShadows,
+                                         ShaderKeywordSet& keywords, const ShadowDeviceSupport& device,
+                                         const ShadowQuality& quality);
+// Forgets the collection material (tests, shutdown).
+void ReleaseShadowCollectMaterial();
+// Fills the render loops' shadow hooks (LightManager.h).
+void InstallShadowHooks();

@@ -508,6 +508,15 @@ void CreateAndCullShadowCasterSets(CullOutput& output, const ShadowLight* lights
     }
 }
 
+bool ReceivesShadowsInRange(const CameraShadowCullInfo& info, const AABB& bounds)
+{
+    if (info.sphereFit == 0)
+        return AABBOutsidePlanes(bounds, &info.shadowPlanes[5], 1); // true: outside none of them
+    if (SqrMagnitude(bounds.m_Center - info.fitSphereCenter) < info.fitSphereRadiusSqr)
+        return true;
+    return SphereOverlapsAABB(bounds, Sphere{info.fitSphereCenter, info.fitSphereRadius});
+}
+
 ShadowDeviceSupport CurrentShadowDeviceSupport()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();

@@ -115,6 +115,10 @@ struct ShadowDeviceSupport
     bool lowerApiLevel = false;     // the native comparison is not usable for screen-space shadows
     bool softShadowsOff = false;    // the device cannot afford soft shadows
 };
+// Whether the bounds lie where shadows are drawn: without a fit sphere not wholly behind the
+// shadow far plane; with one, the bounds' centre inside it or the box overlapping it.
+bool ReceivesShadowsInRange(const CameraShadowCullInfo& info, const AABB& bounds);
+
 // What this process's device offers (graphics capabilities).
 ShadowDeviceSupport CurrentShadowDeviceSupport();
 // flags bit 0: also require a shadow distance above 0.

@@ -7,10 +7,12 @@
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Lighting/Shadows.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 
@@ -243,11 +245,11 @@ CascadeFitInput FloorScene(int projection, int cascades)
     in.lightRotation = LookingAlong(Vector3f(0.2f, -1.0f, -0.1f));
     in.casterBounds = MinMaxAABB{Vector3f(-1, 0, -6), Vector3f(1, 2, -4)};
     in.receiverBounds = MinMaxAABB{Vector3f(-50, -0.1f, -100), Vector3f(50, 6, 10)};
-    in.cameraToWorld.MakeTranslation(Vector3f(0, 5, 10));
-    in.fieldOfView = 60.0f;
-    in.aspect = 1.5f;
-    in.nearClip = 0.3f;
-    in.farClip = 100.0f;
+    in.camera.cameraToWorld.MakeTranslation(Vector3f(0, 5, 10));
+    in.camera.fieldOfView = 60.0f;
+    in.camera.aspect = 1.5f;
+    in.camera.nearClip = 0.3f;
+    in.camera.farClip = 100.0f;
     in.shadowDistance = 40.0f;
     in.shadowProjection = projection;
     in.shadowNearPlaneOffset = 2.0f;
@@ -255,7 +257,7 @@ CascadeFitInput FloorScene(int projection, int cascades)
     in.mapHeight = cascades == 2 ? 512 : 1024;
     QualitySetting quality;
     quality.shadowCascades = cascades;
-    in.splits = ComputeShadowSplits(kLightDirectional, false, true, in.nearClip, in.shadowDistance, quality);
+    in.splits = ComputeShadowSplits(kLightDirectional, false, true, in.camera.nearClip, in.shadowDistance, quality);
     return in;
 }
 
@@ -279,7 +281,7 @@ TEST(ShadowCascades, NoCasterOrNoShadowDistanceLeavesEveryCascadeInvalid)
             CascadeFitInput noCasters = FloorScene(projection, cascades);
             noCasters.casterBounds = MinMaxAABB{Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY)};
             CascadeFitInput atNear = FloorScene(projection, cascades);
-            atNear.shadowDistance = atNear.nearClip;
+            atNear.shadowDistance = atNear.camera.nearClip;
             for (const CascadeFitInput* in : {&noCasters, &atNear})
             {
                 CascadeFitOutput out;
@@ -307,7 +309,7 @@ TEST(ShadowCascades, StableFitMovesTheLightOnlyInWholeTexels)
     for (const Vector3f& move : {Vector3f(0.013f, 0, 0), Vector3f(0.37f, 0.021f, -0.4f), Vector3f(-1.234f, 0, 2.5f)})
     {
         CascadeFitInput moved = base;
-        moved.cameraToWorld.MakeTranslation(Vector3f(0, 5, 10) + move);
+        moved.camera.cameraToWorld.MakeTranslation(Vector3f(0, 5, 10) + move);
         CascadeFitOutput out;
         FitShadowCascades(moved, out);
         for (int k = 0; k < 2; ++k)
@@ -549,4 +551,44 @@ TEST(ShadowCollect, SubShaderByShadowTypeAndDevice)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseCollectSubShader(*shaderWith(c.pcfIndex), c.shadowType, c.soft, c.level), c.expected) << c.name;
+}
+
+// ---- preparing a light's map ----
+
+// A light gets no map, and the pool lends nothing, when nothing receives its shadows or every
+// caster was culled.
+TEST_F(ShadowReceiversTest, NoReceiversOrNoCastersGiveNoMap)
+{
+    CullOutput cull;
+    CullingParameters camera;
+    camera.worldToCamera.MakeIdentity();
+    camera.worldToClip.MakePerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    cull.shadowInfo = CreateCameraShadowCullInfo(camera, cull.cullInput);
+    Light* sun = NewLight(kLightDirectional);
+    ShadowSettings shadows;
+    shadows.m_Type = 1;
+    sun->SetShadows(shadows);
+    ShadowLight light;
+    light.forward = Vector3f(0, -1, 0);
+    ShadowCasterSet* set = CreateShadowCasterSet(0, light, *cull.shadowInfo, cull.cullInput);
+    ASSERT_NE(set, nullptr);
+    cull.shadowCasterSets.push_back(set);
+    ActiveLight active{};
+    active.light = sun;
+    active.type = kLightDirectional;
+    active.shadowCasterSet = set;
+    const MinMaxAABB receivers{Vector3f(-1, -1, -1), Vector3f(1, 1, 1)};
+    const MinMaxAABB none{Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY)};
+    ShadowMapCamera view;
+    view.screenWidth = 1136;
+    view.screenHeight = 640;
+    CreateTempRenderTexturePool();
+    const int lent = GetTemporaryTexturePool()->LentCount();
+    EXPECT_EQ(PrepareShadowMap(cull, active, none, view, QualitySetting{}, TestDevice()), nullptr) << "no receivers";
+    EXPECT_EQ(PrepareShadowMap(cull, active, receivers, view, QualitySetting{}, TestDevice()), nullptr)
+        << "every caster culled";
+    active.shadowCasterSet = nullptr;
+    EXPECT_EQ(PrepareShadowMap(cull, active, receivers, view, QualitySetting{}, TestDevice()), nullptr) << "no set";
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), lent);
+    DestroyTempRenderTexturePool();
 }
