@@ -26,7 +26,8 @@ ShadowMapDevice CurrentShadowMapDevice()
     device.maxCubemapSize = caps.maxCubemapSize;
     device.cascades = caps.shaderLevel >= 30;
     device.cubeRenderTextures = caps.gles.hasCubeRenderTextures;
-    device.nativeShadowMaps = caps.gles.hasShadowSamplers;
+    // The first GLES level's collection compares plain depth itself: it gets no native maps.
+    device.nativeShadowMaps = caps.gles.hasShadowSamplers && !caps.gles.isES2;
     device.supportedFormats = 0;
     for (int f = 0; f < kRenderTextureFormatCount && f < 32; ++f)
         if (caps.supportsRenderTextureFormat[f])
