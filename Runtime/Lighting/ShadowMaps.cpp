@@ -547,14 +547,7 @@ RenderTexture* CollectShadowsOfLight(Camera& camera, const ActiveLight& light, c
     if (light.light != nullptr)
         light.light->SetLightColorAndCookie(1.0f);
     const ShadowDeviceSupport device = CurrentShadowDeviceSupport();
-    const QualitySettings* settings = QualitySettingsInstance();
-    ShadowQuality quality;
-    if (settings != nullptr)
-    {
-        quality.shadows = settings->GetCurrent().shadows;
-        quality.shadowProjection = settings->GetCurrent().shadowProjection;
-        quality.shadowDistance = settings->GetCurrent().shadowDistance;
-    }
+    const ShadowQuality quality = CurrentShadowQuality();
     return CollectScreenSpaceShadows(camera, PPtr<RenderTexture>(data.shadowTexture), light.shadowType,
                                      SoftShadowsAvailable(device, quality), keywords, device, quality);
 }

@@ -517,13 +517,7 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
         parameters.layerCullDistances[layer] = camera.GetLayerCullDistances()[layer];
     parameters.layerCullSpherical = camera.GetLayerCullSpherical();
     parameters.renderingPath = CameraRenderingPath(camera);
-    if (const QualitySettings* quality = QualitySettingsInstance())
-    {
-        const QualitySetting& level = quality->GetCurrent();
-        parameters.shadowQuality.shadows = level.shadows;
-        parameters.shadowQuality.shadowProjection = level.shadowProjection;
-        parameters.shadowQuality.shadowDistance = level.shadowDistance;
-    }
+    parameters.shadowQuality = CurrentShadowQuality();
 }
 
 int CameraDepthTextureMode(const DepthTextureQuery& query)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
@@ -515,6 +516,19 @@ bool ReceivesShadowsInRange(const CameraShadowCullInfo& info, const AABB& bounds
     if (SqrMagnitude(bounds.m_Center - info.fitSphereCenter) < info.fitSphereRadiusSqr)
         return true;
     return SphereOverlapsAABB(bounds, Sphere{info.fitSphereCenter, info.fitSphereRadius});
+}
+
+ShadowQuality CurrentShadowQuality()
+{
+    ShadowQuality quality;
+    if (const QualitySettings* settings = QualitySettingsInstance())
+    {
+        const QualitySetting& level = settings->GetCurrent();
+        quality.shadows = level.shadows;
+        quality.shadowProjection = level.shadowProjection;
+        quality.shadowDistance = level.shadowDistance;
+    }
+    return quality;
 }
 
 ShadowDeviceSupport CurrentShadowDeviceSupport()

@@ -119,6 +119,9 @@ struct ShadowDeviceSupport
 // shadow far plane; with one, the bounds' centre inside it or the box overlapping it.
 bool ReceivesShadowsInRange(const CameraShadowCullInfo& info, const AABB& bounds);
 
+// The current quality level's shadow values (the defaults without quality settings).
+ShadowQuality CurrentShadowQuality();
+
 // What this process's device offers (graphics capabilities).
 ShadowDeviceSupport CurrentShadowDeviceSupport();
 // flags bit 0: also require a shadow distance above 0.

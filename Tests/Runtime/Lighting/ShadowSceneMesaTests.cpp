@@ -25,6 +25,7 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
@@ -66,37 +67,19 @@ float RayBox(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB
     return t0;
 }
 
-class ShadowSceneMesaTest : public CameraRenderWorldTest
+class ShadowSceneMesaTest : public MesaSceneTest
 {
 protected:
     void SetUp() override
     {
-        CameraRenderWorldTest::SetUp();
-        InitializeShaderLanguage(nullptr);
+        SetUpMesaScene(kSize);
         BuiltinParamNames::Init();
-        FastPropertyName::StaticInitialize();
-        InstallPropertySheetLookups();
-        Renderer::SetRegistry(&registry);
-        scope = std::make_unique<GlesTest::DeviceScope>(3);
-        ASSERT_TRUE(scope->created);
-        screen.width = kSize;
-        screen.height = kSize;
         CreateTempRenderTexturePool();
-
-        errorShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
-        ASSERT_NE(errorShader, nullptr);
-        Shader::SetDefault(errorShader);
-        collectShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/Internal-PrePassCollectShadows");
+        collectShader = ParseShipped(BuiltinShaders(), "Hidden/Internal-PrePassCollectShadows", true);
         ASSERT_NE(collectShader, nullptr);
         ASSERT_TRUE(collectShader->IsSupported());
-        litShader = MakeParsedShippedShader({LitDiffuseShader()}, kLitDiffuseShaderName);
+        litShader = ParseShipped({LitDiffuseShader()}, kLitDiffuseShaderName, false);
         ASSERT_NE(litShader, nullptr);
-        mapper = static_cast<ScriptMapper*>(CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
-        ASSERT_NE(mapper, nullptr);
-        mapper->GetShaders().Add(PPtr<Shader>(collectShader), "Hidden/Internal-PrePassCollectShadows");
-        mapper->GetShaders().RebuildNameIndex();
-        SetGameManagerAt(4, mapper);
-
         savedHooks = GetLightingHooks();
         GetLightingHooks().collectScreenSpaceShadows = &CaptureCollected;
         s_Collected.clear();
@@ -109,21 +92,7 @@ protected:
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
         DestroyTempRenderTexturePool();
-        for (Object* object : made)
-            DestroyObjectNow(object);
-        SetGameManagerAt(4, nullptr);
-        if (mapper != nullptr)
-            DestroyObjectNow(mapper);
-        for (Shader* shader : {collectShader, litShader})
-            if (shader != nullptr)
-                DestroyObjectNow(shader);
-        Shader::ReleaseDefaultRuntimeShader();
-        if (errorShader != nullptr)
-            DestroyObjectNow(errorShader);
-        MeshVertexFormatManager::Destroy();
-        scope.reset();
-        Renderer::SetRegistry(nullptr);
-        CameraRenderWorldTest::TearDown();
+        TearDownMesaScene();
     }
 
     // The collection as the loop runs it, its texture read back while it is the current target.
@@ -270,13 +239,8 @@ protected:
         return true;
     }
 
-    RendererRegistry registry;
-    std::unique_ptr<GlesTest::DeviceScope> scope;
-    Shader* errorShader = nullptr;
     Shader* collectShader = nullptr;
     Shader* litShader = nullptr;
-    ScriptMapper* mapper = nullptr;
-    std::vector<Object*> made;
     LightingHooks savedHooks{};
 
     static inline RenderTexture* (*s_Original)(Camera&, const ActiveLight&, const ShadowMapCacheRecord&) = nullptr;
