@@ -230,6 +230,9 @@ struct ShadowCasterPass
 class ShadowMapJobHeader : public ThreadSharedObject
 {
 public:
+    // A header dropped before its map was drawn still outlives its job.
+    ~ShadowMapJobHeader() override { WaitForJobGroup(job); }
+
     // The light and the camera (copied on the main thread).
     int32_t lightType = 1;
     int32_t shadowType = 1;

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace
@@ -590,5 +592,23 @@ TEST_F(ShadowReceiversTest, NoReceiversOrNoCastersGiveNoMap)
     active.shadowCasterSet = nullptr;
     EXPECT_EQ(PrepareShadowMap(cull, active, receivers, view, QualitySetting{}, TestDevice()), nullptr) << "no set";
     EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), lent);
+    DestroyTempRenderTexturePool();
+}
+
+// A map the pool cannot make goes back to the pool: the light is drawn unshadowed.
+TEST_F(ShadowReceiversTest, AMapThePoolCannotMakeIsGivenBack)
+{
+    CreateTempRenderTexturePool();
+    TempRenderTexturePool& pool = *GetTemporaryTexturePool();
+    ShadowMapJobHeader* header = new (LabelAllocEx(sizeof(ShadowMapJobHeader), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__))
+        ShadowMapJobHeader();
+    header->plan.width = header->plan.height = 64;
+    header->plan.format = 3;
+    // The recording device makes no surfaces, so the texture cannot be created.
+    EXPECT_EQ(RenderShadowMap(*header), nullptr);
+    EXPECT_EQ(header->texture, nullptr);
+    EXPECT_EQ(pool.LentCount(), 0);
+    EXPECT_EQ(pool.FreeCount(), 1) << "the texture is back in the pool";
+    header->Release(kMemTempJobAlloc);
     DestroyTempRenderTexturePool();
 }
