@@ -8,6 +8,7 @@
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Lighting/FlareManager.h"
+#include "Runtime/Lighting/Shadows.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -550,6 +551,7 @@ void PublishLightingClasses()
     hooks.resolveLight = &ResolveLight;
     InstallLightCulling();
     InstallForwardLights();
+    InstallShadowHooks();
 }
 
 namespace

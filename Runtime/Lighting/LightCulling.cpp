@@ -122,6 +122,9 @@ ActiveLight RecordOf(Light& light)
     record.type = light.GetType();
     record.importance = light.GetImportance();
     record.fade = 1.0f;
+    record.shadowType = light.GetShadows().m_Type;
+    record.shadowStrength = light.GetShadows().m_Strength;
+    record.instanceID = light.GetInstanceID();
     return record;
 }
 } // namespace
@@ -335,7 +338,7 @@ ActiveLight PositionalRecord(const LightCullingInput& input, int i, const LightC
     {
         const float reach = sphere.radius + camera.shadowSphere.radius;
         shadows = SqrMagnitude(sphere.center - camera.shadowSphere.center) <= reach * reach &&
-                  (camera.shadowInfo == nullptr || LightVolumeTouchesBounds(*camera.shadowInfo, record.bounds));
+                  (camera.shadowInfo == nullptr || ReceivesShadowsInRange(*camera.shadowInfo, record.bounds));
     }
     record.shadows = shadows;
     if (beyondFar || (record.bakeType == 1 && !shadows))
@@ -394,15 +397,6 @@ void AddPositionalLights(const LightCullingInput& input, const LightCullingCamer
             CountRecord(out, type, true);
         }
     }
-}
-
-bool LightVolumeTouchesBounds(const CameraShadowCullInfo& info, const AABB& bounds)
-{
-    if (info.sphereFit == 0)
-        return AABBOutsidePlanes(bounds, &info.shadowPlanes[5], 1); // true: outside none of them
-    if (SqrMagnitude(bounds.m_Center - info.fitSphereCenter) < info.fitSphereRadiusSqr)
-        return true;
-    return SphereOverlapsAABB(bounds, Sphere{info.fitSphereCenter, info.fitSphereRadius});
 }
 
 // ---- per-object light lists ----
@@ -574,6 +568,46 @@ void BuildPerObjectLightLists(CullOutput& output, int mode)
     CompleteObjectLists(job);
 }
 
+// ---- shadow casters ----
+
+ShadowLight ShadowLightOf(const Light& light)
+{
+    ShadowLight out;
+    out.type = light.GetType();
+    out.position = light.GetWorldPosition();
+    out.forward = light.GetWorldForward();
+    out.range = light.GetRange();
+    out.cullingMask = light.GetCullingMask();
+    out.shadowType = light.GetShadows().m_Type;
+    out.lightmapping = light.GetLightmapping();
+    out.actuallyLightmapped = light.IsActuallyLightmapped();
+    out.spotCotangent = light.GetSpotCotangent();
+    out.worldToLocalNoScale = light.GetWorldToLightMatrix();
+    return out;
+}
+
+void CullShadowCastersOfLights(CullOutput& output, const ShadowDeviceSupport& device)
+{
+    if (output.shadowInfo == nullptr || !ShadowsAvailable(0, device, output.shadowQuality))
+        return;
+    // One entry per culled light, so a set's light index is the light's record index; lights that
+    // cannot shadow this frame get shadow type 0 and no set.
+    ActiveLights& lights = output.activeLights;
+    std::vector<ShadowLight> shadowLights(lights.Count());
+    for (size_t i = 0; i < lights.Count(); ++i)
+    {
+        const ActiveLight& record = lights.lights[i];
+        shadowLights[i] = ShadowLightOf(*record.light);
+        if (!record.shadows || record.offScreen)
+            shadowLights[i].shadowType = 0;
+    }
+    const size_t first = output.shadowCasterSets.size();
+    CreateAndCullShadowCasterSets(output, shadowLights.data(), static_cast<int>(shadowLights.size()),
+                                  output.shadowQuality);
+    for (size_t i = first; i < output.shadowCasterSets.size(); ++i)
+        lights.lights[output.shadowCasterSets[i]->lightIndex].shadowCasterSet = output.shadowCasterSets[i];
+}
+
 // ---- the culling step ----
 
 void CullLightsForCamera(CullOutput& output)
@@ -590,6 +624,7 @@ void CullLightsForCamera(CullOutput& output)
     LightCullingResult result;
     CullPositionalLights(input, camera, result);
     AddPositionalLights(input, camera, result, lights);
+    CullShadowCastersOfLights(output, CurrentShadowDeviceSupport());
     BuildPerObjectLightLists(output, output.cullInput.renderingPath);
 }
 

@@ -35,7 +35,7 @@ struct LightCullingCamera
     float shadowDistance = 0.0f;
     bool shadowSphereEnabled = false;
     Sphere shadowSphere{};
-    const CameraShadowCullInfo* shadowInfo = nullptr; // for LightVolumeTouchesBounds; may be null
+    const CameraShadowCullInfo* shadowInfo = nullptr; // for ReceivesShadowsInRange; may be null
 };
 
 // The lights gathered for one camera, in light-list order.
@@ -72,16 +72,18 @@ void AddPositionalLights(const LightCullingInput& input, const LightCullingCamer
 bool ComputeLightScreenRect(const Light& light, const Matrix4x4f& lightToWorld, const LightCullingCamera& camera,
                             Rectf& out);
 
-// Whether the shadow culling volume reaches the bounds: without a fit sphere the bounds must not
-// lie wholly behind the shadow far plane; with one the bounds' centre is inside it or the box
-// overlaps it.
-bool LightVolumeTouchesBounds(const CameraShadowCullInfo& info, const AABB& bounds);
-
 // The per-object candidate lists of the output's visible renderers (nothing without renderers or
 // lights): fills objectLightHits, objectLightOffsets and objectOffScreenLights through a job
 // (joined by CullOutput::WaitForObjectLights). Mode: the camera's rendering path; 0 and 1 give
 // every renderer its lights.
 void BuildPerObjectLightLists(CullOutput& output, int mode);
+
+// What caster culling reads of a light.
+ShadowLight ShadowLightOf(const Light& light);
+// The shadow caster sets of the output's culled lights that may cast shadows this frame, linked
+// to their records, with their caster jobs started; none unless the device and the culling's
+// quality allow shadows.
+void CullShadowCastersOfLights(CullOutput& output, const ShadowDeviceSupport& device);
 
 // The whole light culling of one camera (the culling step, SetLightCullingStep).
 void CullLightsForCamera(CullOutput& output);

@@ -27,6 +27,7 @@ OLVEX_EMBEDDED_SHADER(Internal_GUITextureClip)
 OLVEX_EMBEDDED_SHADER(Internal_GUITextureClipText)
 OLVEX_EMBEDDED_SHADER(Sprites_Default)
 OLVEX_EMBEDDED_SHADER(Lit_Diffuse)
+OLVEX_EMBEDDED_SHADER(Internal_PrePassCollectShadows)
 #undef OLVEX_EMBEDDED_SHADER
 
 namespace
@@ -209,6 +210,8 @@ const std::vector<ShippedShader>& BuiltinShaders()
          Text(kShader_Internal_ErrorShader, kShader_Internal_ErrorShader_size), false},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", 62,
          Text(kShader_Camera_DepthNormalTexture, kShader_Camera_DepthNormalTexture_size), true},
+        {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", 64,
+         Text(kShader_Internal_PrePassCollectShadows, kShader_Internal_PrePassCollectShadows_size), true},
         {"Internal-BlitCopy.shader", "Hidden/BlitCopy", 66, Text(kShader_Internal_BlitCopy, kShader_Internal_BlitCopy_size),
          true},
         {"Internal-Clear.shader", "Hidden/InternalClear", 68, Text(kShader_Internal_Clear, kShader_Internal_Clear_size),

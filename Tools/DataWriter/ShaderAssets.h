@@ -26,8 +26,8 @@ struct ShippedShader
 // The sprite renderers' default shader, found by name as well.
 inline constexpr const char* kSpriteShaderName = "Sprites/Default";
 
-// The engine's shaders: the error shader (17), the camera's depth-normals shader (62),
-// "Hidden/BlitCopy" (66), the 8-pass clear shader (68), the GUI shaders (9000 clipped texture,
+// The engine's shaders: the error shader (17), the camera's depth-normals shader (62), the
+// screen-space shadow collection (64), "Hidden/BlitCopy" (66), the 8-pass clear shader (68), the GUI shaders (9000 clipped texture,
 // 9001 clipped text, 9002 GUI texture elements), the font shader (10101) and the sprite shader
 // (10753).
 const std::vector<ShippedShader>& BuiltinShaders();

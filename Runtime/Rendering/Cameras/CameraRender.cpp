@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Textures/RenderTargetUtilities.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
@@ -43,10 +44,13 @@
 
 namespace
 {
-// The render-loop dispatch over the camera's own loop record (which clears the camera first).
+// The render-loop dispatch over the camera's own loop record (which clears the camera first). The
+// lights' shadow maps are kept for the render and go back to the pool after it.
 void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
 {
-    DoRenderLoop(camera.GetRenderLoop(), renderingPath, output, nullptr, false);
+    ShadowMapCache shadowMaps;
+    DoRenderLoop(camera.GetRenderLoop(), renderingPath, output, &shadowMaps, false);
+    shadowMaps.Clear();
 }
 CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
 CameraGUILayerStep s_GUILayerStep = nullptr;
@@ -513,6 +517,7 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
         parameters.layerCullDistances[layer] = camera.GetLayerCullDistances()[layer];
     parameters.layerCullSpherical = camera.GetLayerCullSpherical();
     parameters.renderingPath = CameraRenderingPath(camera);
+    parameters.shadowQuality = CurrentShadowQuality();
 }
 
 int CameraDepthTextureMode(const DepthTextureQuery& query)
@@ -525,6 +530,9 @@ int CameraDepthTextureMode(const DepthTextureQuery& query)
         mode &= ~kDepthTextureDepth;
     if (deferred)
         mode &= ~kDepthTextureDepthNormals;
+    // Forward receivers of a directional light's shadows read them collected on screen, from depth.
+    if (query.screenSpaceShadows && !deferred)
+        mode |= kDepthTextureDepth;
     return mode;
 }
 
@@ -536,10 +544,12 @@ bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
         state->keywords.Disable(softParticles);
     const QualitySettings* quality = QualitySettingsInstance();
     const bool noSoft = camera.GetOrthographic() || quality == nullptr || !quality->GetCurrent().softParticles;
-    // No lights exist, so no directional light asks for screen-space shadows.
     DepthTextureQuery query;
     query.cameraMode = camera.GetDepthTextureMode();
     query.renderingPath = CameraRenderingPath(camera);
+    query.screenSpaceShadows = output.activeLights.anyDirectionalShadows && output.shadowInfo != nullptr &&
+                               query.renderingPath != 0 &&
+                               ShadowsAvailable(1, CurrentShadowDeviceSupport(), output.shadowQuality);
     const int mode = CameraDepthTextureMode(query);
     if (mode == 0 || !HasGfxDevice() || !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] ||
         !camera.IsValidToRender() || !RenderTexture::CanCreate())

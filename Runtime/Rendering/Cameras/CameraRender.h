@@ -84,10 +84,12 @@ struct DepthTextureQuery
     int cameraMode = 0;
     int renderingPath = 1; // resolved
     bool deviceSamplesDeferredDepth = false;
+    bool screenSpaceShadows = false; // a directional light shadows this render's receivers
 };
 // The textures a render makes: the camera's mode, plus the depth texture on a deferred path whose
 // depth buffer cannot be sampled; a deferred path provides the depth-normals texture (and a
-// sampleable depth buffer the depth texture) itself.
+// sampleable depth buffer the depth texture) itself; forward screen-space shadows need the depth
+// texture.
 int CameraDepthTextureMode(const DepthTextureQuery& query);
 // Before the camera's set-up: clears "SOFTPARTICLES_ON", renders the depth and depth-normals
 // textures the camera's mode asks for (setting "SOFTPARTICLES_ON" with soft particles on a

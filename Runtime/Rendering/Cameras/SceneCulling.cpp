@@ -212,6 +212,7 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
     output.shadowInfo = nullptr;
 
     output.camera = parameters.camera;
+    output.shadowQuality = parameters.shadowQuality;
     output.activeLights.Clear();
     output.objectLightHits.clear();
     output.objectLightOffsets.clear();

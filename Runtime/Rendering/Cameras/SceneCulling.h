@@ -150,6 +150,7 @@ public:
     dynamic_array<ShadowCasterSet*> shadowCasterSets;
     SceneCullInput cullInput;
     CameraShadowCullInfo* shadowInfo;
+    ShadowQuality shadowQuality; // the culling's, for the shadow caster sets
     const Camera* camera;
     uint8_t culled;
     // The replacement the render draws with: the cull's own, else the camera's; null for none.

@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
 
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
@@ -507,6 +509,38 @@ void CreateAndCullShadowCasterSets(CullOutput& output, const ShadowLight* lights
     }
 }
 
+bool ReceivesShadowsInRange(const CameraShadowCullInfo& info, const AABB& bounds)
+{
+    if (info.sphereFit == 0)
+        return AABBOutsidePlanes(bounds, &info.shadowPlanes[5], 1); // true: outside none of them
+    if (SqrMagnitude(bounds.m_Center - info.fitSphereCenter) < info.fitSphereRadiusSqr)
+        return true;
+    return SphereOverlapsAABB(bounds, Sphere{info.fitSphereCenter, info.fitSphereRadius});
+}
+
+ShadowQuality CurrentShadowQuality()
+{
+    ShadowQuality quality;
+    if (const QualitySettings* settings = QualitySettingsInstance())
+    {
+        const QualitySetting& level = settings->GetCurrent();
+        quality.shadows = level.shadows;
+        quality.shadowProjection = level.shadowProjection;
+        quality.shadowDistance = level.shadowDistance;
+    }
+    return quality;
+}
+
+ShadowDeviceSupport CurrentShadowDeviceSupport()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    ShadowDeviceSupport support;
+    support.renderTextures = caps.gles.hasRenderTextures && caps.gles.hasDepthTextures;
+    support.nativeShadowMaps = caps.gles.hasShadowSamplers;
+    support.lowerApiLevel = caps.gles.isES2;
+    return support;
+}
+
 bool ShadowsAvailable(int flags, const ShadowDeviceSupport& device, const ShadowQuality& quality)
 {
     if (!device.renderTextures)
@@ -568,4 +602,17 @@ void SelectShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowT
         if (device.nativeShadowMaps)
             keywords.Enable(native);
     }
+}
+
+void ResetShadowKeywords(ShaderKeywordSet& keywords)
+{
+    static const ShaderKeyword kOff = ShaderKeywordMap::Create("SHADOWS_OFF");
+    static const ShaderKeyword kOthers[] = {
+        ShaderKeywordMap::Create("SHADOWS_DEPTH"),         ShaderKeywordMap::Create("SHADOWS_SCREEN"),
+        ShaderKeywordMap::Create("SHADOWS_CUBE"),          ShaderKeywordMap::Create("SHADOWS_SOFT"),
+        ShaderKeywordMap::Create("SHADOWS_SPLIT_SPHERES"), ShaderKeywordMap::Create("SHADOWS_NATIVE"),
+        ShaderKeywordMap::Create("SHADOWS_SINGLE_CASCADE")};
+    keywords.Enable(kOff);
+    for (ShaderKeyword keyword : kOthers)
+        keywords.Disable(keyword);
 }

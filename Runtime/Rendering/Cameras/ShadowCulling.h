@@ -115,6 +115,15 @@ struct ShadowDeviceSupport
     bool lowerApiLevel = false;     // the native comparison is not usable for screen-space shadows
     bool softShadowsOff = false;    // the device cannot afford soft shadows
 };
+// Whether the bounds lie where shadows are drawn: without a fit sphere not wholly behind the
+// shadow far plane; with one, the bounds' centre inside it or the box overlapping it.
+bool ReceivesShadowsInRange(const CameraShadowCullInfo& info, const AABB& bounds);
+
+// The current quality level's shadow values (the defaults without quality settings).
+ShadowQuality CurrentShadowQuality();
+
+// What this process's device offers (graphics capabilities).
+ShadowDeviceSupport CurrentShadowDeviceSupport();
 // flags bit 0: also require a shadow distance above 0.
 bool ShadowsAvailable(int flags, const ShadowDeviceSupport& device, const ShadowQuality& quality);
 bool SoftShadowsAvailable(const ShadowDeviceSupport& device, const ShadowQuality& quality);
@@ -122,6 +131,10 @@ bool SoftShadowsAvailable(const ShadowDeviceSupport& device, const ShadowQuality
 // and screen-space collection.
 void SelectShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowType, bool screenSpace,
                           bool softAllowed, const ShadowDeviceSupport& device, const ShadowQuality& quality);
+// Between lights: "SHADOWS_OFF" on, the seven other shadow keywords ("SHADOWS_DEPTH",
+// "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
+// "SHADOWS_SINGLE_CASCADE") off.
+void ResetShadowKeywords(ShaderKeywordSet& keywords);
 
 CameraShadowCullInfo* CreateCameraShadowCullInfo(const CullingParameters& camera, const SceneCullInput& input);
 void DestroyCameraShadowCullInfo(CameraShadowCullInfo* info);

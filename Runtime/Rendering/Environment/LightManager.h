@@ -19,8 +19,13 @@
 #include <cstdint>
 #include <vector>
 
+class Camera;
 class Light;
 class CullOutput;
+class RenderTexture;
+class ThreadSharedObject;
+struct MinMaxAABB;
+struct ShadowMapCacheRecord;
 class GfxDevice;
 struct ShadowCasterSet;
 struct VisibleRendererRecord;
@@ -72,6 +77,9 @@ struct ActiveLight
     float importance; // intensity x luminance of the colour
     bool offScreen;   // made from a light just outside the view
     float fade;       // 1, or the distance fade of an off-screen light
+    int32_t shadowType;   // 0 none, 1 hard, 2 soft
+    float shadowStrength; // 0 to 1
+    int32_t instanceID;   // the light's, which keys its shadow map for the camera render
 };
 
 // A camera's culled lights in five consecutive groups: directional (the main light first),
@@ -185,6 +193,17 @@ struct LightingHooks
     Light* (*findMainDirectionalLight)(bool onlyVisible);
     // The light of an instance id (null when it is not a light).
     Light* (*resolveLight)(int32_t instanceID);
+
+    // Shadows. The casters of a shadowed light for the receivers' bounds, their job started: a
+    // shared record the loop drops through the device (GfxDevice::ReleaseSharedObjectC), null when
+    // the light gets no map. Then its map drawn into a pooled texture, with its matrices and
+    // cascades (false: no map), and a directional light's map collected into a pooled screen-size
+    // texture (null: none).
+    ThreadSharedObject* (*cullShadowCastersForLight)(const CullOutput& cull, const ActiveLight& light,
+                                                     const MinMaxAABB& receivers, Camera& camera);
+    bool (*renderShadowMap)(ThreadSharedObject* culling, ShadowMapCacheRecord& out);
+    RenderTexture* (*collectScreenSpaceShadows)(Camera& camera, const ActiveLight& light,
+                                                const ShadowMapCacheRecord& data);
 };
 LightingHooks& GetLightingHooks();
 

@@ -7,10 +7,14 @@
 // Each object's light block comes from the lighting area (LightManager.h): its main light drawn by
 // the base pass with the ambient SH and up to four vertex lights, and one additive draw per pixel
 // light (scissored to the light's screen rectangle). Without lighting every block is ambient only.
-// No shadow maps are made yet: the shadow keywords stay reset.
+// In the opaque pass the lights that shadow receiving objects get their shadow maps first (a
+// directional light's collected on screen), and the base and additive passes of receivers sample
+// them; the maps stay in the camera render's cache.
 
 #include "Runtime/Rendering/Loops/ForwardRenderLoop.h"
 
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
@@ -24,8 +28,12 @@
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <algorithm>
@@ -366,19 +374,6 @@ bool RenderQueueCallbacks::StillRegistered(const Item& item)
 
 namespace
 {
-// Only "SHADOWS_OFF" of the shadow keywords stays set.
-void ResetShadowKeywords(ShaderKeywordSet& keywords)
-{
-    static const ShaderKeyword kOthers[] = {
-        ShaderKeywordMap::Create("SHADOWS_DEPTH"), ShaderKeywordMap::Create("SHADOWS_SCREEN"),
-        ShaderKeywordMap::Create("SHADOWS_CUBE"),  ShaderKeywordMap::Create("SHADOWS_SOFT"),
-        ShaderKeywordMap::Create("SHADOWS_SPLIT_SPHERES"), ShaderKeywordMap::Create("SHADOWS_NATIVE")};
-    static const ShaderKeyword kOff = ShaderKeywordMap::Create("SHADOWS_OFF");
-    for (ShaderKeyword keyword : kOthers)
-        keywords.Disable(keyword);
-    keywords.Enable(kOff);
-}
-
 bool LightBlocksEqual(const ForwardLightBlock* a, const ForwardLightBlock* b)
 {
     if (a == b)
@@ -398,17 +393,168 @@ struct ForwardDrawState
     ObjectDrawState object;
     const Tintlore::Pass* pass = nullptr;
     const ForwardLightBlock* block = nullptr;
+    bool receivesShadows = false; // a receiver's pass samples other keywords and maps
 };
 
 bool ForwardStateEqual(const ForwardDrawState& a, const ForwardDrawState& b)
 {
-    return ObjectDrawStateEqual(a.object, b.object) && a.pass == b.pass && LightBlocksEqual(a.block, b.block);
+    return ObjectDrawStateEqual(a.object, b.object) && a.pass == b.pass && LightBlocksEqual(a.block, b.block) &&
+           a.receivesShadows == b.receivesShadows;
 }
 
 bool IsVertexLitKind(int kind)
 {
     return kind == Tintlore::kLightModeVertex || kind == Tintlore::kLightModeVertexLM ||
            kind == Tintlore::kLightModeVertexLMRGBM;
+}
+} // namespace
+
+// ---- shadows ----
+
+namespace
+{
+void GrowBounds(MinMaxAABB& bounds, const Vector3f& lo, const Vector3f& hi)
+{
+    bounds.min = Vector3f(std::min(bounds.min.x, lo.x), std::min(bounds.min.y, lo.y), std::min(bounds.min.z, lo.z));
+    bounds.max = Vector3f(std::max(bounds.max.x, hi.x), std::max(bounds.max.y, hi.y), std::max(bounds.max.z, hi.z));
+}
+
+void GrowBounds(MinMaxAABB& bounds, const AABB& box) { GrowBounds(bounds, box.m_Center - box.m_Extent, box.m_Center + box.m_Extent); }
+
+LightShadowRecord* RecordOfLight(std::vector<LightShadowRecord>& records, const ActiveLight* light, bool withTexture)
+{
+    for (LightShadowRecord& record : records)
+        if (record.light == light && (!withTexture || record.shadowTexture != nullptr))
+            return &record;
+    return nullptr;
+}
+} // namespace
+
+void GrowShadowReceiverBounds(const AABB& objectBounds, const ActiveLight& light, const Matrix4x4f& worldToCamera,
+                              std::vector<LightShadowRecord>& records, float shadowDistance)
+{
+    if (LightShadowRecord* record = RecordOfLight(records, &light, false))
+    {
+        GrowBounds(record->receiverBounds, objectBounds);
+        return;
+    }
+    if (light.type != kLightDirectional)
+    {
+        const Vector3f& p = light.position;
+        const float viewZ = worldToCamera.Get(2, 0) * p.x + worldToCamera.Get(2, 1) * p.y +
+                            worldToCamera.Get(2, 2) * p.z + worldToCamera.Get(2, 3);
+        if (shadowDistance < -viewZ - light.range)
+            return;
+    }
+    LightShadowRecord record;
+    record.light = &light;
+    GrowBounds(record.receiverBounds, objectBounds);
+    records.push_back(record);
+}
+
+void LookupOrCullLightShadows(LightShadowRecord& record, const ActiveLight& light, const CullOutput& cull,
+                              const ShadowMapCache* cache, Camera& camera)
+{
+    record.light = &light;
+    record.cached = cache != nullptr ? cache->Find(light.instanceID) : nullptr;
+    if (record.cached != nullptr)
+        return;
+    const Vector3f margin(0.01f, 0.01f, 0.01f);
+    record.receiverBounds.min = record.receiverBounds.min - margin;
+    record.receiverBounds.max = record.receiverBounds.max + margin;
+    const LightingHooks& hooks = GetLightingHooks();
+    if (hooks.cullShadowCastersForLight != nullptr)
+        record.culling = hooks.cullShadowCastersForLight(cull, light, record.receiverBounds, camera);
+}
+
+void SetupLightShadowParameters(const ActiveLight& light, RenderTexture* shadowTexture, const Matrix4x4f& worldToShadow,
+                                const CameraShadowCullInfo& info)
+{
+    BuiltinParamValues& values = CurrentGfxDevice().GetBuiltinParamValues();
+    static const int matrix = BuiltinMatrixSlot("_World2Shadow");
+    values.Matrix(matrix) = worldToShadow;
+    static const int32_t texture = FastPropertyName::IndexOf("_ShadowMapTexture");
+    RenderTexture::SetGlobalShaderTexture(shadowTexture, texture);
+    if (light.type == kLightPoint)
+        SetBuiltinVector(values, "_LightPositionRange", light.position.x, light.position.y, light.position.z,
+                         1.0f / light.range);
+    // With a fit sphere the shadows fade out at its radius, else at the shadow distance.
+    const float fadeDistance = info.sphereFit != 0 ? info.fitSphereRadius : info.shadowDistance;
+    const Vector4f fade = ComputeShadowFadeParams(info.farClip, light.shadowStrength, info.shadowDistance, fadeDistance);
+    SetBuiltinVector(values, "_LightShadowData", fade.x, fade.y, fade.z, fade.w);
+    SetBuiltinVector(values, "olvex_LightmapFade", fade.x, fade.y, fade.z, fade.w);
+    const float w = shadowTexture != nullptr ? float(shadowTexture->GetWidth()) : 1.0f;
+    const float h = shadowTexture != nullptr ? float(shadowTexture->GetHeight()) : 1.0f;
+    SetBuiltinVector(values, "_ShadowOffsets0", -0.5f / w, -0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, "_ShadowOffsets1", 0.5f / w, -0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, "_ShadowOffsets2", -0.5f / w, 0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, "_ShadowOffsets3", 0.5f / w, 0.5f / h, 0.0f, 0.0f);
+}
+
+namespace
+{
+// The shadow records of one forward call: the main shadow light's and the others'.
+struct ForwardShadows
+{
+    bool on = false;
+    const ActiveLight* mainLight = nullptr;
+    LightShadowRecord main;
+    std::vector<LightShadowRecord> others;
+    ShadowDeviceSupport device;
+    ShadowQuality quality;
+    bool soft = false;
+
+    LightShadowRecord* RecordWithTexture(const ActiveLight* light)
+    {
+        if (light == mainLight && main.shadowTexture != nullptr)
+            return &main;
+        return RecordOfLight(others, light, true);
+    }
+};
+
+// Draws (or takes from the cache) a record's map; a directional light's is collected on screen.
+void RenderLightShadowMap(ForwardShadows& shadows, LightShadowRecord& record, RenderLoop& context, ShaderKeywordSet& keywords)
+{
+    const ActiveLight& light = *record.light;
+    GfxDevice& device = CurrentGfxDevice();
+    SelectShadowKeywords(keywords, light.type, light.shadowType, false, shadows.soft, shadows.device, shadows.quality);
+    device.LoadCameraMatrix(context.worldToCamera);
+    const LightingHooks& hooks = GetLightingHooks();
+    ShadowMapCacheRecord data;
+    bool drawn = false;
+    if (record.cached != nullptr)
+        data = *record.cached;
+    else if (record.culling != nullptr && hooks.renderShadowMap != nullptr)
+        drawn = hooks.renderShadowMap(record.culling, data);
+    if (record.cached == nullptr && !drawn)
+    {
+        ResetShadowKeywords(keywords);
+        return;
+    }
+    RenderTexture* map = PPtr<RenderTexture>(data.shadowTexture);
+    record.shadowTexture = map;
+    record.worldToShadow = data.worldToShadow[0];
+    record.release = false;
+    if (map != nullptr && light.type == kLightDirectional && record.cached == nullptr &&
+        hooks.collectScreenSpaceShadows != nullptr)
+    {
+        SelectShadowKeywords(keywords, light.type, light.shadowType, false, shadows.soft, shadows.device, shadows.quality);
+        RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+        if (steps.setupRenderFromOwnState != nullptr)
+            steps.setupRenderFromOwnState(*context.camera, 0);
+        if (context.cullOutput->shadowInfo != nullptr)
+            SetupLightShadowParameters(light, map, record.worldToShadow, *context.cullOutput->shadowInfo);
+        // The collected texture serves this pass only: it goes back to the pool at its end.
+        if (RenderTexture* collected = hooks.collectScreenSpaceShadows(*context.camera, light, data))
+        {
+            record.shadowTexture = collected;
+            record.release = true;
+        }
+    }
+    else
+        ResetShadowKeywords(keywords);
+    if (record.cached == nullptr && map != nullptr && context.shadowMapCache != nullptr)
+        context.shadowMapCache->Insert(light.instanceID, data);
 }
 } // namespace
 
@@ -446,6 +592,17 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     const ActiveLights& activeLights = cull != nullptr ? cull->activeLights : kNoLights;
     if (cull != nullptr)
         cull->WaitForObjectLights();
+
+    // Shadows are drawn only by the opaque pass, and only where the device, the quality level
+    // and the camera's projection allow them.
+    ForwardShadows shadows;
+    shadows.device = CurrentShadowDeviceSupport();
+    if (cull != nullptr)
+        shadows.quality = cull->shadowQuality;
+    const CameraShadowCullInfo* shadowInfo = cull != nullptr ? cull->shadowInfo : nullptr;
+    shadows.on = opaque && shadowInfo != nullptr && ShadowsAvailable(1, shadows.device, shadows.quality) &&
+                 GetLightingHooks().cullShadowCastersForLight != nullptr;
+    shadows.soft = SoftShadowsAvailable(shadows.device, shadows.quality);
 
     // Per entry: its light block and its accepted passes.
     const int entryCount = static_cast<int>(entries.size());
@@ -495,7 +652,32 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         blockOffsets[i] = lightBuffer.Size();
         SetupForwardObjectLights(lightBuffer, candidates.hits, candidates.count, activeLights, *entry.visible,
                                  candidates.offScreen, lightSettings);
-        const bool hasPixelLights = lightBuffer.BlockAt(blockOffsets[i]).pixelLightCount != 0;
+        const ForwardLightBlock& block = lightBuffer.BlockAt(blockOffsets[i]);
+        const bool hasPixelLights = block.pixelLightCount != 0;
+
+        const AABB& bounds = entry.visible->transform.worldAABB;
+        if (shadows.on && entry.visible->renderer->GetReceiveShadows() && ReceivesShadowsInRange(*shadowInfo, bounds))
+        {
+            const ActiveLight* main = block.mainLight;
+            if (main != nullptr && main->shadowType != 0)
+            {
+                if (shadows.mainLight == nullptr)
+                    shadows.mainLight = main;
+                if (main == shadows.mainLight)
+                    GrowBounds(shadows.main.receiverBounds, bounds);
+                else
+                    GrowShadowReceiverBounds(bounds, *main, context.worldToCamera, shadows.others,
+                                             shadowInfo->shadowDistance);
+            }
+            if (sub.forwardAddNeedsShadows)
+                for (int p = 0; p < block.pixelLightCount; ++p)
+                {
+                    const ActiveLight* light = block.Lights()[p];
+                    if (light->shadowType != 0 && light != shadows.mainLight && light->shadowCasterSet != nullptr)
+                        GrowShadowReceiverBounds(bounds, *light, context.worldToCamera, shadows.others,
+                                                 shadowInfo->shadowDistance);
+                }
+        }
 
         int accepted = 0;
         for (int j = 0; j < sub.PassCount() && accepted < 2; ++j)
@@ -515,6 +697,16 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         }
     }
 
+    // The main shadow light counts only when its map is cached or its casters are being culled.
+    if (shadows.mainLight != nullptr)
+    {
+        LookupOrCullLightShadows(shadows.main, *shadows.mainLight, *cull, context.shadowMapCache, *context.camera);
+        if (shadows.main.cached == nullptr && shadows.main.culling == nullptr)
+            shadows.mainLight = nullptr;
+    }
+    for (LightShadowRecord& record : shadows.others)
+        LookupOrCullLightShadows(record, *record.light, *cull, context.shadowMapCache, *context.camera);
+
     // The device reports no hidden-surface removal, so opaque sort mode 0 sorts by distance too.
     const PassSortContext sortContext{entries.data(), OpaqueDistanceSorting(context.camera->GetOpaqueSortMode(), false)};
     PassSortHandle sort = ParallelPassSort(passes.data(), static_cast<int>(passes.size()), sortContext, opaque);
@@ -522,9 +714,31 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     ResetShadowKeywords(keywords);
     const bool scissorOn = device.IsScissorRectOn();
     const GfxRect scissor = device.ReadScissorRect();
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    bool anyShadows = shadows.mainLight != nullptr;
+    if (shadowInfo != nullptr)
+    {
+        const Vector3f& c = shadowInfo->sphereFit != 0 ? shadowInfo->fitSphereCenter : shadowInfo->viewPosition;
+        SetBuiltinVector(device.GetBuiltinParamValues(), "olvex_ShadowFadeCenterAndType", c.x, c.y, c.z,
+                         shadowInfo->sphereFit != 0 ? 1.0f : 0.0f);
+    }
+    if (shadows.mainLight != nullptr)
+        RenderLightShadowMap(shadows, shadows.main, context, keywords);
+    for (LightShadowRecord& record : shadows.others)
+        if (record.cached != nullptr || record.culling != nullptr)
+        {
+            RenderLightShadowMap(shadows, record, context, keywords);
+            anyShadows = true;
+        }
+    if (anyShadows)
+    {
+        // The maps took the target, the matrices and the viewport: the camera's come back.
+        if (steps.setupRenderFromOwnState != nullptr)
+            steps.setupRenderFromOwnState(*context.camera, 2);
+        ResetShadowKeywords(keywords);
+    }
     SetLightmapDecodeParameters(*globals->sheet);
     device.LoadCameraMatrix(context.worldToCamera);
-    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     if (clearFirst)
     {
         if (steps.clear != nullptr)
@@ -557,6 +771,8 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         state.object = EntryDrawState(entry);
         state.pass = passEntry.pass;
         state.block = &block;
+        state.receivesShadows = anyShadows && renderer->GetReceiveShadows() &&
+                                ReceivesShadowsInRange(*shadowInfo, entry.visible->transform.worldAABB);
 
         const int kind = static_cast<int>((passEntry.passWord >> 8) & 0xFFu);
         const bool breakBatch = entry.staticBatchKey == 0 && (separateObjects || (passEntry.passWord & kPassWordMultiPass) != 0);
@@ -592,10 +808,21 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
                     SetLightScissorRect(light, pixelRect, false, device);
+                bool shadowed = false;
+                if (state.receivesShadows && light.shadowType != 0)
+                    if (LightShadowRecord* record = shadows.RecordWithTexture(&light))
+                    {
+                        SetupLightShadowParameters(light, record->shadowTexture, record->worldToShadow, *shadowInfo);
+                        SelectShadowKeywords(keywords, light.type, light.shadowType, directional, shadows.soft,
+                                             shadows.device, shadows.quality);
+                        shadowed = true;
+                    }
                 const ChannelBindingMask* added =
                     entry.material->SetPass(passEntry.pass, globals, entry.shader, passIndex);
                 if (added != nullptr)
                     batcher.DrawUnbatched(renderer, *entry.visible, entry.subsetIndex, added);
+                if (shadowed)
+                    ResetShadowKeywords(keywords);
                 if (!directional)
                     ClearLightScissorRect(scissorOn, scissor, device);
             }
@@ -614,6 +841,15 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
                 if (lighting.setupForwardBaseLights != nullptr)
                     lighting.setupForwardBaseLights(block);
                 SetupLightmaps(staticIndex, dynamicIndex);
+                const ActiveLight* main = block.mainLight;
+                if (state.receivesShadows && main != nullptr && main->shadowType != 0)
+                    if (LightShadowRecord* record = shadows.RecordWithTexture(main))
+                    {
+                        SetupLightShadowParameters(*main, record->shadowTexture, record->worldToShadow, *shadowInfo);
+                        SelectShadowKeywords(keywords, main->type, main->shadowType,
+                                             main == shadows.mainLight || main->type == kLightDirectional,
+                                             shadows.soft, shadows.device, shadows.quality);
+                    }
             }
             else
             {
@@ -632,4 +868,14 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     ClearLightScissorRect(scissorOn, scissor, device);
     callbacks.CallUpTo(context.endQueue - 1);
     device.LoadCameraMatrix(context.worldToCamera);
+
+    auto finish = [&device](LightShadowRecord& record) {
+        if (record.release && record.shadowTexture != nullptr)
+            ReleaseToPool(record.shadowTexture);
+        device.ReleaseSharedObjectC(record.culling);
+        record.culling = nullptr;
+    };
+    finish(shadows.main);
+    for (LightShadowRecord& record : shadows.others)
+        finish(record);
 }

@@ -7,11 +7,13 @@
 // worker jobs, which only read the entry array; callers wait on the returned handle before
 // reading the sorted passes.
 
+#include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -116,3 +118,34 @@ struct ObjectLightSlice
 };
 // False (an empty slice) when the record is not one of the output's or it has no lists.
 bool ObjectLightCandidates(const CullOutput& cull, const VisibleRendererRecord* record, ObjectLightSlice& out);
+
+// ---- shadows ----
+
+class ThreadSharedObject;
+struct CameraShadowCullInfo;
+
+// One shadowed light of a forward pass: what its receivers cover, its shadow map (or, for a
+// directional light, the screen-space collection) and where that came from.
+struct LightShadowRecord
+{
+    const ActiveLight* light = nullptr;
+    RenderTexture* shadowTexture = nullptr;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receiverBounds{Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY)};
+    const ShadowMapCacheRecord* cached = nullptr; // the camera render's map of the light
+    ThreadSharedObject* culling = nullptr;        // its caster culling, dropped at the end of the pass
+    bool release = false;                         // the texture goes back to the pool at the end
+};
+
+// Grows the bounds of the light's record by the object's, or appends a record for it; a
+// positional light that lies wholly beyond the shadow distance gets none.
+void GrowShadowReceiverBounds(const AABB& objectBounds, const ActiveLight& light, const Matrix4x4f& worldToCamera,
+                              std::vector<LightShadowRecord>& records, float shadowDistance);
+// The record takes the light's map from the camera render's cache, or else (its receivers
+// grown by 0.01) starts the culling of the light's casters.
+void LookupOrCullLightShadows(LightShadowRecord& record, const ActiveLight& light, const CullOutput& cull,
+                              const ShadowMapCache* cache, Camera& camera);
+// "_World2Shadow", "_ShadowMapTexture", a point light's "_LightPositionRange", the fade values
+// "_LightShadowData" and "olvex_LightmapFade", and the four "_ShadowOffsets" half a texel apart.
+void SetupLightShadowParameters(const ActiveLight& light, RenderTexture* shadowTexture, const Matrix4x4f& worldToShadow,
+                                const CameraShadowCullInfo& info);

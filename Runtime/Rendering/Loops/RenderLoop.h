@@ -57,6 +57,10 @@ struct ShadowMapCacheRecord
 {
     int32_t shadowTexture = 0; // render texture instance id
     Matrix4x4f worldToShadow[4];
+    // A directional light's cascades: count, split distances, split spheres (centre, radius squared).
+    int32_t cascadeCount = 1;
+    float splitDistances[5] = {};
+    Vector4f splitSpheres[4];
 };
 
 class ShadowMapCache

@@ -124,27 +124,48 @@ void RenderTexture::AwakeAfterLoad(int awakeMode)
     UpdateMipInfo(m_MipMap);
 }
 
-int RenderTexture::ColorBytes() const
+namespace
+{
+int64_t ColorBytesOf(int width, int height, int volumeDepth, int colorFormat, int dimension, bool mipMap)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if ((m_ColorFormat == kRTFormatDepth && caps.gles.hasDepthTextures) ||
-        (m_ColorFormat == kRTFormatShadowMap && caps.gles.hasShadowSamplers))
+    if ((colorFormat == kRTFormatDepth && caps.gles.hasDepthTextures) ||
+        (colorFormat == kRTFormatShadowMap && caps.gles.hasShadowSamplers))
         return 0;
-    const int format = std::clamp(m_ColorFormat, 0, kRenderTextureFormatCount - 1);
-    int64_t bytes = int64_t(kBytesPerPixel[format]) * m_Width * m_Height;
-    if (m_Dimension == kTexDimCube)
+    const int format = std::clamp(colorFormat, 0, kRenderTextureFormatCount - 1);
+    int64_t bytes = int64_t(kBytesPerPixel[format]) * width * height;
+    if (dimension == kTexDimCube)
         bytes *= 6;
-    else if (m_Dimension == kTexDim3D)
-        bytes *= m_VolumeDepth;
-    if (m_MipMap && caps.hasRenderTextureMips)
+    else if (dimension == kTexDim3D)
+        bytes *= volumeDepth;
+    if (mipMap && caps.hasRenderTextureMips)
         bytes += bytes / 3;
-    return static_cast<int>(std::min<int64_t>(bytes, INT32_MAX));
+    return bytes;
+}
+
+int64_t DepthBytesOf(int width, int height, int depthFormat)
+{
+    static constexpr int kDepthBytes[3] = {0, 2, 4};
+    return int64_t(width) * height * kDepthBytes[std::clamp(depthFormat, 0, 2)];
+}
+} // namespace
+
+int RenderTexture::ColorBytes() const
+{
+    return static_cast<int>(
+        std::min<int64_t>(ColorBytesOf(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_Dimension, m_MipMap), INT32_MAX));
+}
+
+int64_t RenderTexture::EstimateMemorySize(int width, int height, int depthFormat, int colorFormat, int samples,
+                                          int dimension)
+{
+    return int64_t(std::max(samples, 1)) *
+           (ColorBytesOf(width, height, 1, colorFormat, dimension, false) + DepthBytesOf(width, height, depthFormat));
 }
 
 int RenderTexture::GetReportedMemorySize() const
 {
-    static constexpr int kDepthBytes[3] = {0, 2, 4};
-    const int64_t depth = int64_t(m_Width) * m_Height * kDepthBytes[std::clamp(m_DepthFormat, 0, 2)];
+    const int64_t depth = DepthBytesOf(m_Width, m_Height, m_DepthFormat);
     return static_cast<int>(std::min<int64_t>(int64_t(m_AntiAliasing) * (ColorBytes() + depth), INT32_MAX));
 }
 

@@ -86,6 +86,10 @@ public:
     bool IsCreated() const { return m_ColorSurface != nullptr || m_DepthSurface != nullptr; }
 
     static bool CanCreate();
+    // The bytes a render texture of the description would take on this device (one volume slice,
+    // no mips).
+    static int64_t EstimateMemorySize(int width, int height, int depthFormat, int colorFormat, int samples,
+                                      int dimension);
     // Makes the surfaces; true at once when they exist.
     bool Create();
     // Drops the surfaces (the description stays); clears the active target when it is this one.

@@ -2,6 +2,7 @@
 // fade of lights just outside the view, lights beyond the far plane, the scores and their order,
 // and results that do not depend on the number of job workers.
 
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
@@ -313,5 +314,76 @@ TEST_F(LightCullingTest, ResultsDoNotDependOnTheNumberOfWorkers)
     ASSERT_GT(states[0].hits.size(), 300u);
     for (size_t i = 1; i < states.size(); ++i)
         EXPECT_TRUE(states[i] == states[0]) << i;
+}
+
+// The culling gives each light that casts shadows its caster set, when the device and the quality
+// level allow shadows; a lightmapped renderer still casts unless the light is baked into it.
+TEST_F(LightCullingTest, ShadowedLightsGetTheirCasterSets)
+{
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    const GlesCaps saved = gles;
+    struct Case
+    {
+        const char* name;
+        int shadows;      // the quality level's
+        bool shadowMaps;  // the device renders depth into textures
+        int renderingPath;
+        int lightmapping; // the light's role: 1 mixed (baked and real-time), 4 real-time only
+        bool baked;       // its light is in the lightmaps
+        bool set;
+        std::vector<int32_t> casters;
+    };
+    const Case cases[] = {
+        {"a real-time light: both cast", 2, true, 1, 4, false, true, {0, 1}},
+        {"a mixed light not yet baked: both cast", 2, true, 1, 1, false, true, {0, 1}},
+        {"a baked mixed light skips the lightmapped renderer", 2, true, 1, 1, true, true, {0}},
+        {"the vertex-lit path culls no casters", 2, true, 0, 4, false, true, {}},
+        {"quality without shadows: no set", 0, true, 1, 4, false, false, {}},
+        {"a device without shadow maps: no set", 2, false, 1, 4, false, false, {}},
+    };
+    Light* sun = NewLight(kLightDirectional, Vector3f(0, 0, 0), LookingAlong(Vector3f(0, -1, 0)));
+    ShadowSettings shadows;
+    shadows.m_Type = 1;
+    sun->SetShadows(shadows);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gles.hasRenderTextures = gles.hasDepthTextures = c.shadowMaps;
+        sun->SetLightmapping(c.lightmapping);
+        sun->SetActuallyLightmapped(c.baked);
+        SchedulerScope scheduler(1);
+        RendererRegistry registry;
+        FakeRenderer plain("plain", 0, Box(0, 0, -5, 0.5f));
+        FakeRenderer lightmapped("lightmapped", 0, Box(1, 0, -5, 0.5f));
+        lightmapped.SetLightmapIndex(0);
+        registry.AddRenderer(&plain);
+        registry.AddRenderer(&lightmapped);
+
+        CullingParameters p;
+        p.camera = reinterpret_cast<const Camera*>(&p);
+        p.flags = kCullLights;
+        p.fieldOfView = 90.0f;
+        p.nearClip = 1.0f;
+        p.farClip = 50.0f;
+        p.worldToCamera.MakeIdentity();
+        p.worldToClip.MakePerspective(90.0f, 1.0f, 1.0f, 50.0f);
+        ClipMatrixPlanes(p.worldToClip, p.planes);
+        p.renderingPath = c.renderingPath;
+        p.shadowQuality.shadows = c.shadows;
+        p.shadowQuality.shadowDistance = 10.0f;
+        p.registry = &registry;
+        CullOutput culled;
+        ASSERT_TRUE(CullSceneForCamera(p, culled));
+        culled.WaitForJobs();
+        ASSERT_EQ(culled.activeLights.Count(), 1u);
+        ShadowCasterSet* set = culled.activeLights.lights[0].shadowCasterSet;
+        ASSERT_EQ(set != nullptr, c.set);
+        EXPECT_EQ(culled.shadowCasterSets.size(), c.set ? 1u : 0u);
+        if (set == nullptr)
+            continue;
+        const VisibleIndexList& list = set->casterLists[kDynamicRenderers];
+        EXPECT_EQ(std::vector<int32_t>(list.indices, list.indices + list.count), c.casters);
+    }
+    gles = saved;
 }
 } // namespace

@@ -3,3 +3,6 @@
 # and, for the scene of lit objects, on Mesa.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp"
                "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
+# The shadowed scene draws on Mesa with the shipped lit and collection shaders.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders)

@@ -30,6 +30,7 @@
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
@@ -63,35 +64,16 @@ void FillHalves(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
 
 RenderTexture* GlobalRenderTexture(const char* property);
 
-class CameraSceneMesaTest : public CameraRenderWorldTest
+class CameraSceneMesaTest : public MesaSceneTest
 {
 protected:
     void SetUp() override
     {
-        CameraRenderWorldTest::SetUp();
-        FastPropertyName::StaticInitialize();
-        InitializeShaderLanguage(nullptr);
-        InstallPropertySheetLookups();
-        Renderer::SetRegistry(&registry);
-        scope = std::make_unique<GlesTest::DeviceScope>(3);
-        ASSERT_TRUE(scope->created);
-        screen.width = kSize;
-        screen.height = kSize;
-
-        errorShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
-        ASSERT_NE(errorShader, nullptr);
-        Shader::SetDefault(errorShader);
-        uiShader = MakeParsedShippedShader(UIShaders(), kUIDefaultShaderName);
-        blitShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/BlitCopy");
+        SetUpMesaScene(kSize);
+        uiShader = ParseShipped(UIShaders(), kUIDefaultShaderName, true);
+        blitShader = ParseShipped(BuiltinShaders(), "Hidden/BlitCopy", true);
         ASSERT_NE(uiShader, nullptr);
         ASSERT_NE(blitShader, nullptr);
-        mapper = static_cast<ScriptMapper*>(
-            CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
-        ASSERT_NE(mapper, nullptr);
-        mapper->GetShaders().Add(PPtr<Shader>(uiShader), kUIDefaultShaderName);
-        mapper->GetShaders().Add(PPtr<Shader>(blitShader), "Hidden/BlitCopy");
-        mapper->GetShaders().RebuildNameIndex();
-        SetGameManagerAt(4, mapper);
         white = CreateGeneratedTexture2D("White", 2, 2, kTexFormatRGBA32, &FillWhite, 0, false);
         ASSERT_NE(white, nullptr);
         made.push_back(white);
@@ -101,26 +83,7 @@ protected:
         ReleaseBlitCopyMaterial();
         ReleaseSkyboxBuffers();
         GetRenderSettings().m_SkyboxMaterial.SetInstanceID(0);
-        for (GameObject* go : objects)
-            DestroyObjectImmediateChecked(go, 0);
-        objects.clear();
-        for (Object* object : made)
-            DestroyObjectNow(object);
-        SetGameManagerAt(4, nullptr);
-        if (mapper != nullptr)
-            DestroyObjectNow(mapper);
-        for (Shader* shader : {uiShader, blitShader})
-            if (shader != nullptr)
-                DestroyObjectNow(shader);
-        Shader::ReleaseDefaultRuntimeShader();
-        if (errorShader != nullptr)
-            DestroyObjectNow(errorShader);
-        // Vertex formats keep the device's declarations: with every mesh gone they go with it.
-        MeshVertexFormatManager::Destroy();
-        scope.reset();
-        Renderer::SetRegistry(nullptr);
-        CleanupShaderLanguage(nullptr);
-        CameraRenderWorldTest::TearDown();
+        TearDownMesaScene();
     }
 
     // A quad of one colour from (x0, y0) to (x1, y1) at depth z, drawn with the toolkit shader
@@ -197,16 +160,7 @@ protected:
         return material;
     }
     // The shipped depth-normals shader, parsed and named in the script mapper.
-    bool MapDepthNormalsShader()
-    {
-        Shader* shader = MakeParsedShippedShader(BuiltinShaders(), kDepthNormalsShaderName);
-        if (shader == nullptr)
-            return false;
-        made.push_back(shader);
-        mapper->GetShaders().Add(PPtr<Shader>(shader), kDepthNormalsShaderName);
-        mapper->GetShaders().RebuildNameIndex();
-        return true;
-    }
+    bool MapDepthNormalsShader() { return ParseShipped(BuiltinShaders(), kDepthNormalsShaderName, true) != nullptr; }
     // Begins a frame reading from the published depth-normals texture; null (no frame) without one.
     RenderTexture* ReadFromDepthNormalsTexture()
     {
@@ -230,14 +184,9 @@ protected:
         return Rgba8{p[0], p[1], p[2], p[3]};
     }
 
-    RendererRegistry registry;
-    std::unique_ptr<GlesTest::DeviceScope> scope;
-    Shader* errorShader = nullptr;
     Shader* uiShader = nullptr;
     Shader* blitShader = nullptr;
-    ScriptMapper* mapper = nullptr;
     Texture2D* white = nullptr;
-    std::vector<Object*> made;
 };
 
 void ExpectNear(const Rgba8& actual, const Rgba8& expected, const char* where)

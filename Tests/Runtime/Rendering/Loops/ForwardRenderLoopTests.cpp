@@ -1,5 +1,10 @@
 // The render-loop dispatch, the forward loop and the draw-call batcher on the recording device.
 
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Services/Containers/ThreadSharedObject.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
@@ -19,6 +24,7 @@
 #include "Tests/Runtime/Rendering/RenderLoopTestSupport.h"
 
 #include <algorithm>
+#include <new>
 #include <random>
 
 namespace
@@ -1057,4 +1063,193 @@ TEST_F(BatcherTest, LodFadeAndWindingBuiltins)
     EXPECT_EQ(m_Device.GetBuiltinParamValues().Vector(slot).w, -1.0f);
     SetOddNegativeScaleSign(m_Device, false);
     EXPECT_EQ(m_Device.GetBuiltinParamValues().Vector(slot).w, 1.0f);
+}
+
+// ---- shadows ----
+
+namespace
+{
+// The lighting area's shadow hooks as test doubles: the receivers each culling was asked for, and
+// maps that the pool could not make (the light then draws unshadowed).
+struct ShadowHookLog
+{
+    int culls = 0;
+    int renders = 0;
+    MinMaxAABB receivers{};
+};
+ShadowHookLog g_ShadowHooks;
+
+class TestCasterCulling : public ThreadSharedObject
+{
+};
+
+ThreadSharedObject* RecordCasterCulling(const CullOutput&, const ActiveLight&, const MinMaxAABB& receivers, Camera&)
+{
+    ++g_ShadowHooks.culls;
+    g_ShadowHooks.receivers = receivers;
+    void* memory = LabelAllocEx(sizeof(TestCasterCulling), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    return new (memory) TestCasterCulling();
+}
+bool NoShadowMap(ThreadSharedObject*, ShadowMapCacheRecord&)
+{
+    ++g_ShadowHooks.renders;
+    return false;
+}
+// Every object's main light is the output's first light, with no pixel lights.
+void FirstLightAsMainLight(LightBlockBuffer& buffer, const ObjectLightHit*, int, const ActiveLights& lights,
+                           const VisibleRendererRecord&, bool, const ForwardLightSettings&)
+{
+    ForwardLightBlock block{};
+    block.mainLight = &lights.lights[0];
+    block.lastPixelLightFade = block.lastVertexLightFade = 1.0f;
+    buffer.Append(&block, sizeof(block));
+}
+
+struct ShadowMapDeviceScope
+{
+    ShadowMapDeviceScope() : saved(GetGraphicsCaps().gles)
+    {
+        GetGraphicsCaps().gles.hasRenderTextures = GetGraphicsCaps().gles.hasDepthTextures = true;
+    }
+    ~ShadowMapDeviceScope() { GetGraphicsCaps().gles = saved; }
+    GlesCaps saved;
+};
+} // namespace
+
+class ForwardShadowTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        Material* lit = MaterialWith("Lit", "Geometry", {"ForwardBase"});
+        AddVisible("near", {lit->GetInstanceID()}, 2.0f);
+        AddVisible("far", {lit->GetInstanceID()}, 6.0f);
+        AddVisible("unshadowed", {lit->GetInstanceID()}, 10.0f).m_ReceiveShadows = false;
+        ActiveLight sun{};
+        sun.type = kLightDirectional;
+        sun.shadowType = 1;
+        sun.shadowStrength = 1.0f;
+        sun.instanceID = 77;
+        SetTestObjectLights(*cull, {sun}, {{}, {}, {}});
+        CullingParameters camera;
+        camera.worldToCamera.MakeIdentity();
+        camera.worldToClip.MakePerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+        cull->shadowInfo = CreateCameraShadowCullInfo(camera, cull->cullInput);
+        LightingHooks& hooks = GetLightingHooks();
+        hooks.buildForwardLightSet = &FirstLightAsMainLight;
+        hooks.cullShadowCastersForLight = &RecordCasterCulling;
+        hooks.renderShadowMap = &NoShadowMap;
+        g_ShadowHooks = ShadowHookLog{};
+        PrepareLitLists();
+        loop->shadowMapCache = &cache;
+    }
+    void TearDown() override
+    {
+        loop->cullOutput = nullptr;
+        loop->shadowMapCache = nullptr;
+        RenderLoopTest::TearDown();
+    }
+    ShadowMapDeviceScope deviceScope;
+    ShadowMapCache cache;
+};
+
+// The main shadow light's casters are culled once, for the bounds of every object that receives
+// its shadows; a map the pool could not make leaves the objects drawn unshadowed.
+TEST_F(ForwardShadowTest, TheOpaquePassCullsTheMainLightsCastersForItsReceivers)
+{
+    RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
+    EXPECT_EQ(g_ShadowHooks.culls, 1);
+    EXPECT_EQ(g_ShadowHooks.renders, 1);
+    const MinMaxAABB& r = g_ShadowHooks.receivers;
+    EXPECT_NEAR(r.min.z, -7.01f, 1e-5f) << "from the far object";
+    EXPECT_NEAR(r.max.z, -0.99f, 1e-5f) << "to the near one, not the one that receives none";
+    EXPECT_NEAR(r.min.x, -1.01f, 1e-5f);
+    EXPECT_NEAR(r.max.y, 1.01f, 1e-5f);
+    EXPECT_TRUE(cache.Empty()) << "no map, nothing kept";
+    EXPECT_EQ(drawLog.size(), 3u);
+}
+
+TEST_F(ForwardShadowTest, TheTransparentPassMakesNoShadows)
+{
+    RunForwardLoop(*loop, loop->opaqueObjects, false, false, false);
+    EXPECT_EQ(g_ShadowHooks.culls, 0);
+    EXPECT_EQ(g_ShadowHooks.renders, 0);
+}
+
+// A light whose map the camera render already has takes it and its first matrix, and its casters
+// are not culled again.
+TEST_F(ForwardShadowTest, ACachedMapIsTakenWithoutCullingAgain)
+{
+    RenderTexture* map = NewEngineObject<RenderTexture>(4, kMemBaseObject);
+    ASSERT_NE(map, nullptr);
+    map->SetWidth(512);
+    map->SetHeight(256);
+    ShadowMapCacheRecord record;
+    record.shadowTexture = map->GetInstanceID();
+    record.worldToShadow[0].MakeScale(Vector3f(2, 3, 4));
+    record.worldToShadow[1].MakeIdentity();
+    cache.Insert(77, record);
+    RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
+    EXPECT_EQ(g_ShadowHooks.culls, 0);
+    EXPECT_EQ(g_ShadowHooks.renders, 0);
+    BuiltinParamValues& values = m_Device.GetBuiltinParamValues();
+    const Matrix4x4f& worldToShadow = values.Matrix(BuiltinMatrixSlot("_World2Shadow"));
+    EXPECT_EQ(worldToShadow.Get(0, 0), 2.0f);
+    EXPECT_EQ(worldToShadow.Get(2, 2), 4.0f);
+    const BuiltinVector offsets = values.Vector(BuiltinVectorSlot("_ShadowOffsets0"));
+    EXPECT_FLOAT_EQ(offsets.x, -0.5f / 512.0f);
+    EXPECT_FLOAT_EQ(offsets.y, -0.5f / 256.0f);
+    EXPECT_EQ(offsets.z, 0.0f);
+    DestroyObjectNow(map);
+}
+
+TEST_F(ForwardShadowTest, APointLightsParametersCarryItsPositionAndRange)
+{
+    ActiveLight point{};
+    point.type = kLightPoint;
+    point.position = Vector3f(1, 2, 3);
+    point.range = 4.0f;
+    point.shadowStrength = 0.75f;
+    RenderTexture* map = NewEngineObject<RenderTexture>(4, kMemBaseObject);
+    Matrix4x4f worldToShadow;
+    worldToShadow.MakeIdentity();
+    SetupLightShadowParameters(point, map, worldToShadow, *cull->shadowInfo);
+    BuiltinParamValues& values = m_Device.GetBuiltinParamValues();
+    const BuiltinVector range = values.Vector(BuiltinVectorSlot("_LightPositionRange"));
+    EXPECT_EQ(range.x, 1.0f);
+    EXPECT_EQ(range.y, 2.0f);
+    EXPECT_EQ(range.z, 3.0f);
+    EXPECT_EQ(range.w, 0.25f);
+    EXPECT_FLOAT_EQ(values.Vector(BuiltinVectorSlot("_LightShadowData")).x, 0.25f) << "1 - strength";
+    const BuiltinVector last = values.Vector(BuiltinVectorSlot("_ShadowOffsets3"));
+    EXPECT_FLOAT_EQ(last.x, 0.5f / float(map->GetWidth()));
+    EXPECT_FLOAT_EQ(last.y, 0.5f / float(map->GetHeight()));
+    DestroyObjectNow(map);
+}
+
+// A receiver grows its light's record; a spot or point light wholly beyond the shadow distance
+// gets none.
+TEST(ForwardShadowRecords, GrowShadowReceiverBounds)
+{
+    Matrix4x4f worldToCamera;
+    worldToCamera.MakeIdentity();
+    ActiveLight sun{}, nearPoint{}, farPoint{};
+    sun.type = kLightDirectional;
+    nearPoint.type = farPoint.type = kLightPoint;
+    nearPoint.range = farPoint.range = 5.0f;
+    nearPoint.position = Vector3f(0, 0, -20); // 15 beyond its reach: within 20
+    farPoint.position = Vector3f(0, 0, -40);  // 35: beyond 20
+    std::vector<LightShadowRecord> records;
+    GrowShadowReceiverBounds(AABB{Vector3f(0, 0, -3), Vector3f(1, 1, 1)}, sun, worldToCamera, records, 20.0f);
+    GrowShadowReceiverBounds(AABB{Vector3f(5, 0, -3), Vector3f(1, 1, 1)}, sun, worldToCamera, records, 20.0f);
+    GrowShadowReceiverBounds(AABB{Vector3f(0, 0, -3), Vector3f(1, 1, 1)}, nearPoint, worldToCamera, records, 20.0f);
+    GrowShadowReceiverBounds(AABB{Vector3f(0, 0, -3), Vector3f(1, 1, 1)}, farPoint, worldToCamera, records, 20.0f);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].light, &sun);
+    EXPECT_EQ(records[0].receiverBounds.min.x, -1.0f);
+    EXPECT_EQ(records[0].receiverBounds.max.x, 6.0f);
+    EXPECT_EQ(records[1].light, &nearPoint);
+    EXPECT_EQ(records[1].shadowTexture, nullptr);
+    EXPECT_EQ(records[1].culling, nullptr);
 }

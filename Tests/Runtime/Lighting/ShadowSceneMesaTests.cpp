@@ -1,0 +1,309 @@
+// A box standing on a floor under a directional light with hard shadows, drawn by the frame's
+// camera pass on Mesa with the shipped lit shader and the screen-space collection: the collected
+// "Screenspace ShadowMap" is dark exactly where the box hides the light from the floor, and the
+// lit floor is darker there than beside it (and not at all with the light's shadows off).
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/Shadows.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
+#include "Runtime/Services/Math/Rotation.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Tests/Runtime/Lighting/LightingTestSupport.h"
+#include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kSize = 64;
+const Vector3f kCameraPosition(0.0f, 7.0f, 9.0f);
+// The way the light travels: the shadow falls right of the box and towards the camera.
+const Vector3f kLightDirection = Normalize(Vector3f(0.7f, -1.0f, 0.6f));
+const MinMaxAABB kBox{Vector3f(-1.5f, 0.0f, -1.5f), Vector3f(1.5f, 3.0f, 1.5f)};
+
+// The ray's entry distance into the box, or a negative value when it misses.
+float RayBox(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB& box)
+{
+    float t0 = 0.0f, t1 = 1e30f;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (std::fabs(direction[a]) < 1e-8f)
+        {
+            if (origin[a] < box.min[a] || origin[a] > box.max[a])
+                return -1.0f;
+            continue;
+        }
+        float n = (box.min[a] - origin[a]) / direction[a];
+        float f = (box.max[a] - origin[a]) / direction[a];
+        if (n > f)
+            std::swap(n, f);
+        t0 = std::max(t0, n);
+        t1 = std::min(t1, f);
+        if (t0 > t1)
+            return -1.0f;
+    }
+    return t0;
+}
+
+class ShadowSceneMesaTest : public MesaSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpMesaScene(kSize);
+        BuiltinParamNames::Init();
+        CreateTempRenderTexturePool();
+        collectShader = ParseShipped(BuiltinShaders(), "Hidden/Internal-PrePassCollectShadows", true);
+        ASSERT_NE(collectShader, nullptr);
+        ASSERT_TRUE(collectShader->IsSupported());
+        litShader = ParseShipped({LitDiffuseShader()}, kLitDiffuseShaderName, false);
+        ASSERT_NE(litShader, nullptr);
+        savedHooks = GetLightingHooks();
+        GetLightingHooks().collectScreenSpaceShadows = &CaptureCollected;
+        s_Collected.clear();
+    }
+    void TearDown() override
+    {
+        GetLightingHooks() = savedHooks;
+        ReleaseShadowCollectMaterial();
+        for (GameObject* go : objects)
+            DestroyObjectImmediateChecked(go, 0);
+        objects.clear();
+        DestroyTempRenderTexturePool();
+        TearDownMesaScene();
+    }
+
+    // The collection as the loop runs it, its texture read back while it is the current target.
+    static RenderTexture* CaptureCollected(Camera& camera, const ActiveLight& light, const ShadowMapCacheRecord& data)
+    {
+        RenderTexture* texture = s_Original(camera, light, data);
+        if (texture != nullptr)
+        {
+            s_CollectedName = texture->GetObjectName();
+            s_Collected.assign(size_t(texture->GetWidth()) * texture->GetHeight() * 4, 0);
+            CurrentGfxDevice().ReadPixelsToImage(0, 0, texture->GetWidth(), texture->GetHeight(), s_Collected.data());
+        }
+        return texture;
+    }
+
+    // A lit white mesh of triangles with its normals.
+    void AddMesh(const char* name, const std::vector<Vector3f>& positions, const std::vector<Vector3f>& normals,
+                 const std::vector<int32_t>& triangles, bool castsShadows)
+    {
+        Material* material = Material::CreateWithShader(litShader, 0);
+        ASSERT_NE(material, nullptr);
+        made.push_back(material);
+        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
+        made.push_back(mesh);
+        ASSERT_TRUE(mesh->SetVertices(positions.data(), uint32_t(positions.size())));
+        ASSERT_TRUE(mesh->SetNormals(normals.data(), uint32_t(normals.size())));
+        mesh->SetSubMeshCount(1, false);
+        ASSERT_TRUE(mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, 0));
+        GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        objects.push_back(&go);
+        static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter))->SetMesh(mesh);
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer));
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        renderer->SetCastShadows(castsShadows ? 1 : 0);
+    }
+    // The floor only receives: a surface grazed by the light would shadow itself in texel stripes.
+    void AddFloorAndBox()
+    {
+        AddMesh("floor", {{-12, 0, -12}, {-12, 0, 12}, {12, 0, 12}, {12, 0, -12}},
+                {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2, 2, 3, 0}, false);
+        std::vector<Vector3f> positions, normals;
+        std::vector<int32_t> triangles;
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f})
+            {
+                Vector3f n;
+                n[axis] = side;
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                const int first = int(positions.size());
+                for (int corner = 0; corner < 4; ++corner)
+                {
+                    Vector3f p;
+                    p[axis] = side > 0 ? kBox.max[axis] : kBox.min[axis];
+                    p[u] = (corner == 1 || corner == 2) ? kBox.max[u] : kBox.min[u];
+                    p[v] = (corner >= 2) ? kBox.max[v] : kBox.min[v];
+                    positions.push_back(p);
+                    normals.push_back(n);
+                }
+                for (int i : {0, 1, 2, 2, 3, 0})
+                    triangles.push_back(first + i);
+            }
+        AddMesh("box", positions, normals, triangles, true);
+    }
+    Light* AddSun(int shadowType)
+    {
+        GameObject& go = CreateGameObjectWithComponents("sun", "Transform", "Light", nullptr);
+        objects.push_back(&go);
+        static_cast<Transform*>(go.FindTransform())->SetLocalRotation(LookingAlong(kLightDirection));
+        Light* light = static_cast<Light*>(go.FindComponentExact(kClassID_Light));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBA{0.5f, 0.5f, 0.5f, 1.0f});
+        ShadowSettings shadows;
+        shadows.m_Type = shadowType;
+        shadows.m_Resolution = 3;
+        light->SetShadows(shadows);
+        return light;
+    }
+    Camera* AddViewer()
+    {
+        Camera* camera = AddCamera(0.0f, kCameraPosition);
+        // The camera looks along its object's +z, at the box.
+        static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform())
+            ->SetLocalRotation(LookingAlong(Normalize(Vector3f(0, 1.5f, 0) - kCameraPosition)));
+        camera->SetFieldOfView(60.0f);
+        camera->SetNear(0.5f);
+        // The shadow distance is the far plane's, beyond the floor's far corners.
+        camera->SetFar(30.0f);
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBA{0, 0, 0, 1});
+        camera->ResetAspect();
+        return camera;
+    }
+    std::vector<uint8_t> RenderFrame()
+    {
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        std::vector<uint8_t> frame(size_t(kSize) * kSize * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kSize, kSize, frame.data()));
+        device.EndFrame();
+        return frame;
+    }
+
+    // Per pixel of the view: -1 not the floor (or the box hides it), else 1 when the box shadows
+    // that floor point and 0 when the light reaches it.
+    std::vector<int> ExpectedFloorShadow(Camera& camera)
+    {
+        std::vector<int> expected(size_t(kSize) * kSize, -1);
+        Matrix4x4f clipToWorld;
+        Matrix4x4f worldToClip = camera.ProjectionMatrix();
+        worldToClip.MultiplyAssign(camera.WorldToCameraMatrix());
+        InvertMatrix4x4General(&worldToClip, &clipToWorld);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const float cx = (float(x) + 0.5f) / kSize * 2.0f - 1.0f, cy = (float(y) + 0.5f) / kSize * 2.0f - 1.0f;
+                const Vector3f far = TransformPointProjected(clipToWorld, Vector3f(cx, cy, 1.0f));
+                const Vector3f ray = Normalize(far - kCameraPosition);
+                if (ray.y >= 0.0f)
+                    continue;
+                const float tFloor = -kCameraPosition.y / ray.y;
+                const float tBox = RayBox(kCameraPosition, ray, kBox);
+                if (tBox >= 0.0f && tBox < tFloor)
+                    continue;
+                const Vector3f floor = kCameraPosition + ray * tFloor;
+                if (std::fabs(floor.x) > 11.5f || std::fabs(floor.z) > 11.5f)
+                    continue;
+                expected[size_t(y) * kSize + x] = RayBox(floor + Vector3f(0, 0.001f, 0), -kLightDirection, kBox) >= 0.0f ? 1 : 0;
+            }
+        return expected;
+    }
+    // Whether the pixels within two of a pixel expect the same as it: a texel of the map covers
+    // about two pixels of the floor near the box, so its edges are left out.
+    static bool Interior(const std::vector<int>& expected, int x, int y)
+    {
+        const int v = expected[size_t(y) * kSize + x];
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= kSize || ny >= kSize || expected[size_t(ny) * kSize + nx] != v)
+                    return false;
+            }
+        return true;
+    }
+
+    Shader* collectShader = nullptr;
+    Shader* litShader = nullptr;
+    LightingHooks savedHooks{};
+
+    static inline RenderTexture* (*s_Original)(Camera&, const ActiveLight&, const ShadowMapCacheRecord&) = nullptr;
+    static inline std::vector<uint8_t> s_Collected;
+    static inline std::string s_CollectedName;
+};
+
+TEST_F(ShadowSceneMesaTest, TheBoxShadowsTheFloorWhereItHidesTheLight)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    ASSERT_NE(s_Original, nullptr);
+    AddFloorAndBox();
+    AddSun(1);
+    Camera* camera = AddViewer();
+    LogCapture log;
+    const std::vector<uint8_t> frame = RenderFrame();
+    ASSERT_EQ(s_Collected.size(), size_t(kSize) * kSize * 4) << "the light's map was collected on screen";
+    EXPECT_EQ(s_CollectedName, "Screenspace ShadowMap");
+
+    const std::vector<int> expected = ExpectedFloorShadow(*camera);
+    int shadowed = 0, lit = 0, wrong = 0;
+    int litSum = 0, shadowSum = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const int e = expected[size_t(y) * kSize + x];
+            if (e < 0 || !Interior(expected, x, y))
+                continue;
+            const uint8_t collected = s_Collected[(size_t(y) * kSize + x) * 4];
+            const bool dark = collected < 128;
+            wrong += dark != (e == 1);
+            (e == 1 ? shadowed : lit) += 1;
+            (e == 1 ? shadowSum : litSum) += frame[(size_t(y) * kSize + x) * 4];
+        }
+    ASSERT_GT(shadowed, 20) << "the shadow covers a good part of the view";
+    ASSERT_GT(lit, 200);
+    EXPECT_EQ(wrong, 0) << shadowed << " shadowed and " << lit << " lit floor pixels";
+    // The lit floor: ambient alone inside the shadow, ambient and half the light beside it.
+    const double inside = double(shadowSum) / shadowed, outside = double(litSum) / lit;
+    EXPECT_GT(outside - inside, 60.0) << inside << " inside, " << outside << " outside";
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollected)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    AddSun(0);
+    Camera* camera = AddViewer();
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_TRUE(s_Collected.empty());
+    const std::vector<int> expected = ExpectedFloorShadow(*camera);
+    int lo = 255, hi = 0, count = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (expected[size_t(y) * kSize + x] >= 0 && Interior(expected, x, y))
+            {
+                const int r = frame[(size_t(y) * kSize + x) * 4];
+                lo = std::min(lo, r);
+                hi = std::max(hi, r);
+                ++count;
+            }
+    ASSERT_GT(count, 200);
+    EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
+}
+} // namespace

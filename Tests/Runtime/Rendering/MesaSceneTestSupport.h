@@ -1,0 +1,89 @@
+#pragma once
+// The camera world drawing on Mesa: the frame's camera steps over a GLES 3 device, the shipped
+// error shader as the default shader, a script mapper in its slot, and what a test makes (game
+// objects, objects and the shipped shaders it parses) destroyed with it in a safe order.
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include <memory>
+#include <vector>
+
+class MesaSceneTest : public CameraRenderWorldTest
+{
+protected:
+    void SetUpMesaScene(int screenSize)
+    {
+        CameraRenderWorldTest::SetUp();
+        FastPropertyName::StaticInitialize();
+        InitializeShaderLanguage(nullptr);
+        InstallPropertySheetLookups();
+        Renderer::SetRegistry(&registry);
+        scope = std::make_unique<GlesTest::DeviceScope>(3);
+        ASSERT_TRUE(scope->created);
+        screen.width = screenSize;
+        screen.height = screenSize;
+        errorShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
+        ASSERT_NE(errorShader, nullptr);
+        Shader::SetDefault(errorShader);
+        mapper = static_cast<ScriptMapper*>(
+            CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(mapper, nullptr);
+        SetGameManagerAt(4, mapper);
+    }
+    void TearDownMesaScene()
+    {
+        for (GameObject* go : objects)
+            DestroyObjectImmediateChecked(go, 0);
+        objects.clear();
+        for (Object* object : made)
+            DestroyObjectNow(object);
+        SetGameManagerAt(4, nullptr);
+        if (mapper != nullptr)
+            DestroyObjectNow(mapper);
+        for (Shader* shader : shaders)
+            DestroyObjectNow(shader);
+        Shader::ReleaseDefaultRuntimeShader();
+        if (errorShader != nullptr)
+            DestroyObjectNow(errorShader);
+        // Vertex formats keep the device's declarations: with every mesh gone they go with it.
+        MeshVertexFormatManager::Destroy();
+        scope.reset();
+        Renderer::SetRegistry(nullptr);
+        CleanupShaderLanguage(nullptr);
+        CameraRenderWorldTest::TearDown();
+    }
+    // A shipped shader parsed for the device, destroyed with the test; named in the script mapper
+    // when `mapped`. Null when the list has no such shader or it does not parse.
+    Shader* ParseShipped(const std::vector<ShippedShader>& list, const char* declaredName, bool mapped)
+    {
+        Shader* shader = MakeParsedShippedShader(list, declaredName);
+        if (shader == nullptr)
+            return nullptr;
+        shaders.push_back(shader);
+        if (mapped)
+        {
+            mapper->GetShaders().Add(PPtr<Shader>(shader), declaredName);
+            mapper->GetShaders().RebuildNameIndex();
+        }
+        return shader;
+    }
+
+    RendererRegistry registry;
+    std::unique_ptr<GlesTest::DeviceScope> scope;
+    Shader* errorShader = nullptr;
+    ScriptMapper* mapper = nullptr;
+    std::vector<Object*> made;
+    std::vector<Shader*> shaders;
+};
