@@ -9,6 +9,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/TableRecords.h"
 #include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -36,6 +37,7 @@ constexpr int64_t kStake = 100; // what a loser pays for a win without flagged c
 constexpr uint8_t kClaimed = 0x2A;
 // The result panel's continue button.
 constexpr const char* kContinueButton = TablePrefabNames::kResultButtons[0];
+constexpr int32_t kReadySecondShown = 20; // the own ready clock as the reference capture shows it
 
 struct Seen
 {
@@ -116,6 +118,16 @@ protected:
                     s_Seen.named.push_back(uint16_t(chair));
                     s_Seen.names.push_back(rt::StringToUtf8(name.get()));
                 }
+                // The own ready clock starts with the panel; a loaded machine's slow frames can
+                // let it run out, and put the player out, before the capture and the tap on
+                // continue. It stops ticking, showing the second the reference capture shows.
+                rt::Ref<TurnCountdown> clock =
+                    (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat())]->GetComponent<TurnCountdown>();
+                if (!clock || !clock->IsInvoking(rt::NewStringUtf8(TurnCountdown::kTickMethod)))
+                    return false;
+                clock->CancelInvoke(rt::NewStringUtf8(TurnCountdown::kTickMethod));
+                clock->remaining = kReadySecondShown + 1;
+                clock->Tick();
                 return true;
             });
             run.Then("the total and the own seat's score against the server's account", [](ClientRun& r) {
