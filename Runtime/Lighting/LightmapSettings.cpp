@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 
+#include "Runtime/Lighting/LightProbes.h"
+
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -118,6 +120,34 @@ Vector4f LightmapSettings::GetLightmapDecodeValues() const
 Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues() const
 {
     return CurrentColorSpace() == 1 ? Vector4f(5.0f, 1.0f, 0.0f, 0.0f) : Vector4f(5.0f, 0.45454547f, 0.0f, 0.0f);
+}
+
+bool LightmapSettings::HasLightProbePositions() const { return m_LightProbeSet != nullptr && m_LightProbeSet->GetProbeCount() > 0; }
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    return m_LightProbeSet != nullptr && m_LightProbeSet->GetTetrahedronCount() > 0;
+}
+
+void LightmapSettings::InterpolateLightProbe(const Vector3f& position, int& hint, SphericalHarmonicsL2& sh) const
+{
+    if (m_LightProbeSet == nullptr)
+    {
+        sh.Clear();
+        hint = -1;
+        return;
+    }
+    m_LightProbeSet->GetInterpolatedProbe(position, hint, sh, m_GISettings.m_IndirectOutputScale);
+}
+
+void LightmapSettings::GetLightProbeCoefficients(int probeIndex, SphericalHarmonicsL2& sh) const
+{
+    if (m_LightProbeSet == nullptr)
+    {
+        sh.Clear();
+        return;
+    }
+    m_LightProbeSet->GetProbeCoefficients(probeIndex, sh, m_GISettings.m_IndirectOutputScale);
 }
 
 void LightmapSettings::SetRealtimeLightmapTextureIDs(const RealtimeLightmapTextureIDs* records, int count)
