@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/LightEffects.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -550,6 +551,7 @@ void PublishLightingClasses()
     hooks.resolveLight = &ResolveLight;
     InstallLightCulling();
     InstallForwardLights();
+    InstallLightEffects();
 }
 
 namespace

@@ -53,12 +53,12 @@ CameraGUILayerStep s_GUILayerStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
-// Cameras that clear with the skybox draw the render settings' skybox material, when one is set.
+// Cameras that clear with the skybox draw their skybox material, when one is set.
 void SkyboxStep(Camera& camera)
 {
     if (camera.GetClearFlags() != 1)
         return;
-    if (Material* material = PPtr<Material>(GetRenderSettings().m_SkyboxMaterial))
+    if (Material* material = GetCameraSkyboxMaterial(camera))
         RenderSkybox(material, camera);
 }
 
