@@ -552,6 +552,7 @@ void PublishLightingClasses()
     InstallLightCulling();
     InstallForwardLights();
     InstallLightEffects();
+    PublishFlareLayerClass();
 }
 
 namespace

@@ -50,6 +50,7 @@ void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
 }
 CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
 CameraGUILayerStep s_GUILayerStep = nullptr;
+CameraFlareStep s_FlareStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
@@ -258,6 +259,8 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     device.SetNegativeScaleWinding(false);
     if ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled())
     {
+        if (s_FlareStep != nullptr && (renderFlags & kRenderWithReplacement) == 0)
+            s_FlareStep(camera);
         if (CameraRegistry* registry = CameraRegistry::Instance())
             registry->CallOnRenderObject();
         RenderCameraImageFilters(camera.GetRenderLoop(), camera.GetTargetTexture(), false);
@@ -608,6 +611,7 @@ bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output)
 }
 
 void SetCameraGUILayerStep(CameraGUILayerStep step) { s_GUILayerStep = step; }
+void SetCameraFlareStep(CameraFlareStep step) { s_FlareStep = step; }
 
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &DispatchRenderLoop; }
 
