@@ -243,7 +243,7 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, const AwakeAfterLoa
             });
         AppendLightmaps(sceneHandle, other->m_Lightmaps);
         if (!other->m_EnlightenSceneMapping.m_Systems.empty())
-            m_EnlightenSceneMapping.AppendScene(sceneHandle, other->m_EnlightenSceneMapping);
+            m_EnlightenSceneMapping.AddSceneMapping(sceneHandle, other->m_EnlightenSceneMapping);
     }
     // The probe set of the scene loaded last wins.
     if (other->m_LightProbes.GetInstanceID() != 0 && static_cast<Object*>(PPtr<Object>(other->m_LightProbes.GetInstanceID())) != nullptr)
@@ -294,7 +294,7 @@ void LightmapSettings::OnSceneUnloaded(int32_t sceneHandle)
     const int range = settings->m_EnlightenSceneMapping.FindSceneRange(sceneHandle);
     if (range >= 0)
     {
-        atlasShift = settings->m_EnlightenSceneMapping.RemoveSceneAt(range);
+        atlasShift = settings->m_EnlightenSceneMapping.RemoveSceneRange(range);
         if (IEnlighten* gi = EnlightenInterface())
             gi->LoadGIData("");
     }

@@ -655,7 +655,7 @@ void SetupCameraRender(Camera& camera, int renderFlags)
     if (!CameraRendersDirectlyToBackBuffer(camera, needTexture))
     {
         if ((renderFlags & kRenderIntoSecondFilterTexture) != 0)
-            current = filters.Result();
+            current = filters.GetThirdTexture();
         else
         {
             current = filters.FirstTemporary();
