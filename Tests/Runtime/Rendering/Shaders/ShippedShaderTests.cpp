@@ -149,7 +149,7 @@ std::string ValidateStage(const std::string& source, const char* suffix)
 
 TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
 {
-    ASSERT_EQ(BuiltinShaders().size(), 9u);
+    ASSERT_EQ(BuiltinShaders().size(), 11u);
     ASSERT_EQ(UIShaders().size(), std::size(kUIShaderBaseNames) * (2 + kUIMaxClipRegions + 1));
     for (int kind : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
         for (const ShippedShader* shipped : AllShipped())
@@ -308,7 +308,8 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     ReadStreamed<DirectReadSerializer>(stored, *copy, ScriptMapper::kSkipUnpreloadedShaders);
 
     // Shaders of the default resource file are named through ids standing for its objects.
-    const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture", kSpriteShaderName};
+    const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture", "Hidden/Internal-Flare",
+                                            "Hidden/Internal-Halo", kSpriteShaderName};
     std::vector<std::string> lookups(external.begin(), external.end());
     for (const char* base : kUIShaderBaseNames)
     {
