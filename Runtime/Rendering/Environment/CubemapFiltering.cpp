@@ -72,10 +72,7 @@ bool DrawCubeFace(GfxDevice& device, Material& material, RenderTexture* target, 
         return false;
     MatrixStateSaver saved(device);
     PixelOffsetMatrix(0, device, -1.0f, 100.0f);
-    const Shader* shader = material.ShaderOrDefault();
-    const int subShader =
-        shader != nullptr && shader->GetRuntimeShader() != nullptr ? shader->GetRuntimeShader()->activeSubShader : 0;
-    const ChannelBindingMask* channels = material.SetPassByIndex(0, GetGlobalShaderState(), subShader);
+    const ChannelBindingMask* channels = SetEffectPass(material);
     if (channels == nullptr)
         return false;
     static const float kQuad[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

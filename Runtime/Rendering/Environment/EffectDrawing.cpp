@@ -61,12 +61,17 @@ void ReleaseInternalShaderMaterial(InstanceID& cache)
     cache = 0;
 }
 
-bool DrawEffectChunk(GfxDevice& device, DynamicVBO& vbo, DynamicVBOChunk& chunk, Material& material)
+const ChannelBindingMask* SetEffectPass(Material& material)
 {
     const Shader* shader = material.ShaderOrDefault();
     const int subShader =
         shader != nullptr && shader->GetRuntimeShader() != nullptr ? shader->GetRuntimeShader()->activeSubShader : 0;
-    const ChannelBindingMask* channels = material.SetPassByIndex(0, GetGlobalShaderState(), subShader);
+    return material.SetPassByIndex(0, GetGlobalShaderState(), subShader);
+}
+
+bool DrawEffectChunk(GfxDevice& device, DynamicVBO& vbo, DynamicVBOChunk& chunk, Material& material)
+{
+    const ChannelBindingMask* channels = SetEffectPass(material);
     if (channels == nullptr)
         return false;
     vbo.DrawChunk(&chunk, *channels, device.FetchVertexDeclaration(EffectVertexLayout()));

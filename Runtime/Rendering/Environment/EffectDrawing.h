@@ -15,6 +15,7 @@ class DynamicVBO;
 struct DynamicVBOChunk;
 class GfxDevice;
 class Material;
+struct ChannelBindingMask;
 
 struct EffectVertex
 {
@@ -32,6 +33,8 @@ Material* InternalShaderMaterial(InstanceID& cache, const char* shaderName);
 // Destroys the cached material (graphics shutdown; tests).
 void ReleaseInternalShaderMaterial(InstanceID& cache);
 
+// Sets up pass 0 of the material's active subshader with the global state; null when it fails.
+const ChannelBindingMask* SetEffectPass(Material& material);
 // Pass 0 of the material over the released chunk; false when the pass does not set up.
 bool DrawEffectChunk(GfxDevice& device, DynamicVBO& vbo, DynamicVBOChunk& chunk, Material& material);
 
