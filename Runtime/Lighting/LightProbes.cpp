@@ -236,7 +236,7 @@ LightProbes* GetCurrentLightProbes()
     return settings != nullptr ? settings->GetLightProbeSet() : nullptr;
 }
 
-bool GetRendererLightProbeSH(BaseRenderer& renderer, const Vector3f& boundsCentre, SphericalHarmonicsL2& sh)
+bool ComputeLightProbeCoefficients(BaseRenderer& renderer, const Vector3f& boundsCentre, SphericalHarmonicsL2& sh)
 {
     LightmapSettings* settings = LightmapSettingsInstanceOrNull();
     if (renderer.m_UseLightProbes == 2)
@@ -262,7 +262,7 @@ bool GetRendererLightProbeSH(BaseRenderer& renderer, const Vector3f& boundsCentr
 void GetRendererSHOrAmbient(BaseRenderer& renderer, const Vector3f& boundsCentre, const SphericalHarmonicsL2& ambient,
                             bool useProbes, SphericalHarmonicsL2& sh)
 {
-    if (useProbes && GetRendererLightProbeSH(renderer, boundsCentre, sh))
+    if (useProbes && ComputeLightProbeCoefficients(renderer, boundsCentre, sh))
         return;
     sh = ambient;
 }

@@ -116,7 +116,7 @@ LightProbes* GetCurrentLightProbes();
 // A renderer's light-probe SH: usage 2 the fixed probe of its cache slot, usage 1 the blend at its
 // anchor's position (else the bounds centre) with the cache slot as the walk's hint; false for
 // any other usage.
-bool GetRendererLightProbeSH(BaseRenderer& renderer, const Vector3f& boundsCentre, SphericalHarmonicsL2& sh);
+bool ComputeLightProbeCoefficients(BaseRenderer& renderer, const Vector3f& boundsCentre, SphericalHarmonicsL2& sh);
 // The renderer's probe SH when useProbes and it has one, else the ambient SH.
 void GetRendererSHOrAmbient(BaseRenderer& renderer, const Vector3f& boundsCentre, const SphericalHarmonicsL2& ambient,
                             bool useProbes, SphericalHarmonicsL2& sh);

@@ -18,9 +18,8 @@ InstanceID s_BlendMaterial = 0;
 InstanceID s_CopyMaterial = 0;
 InstanceID s_BlurMaterial = 0;
 
-constexpr int kFilterPoint = 0;
-constexpr int kFilterTrilinear = 2;
-constexpr int kAllFaces = 63;
+constexpr int kCubeFilterPoint = 0;
+constexpr int kCubeFilterTrilinear = 2;
 constexpr float kFirstDepth = 0.99998474f;
 constexpr float kDepthStep = 1.0f / 65536.0f;
 
@@ -35,10 +34,10 @@ const float kCubeFaceCorners[6][4][3] = {
     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
 };
 
-int32_t Name(const char* text) { return FastPropertyName::IndexOf(text); }
+int32_t CubeProperty(const char* text) { return FastPropertyName::IndexOf(text); }
 
 // The faces of the mask drawn into one level, each a step nearer than the last.
-void DrawLevel(GfxDevice& device, Material& material, RenderTexture* target, int mip, int faceMask, float& depth)
+void DrawCubeLevel(GfxDevice& device, Material& material, RenderTexture* target, int mip, int faceMask, float& depth)
 {
     for (int face = 0; face < 6; ++face)
     {
@@ -49,15 +48,15 @@ void DrawLevel(GfxDevice& device, Material& material, RenderTexture* target, int
     }
 }
 
-void CopyLevel(GfxDevice& device, Material& copy, RenderTexture* from, float level, RenderTexture* to, int mip,
+void CopyCubeLevel(GfxDevice& device, Material& copy, RenderTexture* from, float level, RenderTexture* to, int mip,
                int faceMask, float& depth)
 {
-    copy.SetTexture(Name("_MainTex"), from);
-    copy.SetFloat(Name("_Level"), level);
-    DrawLevel(device, copy, to, mip, faceMask, depth);
+    copy.SetTexture(CubeProperty("_MainTex"), from);
+    copy.SetFloat(CubeProperty("_Level"), level);
+    DrawCubeLevel(device, copy, to, mip, faceMask, depth);
 }
 
-int LevelCount(int size)
+int CubeLevelCount(int size)
 {
     int n = 0;
     while ((size >> n) >= 1)
@@ -93,13 +92,13 @@ int CubeBlend(Texture* a, Texture* b, RenderTexture* target, float t)
     if (blend == nullptr || target == nullptr || !HasGfxDevice())
         return 0;
     GfxDevice& device = CurrentGfxDevice();
-    blend->SetTexture(Name("_TexA"), a);
-    blend->SetTexture(Name("_TexB"), b);
-    blend->SetFloat(Name("_value"), std::clamp(t, 0.0f, 1.0f));
-    const int levels = target->GetMipMap() ? LevelCount(target->GetWidth()) : 1;
+    blend->SetTexture(CubeProperty("_TexA"), a);
+    blend->SetTexture(CubeProperty("_TexB"), b);
+    blend->SetFloat(CubeProperty("_value"), std::clamp(t, 0.0f, 1.0f));
+    const int levels = target->GetMipMap() ? CubeLevelCount(target->GetWidth()) : 1;
     for (int level = 0; level < levels; ++level)
     {
-        blend->SetFloat(Name("_Level"), static_cast<float>(level));
+        blend->SetFloat(CubeProperty("_Level"), static_cast<float>(level));
         for (int face = 0; face < 6; ++face)
             DrawCubeFace(device, *blend, target, level, face, 1.0f);
     }
@@ -127,8 +126,8 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
     Material* copy = InternalShaderMaterial(s_CopyMaterial, "Hidden/CubeCopy");
     if (blur == nullptr || copy == nullptr)
         return -1;
-    a->ChangeFilterMode(kFilterPoint);
-    b->ChangeFilterMode(kFilterPoint);
+    a->ChangeFilterMode(kCubeFilterPoint);
+    b->ChangeFilterMode(kCubeFilterPoint);
     GfxDevice& device = CurrentGfxDevice();
     MatrixStateSaver saved(device);
     bool opened = false;
@@ -147,17 +146,17 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
         if (static_cast<unsigned>(i) < start)
         {
             if (a != b && static_cast<unsigned>(i) == start - 1 && (i & 1) != 0 && !keepOdd)
-                CopyLevel(device, *copy, a, static_cast<float>(i), b, i, faceMask, depth);
+                CopyCubeLevel(device, *copy, a, static_cast<float>(i), b, i, faceMask, depth);
         }
         else
         {
             const bool odd = (i & 1) != 0;
-            blur->SetTexture(Name("_MainTex"), odd ? a : b);
-            blur->SetFloat(Name("_Texel"), 1.0f / static_cast<float>(size >> i));
-            blur->SetFloat(Name("_Scale"), 1.0f);
-            blur->SetFloat(Name("_Radius"), 3.0f);
-            blur->SetFloat(Name("_Level"), static_cast<float>(i - 1));
-            DrawLevel(device, *blur, odd ? b : a, i, faceMask, depth);
+            blur->SetTexture(CubeProperty("_MainTex"), odd ? a : b);
+            blur->SetFloat(CubeProperty("_Texel"), 1.0f / static_cast<float>(size >> i));
+            blur->SetFloat(CubeProperty("_Scale"), 1.0f);
+            blur->SetFloat(CubeProperty("_Radius"), 3.0f);
+            blur->SetFloat(CubeProperty("_Level"), static_cast<float>(i - 1));
+            DrawCubeLevel(device, *blur, odd ? b : a, i, faceMask, depth);
         }
         reachedLast = (size >> i) == 1;
     }
@@ -166,13 +165,13 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
     {
         if (reachedLast)
         {
-            const int levels = LevelCount(size);
+            const int levels = CubeLevelCount(size);
             for (int j = 0; j < levels; ++j)
                 if (static_cast<unsigned>(j) < start || (j & 1) == 0)
-                    CopyLevel(device, *copy, a, static_cast<float>(j), b, j, faceMask, depth);
-            b->ChangeFilterMode(kFilterTrilinear);
+                    CopyCubeLevel(device, *copy, a, static_cast<float>(j), b, j, faceMask, depth);
+            b->ChangeFilterMode(kCubeFilterTrilinear);
             for (int t = 1; t < levels; ++t)
-                CopyLevel(device, *copy, b, ConvolveSampleLevel(t, levels, size), a, t, faceMask, depth);
+                CopyCubeLevel(device, *copy, b, ConvolveSampleLevel(t, levels, size), a, t, faceMask, depth);
             result = (faceMask & 32) != 0;
         }
     }
@@ -182,7 +181,7 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
         {
             if (static_cast<unsigned>(i) < start || static_cast<unsigned>(i) > end)
                 continue;
-            CopyLevel(device, *copy, b, static_cast<float>(i), a, i, faceMask, depth);
+            CopyCubeLevel(device, *copy, b, static_cast<float>(i), a, i, faceMask, depth);
             if ((size >> i) == 1 && (faceMask & 32) != 0)
                 result = true;
             if ((size >> i) < 4)
@@ -191,7 +190,7 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
     }
     RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
     if (result)
-        a->ChangeFilterMode(kFilterTrilinear);
+        a->ChangeFilterMode(kCubeFilterTrilinear);
     if (opened)
         device.EndFrame();
     return result ? 1 : 0;

@@ -16,7 +16,7 @@ namespace
 HaloManager* s_HaloManager = nullptr;
 InstanceID s_HaloMaterial = 0;
 
-Vector3f ToView(const Matrix4x4f& m, const Vector3f& p)
+Vector3f HaloViewPosition(const Matrix4x4f& m, const Vector3f& p)
 {
     return Vector3f(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
                     m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
@@ -40,7 +40,7 @@ int WriteHaloVertices(const dynamic_array<HaloEntry>& entries, const Matrix4x4f&
     for (int i = 0; i < count; ++i)
     {
         const HaloEntry& halo = entries[i];
-        const Vector3f p = ToView(worldToCamera, halo.position);
+        const Vector3f p = HaloViewPosition(worldToCamera, halo.position);
         const float size = halo.size;
         if (p.z > -size || (halo.layerMask & cullingMask) == 0)
             continue;

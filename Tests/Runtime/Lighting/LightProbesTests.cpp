@@ -326,7 +326,7 @@ TEST_F(RendererLightProbesTest, ARendererBlendsAtItsAnchorOrBoundsCentreAndRemem
     renderer.m_LightmapIndex = renderer.m_LightmapIndexDynamic = 0xFFFF;
     const Vector3f centre(0.5f, 1.0f, 0.2f);
     SphericalHarmonicsL2 sh;
-    ASSERT_TRUE(GetRendererLightProbeSH(renderer, centre, sh));
+    ASSERT_TRUE(ComputeLightProbeCoefficients(renderer, centre, sh));
     EXPECT_NEAR(sh.Get(0, 0), centre.x, 2e-4f);
     EXPECT_NEAR(sh.Get(1, 0), centre.y + 1.0f, 2e-4f); // 4 x the indirect output scale
     const int cell = renderer.m_LightProbeCacheSlot;
@@ -338,16 +338,16 @@ TEST_F(RendererLightProbesTest, ARendererBlendsAtItsAnchorOrBoundsCentreAndRemem
     Transform* transform = static_cast<Transform*>(anchor.FindTransform());
     transform->SetWorldPosition(Vector3f(-1.0f, 2.0f, 1.0f));
     renderer.m_ProbeAnchor = transform->GetInstanceID();
-    ASSERT_TRUE(GetRendererLightProbeSH(renderer, centre, sh));
+    ASSERT_TRUE(ComputeLightProbeCoefficients(renderer, centre, sh));
     EXPECT_NEAR(sh.Get(0, 0), -1.0f, 2e-4f);
 
     renderer.m_UseLightProbes = 2;
     renderer.m_LightProbeCacheSlot = 6;
-    ASSERT_TRUE(GetRendererLightProbeSH(renderer, centre, sh));
+    ASSERT_TRUE(ComputeLightProbeCoefficients(renderer, centre, sh));
     EXPECT_NEAR(sh.Get(0, 0), Position(6).x, 1e-6f);
 
     renderer.m_UseLightProbes = 0;
-    EXPECT_FALSE(GetRendererLightProbeSH(renderer, centre, sh));
+    EXPECT_FALSE(ComputeLightProbeCoefficients(renderer, centre, sh));
     SphericalHarmonicsL2 ambient, result;
     ambient.Get(2, 3) = 0.75f;
     GetRendererSHOrAmbient(renderer, centre, ambient, true, result);
