@@ -3,3 +3,7 @@
 # and, for the scene of lit objects, on Mesa.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp"
                "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
+# The sky-and-effects scene compares its capture with a reference image under Tests/Fixtures;
+# only that file carries the fixture path, so the others keep hitting the compiler cache.
+set_source_files_properties("${_test_dir}/LightEffectsMesaTests.cpp" PROPERTIES
+  COMPILE_DEFINITIONS "OLVEX_TEST_FIXTURES=\"${CMAKE_SOURCE_DIR}/Tests/Fixtures\"")

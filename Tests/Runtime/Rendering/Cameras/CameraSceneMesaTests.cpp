@@ -30,6 +30,7 @@
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Runtime/Rendering/MesaSceneSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
@@ -42,7 +43,7 @@
 
 namespace
 {
-constexpr int kSize = 64;
+constexpr int kSize = 64; // the scene world's screen
 
 struct Rgba8
 {
@@ -63,24 +64,14 @@ void FillHalves(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
 
 RenderTexture* GlobalRenderTexture(const char* property);
 
-class CameraSceneMesaTest : public CameraRenderWorldTest
+class CameraSceneMesaTest : public MesaSceneWorldTest
 {
 protected:
     void SetUp() override
     {
-        CameraRenderWorldTest::SetUp();
-        FastPropertyName::StaticInitialize();
-        InitializeShaderLanguage(nullptr);
-        InstallPropertySheetLookups();
-        Renderer::SetRegistry(&registry);
-        scope = std::make_unique<GlesTest::DeviceScope>(3);
-        ASSERT_TRUE(scope->created);
-        screen.width = kSize;
-        screen.height = kSize;
-
-        errorShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
-        ASSERT_NE(errorShader, nullptr);
-        Shader::SetDefault(errorShader);
+        MesaSceneWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
         uiShader = MakeParsedShippedShader(UIShaders(), kUIDefaultShaderName);
         blitShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/BlitCopy");
         ASSERT_NE(uiShader, nullptr);
@@ -99,28 +90,10 @@ protected:
     void TearDown() override
     {
         ReleaseBlitCopyMaterial();
-        ReleaseSkyboxBuffers();
-        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(0);
-        for (GameObject* go : objects)
-            DestroyObjectImmediateChecked(go, 0);
-        objects.clear();
-        for (Object* object : made)
-            DestroyObjectNow(object);
-        SetGameManagerAt(4, nullptr);
-        if (mapper != nullptr)
-            DestroyObjectNow(mapper);
         for (Shader* shader : {uiShader, blitShader})
             if (shader != nullptr)
-                DestroyObjectNow(shader);
-        Shader::ReleaseDefaultRuntimeShader();
-        if (errorShader != nullptr)
-            DestroyObjectNow(errorShader);
-        // Vertex formats keep the device's declarations: with every mesh gone they go with it.
-        MeshVertexFormatManager::Destroy();
-        scope.reset();
-        Renderer::SetRegistry(nullptr);
-        CleanupShaderLanguage(nullptr);
-        CameraRenderWorldTest::TearDown();
+                made.push_back(shader);
+        MesaSceneWorldTest::TearDown();
     }
 
     // A quad of one colour from (x0, y0) to (x1, y1) at depth z, drawn with the toolkit shader
@@ -230,14 +203,9 @@ protected:
         return Rgba8{p[0], p[1], p[2], p[3]};
     }
 
-    RendererRegistry registry;
-    std::unique_ptr<GlesTest::DeviceScope> scope;
-    Shader* errorShader = nullptr;
     Shader* uiShader = nullptr;
     Shader* blitShader = nullptr;
-    ScriptMapper* mapper = nullptr;
     Texture2D* white = nullptr;
-    std::vector<Object*> made;
 };
 
 void ExpectNear(const Rgba8& actual, const Rgba8& expected, const char* where)
