@@ -6,13 +6,19 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Environment/CubemapFiltering.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
+#include "Runtime/Rendering/Textures/RenderTargetLinks.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
-#include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Runtime/Rendering/MesaSceneSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
@@ -22,7 +28,7 @@
 
 namespace
 {
-constexpr int kSize = 8; // levels of 8, 4, 2 and 1 texels
+constexpr int kSize = 8; // cube faces of 8, 4, 2 and 1 texels
 
 struct Rgba8
 {
@@ -37,22 +43,16 @@ int CountMessages(LogCapture& log, const char* text)
     return count;
 }
 
-class CubemapFilteringMesaTest : public CameraWorldTest
+class CubemapFilteringMesaTest : public MesaSceneWorldTest
 {
 protected:
     void SetUp() override
     {
-        CameraWorldTest::SetUp();
-        FastPropertyName::StaticInitialize();
-        InitializeShaderLanguage(nullptr);
-        InstallPropertySheetLookups();
-        scope = std::make_unique<GlesTest::DeviceScope>(3);
-        ASSERT_TRUE(scope->created);
+        MesaSceneWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mapper = static_cast<ScriptMapper*>(CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
         SetGameManagerAt(4, mapper);
-        errorShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
-        ASSERT_NE(errorShader, nullptr);
-        Shader::SetDefault(errorShader);
         scope->Device().BeginFrame();
     }
     void TearDown() override
@@ -61,17 +61,7 @@ protected:
         if (scope != nullptr && scope->Device().IsInsideFrame())
             scope->Device().EndFrame();
         ReleaseCubemapFilterMaterials();
-        for (Object* object : made)
-            DestroyObjectNow(object);
-        Shader::ReleaseDefaultRuntimeShader();
-        if (errorShader != nullptr)
-            DestroyObjectNow(errorShader);
-        SetGameManagerAt(4, nullptr);
-        if (mapper != nullptr)
-            DestroyObjectNow(mapper);
-        scope.reset();
-        CleanupShaderLanguage(nullptr);
-        CameraWorldTest::TearDown();
+        MesaSceneWorldTest::TearDown();
     }
     // The shipped filter shaders the test names in the script mapper.
     void MapShaders(std::initializer_list<const char*> names)
@@ -127,10 +117,6 @@ protected:
         EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
     }
 
-    std::unique_ptr<GlesTest::DeviceScope> scope;
-    Shader* errorShader = nullptr;
-    ScriptMapper* mapper = nullptr;
-    std::vector<Object*> made;
 };
 
 TEST_F(CubemapFilteringMesaTest, BlendingATextureWithItselfAtOneCopiesEveryFaceAndLevel)
@@ -244,5 +230,72 @@ TEST_F(CubemapFilteringMesaTest, NothingIsDrawnWithoutALevelToBlurATextureOrTheB
     Fill(tiny, 0, 1, Rgba8{10, 20, 30, 255});
     EXPECT_EQ(ConvolveProbe(tiny, tiny, true, 63, 1, -1, true), 0) << "a size-1 cube has no level to blur";
     ExpectNear(Pixel(tiny, 0, 1), Rgba8{10, 20, 30, 255}, "size 1 untouched", 0);
+}
+} // namespace
+
+namespace
+{
+// A real-time probe's whole render in one request: its faces drawn by the probe camera (a solid
+// background here), filtered and copied into its own texture, which it then shows; a forced
+// restart in the middle of a time-sliced render gives its pooled textures back.
+TEST_F(CubemapFilteringMesaTest, ARealtimeProbeRendersFiltersAndKeepsItsCube)
+{
+    MapShaders({"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"});
+    Shader* blit = MakeParsedShippedShader(BuiltinShaders(), "Hidden/BlitCopy");
+    ASSERT_NE(blit, nullptr);
+    made.push_back(blit);
+    mapper->GetShaders().Add(PPtr<Shader>(blit), "Hidden/BlitCopy");
+    mapper->GetShaders().RebuildNameIndex();
+    const CameraTargetHooks cameraHooks = GetCameraTargetHooks();
+    const RenderTargetHooks targetHooks = GetRenderTargetHooks();
+    const BuiltinMaterialHooks materialHooks = GetBuiltinMaterialHooks();
+    InstallRenderTargetLinks();
+    CreateTempRenderTexturePool();
+    QualitySettings* quality = NewEngineObject<QualitySettings>(0, kMemBaseObject);
+    quality->ResetToDefaults();
+    quality->Levels()[static_cast<size_t>(quality->GetCurrentIndex())].realtimeReflectionProbes = true;
+    SetGameManagerAt(QualitySettings::kSlot, quality);
+    LogCapture log;
+    {
+        ReflectionProbeManager manager;
+        ReflectionProbe probe;
+        probe.mode = 1;
+        probe.resolution = kSize;
+        probe.clearFlags = 2;
+        probe.backgroundColor = ColorRGBA(0.8f, 0.2f, 0.4f, 0.0f);
+        manager.AddProbe(&probe);
+        manager.RenderProbe(&probe, 2, 0, false);
+        ASSERT_EQ(manager.ImmediateRequestCount(), 1u);
+        manager.Update();
+        EXPECT_EQ(manager.ImmediateRequestCount(), 0u);
+        EXPECT_TRUE(probe.realtimeHasContent);
+        EXPECT_FALSE(probe.pending);
+        ASSERT_NE(probe.realtimeTexture, nullptr);
+        made.push_back(probe.realtimeTexture);
+        EXPECT_EQ(probe.GetTexture(), probe.realtimeTexture->GetInstanceID());
+        for (int mip = 0; mip < Levels(kSize); ++mip)
+            for (int face = 0; face < 6; ++face)
+                ExpectNear(Pixel(probe.realtimeTexture, mip, face), Rgba8{204, 51, 102, 255},
+                           "mip " + std::to_string(mip) + " face " + std::to_string(face), 2);
+        ASSERT_EQ(manager.RenderDataPool().size(), 1u);
+        EXPECT_TRUE(manager.RenderDataPool()[0]->free);
+
+        manager.RenderProbe(&probe, 1, 0, true);
+        manager.Update(); // the first face
+        ASSERT_NE(probe.renderData, nullptr);
+        EXPECT_FALSE(manager.RenderDataPool()[0]->free);
+        manager.RenderProbe(&probe, 1, 0, true);
+        EXPECT_EQ(probe.renderData, nullptr);
+        EXPECT_TRUE(manager.RenderDataPool()[0]->free) << "the restarted render gave its textures back";
+        RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    }
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    SetGameManagerAt(QualitySettings::kSlot, nullptr);
+    DestroyObjectNow(quality);
+    ReleaseBlitCopyMaterial();
+    DestroyTempRenderTexturePool();
+    GetCameraTargetHooks() = cameraHooks;
+    GetRenderTargetHooks() = targetHooks;
+    GetBuiltinMaterialHooks() = materialHooks;
 }
 } // namespace
