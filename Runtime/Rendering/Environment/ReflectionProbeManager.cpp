@@ -30,6 +30,7 @@ int CurrentColorSpace();
 namespace
 {
 ReflectionProbeManager* s_Manager = nullptr;
+int s_ProbeRenders = 0;
 
 Texture* ResolveTexture(InstanceID id) { return PPtr<Texture>(id); }
 
@@ -524,7 +525,18 @@ void ReflectionProbeManager::RenderProbeFaces(ProbeRenderData& data, ReflectionP
     camera->SetClearFlags(probe.clearFlags);
     camera->SetCullingMask(static_cast<int>(probe.cullingMask));
     camera->SetAspect(1.0f);
-    RenderCameraToCubemap(*camera, data.a->GetInstanceID(), faceMask);
+    // The probe's own shadow distance for its render (negative: none).
+    QualitySettings* quality = QualitySettingsInstance();
+    QualitySetting* level = quality != nullptr ? &quality->Levels()[static_cast<size_t>(quality->GetCurrentIndex())] : nullptr;
+    const float savedShadowDistance = level != nullptr ? level->shadowDistance : 0.0f;
+    if (level != nullptr)
+        level->shadowDistance = std::fmax(probe.shadowDistance, 0.0f);
+    {
+        ReflectionProbeRenderScope rendering;
+        RenderCameraToCubemap(*camera, data.a->GetInstanceID(), faceMask);
+    }
+    if (level != nullptr)
+        level->shadowDistance = savedShadowDistance;
 }
 
 void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
@@ -564,6 +576,10 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
     probe.scheduled = false;
     ReleaseRenderData(probe);
 }
+
+int ReflectionProbeRendersInProgress() { return s_ProbeRenders; }
+ReflectionProbeRenderScope::ReflectionProbeRenderScope() { ++s_ProbeRenders; }
+ReflectionProbeRenderScope::~ReflectionProbeRenderScope() { --s_ProbeRenders; }
 
 void ComputeReflectionProbeBlend(BaseRenderer& renderer, const AABB& worldBounds, const ProbeBlendData& defaultData,
                                  ProbeBlendData& out)

@@ -185,6 +185,18 @@ private:
 // Null before Create and after Destroy.
 ReflectionProbeManager* GetReflectionProbeManager();
 
+// Probe renders in progress: while one runs the sky's sun shows black (a probe must not bake the
+// sun's highlight into the sky it reflects). The scope raises the count for its lifetime.
+int ReflectionProbeRendersInProgress();
+class ReflectionProbeRenderScope
+{
+public:
+    ReflectionProbeRenderScope();
+    ~ReflectionProbeRenderScope();
+    ReflectionProbeRenderScope(const ReflectionProbeRenderScope&) = delete;
+    ReflectionProbeRenderScope& operator=(const ReflectionProbeRenderScope&) = delete;
+};
+
 // What the loops hand each drawn object: with a reflection-probe usage above 0 the manager's blend
 // for the renderer's world box and probe anchor, else (or without a manager) the default data.
 void ComputeReflectionProbeBlend(BaseRenderer& renderer, const AABB& worldBounds, const ProbeBlendData& defaultData,

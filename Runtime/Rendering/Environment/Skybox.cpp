@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -154,6 +155,8 @@ void SetupSkyboxLighting(GfxDevice& device)
         towards = Vector3f(0.0f, 0.0f, -1.0f);
         colour = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
     }
+    if (ReflectionProbeRendersInProgress() != 0)
+        colour = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
     BuiltinParamValues& values = device.GetBuiltinParamValues();
     SetBuiltinVector(values, "_WorldSpaceLightPos0", towards.x, towards.y, towards.z, 0.0f);
     SetBuiltinVector(values, "_LightColor0", colour.r, colour.g, colour.b, colour.a);

@@ -1,6 +1,7 @@
 // What the lights give the environment's drawing: the sky's sun.
 
 #include "Runtime/Lighting/LightEffects.h"
+#include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
@@ -53,6 +54,13 @@ TEST_F(SkySunTest, TheSunLightsTheSkyFromItsTransformAppliedToMinusZ)
     GetRenderSettings().m_Sun.SetInstanceID(sun->GetInstanceID());
     ExpectSky(Vector3f(0, 0, -1), sun->GetFinalColor());
     EXPECT_GT(sun->GetFinalColor().b, 0.0f);
+
+    // A reflection probe's render sees the sun's direction but no sun light.
+    {
+        ReflectionProbeRenderScope probeRender;
+        ExpectSky(Vector3f(0, 0, -1), ColorRGBA(0, 0, 0, 0));
+    }
+    ExpectSky(Vector3f(0, 0, -1), sun->GetFinalColor());
 }
 } // namespace
 
