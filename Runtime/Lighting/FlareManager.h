@@ -1,13 +1,20 @@
 #pragma once
 // FlareManager: the lens-flare entries of the scene's lights (one per light that references a
 // flare asset, found by the index AddFlare answered; removed entries are reused) and, per camera
-// that shows flares, one brightness per entry. Lights register and update their entries
-// themselves (Light::SetupFlare). The flare drawing and its visibility fading come with the
-// lighting's screen effects; so far nothing draws the entries.
+// that shows flares (one with an enabled FlareLayer), one brightness per entry. Lights register
+// and update their entries themselves (Light::SetupFlare). After a camera's scene the brightness
+// of each entry fades towards 1 while its source is on screen and no collider hides it (a ray
+// cast), towards 0 at half that rate otherwise, and each flare is drawn as a row of textured quads
+// along the line from its source through the screen centre, with "Hidden/Internal-Flare".
 //
-// Made on first use, freed by a shutdown hook. Threads: main thread only; no lock.
+// Flare assets are not among this build's classes: whoever makes them installs how an asset id
+// resolves (SetFlareAssetLookup).
+//
+// Made on first use, freed by a shutdown hook. Threads: main thread only; no lock. Failures: a
+// missing shader (one error), camera, asset or texture skips the drawing.
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -29,6 +36,42 @@ struct FlareEntry
     bool used;
 };
 
+class Camera;
+struct EffectVertex;
+
+struct FlareElement
+{
+    int32_t imageIndex;
+    float position; // 0 at the source, 1 at the screen centre
+    float size;
+    ColorRGBA color;
+    bool useLightColor;
+    bool rotate;
+    bool zoom;
+    bool fade;
+};
+
+// The members of a flare asset the drawing reads.
+struct FlareAsset
+{
+    InstanceID texture = 0;
+    int32_t textureLayout = 0;
+    bool useFog = false;
+    // 0.5 / the texture's width and height, worked out on first draw (0 when the texture is gone).
+    Vector2f halfTexel = Vector2f(-1.0f, -1.0f);
+    std::vector<FlareElement> elements;
+};
+using FlareAssetLookup = FlareAsset* (*)(InstanceID flare);
+void SetFlareAssetLookup(FlareAssetLookup lookup);
+
+// Image f's rectangle in a flare texture of the layout, with half-texel insets h (across) and k
+// (down): s across, t from the top.
+struct FlareImageRect
+{
+    float s0, t0, s1, t1;
+};
+FlareImageRect FlareImageRectOf(int layout, int image, float h, float k);
+
 class FlareManager
 {
 public:
@@ -48,9 +91,41 @@ public:
     // Null when the camera has no list.
     const std::vector<float>* CameraBrightness(InstanceID camera) const;
 
+    // The camera's fading step over dt (the frame's delta time; 1 outside play mode).
+    void UpdateVisibility(Camera& camera, float dt);
+    // The camera's fade, then its flares (the camera render's flare step).
+    void RenderFlares(Camera& camera);
+    // The quads of one flare at view position p, 4 vertices per element; answers the count.
+    static int WriteFlareVertices(FlareAsset& flare, const Vector3f& p, const FlareEntry& entry, float brightness,
+                                  bool linear, EffectVertex* out);
+    // Destroys the flare material (graphics shutdown; tests).
+    static void ReleaseMaterial();
+
 private:
     dynamic_array<FlareEntry> m_Entries;
     std::map<InstanceID, std::vector<float>> m_Cameras;
 };
+
+// FlareLayer (class 124): while enabled, its game object's camera keeps flare brightness and
+// draws flares.
+class FlareLayer : public Behaviour
+{
+public:
+    static constexpr int kClassID = kClassID_FlareLayer;
+    FlareLayer(int memoryLabel, ObjectCreationMode mode) : Behaviour(memoryLabel, mode) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "FlareLayer"; }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Behaviour::Transfer(transfer);
+    }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+};
+
+// The class's factory and the camera render's flare step.
+void PublishFlareLayerClass();
 
 FlareManager& GetFlareManager();

@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/Shadows.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/LightEffects.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -552,6 +553,8 @@ void PublishLightingClasses()
     InstallLightCulling();
     InstallForwardLights();
     InstallShadowHooks();
+    InstallLightEffects();
+    PublishFlareLayerClass();
 }
 
 namespace

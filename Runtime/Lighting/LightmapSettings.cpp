@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 
+#include "Runtime/Lighting/LightProbes.h"
+
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -120,6 +122,34 @@ Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues() const
     return CurrentColorSpace() == 1 ? Vector4f(5.0f, 1.0f, 0.0f, 0.0f) : Vector4f(5.0f, 0.45454547f, 0.0f, 0.0f);
 }
 
+bool LightmapSettings::HasLightProbePositions() const { return m_LightProbeSet != nullptr && m_LightProbeSet->GetProbeCount() > 0; }
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    return m_LightProbeSet != nullptr && m_LightProbeSet->GetTetrahedronCount() > 0;
+}
+
+void LightmapSettings::InterpolateLightProbe(const Vector3f& position, int& hint, SphericalHarmonicsL2& sh) const
+{
+    if (m_LightProbeSet == nullptr)
+    {
+        sh.Clear();
+        hint = -1;
+        return;
+    }
+    m_LightProbeSet->GetInterpolatedProbe(position, hint, sh, m_GISettings.m_IndirectOutputScale);
+}
+
+void LightmapSettings::GetLightProbeCoefficients(int probeIndex, SphericalHarmonicsL2& sh) const
+{
+    if (m_LightProbeSet == nullptr)
+    {
+        sh.Clear();
+        return;
+    }
+    m_LightProbeSet->GetProbeCoefficients(probeIndex, sh, m_GISettings.m_IndirectOutputScale);
+}
+
 void LightmapSettings::SetRealtimeLightmapTextureIDs(const RealtimeLightmapTextureIDs* records, int count)
 {
     m_RealtimeLightmapTextureIDs.assign(records, records + std::max(count, 0));
@@ -213,7 +243,7 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, const AwakeAfterLoa
             });
         AppendLightmaps(sceneHandle, other->m_Lightmaps);
         if (!other->m_EnlightenSceneMapping.m_Systems.empty())
-            m_EnlightenSceneMapping.AppendScene(sceneHandle, other->m_EnlightenSceneMapping);
+            m_EnlightenSceneMapping.AddSceneMapping(sceneHandle, other->m_EnlightenSceneMapping);
     }
     // The probe set of the scene loaded last wins.
     if (other->m_LightProbes.GetInstanceID() != 0 && static_cast<Object*>(PPtr<Object>(other->m_LightProbes.GetInstanceID())) != nullptr)
@@ -264,7 +294,7 @@ void LightmapSettings::OnSceneUnloaded(int32_t sceneHandle)
     const int range = settings->m_EnlightenSceneMapping.FindSceneRange(sceneHandle);
     if (range >= 0)
     {
-        atlasShift = settings->m_EnlightenSceneMapping.RemoveSceneAt(range);
+        atlasShift = settings->m_EnlightenSceneMapping.RemoveSceneRange(range);
         if (IEnlighten* gi = EnlightenInterface())
             gi->LoadGIData("");
     }

@@ -27,6 +27,8 @@
 
 class AwakeAfterLoadQueue;
 class Texture2D;
+class LightProbes;
+class SphericalHarmonicsL2;
 
 // Light-probe sets are not among this build's classes: the reference is kept and stored only.
 struct StoredLightProbesReference
@@ -119,6 +121,15 @@ public:
     void SetLightmapsMode(int mode) { m_LightmapsMode = mode; }
     InstanceID GetLightProbes() const { return m_LightProbes.GetInstanceID(); }
     void SetLightProbes(InstanceID probes) { m_LightProbes.SetInstanceID(probes); }
+    // The probe set in memory (not owned), or null; its maker keeps it alive while it is set.
+    LightProbes* GetLightProbeSet() const { return m_LightProbeSet; }
+    void SetLightProbeSet(LightProbes* probes) { m_LightProbeSet = probes; }
+    bool HasLightProbePositions() const;
+    bool HasLightProbeTetrahedra() const;
+    // The set's blend and single probe, its real-time part scaled by the indirect output scale;
+    // a zero SH (and hint -1) without a set.
+    void InterpolateLightProbe(const Vector3f& position, int& hint, SphericalHarmonicsL2& sh) const;
+    void GetLightProbeCoefficients(int probeIndex, SphericalHarmonicsL2& sh) const;
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
 
 private:
@@ -130,6 +141,7 @@ private:
     std::vector<RealtimeLightmapTextureIDs> m_RealtimeLightmapTextureIDs;
     LightmapBindings m_Bindings;
     PPtr<StoredLightProbesReference> m_LightProbes;
+    LightProbes* m_LightProbeSet = nullptr;
     dynamic_array<LightmapData> m_Lightmaps;
     dynamic_array<SceneIndexRange> m_LightmapRanges;
     int32_t m_LightmapsMode = 1;

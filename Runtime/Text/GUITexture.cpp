@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
+#include "Runtime/Rendering/Environment/EffectDrawing.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
@@ -65,16 +66,6 @@ bool IsPowerOfTwo(int v) { return v <= 0 || (v & (v - 1)) == 0; }
 
 int MipShiftOf(const Texture& texture) { return texture.HasMipMap() ? GlobalTextureMipLimit() : 0; }
 
-// Position, colour and first texture coordinate of GUITextureVertex.
-VertexChannelLayout GUITextureLayout()
-{
-    VertexChannelLayout layout = {};
-    layout.channels[kVertexChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-    layout.channels[kVertexChannelColor] = {0, 12, kChannelFormatColor, 4};
-    layout.channels[kVertexChannelTexCoord0] = {0, 16, kChannelFormatFloat, 2};
-    return layout;
-}
-
 // The texture and its scale-and-offset into the material's "_MainTex"; answers the scale.
 Vector2f SetMainTexture(Material& material, Texture& texture, int dataWidth, int dataHeight, int mipShift)
 {
@@ -96,7 +87,7 @@ void DrawChunkWithMaterial(GfxDevice& device, DynamicVBO& vbo, DynamicVBOChunk& 
     const int subShader = shader != nullptr && shader->GetRuntimeShader() != nullptr
                               ? shader->GetRuntimeShader()->activeSubShader
                               : 0;
-    VertexDeclaration* declaration = device.FetchVertexDeclaration(GUITextureLayout());
+    VertexDeclaration* declaration = device.FetchVertexDeclaration(EffectVertexLayout());
     for (int pass = 0; pass < passes; ++pass)
         if (const ChannelBindingMask* channels = material.SetPassByIndex(pass, GetGlobalShaderState(), subShader))
             vbo.DrawChunk(&chunk, *channels, declaration);

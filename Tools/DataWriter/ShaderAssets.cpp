@@ -28,6 +28,11 @@ OLVEX_EMBEDDED_SHADER(Internal_GUITextureClipText)
 OLVEX_EMBEDDED_SHADER(Sprites_Default)
 OLVEX_EMBEDDED_SHADER(Lit_Diffuse)
 OLVEX_EMBEDDED_SHADER(Internal_PrePassCollectShadows)
+OLVEX_EMBEDDED_SHADER(Internal_Flare)
+OLVEX_EMBEDDED_SHADER(Internal_Halo)
+OLVEX_EMBEDDED_SHADER(Internal_CubeBlend)
+OLVEX_EMBEDDED_SHADER(Internal_CubeCopy)
+OLVEX_EMBEDDED_SHADER(Internal_CubeBlur)
 #undef OLVEX_EMBEDDED_SHADER
 
 namespace
@@ -216,6 +221,10 @@ const std::vector<ShippedShader>& BuiltinShaders()
          true},
         {"Internal-Clear.shader", "Hidden/InternalClear", 68, Text(kShader_Internal_Clear, kShader_Internal_Clear_size),
          false},
+        {"Internal-Flare.shader", "Hidden/Internal-Flare", 102, Text(kShader_Internal_Flare, kShader_Internal_Flare_size),
+         true},
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", 105, Text(kShader_Internal_Halo, kShader_Internal_Halo_size),
+         true},
         {"Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip", 9000,
          Text(kShader_Internal_GUITextureClip, kShader_Internal_GUITextureClip_size), false},
         {"Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText", 9001,
@@ -234,6 +243,19 @@ const ShippedShader& LitDiffuseShader()
     static const ShippedShader shader = {"Assets/Shaders/Lit-Diffuse.shader", kLitDiffuseShaderName, 0,
                                          Text(kShader_Lit_Diffuse, kShader_Lit_Diffuse_size), false};
     return shader;
+}
+
+const std::vector<ShippedShader>& CubeFilterShaders()
+{
+    static const std::vector<ShippedShader> shaders = {
+        {"Assets/Shaders/Internal-CubeBlend.shader", "Hidden/CubeBlend", 0,
+         Text(kShader_Internal_CubeBlend, kShader_Internal_CubeBlend_size), true},
+        {"Assets/Shaders/Internal-CubeCopy.shader", "Hidden/CubeCopy", 0,
+         Text(kShader_Internal_CubeCopy, kShader_Internal_CubeCopy_size), true},
+        {"Assets/Shaders/Internal-CubeBlur.shader", "Hidden/CubeBlur", 0,
+         Text(kShader_Internal_CubeBlur, kShader_Internal_CubeBlur_size), true},
+    };
+    return shaders;
 }
 
 const std::vector<ShippedShader>& UIShaders()

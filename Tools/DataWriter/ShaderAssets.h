@@ -27,7 +27,8 @@ struct ShippedShader
 inline constexpr const char* kSpriteShaderName = "Sprites/Default";
 
 // The engine's shaders: the error shader (17), the camera's depth-normals shader (62), the
-// screen-space shadow collection (64), "Hidden/BlitCopy" (66), the 8-pass clear shader (68), the GUI shaders (9000 clipped texture,
+// screen-space shadow collection (64), "Hidden/BlitCopy" (66), the 8-pass clear shader (68), the
+// lens-flare (102) and halo (105) shaders, the GUI shaders (9000 clipped texture,
 // 9001 clipped text, 9002 GUI texture elements), the font shader (10101) and the sprite shader
 // (10753).
 const std::vector<ShippedShader>& BuiltinShaders();
@@ -41,6 +42,10 @@ const ShippedShader& LitDiffuseShader();
 // text), the plain form, the variants for 1 to 4 clip regions, the soft-clip form and the
 // mask-texture form.
 const std::vector<ShippedShader>& UIShaders();
+
+// The reflection probes' cube filters, "Hidden/CubeBlend", "Hidden/CubeCopy" and "Hidden/CubeBlur"
+// (OpenGL ES 3 only: they sample chosen mip levels).
+const std::vector<ShippedShader>& CubeFilterShaders();
 
 // A shader object holding the text (not parsed: the writer has no device), named as declared,
 // with its source path; the caller owns it. Null when the shader class is not registered.

@@ -54,15 +54,16 @@ void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
 }
 CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
 CameraGUILayerStep s_GUILayerStep = nullptr;
+CameraFlareStep s_FlareStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
-// Cameras that clear with the skybox draw the render settings' skybox material, when one is set.
+// Cameras that clear with the skybox draw their skybox material, when one is set.
 void SkyboxStep(Camera& camera)
 {
     if (camera.GetClearFlags() != 1)
         return;
-    if (Material* material = PPtr<Material>(GetRenderSettings().m_SkyboxMaterial))
+    if (Material* material = GetCameraSkyboxMaterial(camera))
         RenderSkybox(material, camera);
 }
 
@@ -262,6 +263,8 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     device.SetNegativeScaleWinding(false);
     if ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled())
     {
+        if (s_FlareStep != nullptr && (renderFlags & kRenderWithReplacement) == 0)
+            s_FlareStep(camera);
         if (CameraRegistry* registry = CameraRegistry::Instance())
             registry->CallOnRenderObject();
         RenderCameraImageFilters(camera.GetRenderLoop(), camera.GetTargetTexture(), false);
@@ -618,6 +621,7 @@ bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output)
 }
 
 void SetCameraGUILayerStep(CameraGUILayerStep step) { s_GUILayerStep = step; }
+void SetCameraFlareStep(CameraFlareStep step) { s_FlareStep = step; }
 
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &DispatchRenderLoop; }
 
@@ -661,7 +665,7 @@ void SetupCameraRender(Camera& camera, int renderFlags)
     if (!CameraRendersDirectlyToBackBuffer(camera, needTexture))
     {
         if ((renderFlags & kRenderIntoSecondFilterTexture) != 0)
-            current = filters.Result();
+            current = filters.GetThirdTexture();
         else
         {
             current = filters.FirstTemporary();

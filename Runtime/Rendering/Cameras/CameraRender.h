@@ -129,6 +129,11 @@ void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry);
 typedef void (*CameraGUILayerStep)(Camera& camera);
 void SetCameraGUILayerStep(CameraGUILayerStep step);
 
+// Draws the lens flares a camera shows after its scene (the lighting area installs it; none: no
+// flares). Cameras rendering with a replacement shader skip it.
+typedef void (*CameraFlareStep)(Camera& camera);
+void SetCameraFlareStep(CameraFlareStep step);
+
 // Clears the camera's pixel rectangle as its clear flags ask.
 void ClearCamera(Camera& camera, bool colorOnly);
 // Decides the camera's current target (an image-filter temporary or its target texture), binds it

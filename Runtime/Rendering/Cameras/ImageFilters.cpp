@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <algorithm>
 
@@ -32,6 +33,10 @@ struct FilterRunState
     RenderTexture* destination = nullptr;
 };
 FilterRunState s_FilterRun;
+
+// The run's textures are pooled temporaries: nothing may point at them once the pool is gone.
+void ForgetFilterRun(void*) { s_FilterRun = FilterRunState(); }
+const StartupShutdownHook s_FilterRunHook(nullptr, &ForgetFilterRun, 0);
 
 // By instance id, so a destroyed material is made again rather than used.
 InstanceID s_CopyMaterial = 0;
@@ -80,6 +85,14 @@ int ImageFilterReceiverPosition(InstanceID receiver)
 ImageFilters::~ImageFilters() { ReleaseTemporaries(); }
 
 void ImageFilters::Add(const ImageFilter& filter) { Insert(filter.opaqueStage != 0 ? m_Opaque : m_Final, filter); }
+
+RenderTexture* ImageFilters::SelectTexture(int targetFlags, int finalPass) const
+{
+    const bool targetBit = (targetFlags & 1) != 0;
+    if (m_Opaque.empty() || (m_Final.empty() && !targetBit) || (!targetBit && (finalPass & 1) != 0))
+        return m_First;
+    return m_Second;
+}
 
 void ImageFilters::Remove(InstanceID receiver, ImageFilterCallback callback)
 {

@@ -59,8 +59,12 @@ public:
     void Run(RenderTexture* destination, bool needTexture, bool opaqueStage, bool copiedFromBackBuffer, bool hdr);
     RenderTexture* FirstTemporary() const { return m_First; }
     RenderTexture* SecondTemporary() const { return m_Second; }
-    // What the last run wrote into, or the target that was active when nothing ran.
-    RenderTexture* Result() const { return m_Result; }
+    // The third intermediate texture: what the last run wrote into, or the target that was active
+    // when nothing ran.
+    RenderTexture* GetThirdTexture() const { return m_Result; }
+    // The first temporary when there is no opaque-stage filter, or when bit 0 of targetFlags is
+    // clear and either no final filter follows or bit 0 of finalPass is set; else the second.
+    RenderTexture* SelectTexture(int targetFlags, int finalPass) const;
     // Where the final stage reads the camera's image from.
     RenderTexture* SourceTexture(bool needTexture, bool copiedFromBackBuffer) const;
     // Returns both temporaries to the pool.

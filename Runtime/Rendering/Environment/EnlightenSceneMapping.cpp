@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Environment/EnlightenSceneMapping.h"
 
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+
 #include <algorithm>
 
 void AppendSceneRange(dynamic_array<SceneIndexRange>& ranges, int32_t sceneHandle, int32_t first, int32_t count)
@@ -28,7 +30,7 @@ void EnlightenSceneMapping::ResetSceneRanges(int32_t sceneHandle)
         AppendSceneRange(m_SceneRanges, sceneHandle, 0, static_cast<int32_t>(m_Systems.size()));
 }
 
-void EnlightenSceneMapping::AppendScene(int32_t sceneHandle, const EnlightenSceneMapping& loaded)
+void EnlightenSceneMapping::AddSceneMapping(int32_t sceneHandle, const EnlightenSceneMapping& loaded)
 {
     const int32_t renderers = static_cast<int32_t>(m_Renderers.size());
     const int32_t systems = static_cast<int32_t>(m_Systems.size());
@@ -58,7 +60,7 @@ void EnlightenSceneMapping::AppendScene(int32_t sceneHandle, const EnlightenScen
     RebuildRendererLookup();
 }
 
-IndexShift EnlightenSceneMapping::RemoveSceneAt(int rangeIndex)
+IndexShift EnlightenSceneMapping::RemoveSceneRange(int rangeIndex)
 {
     IndexShift shift;
     if (rangeIndex < 0 || static_cast<size_t>(rangeIndex) >= m_SceneRanges.size())
@@ -124,4 +126,133 @@ void EnlightenSceneMapping::RebuildRendererLookup()
     m_RendererLookup.erase(std::unique(m_RendererLookup.begin(), m_RendererLookup.end(),
                                        [](const auto& a, const auto& b) { return a.first == b.first; }),
                            m_RendererLookup.end());
+}
+
+// ---- lookups ----
+
+namespace
+{
+bool ValidSystem(const EnlightenSceneMapping& mapping, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < mapping.m_Systems.size();
+}
+} // namespace
+
+const EnlightenRendererInformation* EnlightenSceneMapping::RendererOfSystem(int systemIndex) const
+{
+    if (!ValidSystem(*this, systemIndex))
+        return nullptr;
+    const uint32_t first = m_Systems[systemIndex].rendererIndex;
+    return first < m_Renderers.size() ? &m_Renderers[first] : nullptr;
+}
+
+int EnlightenSceneMapping::RendererCountOfSystem(int systemIndex) const
+{
+    return ValidSystem(*this, systemIndex) ? static_cast<int>(m_Systems[systemIndex].rendererSize) : 0;
+}
+
+const EnlightenRendererInformation* EnlightenSceneMapping::FindRenderer(InstanceID renderer) const
+{
+    auto it = std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), renderer,
+                               [](const std::pair<int32_t, int32_t>& entry, int32_t id) { return entry.first < id; });
+    if (it == m_RendererLookup.end() || it->first != renderer)
+        return nullptr;
+    return static_cast<size_t>(it->second) < m_Renderers.size() ? &m_Renderers[it->second] : nullptr;
+}
+
+Hash128 EnlightenSceneMapping::InputHashOfRenderer(InstanceID renderer) const
+{
+    const EnlightenRendererInformation* info = FindRenderer(renderer);
+    return info != nullptr && ValidSystem(*this, info->systemId) ? m_Systems[info->systemId].inputSystemHash : Hash128{};
+}
+
+void EnlightenSceneMapping::RadiosityHashes(dynamic_array<Hash128>& out) const
+{
+    out.resize_uninitialized(m_Systems.size());
+    for (size_t i = 0; i < m_Systems.size(); ++i)
+        out[i] = m_Systems[i].radiositySystemHash;
+}
+
+int EnlightenSceneMapping::FindSystemByInputHash(const Hash128& hash) const
+{
+    for (size_t i = 0; i < m_Systems.size(); ++i)
+        if (m_Systems[i].inputSystemHash == hash)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const EnlightenSystemInformation* EnlightenSceneMapping::SystemByInputHash(const Hash128& hash) const
+{
+    const int index = FindSystemByInputHash(hash);
+    return index >= 0 ? &m_Systems[index] : nullptr;
+}
+
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::AtlasOfSystem(const EnlightenSystemInformation& system) const
+{
+    return system.atlasIndex >= 0 && static_cast<size_t>(system.atlasIndex) < m_SystemAtlases.size()
+               ? &m_SystemAtlases[system.atlasIndex]
+               : nullptr;
+}
+
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::AtlasOfInputHash(const Hash128& hash) const
+{
+    const EnlightenSystemInformation* system = SystemByInputHash(hash);
+    return system != nullptr ? AtlasOfSystem(*system) : nullptr;
+}
+
+bool EnlightenSceneMapping::TerrainOfRenderer(InstanceID renderer, TerrainChunkGrid& out) const
+{
+    for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks)
+    {
+        const EnlightenRendererInformation* first = RendererOfSystem(terrain.firstSystemId);
+        if (first != nullptr && first->renderer.GetInstanceID() == renderer)
+        {
+            out = TerrainChunkGrid{terrain.firstSystemId, terrain.numChunksInX, terrain.numChunksInY};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EnlightenSceneMapping::TerrainGridOfInputHash(const Hash128& hash, int32_t& chunksInX, int32_t& chunksInY) const
+{
+    for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks)
+        if (ValidSystem(*this, terrain.firstSystemId) && m_Systems[terrain.firstSystemId].inputSystemHash == hash)
+        {
+            chunksInX = terrain.numChunksInX;
+            chunksInY = terrain.numChunksInY;
+            return true;
+        }
+    return false;
+}
+
+bool EnlightenSceneMapping::TerrainChunkScaleOffset(InstanceID renderer, const Hash128& hash, Vector4f& out) const
+{
+    for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks)
+    {
+        const EnlightenRendererInformation* first = RendererOfSystem(terrain.firstSystemId);
+        if (first == nullptr || first->renderer.GetInstanceID() != renderer)
+            continue;
+        const int x = terrain.numChunksInX, y = terrain.numChunksInY;
+        for (int j = 0; j < x * y; ++j)
+        {
+            const int system = terrain.firstSystemId + j;
+            if (!ValidSystem(*this, system) || !(m_Systems[system].inputSystemHash == hash))
+                continue;
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            out = Vector4f(1.0f / fx, 1.0f / fy, static_cast<float>(j % x) / fx, static_cast<float>(j / x) / fy);
+            return true;
+        }
+    }
+    return false;
+}
+
+Vector4f EnlightenSceneMapping::RendererScaleOffsetInSystem(const BaseRenderer& renderer,
+                                                            const EnlightenRendererInformation& info)
+{
+    const Vector4f st = info.dynamicLightmapSTInSystem;
+    if (renderer.GetStaticBatchKey() == 0)
+        return st;
+    const Vector4f own = renderer.m_LightmapTilingOffsetDynamic;
+    return Vector4f(st.x / own.x, st.y / own.y, st.z - st.x * own.z / own.x, st.w - st.y * own.w / own.y);
 }

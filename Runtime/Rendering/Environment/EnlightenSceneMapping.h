@@ -3,8 +3,9 @@
 // renderers to real-time GI systems, systems to their places in the dynamic lightmap atlases and
 // terrains to their chunk systems. A scene loaded with its own mapping is appended (its indices
 // moved past the current ones), and removed again with its scene, everything behind it renumbered.
-// The lookups the GI runtime makes come with it; here are the table, the sorted renderer lookup
-// and the two updates.
+// Here are the table, the sorted renderer lookup, the two updates and the lookups the GI runtime
+// makes (all answer null, 0, -1 or false when nothing matches; a system index outside the systems
+// matches nothing).
 //
 // Invariants: the systems of one scene range are consecutive, and so are their renderers and
 // their atlases.
@@ -114,6 +115,16 @@ struct IndexShift
 void AppendSceneRange(dynamic_array<SceneIndexRange>& ranges, int32_t sceneHandle, int32_t first, int32_t count);
 int FindSceneRange(const dynamic_array<SceneIndexRange>& ranges, int32_t sceneHandle);
 
+class BaseRenderer;
+
+// A terrain's chunk systems: the first, and the grid's size.
+struct TerrainChunkGrid
+{
+    int32_t firstSystemId = -1;
+    int32_t chunksInX = 0;
+    int32_t chunksInY = 0;
+};
+
 class EnlightenSceneMapping
 {
 public:
@@ -124,14 +135,39 @@ public:
     void ResetSceneRanges(int32_t sceneHandle);
     int FindSceneRange(int32_t sceneHandle) const { return ::FindSceneRange(m_SceneRanges, sceneHandle); }
     // Appends another scene's mapping as the scene's systems, its indices moved past the current ones.
-    void AppendScene(int32_t sceneHandle, const EnlightenSceneMapping& loaded);
+    void AddSceneMapping(int32_t sceneHandle, const EnlightenSceneMapping& loaded);
     // Removes one scene's renderers, systems, atlases and terrain entries and renumbers what
     // follows; the shift of the atlas (dynamic lightmap) indices, none when it was the last range.
-    IndexShift RemoveSceneAt(int rangeIndex);
+    IndexShift RemoveSceneRange(int rangeIndex);
     // The sorted {renderer instance id, index into the renderers} pairs, one per renderer id.
     void RebuildRendererLookup();
 
     bool Empty() const { return m_Systems.empty() && m_Renderers.empty(); }
+
+    // ---- lookups ----
+    // The system's first renderer, and its renderer count.
+    const EnlightenRendererInformation* RendererOfSystem(int systemIndex) const;
+    int RendererCountOfSystem(int systemIndex) const;
+    const EnlightenRendererInformation* FindRenderer(InstanceID renderer) const;
+    // The input hash of the renderer's system (zero when not found).
+    Hash128 InputHashOfRenderer(InstanceID renderer) const;
+    // Every system's radiosity hash, in order.
+    void RadiosityHashes(dynamic_array<Hash128>& out) const;
+    // The first system with the input hash.
+    int FindSystemByInputHash(const Hash128& hash) const;
+    const EnlightenSystemInformation* SystemByInputHash(const Hash128& hash) const;
+    const EnlightenSystemAtlasInformation* AtlasOfSystem(const EnlightenSystemInformation& system) const;
+    const EnlightenSystemAtlasInformation* AtlasOfInputHash(const Hash128& hash) const;
+    // The first terrain entry whose first system's renderer is the renderer.
+    bool TerrainOfRenderer(InstanceID renderer, TerrainChunkGrid& out) const;
+    // The grid of the first terrain entry whose first system has the input hash.
+    bool TerrainGridOfInputHash(const Hash128& hash, int32_t& chunksInX, int32_t& chunksInY) const;
+    // For the renderer's first terrain entry with a chunk system j of that input hash:
+    // (1/X, 1/Y, (j mod X)/X, (j div X)/Y).
+    bool TerrainChunkScaleOffset(InstanceID renderer, const Hash128& hash, Vector4f& out) const;
+    // The renderer's rectangle in its system; a statically batched renderer (static batch key
+    // not 0) has its own dynamic lightmap scale and offset taken out of it.
+    static Vector4f RendererScaleOffsetInSystem(const BaseRenderer& renderer, const EnlightenRendererInformation& info);
 
     dynamic_array<EnlightenRendererInformation> m_Renderers;
     dynamic_array<EnlightenSystemInformation> m_Systems;

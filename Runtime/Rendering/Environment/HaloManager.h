@@ -4,11 +4,13 @@
 // "no entry" for an owner). A renderable of the camera registry at queue 3000, created and freed
 // with the registry.
 //
+// Each camera without a replacement shader draws the first 3120 halos whose layer it shows and
+// that lie at least their size in front of it, as one strip of 21-vertex billboards in view
+// space with pass 0 of "Hidden/Internal-Halo"; a halo fades out over its last size-length before
+// the camera.
+//
 // Threads: main thread only (lights register and update their entries, cameras read them while
-// they render); no lock.
-// Not here: the billboards. Enabled lights that draw a halo register their entries
-// (Light::SetupHalo); the halo drawing (with the built-in "Hidden/Internal-Halo" shader) comes
-// with the lighting's screen effects and replaces the drawing pass below, which draws nothing.
+// they render); no lock. Failures: without the shader nothing is drawn (one error).
 
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -16,6 +18,9 @@
 #include "Runtime/Services/Math/Vector.h"
 
 #include <cstdint>
+
+class Matrix4x4f;
+struct EffectVertex;
 
 struct HaloEntry
 {
@@ -41,9 +46,20 @@ public:
 
     void RenderRenderable(Camera& camera) override;
 
+    static constexpr int kMaxDrawn = 3120;
+    static constexpr int kVerticesPerHalo = 21;
+
 private:
     dynamic_array<HaloEntry> m_Entries;
 };
+
+// The strip of the first kMaxDrawn entries a camera shows (culling mask, in front by their size),
+// in view space, colours taken to linear space when `linear`; answers the vertices written (room
+// for kMaxDrawn x kVerticesPerHalo is enough).
+int WriteHaloVertices(const dynamic_array<HaloEntry>& entries, const Matrix4x4f& worldToCamera, uint32_t cullingMask,
+                      bool linear, EffectVertex* out);
+// Destroys the halo material (graphics shutdown; tests).
+void ReleaseHaloMaterial();
 
 // The one manager: null before the camera registry is created and after it is destroyed.
 HaloManager* HaloManagerInstance();

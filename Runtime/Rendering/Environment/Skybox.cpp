@@ -4,12 +4,15 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Services/Math/Color.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,15 +105,8 @@ Mesh* SkyMesh(InstanceID& id, const char* name, bool (*fill)(Mesh&))
     return mesh;
 }
 
-// No scene of this player has a sun: the light comes from (0, 0, -1) and is black.
-void SetupSkyboxLighting(GfxDevice& device)
-{
-    BuiltinParamValues& values = device.GetBuiltinParamValues();
-    SetBuiltinVector(values, "_WorldSpaceLightPos0", 0.0f, 0.0f, -1.0f, 0.0f);
-    SetBuiltinVector(values, "_LightColor0", 0.0f, 0.0f, 0.0f, 0.0f);
-    DrawCallBatcher batcher;
-    SetShBuiltins(batcher, ShCoefficientState::Zeros());
-}
+SkyboxSunSource s_SunSource = nullptr;
+SkyboxComponentLookup s_ComponentLookup = nullptr;
 
 // Splits (a, b, c) near the horizon: the two edges at the corner opposite the flattest edge are
 // halved, leaving the corner triangle and a quadrilateral cut along its shorter diagonal.
@@ -147,6 +143,36 @@ void SplitNearHorizon(const Triangle& t, std::vector<Triangle>& out)
     }
 }
 } // namespace
+
+void SetSkyboxSunSource(SkyboxSunSource source) { s_SunSource = source; }
+
+void SetupSkyboxLighting(GfxDevice& device)
+{
+    Vector3f towards(0.0f, 0.0f, -1.0f);
+    ColorRGBA colour(0.0f, 0.0f, 0.0f, 0.0f);
+    if (s_SunSource == nullptr || !s_SunSource(towards, colour))
+    {
+        towards = Vector3f(0.0f, 0.0f, -1.0f);
+        colour = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    if (ReflectionProbeRendersInProgress() != 0)
+        colour = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+    BuiltinParamValues& values = device.GetBuiltinParamValues();
+    SetBuiltinVector(values, "_WorldSpaceLightPos0", towards.x, towards.y, towards.z, 0.0f);
+    SetBuiltinVector(values, "_LightColor0", colour.r, colour.g, colour.b, colour.a);
+    DrawCallBatcher batcher;
+    SetShBuiltins(batcher, ShCoefficientState::Zeros());
+}
+
+void SetSkyboxComponentLookup(SkyboxComponentLookup lookup) { s_ComponentLookup = lookup; }
+
+Material* GetCameraSkyboxMaterial(Camera& camera)
+{
+    if (s_ComponentLookup != nullptr)
+        if (Material* own = s_ComponentLookup(camera))
+            return own;
+    return PPtr<Material>(GetRenderSettings().m_SkyboxMaterial);
+}
 
 Matrix4x4f SkyboxProjection(bool orthographic, float fieldOfView, float aspect, float nearPlane)
 {
@@ -222,7 +248,7 @@ void RenderSkybox(Material* material, Camera& camera)
     if (runtime == nullptr || active < 0 || active >= static_cast<int>(runtime->subShaders.size()))
         return;
     const Tintlore::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(active)];
-    const bool sixSided = subShader.PassCount() == kCubeFaces;
+    const bool sixSided = subShader.PassCount() == kCubeFaces && !runtime->forbidsSixSided;
     Mesh* mesh =
         sixSided ? SkyMesh(s_CubeMesh, "Skybox Cube", &FillCube) : SkyMesh(s_SphereMesh, "Skybox Sphere", &FillSphere);
     if (mesh == nullptr)

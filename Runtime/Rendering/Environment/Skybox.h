@@ -1,11 +1,14 @@
 #pragma once
-// Drawing the sky behind a camera's scene with a skybox material. A material of exactly six
-// passes gets one cube face per pass (face i: +z, -z, +x, -x, +y, -y); any other material draws
-// a tessellated unit sphere once per normal pass. The geometry is centred on the camera, scaled
+// Drawing the sky behind a camera's scene with a skybox material: the camera's own skybox
+// component's when it has one, else the render settings'. A material of exactly six passes gets
+// one cube face per pass (face i: +z, -z, +x, -x, +y, -y) unless its shader forbids it (tag
+// "ForceNoSixSided"); any other material draws a tessellated unit sphere once per normal pass. The geometry is centred on the camera, scaled
 // to ten times its far plane and projected so that every point lands just in front of the far
 // plane: the sky's passes (depth test less-equal, no depth write) fill only what the opaque
-// objects left at the cleared depth. The sky sees the sun's light built-ins (no sun here:
-// direction (0, 0, -1), black), no vertex lights and a zero ambient probe.
+// objects left at the cleared depth. The sky sees the sun's light built-ins (the lighting area's
+// sun:
+// direction towards it and its final colour; without one (0, 0, -1) and black), no vertex lights
+// and a zero ambient probe.
 //
 // The cube and sphere are hidden meshes made on first use and kept until ReleaseSkyboxBuffers.
 //
@@ -19,7 +22,24 @@
 #include <vector>
 
 class Camera;
+class GfxDevice;
 class Material;
+struct ColorRGBA;
+
+// The sun's light as the sky sees it: its direction towards the light and its final colour; false
+// without a sun. The lighting area installs it (the render settings' sun is one of its lights).
+using SkyboxSunSource = bool (*)(Vector3f& towardsLight, ColorRGBA& colour);
+void SetSkyboxSunSource(SkyboxSunSource source);
+// "_WorldSpaceLightPos0" (towards the sun, w 0) and "_LightColor0", no vertex lights, a zero
+// ambient probe.
+void SetupSkyboxLighting(GfxDevice& device);
+
+// The skybox component is not among this build's classes: whoever supplies one installs how a
+// camera's enabled component gives its material (null when it has none).
+using SkyboxComponentLookup = Material* (*)(Camera& camera);
+void SetSkyboxComponentLookup(SkyboxComponentLookup lookup);
+// The camera's skybox component's material, else the render settings' skybox material (or null).
+Material* GetCameraSkyboxMaterial(Camera& camera);
 
 // Draws the material's sky around the camera with the camera's view; the device's matrices are
 // the same afterwards as before.

@@ -104,4 +104,6 @@ public:
     uint32_t m_SortingKey;
     int32_t m_UseLightProbes;
     InstanceID m_ProbeAnchor;
+    // Usage 1: the light-probe cell found last (the next walk's start); usage 2: the fixed probe.
+    int32_t m_LightProbeCacheSlot = -1;
 };

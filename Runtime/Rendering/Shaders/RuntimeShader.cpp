@@ -408,6 +408,7 @@ void RuntimeShader::ComputeSelection()
 
     queue = 2000;
     ignoreProjector = false;
+    forbidsSixSided = false;
     disableBatching = 0;
     if (subShaders.empty())
         return;
@@ -416,6 +417,7 @@ void RuntimeShader::ComputeSelection()
     if (queueTag != -1 && !ParseQueueName(ShaderTagMap::NameOf(queueTag), queue))
         OLVEX_ERROR("Undefined Queue: '%s'", ShaderTagMap::NameOf(queueTag));
     ignoreProjector = FindIn(activeTags, kTagIgnoreProjector) == kTagTrue;
+    forbidsSixSided = FindIn(activeTags, ShaderTagMap::Intern("ForceNoSixSided")) == kTagTrue;
     const ShaderTagID batching = FindIn(activeTags, disableBatchingTag);
     if (batching != -1)
         disableBatching = batching == trueTag ? 1 : batching == lodFadingTag ? 2 : 0;

@@ -178,6 +178,9 @@ public:
     int32_t queue = 2000;
     int32_t lod = -1;
     bool ignoreProjector = false;
+    // The active subshader's tag "ForceNoSixSided" = "true": a six-pass sky shader drawn on the
+    // sphere rather than a face per pass.
+    bool forbidsSixSided = false;
     int32_t disableBatching = 0;
     bool hasLitPaths = false;
     dynamic_array<int32_t> stateProperties;

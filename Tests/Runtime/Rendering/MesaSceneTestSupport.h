@@ -1,7 +1,8 @@
 #pragma once
 // The camera world drawing on Mesa: the frame's camera steps over a GLES 3 device, the shipped
 // error shader as the default shader, a script mapper in its slot, and what a test makes (game
-// objects, objects and the shipped shaders it parses) destroyed with it in a safe order.
+// objects, objects and the shipped shaders it parses) destroyed with it in a safe order, the
+// sky's meshes and material too; a derived fixture releases its own materials first.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Device/MeshVertexFormat.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Rendering/Environment/Skybox.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -44,11 +47,14 @@ protected:
     }
     void TearDownMesaScene()
     {
+        ReleaseSkyboxBuffers();
+        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(0);
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
         for (Object* object : made)
             DestroyObjectNow(object);
+        made.clear();
         SetGameManagerAt(4, nullptr);
         if (mapper != nullptr)
             DestroyObjectNow(mapper);

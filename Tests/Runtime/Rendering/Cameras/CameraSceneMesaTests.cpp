@@ -43,7 +43,7 @@
 
 namespace
 {
-constexpr int kSize = 64;
+constexpr int kSize = 64; // the scene world's screen
 
 struct Rgba8
 {
@@ -81,8 +81,6 @@ protected:
     void TearDown() override
     {
         ReleaseBlitCopyMaterial();
-        ReleaseSkyboxBuffers();
-        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(0);
         TearDownMesaScene();
     }
 
@@ -548,9 +546,15 @@ TEST_F(CameraSceneMesaTest, AHalfScreenCameraDrawsItsWholeViewIntoDepthTexturesO
     DestroyTempRenderTexturePool();
 }
 
+// The test's stand-in for a camera's skybox component.
+Material* s_ComponentSky = nullptr;
+Camera* s_ComponentCamera = nullptr;
+Material* ComponentSky(Camera& camera) { return &camera == s_ComponentCamera ? s_ComponentSky : nullptr; }
+
 // A camera clearing with the skybox draws the render settings' sky material behind its opaque
 // objects: a one-pass material on the sphere, a six-pass one a face per pass (looking down +z the
-// camera sees face 0 only); a camera clearing to its colour draws no sky.
+// camera sees face 0 only) unless its shader forbids it; a camera clearing to its colour draws no
+// sky.
 TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTheSky)
 {
     Shader* solid = TestShader("Shader \"Test/SkySolid\" {\n  Properties { _Color (\"Sky\", Color) = (1, 1, 1, 1) }\n"
@@ -563,8 +567,17 @@ TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTh
         faces += SkyPass(colour);
     Material* solidSky = TestMaterial(solid);
     Material* facesSky = TestMaterial(TestShader("Shader \"Test/SkyFaces\" {\n  SubShader {\n" + faces + "  }\n}\n"));
+    // The same six passes where the shader forbids a face per pass: each draws the whole sphere,
+    // so the last one shows.
+    Material* noFacesSky = TestMaterial(TestShader("Shader \"Test/SkyNoFaces\" {\n  SubShader {\n"
+                                                   "    Tags { \"ForceNoSixSided\" = \"true\" }\n" +
+                                                   faces + "  }\n}\n"));
+    // Passes of no normal kind draw nothing on the sphere.
+    Material* grabSky = TestMaterial(TestShader("Shader \"Test/SkyGrab\" {\n  SubShader {\n    GrabPass { }\n  }\n}\n"));
     ASSERT_NE(solidSky, nullptr);
     ASSERT_NE(facesSky, nullptr);
+    ASSERT_NE(noFacesSky, nullptr);
+    ASSERT_NE(grabSky, nullptr);
     solidSky->SetColor(FastPropertyName::IndexOf("_Color"), ColorRGBA{200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1.0f});
     // The toolkit shader writes no depth: the quad draws red with one that does.
     AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
@@ -583,6 +596,8 @@ TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTh
         {"sphere", solidSky, 1, true, skyColour},
         {"sphere, perspective from afar", solidSky, 1, false, skyColour},
         {"six faces", facesSky, 1, true, Rgba8{0, 255, 0, 255}},
+        {"six passes on the sphere", noFacesSky, 1, true, Rgba8{0, 255, 255, 255}},
+        {"grab passes only", grabSky, 1, true, background},
         {"solid colour clear", solidSky, 2, true, background},
         {"no sky material", nullptr, 1, true, background},
     };
@@ -604,6 +619,19 @@ TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTh
                    "the opaque quad stays in front");
         EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
     }
+
+    // A camera's own skybox component wins over the render settings' material.
+    GetRenderSettings().m_SkyboxMaterial.SetInstanceID(solidSky->GetInstanceID());
+    camera->SetClearFlags(1);
+    camera->SetOrthographic(true);
+    static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform())
+        ->SetLocalPosition(Vector3f(kSize / 2.0f, kSize / 2.0f, -10.0f));
+    s_ComponentSky = facesSky;
+    s_ComponentCamera = camera;
+    SetSkyboxComponentLookup(&ComponentSky);
+    RenderFrameOverBlack();
+    SetSkyboxComponentLookup(nullptr);
+    ExpectNear(Pixel(2, 2), Rgba8{0, 255, 0, 255}, "the component's sky");
 }
 // An opaque-stage filter that leaves its destination bound without the scene's depth: the
 // transparent stage still tests against the opaque objects' depth.

@@ -1,6 +1,6 @@
 // Image filters: list order by component position, removal, the once-only message without
 // render textures, the chain a run hands from filter to filter (with every temporary back in the
-// pool); and the blit's pass selection with its error for a pass the material lacks.
+// pool), which temporary the opaque chain reads; and the blit's pass selection with its error for a pass the material lacks.
 
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
@@ -66,6 +66,42 @@ TEST_F(ImageFiltersTest, FiltersRunInComponentOrderAndEqualPositionsInAddingOrde
     filters.Remove(c[1], &FilterA);
     EXPECT_EQ(Receivers(filters.FinalStage()), (std::vector<InstanceID>{0, c[0], c[2]}));
     EXPECT_EQ(filters.FinalStage()[2].callback, &FilterB);
+    EXPECT_TRUE(filters.OpaqueStage().empty());
+}
+
+TEST_F(ImageFiltersTest, ListsFollowComponentOrderWhateverTheAddingOrder)
+{
+    const std::vector<InstanceID> c = Components(3); // positions 1, 2, 3
+    const struct
+    {
+        const char* name;
+        std::vector<int> added; // component k (1-3), 0 for a receiver without a game object
+        std::vector<int> expected;
+    } cases[] = {
+        {"positions 3, 1, 2", {3, 1, 2}, {1, 2, 3}},
+        {"reversed", {3, 2, 1}, {1, 2, 3}},
+        {"twice the same", {2, 1, 2}, {1, 2, 2}},
+        {"no game object goes to the front", {2, 3, 0}, {0, 2, 3}},
+    };
+    auto id = [&](int k) { return k == 0 ? InstanceID(0) : c[static_cast<size_t>(k - 1)]; };
+    for (const auto& k : cases)
+    {
+        ImageFilters filters;
+        for (int added : k.added)
+            filters.Add(ImageFilter{id(added), &FilterA, 0, 0});
+        std::vector<InstanceID> expected;
+        for (int e : k.expected)
+            expected.push_back(id(e));
+        EXPECT_EQ(Receivers(filters.FinalStage()), expected) << k.name;
+    }
+    // One removal takes every filter of that receiver and callback, in both lists.
+    ImageFilters filters;
+    filters.Add(ImageFilter{c[1], &FilterA, 0, 0});
+    filters.Add(ImageFilter{c[1], &FilterA, 0, 0});
+    filters.Add(ImageFilter{c[1], &FilterA, 0, 1});
+    filters.Add(ImageFilter{c[0], &FilterA, 0, 0});
+    filters.Remove(c[1], &FilterA);
+    EXPECT_EQ(Receivers(filters.FinalStage()), (std::vector<InstanceID>{c[0]}));
     EXPECT_TRUE(filters.OpaqueStage().empty());
 }
 
@@ -181,7 +217,7 @@ TEST_F(FilterRunTest, EachFilterReadsWhatThePreviousWroteAndEveryTemporaryGoesBa
             chain += (i > 0 ? " " : "") + std::string{name(s_FilterCalls[i].source), name(s_FilterCalls[i].destination)};
         }
         EXPECT_EQ(chain, k.chain) << k.name;
-        EXPECT_EQ(filters.Result(), destination) << k.name;
+        EXPECT_EQ(filters.GetThirdTexture(), destination) << k.name;
         EXPECT_EQ(filters.FirstTemporary(), nullptr) << k.name;
         EXPECT_EQ(pool.LentCount(), 0) << k.name;
     }
@@ -205,7 +241,7 @@ TEST_F(FilterRunTest, OpaqueStageWritesTheSecondTemporaryThatTheFinalStageReads)
     ASSERT_EQ(s_FilterCalls.size(), 1u);
     EXPECT_EQ(s_FilterCalls[0].source, first);
     EXPECT_EQ(s_FilterCalls[0].destination, second);
-    EXPECT_EQ(filters.Result(), second);
+    EXPECT_EQ(filters.GetThirdTexture(), second);
     EXPECT_EQ(filters.SourceTexture(true, false), second);
     EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 2) << "both stay for the final stage";
 
@@ -213,8 +249,46 @@ TEST_F(FilterRunTest, OpaqueStageWritesTheSecondTemporaryThatTheFinalStageReads)
     ASSERT_EQ(s_FilterCalls.size(), 2u);
     EXPECT_EQ(s_FilterCalls[1].source, second);
     EXPECT_EQ(s_FilterCalls[1].destination, nullptr) << "the back buffer";
-    EXPECT_EQ(filters.Result(), nullptr);
+    EXPECT_EQ(filters.GetThirdTexture(), nullptr);
     EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+}
+
+TEST_F(FilterRunTest, TheOpaqueChainReadsTheFirstTemporaryUnlessBothChainsShareTheTarget)
+{
+    const std::vector<InstanceID> c = Components(2);
+    ImageFilters opaqueOnly, both, finalOnly;
+    opaqueOnly.Add(ImageFilter{c[0], &RecordFilter, 0, 1});
+    both.Add(ImageFilter{c[0], &RecordFilter, 0, 1});
+    both.Add(ImageFilter{c[1], &RecordFilter, 0, 0});
+    finalOnly.Add(ImageFilter{c[1], &RecordFilter, 0, 0});
+    const struct
+    {
+        const char* name;
+        ImageFilters* filters;
+        int targetFlags, finalPass;
+        bool second;
+    } cases[] = {
+        {"no opaque chain", &finalOnly, 1, 0, false},
+        {"no final chain, target bit clear", &opaqueOnly, 0, 0, false},
+        {"no final chain, target bit set", &opaqueOnly, 1, 0, true},
+        {"both chains, target bit clear, final pass bit set", &both, 0, 1, false},
+        {"both chains, target bit clear", &both, 0, 0, true},
+        {"both chains, target bit set", &both, 1, 1, true},
+    };
+    for (const auto& k : cases)
+    {
+        k.filters->Prepare(true, false, 1);
+        ASSERT_NE(k.filters->FirstTemporary(), nullptr) << k.name;
+        if (k.second)
+        {
+            ASSERT_NE(k.filters->SecondTemporary(), nullptr) << k.name;
+        }
+        EXPECT_EQ(k.filters->SelectTexture(k.targetFlags, k.finalPass),
+                  k.second ? k.filters->SecondTemporary() : k.filters->FirstTemporary())
+            << k.name;
+    }
+    for (ImageFilters* filters : {&opaqueOnly, &both, &finalOnly})
+        filters->ReleaseTemporaries();
 }
 
 TEST_F(FilterRunTest, AnLdrFilterSwitchesTheFollowingTemporariesToTheDefaultFormat)

@@ -149,7 +149,7 @@ std::string ValidateStage(const std::string& source, const char* suffix)
 
 TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
 {
-    ASSERT_EQ(BuiltinShaders().size(), 10u);
+    ASSERT_EQ(BuiltinShaders().size(), 12u);
     ASSERT_EQ(UIShaders().size(), std::size(kUIShaderBaseNames) * (2 + kUIMaxClipRegions + 1));
     for (int kind : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
         for (const ShippedShader* shipped : AllShipped())
@@ -309,6 +309,7 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
 
     // Shaders of the default resource file are named through ids standing for its objects.
     const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture",
+                                            "Hidden/Internal-Flare", "Hidden/Internal-Halo",
                                             "Hidden/Internal-PrePassCollectShadows", kSpriteShaderName};
     std::vector<std::string> lookups(external.begin(), external.end());
     for (const char* base : kUIShaderBaseNames)
