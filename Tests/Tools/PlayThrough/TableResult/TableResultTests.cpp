@@ -118,16 +118,6 @@ protected:
                     s_Seen.named.push_back(uint16_t(chair));
                     s_Seen.names.push_back(rt::StringToUtf8(name.get()));
                 }
-                // The own ready clock starts with the panel; a loaded machine's slow frames can
-                // let it run out, and put the player out, before the capture and the tap on
-                // continue. It stops ticking, showing the second the reference capture shows.
-                rt::Ref<TurnCountdown> clock =
-                    (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat())]->GetComponent<TurnCountdown>();
-                if (!clock || !clock->IsInvoking(rt::NewStringUtf8(TurnCountdown::kTickMethod)))
-                    return false;
-                clock->CancelInvoke(rt::NewStringUtf8(TurnCountdown::kTickMethod));
-                clock->remaining = kReadySecondShown + 1;
-                clock->Tick();
                 return true;
             });
             run.Then("the total and the own seat's score against the server's account", [](ClientRun& r) {
@@ -154,6 +144,20 @@ protected:
                 // The score update follows the result frame.
                 return s_Seen.seatScore == s_Seen.wantedSeatScore && s_Seen.ownScore == s_Seen.serverScore;
             }, 5.0);
+            // The own ready clock starts with the panel and again as the score update shows the
+            // seats; a loaded machine's slow frames can let it run out, and put the player out,
+            // before the capture and the tap on continue. Once the score is shown, it stops
+            // ticking on the second the reference capture shows.
+            run.Then("the own ready clock held", [](ClientRun&) {
+                rt::Ref<TurnCountdown> clock =
+                    (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat())]->GetComponent<TurnCountdown>();
+                if (!clock || !clock->IsInvoking(rt::NewStringUtf8(TurnCountdown::kTickMethod)))
+                    return false;
+                clock->CancelInvoke(rt::NewStringUtf8(TurnCountdown::kTickMethod));
+                clock->remaining = kReadySecondShown + 1;
+                clock->Tick();
+                return true;
+            });
             // A second for the panel to settle on screen, then the capture.
             table_reading::ThenReadTable(run, "the result panel", [] { return s_Table.get(); }, 1, &s_Seen.panel,
                                          &s_Seen.tableFaults);
