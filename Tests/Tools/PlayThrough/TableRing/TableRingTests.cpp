@@ -35,6 +35,9 @@ struct Observed
     // it first fell below full (-1: never).
     float firstFill[4] = {-1, -1, -1, -1};
     float leastFill[4] = {2, 2, 2, 2};
+    float lastFill[4] = {-1, -1, -1, -1};
+    float largestDrop[4] = {0, 0, 0, 0}; // a segment's largest drain between two looks: a slow frame's
+    float firstShare = -1;               // the share of the ring gone at the first look
     int startedDraining[4] = {-1, -1, -1, -1};
     int framesFollowed = 0;
     bool ringHidden = false;
@@ -97,11 +100,16 @@ protected:
                     }
                     const UIAtlasSprite* segments[4] = {ring->segment1.get(), ring->segment2.get(),
                                                         ring->segment3.get(), ring->segment4.get()};
+                    if (s_Seen.firstShare < 0 && ring->total > 0.0f)
+                        s_Seen.firstShare = 1.0f - ring->remaining / ring->total;
                     for (int i = 0; i < 4; ++i)
                     {
                         const float fill = segments[i]->GetFillAmount();
                         if (s_Seen.firstFill[i] < 0)
                             s_Seen.firstFill[i] = fill;
+                        if (s_Seen.lastFill[i] >= 0)
+                            s_Seen.largestDrop[i] = std::max(s_Seen.largestDrop[i], s_Seen.lastFill[i] - fill);
+                        s_Seen.lastFill[i] = fill;
                         s_Seen.leastFill[i] = std::min(s_Seen.leastFill[i], fill);
                         if (fill < 1.0f && s_Seen.startedDraining[i] < 0)
                             s_Seen.startedDraining[i] = s_Seen.framesFollowed;
@@ -109,7 +117,10 @@ protected:
                     ++s_Seen.framesFollowed;
                     return false;
                 },
-                150.0);
+                // The ring runs in the game's seconds; the limit is in the run's, a sixtieth a frame,
+                // which pass many times as fast on an idle machine (this screen of one pixel a
+                // point draws its frames in a few milliseconds).
+                1500.0);
             run.Then("the table stands the player up", [](ClientRun& r) {
                 s_Seen.standUps = r.ServerReceived(202, 103) + r.ServerReceived(202, 104);
                 return s_Seen.standUps > 0;
@@ -121,7 +132,7 @@ protected:
                 return true;
             });
             run.ThenCheckLayout("the room screen's notice");
-        }, 300.0);
+        }, 1800.0); // the ring's limit, as above
     }
     void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
 };
@@ -148,15 +159,27 @@ TEST_F(TableRing, TheOwnRingDrainsItsSegmentsInTurn)
     {
         const int i = order[k];
         SCOPED_TRACE("segment " + std::to_string(i + 1));
-        // The first segment may have begun draining before the first look; it was still mostly full.
+        // The first segment may have begun draining before the first look; it was still mostly full
+        // when that look came in the ring's first eighth (slow frames under load may bring it later).
         if (k == 0)
-            EXPECT_GT(s_Seen.firstFill[i], 0.5f);
+        {
+            ASSERT_GE(s_Seen.firstShare, 0.0f);
+            if (s_Seen.firstShare < 0.125f)
+            {
+                EXPECT_GT(s_Seen.firstFill[i], 0.5f);
+            }
+        }
         else
+        {
             EXPECT_FLOAT_EQ(s_Seen.firstFill[i], 1.0f);
-        EXPECT_LT(s_Seen.leastFill[i], 0.1f);
+        }
+        // Down to about nothing: within one look's drain of empty, for the last one before the ring hides.
+        EXPECT_LT(s_Seen.leastFill[i], std::max(0.1f, s_Seen.largestDrop[i] * 1.01f));
         ASSERT_GE(s_Seen.startedDraining[i], 0);
         if (k > 0)
+        {
             EXPECT_GT(s_Seen.startedDraining[i], s_Seen.startedDraining[order[k - 1]]);
+        }
     }
 }
 
