@@ -288,6 +288,7 @@ inline constexpr Row kRows[] = {
     {"Experience", "经验", "Experience"},
     {"Grade", "级别", "Grade"},
     {"Member", "会员", "Member"},
+    {"Tier", "段位", "Tier"},
     {"Once more", "再来一局", "Once more"},
     {"Leave a contact on your profile page.", "请在个人资料页留下联系方式。", "Leave a contact on your profile page."},
     // ---- Messages and labels of the screens, the rooms and the tables.

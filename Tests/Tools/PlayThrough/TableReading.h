@@ -125,6 +125,8 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
         AddWidgets(card, &hand);
     if (!hand.Empty())
         parts.push_back(hand);
+    // A's match information rests in the top row beside the texts of the middle.
+    add("the match information", table.matchInfoObject);
     add("the discard row", table.tableCardRootB);
     add("the current card", table.tableCardRootA);
     if (table.remainingCardsLabel)

@@ -87,9 +87,10 @@ GameObject* UserInfo(WriterKit& kit)
     GameObject* close = frame ? CornerClose(kit, frame, 900, 620) : nullptr;
     GameObject* avatar = frame ? kit.Object(C::kUserAvatar, frame, -330.0f, 140.0f) : nullptr;
     auto* picture = avatar ? kit.Script<UITextureWidget>(avatar) : nullptr;
-    GameObject* tier = frame ? kit.Object("Tier", frame, 390.0f, 156.0f) : nullptr;
-    GameObject* member = frame ? kit.Object("Member", frame, 390.0f, 60.0f, false) : nullptr;
-    GameObject* memberText = frame ? kit.Object("MemberLabel", frame, 390.0f, 22.0f, false) : nullptr;
+    // The tier badge under its caption (level with the first row of figures), its figure beneath.
+    GameObject* tier = frame ? kit.Object("Tier", frame, 390.0f, 118.0f) : nullptr;
+    GameObject* member = frame ? kit.Object("Member", frame, 390.0f, 20.0f, false) : nullptr;
+    GameObject* memberText = frame ? kit.Object("MemberLabel", frame, 390.0f, -18.0f, false) : nullptr;
     UILabel* memberLabel = memberText ? kit.Label(memberText, "Member", kSmallTextSize, 140, 28) : nullptr;
     GameObject* bar = frame ? kit.Object("ExperienceBar", frame, -200.0f, -160.0f) : nullptr;
     UIAtlasSprite* barSprite = bar ? kit.Sprite(bar, N::kButton, 400, 24, kAccountDepth + 2) : nullptr;
@@ -118,13 +119,14 @@ GameObject* UserInfo(WriterKit& kit)
         const char* name;
         const char* text;
         float x, y;
+        int32_t width = 120;
     };
     const Caption captions[] = {{"AccountCaption", "Account", -165.0f, 170.0f},   {"NicknameCaption", "Nickname", -165.0f, 120.0f},
                                 {"ScoreCaption", "Score", -165.0f, 70.0f},         {"BalanceCaption", "Balance", 135.0f, 170.0f},
                                 {"LevelCaption", "Level", 135.0f, 120.0f},         {"GradeCaption", "Grade", 135.0f, 70.0f},
-                                {"ExperienceCaption", "Experience", -100.0f, -118.0f}};
+                                {"ExperienceCaption", "Experience", -100.0f, -118.0f, 170}, {"TierCaption", "Tier", 390.0f, 170.0f}};
     for (const Caption& caption : captions)
-        if (!AccountLabel(kit, frame, caption.name, caption.text, caption.x, caption.y, kSmallTextSize, 120))
+        if (!AccountLabel(kit, frame, caption.name, caption.text, caption.x, caption.y, kSmallTextSize, caption.width))
             return nullptr;
     panel->accountLabel = AccountLabel(kit, frame, "Account", "", -15.0f, 170.0f, kTextSize, 170);
     // Nicknames are Chinese as often as not.

@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Table/CardView.h"
@@ -368,7 +369,7 @@ public:
         for (int i = 0; i < 3; ++i)
         {
             buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -156.0f,
-                                      140, 88, kPopupDepth + 4);
+                                      140, 88, kPopupDepth + 4, false, true, kCaptionSize);
             if (buttons[i] == nullptr)
                 return nullptr;
         }
@@ -403,7 +404,7 @@ public:
         {
             // In a column at the right: B's short hand leaves its own buttons at the middle's foot.
             buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], 250.0f, 85.0f - 100.0f * float(i),
-                                      140, 88, kPopupDepth + 4);
+                                      140, 88, kPopupDepth + 4, false, true, kCaptionSize);
             if (buttons[i] == nullptr)
                 return nullptr;
         }

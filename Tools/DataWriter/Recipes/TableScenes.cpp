@@ -48,6 +48,10 @@ constexpr float kPanelHeight = 96.0f;
 constexpr float kAvatarSize = 88.0f;          // a finger's width
 constexpr float kButtonWidth = 96.0f;
 constexpr float kButtonHeight = 88.0f;
+// The change-table buttons' captions are the table's longest: their buttons are wider, so that
+// every caption of the table prints at the one size.
+constexpr float kWideButtonWidth = 124.0f;
+constexpr int32_t kTableCaptionSize = 26;
 constexpr float kTopRowY = 276.0f;            // the top corners' buttons
 constexpr float kClockSize = 64.0f;           // a digit clock, or a ring of four quarters
 
@@ -453,6 +457,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         float x, y;   // three seats
         float bx, by; // table B
         const char* tables;
+        float width = kButtonWidth;
     } buttons[] = {
         {&TC::readyButton, "ReadyButton", "Ready", 300.0f, -262.0f, 300.0f, -262.0f, "ABCD"},
         {&TC::leaveButton, "LeaveButton", "Leave", -430.0f, kTopRowY, -430.0f, kTopRowY, "ABCD"},
@@ -460,8 +465,10 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         {&TC::autoPlayButton, "AutoPlayButton", "Auto", 420.0f, -262.0f, 420.0f, -262.0f, "ABCD"},
         {&TC::playButton, "PlayButton", "Play", 420.0f, -150.0f, 196.0f, -262.0f, "ABCD"},
         {&TC::infoButton, "InfoButton", "Info", 330.0f, kTopRowY, 0.0f, 0.0f, "A"},
-        {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -330.0f, kTopRowY, -330.0f, kTopRowY, "BCD"},
-        {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -230.0f, kTopRowY, 330.0f, kTopRowY, "BCD"},
+        {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -316.0f, kTopRowY, -316.0f, kTopRowY, "BCD",
+         kWideButtonWidth},
+        {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -188.0f, kTopRowY, 316.0f, kTopRowY, "BCD",
+         kWideButtonWidth},
         {&TC::extraButton, "ExtraButton", "Hello", 330.0f, kTopRowY, 0.0f, 0.0f, "C"},
         {&TC::ownAvatarButton, "OwnAvatarButton", "Me", 230.0f, kTopRowY, 0.0f, 0.0f, "C"},
         {&TC::avatarButtonA, "AvatarButtonA", "Info", 150.0f, 165.0f, 0.0f, 0.0f, "C"},
@@ -473,8 +480,8 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         if (std::strchr(button.tables, letter) == nullptr)
             continue;
         GameObject* go = kit.Button(controllerObject, button.name, button.caption, b ? button.bx : button.x,
-                                    b ? button.by : button.y, int32_t(kButtonWidth), int32_t(kButtonHeight),
-                                    kTableDepth + 8);
+                                    b ? button.by : button.y, int32_t(button.width), int32_t(kButtonHeight),
+                                    kTableDepth + 8, false, true, kTableCaptionSize);
         if (go == nullptr)
             return false;
         // The play button shows only while a hand card is picked.
@@ -494,8 +501,9 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         autoPanel != nullptr ? kit.Button(autoPanel, "AutoPlayCancelButton", "Cancel", 80.0f, 0.0f, 120, 88, kTableDepth + 21)
                              : nullptr;
     // The rule, the wall count and the round at the top of the middle (B's, whose top is seated, at
-    // the foot between its short hand and its buttons), the turn hint beneath them.
-    const float labelsX = b ? 45.0f : 0.0f;
+    // the foot between its short hand and its buttons; A's right of its match information, which
+    // rests in the top row's left half), the turn hint beneath them.
+    const float labelsX = b ? 45.0f : letter == 'A' ? 70.0f : 0.0f;
     const float labelsY = b ? -212.0f : 302.0f;
     const int32_t labelsWidth = b ? 180 : 220;
     GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), labelsX, labelsY, 22, labelsWidth,
