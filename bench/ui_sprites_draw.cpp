@@ -14,7 +14,10 @@
 // (target at 10,000: 1.5 or less).
 // Before the runs, the process's resident memory per sprite at 10,000 and 50,000: the growth of
 // its resident set from before the sprites are made to after a few of their frames, made in that
-// order (the larger set reuses what the smaller left), over the sprite count.
+// order (the larger set reuses what the smaller left), over the sprite count; beside it the growth
+// of the collector's heap (the widgets and their lists) and of the C heap's bytes in use (the
+// engine's native objects and the driver's own allocations: its binned scenes, vertex stage and
+// buffer storage); the rest is pages the heaps and the driver's threads hold.
 
 #include "bench/UiWorld.h"
 
@@ -29,6 +32,7 @@
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -278,7 +282,19 @@ int64_t ResidentBytes()
     return int64_t(resident) * sysconf(_SC_PAGESIZE);
 }
 
-std::vector<std::pair<int32_t, double>> ResidentBytesPerSprite(std::initializer_list<int32_t> counts)
+// Bytes per sprite: the resident set's growth, the collector heap's, and the C heap's in use.
+struct SpriteBytes
+{
+    double resident = 0, collectorHeap = 0, cHeap = 0;
+};
+
+int64_t CHeapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+
+std::vector<std::pair<int32_t, SpriteBytes>> ResidentBytesPerSprite(std::initializer_list<int32_t> counts)
 {
     World& world = World::Get();
     world.MakeSprites(0);
@@ -286,13 +302,16 @@ std::vector<std::pair<int32_t, double>> ResidentBytesPerSprite(std::initializer_
     for (int i = 0; i < kWarmFrames; ++i)
         world.Frame(Part::Frame, &script, &render);
     const int64_t before = ResidentBytes();
-    std::vector<std::pair<int32_t, double>> perSprite;
+    const int64_t heapBefore = int64_t(rt::HeapSize()), cHeapBefore = CHeapBytesInUse();
+    std::vector<std::pair<int32_t, SpriteBytes>> perSprite;
     for (int32_t n : counts)
     {
         world.MakeSprites(n);
         for (int i = 0; i < kWarmFrames; ++i)
             world.Frame(Part::Frame, &script, &render);
-        perSprite.emplace_back(n, double(ResidentBytes() - before) / n);
+        perSprite.emplace_back(n, SpriteBytes{double(ResidentBytes() - before) / n,
+                                              double(int64_t(rt::HeapSize()) - heapBefore) / n,
+                                              double(CHeapBytesInUse() - cHeapBefore) / n});
     }
     world.MakeSprites(0);
     return perSprite;
@@ -310,12 +329,13 @@ BENCHMARK(SpritesFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::vector<std::pair<int32_t, double>> memory = ResidentBytesPerSprite({10000, 50000});
+    const std::vector<std::pair<int32_t, SpriteBytes>> memory = ResidentBytesPerSprite({10000, 50000});
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Medians empty = s_Results["empty"];
     for (const auto& [n, bytes] : memory)
-        std::printf("sprites %d: resident bytes per sprite = %.0f\n", n, bytes);
+        std::printf("sprites %d: resident bytes per sprite = %.0f (collector heap %.0f, C heap %.0f)\n", n,
+                    bytes.resident, bytes.collectorHeap, bytes.cHeap);
     for (int32_t n : {1000, 10000, 50000})
     {
         const std::string frame = "frame/" + std::to_string(n), floor = "floor/" + std::to_string(n);

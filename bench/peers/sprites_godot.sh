@@ -131,7 +131,7 @@ for n in 1000 10000 50000; do
     fi
     engine=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: engine cpu us per sprite = //p")
     ourfps=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: fps = //p")
-    ourresident=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: resident bytes per sprite = //p")
+    ourresident=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: resident bytes per sprite = \([0-9]*\).*/\1/p")
     awk -v n="$n" -v fps="$fps" -v cpu="$cpu" -v script="$script" -v engine="$engine" -v ourfps="$ourfps" \
         -v resident="$resident" -v ourresident="$ourresident" 'BEGIN {
         peer = 1e3 * (cpu - script) / n
