@@ -3,6 +3,7 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Environment/LightFalloff.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -223,6 +224,10 @@ void BuildForwardLightSet(LightBlockBuffer& buffer, const ObjectLightHit* candid
             if (k > 0 && k < count - 1 && FadeAt(candidates, k, v))
                 block.lastVertexLightFade = v;
         }
+        // A probe-lit object's SH starts from its probes, in place of the ambient.
+        SphericalHarmonicsL2 probe;
+        if (useProbes && ComputeLightProbeCoefficients(*node.renderer, node.transform.worldAABB.m_Center, probe))
+            sh.Add(probe);
         std::memcpy(block.sh, sh.sh, sizeof(block.sh));
     }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 
@@ -360,3 +361,37 @@ TEST_F(RendererLightProbesTest, ARendererBlendsAtItsAnchorOrBoundsCentreAndRemem
     settings->SetLightProbeSet(nullptr);
 }
 } // namespace
+
+// An object lit by probes gets its probe SH in its forward set in place of the ambient; without
+// probes it keeps the ambient.
+TEST_F(RendererLightProbesTest, AProbeLitObjectsForwardSetCarriesItsProbeSHInPlaceOfTheAmbient)
+{
+    settings->SetLightProbeSet(&probes);
+    renderer.m_UseLightProbes = 1;
+    renderer.m_LightmapIndex = renderer.m_LightmapIndexDynamic = 0xFFFF;
+    const Vector3f centre(0.5f, 1.0f, 0.2f);
+    VisibleRendererRecord node{};
+    node.transform.worldMatrix.MakeIdentity();
+    node.transform.worldAABB = node.transform.localAABB = AABB{centre, Vector3f(0.1f, 0.1f, 0.1f)};
+    node.renderer = &renderer;
+    ForwardLightSettings forward;
+    forward.ambientSH.Get(1, 0) = 7.0f;
+    ActiveLights lights;
+    LightBlockBuffer buffer;
+    auto shOf = [&](uint8_t flags) {
+        forward.flags = flags;
+        buffer.Clear();
+        BuildForwardLightSet(buffer, nullptr, 0, lights, node, false, forward);
+        return buffer.BlockAt(0).sh;
+    };
+    const float* probed = shOf(kForwardProbeTetrahedra | kForwardProbePositions);
+    SphericalHarmonicsL2 expected;
+    ASSERT_TRUE(ComputeLightProbeCoefficients(renderer, centre, expected));
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        EXPECT_FLOAT_EQ(probed[i], expected.sh[i]) << "coefficient " << i;
+    EXPECT_NEAR(probed[0], centre.x, 2e-4f);
+
+    const float* ambient = shOf(0);
+    EXPECT_EQ(std::memcmp(ambient, forward.ambientSH.sh, sizeof(forward.ambientSH.sh)), 0);
+    settings->SetLightProbeSet(nullptr);
+}
