@@ -3,6 +3,7 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
@@ -26,15 +27,27 @@ enum CachedVector
     kSHBb,
     kSHC,
     kWorldTransformParams,
+    kSpecCube0HDR,
+    kSpecCube0BoxMin,
+    kSpecCube0BoxMax,
+    kSpecCube0ProbePosition,
+    kSpecCube1HDR,
+    kSpecCube1BoxMin,
+    kSpecCube1BoxMax,
+    kSpecCube1ProbePosition,
     kCachedVectorCount
 };
 const char* const kCachedVectorNames[kCachedVectorCount] = {
-    "olvex_LightmapST", "olvex_DynamicLightmapST", "olvex_SHAr", "olvex_SHAg", "olvex_SHAb",
-    "olvex_SHBr",       "olvex_SHBg",              "olvex_SHBb", "olvex_SHC",  "olvex_WorldTransformParams"};
+    "olvex_LightmapST",       "olvex_DynamicLightmapST",      "olvex_SHAr",
+    "olvex_SHAg",             "olvex_SHAb",                   "olvex_SHBr",
+    "olvex_SHBg",             "olvex_SHBb",                   "olvex_SHC",
+    "olvex_WorldTransformParams", "olvex_SpecCube0_HDR",      "olvex_SpecCube0_BoxMin",
+    "olvex_SpecCube0_BoxMax", "olvex_SpecCube0_ProbePosition", "olvex_SpecCube1_HDR",
+    "olvex_SpecCube1_BoxMin", "olvex_SpecCube1_BoxMax",       "olvex_SpecCube1_ProbePosition"};
 
 int CachedSlot(CachedVector which)
 {
-    static int slots[kCachedVectorCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    static int slots[kCachedVectorCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     if (slots[which] < 0)
         slots[which] = BuiltinVectorSlot(kCachedVectorNames[which]);
     return slots[which];
@@ -199,6 +212,50 @@ void SetShBuiltins(DrawCallBatcher& batcher, const float c[kShCoefficientCount])
     }
     WriteBuiltinVector(device, kSHC, c[8], c[17], c[26], 1.0f);
     batcher.MarkParametersChanged();
+}
+
+ReflectionProbeState::ReflectionProbeState(DrawCallBatcher& batcher) : m_Batcher(batcher)
+{
+    ClearProbeBlendData(m_Current);
+    Apply(m_Current);
+}
+
+void ReflectionProbeState::Apply(const ProbeBlendData& record)
+{
+    m_Batcher.Flush();
+    GfxDevice& device = m_Batcher.Device();
+    const struct
+    {
+        const char* texture;
+        CachedVector hdr, boxMin, boxMax, position;
+    } kSlots[2] = {{"olvex_SpecCube0", kSpecCube0HDR, kSpecCube0BoxMin, kSpecCube0BoxMax, kSpecCube0ProbePosition},
+                   {"olvex_SpecCube1", kSpecCube1HDR, kSpecCube1BoxMin, kSpecCube1BoxMax, kSpecCube1ProbePosition}};
+    for (int k = 0; k < 2; ++k)
+    {
+        const ReflectionProbeSlot& probe = record.slots[k];
+        int texture = -1;
+        if (IsBuiltinTexture(kSlots[k].texture, &texture))
+        {
+            const TextureID id = static_cast<TextureID>(probe.textureID);
+            device.GetBuiltinParamValues().textures[texture].SetTexture(id, kTexDimCube, TextureIdRegistry::Find(id), -1);
+        }
+        const Vector3f low = probe.boxCenter - probe.boxExtents, high = probe.boxCenter + probe.boxExtents;
+        // The first probe's box carries the weight between the two.
+        WriteBuiltinVector(device, kSlots[k].hdr, probe.hdrDecode.x, probe.hdrDecode.y, probe.hdrDecode.z, probe.hdrDecode.w);
+        WriteBuiltinVector(device, kSlots[k].boxMin, low.x, low.y, low.z, k == 0 ? record.blendFactor : 1.0f);
+        WriteBuiltinVector(device, kSlots[k].boxMax, high.x, high.y, high.z, 1.0f);
+        WriteBuiltinVector(device, kSlots[k].position, probe.probePosition.x, probe.probePosition.y, probe.probePosition.z,
+                           probe.boxProjection);
+    }
+    m_Batcher.MarkParametersChanged();
+}
+
+void ReflectionProbeState::Update(const ProbeBlendData& candidate)
+{
+    if (std::memcmp(&candidate, &m_Current, sizeof(m_Current)) == 0)
+        return;
+    m_Current = candidate;
+    Apply(m_Current);
 }
 
 const float* ShCoefficientState::Zeros()

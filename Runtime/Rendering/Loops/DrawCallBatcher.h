@@ -12,6 +12,7 @@
 // with the values they were queued with.
 
 #include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Matrix.h"
 
@@ -106,6 +107,24 @@ constexpr int kShCoefficientCount = 27;
 
 // Writes the seven SH vectors from 27 coefficients (9 per colour channel).
 void SetShBuiltins(DrawCallBatcher& batcher, const float coefficients[kShCoefficientCount]);
+
+// The reflection probes an object is drawn with: the two probes' cube textures, decode values,
+// boxes and positions, and the blend weight between them, written into the built-in values.
+class ReflectionProbeState
+{
+public:
+    // Starts from the zeroed record (texture ids 0) and applies it once.
+    explicit ReflectionProbeState(DrawCallBatcher& batcher);
+    // Writes the record's values (pending draws are drawn first).
+    void Apply(const ProbeBlendData& record);
+    // Applies the candidate when it differs byte-wise from the record in effect.
+    void Update(const ProbeBlendData& candidate);
+    const ProbeBlendData& Current() const { return m_Current; }
+
+private:
+    DrawCallBatcher& m_Batcher;
+    ProbeBlendData m_Current;
+};
 
 class ShCoefficientState
 {

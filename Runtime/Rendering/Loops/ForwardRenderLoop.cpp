@@ -751,6 +751,10 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     DrawCallBatcher batcher;
     ShCoefficientState sh(batcher);
     LightmapScaleOffsetState lightmapST(batcher);
+    ReflectionProbeState reflections(batcher);
+    const ReflectionProbeManager* probeManager = GetReflectionProbeManager();
+    const ProbeBlendData defaultProbes = probeManager != nullptr ? probeManager->GetDefaultBlendData() : ProbeBlendData{};
+    ProbeBlendData probeCandidate{};
     RenderQueueCallbacks callbacks(context);
     sort.Wait();
 
@@ -791,6 +795,8 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
 
         lightmapST.Update(*renderer, entry.staticBatchKey);
         sh.Set(kind == Tintlore::kLightModeForwardBase ? block.sh : ShCoefficientState::Zeros());
+        ComputeReflectionProbeBlend(*renderer, entry.visible->transform.worldAABB, defaultProbes, probeCandidate);
+        reflections.Update(probeCandidate);
 
         const int passIndex = static_cast<int>(passEntry.passWord & 0xFFu);
         const uint16_t staticIndex = static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu);

@@ -1253,3 +1253,60 @@ TEST(ForwardShadowRecords, GrowShadowReceiverBounds)
     EXPECT_EQ(records[1].shadowTexture, nullptr);
     EXPECT_EQ(records[1].culling, nullptr);
 }
+
+// ---- reflection probes ----
+
+TEST_F(BatcherTest, TheProbeStateWritesBothProbesAndOnlyARecordThatDiffers)
+{
+    DrawCallBatcher batcher;
+    ReflectionProbeState state(batcher);
+    BuiltinParamValues& values = m_Device.GetBuiltinParamValues();
+    auto vec = [&](const char* name) {
+        const BuiltinVector v = values.Vector(BuiltinVectorSlot(name));
+        return std::vector<float>{v.x, v.y, v.z, v.w};
+    };
+    ProbeBlendData record{};
+    record.slots[0] = ReflectionProbeSlot{Vector3f(1, 2, 3), Vector3f(1, 1, 2), 0, Vector4f(2, 0.5f, 0, 0), Vector3f(4, 5, 6), 1.0f};
+    record.slots[1] = ReflectionProbeSlot{Vector3f(-1, 0, 0), Vector3f(2, 2, 2), 0, Vector4f(1, 1, 0, 0), Vector3f(7, 8, 9), 0.0f};
+    record.blendFactor = 0.25f;
+    state.Update(record);
+    EXPECT_EQ(vec("olvex_SpecCube0_BoxMin"), (std::vector<float>{0, 1, 1, 0.25f})) << "the weight rides on the first box";
+    EXPECT_EQ(vec("olvex_SpecCube0_BoxMax"), (std::vector<float>{2, 3, 5, 1}));
+    EXPECT_EQ(vec("olvex_SpecCube0_HDR"), (std::vector<float>{2, 0.5f, 0, 0}));
+    EXPECT_EQ(vec("olvex_SpecCube0_ProbePosition"), (std::vector<float>{4, 5, 6, 1}));
+    EXPECT_EQ(vec("olvex_SpecCube1_BoxMin"), (std::vector<float>{-3, -2, -2, 1}));
+    EXPECT_EQ(vec("olvex_SpecCube1_BoxMax"), (std::vector<float>{1, 2, 2, 1}));
+    EXPECT_EQ(vec("olvex_SpecCube1_ProbePosition"), (std::vector<float>{7, 8, 9, 0}));
+    values.Vector(BuiltinVectorSlot("olvex_SpecCube1_HDR")) = BuiltinVector{0, 0, 0, 0};
+    state.Update(record);
+    EXPECT_EQ(vec("olvex_SpecCube1_HDR"), (std::vector<float>{0, 0, 0, 0})) << "the same record: nothing written";
+}
+
+// An object that uses probes is drawn with the probe around it; one that does not, with the
+// default reflection, whose box is unbounded.
+TEST_F(RenderLoopTest, ForwardObjectsAreDrawnWithTheirReflectionProbes)
+{
+    ReflectionProbeManager::Create();
+    ReflectionProbe probe;
+    probe.boxSize = Vector3f(40, 40, 40);
+    GetReflectionProbeManager()->AddProbe(&probe);
+    GetReflectionProbeManager()->Rebuild();
+    Material* lit = MaterialWith("Lit", "Geometry", {"ForwardBase"});
+    LoggingRenderer& object = AddVisible("lit", {lit->GetInstanceID()}, 2.0f);
+    const BuiltinParamValues& values = m_Device.GetBuiltinParamValues();
+    for (int usage : {1, 0})
+    {
+        SCOPED_TRACE(usage);
+        object.m_ReflectionProbeUsage = usage;
+        loop->Prepare(false, false);
+        BuildRenderObjectLists(*loop, *cull);
+        RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
+        const BuiltinVector high = values.vectors[BuiltinVectorSlot("olvex_SpecCube0_BoxMax")];
+        if (usage == 1)
+            EXPECT_EQ(std::vector<float>({high.x, high.y, high.z}), std::vector<float>({20, 20, 20}));
+        else
+            EXPECT_TRUE(std::isinf(high.x) && high.x > 0);
+    }
+    GetReflectionProbeManager()->RemoveProbe(&probe);
+    ReflectionProbeManager::Destroy();
+}
