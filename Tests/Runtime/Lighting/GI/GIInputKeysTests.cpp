@@ -12,24 +12,12 @@
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
-#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Lighting/GI/GIMaterialFlags.h"
 
 #include <vector>
 
 namespace
 {
-// Only the GI flags of a stored material.
-struct StoredMaterialFlags
-{
-    uint32_t m_LightmapFlags = 0;
-    static const char* GetTypeString() { return "Material"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(6);
-        transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
-    }
-};
 
 class GIInputKeysTest : public LightingTest
 {
@@ -55,9 +43,7 @@ protected:
         saved.m_TexEnvs[FastPropertyName::IndexOf("_GIKeyTex")] = env;
         Material* material = Material::CreateStored("m", PPtr<Shader>(), saved);
         made.push_back(material);
-        StoredMaterialFlags flags;
-        flags.m_LightmapFlags = lightmapFlags;
-        Convert(flags, *material);
+        gifixture::SetStoredLightmapFlags(*material, lightmapFlags);
         return material;
     }
     Texture2D* NewTexture()
