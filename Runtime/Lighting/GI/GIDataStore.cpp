@@ -247,9 +247,10 @@ bool GIDataStore::LoadCoreParts(const std::string& folder, const Hash128& key)
 {
     if (!LoadRadSystemCore(folder, key))
         return false;
+    // Both are tried, so each missing file is reported.
     const bool normals = LoadRadiosityNormalTexture(folder, key);
-    const bool charts = normals && LoadChartMap(folder, key);
-    if (!charts)
+    const bool charts = LoadChartMap(folder, key);
+    if (!normals || !charts)
     {
         RemoveSystem(key);
         return false;

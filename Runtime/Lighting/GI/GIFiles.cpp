@@ -5,6 +5,7 @@
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -31,6 +32,12 @@ size_t OlvexGeoStream::Read(void* destination, size_t elementSize, size_t count)
     if (n == 0)
         return 0;
     const uint64_t p = m_Position;
+    // A position set past any file cannot be read from (and must not wrap the window test).
+    if (p > UINT64_MAX - n)
+    {
+        m_Ok = false;
+        return 0;
+    }
     auto inWindow = [&] { return p >= m_WindowStart && p + n <= m_WindowStart + m_WindowFill; };
     if (!inWindow())
     {
@@ -75,6 +82,11 @@ size_t OlvexGeoStream::Write(const void* source, size_t elementSize, size_t coun
     if (n == 0)
         return 0;
     const uint64_t p = m_Position;
+    if (p > UINT64_MAX - n)
+    {
+        m_Ok = false;
+        return 0;
+    }
     if (p >= m_WindowStart && p + n <= m_WindowStart + kWindowSize && p <= m_WindowStart + m_WindowFill)
     {
         std::memcpy(m_Window + (p - m_WindowStart), source, static_cast<size_t>(n));

@@ -389,6 +389,13 @@ TEST_F(GIStreamTest, ReadsInsideTheWindowStraddlingItAndPastTheEnd)
     EXPECT_EQ(5996, stream.GetPosition());
     EXPECT_FALSE(stream.IsOk());
     EXPECT_FALSE(stream.AuxiliaryFlag());
+
+    // A position no file reaches: nothing is read, whatever the window holds.
+    OlvexGeoStream far(accessor);
+    ASSERT_EQ(1u, far.Read(out, 4, 1));
+    ASSERT_TRUE(far.SetPosition(-2));
+    EXPECT_EQ(0u, far.Read(out, 4, 1));
+    EXPECT_FALSE(far.IsOk());
     accessor.Close();
 }
 
