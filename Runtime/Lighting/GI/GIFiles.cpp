@@ -26,18 +26,21 @@ bool OlvexGeoStream::Flush()
     return ok;
 }
 
+bool OlvexGeoStream::TransferFits(uint64_t n)
+{
+    // A position set past any file cannot be read or written (and must not wrap the window test).
+    if (m_Position <= UINT64_MAX - n)
+        return true;
+    m_Ok = false;
+    return false;
+}
+
 size_t OlvexGeoStream::Read(void* destination, size_t elementSize, size_t count)
 {
     const uint64_t n = static_cast<uint64_t>(elementSize) * count;
-    if (n == 0)
+    if (n == 0 || !TransferFits(n))
         return 0;
     const uint64_t p = m_Position;
-    // A position set past any file cannot be read from (and must not wrap the window test).
-    if (p > UINT64_MAX - n)
-    {
-        m_Ok = false;
-        return 0;
-    }
     auto inWindow = [&] { return p >= m_WindowStart && p + n <= m_WindowStart + m_WindowFill; };
     if (!inWindow())
     {
@@ -79,14 +82,9 @@ size_t OlvexGeoStream::Read(void* destination, size_t elementSize, size_t count)
 size_t OlvexGeoStream::Write(const void* source, size_t elementSize, size_t count)
 {
     const uint64_t n = static_cast<uint64_t>(elementSize) * count;
-    if (n == 0)
+    if (n == 0 || !TransferFits(n))
         return 0;
     const uint64_t p = m_Position;
-    if (p > UINT64_MAX - n)
-    {
-        m_Ok = false;
-        return 0;
-    }
     if (p >= m_WindowStart && p + n <= m_WindowStart + kWindowSize && p <= m_WindowStart + m_WindowFill)
     {
         std::memcpy(m_Window + (p - m_WindowStart), source, static_cast<size_t>(n));

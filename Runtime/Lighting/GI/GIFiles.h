@@ -48,6 +48,9 @@ public:
     uint64_t WindowFill() const { return m_WindowFill; }
 
 private:
+    // False (and not ok) when n bytes from the position would pass the end of the offsets.
+    bool TransferFits(uint64_t n);
+
     FileAccessor* m_Accessor;
     bool m_Ok = true;
     bool m_AuxiliaryFlag = false;
