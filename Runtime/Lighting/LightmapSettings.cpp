@@ -72,6 +72,13 @@ LightmapSettings::LightmapSettings(int memoryLabel, ObjectCreationMode mode)
 {
 }
 
+const GISettings& GetGISettings()
+{
+    static const GISettings kDefaults;
+    const LightmapSettings* settings = LightmapSettingsInstanceOrNull();
+    return settings != nullptr ? settings->GetGISettings() : kDefaults;
+}
+
 void LightmapSettings::ResetToDefaults()
 {
     m_LightmapsMode = 1;

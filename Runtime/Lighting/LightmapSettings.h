@@ -152,6 +152,9 @@ private:
 
 // The manager of slot 23, or null.
 LightmapSettings* LightmapSettingsInstanceOrNull();
+// The GI settings of the manager of slot 23; without a manager, a record of the defaults (the GI
+// glue reads it at any time, and a scene may be missing its manager).
+const GISettings& GetGISettings();
 
 // The class's factory, its scene callbacks and the render loops' lightmap queries.
 void PublishLightmapSettingsClass();

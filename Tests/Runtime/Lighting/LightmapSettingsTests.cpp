@@ -281,6 +281,42 @@ TEST_F(LightmapSettingsTest, Version1DataBakesWithoutRealTimeGIInMode1)
     }
 }
 
+bool IsDefaultGISettings(const GISettings& gi)
+{
+    return gi.m_BounceScale == 1.0f && gi.m_IndirectOutputScale == 1.0f && gi.m_AlbedoBoost == 1.0f &&
+           gi.m_TemporalCoherenceThreshold == 1.0f && gi.m_EnvironmentLightingMode == 0 && gi.m_EnableBakedLightmaps &&
+           gi.m_EnableRealtimeLightmaps;
+}
+
+TEST_F(LightmapSettingsTest, TheGISettingsStartAtTheirDefaultsAndAStoredRecordReplacesThemAll)
+{
+    EXPECT_TRUE(IsDefaultGISettings(GetGISettings()));
+    EXPECT_EQ(&GetGISettings(), &settings->GetGISettings());
+
+    // A stored record with every field away from its default.
+    LightmapSettings* stored = NewSettings(0);
+    GISettings& written = stored->GetGISettingsForWriting();
+    written = GISettings{0.5f, 2.0f, 3.0f, 0.25f, 1u, false, false};
+    Convert(*stored, *settings);
+    const GISettings& read = GetGISettings();
+    EXPECT_EQ(0.5f, read.m_BounceScale);
+    EXPECT_EQ(2.0f, read.m_IndirectOutputScale);
+    EXPECT_EQ(3.0f, read.m_AlbedoBoost);
+    EXPECT_EQ(0.25f, read.m_TemporalCoherenceThreshold);
+    EXPECT_EQ(1u, read.m_EnvironmentLightingMode);
+    EXPECT_FALSE(read.m_EnableBakedLightmaps);
+    EXPECT_FALSE(read.m_EnableRealtimeLightmaps);
+    DestroyObjectNow(stored);
+
+    settings->ResetToDefaults();
+    EXPECT_TRUE(IsDefaultGISettings(GetGISettings()));
+
+    // Without a manager the defaults are answered.
+    SetGameManagerAt(LightmapSettings::kSlot, nullptr);
+    EXPECT_TRUE(IsDefaultGISettings(GetGISettings()));
+    SetGameManagerAt(LightmapSettings::kSlot, settings);
+}
+
 TEST_F(LightmapSettingsTest, DecodeValuesFollowTheColourSpaceAndTheFirstLightmap)
 {
     EXPECT_EQ(settings->GetRealtimeLightmapDecodeValues(), Vector4f(5.0f, 0.45454547f, 0.0f, 0.0f));

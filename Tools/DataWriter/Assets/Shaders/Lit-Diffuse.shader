@@ -2,7 +2,9 @@
 // directional light, up to four vertex lights and the ambient SH; the additive pass adds one pixel
 // light (directional, point, or spot by its cone). The vertex-lit path: the eight vertex lights
 // in view space over twice the ambient. A receiver of a directional light's shadows darkens the
-// main light by the screen-space shadow texture; the shadow-caster pass writes depth only.
+// main light by the screen-space shadow texture; the shadow-caster pass writes depth only. The meta
+// pass draws the surface in its lightmap space for real-time GI: its colour as albedo, and no
+// emission (this surface gives off no light).
 Shader "Lit/Diffuse" {
   Properties {
     _Color ("Colour", Color) = (1, 1, 1, 1)
@@ -290,6 +292,44 @@ void main() {
 precision mediump float;
 void main() {
   gl_FragData[0] = vec4(0.0);
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      Name "META"
+      Tags { "LightMode" = "Meta" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord1;
+attribute vec4 _glesMultiTexCoord2;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 olvex_LightmapST;
+uniform highp vec4 olvex_DynamicLightmapST;
+uniform highp vec4 olvex_MetaVertexControl;
+void main() {
+  // The baked lightmap's UVs or the real-time one's, placed by the renderer's scale-offset.
+  highp vec2 uv = olvex_MetaVertexControl.x > 0.0
+      ? _glesMultiTexCoord1.xy * olvex_LightmapST.xy + olvex_LightmapST.zw
+      : _glesMultiTexCoord2.xy * olvex_DynamicLightmapST.xy + olvex_DynamicLightmapST.zw;
+  gl_Position = glstate_matrix_mvp * vec4(uv, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+uniform highp vec4 olvex_MetaFragmentControl;
+uniform highp float olvex_OneOverOutputBoost;
+uniform highp float olvex_MaxOutputValue;
+void main() {
+  highp vec3 albedo = pow(clamp(_Color.rgb, 0.0, 1.0), vec3(olvex_OneOverOutputBoost));
+  albedo = min(albedo, vec3(olvex_MaxOutputValue));
+  gl_FragData[0] = olvex_MetaFragmentControl.x > 0.0 ? vec4(albedo, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
 }
 #endif
 " }
