@@ -57,3 +57,12 @@ struct ClientRenderSurface : RenderSurfaceBase
     // 0 untouched, 1 cleared, 2 drawn into, 3 left after use (counted while the statistics timer runs).
     int32_t loadState = 0;
 };
+
+// A skin pose buffer handed out by the client: the bone count of the last pose write and the real
+// device's pose buffer.
+struct ThreadedGPUSkinPoseBuffer : SkinPoseBuffer
+{
+    int BoneCount() const override { return boneCount; }
+    int32_t boneCount = 0;
+    SkinPoseBuffer* real = nullptr;
+};

@@ -80,3 +80,10 @@ private:
 };
 
 GfxDeviceWorker* CreateGfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream);
+
+// Hands a parameter block rebuilt from its recorded arrays (16-byte entries, 32-bit words) to the
+// device's ApplyShaderParameterBlock. The block type belongs to the rendering area, which installs
+// this; without it a recorded block is reported and dropped.
+typedef void (*GfxParameterBlockReplay)(GfxDevice& device, const void* entries, int entryCount, const uint32_t* words,
+                                        int wordCount);
+void SetGfxParameterBlockReplay(GfxParameterBlockReplay replay);

@@ -442,9 +442,10 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    EXPECT_EQ(scope.device->MakeSkinPoseBuffer(), nullptr);
-    EXPECT_NE(capture.All().find("MakeSkinPoseBuffer is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("MakeSkinPoseBuffer"), 0u) << "the main thread never calls the worker's device";
+    const uint8_t code[4] = {1, 2, 3, 4};
+    EXPECT_EQ(scope.device->MakeComputeProgram(code, sizeof(code)), nullptr);
+    EXPECT_NE(capture.All().find("MakeComputeProgram is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("MakeComputeProgram"), 0u) << "the main thread never calls the worker's device";
 }
 
 TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
