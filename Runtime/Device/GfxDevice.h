@@ -129,6 +129,7 @@ public:
     bool GetConservativeOption() const { return m_ConservativeOption; }
 
 protected:
+    void SetRecording(bool on) { m_Recording = on; }
     GfxDevice();
     void InitBaseState();
     void SetRendererKind(int kind) { m_RendererKind = kind; }

@@ -9,6 +9,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -1388,6 +1389,28 @@ GfxTextureSize GfxDeviceClient::QueryTextureSize(TextureID id, int a, int b, int
 
 // --- Shaders ---
 
+namespace
+{
+// Notes where a value from the sheets or the built-ins went, for the list being recorded.
+class ListPatchRecorder : public GpuParameterRecorder
+{
+public:
+    explicit ListPatchRecorder(DisplayListPatches& patches) : m_Patches(patches) {}
+    bool Record(int nameId, int byteOffset, int valueKind, int) override
+    {
+        if (valueKind < 0 || valueKind >= kPatchKindCount)
+            return false;
+        // A matrix's values follow its 4-byte element count.
+        const int offset = valueKind == kPatchMatrix ? byteOffset + 4 : byteOffset;
+        m_Patches[valueKind].push_back(DisplayListPatch{-1, nameId, uint64_t(offset), 0, 0});
+        return true;
+    }
+
+private:
+    DisplayListPatches& m_Patches;
+};
+} // namespace
+
 void GfxDeviceClient::SetShadersMainThread(const GpuStageEntry* entries, const PropertySheetSet* sheets)
 {
     ClientCommandQueue& queue = *m_CurrentQueue;
@@ -1421,8 +1444,26 @@ void GfxDeviceClient::SetShadersMainThread(const GpuStageEntry* entries, const P
             if (record.valueBytes[stage] <= 0)
                 continue;
             uint8_t* values = static_cast<uint8_t*>(writer.ReserveBlock(uint32_t(record.valueBytes[stage])));
-            entries[stage].parameters->PrepareValues(sheets, values, values, nullptr, &failed);
+            if (!IsRecording())
+            {
+                entries[stage].parameters->PrepareValues(sheets, values, values, nullptr, &failed);
+                continue;
+            }
+            // Offsets from the recording's start: the list's bytes are a copy of the whole ring.
+            const uint8_t* start = static_cast<const uint8_t*>(CurrentRing().GetBuffer());
+            ListPatchRecorder recorder(queue.patches);
+            const size_t texturesBefore = queue.patches[kPatchTexture].size();
+            entries[stage].parameters->PrepareValues(sheets, values, start, &recorder, &failed);
+            // A texture's binding is written after it was noted: its unit and sampler come from there.
+            for (size_t i = texturesBefore; i < queue.patches[kPatchTexture].size(); ++i)
+            {
+                DisplayListPatch& patch = queue.patches[kPatchTexture][i];
+                std::memcpy(&patch.extra1, start + patch.byteOffset, 4);
+                std::memcpy(&patch.extra2, start + patch.byteOffset + 4, 4);
+            }
         }
+        if (failed)
+            queue.refused = true;
         return;
     }
     if (m_RealDevice == nullptr)
@@ -2125,6 +2166,102 @@ OLVEX_CLIENT_PROFILE(ProfileZoneStart, kGfxCmdProfileZoneStart)
 OLVEX_CLIENT_PROFILE(ProfileZoneEnd, kGfxCmdProfileZoneEnd)
 OLVEX_CLIENT_PROFILE(ProfileMarker, kGfxCmdProfileMarker)
 #undef OLVEX_CLIENT_PROFILE
+
+// --- Display lists ---
+
+bool GfxDeviceClient::BeginDisplayListRecording()
+{
+    if (m_RecordingDepth != 0)
+    {
+        OLVEX_ERROR("GfxDeviceClient: a display list is already being recorded");
+        return false;
+    }
+    ClientCommandQueue& previous = *m_CurrentQueue;
+    ClientCommandQueue& level = m_Queues[1];
+    std::memcpy(level.stageFlags, previous.stageFlags, sizeof(level.stageFlags));
+    level.stageFlagExtra = previous.stageFlagExtra;
+    level.shadersSet = false;
+    level.stencilReferenceBits = 0;
+    ++m_RecordingDepth;
+    SetRecording(true);
+    m_CurrentQueue = &level;
+    m_Serializing = true;
+    return true;
+}
+
+ThreadedDisplayList* GfxDeviceClient::EndDisplayListRecording(const PropertySheetSet* sheets)
+{
+    if (m_RecordingDepth == 0)
+        return nullptr;
+    ClientCommandQueue& level = *m_CurrentQueue;
+    Writer().WriteCommand(kGfxCmdEndDisplayList);
+    const bool refused = level.refused;
+    ThreadedDisplayList* list = OLVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(
+        level.ring.GetBuffer(), level.ring.GetCurrentSize(), level.patches, level.shadersSet, level.stageFlags,
+        level.stageFlagExtra, level.stencilReferenceBits, level.innerDepth + 1);
+    for (ThreadedDisplayList* called : level.calledLists)
+        list->HoldCalledList(called);
+    level.calledLists.clear();
+    level.ring.Rewind();
+    for (std::vector<DisplayListPatch>& patches : level.patches)
+        patches.clear();
+    level.refused = level.shadersSet = false;
+    std::memset(level.stageFlags, 0, sizeof(level.stageFlags));
+    level.stageFlagExtra = 0;
+    level.stencilReferenceBits = 0;
+    level.innerDepth = 0;
+    --m_RecordingDepth;
+    SetRecording(false);
+    m_Serializing = m_Threaded;
+    m_CurrentQueue = &m_Queues[0];
+    // The recorded commands run once now, whether or not the list can be kept.
+    CallDisplayList(*list, sheets);
+    if (refused)
+    {
+        list->Release(kMemGfxDevice);
+        return nullptr;
+    }
+    return list;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const PropertySheetSet* sheets)
+{
+    if (m_Serializing)
+    {
+        if (IsRecording())
+        {
+            // Each list called from a list replays one level further down on the worker.
+            if (list.NestDepth() >= kClientReplayLevels)
+            {
+                OLVEX_ERROR("Display lists nested deeper than %d levels cannot be replayed", kClientReplayLevels);
+                m_CurrentQueue->refused = true;
+                return;
+            }
+            m_CurrentQueue->innerDepth = std::max(m_CurrentQueue->innerDepth, list.NestDepth());
+            // Held by the list being recorded; its replays take their own (on the worker).
+            list.AddRef();
+            m_CurrentQueue->calledLists.push_back(&list);
+        }
+        else
+            list.AddRef();
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdCallDisplayList);
+        writer.WriteRef(&list);
+        list.WriteValues(writer, sheets);
+    }
+    else if (m_Worker != nullptr && m_RealDevice != nullptr)
+    {
+        list.PatchInPlace(sheets);
+        m_Worker->ReplayNow(&list);
+    }
+    list.RestoreClientState(*this);
+}
+
+void GfxDeviceClient::ApplyStageFlags(const uint8_t flags[4], uint16_t extra)
+{
+    std::memcpy(m_CurrentQueue->stageFlags, flags, sizeof(m_CurrentQueue->stageFlags));
+    m_CurrentQueue->stageFlagExtra = extra;
+}
 
 // --- Slots forwarded in the direct form ---
 

@@ -23,6 +23,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDeviceWorker.h"
+#include "Runtime/Device/ThreadedDisplayList.h"
 
 #include <cstdint>
 #include <cstring>
@@ -240,6 +241,11 @@ struct ClientCommandQueue
     uint8_t stageFlags[4] = {};
     uint16_t stageFlagExtra = 0;
     int32_t stencilReferenceBits = 0;
+    // While a display list is recorded: its patches, and the nesting depth of the lists it calls.
+    DisplayListPatches patches;
+    int innerDepth = 0;
+    // The lists the recording calls, each with the reference its call took.
+    std::vector<ThreadedDisplayList*> calledLists;
 };
 
 class GfxDeviceClient : public GfxDevice
@@ -260,6 +266,16 @@ public:
     uint32_t PresentCounter() const { return m_PresentCounter; }
     // Both fence counters' start, before any fence (the counters may wrap; tests start them near it).
     void StartFenceCountsAt(uint32_t count);
+
+    // Display lists: one is recorded at a time (false when one already is). Ending writes the
+    // list's end, calls the new list once with the sheets and hands it out, or null when the
+    // recording met a command a list cannot hold. The caller owns one reference.
+    bool BeginDisplayListRecording();
+    ThreadedDisplayList* EndDisplayListRecording(const PropertySheetSet* sheets);
+    // A call of a list: into the stream (threaded or recording) or replayed here at once.
+    void CallDisplayList(ThreadedDisplayList& list, const PropertySheetSet* sheets);
+    // A replayed list's stage flags become the current level's.
+    void ApplyStageFlags(const uint8_t flags[4], uint16_t extra);
 
     // The slots: the client's own (GfxDeviceClient.cpp) and the forwarded ones.
 #define OLVEX_CLIENT_DECLARE_SLOT(Slot, Result, Name, Params, Args, Base) \
@@ -313,6 +329,7 @@ private:
     bool m_Wireframe = false;
     bool m_PresentPending = false;
     bool m_StatsTimerRunning = false;
+    int m_RecordingDepth = 0;
     uint32_t m_PresentCounter = 0;
     uint32_t m_FenceCount = 0;
     int m_HandOverDepth = 0;

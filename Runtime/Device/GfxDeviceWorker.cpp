@@ -3,6 +3,7 @@
 #include "Runtime/Device/BatchedDrawQueue.h"
 #include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/ThreadedDisplayList.h"
 #include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -120,8 +121,49 @@ GfxDeviceWorker* CreateGfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mai
 }
 
 GfxDeviceWorker::GfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream)
-    : m_CurrentReader(mainStream), m_MainReader(mainStream), m_ReplayLevels(replayLevels)
+    : m_CurrentReader(mainStream), m_MainReader(mainStream), m_ReplayLevels(replayLevels > 0 ? replayLevels : 0)
 {
+    m_ReplayReaders.resize(size_t(m_ReplayLevels));
+    m_ReplayStack.resize(size_t(m_ReplayLevels), nullptr);
+    for (ThreadedRingBuffer*& reader : m_ReplayReaders)
+        reader = OLVEX_NEW(ThreadedRingBuffer, kMemGfxThread)();
+}
+
+bool GfxDeviceWorker::PushReplay(ThreadedDisplayList* list)
+{
+    if (m_ReplayDepth >= m_ReplayLevels)
+    {
+        OLVEX_ERROR("Display lists nested deeper than %d levels cannot be replayed", m_ReplayLevels);
+        list->Release(kMemGfxDevice);
+        return false;
+    }
+    ThreadedRingBuffer* reader = m_ReplayReaders[size_t(m_ReplayDepth)];
+    reader->Attach(list->Bytes(), list->Size());
+    m_ReplayStack[size_t(m_ReplayDepth)] = list;
+    m_CurrentReader = reader;
+    ++m_ReplayDepth;
+    return true;
+}
+
+void GfxDeviceWorker::PopReplay()
+{
+    if (m_ReplayDepth == 0)
+        return;
+    --m_ReplayDepth;
+    ThreadedDisplayList* list = m_ReplayStack[size_t(m_ReplayDepth)];
+    m_ReplayStack[size_t(m_ReplayDepth)] = nullptr;
+    m_CurrentReader = m_ReplayDepth > 0 ? m_ReplayReaders[size_t(m_ReplayDepth - 1)] : m_MainReader;
+    list->Release(kMemGfxDevice);
+}
+
+void GfxDeviceWorker::ReplayNow(ThreadedDisplayList* list)
+{
+    const int depth = m_ReplayDepth;
+    list->AddRef();
+    if (!PushReplay(list))
+        return;
+    while (m_ReplayDepth > depth)
+        RunCommand(m_CurrentReader);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -138,6 +180,10 @@ GfxDeviceWorker::~GfxDeviceWorker()
     if (m_RealDevice != nullptr)
         DestroyRealGfxDevice();
     m_RealDevice = nullptr;
+    while (m_ReplayDepth > 0)
+        PopReplay();
+    for (ThreadedRingBuffer* reader : m_ReplayReaders)
+        OLVEX_DELETE(reader, kMemGfxThread);
 }
 
 GfxDevice* GfxDeviceWorker::Start(int rendererKind, bool runThread)
@@ -665,6 +711,20 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
             device.LabelVertexBuffer(RealBuffer<VertexBuffer>(r.object), name);
         break;
     }
+    case kGfxCmdCallDisplayList:
+    {
+        ThreadedDisplayList* list = reader.ReadRef<ThreadedDisplayList>();
+        list->ReadValues(reader);
+        // A call inside a list is replayed each time that list is: the reference the end drops is
+        // taken here. A call from the main stream came with the client's.
+        if (m_ReplayDepth > 0)
+            list->AddRef();
+        PushReplay(list);
+        break;
+    }
+    case kGfxCmdEndDisplayList:
+        PopReplay();
+        break;
     case kGfxCmdBindTextureUnit:
     {
         const GfxStreamCountRecord r = reader.Read<GfxStreamCountRecord>();
