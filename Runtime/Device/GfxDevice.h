@@ -4,8 +4,10 @@
 // id counters). The slots, in order, are the table of GfxDeviceSlots.h.
 //
 // Exactly one device is current for the process (CurrentGfxDevice). InitializeGfxDevice creates
-// it once at player start, directly on the main thread (the command-stream client of
-// GfxDeviceClient.h does not carry every slot yet), so RealGfxDevice is the current device.
+// it once at player start, by default directly on the main thread, so RealGfxDevice is the
+// current device; with threaded start the current device is the command-stream client of
+// GfxDeviceClient.h and RealGfxDevice the backend behind it, which code running inside the
+// backend (on the render thread) must use.
 //
 // Threads: main thread, except the texture and compute-buffer id counters (atomic).
 // Failures: device creation answers false and leaves no device; base defaults never fail.
