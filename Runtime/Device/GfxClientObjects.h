@@ -66,3 +66,19 @@ struct ThreadedGPUSkinPoseBuffer : SkinPoseBuffer
     int32_t boneCount = 0;
     SkinPoseBuffer* real = nullptr;
 };
+
+// Compute handles handed out by the client: the real device's program, or its constant buffer
+// with the size it was made with.
+struct ThreadedComputeProgram
+{
+    ComputeProgramHandle real = nullptr;
+};
+
+struct ThreadedComputeConstantBuffer
+{
+    ComputeBufferHandle real = nullptr;
+    int32_t size = 0;
+};
+
+// Entries of the counted compute lists each side keeps in fixed arrays.
+constexpr int kComputeListLimit = 16;

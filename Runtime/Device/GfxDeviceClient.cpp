@@ -2167,6 +2167,333 @@ OLVEX_CLIENT_PROFILE(ProfileZoneEnd, kGfxCmdProfileZoneEnd)
 OLVEX_CLIENT_PROFILE(ProfileMarker, kGfxCmdProfileMarker)
 #undef OLVEX_CLIENT_PROFILE
 
+// --- Compute ---
+
+namespace
+{
+ComputeProgramHandle RealProgram(ComputeProgramHandle program)
+{
+    return program != nullptr ? static_cast<ThreadedComputeProgram*>(program)->real : nullptr;
+}
+} // namespace
+
+void GfxDeviceClient::UploadComputeBufferData(uint32_t id, const void* data, size_t size)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadComputeBufferData(id, data, size);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadComputeBufferData);
+    writer.Write<uint32_t>(id);
+    writer.WriteAligned<uint64_t>(size);
+    writer.WriteStreamed(data, uint32_t(size));
+}
+
+void GfxDeviceClient::DownloadComputeBufferData(uint32_t id, void* destination, size_t size)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DownloadComputeBufferData(id, destination, size);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdDownloadComputeBufferData);
+    writer.Write<uint32_t>(id);
+    writer.WriteAligned<uint64_t>(size);
+    writer.WriteAligned<uint64_t>(AddressOf(destination));
+    PublishAndWait();
+}
+
+void GfxDeviceClient::CopyBufferCounter(uint32_t source, uint32_t destination, int offset)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->CopyBufferCounter(source, destination, offset);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdCopyBufferCounter);
+    writer.Write<uint32_t>(source);
+    writer.Write<uint32_t>(destination);
+    writer.Write<int32_t>(offset);
+}
+
+void GfxDeviceClient::BindWritableTexture(int index, TextureID id)
+{
+    m_RandomWriteBound = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BindWritableTexture(index, id);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindWritableTexture);
+    writer.Write<int32_t>(index);
+    writer.Write<uint32_t>(id);
+}
+
+void GfxDeviceClient::BindWritableBuffer(int index, uint32_t id)
+{
+    m_RandomWriteBound = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BindWritableBuffer(index, id);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindWritableBuffer);
+    writer.Write<int32_t>(index);
+    writer.Write<uint32_t>(id);
+}
+
+void GfxDeviceClient::UnbindWritableTargets()
+{
+    m_RandomWriteBound = false;
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdUnbindWritableTargets);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->UnbindWritableTargets();
+}
+
+bool GfxDeviceClient::HasWritableTargets() { return GetGraphicsCaps().gles.hasComputeShaders && m_RandomWriteBound; }
+
+ComputeProgramHandle GfxDeviceClient::MakeComputeProgram(const uint8_t* code, size_t size)
+{
+    m_CurrentQueue->refused = true;
+    ThreadedComputeProgram* cell = OLVEX_NEW(ThreadedComputeProgram, kMemGfxThread)();
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            cell->real = m_RealDevice->MakeComputeProgram(code, size);
+        return cell;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdMakeComputeProgram);
+    writer.WriteRef(cell);
+    writer.WriteAligned<uint64_t>(size);
+    writer.WriteStreamed(code, uint32_t(size));
+    return cell;
+}
+
+void GfxDeviceClient::DeleteComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == nullptr)
+        return;
+    ThreadedComputeProgram* cell = static_cast<ThreadedComputeProgram*>(program);
+    program = nullptr;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDeleteComputeProgram);
+        writer.WriteRef(cell);
+        return;
+    }
+    if (m_RealDevice != nullptr && cell->real != nullptr)
+        m_RealDevice->DeleteComputeProgram(cell->real);
+    OLVEX_DELETE(cell, kMemGfxThread);
+}
+
+void GfxDeviceClient::ResolveComputeBindings(ComputeProgramHandle program, ComputeKernelBindings* bindings,
+                                             void* layouts, void* values, bool refresh)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ResolveComputeBindings(RealProgram(program), bindings, layouts, values, refresh);
+        return;
+    }
+    struct
+    {
+        uint64_t program, bindings, layouts, values;
+        uint8_t refresh, unused[7];
+    } record = {AddressOf(program), AddressOf(bindings), AddressOf(layouts), AddressOf(values), uint8_t(refresh), {}};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdResolveComputeBindings);
+    writer.WriteAligned(record);
+    PublishAndWait();
+}
+
+// Lists above the fixed arrays both sides keep are refused whole: nothing is made or dropped.
+void GfxDeviceClient::MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles)
+{
+    if (count <= 0)
+        return;
+    if (count > kComputeListLimit)
+    {
+        OLVEX_ERROR("MakeComputeConstantBuffers: %d buffers, at most %d", count, kComputeListLimit);
+        return;
+    }
+    ThreadedComputeConstantBuffer* cells[kComputeListLimit];
+    for (int i = 0; i < count; ++i)
+    {
+        cells[i] = OLVEX_NEW(ThreadedComputeConstantBuffer, kMemGfxThread)();
+        cells[i]->size = sizes[i];
+        handles[i] = cells[i];
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        ComputeBufferHandle real[kComputeListLimit] = {};
+        m_RealDevice->MakeComputeConstantBuffers(count, sizes, real);
+        for (int i = 0; i < count; ++i)
+            cells[i]->real = real[i];
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdMakeComputeConstantBuffers);
+    writer.Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        writer.WriteRef(cells[i]);
+    writer.Publish();
+}
+
+void GfxDeviceClient::DropComputeConstantBuffers(int count, ComputeBufferHandle* handles)
+{
+    if (count <= 0)
+        return;
+    if (count > kComputeListLimit)
+    {
+        OLVEX_ERROR("DropComputeConstantBuffers: %d buffers, at most %d", count, kComputeListLimit);
+        return;
+    }
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDropComputeConstantBuffers);
+        writer.Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            writer.WriteRef(handles[i]);
+        writer.Publish();
+    }
+    else
+    {
+        ComputeBufferHandle real[kComputeListLimit] = {};
+        for (int i = 0; i < count; ++i)
+        {
+            ThreadedComputeConstantBuffer* cell = static_cast<ThreadedComputeConstantBuffer*>(handles[i]);
+            real[i] = cell != nullptr ? cell->real : nullptr;
+            if (cell != nullptr)
+                OLVEX_DELETE(cell, kMemGfxThread);
+        }
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DropComputeConstantBuffers(count, real);
+    }
+    for (int i = 0; i < count; ++i)
+        handles[i] = nullptr;
+}
+
+void GfxDeviceClient::MakeComputeBufferObject(uint32_t id, int count, int stride, int flags)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->MakeComputeBufferObject(id, count, stride, flags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdMakeComputeBufferObject);
+    writer.Write<uint32_t>(id);
+    writer.WriteAligned<uint64_t>(uint64_t(int64_t(count)));
+    writer.WriteAligned<uint64_t>(uint64_t(int64_t(stride)));
+    writer.Write<int32_t>(flags);
+}
+
+void GfxDeviceClient::DropComputeBufferObject(uint32_t id)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DropComputeBufferObject(id);
+        return;
+    }
+    if (id == 0)
+        return;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdDropComputeBufferObject);
+    writer.Write<uint32_t>(id);
+}
+
+void GfxDeviceClient::OnComputeResourcesBound(ComputeProgramHandle program)
+{
+    if (program == nullptr)
+        return;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdOnComputeResourcesBound);
+        writer.WriteRef(program);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->OnComputeResourcesBound(RealProgram(program));
+}
+
+void GfxDeviceClient::RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->RunComputeDispatch(RealProgram(program), x, y, z);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdRunComputeDispatch);
+    writer.WriteRef(program);
+    writer.Write<int32_t>(x);
+    writer.Write<int32_t>(y);
+    writer.Write<int32_t>(z);
+}
+
+void GfxDeviceClient::IssueProceduralDraw(int topology, int vertexCount, int instanceCount)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->IssueProceduralDraw(topology, vertexCount, instanceCount);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdIssueProceduralDraw);
+    writer.Write<int32_t>(topology);
+    writer.Write<int32_t>(vertexCount);
+    writer.Write<int32_t>(instanceCount);
+}
+
+void GfxDeviceClient::IssueProceduralDrawIndirect(int topology, uint32_t bufferId, int offset)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->IssueProceduralDrawIndirect(topology, bufferId, offset);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdIssueProceduralDrawIndirect);
+    writer.Write<int32_t>(topology);
+    writer.Write<uint32_t>(bufferId);
+    writer.Write<int32_t>(offset);
+}
+
+void GfxDeviceClient::LabelComputeProgram(ComputeProgramHandle program, const char* name)
+{
+    if (m_Serializing)
+        WriteLabel(kGfxCmdLabelComputeProgram, program, name);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelComputeProgram(RealProgram(program), name);
+}
+
 // --- Display lists ---
 
 bool GfxDeviceClient::BeginDisplayListRecording()

@@ -13,8 +13,9 @@
 // surfaces and buffers, the small backend slots, texture bindings and parameter blocks, batched
 // draws and dynamic geometry batches, shared-object releases, GPU skinning, immediate mode,
 // read-backs and grabs, statistics (the worker's record comes back at each close) and the targets'
-// load tracking. Compute and batched mesh draws are forwarded in the direct form and refused with
-// an error while serializing. The client is not a threadable device
+// load tracking, compute buffers, programs, constant buffers and dispatches, procedural draws.
+// Compute resource and constant-buffer binding lists and batched mesh draws are forwarded in the
+// direct form and refused with an error while serializing. The client is not a threadable device
 // itself: shaders reach it through SetShadersMainThread, whose values it writes for the worker.
 //
 // Threads: main thread only. Failures: CreateClientGfxDevice answers null when the real device
@@ -156,6 +157,25 @@
 #define OLVEX_CLIENT_OWN_194 ~, 1
 #define OLVEX_CLIENT_OWN_195 ~, 2
 #define OLVEX_CLIENT_OWN_196 ~, 1
+#define OLVEX_CLIENT_OWN_157 ~, 1
+#define OLVEX_CLIENT_OWN_168 ~, 1
+#define OLVEX_CLIENT_OWN_169 ~, 1
+#define OLVEX_CLIENT_OWN_170 ~, 1
+#define OLVEX_CLIENT_OWN_171 ~, 1
+#define OLVEX_CLIENT_OWN_172 ~, 1
+#define OLVEX_CLIENT_OWN_173 ~, 1
+#define OLVEX_CLIENT_OWN_174 ~, 1
+#define OLVEX_CLIENT_OWN_175 ~, 1
+#define OLVEX_CLIENT_OWN_176 ~, 1
+#define OLVEX_CLIENT_OWN_177 ~, 1
+#define OLVEX_CLIENT_OWN_178 ~, 1
+#define OLVEX_CLIENT_OWN_179 ~, 1
+#define OLVEX_CLIENT_OWN_180 ~, 1
+#define OLVEX_CLIENT_OWN_181 ~, 1
+#define OLVEX_CLIENT_OWN_185 ~, 1
+#define OLVEX_CLIENT_OWN_186 ~, 1
+#define OLVEX_CLIENT_OWN_187 ~, 1
+#define OLVEX_CLIENT_OWN_188 ~, 1
 #define OLVEX_CLIENT_OWN_43 ~, 1
 #define OLVEX_CLIENT_OWN_45 ~, 1
 #define OLVEX_CLIENT_OWN_64 ~, 1
@@ -330,6 +350,7 @@ private:
     bool m_PresentPending = false;
     bool m_StatsTimerRunning = false;
     int m_RecordingDepth = 0;
+    bool m_RandomWriteBound = false;
     uint32_t m_PresentCounter = 0;
     uint32_t m_FenceCount = 0;
     int m_HandOverDepth = 0;

@@ -711,6 +711,157 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
             device.LabelVertexBuffer(RealBuffer<VertexBuffer>(r.object), name);
         break;
     }
+    case kGfxCmdUploadComputeBufferData:
+    {
+        const uint32_t id = reader.Read<uint32_t>();
+        const uint64_t size = reader.ReadAligned<uint64_t>();
+        const void* data = reader.ReadStreamed(uint32_t(size), m_Scratch);
+        device.UploadComputeBufferData(id, data, size_t(size));
+        break;
+    }
+    case kGfxCmdDownloadComputeBufferData:
+    {
+        const uint32_t id = reader.Read<uint32_t>();
+        const uint64_t size = reader.ReadAligned<uint64_t>();
+        void* destination = CellOf<void>(reader.ReadAligned<uint64_t>());
+        device.DownloadComputeBufferData(id, destination, size_t(size));
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdCopyBufferCounter:
+    {
+        const uint32_t source = reader.Read<uint32_t>();
+        const uint32_t destination = reader.Read<uint32_t>();
+        device.CopyBufferCounter(source, destination, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdBindWritableTexture:
+    {
+        const int32_t index = reader.Read<int32_t>();
+        device.BindWritableTexture(index, reader.Read<uint32_t>());
+        break;
+    }
+    case kGfxCmdBindWritableBuffer:
+    {
+        const int32_t index = reader.Read<int32_t>();
+        device.BindWritableBuffer(index, reader.Read<uint32_t>());
+        break;
+    }
+    case kGfxCmdUnbindWritableTargets:
+        device.UnbindWritableTargets();
+        break;
+    case kGfxCmdMakeComputeProgram:
+    {
+        ThreadedComputeProgram* cell = reader.ReadRef<ThreadedComputeProgram>();
+        const uint64_t size = reader.ReadAligned<uint64_t>();
+        const uint8_t* code = static_cast<const uint8_t*>(reader.ReadStreamed(uint32_t(size), m_Scratch));
+        cell->real = device.MakeComputeProgram(code, size_t(size));
+        break;
+    }
+    case kGfxCmdDeleteComputeProgram:
+    {
+        ThreadedComputeProgram* cell = reader.ReadRef<ThreadedComputeProgram>();
+        if (cell->real != nullptr)
+            device.DeleteComputeProgram(cell->real);
+        OLVEX_DELETE(cell, kMemGfxThread);
+        break;
+    }
+    case kGfxCmdResolveComputeBindings:
+    {
+        struct
+        {
+            uint64_t program, bindings, layouts, values;
+            uint8_t refresh, unused[7];
+        } r;
+        std::memcpy(&r, reader.ReadBlock(sizeof(r), true), sizeof(r));
+        device.ResolveComputeBindings(CellOf<ThreadedComputeProgram>(r.program)->real,
+                                      CellOf<ComputeKernelBindings>(r.bindings), CellOf<void>(r.layouts),
+                                      CellOf<void>(r.values), r.refresh != 0);
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdMakeComputeConstantBuffers:
+    case kGfxCmdDropComputeConstantBuffers:
+    {
+        const int32_t count = reader.Read<int32_t>();
+        // The client never writes more; a longer list is read past and refused.
+        ThreadedComputeConstantBuffer* cells[kComputeListLimit] = {};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ThreadedComputeConstantBuffer* cell = reader.ReadRef<ThreadedComputeConstantBuffer>();
+            if (i < kComputeListLimit)
+                cells[i] = cell;
+        }
+        publish = true;
+        if (count <= 0 || count > kComputeListLimit)
+        {
+            if (count > kComputeListLimit)
+                OLVEX_ERROR("Compute constant buffer list of %d entries, at most %d", int(count), kComputeListLimit);
+            break;
+        }
+        ComputeBufferHandle handles[kComputeListLimit] = {};
+        if (code == kGfxCmdMakeComputeConstantBuffers)
+        {
+            int sizes[kComputeListLimit] = {};
+            for (int32_t i = 0; i < count; ++i)
+                sizes[i] = cells[i]->size;
+            device.MakeComputeConstantBuffers(count, sizes, handles);
+            for (int32_t i = 0; i < count; ++i)
+                cells[i]->real = handles[i];
+            break;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            handles[i] = cells[i] != nullptr ? cells[i]->real : nullptr;
+            if (cells[i] != nullptr)
+                OLVEX_DELETE(cells[i], kMemGfxThread);
+        }
+        device.DropComputeConstantBuffers(count, handles);
+        break;
+    }
+    case kGfxCmdMakeComputeBufferObject:
+    {
+        const uint32_t id = reader.Read<uint32_t>();
+        const int64_t count = int64_t(reader.ReadAligned<uint64_t>());
+        const int64_t stride = int64_t(reader.ReadAligned<uint64_t>());
+        device.MakeComputeBufferObject(id, int(count), int(stride), reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdDropComputeBufferObject:
+        device.DropComputeBufferObject(reader.Read<uint32_t>());
+        break;
+    case kGfxCmdOnComputeResourcesBound:
+        device.OnComputeResourcesBound(reader.ReadRef<ThreadedComputeProgram>()->real);
+        break;
+    case kGfxCmdRunComputeDispatch:
+    {
+        ComputeProgramHandle program = reader.ReadRef<ThreadedComputeProgram>()->real;
+        const int32_t x = reader.Read<int32_t>();
+        const int32_t y = reader.Read<int32_t>();
+        device.RunComputeDispatch(program, x, y, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdIssueProceduralDraw:
+    case kGfxCmdIssueProceduralDrawIndirect:
+    {
+        const int32_t topology = reader.Read<int32_t>();
+        const int32_t second = reader.Read<int32_t>();
+        const int32_t third = reader.Read<int32_t>();
+        if (code == kGfxCmdIssueProceduralDraw)
+            device.IssueProceduralDraw(topology, second, third);
+        else
+            device.IssueProceduralDrawIndirect(topology, uint32_t(second), third);
+        break;
+    }
+    case kGfxCmdLabelComputeProgram:
+    {
+        const GfxStreamLabelRecord r = reader.ReadAligned<GfxStreamLabelRecord>();
+        ThreadedComputeProgram* cell = CellOf<ThreadedComputeProgram>(r.object);
+        device.LabelComputeProgram(cell != nullptr ? cell->real : nullptr, reader.ReadString(r.length));
+        break;
+    }
     case kGfxCmdCallDisplayList:
     {
         ThreadedDisplayList* list = reader.ReadRef<ThreadedDisplayList>();

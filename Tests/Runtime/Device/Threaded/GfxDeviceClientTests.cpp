@@ -261,6 +261,55 @@ public:
         return x == 4;
     }
 
+    ComputeProgramHandle MakeComputeProgram(const uint8_t* code, size_t size) override
+    {
+        calls.push_back("MakeComputeProgram " + std::string(reinterpret_cast<const char*>(code), size));
+        return &computeToken;
+    }
+    void DeleteComputeProgram(ComputeProgramHandle& program) override
+    {
+        calls.push_back(std::string("DeleteComputeProgram ") + (program == &computeToken ? "real" : "other"));
+    }
+    void RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z) override
+    {
+        calls.push_back(std::string("RunComputeDispatch ") + (program == &computeToken ? "real " : "other ") +
+                        std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+    void MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles) override
+    {
+        std::string line = "MakeComputeConstantBuffers";
+        for (int i = 0; i < count; ++i)
+        {
+            line += " " + std::to_string(sizes[i]);
+            handles[i] = &constantTokens[i];
+        }
+        calls.push_back(line);
+    }
+    void DropComputeConstantBuffers(int count, ComputeBufferHandle* handles) override
+    {
+        std::string line = "DropComputeConstantBuffers";
+        for (int i = 0; i < count; ++i)
+            line += " " + std::to_string(static_cast<int*>(handles[i]) - constantTokens);
+        calls.push_back(line);
+    }
+    void DownloadComputeBufferData(uint32_t id, void* destination, size_t size) override
+    {
+        calls.push_back("DownloadComputeBufferData " + std::to_string(id));
+        std::memset(destination, int(id), size);
+    }
+    void UploadComputeBufferData(uint32_t id, const void* data, size_t size) override
+    {
+        calls.push_back("UploadComputeBufferData " + std::to_string(id) + " " +
+                        std::to_string(static_cast<const uint8_t*>(data)[size - 1]));
+    }
+    void IssueProceduralDraw(int topology, int vertexCount, int instanceCount) override
+    {
+        calls.push_back("IssueProceduralDraw " + std::to_string(topology) + " " + std::to_string(vertexCount) + " " +
+                        std::to_string(instanceCount));
+    }
+
+    int computeToken = 0;
+    int constantTokens[16] = {};
     bool makeRealObjects = false;
     std::vector<std::unique_ptr<VertexBuffer>> vertexBuffers;
     std::vector<std::unique_ptr<SkinPoseBuffer>> poseBuffers;
@@ -570,10 +619,10 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    const uint8_t code[4] = {1, 2, 3, 4};
-    EXPECT_EQ(scope.device->MakeComputeProgram(code, sizeof(code)), nullptr);
-    EXPECT_NE(capture.All().find("MakeComputeProgram is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("MakeComputeProgram"), 0u) << "the main thread never calls the worker's device";
+    const int resources = 0;
+    scope.device->BindComputeResources(&resources);
+    EXPECT_NE(capture.All().find("BindComputeResources is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("BindComputeResources"), 0u) << "the main thread never calls the worker's device";
 }
 
 TEST(GfxDeviceClientTest, BatchesSkinningImmediateModeAndReadBacksReachTheRealDeviceAsIfCalledDirectly)
@@ -646,6 +695,58 @@ TEST(GfxDeviceClientTest, BatchesSkinningImmediateModeAndReadBacksReachTheRealDe
     // The names the log compares were resolved on the worker: the client's wrappers were replaced.
     EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "RunGpuSkinning vb0 24 vb1 poses0 vb2 100 2 19 1"),
               direct.calls.end());
+}
+
+TEST(GfxDeviceClientTest, ComputeWorkReachesTheRealDeviceAsIfCalledDirectly)
+{
+    auto frame = [](GfxDevice& device, bool client) {
+        const std::string source = "kernel main";
+        ComputeProgramHandle program =
+            device.MakeComputeProgram(reinterpret_cast<const uint8_t*>(source.data()), source.size());
+        EXPECT_NE(program, nullptr);
+        const int sizes[3] = {64, 128, 16};
+        ComputeBufferHandle buffers[3] = {};
+        device.MakeComputeConstantBuffers(3, sizes, buffers);
+        EXPECT_NE(buffers[2], nullptr);
+        std::vector<uint8_t> upload(5000, 3);
+        upload.back() = 9;
+        device.UploadComputeBufferData(4, upload.data(), upload.size());
+        device.RunComputeDispatch(program, 8, 4, 1);
+        uint8_t downloaded[8] = {};
+        device.DownloadComputeBufferData(7, downloaded, sizeof(downloaded));
+        EXPECT_EQ(downloaded[7], 7) << "the read-back is there when the call returns";
+        device.IssueProceduralDraw(kTopologyTriangles, 3, 2);
+        device.DropComputeConstantBuffers(3, buffers);
+        device.DeleteComputeProgram(program);
+        if (client)
+        {
+            EXPECT_EQ(buffers[0], nullptr) << "the client's handles are gone with their drop";
+            EXPECT_EQ(program, nullptr);
+        }
+    };
+    WorkerSideDevice direct;
+    frame(direct, false);
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->calls.clear();
+    frame(*scope.device, true);
+    scope.device->WaitForGpuIdle();
+    std::vector<std::string> expected = direct.calls;
+    expected.push_back("WaitForGpuIdle");
+    EXPECT_EQ(s_Device->calls, expected);
+
+    // A list longer than the fixed arrays is refused whole.
+    LogCapture capture;
+    const int many[17] = {};
+    ComputeBufferHandle handles[17] = {};
+    scope.device->MakeComputeConstantBuffers(17, many, handles);
+    EXPECT_NE(capture.All().find("MakeComputeConstantBuffers: 17 buffers, at most 16"), std::string::npos);
+    EXPECT_EQ(handles[16], nullptr);
+    EXPECT_EQ(handles[0], nullptr);
+    scope.device->WaitForGpuIdle();
+    EXPECT_EQ(std::count_if(s_Device->calls.begin(), s_Device->calls.end(),
+                            [](const std::string& call) { return call.rfind("MakeComputeConstantBuffers", 0) == 0; }),
+              1);
 }
 
 TEST(GfxDeviceClientTest, StatisticsComeBackFromTheWorkersRecordAtTheClose)
