@@ -15,6 +15,7 @@
 #include "Platform/UIKit/SdlTouchSource.h"
 #include "Platform/UIKit/SdlWindow.h"
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -114,6 +115,15 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
         Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
     if (const char* window = std::getenv("OLVEX_WINDOW"))
         options->window = std::strcmp(window, "1") == 0;
+    if (const char* threaded = std::getenv("OLVEX_GFX_THREADED"))
+    {
+        if (std::strcmp(threaded, "0") != 0 && std::strcmp(threaded, "1") != 0)
+        {
+            ConsolePrintf("OLVEX_GFX_THREADED is not 0 or 1: %s\n", threaded);
+            return false;
+        }
+        SetGfxDeviceStartThreaded(threaded[0] == '1');
+    }
     if (const char* capture = std::getenv("OLVEX_CAPTURE"))
         options->capturePath = capture;
     if (const char* peer = std::getenv("OLVEX_PEER"))

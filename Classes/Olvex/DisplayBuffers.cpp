@@ -30,15 +30,15 @@ GfxDeviceGLES* GlesDevice()
     const int api = AppShellRenderingApi();
     if ((api != kRenderingApiOpenGLES2 && api != kRenderingApiOpenGLES3) || !HasGfxDevice())
         return nullptr;
-    return static_cast<GfxDeviceGLES*>(&CurrentGfxDevice());
+    return static_cast<GfxDeviceGLES*>(&RealGfxDevice());
 }
 
 GfxDeviceMetal* MetalDevice()
 {
     if (AppShellRenderingApi() != kRenderingApiMetal || !HasGfxDevice() ||
-        CurrentGfxDevice().GetRendererKind() != kGfxRendererMetal)
+        RealGfxDevice().GetRendererKind() != kGfxRendererMetal)
         return nullptr;
-    return static_cast<GfxDeviceMetal*>(&CurrentGfxDevice());
+    return static_cast<GfxDeviceMetal*>(&RealGfxDevice());
 }
 
 MetalFinalBlit s_MetalBlit;

@@ -410,6 +410,7 @@ void SetDisplayListChangedHook(void (*hook)()) { s_DisplayListChanged = hook; }
 
 bool ShellRecreateMainDisplaySurface(Window* window, View* view)
 {
+    ShellDeviceContextScope context;
     const int api = AppShellRenderingApi();
     if ((api != kRenderingApiOpenGLES2 && api != kRenderingApiOpenGLES3 && api != kRenderingApiMetal) || !HasGfxDevice())
         return false;
@@ -459,8 +460,21 @@ bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int ori
     return ShellRecreateMainDisplaySurface(window, view);
 }
 
+ShellDeviceContextScope::ShellDeviceContextScope() : m_Taken(HasGfxDevice() && GetGfxThreadingMode() == 1)
+{
+    if (m_Taken)
+        CurrentGfxDevice().TakeContextOnThisThread();
+}
+
+ShellDeviceContextScope::~ShellDeviceContextScope()
+{
+    if (m_Taken && HasGfxDevice())
+        CurrentGfxDevice().DropContextFromThisThread();
+}
+
 void ShellPresentDisplays()
 {
+    ShellDeviceContextScope context;
     if (s_Instance != nullptr)
         s_Instance->Present();
     AppShellCommitMetalFrame();

@@ -129,6 +129,21 @@ bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int ori
 // Every display with a surface presents its frame; on Metal the frame's command buffer is then
 // committed.
 void ShellPresentDisplays();
+
+// Holds the graphics context on the calling (main) thread for shell work that calls the API
+// itself, while the device runs behind the threaded client: the render thread first runs what was
+// recorded, then waits. Does nothing with the direct device. Scopes nest.
+class ShellDeviceContextScope
+{
+public:
+    ShellDeviceContextScope();
+    ~ShellDeviceContextScope();
+    ShellDeviceContextScope(const ShellDeviceContextScope&) = delete;
+    ShellDeviceContextScope& operator=(const ShellDeviceContextScope&) = delete;
+
+private:
+    bool m_Taken;
+};
 // The last presented frame of the main display as a PNG file; false when there is none or the
 // file cannot be written. Keeping frames starts with ShellKeepPresentedFrames.
 void ShellKeepPresentedFrames(bool keep);

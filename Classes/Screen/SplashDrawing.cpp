@@ -89,6 +89,7 @@ bool DrawSplashOnMainDisplay(float indicatorTurns)
         ComposeSplashPixels(static_cast<int>(main->systemWidth), static_cast<int>(main->systemHeight), indicatorTurns);
     if (pixels.empty())
         return false;
+    ShellDeviceContextScope device;
     GLContextScope scope(main);
     AppShellSetRenderTarget(main->engineColorBuffer, main->engineDepthBuffer);
     if (!AppShellBlitPixels(pixels.data(), static_cast<int>(main->systemWidth), static_cast<int>(main->systemHeight),

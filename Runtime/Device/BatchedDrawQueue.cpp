@@ -238,6 +238,12 @@ void GfxDevice::FlushBatchKey(uint32_t key)
     FlushEntry(*this, *m_BatchQueue, key & HandleAllocator::kIndexMask);
 }
 
+void GfxDevice::FlushBatchEntry(uint32_t index)
+{
+    if (m_BatchQueue != nullptr && index < m_BatchQueue->entries.size())
+        FlushEntry(*this, *m_BatchQueue, index);
+}
+
 void GfxDevice::FlushAllBatches()
 {
     if (m_BatchQueue == nullptr)

@@ -57,3 +57,28 @@ struct ClientRenderSurface : RenderSurfaceBase
     // 0 untouched, 1 cleared, 2 drawn into, 3 left after use (counted while the statistics timer runs).
     int32_t loadState = 0;
 };
+
+// A skin pose buffer handed out by the client: the bone count of the last pose write and the real
+// device's pose buffer.
+struct ThreadedGPUSkinPoseBuffer : SkinPoseBuffer
+{
+    int BoneCount() const override { return boneCount; }
+    int32_t boneCount = 0;
+    SkinPoseBuffer* real = nullptr;
+};
+
+// Compute handles handed out by the client: the real device's program, or its constant buffer
+// with the size it was made with.
+struct ThreadedComputeProgram
+{
+    ComputeProgramHandle real = nullptr;
+};
+
+struct ThreadedComputeConstantBuffer
+{
+    ComputeBufferHandle real = nullptr;
+    int32_t size = 0;
+};
+
+// Entries of the counted compute lists each side keeps in fixed arrays.
+constexpr int kComputeListLimit = 16;

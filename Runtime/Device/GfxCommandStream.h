@@ -340,6 +340,69 @@ struct GfxStreamLabelRecord // 10159-10161, 8-aligned; the string block follows
 };
 static_assert(sizeof(GfxStreamLabelRecord) == 16);
 
+// Two words in one block: 10026 (stage, binding count), 10028 (entry count, word count), 10080
+// (topology, whether a channel mask follows).
+struct GfxStreamCountRecord
+{
+    int32_t first, second;
+};
+static_assert(sizeof(GfxStreamCountRecord) == 8);
+
+struct GfxStreamOpenBatchRecord // 10037, 8-aligned
+{
+    uint8_t channels[36];
+    int32_t channelMask, stride, unused;
+    uint64_t declaration, vertexCount, indexCount;
+    int32_t topology, unused2;
+};
+static_assert(sizeof(GfxStreamOpenBatchRecord) == 80);
+
+struct GfxStreamBatchMeshRecord // 10039, 10041 (first vertex 0), 8-aligned: the vertex and index memory stays the caller's
+{
+    float matrix[16];
+    uint64_t vertexData;
+    int32_t firstVertex, vertexCount;
+    uint64_t indices;
+    int32_t indexCount, flags;
+};
+static_assert(sizeof(GfxStreamBatchMeshRecord) == 96);
+
+struct GfxStreamBatchSpriteRecord // 10040, 8-aligned: the records and values stay the caller's
+{
+    uint64_t records, data;
+    int32_t count, vertexCount, indexCount, unused;
+};
+static_assert(sizeof(GfxStreamBatchSpriteRecord) == 32);
+
+struct GfxStreamSkinningRecord // 10051, 8-aligned: every buffer is a client object
+{
+    struct
+    {
+        uint64_t buffer;
+        uint32_t stride, reserved;
+    } source;
+    uint64_t boneData, poses, destination;
+    int32_t vertexCount, influences;
+    uint32_t channelMask;
+    uint8_t flush, unused[3];
+};
+static_assert(sizeof(GfxStreamSkinningRecord) == 56);
+
+struct GfxStreamReadTargetRecord // 10083, 8-aligned: the caller's image and result byte
+{
+    uint64_t image;
+    int32_t values[6];
+    uint64_t result;
+};
+static_assert(sizeof(GfxStreamReadTargetRecord) == 40);
+
+struct GfxStreamGrabRecord // 10084, 8-aligned
+{
+    uint64_t color, depth;
+    int32_t x, y, width, height;
+};
+static_assert(sizeof(GfxStreamGrabRecord) == 32);
+
 // True for the codes of the table above.
 bool IsKnownGfxCommand(uint32_t code);
 

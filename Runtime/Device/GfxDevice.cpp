@@ -438,14 +438,22 @@ int RendererKindForShellApi(int api)
 
 void SetApplyGraphicsRequirementsHook(GraphicsRequirementsHook hook) { g_RequirementsHook = hook; }
 
+namespace
+{
+bool g_StartThreaded = false;
+}
+
+void SetGfxDeviceStartThreaded(bool threaded) { g_StartThreaded = threaded; }
+bool GfxDeviceStartThreaded() { return g_StartThreaded; }
+
 bool InitializeGfxDevice()
 {
     EngineEventHooks::Instance().beforeGfxDeviceCreate.Invoke();
-    // None of the kinds this system creates runs behind the command-stream client yet (it does not
-    // carry every slot): the direct flag makes the backend on this thread and no render thread starts.
+    // Direct by default: the backend on this thread, no render thread (one thread less to wait on
+    // where cores are few). Threaded start puts the client in front and the backend on the worker.
     SetGfxThreadingMode(0);
     const int kind = RendererKindForShellApi(ShellSelectedRenderingApi());
-    GfxDevice* device = CreateClientGfxDevice(kind, kGfxClientDirect);
+    GfxDevice* device = CreateClientGfxDevice(kind, g_StartThreaded ? kGfxClientThreaded : kGfxClientDirect);
     SetCurrentGfxDevice(device);
     if (device != nullptr && g_RequirementsHook != nullptr)
         g_RequirementsHook(GetGraphicsCaps());

@@ -4,8 +4,10 @@
 // id counters). The slots, in order, are the table of GfxDeviceSlots.h.
 //
 // Exactly one device is current for the process (CurrentGfxDevice). InitializeGfxDevice creates
-// it once at player start, directly on the main thread (the command-stream client of
-// GfxDeviceClient.h does not carry every slot yet), so RealGfxDevice is the current device.
+// it once at player start, by default directly on the main thread, so RealGfxDevice is the
+// current device; with threaded start the current device is the command-stream client of
+// GfxDeviceClient.h and RealGfxDevice the backend behind it, which code running inside the
+// backend (on the render thread) must use.
 //
 // Threads: main thread, except the texture and compute-buffer id counters (atomic).
 // Failures: device creation answers false and leaves no device; base defaults never fail.
@@ -111,6 +113,9 @@ public:
     // before it queues again.
     uint32_t AllocateBatchKey();
     bool IsBatchKeyValid(uint32_t key) const;
+    // Waits for the jobs of one queue entry (a key's index bits) and finishes its buffers, whatever
+    // the key set says: the threaded client keeps the keys, the worker's device the entries.
+    void FlushBatchEntry(uint32_t index);
 
     // The immediate-mode batcher (made on first use, after the backend filled its capabilities).
     ImmediateBatcher& GetImmediateBatcher();
@@ -126,6 +131,7 @@ public:
     bool GetConservativeOption() const { return m_ConservativeOption; }
 
 protected:
+    void SetRecording(bool on) { m_Recording = on; }
     GfxDevice();
     void InitBaseState();
     void SetRendererKind(int kind) { m_RendererKind = kind; }
@@ -211,11 +217,15 @@ int ShellSelectedRenderingApi();
 int RendererKindForShellApi(int api);
 
 // Creates the device at player start: runs the "before graphics device" hooks, creates the
-// backend for the shell's API directly (CreateClientGfxDevice with the direct flag: no client, no
-// render thread), makes it current, hands the
-// capabilities to the shader keyword set-up and creates the NativeTextureMap. False when no
-// device exists afterwards.
+// backend for the shell's API (directly on this thread, CreateClientGfxDevice with the direct
+// flag; or, when threaded start was asked for, behind the command-stream client with the backend
+// on the render thread), makes it current, hands the capabilities to the shader keyword set-up
+// and creates the NativeTextureMap. False when no device exists afterwards.
 bool InitializeGfxDevice();
+// Whether the next InitializeGfxDevice starts the device behind the threaded client (off by
+// default; the shell sets it from its settings).
+void SetGfxDeviceStartThreaded(bool threaded);
+bool GfxDeviceStartThreaded();
 // Destroys the current device and the NativeTextureMap (engine shutdown and tests).
 void ShutdownGfxDevice();
 

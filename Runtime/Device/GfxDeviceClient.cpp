@@ -1,17 +1,22 @@
 #include "Runtime/Device/GfxDeviceClient.h"
 
+#include "Runtime/Device/BatchedDrawQueue.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Services/Containers/HandleAllocator.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 namespace
 {
 constexpr int kClientReplayLevels = 4;
+constexpr uint32_t kBatchKeyIndexMask = HandleAllocator::kIndexMask;
 
 uint64_t AddressOf(const void* p)
 {
@@ -169,6 +174,15 @@ void GfxDeviceClient::SetDeviceModeValue(int value)
 
 void GfxDeviceClient::ClearTarget(int flags, const float* color, float depth, int stencil)
 {
+    if (m_StatsTimerRunning)
+    {
+        if (flags & 1)
+            for (ClientRenderSurface* surface : m_ActiveColor)
+                if (surface != nullptr)
+                    surface->loadState = 1;
+        if ((flags & 6) != 0 && m_ActiveDepth != nullptr)
+            m_ActiveDepth->loadState = 1;
+    }
     if (!m_Serializing)
     {
         if (m_RealDevice != nullptr)
@@ -537,6 +551,8 @@ void GfxDeviceClient::ShowFinishedFrame()
 
 void GfxDeviceClient::ShowFinishedFrameQueued()
 {
+    m_DefaultColor.loadState = 0;
+    m_DefaultDepth.loadState = 0;
     if (!m_Serializing)
     {
         if (m_RealDevice != nullptr)
@@ -956,34 +972,6 @@ GfxDrawStats GfxDeviceClient::IssueBufferDraw(IndexBuffer* indices, const Vertex
     return GfxDrawStats{};
 }
 
-void GfxDeviceClient::OpenGeometryBatch(const ChannelBindingMask& channels, int channelMask, int stride,
-                                        VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
-                                        int topology)
-{
-    if (m_Threaded)
-    {
-        ReportNotCarried("OpenGeometryBatch");
-        return;
-    }
-    GfxDevice::OpenGeometryBatch(channels, channelMask, stride, RealOf(declaration), vertexCount, indexCount,
-                                 topology);
-}
-
-bool GfxDeviceClient::RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
-                                     VertexBuffer* destination, int vertexCount, int influences,
-                                     uint32_t channelMask, bool flush)
-{
-    if (m_Serializing || m_RealDevice == nullptr)
-    {
-        if (m_Serializing)
-            ReportNotCarried("RunGpuSkinning");
-        return false;
-    }
-    VertexStreamSource real = {RealOf(source.buffer), source.stride, source.reserved};
-    return m_RealDevice->RunGpuSkinning(real, RealOf(boneData), poses, RealOf(destination), vertexCount, influences,
-                                        channelMask, flush);
-}
-
 void GfxDeviceClient::WriteLabel(GfxCommand command, const void* object, const char* name)
 {
     GfxStreamWriter writer = Writer();
@@ -1145,9 +1133,19 @@ void GfxDeviceClient::MergeMsaaDepth(RenderSurfaceBase* source, RenderSurfaceBas
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    ClientRenderSurface* depthTarget = ClientSurface(setup.depth);
     for (int i = 0; i < 8; ++i)
-        m_ActiveColor[i] = i < count ? ClientSurface(setup.color[i]) : nullptr;
-    m_ActiveDepth = ClientSurface(setup.depth);
+    {
+        ClientRenderSurface* next = i < count ? ClientSurface(setup.color[i]) : nullptr;
+        // A target left for another one was used and is now done with.
+        if (m_StatsTimerRunning && m_ActiveColor[i] != nullptr && m_ActiveColor[i] != next &&
+            m_ActiveColor[i]->loadState != 0)
+            m_ActiveColor[i]->loadState = 3;
+        m_ActiveColor[i] = next;
+    }
+    if (m_StatsTimerRunning && m_ActiveDepth != nullptr && m_ActiveDepth != depthTarget && m_ActiveDepth->loadState != 0)
+        m_ActiveDepth->loadState = 3;
+    m_ActiveDepth = depthTarget;
     m_ActiveCount = setup.colorCount;
     m_TargetSetupWord = setup.flags;
     const ClientRenderSurface* color = m_ActiveColor[0];
@@ -1391,6 +1389,28 @@ GfxTextureSize GfxDeviceClient::QueryTextureSize(TextureID id, int a, int b, int
 
 // --- Shaders ---
 
+namespace
+{
+// Notes where a value from the sheets or the built-ins went, for the list being recorded.
+class ListPatchRecorder : public GpuParameterRecorder
+{
+public:
+    explicit ListPatchRecorder(DisplayListPatches& patches) : m_Patches(patches) {}
+    bool Record(int nameId, int byteOffset, int valueKind, int) override
+    {
+        if (valueKind < 0 || valueKind >= kPatchKindCount)
+            return false;
+        // A matrix's values follow its 4-byte element count.
+        const int offset = valueKind == kPatchMatrix ? byteOffset + 4 : byteOffset;
+        m_Patches[valueKind].push_back(DisplayListPatch{-1, nameId, uint64_t(offset), 0, 0});
+        return true;
+    }
+
+private:
+    DisplayListPatches& m_Patches;
+};
+} // namespace
+
 void GfxDeviceClient::SetShadersMainThread(const GpuStageEntry* entries, const PropertySheetSet* sheets)
 {
     ClientCommandQueue& queue = *m_CurrentQueue;
@@ -1424,8 +1444,26 @@ void GfxDeviceClient::SetShadersMainThread(const GpuStageEntry* entries, const P
             if (record.valueBytes[stage] <= 0)
                 continue;
             uint8_t* values = static_cast<uint8_t*>(writer.ReserveBlock(uint32_t(record.valueBytes[stage])));
-            entries[stage].parameters->PrepareValues(sheets, values, values, nullptr, &failed);
+            if (!IsRecording())
+            {
+                entries[stage].parameters->PrepareValues(sheets, values, values, nullptr, &failed);
+                continue;
+            }
+            // Offsets from the recording's start: the list's bytes are a copy of the whole ring.
+            const uint8_t* start = static_cast<const uint8_t*>(CurrentRing().GetBuffer());
+            ListPatchRecorder recorder(queue.patches);
+            const size_t texturesBefore = queue.patches[kPatchTexture].size();
+            entries[stage].parameters->PrepareValues(sheets, values, start, &recorder, &failed);
+            // A texture's binding is written after it was noted: its unit and sampler come from there.
+            for (size_t i = texturesBefore; i < queue.patches[kPatchTexture].size(); ++i)
+            {
+                DisplayListPatch& patch = queue.patches[kPatchTexture][i];
+                std::memcpy(&patch.extra1, start + patch.byteOffset, 4);
+                std::memcpy(&patch.extra2, start + patch.byteOffset + 4, 4);
+            }
         }
+        if (failed)
+            queue.refused = true;
         return;
     }
     if (m_RealDevice == nullptr)
@@ -1491,8 +1529,17 @@ void GfxDeviceClient::AdvanceDynamicVBOFrame()
     writer.Publish();
 }
 
-// Load tracking of the targets is not kept yet: nothing reads it while statistics stay direct.
-void GfxDeviceClient::SetRandomWriteAndConstants() {}
+// Load tracking: what happened to each active target while the statistics timer runs.
+void GfxDeviceClient::SetRandomWriteAndConstants()
+{
+    if (!m_StatsTimerRunning)
+        return;
+    for (ClientRenderSurface* surface : m_ActiveColor)
+        if (surface != nullptr)
+            surface->loadState = 2;
+    if (m_ActiveDepth != nullptr)
+        m_ActiveDepth->loadState = 2;
+}
 
 void GfxDeviceClient::LabelRenderSurface(RenderSurfaceBase* surface, const char* name)
 {
@@ -1500,6 +1547,1047 @@ void GfxDeviceClient::LabelRenderSurface(RenderSurfaceBase* surface, const char*
         WriteLabel(kGfxCmdLabelRenderSurface, surface, name);
     else if (m_RealDevice != nullptr)
         m_RealDevice->LabelRenderSurface(RealSurface(surface), name);
+}
+
+// --- Textures and parameter blocks on draws ---
+
+void GfxDeviceClient::BindTextureUnit(int stage, int count, const TextureBindingRecord* records)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BindTextureUnit(stage, count, records);
+        return;
+    }
+    const int n = count > 0 ? count : 0;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindTextureUnit);
+    writer.Write(GfxStreamCountRecord{stage, n});
+    writer.WriteBytes(records, uint32_t(sizeof(TextureBindingRecord) * size_t(n)));
+}
+
+void GfxDeviceClient::ApplyShaderParameterBlock(const ShaderPropertyBlock* block)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ApplyShaderParameterBlock(block);
+        return;
+    }
+    // A copy of both arrays: the block may change before the worker reads it.
+    const int entries = block != nullptr ? int(block->Entries().size()) : 0;
+    const int words = block != nullptr ? int(block->Words().size()) : 0;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdApplyShaderParameterBlock);
+    writer.Write(GfxStreamCountRecord{entries, words});
+    writer.WriteBytes(entries != 0 ? block->Entries().data() : nullptr, uint32_t(sizeof(ShaderPropertyDesc) * size_t(entries)));
+    writer.WriteBytes(words != 0 ? block->Words().data() : nullptr, uint32_t(sizeof(uint32_t) * size_t(words)));
+}
+
+// --- Batched draws and dynamic geometry batches ---
+
+void GfxDeviceClient::QueueBatchedDraw(JobFunc* job, const BatchedDrawRecord* records, int count)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr || count <= 0)
+            return;
+        std::vector<BatchedDrawRecord> real(records, records + count);
+        for (BatchedDrawRecord& record : real)
+        {
+            record.vertexBuffer = RealOf(record.vertexBuffer);
+            record.indexBuffer = RealOf(record.indexBuffer);
+        }
+        m_RealDevice->QueueBatchedDraw(job, real.data(), count);
+        return;
+    }
+    if (job == nullptr || count <= 0)
+        return;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdQueueBatchedDraw);
+    writer.WriteRef(reinterpret_cast<const void*>(job));
+    writer.Write<int32_t>(count);
+    std::memcpy(writer.ReserveBlock(uint32_t(sizeof(BatchedDrawRecord) * size_t(count)), true), records,
+                sizeof(BatchedDrawRecord) * size_t(count));
+    writer.Publish();
+}
+
+// Jobs fill one chunk of the real device's dynamic buffer, which the client cannot name while the
+// worker owns that buffer.
+void GfxDeviceClient::QueueBatchedMeshDraw(JobFunc* job, const BatchedMeshRecord* records, int count, int topology,
+                                           DynamicVBOChunk& chunk)
+{
+    if (m_Threaded)
+    {
+        ReportNotCarried("QueueBatchedMeshDraw");
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->QueueBatchedMeshDraw(job, records, count, topology, chunk);
+}
+
+// The keys are the client's (callers allocate them here); the worker's queue knows the entries by
+// the key's index bits only.
+void GfxDeviceClient::FlushBatchKey(uint32_t key)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr && IsBatchKeyValid(key))
+        {
+            GfxDevice::FlushBatchKey(key);
+            m_RealDevice->FlushBatchEntry(key & kBatchKeyIndexMask);
+        }
+        return;
+    }
+    if (!IsBatchKeyValid(key))
+        return;
+    GfxDevice::FlushBatchKey(key);
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdFlushBatchKey);
+    writer.Write<uint32_t>(key & kBatchKeyIndexMask);
+}
+
+void GfxDeviceClient::FlushAllBatches()
+{
+    GfxDevice::FlushAllBatches();
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->FlushAllBatches();
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdFlushAllBatches);
+    writer.Publish();
+}
+
+#define OLVEX_CLIENT_RECORD_THREE(Command, Name) \
+    void GfxDeviceClient::Name(int primitives, int vertices, int objects) \
+    { \
+        if (!m_Threaded) \
+        { \
+            if (m_RealDevice != nullptr) \
+                m_RealDevice->Name(primitives, vertices, objects); \
+            return; \
+        } \
+        const int32_t values[3] = {primitives, vertices, objects}; \
+        GfxStreamWriter writer = Writer(); \
+        writer.WriteCommand(Command); \
+        writer.WriteBytes(values, sizeof(values)); \
+    }
+OLVEX_CLIENT_RECORD_THREE(kGfxCmdAddDrawCallStats, AddDrawCallStats)
+OLVEX_CLIENT_RECORD_THREE(kGfxCmdAddBatchStats, AddBatchStats)
+#undef OLVEX_CLIENT_RECORD_THREE
+
+void GfxDeviceClient::CountSetPass()
+{
+    if (m_Threaded)
+        Writer().WriteCommand(kGfxCmdCountSetPass);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->CountSetPass();
+}
+
+void GfxDeviceClient::OpenGeometryBatch(const ChannelBindingMask& channels, int channelMask, int stride,
+                                        VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                                        int topology)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::OpenGeometryBatch(channels, channelMask, stride, RealOf(declaration), vertexCount, indexCount,
+                                     topology);
+        return;
+    }
+    GfxStreamOpenBatchRecord record = {};
+    std::memcpy(record.channels, &channels, sizeof(record.channels));
+    record.channelMask = channelMask;
+    record.stride = stride;
+    record.declaration = AddressOf(declaration);
+    record.vertexCount = vertexCount;
+    record.indexCount = indexCount;
+    record.topology = topology;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdOpenGeometryBatch);
+    writer.WriteAligned(record);
+}
+
+namespace
+{
+GfxStreamBatchMeshRecord BatchMeshRecord(const Matrix4x4f& transform, const void* vertexData, int firstVertex,
+                                         int vertexCount, const uint16_t* indices, int indexCount, int flags)
+{
+    GfxStreamBatchMeshRecord record = {{}, AddressOf(vertexData), firstVertex, vertexCount, AddressOf(indices),
+                                       indexCount, flags};
+    std::memcpy(record.matrix, &transform, sizeof(record.matrix));
+    return record;
+}
+} // namespace
+
+// The vertex and index memory stays the caller's: it is released through the stream (slots 76-78)
+// after the batch that reads it.
+void GfxDeviceClient::AddMeshToGeometryBatch(const Matrix4x4f& transform, const void* vertexData, int firstVertex,
+                                             int vertexCount, const uint16_t* indices, int indexCount, int flags)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AddMeshToGeometryBatch(transform, vertexData, firstVertex, vertexCount, indices, indexCount,
+                                                 flags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdAddMeshToGeometryBatch);
+    writer.WriteAligned(BatchMeshRecord(transform, vertexData, firstVertex, vertexCount, indices, indexCount, flags));
+    writer.Publish();
+}
+
+void GfxDeviceClient::AddIndexedToGeometryBatch(const Matrix4x4f& transform, const void* vertexData, int vertexCount,
+                                                const uint16_t* indices, int indexCount, int flags)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AddIndexedToGeometryBatch(transform, vertexData, vertexCount, indices, indexCount, flags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdAddIndexedToGeometryBatch);
+    writer.WriteAligned(BatchMeshRecord(transform, vertexData, 0, vertexCount, indices, indexCount, flags));
+    writer.Publish();
+}
+
+void GfxDeviceClient::AddSpriteToGeometryBatch(const void* records, const void* data, int count, int vertexCount,
+                                               int indexCount)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AddSpriteToGeometryBatch(records, data, count, vertexCount, indexCount);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdAddSpriteToGeometryBatch);
+    writer.WriteAligned(GfxStreamBatchSpriteRecord{AddressOf(records), AddressOf(data), count, vertexCount, indexCount, 0});
+    writer.Publish();
+}
+
+void GfxDeviceClient::CloseGeometryBatch(int transformFlags)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->CloseGeometryBatch(transformFlags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdCloseGeometryBatch);
+    writer.Write<int32_t>(transformFlags);
+    writer.Publish();
+}
+
+// Shared objects are released on the worker, after every command that still reads them.
+#define OLVEX_CLIENT_RELEASE_SHARED(Command, Name) \
+    void GfxDeviceClient::Name(ThreadSharedObject* object) \
+    { \
+        if (!m_Threaded) \
+        { \
+            if (m_RealDevice != nullptr) \
+                m_RealDevice->Name(object); \
+            return; \
+        } \
+        GfxStreamWriter writer = Writer(); \
+        writer.WriteCommand(Command); \
+        writer.WriteRef(object); \
+    }
+OLVEX_CLIENT_RELEASE_SHARED(kGfxCmdReleaseSharedObjectA, ReleaseSharedObjectA)
+OLVEX_CLIENT_RELEASE_SHARED(kGfxCmdReleaseSharedObjectB, ReleaseSharedObjectB)
+OLVEX_CLIENT_RELEASE_SHARED(kGfxCmdReleaseSharedObjectC, ReleaseSharedObjectC)
+#undef OLVEX_CLIENT_RELEASE_SHARED
+
+// --- GPU skinning ---
+
+namespace
+{
+SkinPoseBuffer* RealOf(SkinPoseBuffer* poses)
+{
+    return poses != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->real : nullptr;
+}
+} // namespace
+
+SkinPoseBuffer* GfxDeviceClient::MakeSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* poses = OLVEX_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
+    if (m_Threaded)
+        return WriteMakeState(kGfxCmdMakeSkinPoseBuffer, poses);
+    if (m_RealDevice != nullptr)
+        poses->real = m_RealDevice->MakeSkinPoseBuffer();
+    return poses;
+}
+
+void GfxDeviceClient::DropSkinPoseBuffer(SkinPoseBuffer* poses)
+{
+    if (poses == nullptr)
+        return;
+    if (m_Threaded)
+    {
+        WriteMakeState(kGfxCmdDropSkinPoseBuffer, static_cast<ThreadedGPUSkinPoseBuffer*>(poses));
+        return;
+    }
+    if (m_RealDevice != nullptr && RealOf(poses) != nullptr)
+        m_RealDevice->DropSkinPoseBuffer(RealOf(poses));
+    OLVEX_DELETE(static_cast<ThreadedGPUSkinPoseBuffer*>(poses), kMemGfxThread);
+}
+
+void GfxDeviceClient::WriteSkinPoses(SkinPoseBuffer* poses, const Matrix4x4f* bones, int count)
+{
+    if (poses == nullptr)
+        return;
+    const int n = count > 0 ? count : 0;
+    static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->boneCount = n;
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->WriteSkinPoses(RealOf(poses), bones, count);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdWriteSkinPoses);
+    writer.WriteRef(poses);
+    writer.Write<int32_t>(n);
+    writer.WritePayload(bones, uint32_t(sizeof(Matrix4x4f) * size_t(n)));
+    writer.Publish();
+}
+
+bool GfxDeviceClient::RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
+                                     VertexBuffer* destination, int vertexCount, int influences,
+                                     uint32_t channelMask, bool flush)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return false;
+        VertexStreamSource real = {RealOf(source.buffer), source.stride, source.reserved};
+        return m_RealDevice->RunGpuSkinning(real, RealOf(boneData), RealOf(poses), RealOf(destination), vertexCount,
+                                            influences, channelMask, flush);
+    }
+    // The worker's answer does not come back: a job without poses is the only one known to fail.
+    if (poses == nullptr)
+        return false;
+    GfxStreamSkinningRecord record = {{AddressOf(source.buffer), source.stride, source.reserved},
+                                      AddressOf(boneData), AddressOf(poses), AddressOf(destination),
+                                      vertexCount, influences, channelMask, uint8_t(flush ? 1 : 0), {}};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdRunGpuSkinning);
+    writer.WriteAligned(record);
+    writer.Publish();
+    return true;
+}
+
+// --- Immediate mode ---
+
+#define OLVEX_CLIENT_IMM(Name, Command, PublishNow, Params, Values, Args) \
+    void GfxDeviceClient::Name Params \
+    { \
+        if (!m_Serializing) \
+        { \
+            if (m_RealDevice != nullptr) \
+                m_RealDevice->Name Args; \
+            return; \
+        } \
+        const auto values = Values; \
+        GfxStreamWriter writer = Writer(); \
+        writer.WriteCommand(Command); \
+        writer.WriteBytes(&values, sizeof(values)); \
+        if (PublishNow) \
+            writer.Publish(); \
+    }
+namespace
+{
+struct ImmFloats3
+{
+    float v[3];
+};
+struct ImmFloats4
+{
+    float v[4];
+};
+struct ImmUnitFloats3
+{
+    int32_t unit;
+    float v[3];
+};
+} // namespace
+OLVEX_CLIENT_IMM(ImmPushVertex, kGfxCmdImmPushVertex, true, (float x, float y, float z), (ImmFloats3{{x, y, z}}), (x, y, z))
+OLVEX_CLIENT_IMM(ImmPushNormal, kGfxCmdImmPushNormal, false, (float x, float y, float z), (ImmFloats3{{x, y, z}}), (x, y, z))
+OLVEX_CLIENT_IMM(ImmPushColor, kGfxCmdImmPushColor, false, (float r, float g, float b, float a),
+                 (ImmFloats4{{r, g, b, a}}), (r, g, b, a))
+OLVEX_CLIENT_IMM(ImmPushTexCoordAll, kGfxCmdImmPushTexCoordAll, false, (float s, float t, float r),
+                 (ImmFloats3{{s, t, r}}), (s, t, r))
+OLVEX_CLIENT_IMM(ImmPushTexCoord, kGfxCmdImmPushTexCoord, false, (int unit, float s, float t, float r),
+                 (ImmUnitFloats3{unit, {s, t, r}}), (unit, s, t, r))
+#undef OLVEX_CLIENT_IMM
+
+void GfxDeviceClient::ImmStartPrimitive(int topology, const ChannelBindingMask* channels)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ImmStartPrimitive(topology, channels);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdImmStartPrimitive);
+    writer.Write(GfxStreamCountRecord{topology, channels != nullptr ? 1 : 0});
+    if (channels != nullptr)
+        writer.WriteBytes(channels, sizeof(ChannelBindingMask));
+    writer.Publish();
+}
+
+void GfxDeviceClient::ImmFinishPrimitive()
+{
+    SetRandomWriteAndConstants();
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ImmFinishPrimitive();
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdImmFinishPrimitive);
+    writer.Publish();
+}
+
+// --- Read-backs, grabs, device defaults ---
+
+bool GfxDeviceClient::ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,
+                                          int destinationY)
+{
+    if (!m_Serializing)
+        return m_RealDevice != nullptr &&
+               m_RealDevice->ReadTargetIntoImage(image, x, y, width, height, destinationX, destinationY);
+    bool result = false;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdReadTargetIntoImage);
+    writer.WriteAligned(GfxStreamReadTargetRecord{AddressOf(&image), {x, y, width, height, destinationX, destinationY},
+                                                  AddressOf(&result)});
+    PublishAndWait();
+    return result;
+}
+
+void GfxDeviceClient::GrabTargetIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y,
+                                            int width, int height)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->GrabTargetIntoTexture(RealSurface(color), RealSurface(depth), x, y, width, height);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdGrabTargetIntoTexture);
+    writer.WriteAligned(GfxStreamGrabRecord{AddressOf(color), AddressOf(depth), x, y, width, height});
+    writer.Publish();
+}
+
+void GfxDeviceClient::RestoreDeviceDefaults(uint64_t context)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->RestoreDeviceDefaults(context);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdRestoreDeviceDefaults);
+    writer.WriteAligned<uint64_t>(context);
+    PublishAndWait();
+}
+
+void GfxDeviceClient::ReadTextureData(int a, int b, int c, int d, size_t byteCount, int e, void* data)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ReadTextureData(a, b, c, d, byteCount, e, data);
+        return;
+    }
+    const bool hasData = data != nullptr && byteCount != 0;
+    const int32_t record[6] = {a, b, c, d, int32_t(hasData ? byteCount : 0), e};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdReadTextureData);
+    writer.WriteBytes(record, sizeof(record));
+    if (hasData)
+        writer.WritePayload(data, uint32_t(byteCount));
+    writer.Publish();
+}
+
+// --- Statistics ---
+
+// The client's own record takes the same step; the worker's record, which the device's draws
+// count into, comes back at the statistics close.
+#define OLVEX_CLIENT_STATS(Name, Command) \
+    void GfxDeviceClient::Name() \
+    { \
+        GfxDevice::Name(); \
+        if (m_Serializing) \
+            Writer().WriteCommand(Command); \
+        else if (m_RealDevice != nullptr) \
+            m_RealDevice->Name(); \
+    }
+OLVEX_CLIENT_STATS(ClearStatsRecord, kGfxCmdClearStatsRecord)
+OLVEX_CLIENT_STATS(PublishStats, kGfxCmdPublishStats)
+OLVEX_CLIENT_STATS(RestoreStats, kGfxCmdRestoreStats)
+#undef OLVEX_CLIENT_STATS
+
+void GfxDeviceClient::StopStatsTimer()
+{
+    GfxDevice::StopStatsTimer();
+    m_StatsTimerRunning = false;
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdStopStatsTimer);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->StopStatsTimer();
+}
+
+void GfxDeviceClient::StartStatsTimer()
+{
+    GfxDevice::StartStatsTimer();
+    m_DefaultColor.loadState = 0;
+    m_DefaultDepth.loadState = 0;
+    m_StatsTimerRunning = true;
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdStartStatsTimer);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->StartStatsTimer();
+}
+
+void GfxDeviceClient::OnStatsClosed()
+{
+    if (m_RealDevice == nullptr)
+        return;
+    if (!m_Threaded)
+    {
+        GetFrameStats() = m_RealDevice->GetFrameStats();
+        return;
+    }
+    // The copy the worker took at the previous close: the current one is still being counted.
+    m_Worker->CopyStatsMirror(GetFrameStats());
+    Writer().WriteCommand(kGfxCmdOnStatsClosed);
+}
+
+// --- Queries answered by the real device at once ---
+
+bool GfxDeviceClient::SupportsRenderTextureSize(int width, int height, int colorFormat, int depthFormat)
+{
+    return m_RealDevice != nullptr ? m_RealDevice->SupportsRenderTextureSize(width, height, colorFormat, depthFormat)
+                                   : GfxDevice::SupportsRenderTextureSize(width, height, colorFormat, depthFormat);
+}
+
+int GfxDeviceClient::DefaultColorFormat() { return m_RealDevice != nullptr ? m_RealDevice->DefaultColorFormat() : 0; }
+
+int GfxDeviceClient::DefaultHDRFormat()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->DefaultHDRFormat() : GfxDevice::DefaultHDRFormat();
+}
+
+bool GfxDeviceClient::IsThreadSafeQuery() { return m_RealDevice == nullptr || m_RealDevice->IsThreadSafeQuery(); }
+
+void* GfxDeviceClient::NativeDeviceObject()
+{
+    if (m_RealDevice == nullptr)
+        return nullptr;
+    TakeContextOnThisThread();
+    void* result = m_RealDevice->NativeDeviceObject();
+    DropContextFromThisThread();
+    return result;
+}
+
+void* GfxDeviceClient::QueryNativeTexture(TextureID id)
+{
+    if (m_RealDevice == nullptr)
+        return nullptr;
+    TakeContextOnThisThread();
+    void* result = m_RealDevice->QueryNativeTexture(id);
+    DropContextFromThisThread();
+    return result;
+}
+
+void GfxDeviceClient::EndFrameHook() { RealGfxDevice().EndFrameHook(); }
+
+bool GfxDeviceClient::TryRecoverDevice()
+{
+    if (IsDeviceReady())
+        return true;
+    if (m_RealDevice == nullptr)
+        return false;
+    const bool wasInside = IsInsideFrame();
+    if (wasInside)
+        EndFrame();
+    TakeContextOnThisThread();
+    const bool recovered = m_RealDevice->TryRecoverDevice();
+    DropContextFromThisThread();
+    if (wasInside && recovered)
+        BeginFrame();
+    return recovered;
+}
+
+// --- Load tracking of the targets ---
+
+void GfxDeviceClient::AcquireBackBufferOwnership()
+{
+    for (ClientRenderSurface* surface : m_ActiveColor)
+        if (surface != nullptr)
+            surface->loadState = 0;
+    if (m_ActiveDepth != nullptr)
+        m_ActiveDepth->loadState = 0;
+}
+
+void GfxDeviceClient::ReleaseBackBufferOwnership(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        ClientSurface(surface)->loadState = 0;
+}
+
+// --- Profiler markers ---
+
+#define OLVEX_CLIENT_PROFILE(Name, Command) \
+    void GfxDeviceClient::Name(const void* marker) \
+    { \
+        if (m_Serializing) \
+        { \
+            GfxStreamWriter writer = Writer(); \
+            writer.WriteCommand(Command); \
+            writer.WriteRef(marker); \
+        } \
+        else if (m_RealDevice != nullptr) \
+            m_RealDevice->Name(marker); \
+    }
+OLVEX_CLIENT_PROFILE(ProfileZoneStart, kGfxCmdProfileZoneStart)
+OLVEX_CLIENT_PROFILE(ProfileZoneEnd, kGfxCmdProfileZoneEnd)
+OLVEX_CLIENT_PROFILE(ProfileMarker, kGfxCmdProfileMarker)
+#undef OLVEX_CLIENT_PROFILE
+
+// --- Compute ---
+
+namespace
+{
+ComputeProgramHandle RealProgram(ComputeProgramHandle program)
+{
+    return program != nullptr ? static_cast<ThreadedComputeProgram*>(program)->real : nullptr;
+}
+} // namespace
+
+void GfxDeviceClient::UploadComputeBufferData(uint32_t id, const void* data, size_t size)
+{
+    m_CurrentQueue->refused = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadComputeBufferData(id, data, size);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdUploadComputeBufferData);
+    writer.Write<uint32_t>(id);
+    writer.WriteAligned<uint64_t>(size);
+    writer.WriteStreamed(data, uint32_t(size));
+}
+
+void GfxDeviceClient::DownloadComputeBufferData(uint32_t id, void* destination, size_t size)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DownloadComputeBufferData(id, destination, size);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdDownloadComputeBufferData);
+    writer.Write<uint32_t>(id);
+    writer.WriteAligned<uint64_t>(size);
+    writer.WriteAligned<uint64_t>(AddressOf(destination));
+    PublishAndWait();
+}
+
+void GfxDeviceClient::CopyBufferCounter(uint32_t source, uint32_t destination, int offset)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->CopyBufferCounter(source, destination, offset);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdCopyBufferCounter);
+    writer.Write<uint32_t>(source);
+    writer.Write<uint32_t>(destination);
+    writer.Write<int32_t>(offset);
+}
+
+void GfxDeviceClient::BindWritableTexture(int index, TextureID id)
+{
+    m_RandomWriteBound = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BindWritableTexture(index, id);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindWritableTexture);
+    writer.Write<int32_t>(index);
+    writer.Write<uint32_t>(id);
+}
+
+void GfxDeviceClient::BindWritableBuffer(int index, uint32_t id)
+{
+    m_RandomWriteBound = true;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BindWritableBuffer(index, id);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindWritableBuffer);
+    writer.Write<int32_t>(index);
+    writer.Write<uint32_t>(id);
+}
+
+void GfxDeviceClient::UnbindWritableTargets()
+{
+    m_RandomWriteBound = false;
+    if (m_Serializing)
+        Writer().WriteCommand(kGfxCmdUnbindWritableTargets);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->UnbindWritableTargets();
+}
+
+bool GfxDeviceClient::HasWritableTargets() { return GetGraphicsCaps().gles.hasComputeShaders && m_RandomWriteBound; }
+
+ComputeProgramHandle GfxDeviceClient::MakeComputeProgram(const uint8_t* code, size_t size)
+{
+    m_CurrentQueue->refused = true;
+    ThreadedComputeProgram* cell = OLVEX_NEW(ThreadedComputeProgram, kMemGfxThread)();
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            cell->real = m_RealDevice->MakeComputeProgram(code, size);
+        return cell;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdMakeComputeProgram);
+    writer.WriteRef(cell);
+    writer.WriteAligned<uint64_t>(size);
+    writer.WriteStreamed(code, uint32_t(size));
+    return cell;
+}
+
+void GfxDeviceClient::DeleteComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == nullptr)
+        return;
+    ThreadedComputeProgram* cell = static_cast<ThreadedComputeProgram*>(program);
+    program = nullptr;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDeleteComputeProgram);
+        writer.WriteRef(cell);
+        return;
+    }
+    if (m_RealDevice != nullptr && cell->real != nullptr)
+        m_RealDevice->DeleteComputeProgram(cell->real);
+    OLVEX_DELETE(cell, kMemGfxThread);
+}
+
+void GfxDeviceClient::ResolveComputeBindings(ComputeProgramHandle program, ComputeKernelBindings* bindings,
+                                             void* layouts, void* values, bool refresh)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->ResolveComputeBindings(RealProgram(program), bindings, layouts, values, refresh);
+        return;
+    }
+    struct
+    {
+        uint64_t program, bindings, layouts, values;
+        uint8_t refresh, unused[7];
+    } record = {AddressOf(program), AddressOf(bindings), AddressOf(layouts), AddressOf(values), uint8_t(refresh), {}};
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdResolveComputeBindings);
+    writer.WriteAligned(record);
+    PublishAndWait();
+}
+
+// Lists above the fixed arrays both sides keep are refused whole: nothing is made or dropped.
+void GfxDeviceClient::MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles)
+{
+    if (count <= 0)
+        return;
+    if (count > kComputeListLimit)
+    {
+        OLVEX_ERROR("MakeComputeConstantBuffers: %d buffers, at most %d", count, kComputeListLimit);
+        return;
+    }
+    ThreadedComputeConstantBuffer* cells[kComputeListLimit];
+    for (int i = 0; i < count; ++i)
+    {
+        cells[i] = OLVEX_NEW(ThreadedComputeConstantBuffer, kMemGfxThread)();
+        cells[i]->size = sizes[i];
+        handles[i] = cells[i];
+    }
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        ComputeBufferHandle real[kComputeListLimit] = {};
+        m_RealDevice->MakeComputeConstantBuffers(count, sizes, real);
+        for (int i = 0; i < count; ++i)
+            cells[i]->real = real[i];
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdMakeComputeConstantBuffers);
+    writer.Write<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        writer.WriteRef(cells[i]);
+    writer.Publish();
+}
+
+void GfxDeviceClient::DropComputeConstantBuffers(int count, ComputeBufferHandle* handles)
+{
+    if (count <= 0)
+        return;
+    if (count > kComputeListLimit)
+    {
+        OLVEX_ERROR("DropComputeConstantBuffers: %d buffers, at most %d", count, kComputeListLimit);
+        return;
+    }
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDropComputeConstantBuffers);
+        writer.Write<int32_t>(count);
+        for (int i = 0; i < count; ++i)
+            writer.WriteRef(handles[i]);
+        writer.Publish();
+    }
+    else
+    {
+        ComputeBufferHandle real[kComputeListLimit] = {};
+        for (int i = 0; i < count; ++i)
+        {
+            ThreadedComputeConstantBuffer* cell = static_cast<ThreadedComputeConstantBuffer*>(handles[i]);
+            real[i] = cell != nullptr ? cell->real : nullptr;
+            if (cell != nullptr)
+                OLVEX_DELETE(cell, kMemGfxThread);
+        }
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DropComputeConstantBuffers(count, real);
+    }
+    for (int i = 0; i < count; ++i)
+        handles[i] = nullptr;
+}
+
+void GfxDeviceClient::MakeComputeBufferObject(uint32_t id, int count, int stride, int flags)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->MakeComputeBufferObject(id, count, stride, flags);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdMakeComputeBufferObject);
+    writer.Write<uint32_t>(id);
+    writer.WriteAligned<uint64_t>(uint64_t(int64_t(count)));
+    writer.WriteAligned<uint64_t>(uint64_t(int64_t(stride)));
+    writer.Write<int32_t>(flags);
+}
+
+void GfxDeviceClient::DropComputeBufferObject(uint32_t id)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DropComputeBufferObject(id);
+        return;
+    }
+    if (id == 0)
+        return;
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdDropComputeBufferObject);
+    writer.Write<uint32_t>(id);
+}
+
+void GfxDeviceClient::OnComputeResourcesBound(ComputeProgramHandle program)
+{
+    if (program == nullptr)
+        return;
+    if (m_Serializing)
+    {
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdOnComputeResourcesBound);
+        writer.WriteRef(program);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->OnComputeResourcesBound(RealProgram(program));
+}
+
+void GfxDeviceClient::RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->RunComputeDispatch(RealProgram(program), x, y, z);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdRunComputeDispatch);
+    writer.WriteRef(program);
+    writer.Write<int32_t>(x);
+    writer.Write<int32_t>(y);
+    writer.Write<int32_t>(z);
+}
+
+void GfxDeviceClient::IssueProceduralDraw(int topology, int vertexCount, int instanceCount)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->IssueProceduralDraw(topology, vertexCount, instanceCount);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdIssueProceduralDraw);
+    writer.Write<int32_t>(topology);
+    writer.Write<int32_t>(vertexCount);
+    writer.Write<int32_t>(instanceCount);
+}
+
+void GfxDeviceClient::IssueProceduralDrawIndirect(int topology, uint32_t bufferId, int offset)
+{
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->IssueProceduralDrawIndirect(topology, bufferId, offset);
+        return;
+    }
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdIssueProceduralDrawIndirect);
+    writer.Write<int32_t>(topology);
+    writer.Write<uint32_t>(bufferId);
+    writer.Write<int32_t>(offset);
+}
+
+void GfxDeviceClient::LabelComputeProgram(ComputeProgramHandle program, const char* name)
+{
+    if (m_Serializing)
+        WriteLabel(kGfxCmdLabelComputeProgram, program, name);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->LabelComputeProgram(RealProgram(program), name);
+}
+
+// --- Display lists ---
+
+bool GfxDeviceClient::BeginDisplayListRecording()
+{
+    if (m_RecordingDepth != 0)
+    {
+        OLVEX_ERROR("GfxDeviceClient: a display list is already being recorded");
+        return false;
+    }
+    ClientCommandQueue& previous = *m_CurrentQueue;
+    ClientCommandQueue& level = m_Queues[1];
+    std::memcpy(level.stageFlags, previous.stageFlags, sizeof(level.stageFlags));
+    level.stageFlagExtra = previous.stageFlagExtra;
+    level.shadersSet = false;
+    level.stencilReferenceBits = 0;
+    ++m_RecordingDepth;
+    SetRecording(true);
+    m_CurrentQueue = &level;
+    m_Serializing = true;
+    return true;
+}
+
+ThreadedDisplayList* GfxDeviceClient::EndDisplayListRecording(const PropertySheetSet* sheets)
+{
+    if (m_RecordingDepth == 0)
+        return nullptr;
+    ClientCommandQueue& level = *m_CurrentQueue;
+    Writer().WriteCommand(kGfxCmdEndDisplayList);
+    const bool refused = level.refused;
+    ThreadedDisplayList* list = OLVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(
+        level.ring.GetBuffer(), level.ring.GetCurrentSize(), level.patches, level.shadersSet, level.stageFlags,
+        level.stageFlagExtra, level.stencilReferenceBits, level.innerDepth + 1);
+    for (ThreadedDisplayList* called : level.calledLists)
+        list->HoldCalledList(called);
+    level.calledLists.clear();
+    level.ring.Rewind();
+    for (std::vector<DisplayListPatch>& patches : level.patches)
+        patches.clear();
+    level.refused = level.shadersSet = false;
+    std::memset(level.stageFlags, 0, sizeof(level.stageFlags));
+    level.stageFlagExtra = 0;
+    level.stencilReferenceBits = 0;
+    level.innerDepth = 0;
+    --m_RecordingDepth;
+    SetRecording(false);
+    m_Serializing = m_Threaded;
+    m_CurrentQueue = &m_Queues[0];
+    // The recorded commands run once now, whether or not the list can be kept.
+    CallDisplayList(*list, sheets);
+    if (refused)
+    {
+        list->Release(kMemGfxDevice);
+        return nullptr;
+    }
+    return list;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const PropertySheetSet* sheets)
+{
+    if (m_Serializing)
+    {
+        if (IsRecording())
+        {
+            // Each list called from a list replays one level further down on the worker.
+            if (list.NestDepth() >= kClientReplayLevels)
+            {
+                OLVEX_ERROR("Display lists nested deeper than %d levels cannot be replayed", kClientReplayLevels);
+                m_CurrentQueue->refused = true;
+                return;
+            }
+            m_CurrentQueue->innerDepth = std::max(m_CurrentQueue->innerDepth, list.NestDepth());
+            // Held by the list being recorded; its replays take their own (on the worker).
+            list.AddRef();
+            m_CurrentQueue->calledLists.push_back(&list);
+        }
+        else
+            list.AddRef();
+        GfxStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdCallDisplayList);
+        writer.WriteRef(&list);
+        list.WriteValues(writer, sheets);
+    }
+    else if (m_Worker != nullptr && m_RealDevice != nullptr)
+    {
+        list.PatchInPlace(sheets);
+        m_Worker->ReplayNow(&list);
+    }
+    list.RestoreClientState(*this);
+}
+
+void GfxDeviceClient::ApplyStageFlags(const uint8_t flags[4], uint16_t extra)
+{
+    std::memcpy(m_CurrentQueue->stageFlags, flags, sizeof(m_CurrentQueue->stageFlags));
+    m_CurrentQueue->stageFlagExtra = extra;
 }
 
 // --- Slots forwarded in the direct form ---

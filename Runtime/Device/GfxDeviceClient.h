@@ -10,9 +10,12 @@
 // and vertex buffers, vertex declarations, buffer draws, render surfaces, holders and targets,
 // texture uploads, outside textures and size queries, the dynamic vertex buffer, frames and
 // presents, CPU fences, the context hand-over, pixel read-back, plugin events, labels of textures,
-// surfaces and buffers, and the small backend slots. The rest (batches, skinning, statistics, compute, display lists)
-// is forwarded in the direct form and refused with an error while serializing, so
-// `InitializeGfxDevice` keeps making the backend directly. The client is not a threadable device
+// surfaces and buffers, the small backend slots, texture bindings and parameter blocks, batched
+// draws and dynamic geometry batches, shared-object releases, GPU skinning, immediate mode,
+// read-backs and grabs, statistics (the worker's record comes back at each close) and the targets'
+// load tracking, compute buffers, programs, constant buffers and dispatches, procedural draws.
+// Compute resource and constant-buffer binding lists and batched mesh draws are forwarded in the
+// direct form and refused with an error while serializing. The client is not a threadable device
 // itself: shaders reach it through SetShadersMainThread, whose values it writes for the worker.
 //
 // Threads: main thread only. Failures: CreateClientGfxDevice answers null when the real device
@@ -21,6 +24,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDeviceWorker.h"
+#include "Runtime/Device/ThreadedDisplayList.h"
 
 #include <cstdint>
 #include <cstring>
@@ -153,6 +157,74 @@
 #define OLVEX_CLIENT_OWN_194 ~, 1
 #define OLVEX_CLIENT_OWN_195 ~, 2
 #define OLVEX_CLIENT_OWN_196 ~, 1
+#define OLVEX_CLIENT_OWN_157 ~, 1
+#define OLVEX_CLIENT_OWN_168 ~, 1
+#define OLVEX_CLIENT_OWN_169 ~, 1
+#define OLVEX_CLIENT_OWN_170 ~, 1
+#define OLVEX_CLIENT_OWN_171 ~, 1
+#define OLVEX_CLIENT_OWN_172 ~, 1
+#define OLVEX_CLIENT_OWN_173 ~, 1
+#define OLVEX_CLIENT_OWN_174 ~, 1
+#define OLVEX_CLIENT_OWN_175 ~, 1
+#define OLVEX_CLIENT_OWN_176 ~, 1
+#define OLVEX_CLIENT_OWN_177 ~, 1
+#define OLVEX_CLIENT_OWN_178 ~, 1
+#define OLVEX_CLIENT_OWN_179 ~, 1
+#define OLVEX_CLIENT_OWN_180 ~, 1
+#define OLVEX_CLIENT_OWN_181 ~, 1
+#define OLVEX_CLIENT_OWN_185 ~, 1
+#define OLVEX_CLIENT_OWN_186 ~, 1
+#define OLVEX_CLIENT_OWN_187 ~, 1
+#define OLVEX_CLIENT_OWN_188 ~, 1
+#define OLVEX_CLIENT_OWN_43 ~, 1
+#define OLVEX_CLIENT_OWN_45 ~, 1
+#define OLVEX_CLIENT_OWN_64 ~, 1
+#define OLVEX_CLIENT_OWN_65 ~, 1
+#define OLVEX_CLIENT_OWN_66 ~, 1
+#define OLVEX_CLIENT_OWN_67 ~, 1
+#define OLVEX_CLIENT_OWN_68 ~, 1
+#define OLVEX_CLIENT_OWN_70 ~, 1
+#define OLVEX_CLIENT_OWN_71 ~, 1
+#define OLVEX_CLIENT_OWN_72 ~, 1
+#define OLVEX_CLIENT_OWN_73 ~, 1
+#define OLVEX_CLIENT_OWN_74 ~, 1
+#define OLVEX_CLIENT_OWN_75 ~, 1
+#define OLVEX_CLIENT_OWN_76 ~, 1
+#define OLVEX_CLIENT_OWN_77 ~, 1
+#define OLVEX_CLIENT_OWN_78 ~, 1
+#define OLVEX_CLIENT_OWN_79 ~, 1
+#define OLVEX_CLIENT_OWN_80 ~, 1
+#define OLVEX_CLIENT_OWN_81 ~, 1
+#define OLVEX_CLIENT_OWN_90 ~, 1
+#define OLVEX_CLIENT_OWN_91 ~, 1
+#define OLVEX_CLIENT_OWN_104 ~, 1
+#define OLVEX_CLIENT_OWN_116 ~, 1
+#define OLVEX_CLIENT_OWN_124 ~, 1
+#define OLVEX_CLIENT_OWN_125 ~, 1
+#define OLVEX_CLIENT_OWN_133 ~, 1
+#define OLVEX_CLIENT_OWN_134 ~, 1
+#define OLVEX_CLIENT_OWN_135 ~, 1
+#define OLVEX_CLIENT_OWN_136 ~, 1
+#define OLVEX_CLIENT_OWN_137 ~, 1
+#define OLVEX_CLIENT_OWN_138 ~, 1
+#define OLVEX_CLIENT_OWN_139 ~, 1
+#define OLVEX_CLIENT_OWN_141 ~, 1
+#define OLVEX_CLIENT_OWN_142 ~, 1
+#define OLVEX_CLIENT_OWN_145 ~, 1
+#define OLVEX_CLIENT_OWN_146 ~, 1
+#define OLVEX_CLIENT_OWN_147 ~, 1
+#define OLVEX_CLIENT_OWN_148 ~, 1
+#define OLVEX_CLIENT_OWN_149 ~, 1
+#define OLVEX_CLIENT_OWN_150 ~, 1
+#define OLVEX_CLIENT_OWN_151 ~, 1
+#define OLVEX_CLIENT_OWN_160 ~, 1
+#define OLVEX_CLIENT_OWN_161 ~, 1
+#define OLVEX_CLIENT_OWN_162 ~, 1
+#define OLVEX_CLIENT_OWN_163 ~, 1
+#define OLVEX_CLIENT_OWN_190 ~, 1
+#define OLVEX_CLIENT_OWN_191 ~, 1
+#define OLVEX_CLIENT_OWN_192 ~, 1
+#define OLVEX_CLIENT_OWN_193 ~, 1
 
 // OLVEX_CLIENT_IF_FORWARDED(slot)(text) keeps text for a forwarded slot, OLVEX_CLIENT_IF_OWN(slot)
 // for one the client defines itself (marker 1); slots left to the base (marker 2) get neither.
@@ -189,6 +261,11 @@ struct ClientCommandQueue
     uint8_t stageFlags[4] = {};
     uint16_t stageFlagExtra = 0;
     int32_t stencilReferenceBits = 0;
+    // While a display list is recorded: its patches, and the nesting depth of the lists it calls.
+    DisplayListPatches patches;
+    int innerDepth = 0;
+    // The lists the recording calls, each with the reference its call took.
+    std::vector<ThreadedDisplayList*> calledLists;
 };
 
 class GfxDeviceClient : public GfxDevice
@@ -209,6 +286,16 @@ public:
     uint32_t PresentCounter() const { return m_PresentCounter; }
     // Both fence counters' start, before any fence (the counters may wrap; tests start them near it).
     void StartFenceCountsAt(uint32_t count);
+
+    // Display lists: one is recorded at a time (false when one already is). Ending writes the
+    // list's end, calls the new list once with the sheets and hands it out, or null when the
+    // recording met a command a list cannot hold. The caller owns one reference.
+    bool BeginDisplayListRecording();
+    ThreadedDisplayList* EndDisplayListRecording(const PropertySheetSet* sheets);
+    // A call of a list: into the stream (threaded or recording) or replayed here at once.
+    void CallDisplayList(ThreadedDisplayList& list, const PropertySheetSet* sheets);
+    // A replayed list's stage flags become the current level's.
+    void ApplyStageFlags(const uint8_t flags[4], uint16_t extra);
 
     // The slots: the client's own (GfxDeviceClient.cpp) and the forwarded ones.
 #define OLVEX_CLIENT_DECLARE_SLOT(Slot, Result, Name, Params, Args, Base) \
@@ -261,6 +348,9 @@ private:
     bool m_SrgbWrites = false;
     bool m_Wireframe = false;
     bool m_PresentPending = false;
+    bool m_StatsTimerRunning = false;
+    int m_RecordingDepth = 0;
+    bool m_RandomWriteBound = false;
     uint32_t m_PresentCounter = 0;
     uint32_t m_FenceCount = 0;
     int m_HandOverDepth = 0;

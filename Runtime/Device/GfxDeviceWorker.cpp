@@ -1,7 +1,9 @@
 #include "Runtime/Device/GfxDeviceWorker.h"
 
+#include "Runtime/Device/BatchedDrawQueue.h"
 #include "Runtime/Device/GfxClientObjects.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/ThreadedDisplayList.h"
 #include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -13,6 +15,8 @@
 
 namespace
 {
+GfxParameterBlockReplay g_ParameterBlockReplay = nullptr;
+
 // Written after every command, read only for the unhandled-command message.
 std::atomic<uint32_t> g_LastGfxCommand{0};
 
@@ -27,6 +31,24 @@ Buffer* RealBuffer(uint64_t address)
 {
     ThreadedBuffer<Buffer>* buffer = CellOf<ThreadedBuffer<Buffer>>(address);
     return buffer != nullptr ? buffer->real : nullptr;
+}
+
+template <class Buffer>
+Buffer* RealBuffer(Buffer* client)
+{
+    return client != nullptr ? static_cast<ThreadedBuffer<Buffer>*>(client)->real : nullptr;
+}
+
+RenderSurfaceBase* RealSurfaceAt(uint64_t address)
+{
+    ClientRenderSurface* surface = CellOf<ClientRenderSurface>(address);
+    return surface != nullptr ? surface->real : nullptr;
+}
+
+SkinPoseBuffer* RealPosesAt(uint64_t address)
+{
+    ThreadedGPUSkinPoseBuffer* poses = CellOf<ThreadedGPUSkinPoseBuffer>(address);
+    return poses != nullptr ? poses->real : nullptr;
 }
 } // namespace
 
@@ -91,14 +113,57 @@ const void* GfxDeviceWorker::ReadPayload(GfxStreamReader& reader, uint32_t size,
     return reader.ReadBlock(size);
 }
 
+void SetGfxParameterBlockReplay(GfxParameterBlockReplay replay) { g_ParameterBlockReplay = replay; }
+
 GfxDeviceWorker* CreateGfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream)
 {
     return OLVEX_NEW(GfxDeviceWorker, kMemGfxThread)(replayLevels, mainStream);
 }
 
 GfxDeviceWorker::GfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream)
-    : m_CurrentReader(mainStream), m_MainReader(mainStream), m_ReplayLevels(replayLevels)
+    : m_CurrentReader(mainStream), m_MainReader(mainStream), m_ReplayLevels(replayLevels > 0 ? replayLevels : 0)
 {
+    m_ReplayReaders.resize(size_t(m_ReplayLevels));
+    m_ReplayStack.resize(size_t(m_ReplayLevels), nullptr);
+    for (ThreadedRingBuffer*& reader : m_ReplayReaders)
+        reader = OLVEX_NEW(ThreadedRingBuffer, kMemGfxThread)();
+}
+
+bool GfxDeviceWorker::PushReplay(ThreadedDisplayList* list)
+{
+    if (m_ReplayDepth >= m_ReplayLevels)
+    {
+        OLVEX_ERROR("Display lists nested deeper than %d levels cannot be replayed", m_ReplayLevels);
+        list->Release(kMemGfxDevice);
+        return false;
+    }
+    ThreadedRingBuffer* reader = m_ReplayReaders[size_t(m_ReplayDepth)];
+    reader->Attach(list->Bytes(), list->Size());
+    m_ReplayStack[size_t(m_ReplayDepth)] = list;
+    m_CurrentReader = reader;
+    ++m_ReplayDepth;
+    return true;
+}
+
+void GfxDeviceWorker::PopReplay()
+{
+    if (m_ReplayDepth == 0)
+        return;
+    --m_ReplayDepth;
+    ThreadedDisplayList* list = m_ReplayStack[size_t(m_ReplayDepth)];
+    m_ReplayStack[size_t(m_ReplayDepth)] = nullptr;
+    m_CurrentReader = m_ReplayDepth > 0 ? m_ReplayReaders[size_t(m_ReplayDepth - 1)] : m_MainReader;
+    list->Release(kMemGfxDevice);
+}
+
+void GfxDeviceWorker::ReplayNow(ThreadedDisplayList* list)
+{
+    const int depth = m_ReplayDepth;
+    list->AddRef();
+    if (!PushReplay(list))
+        return;
+    while (m_ReplayDepth > depth)
+        RunCommand(m_CurrentReader);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -115,6 +180,10 @@ GfxDeviceWorker::~GfxDeviceWorker()
     if (m_RealDevice != nullptr)
         DestroyRealGfxDevice();
     m_RealDevice = nullptr;
+    while (m_ReplayDepth > 0)
+        PopReplay();
+    for (ThreadedRingBuffer* reader : m_ReplayReaders)
+        OLVEX_DELETE(reader, kMemGfxThread);
 }
 
 GfxDevice* GfxDeviceWorker::Start(int rendererKind, bool runThread)
@@ -642,6 +711,414 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
             device.LabelVertexBuffer(RealBuffer<VertexBuffer>(r.object), name);
         break;
     }
+    case kGfxCmdUploadComputeBufferData:
+    {
+        const uint32_t id = reader.Read<uint32_t>();
+        const uint64_t size = reader.ReadAligned<uint64_t>();
+        const void* data = reader.ReadStreamed(uint32_t(size), m_Scratch);
+        device.UploadComputeBufferData(id, data, size_t(size));
+        break;
+    }
+    case kGfxCmdDownloadComputeBufferData:
+    {
+        const uint32_t id = reader.Read<uint32_t>();
+        const uint64_t size = reader.ReadAligned<uint64_t>();
+        void* destination = CellOf<void>(reader.ReadAligned<uint64_t>());
+        device.DownloadComputeBufferData(id, destination, size_t(size));
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdCopyBufferCounter:
+    {
+        const uint32_t source = reader.Read<uint32_t>();
+        const uint32_t destination = reader.Read<uint32_t>();
+        device.CopyBufferCounter(source, destination, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdBindWritableTexture:
+    {
+        const int32_t index = reader.Read<int32_t>();
+        device.BindWritableTexture(index, reader.Read<uint32_t>());
+        break;
+    }
+    case kGfxCmdBindWritableBuffer:
+    {
+        const int32_t index = reader.Read<int32_t>();
+        device.BindWritableBuffer(index, reader.Read<uint32_t>());
+        break;
+    }
+    case kGfxCmdUnbindWritableTargets:
+        device.UnbindWritableTargets();
+        break;
+    case kGfxCmdMakeComputeProgram:
+    {
+        ThreadedComputeProgram* cell = reader.ReadRef<ThreadedComputeProgram>();
+        const uint64_t size = reader.ReadAligned<uint64_t>();
+        const uint8_t* code = static_cast<const uint8_t*>(reader.ReadStreamed(uint32_t(size), m_Scratch));
+        cell->real = device.MakeComputeProgram(code, size_t(size));
+        break;
+    }
+    case kGfxCmdDeleteComputeProgram:
+    {
+        ThreadedComputeProgram* cell = reader.ReadRef<ThreadedComputeProgram>();
+        if (cell->real != nullptr)
+            device.DeleteComputeProgram(cell->real);
+        OLVEX_DELETE(cell, kMemGfxThread);
+        break;
+    }
+    case kGfxCmdResolveComputeBindings:
+    {
+        struct
+        {
+            uint64_t program, bindings, layouts, values;
+            uint8_t refresh, unused[7];
+        } r;
+        std::memcpy(&r, reader.ReadBlock(sizeof(r), true), sizeof(r));
+        device.ResolveComputeBindings(CellOf<ThreadedComputeProgram>(r.program)->real,
+                                      CellOf<ComputeKernelBindings>(r.bindings), CellOf<void>(r.layouts),
+                                      CellOf<void>(r.values), r.refresh != 0);
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdMakeComputeConstantBuffers:
+    case kGfxCmdDropComputeConstantBuffers:
+    {
+        const int32_t count = reader.Read<int32_t>();
+        // The client never writes more; a longer list is read past and refused.
+        ThreadedComputeConstantBuffer* cells[kComputeListLimit] = {};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ThreadedComputeConstantBuffer* cell = reader.ReadRef<ThreadedComputeConstantBuffer>();
+            if (i < kComputeListLimit)
+                cells[i] = cell;
+        }
+        publish = true;
+        if (count <= 0 || count > kComputeListLimit)
+        {
+            if (count > kComputeListLimit)
+                OLVEX_ERROR("Compute constant buffer list of %d entries, at most %d", int(count), kComputeListLimit);
+            break;
+        }
+        ComputeBufferHandle handles[kComputeListLimit] = {};
+        if (code == kGfxCmdMakeComputeConstantBuffers)
+        {
+            int sizes[kComputeListLimit] = {};
+            for (int32_t i = 0; i < count; ++i)
+                sizes[i] = cells[i]->size;
+            device.MakeComputeConstantBuffers(count, sizes, handles);
+            for (int32_t i = 0; i < count; ++i)
+                cells[i]->real = handles[i];
+            break;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            handles[i] = cells[i] != nullptr ? cells[i]->real : nullptr;
+            if (cells[i] != nullptr)
+                OLVEX_DELETE(cells[i], kMemGfxThread);
+        }
+        device.DropComputeConstantBuffers(count, handles);
+        break;
+    }
+    case kGfxCmdMakeComputeBufferObject:
+    {
+        const uint32_t id = reader.Read<uint32_t>();
+        const int64_t count = int64_t(reader.ReadAligned<uint64_t>());
+        const int64_t stride = int64_t(reader.ReadAligned<uint64_t>());
+        device.MakeComputeBufferObject(id, int(count), int(stride), reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdDropComputeBufferObject:
+        device.DropComputeBufferObject(reader.Read<uint32_t>());
+        break;
+    case kGfxCmdOnComputeResourcesBound:
+        device.OnComputeResourcesBound(reader.ReadRef<ThreadedComputeProgram>()->real);
+        break;
+    case kGfxCmdRunComputeDispatch:
+    {
+        ComputeProgramHandle program = reader.ReadRef<ThreadedComputeProgram>()->real;
+        const int32_t x = reader.Read<int32_t>();
+        const int32_t y = reader.Read<int32_t>();
+        device.RunComputeDispatch(program, x, y, reader.Read<int32_t>());
+        break;
+    }
+    case kGfxCmdIssueProceduralDraw:
+    case kGfxCmdIssueProceduralDrawIndirect:
+    {
+        const int32_t topology = reader.Read<int32_t>();
+        const int32_t second = reader.Read<int32_t>();
+        const int32_t third = reader.Read<int32_t>();
+        if (code == kGfxCmdIssueProceduralDraw)
+            device.IssueProceduralDraw(topology, second, third);
+        else
+            device.IssueProceduralDrawIndirect(topology, uint32_t(second), third);
+        break;
+    }
+    case kGfxCmdLabelComputeProgram:
+    {
+        const GfxStreamLabelRecord r = reader.ReadAligned<GfxStreamLabelRecord>();
+        ThreadedComputeProgram* cell = CellOf<ThreadedComputeProgram>(r.object);
+        device.LabelComputeProgram(cell != nullptr ? cell->real : nullptr, reader.ReadString(r.length));
+        break;
+    }
+    case kGfxCmdCallDisplayList:
+    {
+        ThreadedDisplayList* list = reader.ReadRef<ThreadedDisplayList>();
+        list->ReadValues(reader);
+        // A call inside a list is replayed each time that list is: the reference the end drops is
+        // taken here. A call from the main stream came with the client's.
+        if (m_ReplayDepth > 0)
+            list->AddRef();
+        PushReplay(list);
+        break;
+    }
+    case kGfxCmdEndDisplayList:
+        PopReplay();
+        break;
+    case kGfxCmdBindTextureUnit:
+    {
+        const GfxStreamCountRecord r = reader.Read<GfxStreamCountRecord>();
+        const TextureBindingRecord* records = static_cast<const TextureBindingRecord*>(
+            reader.ReadBlock(uint32_t(sizeof(TextureBindingRecord) * size_t(r.second))));
+        device.BindTextureUnit(r.first, r.second, records);
+        break;
+    }
+    case kGfxCmdApplyShaderParameterBlock:
+    {
+        const GfxStreamCountRecord r = reader.Read<GfxStreamCountRecord>();
+        const void* entries = reader.ReadBlock(uint32_t(16 * size_t(r.first > 0 ? r.first : 0)));
+        const uint32_t* words =
+            static_cast<const uint32_t*>(reader.ReadBlock(uint32_t(4 * size_t(r.second > 0 ? r.second : 0))));
+        if (g_ParameterBlockReplay != nullptr)
+            g_ParameterBlockReplay(device, entries, r.first, words, r.second);
+        else
+            OLVEX_ERROR("A shader parameter block arrived with nothing installed to rebuild it");
+        break;
+    }
+    case kGfxCmdQueueBatchedDraw:
+    {
+        JobFunc* job = reader.ReadRef<JobFunc>();
+        const int32_t count = reader.Read<int32_t>();
+        std::vector<BatchedDrawRecord> records(size_t(count > 0 ? count : 0));
+        std::memcpy(records.data(), reader.ReadBlock(uint32_t(sizeof(BatchedDrawRecord) * records.size()), true),
+                    sizeof(BatchedDrawRecord) * records.size());
+        for (BatchedDrawRecord& record : records)
+        {
+            record.vertexBuffer = RealBuffer(record.vertexBuffer);
+            record.indexBuffer = RealBuffer(record.indexBuffer);
+        }
+        device.QueueBatchedDraw(job, records.data(), count);
+        publish = true;
+        break;
+    }
+    case kGfxCmdFlushBatchKey:
+        device.FlushBatchEntry(reader.Read<uint32_t>());
+        break;
+    case kGfxCmdFlushAllBatches:
+        device.FlushAllBatches();
+        publish = true;
+        break;
+    case kGfxCmdAddDrawCallStats:
+    case kGfxCmdAddBatchStats:
+    {
+        int32_t values[3];
+        std::memcpy(values, reader.ReadBlock(sizeof(values)), sizeof(values));
+        if (code == kGfxCmdAddDrawCallStats)
+            device.AddDrawCallStats(values[0], values[1], values[2]);
+        else
+            device.AddBatchStats(values[0], values[1], values[2]);
+        publish = code == kGfxCmdAddDrawCallStats;
+        break;
+    }
+    case kGfxCmdCountSetPass:
+        device.CountSetPass();
+        break;
+    case kGfxCmdOpenGeometryBatch:
+    {
+        const GfxStreamOpenBatchRecord r = reader.ReadAligned<GfxStreamOpenBatchRecord>();
+        ChannelBindingMask channels;
+        std::memcpy(&channels, r.channels, sizeof(channels));
+        ThreadedVertexDeclaration* declaration = CellOf<ThreadedVertexDeclaration>(r.declaration);
+        device.OpenGeometryBatch(channels, r.channelMask, r.stride, declaration != nullptr ? declaration->real : nullptr,
+                                 size_t(r.vertexCount), size_t(r.indexCount), r.topology);
+        break;
+    }
+    case kGfxCmdAddMeshToGeometryBatch:
+    case kGfxCmdAddIndexedToGeometryBatch:
+    {
+        const GfxStreamBatchMeshRecord r = reader.ReadAligned<GfxStreamBatchMeshRecord>();
+        Matrix4x4f transform;
+        std::memcpy(&transform, r.matrix, sizeof(r.matrix));
+        if (code == kGfxCmdAddMeshToGeometryBatch)
+            device.AddMeshToGeometryBatch(transform, CellOf<const void>(r.vertexData), r.firstVertex, r.vertexCount,
+                                          CellOf<const uint16_t>(r.indices), r.indexCount, r.flags);
+        else
+            device.AddIndexedToGeometryBatch(transform, CellOf<const void>(r.vertexData), r.vertexCount,
+                                             CellOf<const uint16_t>(r.indices), r.indexCount, r.flags);
+        publish = true;
+        break;
+    }
+    case kGfxCmdAddSpriteToGeometryBatch:
+    {
+        const GfxStreamBatchSpriteRecord r = reader.ReadAligned<GfxStreamBatchSpriteRecord>();
+        device.AddSpriteToGeometryBatch(CellOf<const void>(r.records), CellOf<const void>(r.data), r.count,
+                                        r.vertexCount, r.indexCount);
+        publish = true;
+        break;
+    }
+    case kGfxCmdCloseGeometryBatch:
+        device.CloseGeometryBatch(reader.Read<int32_t>());
+        publish = true;
+        break;
+    case kGfxCmdReleaseSharedObjectA:
+        device.ReleaseSharedObjectA(reader.ReadRef<ThreadSharedObject>());
+        break;
+    case kGfxCmdReleaseSharedObjectB:
+        device.ReleaseSharedObjectB(reader.ReadRef<ThreadSharedObject>());
+        break;
+    case kGfxCmdReleaseSharedObjectC:
+        device.ReleaseSharedObjectC(reader.ReadRef<ThreadSharedObject>());
+        break;
+    case kGfxCmdMakeSkinPoseBuffer:
+        reader.ReadRef<ThreadedGPUSkinPoseBuffer>()->real = device.MakeSkinPoseBuffer();
+        publish = true;
+        break;
+    case kGfxCmdDropSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* poses = reader.ReadRef<ThreadedGPUSkinPoseBuffer>();
+        if (poses->real != nullptr)
+            device.DropSkinPoseBuffer(poses->real);
+        OLVEX_DELETE(poses, kMemGfxThread);
+        publish = true;
+        break;
+    }
+    case kGfxCmdWriteSkinPoses:
+    {
+        ThreadedGPUSkinPoseBuffer* poses = reader.ReadRef<ThreadedGPUSkinPoseBuffer>();
+        const int32_t count = reader.Read<int32_t>();
+        const void* bones = ReadPayload(reader, uint32_t(sizeof(Matrix4x4f) * size_t(count)), false);
+        device.WriteSkinPoses(poses->real, static_cast<const Matrix4x4f*>(bones), count);
+        publish = true;
+        break;
+    }
+    case kGfxCmdRunGpuSkinning:
+    {
+        const GfxStreamSkinningRecord r = reader.ReadAligned<GfxStreamSkinningRecord>();
+        const VertexStreamSource source = {RealBuffer<VertexBuffer>(r.source.buffer), r.source.stride,
+                                           r.source.reserved};
+        device.RunGpuSkinning(source, RealBuffer<VertexBuffer>(r.boneData), RealPosesAt(r.poses),
+                              RealBuffer<VertexBuffer>(r.destination), r.vertexCount, r.influences, r.channelMask,
+                              r.flush != 0);
+        publish = true;
+        break;
+    }
+    case kGfxCmdImmPushVertex:
+    case kGfxCmdImmPushNormal:
+    case kGfxCmdImmPushTexCoordAll:
+    {
+        float v[3];
+        std::memcpy(v, reader.ReadBlock(sizeof(v)), sizeof(v));
+        if (code == kGfxCmdImmPushVertex)
+            device.ImmPushVertex(v[0], v[1], v[2]);
+        else if (code == kGfxCmdImmPushNormal)
+            device.ImmPushNormal(v[0], v[1], v[2]);
+        else
+            device.ImmPushTexCoordAll(v[0], v[1], v[2]);
+        publish = true;
+        break;
+    }
+    case kGfxCmdImmPushColor:
+    {
+        float v[4];
+        std::memcpy(v, reader.ReadBlock(sizeof(v)), sizeof(v));
+        device.ImmPushColor(v[0], v[1], v[2], v[3]);
+        publish = true;
+        break;
+    }
+    case kGfxCmdImmPushTexCoord:
+    {
+        const int32_t unit = reader.Read<int32_t>();
+        float v[3];
+        std::memcpy(v, reader.ReadBlock(sizeof(v)), sizeof(v));
+        device.ImmPushTexCoord(unit, v[0], v[1], v[2]);
+        publish = true;
+        break;
+    }
+    case kGfxCmdImmStartPrimitive:
+    {
+        const GfxStreamCountRecord r = reader.Read<GfxStreamCountRecord>();
+        ChannelBindingMask channels;
+        if (r.second != 0)
+            std::memcpy(&channels, reader.ReadBlock(sizeof(channels)), sizeof(channels));
+        device.ImmStartPrimitive(r.first, r.second != 0 ? &channels : nullptr);
+        break;
+    }
+    case kGfxCmdImmFinishPrimitive:
+        device.ImmFinishPrimitive();
+        publish = true;
+        break;
+    case kGfxCmdReadTargetIntoImage:
+    {
+        const GfxStreamReadTargetRecord r = reader.ReadAligned<GfxStreamReadTargetRecord>();
+        const int32_t* v = r.values;
+        *CellOf<bool>(r.result) = device.ReadTargetIntoImage(*CellOf<ImageView>(r.image), v[0], v[1], v[2], v[3], v[4], v[5]);
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmdGrabTargetIntoTexture:
+    {
+        const GfxStreamGrabRecord r = reader.ReadAligned<GfxStreamGrabRecord>();
+        device.GrabTargetIntoTexture(RealSurfaceAt(r.color), RealSurfaceAt(r.depth), r.x, r.y, r.width, r.height);
+        publish = true;
+        break;
+    }
+    case kGfxCmdRestoreDeviceDefaults:
+        device.RestoreDeviceDefaults(reader.ReadAligned<uint64_t>());
+        reader.Release();
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCmdReadTextureData:
+    {
+        int32_t r[6];
+        std::memcpy(r, reader.ReadBlock(sizeof(r)), sizeof(r));
+        void* data = r[4] != 0 ? const_cast<void*>(ReadPayload(reader, uint32_t(r[4]), false)) : nullptr;
+        device.ReadTextureData(r[0], r[1], r[2], r[3], size_t(r[4]), r[5], data);
+        ReleaseScratch();
+        publish = true;
+        break;
+    }
+    case kGfxCmdClearStatsRecord:
+        device.ClearStatsRecord();
+        break;
+    case kGfxCmdStartStatsTimer:
+        device.StartStatsTimer();
+        break;
+    case kGfxCmdStopStatsTimer:
+        device.StopStatsTimer();
+        break;
+    case kGfxCmdPublishStats:
+        device.PublishStats();
+        break;
+    case kGfxCmdRestoreStats:
+        device.RestoreStats();
+        break;
+    case kGfxCmdOnStatsClosed:
+    {
+        ScopedMutexLock lock(m_StatsLock);
+        m_StatsMirror = device.GetFrameStats();
+        break;
+    }
+    case kGfxCmdProfileZoneStart:
+        device.ProfileZoneStart(reader.ReadRef<const void>());
+        break;
+    case kGfxCmdProfileZoneEnd:
+        device.ProfileZoneEnd(reader.ReadRef<const void>());
+        break;
+    case kGfxCmdProfileMarker:
+        device.ProfileMarker(reader.ReadRef<const void>());
+        break;
     default:
         ReportUnhandledCommand(g_LastGfxCommand.load(), code, ring);
         break;

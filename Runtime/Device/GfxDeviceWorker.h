@@ -17,6 +17,7 @@
 #include <vector>
 
 class GfxDevice;
+class ThreadedDisplayList;
 
 class GfxDeviceWorker
 {
@@ -37,6 +38,10 @@ public:
     GfxDevice* Start(int rendererKind, bool runThread);
     // Executes exactly one command of the reader.
     void RunCommand(ThreadedRingBuffer* reader);
+
+    // Replays a list on the calling thread (no render thread): returns after its end.
+    void ReplayNow(ThreadedDisplayList* list);
+    int ReplayDepth() const { return m_ReplayDepth; }
 
     void WaitForReply() { m_ReplySemaphore.WaitForSignal(); }
     void WaitForPresent() { m_FrameShownSemaphore.WaitForSignal(); }
@@ -62,6 +67,10 @@ private:
     // A range written through the client's staging block, checked against the buffer's size.
     template <class Buffer>
     void WriteBufferRange(GfxStreamReader& reader);
+    // Makes the list the stream read next, one replay level down; false when every level is taken.
+    bool PushReplay(ThreadedDisplayList* list);
+    // At a list's end: back to the level below (or the main stream), the call's reference dropped.
+    void PopReplay();
 
     std::vector<uint8_t> m_Scratch;
     Semaphore m_FrameShownSemaphore;
@@ -75,8 +84,17 @@ private:
     ThreadedRingBuffer* m_MainReader;
     int m_ReplayLevels;
     int m_ReplayDepth = 0;
+    std::vector<ThreadedRingBuffer*> m_ReplayReaders;
+    std::vector<ThreadedDisplayList*> m_ReplayStack;
     std::atomic<uint32_t> m_FencesPassed{0};
     std::atomic<bool> m_Quit{false};
 };
 
 GfxDeviceWorker* CreateGfxDeviceWorker(int replayLevels, ThreadedRingBuffer* mainStream);
+
+// Hands a parameter block rebuilt from its recorded arrays (16-byte entries, 32-bit words) to the
+// device's ApplyShaderParameterBlock. The block type belongs to the rendering area, which installs
+// this; without it a recorded block is reported and dropped.
+typedef void (*GfxParameterBlockReplay)(GfxDevice& device, const void* entries, int entryCount, const uint32_t* words,
+                                        int wordCount);
+void SetGfxParameterBlockReplay(GfxParameterBlockReplay replay);

@@ -135,6 +135,7 @@ ChannelBindingMask* GpuProgramCreationRecord::MakeChannelMask()
 void SetGlslProgramBuilder(GpuProgramBuilder builder) { g_GlslBuilder = builder; }
 void SetMetalProgramBuilder(GpuProgramBuilder builder) { g_MetalBuilder = builder; }
 void SetPropertySheetLookups(const PropertySheetLookups& lookups) { g_Lookups = lookups; }
+const PropertySheetLookups& GetPropertySheetLookups() { return g_Lookups; }
 
 GpuProgram* CreateGpuProgram(const std::string& blob, GpuProgramCreationRecord& record)
 {

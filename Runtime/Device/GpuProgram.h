@@ -70,6 +70,7 @@ struct PropertySheetLookups
     void (*lookupTexture)(const PropertySheetSet* sheets, int nameId, TextureBindingRecord* out, int* sourceKind);
 };
 void SetPropertySheetLookups(const PropertySheetLookups& lookups);
+const PropertySheetLookups& GetPropertySheetLookups();
 
 // Records where sheet values were written so later frames can refresh them in place. Answers
 // false when a value cannot be recorded.

@@ -1,6 +1,7 @@
 #include "Classes/ProcessEntry.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
+#include "Runtime/Device/GfxDevice.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -128,6 +129,36 @@ TEST(ProcessEntry, RunOptionsFromTheEnvironment)
     unsetenv("OLVEX_RUN_SECONDS");
     unsetenv("OLVEX_SCREEN");
     Screen::Main().Configure(Size{320, 480}, 2.0f);
+}
+
+TEST(ProcessEntry, ThreadedDeviceStartFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* value; // null: unset
+        bool sound;
+        bool threaded;     // the setting afterwards, which starts as the opposite of the value
+    };
+    const Case cases[] = {
+        {"1", true, true},
+        {"0", true, false},
+        {nullptr, true, true}, // unset: the setting stays as it was
+        {"yes", false, true},
+        {"", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+        SetGfxDeviceStartThreaded(c.value == nullptr || std::string(c.value) != "1");
+        c.value ? setenv("OLVEX_GFX_THREADED", c.value, 1) : unsetenv("OLVEX_GFX_THREADED");
+        ShellRunOptions options;
+        LogCapture capture;
+        EXPECT_EQ(ShellRunOptionsFromEnvironment(&options), c.sound);
+        EXPECT_EQ(capture.All().find("OLVEX_GFX_THREADED is not 0 or 1") != std::string::npos, !c.sound);
+        EXPECT_EQ(GfxDeviceStartThreaded(), c.threaded);
+    }
+    unsetenv("OLVEX_GFX_THREADED");
+    SetGfxDeviceStartThreaded(false);
 }
 
 TEST(ProcessEntry, PeerNetworkingFromTheEnvironment)

@@ -31,7 +31,7 @@ bool IsEs3(const OlvexDisplaySurfaceGLES* surface) { return GlesPlatformContextA
 
 GfxDeviceGLES* Device()
 {
-    return HasGfxDevice() ? static_cast<GfxDeviceGLES*>(&CurrentGfxDevice()) : nullptr;
+    return HasGfxDevice() ? static_cast<GfxDeviceGLES*>(&RealGfxDevice()) : nullptr;
 }
 
 // The device caches framebuffer bindings of its own context; other contexts bind directly.

@@ -640,7 +640,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
     if (!HasGfxDevice())
         return;
     const TextureBindingRecord* afterTextures =
-        parameters.BindTextures(CurrentGfxDevice(), 2, reinterpret_cast<const TextureBindingRecord*>(at));
+        parameters.BindTextures(RealGfxDevice(), 2, reinterpret_cast<const TextureBindingRecord*>(at));
     // Images follow the buffers' words: each names the texture written at its unit.
     at = reinterpret_cast<const uint8_t*>(afterTextures) + 4 * parameters.Buffers().size();
     for (const GpuImageParameter& image : parameters.Images())

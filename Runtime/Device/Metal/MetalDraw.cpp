@@ -117,9 +117,9 @@ void RegisterMetalProgramBuilder() { SetMetalProgramBuilder(&BuildMetalProgram);
 
 void GpuProgramMetal::ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values)
 {
-    if (!HasGfxDevice() || CurrentGfxDevice().GetRendererKind() != kGfxRendererMetal || values == nullptr)
+    if (!HasGfxDevice() || RealGfxDevice().GetRendererKind() != kGfxRendererMetal || values == nullptr)
         return;
-    GfxDeviceMetal& device = static_cast<GfxDeviceMetal&>(CurrentGfxDevice());
+    GfxDeviceMetal& device = static_cast<GfxDeviceMetal&>(RealGfxDevice());
     uint8_t* block = device.StageBlock(m_Stage);
     const size_t blockSize =
         parameters.ConstantBlocks().empty() ? 0 : size_t(std::max(parameters.ConstantBlocks()[0].tenthInt, 0));

@@ -2,10 +2,12 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GfxDeviceWorker.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -595,6 +597,13 @@ void InstallPropertySheetLookups()
     SetPropertySheetLookups(PropertySheetLookups{&DeviceLookupFloat, &DeviceLookupFloats<4, &Tintlore::LookupVectorProperty>,
                                                &DeviceLookupFloats<16, &Tintlore::LookupMatrixProperty>,
                                                &DeviceLookupTexture});
+    // The render thread rebuilds recorded parameter blocks as views over the stream's arrays.
+    SetGfxParameterBlockReplay([](GfxDevice& device, const void* entries, int entryCount, const uint32_t* words,
+                                  int wordCount) {
+        const ShaderPropertyBlock block(static_cast<ShaderPropertyDesc*>(const_cast<void*>(entries)), size_t(entryCount),
+                                        const_cast<uint32_t*>(words), size_t(wordCount));
+        device.ApplyShaderParameterBlock(&block);
+    });
 }
 
 void InitShaderTime() { Tintlore::UpdateTimeAndColorSpaceBuiltins(-1.0f); }

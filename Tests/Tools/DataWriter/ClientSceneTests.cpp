@@ -204,6 +204,7 @@ protected:
         const std::string lateLog = (s_Root / "client-late.log").string();
         s_LateStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, later, lateLog);
         s_LateLog = ReadText(lateLog);
+        s_LateEnv = later;
         web.Stop();
     }
     static void TearDownTestSuite()
@@ -227,7 +228,35 @@ protected:
     static inline std::string s_ClientLog;
     static inline int s_LateStatus = -1;
     static inline std::string s_LateLog;
+    static inline std::vector<std::string> s_LateEnv;
 };
+
+// The late run again with the device behind the command stream on its render thread: the same
+// frame, byte for byte.
+TEST_F(ClientScene, TheRenderThreadDrawsTheDirectDevicesFrame)
+{
+    ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
+    olvex::gameserver::LoopbackWebSide web;
+    ASSERT_TRUE(web.Start(0, nullptr));
+    const fs::path authority = s_Root / "web-authority-threaded.pem";
+    std::ofstream(authority) << web.AuthorityPem();
+    std::vector<std::string> env = s_LateEnv;
+    const fs::path threadedFrame = s_Root / "frame-threaded.png";
+    env[4] = "OLVEX_CAPTURE=" + threadedFrame.string();
+    env[8] = "OLVEX_WEB_BASE=https://127.0.0.1:" + std::to_string(web.Port());
+    env[9] = "OLVEX_WEB_AUTHORITY=" + authority.string();
+    env.push_back("OLVEX_GFX_THREADED=1");
+    const std::string log = (s_Root / "client-threaded.log").string();
+    ASSERT_EQ(RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, log), 0) << ReadText(log);
+    const std::string text = ReadText(log);
+    EXPECT_NE(text.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("is not carried by the command stream"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Gfx command not handled"), std::string::npos) << text;
+    const std::string direct = ReadText(LateFrame().string());
+    ASSERT_FALSE(direct.empty());
+    EXPECT_TRUE(ReadText(threadedFrame.string()) == direct) << "the threaded frame differs from the direct one";
+    web.Stop();
+}
 
 TEST_F(ClientScene, TheClientsLogHoldsNoReport)
 {

@@ -2,6 +2,7 @@
 // textures hold, and what it reported as misuse.
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
@@ -684,6 +685,8 @@ TEST(MetalDevice, ConstantBlocksAreReservedAlignedAndConverted)
 
     // A boolean vector {0, 2.5, 0, -1} writes 0, 1, 0, 1.
     // A half matrix at 16 takes 32 bytes: the byte after them keeps its value.
+    // The names are interned at once: a request left pending would name these stack parameters.
+    FastPropertyName::StaticInitialize();
     GpuProgramParameters parameters;
     parameters.AddConstantBlock(0, 64);
     parameters.AddVectorParam("_Flags", 8, 2, 4, 0, nullptr);

@@ -1,5 +1,9 @@
+#include "Runtime/Device/BatchedDrawQueue.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDeviceClient.h"
 #include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Image/ImageBuffer.h"
+#include "Runtime/Services/Containers/ThreadSharedObject.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -138,6 +142,179 @@ public:
         presentsShown.fetch_add(1);
     }
 
+    // Real objects (buffers, pose buffers) only when a test asks: they are named by their order.
+    VertexBuffer* MakeVertexBuffer() override
+    {
+        if (!makeRealObjects)
+            return RecordingGfxDevice::MakeVertexBuffer();
+        calls.push_back("MakeVertexBuffer");
+        vertexBuffers.push_back(std::make_unique<VertexBuffer>());
+        return vertexBuffers.back().get();
+    }
+    SkinPoseBuffer* MakeSkinPoseBuffer() override
+    {
+        calls.push_back("MakeSkinPoseBuffer");
+        poseBuffers.push_back(std::make_unique<Poses>());
+        return poseBuffers.back().get();
+    }
+    void DropSkinPoseBuffer(SkinPoseBuffer* poses) override { calls.push_back("DropSkinPoseBuffer " + Name(poses)); }
+    template <class T>
+    std::string Name(const T* object) const
+    {
+        if (object == nullptr)
+            return "null";
+        for (size_t i = 0; i < vertexBuffers.size(); ++i)
+            if (static_cast<const void*>(vertexBuffers[i].get()) == object)
+                return "vb" + std::to_string(i);
+        for (size_t i = 0; i < poseBuffers.size(); ++i)
+            if (static_cast<const void*>(poseBuffers[i].get()) == object)
+                return "poses" + std::to_string(i);
+        return "unknown";
+    }
+    void BindTextureUnit(int stage, int count, const TextureBindingRecord* records) override
+    {
+        std::string line = "BindTextureUnit " + std::to_string(stage);
+        for (int i = 0; i < count; ++i)
+            line += " " + std::to_string(records[i].unit) + "/" + std::to_string(records[i].sampler) + "/" +
+                    std::to_string(records[i].textureId);
+        calls.push_back(line);
+    }
+    struct Poses : SkinPoseBuffer
+    {
+        int BoneCount() const override { return bones; }
+        int bones = 0;
+    };
+    void WriteSkinPoses(SkinPoseBuffer* poses, const Matrix4x4f* bones, int count) override
+    {
+        static_cast<Poses*>(poses)->bones = count;
+        calls.push_back("WriteSkinPoses " + Name(poses) + " " + std::to_string(count) + " " +
+                        std::to_string(bones[count - 1].Get(1, 3)));
+    }
+    bool RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
+                        VertexBuffer* destination, int vertexCount, int influences, uint32_t channelMask,
+                        bool flush) override
+    {
+        calls.push_back("RunGpuSkinning " + Name(source.buffer) + " " + std::to_string(source.stride) + " " +
+                        Name(boneData) + " " + Name(poses) + " " + Name(destination) + " " +
+                        std::to_string(vertexCount) + " " + std::to_string(influences) + " " +
+                        std::to_string(channelMask) + " " + std::to_string(flush));
+        return true;
+    }
+    void AddDrawCallStats(int primitives, int vertices, int objects) override
+    {
+        GfxDevice::AddDrawCallStats(primitives, vertices, objects);
+        calls.push_back("AddDrawCallStats " + std::to_string(primitives) + " " + std::to_string(vertices) + " " +
+                        std::to_string(objects));
+    }
+    void ImmPushVertex(float x, float y, float z) override
+    {
+        calls.push_back("ImmPushVertex " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+    void ImmPushTexCoord(int unit, float s, float t, float r) override
+    {
+        calls.push_back("ImmPushTexCoord " + std::to_string(unit) + " " + std::to_string(s) + " " +
+                        std::to_string(t) + " " + std::to_string(r));
+    }
+    void ImmPushColor(float r, float g, float b, float a) override
+    {
+        calls.push_back("ImmPushColor " + std::to_string(r) + " " + std::to_string(a));
+    }
+    void ImmStartPrimitive(int topology, const ChannelBindingMask* channels) override
+    {
+        calls.push_back("ImmStartPrimitive " + std::to_string(topology) + " " +
+                        (channels != nullptr ? std::to_string(channels->channelMask) : std::string("none")));
+    }
+    void ImmFinishPrimitive() override { calls.push_back("ImmFinishPrimitive"); }
+    void OpenGeometryBatch(const ChannelBindingMask& channels, int channelMask, int stride, VertexDeclaration*,
+                           size_t vertexCount, size_t indexCount, int topology) override
+    {
+        calls.push_back("OpenGeometryBatch " + std::to_string(channels.channelMask) + " " + std::to_string(channelMask) +
+                        " " + std::to_string(stride) + " " + std::to_string(vertexCount) + " " +
+                        std::to_string(indexCount) + " " + std::to_string(topology));
+    }
+    void AddMeshToGeometryBatch(const Matrix4x4f& transform, const void* vertexData, int firstVertex, int vertexCount,
+                                const uint16_t* indices, int indexCount, int flags) override
+    {
+        calls.push_back("AddMeshToGeometryBatch " + std::to_string(transform.Get(2, 3)) + " " +
+                        std::to_string(vertexData == sharedVertexData) + " " + std::to_string(firstVertex) + " " +
+                        std::to_string(vertexCount) + " " + std::to_string(indices != nullptr ? indices[1] : -1) + " " +
+                        std::to_string(indexCount) + " " + std::to_string(flags));
+    }
+    void CloseGeometryBatch(int transformFlags) override
+    {
+        calls.push_back("CloseGeometryBatch " + std::to_string(transformFlags));
+    }
+    void ReleaseSharedObjectA(ThreadSharedObject* object) override
+    {
+        calls.push_back("ReleaseSharedObjectA " + std::to_string(object == sharedObject));
+    }
+    void GrabTargetIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override
+    {
+        calls.push_back("GrabTargetIntoTexture " + std::to_string(color != nullptr ? color->width : -1) + " " +
+                        std::to_string(depth != nullptr ? depth->width : -1) + " " + std::to_string(x) + " " +
+                        std::to_string(height));
+    }
+    bool ReadTargetIntoImage(ImageView&, int x, int, int, int, int, int destinationY) override
+    {
+        calls.push_back("ReadTargetIntoImage " + std::to_string(x) + " " + std::to_string(destinationY));
+        return x == 4;
+    }
+
+    ComputeProgramHandle MakeComputeProgram(const uint8_t* code, size_t size) override
+    {
+        calls.push_back("MakeComputeProgram " + std::string(reinterpret_cast<const char*>(code), size));
+        return &computeToken;
+    }
+    void DeleteComputeProgram(ComputeProgramHandle& program) override
+    {
+        calls.push_back(std::string("DeleteComputeProgram ") + (program == &computeToken ? "real" : "other"));
+    }
+    void RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z) override
+    {
+        calls.push_back(std::string("RunComputeDispatch ") + (program == &computeToken ? "real " : "other ") +
+                        std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+    void MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles) override
+    {
+        std::string line = "MakeComputeConstantBuffers";
+        for (int i = 0; i < count; ++i)
+        {
+            line += " " + std::to_string(sizes[i]);
+            handles[i] = &constantTokens[i];
+        }
+        calls.push_back(line);
+    }
+    void DropComputeConstantBuffers(int count, ComputeBufferHandle* handles) override
+    {
+        std::string line = "DropComputeConstantBuffers";
+        for (int i = 0; i < count; ++i)
+            line += " " + std::to_string(static_cast<int*>(handles[i]) - constantTokens);
+        calls.push_back(line);
+    }
+    void DownloadComputeBufferData(uint32_t id, void* destination, size_t size) override
+    {
+        calls.push_back("DownloadComputeBufferData " + std::to_string(id));
+        std::memset(destination, int(id), size);
+    }
+    void UploadComputeBufferData(uint32_t id, const void* data, size_t size) override
+    {
+        calls.push_back("UploadComputeBufferData " + std::to_string(id) + " " +
+                        std::to_string(static_cast<const uint8_t*>(data)[size - 1]));
+    }
+    void IssueProceduralDraw(int topology, int vertexCount, int instanceCount) override
+    {
+        calls.push_back("IssueProceduralDraw " + std::to_string(topology) + " " + std::to_string(vertexCount) + " " +
+                        std::to_string(instanceCount));
+    }
+
+    int computeToken = 0;
+    int constantTokens[16] = {};
+    bool makeRealObjects = false;
+    std::vector<std::unique_ptr<VertexBuffer>> vertexBuffers;
+    std::vector<std::unique_ptr<SkinPoseBuffer>> poseBuffers;
+    const void* sharedVertexData = nullptr;
+    const ThreadSharedObject* sharedObject = nullptr;
     std::vector<uint8_t> written;
     GpuProgram* boundProgram = nullptr;
     GpuProgramParameters* boundParameters = nullptr;
@@ -442,9 +619,199 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    EXPECT_EQ(scope.device->MakeSkinPoseBuffer(), nullptr);
-    EXPECT_NE(capture.All().find("MakeSkinPoseBuffer is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("MakeSkinPoseBuffer"), 0u) << "the main thread never calls the worker's device";
+    const int resources = 0;
+    scope.device->BindComputeResources(&resources);
+    EXPECT_NE(capture.All().find("BindComputeResources is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("BindComputeResources"), 0u) << "the main thread never calls the worker's device";
+}
+
+TEST(GfxDeviceClientTest, BatchesSkinningImmediateModeAndReadBacksReachTheRealDeviceAsIfCalledDirectly)
+{
+    static const uint8_t kVertexBytes[64] = {9};
+    static const uint16_t kIndices[3] = {0, 7, 2};
+    static int s_Shared = 0;
+    auto frame = [](GfxDevice& device) {
+        const TextureBindingRecord bindings[2] = {{0, 1, 41}, {3, -1, 42}};
+        device.BindTextureUnit(1, 2, bindings);
+        device.BindTextureUnit(0, 0, nullptr);
+        VertexBuffer* source = device.MakeVertexBuffer();
+        VertexBuffer* bones = device.MakeVertexBuffer();
+        VertexBuffer* destination = device.MakeVertexBuffer();
+        SkinPoseBuffer* poses = device.MakeSkinPoseBuffer();
+        Matrix4x4f matrices[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            matrices[i].MakeIdentity();
+            matrices[i].Get(1, 3) = float(i) + 0.5f;
+        }
+        device.WriteSkinPoses(poses, matrices, 3);
+        EXPECT_EQ(poses->BoneCount(), 3);
+        EXPECT_TRUE(device.RunGpuSkinning(VertexStreamSource{source, 24, 0}, bones, poses, destination, 100, 2, 0x13, true));
+        device.DropSkinPoseBuffer(poses);
+        device.AddDrawCallStats(10, 30, 1);
+        ChannelBindingMask channels = {};
+        channels.channelMask = 5;
+        device.ImmStartPrimitive(kTopologyQuads, &channels);
+        device.ImmPushColor(1.0f, 0.5f, 0.25f, 0.75f);
+        device.ImmPushTexCoord(1, 0.5f, 0.25f, 0.0f);
+        device.ImmPushVertex(1.0f, 2.0f, 3.0f);
+        device.ImmFinishPrimitive();
+        device.ImmStartPrimitive(kTopologyLines, nullptr);
+        device.ImmFinishPrimitive();
+        device.OpenGeometryBatch(channels, 3, 24, nullptr, 40, 60, kTopologyTriangles);
+        Matrix4x4f transform;
+        transform.MakeIdentity();
+        transform.Get(2, 3) = 4.0f;
+        device.AddMeshToGeometryBatch(transform, kVertexBytes, 2, 3, kIndices, 3, 1);
+        device.CloseGeometryBatch(6);
+        device.ReleaseSharedObjectA(reinterpret_cast<ThreadSharedObject*>(&s_Shared));
+        RenderSurfaceBase* color = device.MakeColorSurface(5, 16, 8, 1, 1, 2, 0, 0);
+        device.GrabTargetIntoTexture(color, nullptr, 3, 0, 16, 8);
+        device.DropRenderSurface(color);
+        ImageView image;
+        EXPECT_TRUE(device.ReadTargetIntoImage(image, 4, 0, 8, 8, 0, 6));
+        EXPECT_FALSE(device.ReadTargetIntoImage(image, 5, 0, 8, 8, 0, 7));
+        device.DropVertexBuffer(source);
+        device.DropVertexBuffer(bones);
+        device.DropVertexBuffer(destination);
+        device.WaitForGpuIdle();
+    };
+    WorkerSideDevice direct;
+    direct.makeRealObjects = true;
+    direct.sharedVertexData = kVertexBytes;
+    direct.sharedObject = reinterpret_cast<ThreadSharedObject*>(&s_Shared);
+    frame(direct);
+
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->makeRealObjects = true;
+    s_Device->sharedVertexData = kVertexBytes;
+    s_Device->sharedObject = reinterpret_cast<ThreadSharedObject*>(&s_Shared);
+    s_Device->calls.clear();
+    LogCapture capture;
+    frame(*scope.device);
+    EXPECT_EQ(s_Device->calls, direct.calls);
+    EXPECT_EQ(capture.All(), "");
+    // The names the log compares were resolved on the worker: the client's wrappers were replaced.
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "RunGpuSkinning vb0 24 vb1 poses0 vb2 100 2 19 1"),
+              direct.calls.end());
+}
+
+TEST(GfxDeviceClientTest, ComputeWorkReachesTheRealDeviceAsIfCalledDirectly)
+{
+    auto frame = [](GfxDevice& device, bool client) {
+        const std::string source = "kernel main";
+        ComputeProgramHandle program =
+            device.MakeComputeProgram(reinterpret_cast<const uint8_t*>(source.data()), source.size());
+        EXPECT_NE(program, nullptr);
+        const int sizes[3] = {64, 128, 16};
+        ComputeBufferHandle buffers[3] = {};
+        device.MakeComputeConstantBuffers(3, sizes, buffers);
+        EXPECT_NE(buffers[2], nullptr);
+        std::vector<uint8_t> upload(5000, 3);
+        upload.back() = 9;
+        device.UploadComputeBufferData(4, upload.data(), upload.size());
+        device.RunComputeDispatch(program, 8, 4, 1);
+        uint8_t downloaded[8] = {};
+        device.DownloadComputeBufferData(7, downloaded, sizeof(downloaded));
+        EXPECT_EQ(downloaded[7], 7) << "the read-back is there when the call returns";
+        device.IssueProceduralDraw(kTopologyTriangles, 3, 2);
+        device.DropComputeConstantBuffers(3, buffers);
+        device.DeleteComputeProgram(program);
+        if (client)
+        {
+            EXPECT_EQ(buffers[0], nullptr) << "the client's handles are gone with their drop";
+            EXPECT_EQ(program, nullptr);
+        }
+    };
+    WorkerSideDevice direct;
+    frame(direct, false);
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    s_Device->calls.clear();
+    frame(*scope.device, true);
+    scope.device->WaitForGpuIdle();
+    std::vector<std::string> expected = direct.calls;
+    expected.push_back("WaitForGpuIdle");
+    EXPECT_EQ(s_Device->calls, expected);
+
+    // A list longer than the fixed arrays is refused whole.
+    LogCapture capture;
+    const int many[17] = {};
+    ComputeBufferHandle handles[17] = {};
+    scope.device->MakeComputeConstantBuffers(17, many, handles);
+    EXPECT_NE(capture.All().find("MakeComputeConstantBuffers: 17 buffers, at most 16"), std::string::npos);
+    EXPECT_EQ(handles[16], nullptr);
+    EXPECT_EQ(handles[0], nullptr);
+    scope.device->WaitForGpuIdle();
+    EXPECT_EQ(std::count_if(s_Device->calls.begin(), s_Device->calls.end(),
+                            [](const std::string& call) { return call.rfind("MakeComputeConstantBuffers", 0) == 0; }),
+              1);
+}
+
+TEST(GfxDeviceClientTest, StatisticsComeBackFromTheWorkersRecordAtTheClose)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    GfxDevice& client = *scope.device;
+    client.ClearStatsRecord();
+    client.StartStatsTimer();
+    client.AddDrawCallStats(4, 12, 1);
+    client.AddDrawCallStats(2, 6, 1);
+    client.CountSetPass();
+    client.StopStatsTimer();
+    client.OnStatsClosed();
+    // The close reads the copy the worker took at the previous close: none was taken yet.
+    EXPECT_EQ(client.GetFrameStats().drawCalls, 0);
+    client.WaitForGpuIdle();
+    client.OnStatsClosed();
+    EXPECT_EQ(client.GetFrameStats().drawCalls, 2);
+    EXPECT_EQ(client.GetFrameStats().drawnPrimitives, 6);
+    EXPECT_EQ(client.GetFrameStats().setPassCalls, 1);
+}
+
+namespace
+{
+void FillBatchJob(void* data)
+{
+    BatchedDrawOutput& output = *static_cast<BatchedDrawOutput*>(data);
+    if (output.vertices != nullptr)
+        std::memset(output.vertices, 0x6B, output.vertexBytes);
+}
+} // namespace
+
+TEST(GfxDeviceClientTest, BatchedDrawsRunOnTheWorkerAndAKeyIsFlushedOnceByTheClient)
+{
+    SetMainThreadId();
+    CreateJobSchedulerWithWorkers(2);
+    {
+        ClientScope scope(kGfxClientThreaded);
+        ASSERT_NE(scope.device, nullptr);
+        GfxDevice& client = *scope.device;
+        s_Device->makeRealObjects = true;
+        VertexBuffer* buffer = client.MakeVertexBuffer();
+        const uint8_t zeros[32] = {};
+        client.UpdateVertexBufferData(buffer, 0, 0, sizeof(zeros), zeros, 0);
+        const uint32_t key = client.AllocateBatchKey();
+        BatchedDrawOutput output = {};
+        BatchedDrawRecord record = {};
+        record.key = key;
+        record.output = &output;
+        record.vertexBuffer = buffer;
+        record.vertexBytes = 16;
+        record.vertexOffset = 8;
+        client.QueueBatchedDraw(&FillBatchJob, &record, 1);
+        client.FlushBatchKey(key);
+        EXPECT_FALSE(client.IsBatchKeyValid(key));
+        client.FlushBatchKey(key); // stale: nothing more
+        client.FlushAllBatches();
+        client.WaitForGpuIdle();
+        EXPECT_EQ(s_Device->CountOf("BeginWriteVertices 8 16"), 1u);
+        EXPECT_EQ(s_Device->CountOf("FinishWriteVertices 16"), 1u) << "the entry was finished once, after its job";
+        EXPECT_EQ(s_Device->written, std::vector<uint8_t>(16, 0x6B));
+        client.DropVertexBuffer(buffer);
+    }
+    DestroyJobScheduler();
 }
 
 TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
@@ -733,4 +1100,302 @@ TEST(GfxDeviceClientTest, ShaderBindingCarriesTheStagesValuesAndMarksTheBoundSta
     EXPECT_EQ(s_Device->boundParameters, &parameters);
     EXPECT_EQ(s_Device->boundValues, expected);
     EXPECT_EQ(s_Device->secondStageValues, nullptr) << "a stage without values gets none";
+}
+
+namespace
+{
+// A property sheet as the tests' lookups read it: one vector, one float and, when present, one
+// matrix, whatever the name asked for.
+struct FakeSheet
+{
+    float vector[4];
+    float single;
+    bool hasMatrix;
+    float matrixX;
+};
+
+const FakeSheet* SheetOf(const PropertySheetSet* sheets)
+{
+    return reinterpret_cast<const FakeSheet*>(sheets);
+}
+
+const PropertySheetSet* AsSheets(const FakeSheet& sheet)
+{
+    return reinterpret_cast<const PropertySheetSet*>(&sheet);
+}
+
+void InstallFakeSheetLookups()
+{
+    PropertySheetLookups lookups = {};
+    lookups.lookupFloat = [](const PropertySheetSet* sheets, int, int* source) {
+        *source = sheets != nullptr ? 1 : 0;
+        return sheets != nullptr ? SheetOf(sheets)->single : 0.0f;
+    };
+    lookups.lookupVector = [](const PropertySheetSet* sheets, int, float* out, int* source) {
+        *source = sheets != nullptr ? 1 : 0;
+        if (sheets != nullptr)
+            std::memcpy(out, SheetOf(sheets)->vector, 16);
+    };
+    lookups.lookupMatrix = [](const PropertySheetSet* sheets, int, float* out, int* source) {
+        *source = sheets != nullptr && SheetOf(sheets)->hasMatrix ? 1 : 0;
+        if (*source != 0)
+        {
+            std::memset(out, 0, 64);
+            out[0] = SheetOf(sheets)->matrixX;
+        }
+    };
+    SetPropertySheetLookups(lookups);
+}
+
+// The client as current device for one test (display lists reach it that way).
+struct CurrentClient
+{
+    explicit CurrentClient(GfxDevice* device) { SetCurrentGfxDevice(device); }
+    ~CurrentClient()
+    {
+        SetCurrentGfxDevice(nullptr);
+        SetPropertySheetLookups(PropertySheetLookups{});
+    }
+};
+
+std::vector<std::string> CullCalls(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> culls;
+    for (const std::string& call : calls)
+        if (call.rfind("Cull ", 0) == 0)
+            culls.push_back(call);
+    return culls;
+}
+} // namespace
+
+TEST(ThreadedDisplayListTest, AListWithoutPatchesIsCalledWithItsPointerOnly)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    CurrentClient current(scope.device);
+    GfxDeviceClient& client = scope.Client();
+    ASSERT_TRUE(client.BeginDisplayListRecording());
+    EXPECT_FALSE(client.BeginDisplayListRecording()) << "one list at a time";
+    client.SetCullOverride(2);
+    ThreadedDisplayList* list = client.EndDisplayListRecording(nullptr);
+    ASSERT_NE(list, nullptr);
+    client.SetWireframe(true);
+    client.CurrentRing().CommitWrite();
+    GfxStreamReader reader(client.CurrentRing(), false);
+    EXPECT_EQ(reader.ReadCode(), kGfxCmdCallDisplayList);
+    EXPECT_EQ(reader.ReadRef<ThreadedDisplayList>(), list);
+    EXPECT_EQ(reader.ReadCode(), kGfxCmdSetWireframe) << "no patch values follow the pointer";
+    // The list's bytes: the recorded command and the list's end.
+    ThreadedRingBuffer bytes;
+    bytes.Attach(list->Bytes(), list->Size());
+    GfxStreamReader recorded(bytes, true);
+    EXPECT_EQ(recorded.ReadCode(), kGfxCmdSetCullOverride);
+    EXPECT_EQ(recorded.Read<int32_t>(), 2);
+    EXPECT_EQ(recorded.ReadCode(), kGfxCmdEndDisplayList);
+    EXPECT_EQ(list->RefCount(), 2) << "the owner's and the call's, until the worker reaches the end";
+    list->Release(kMemGfxDevice);
+    list->Release(kMemGfxDevice);
+}
+
+TEST(ThreadedDisplayListTest, PatchValuesComeFromTheBuiltinsOrTheSheets)
+{
+    ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
+    ASSERT_NE(scope.device, nullptr);
+    CurrentClient current(scope.device);
+    InstallFakeSheetLookups();
+    BuiltinParamValues& builtins = scope.device->GetBuiltinParamValues();
+    builtins.Vector(5) = BuiltinVector{0.5f, 0.25f, 0.125f, 2.0f};
+    builtins.Matrix(3).MakeIdentity();
+    builtins.Matrix(3).Get(0, 3) = 7.0f;
+    const FakeSheet withMatrix = {{1, 2, 3, 4}, 9.0f, true, 6.0f};
+    const FakeSheet withoutMatrix = {{5, 6, 7, 8}, 3.0f, false, 0.0f};
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int32_t patchName;
+        const FakeSheet* sheet;
+        std::vector<float> expected;
+    };
+    const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<float> builtinMatrix = identity;
+    builtinMatrix[12] = 7.0f;
+    std::vector<float> sheetMatrix(16, 0.0f);
+    sheetMatrix[0] = 6.0f;
+    const Case cases[] = {
+        {"float of a built-in vector: its x", kPatchFloat, int32_t(kBuiltinVectorBits | 5), &withMatrix, {0.5f}},
+        {"vector of a built-in", kPatchVector, int32_t(kBuiltinVectorBits | 5), &withMatrix, {0.5f, 0.25f, 0.125f, 2.0f}},
+        {"matrix of a built-in", kPatchMatrix, int32_t(kBuiltinMatrixBits | 3), nullptr, builtinMatrix},
+        {"float of the sheet", kPatchFloat, 12, &withoutMatrix, {3.0f}},
+        {"vector of the sheet", kPatchVector, 12, &withoutMatrix, {5, 6, 7, 8}},
+        {"vector missing: zeros", kPatchVector, 12, nullptr, {0, 0, 0, 0}},
+        {"matrix of the sheet", kPatchMatrix, 12, &withMatrix, sheetMatrix},
+        {"matrix missing from the sheet: identity", kPatchMatrix, 12, &withoutMatrix, identity},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> out(c.expected.size() + 1, -1.0f);
+        ResolveDisplayListPatch(c.kind, DisplayListPatch{-1, c.patchName, 0, 0, 0},
+                                c.sheet != nullptr ? AsSheets(*c.sheet) : nullptr, out.data());
+        EXPECT_EQ(std::vector<float>(out.begin(), out.end() - 1), c.expected);
+        EXPECT_EQ(out.back(), -1.0f) << "nothing written past the value";
+    }
+}
+
+TEST(ThreadedDisplayListTest, WithoutARenderThreadACallPatchesAndReplaysBeforeReturning)
+{
+    ClientScope scope(0);
+    ASSERT_NE(scope.device, nullptr);
+    CurrentClient current(scope.device);
+    InstallFakeSheetLookups();
+    FastPropertyName::StaticInitialize(); // the parameters' names are interned at once
+    KindProgram vertex(0);
+    GpuProgramParameters parameters;
+    GpuUsedNames used;
+    parameters.AddVectorParam("_Color", 0, 0, 4, -1, &used);
+    parameters.AddMatrixParam("_Warp", 1, 0, 4, 4, -1, &used);
+    GpuStageEntry entries[kShaderStageCount] = {};
+    entries[0] = GpuStageEntry{&parameters, &vertex};
+    const FakeSheet recorded = {{1, 2, 3, 4}, 0.0f, true, 6.0f};
+    const FakeSheet later = {{5, 6, 7, 8}, 0.0f, false, 0.0f};
+
+    GfxDeviceClient& client = scope.Client();
+    ASSERT_TRUE(client.BeginDisplayListRecording());
+    client.SetShadersMainThread(entries, AsSheets(recorded));
+    EXPECT_EQ(s_Device->CountOf("SetShadersOnWorker"), 0u) << "recorded, not run";
+    ThreadedDisplayList* list = client.EndDisplayListRecording(AsSheets(recorded));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Patches()[kPatchVector].size(), 1u);
+    EXPECT_EQ(list->Patches()[kPatchMatrix].size(), 1u);
+    EXPECT_EQ(s_Device->CountOf("SetShadersOnWorker"), 1u) << "ending the recording runs it once";
+
+    list->Call(AsSheets(later));
+    EXPECT_EQ(s_Device->CountOf("SetShadersOnWorker"), 2u);
+    std::vector<uint8_t> expected(size_t(parameters.ValuesSize()));
+    bool failed = false;
+    parameters.PrepareValues(AsSheets(later), expected.data(), expected.data(), nullptr, &failed);
+    // The sheet lacks the matrix: the list's value becomes the identity.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(expected.data() + 16 + 4, identity, 64);
+    EXPECT_EQ(s_Device->boundValues, expected);
+    EXPECT_TRUE(client.IsProgramStageBound(0)) << "the list's stage flags are the client's again";
+    list->Release(kMemGfxDevice);
+}
+
+TEST(ThreadedDisplayListTest, AnInnerListReplaysOneLevelDownAndReturnsAtItsEnd)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    CurrentClient current(scope.device);
+    GfxDeviceClient& client = scope.Client();
+    ASSERT_TRUE(client.BeginDisplayListRecording());
+    client.SetCullOverride(1);
+    ThreadedDisplayList* inner = client.EndDisplayListRecording(nullptr);
+    ASSERT_TRUE(client.BeginDisplayListRecording());
+    client.SetCullOverride(2);
+    inner->Call(nullptr);
+    client.SetCullOverride(3);
+    ThreadedDisplayList* outer = client.EndDisplayListRecording(nullptr);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->NestDepth(), 2);
+    outer->Call(nullptr);
+    client.SetCullOverride(4);
+    client.WaitForGpuIdle();
+    EXPECT_EQ(CullCalls(s_Device->calls), (std::vector<std::string>{"Cull 1", "Cull 2", "Cull 1", "Cull 3", "Cull 2",
+                                                                    "Cull 1", "Cull 3", "Cull 4"}));
+    EXPECT_EQ(client.Worker()->ReplayDepth(), 0);
+    EXPECT_EQ(inner->RefCount(), 2) << "the owner's and the outer list's: every replay's was dropped at its end";
+    EXPECT_EQ(outer->RefCount(), 1);
+    inner->Release(kMemGfxDevice);
+    outer->Release(kMemGfxDevice);
+}
+
+TEST(ThreadedDisplayListTest, RecordingsThatCannotBeKeptOrNestTooDeepYieldNoList)
+{
+    ClientScope scope(kGfxClientThreaded);
+    ASSERT_NE(scope.device, nullptr);
+    CurrentClient current(scope.device);
+    GfxDeviceClient& client = scope.Client();
+
+    // An upload belongs to the moment of recording: it runs once, and no list is kept.
+    const uint8_t pixels[16] = {};
+    ASSERT_TRUE(client.BeginDisplayListRecording());
+    client.UploadTexture2DLevels(30, 2, pixels, sizeof(pixels), 2, 2, 4, 1, 0, 0, 0);
+    EXPECT_EQ(client.EndDisplayListRecording(nullptr), nullptr);
+
+    // Four levels of lists calling lists replay; a fifth is refused while it is recorded.
+    std::vector<ThreadedDisplayList*> lists;
+    for (int depth = 1; depth <= 5; ++depth)
+    {
+        ASSERT_TRUE(client.BeginDisplayListRecording());
+        client.SetCullOverride(depth);
+        LogCapture capture;
+        if (!lists.empty())
+            lists.back()->Call(nullptr);
+        ThreadedDisplayList* list = client.EndDisplayListRecording(nullptr);
+        if (depth < 5)
+        {
+            ASSERT_NE(list, nullptr) << depth;
+            EXPECT_EQ(list->NestDepth(), depth);
+            EXPECT_EQ(capture.All(), "");
+            lists.push_back(list);
+        }
+        else
+        {
+            EXPECT_EQ(list, nullptr);
+            EXPECT_NE(capture.All().find("Display lists nested deeper than 4 levels cannot be replayed"),
+                      std::string::npos);
+        }
+    }
+    client.WaitForGpuIdle();
+    EXPECT_EQ(s_Device->CountOf("UploadTexture2DLevels"), 1u);
+    EXPECT_EQ(client.Worker()->ReplayDepth(), 0);
+    // The deepest list kept replayed all four levels at its end; the refused recording still ran
+    // once, without the call it could not hold.
+    const std::vector<std::string> culls = CullCalls(s_Device->calls);
+    ASSERT_GE(culls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(culls.end() - 5, culls.end()),
+              (std::vector<std::string>{"Cull 4", "Cull 3", "Cull 2", "Cull 1", "Cull 5"}));
+    for (ThreadedDisplayList* list : lists)
+        list->Release(kMemGfxDevice);
+}
+
+TEST(GfxDeviceWorkerTest, AStreamCallNestedPastTheReplayLevelsIsRefused)
+{
+    s_Device = nullptr;
+    SetGfxBackendFactory(&MakeWorkerSideDevice);
+    ThreadedRingBuffer ring;
+    ring.Create(kRingThreaded, 4096);
+    GfxDeviceWorker* worker = CreateGfxDeviceWorker(2, &ring);
+    ASSERT_NE(worker->Start(kGfxRendererOpenGLES3x, false), nullptr);
+    // A list that calls itself: every replay goes one level further down.
+    uint8_t storage[64] = {};
+    ThreadedRingBuffer recording;
+    recording.Create(kRingGrowable, 0);
+    DisplayListPatches none;
+    const uint8_t flags[4] = {};
+    ThreadedDisplayList* list = nullptr;
+    {
+        GfxStreamWriter writer(recording, true);
+        writer.WriteCommand(kGfxCmdSetCullOverride);
+        writer.Write<int32_t>(7);
+        writer.WriteCommand(kGfxCmdCallDisplayList);
+        writer.WriteRef(storage); // replaced below by the list itself
+        writer.WriteCommand(kGfxCmdEndDisplayList);
+        list = OLVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(recording.GetBuffer(), recording.GetCurrentSize(), none,
+                                                            false, flags, 0, 0, 1);
+        const uint64_t self = uint64_t(uintptr_t(list));
+        std::memcpy(list->Bytes() + 16, &self, 8);
+    }
+    LogCapture capture;
+    worker->ReplayNow(list);
+    EXPECT_EQ(s_Device->CountOf("Cull 7"), 2u) << "two levels replayed";
+    EXPECT_NE(capture.All().find("Display lists nested deeper than 2 levels cannot be replayed"), std::string::npos);
+    EXPECT_EQ(worker->ReplayDepth(), 0);
+    EXPECT_EQ(list->RefCount(), 1);
+    list->Release(kMemGfxDevice);
+    OLVEX_DELETE(worker, kMemGfxThread);
+    SetGfxBackendFactory(nullptr);
+    s_Device = nullptr;
 }
