@@ -345,6 +345,19 @@ bool PhysicsManager::IgnoresLayerCollision(int layerA, int layerB) const
     return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
 }
 
+void PhysicsManager::SetIgnoreLayerCollision(int layerA, int layerB, bool ignore)
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ReportLogEntryFormat(kLogModeError, 0, __FILE__, __LINE__, "layer numbers must be between 0 and %d",
+                             kLayerCount - 1);
+        return;
+    }
+    auto apply = [ignore](uint32_t& row, int bit) { row = ignore ? (row & ~(1u << bit)) : (row | (1u << bit)); };
+    apply(m_LayerCollisionMatrix[layerA], layerB);
+    apply(m_LayerCollisionMatrix[layerB], layerA);
+}
+
 void PhysicsManager::ApplyDefaultMaterial()
 {
     if (s_Kit.physics == nullptr)

@@ -130,6 +130,9 @@ public:
     void SetDefaultContactOffset(float value);
     // Layers outside 0..31 report "layer numbers must be between 0 and 31" and collide.
     bool IgnoresLayerCollision(int layerA, int layerB) const;
+    // Clears (ignore) or sets bit b of row a and bit a of row b; layers outside 0..31 report as
+    // the test does and change nothing.
+    void SetIgnoreLayerCollision(int layerA, int layerB, bool ignore);
     void ApplyDefaultMaterial();
 
     // Scene queries (the ray's direction is unit length; PhysicsQueries.cpp).
