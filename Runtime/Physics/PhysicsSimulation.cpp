@@ -212,8 +212,16 @@ void PhysicsManager::WriteBackBodies()
                 body.ApplyConstraints();
             if (body.IsTransformDriven())
                 return;
+            // A pose the transform already holds is not written again: a kinematic UI panel that
+            // stood still would otherwise be marked changed and rebuilt by the toolkit each step.
             const physx::PxTransform pose = actor->getGlobalPose();
-            transform->SetWorldPositionAndRotation(FromPx(pose.p), FromPx(pose.q));
+            Vector3f position;
+            Quaternionf rotation;
+            transform->GetWorldPositionAndRotation(position, rotation);
+            const Vector3f simulatedPosition = FromPx(pose.p);
+            const Quaternionf simulatedRotation = FromPx(pose.q);
+            if (!(position == simulatedPosition) || !(rotation == simulatedRotation))
+                transform->SetWorldPositionAndRotation(simulatedPosition, simulatedRotation);
             GameObject* go = body.GetGameObjectPtr();
             if (go != nullptr && (go->GetMessageMask() & kVelocityChangeReceiverBit) != 0)
             {

@@ -81,6 +81,8 @@ protected:
     void SetUp() override
     {
         PhysicsScene::SetUp();
+        // Managers other tests made and destroyed took the scene's event callback with them.
+        GetPhysicsScene()->setSimulationEventCallback(&GetPhysicsManager());
         s_Received.clear();
         s_OnReceived = nullptr;
     }
