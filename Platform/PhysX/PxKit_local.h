@@ -82,6 +82,12 @@ PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
 // Whether the ray meets the bounds within maxDist (touching counts).
 bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, const PxBounds3& bounds);
 } // namespace kit
+
+PxScene::Reports* NewSceneReports();
+void DeleteSceneReports(PxScene::Reports* reports);
+// Queued reports naming what leaves the scene get its removed flags.
+void MarkShapeRemovedInReports(PxScene::Reports& reports, const PxShape* shape);
+void MarkActorRemovedInReports(PxScene::Reports& reports, const PxRigidActor& actor);
 } // namespace physx
 
 #define PX_KIT_REPORT(code, ...) ::physx::kit::Report(code, __FILE__, __LINE__, __VA_ARGS__)

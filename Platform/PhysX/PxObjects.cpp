@@ -296,7 +296,8 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
 PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
     : mPhysics(&physics), mGravity(desc.gravity), mBounceThreshold(desc.bounceThresholdVelocity),
       mEventCallback(desc.simulationEventCallback), mFilterShader(desc.filterShader), mFlags(desc.flags),
-      mTaskManager(PX_KIT_NEW(PxTaskManager, desc.cpuDispatcher)), mLists(PX_KIT_NEW(Lists))
+      mTaskManager(PX_KIT_NEW(PxTaskManager, desc.cpuDispatcher)), mLists(PX_KIT_NEW(Lists)),
+      mReports(NewSceneReports())
 {
 }
 
@@ -304,6 +305,7 @@ PxScene::~PxScene()
 {
     kit::Delete(mTaskManager);
     kit::Delete(mLists);
+    DeleteSceneReports(mReports);
 }
 
 void PxScene::addActor(PxActor& actor)
@@ -327,6 +329,7 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     }
     EraseOne(actor.getType() == PxActorType::eRIGID_STATIC ? mLists->statics : mLists->dynamics, &actor);
     actor.setSceneInternal(nullptr);
+    MarkActorRemovedInReports(*mReports, static_cast<PxRigidActor&>(actor));
 }
 
 PxU32 PxScene::getNbActors(PxU32 typeSelection) const
@@ -355,37 +358,6 @@ PxU32 PxScene::getActors(PxU32 typeSelection, PxActor** buffer, PxU32 bufferSize
         }
     }
     return written;
-}
-
-void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* scratchBlock, PxU32 scratchBlockSize,
-                       bool controlSimulation)
-{
-    (void)scratchBlock;
-    (void)scratchBlockSize;
-    (void)controlSimulation;
-    if (!(elapsedTime > 0.0f))
-    {
-        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxScene::simulate: the elapsed time must be positive");
-        return;
-    }
-    // The kit's own reference while it works: the completion reaches the dispatcher only once
-    // the caller has let its reference go as well.
-    if (completionTask != nullptr)
-    {
-        completionTask->addReference();
-        completionTask->removeReference();
-    }
-}
-
-bool PxScene::fetchResults(bool block, PxU32* errorState)
-{
-    (void)block;
-    if (errorState != nullptr)
-        *errorState = 0;
-    for (PxActor* actor : mLists->dynamics)
-        if (PxRigidDynamic* body = actor->isRigidDynamic())
-            body->applyKinematicTarget();
-    return true;
 }
 
 void PxScene::release()
@@ -479,6 +451,8 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
         return;
     }
     mShapes->shapes.erase(it);
+    if (mScene != nullptr)
+        MarkShapeRemovedInReports(mScene->getReportsInternal(), &shape);
     kit::Delete(&shape);
 }
 

@@ -11,12 +11,19 @@
 // Threads: one thread at a time drives the kit (the engine's main thread); task callbacks may run
 // on other threads. Failures: creation answers null; queries given a bad ray report
 // eINVALID_PARAMETER and find nothing. Shapes whose geometry is not finite are never hit.
-// Not available: capsule, sphere and mesh geometries, cooking output, contact solving and
-// velocity integration (simulate only moves kinematic actors to their targets).
+// Simulation: simulate integrates the awake non-kinematic bodies (gravity unless disabled,
+// accumulated forces and impulses, damping); fetchResults moves kinematic actors to their targets
+// and delivers the reports queued with the scene's report hook. No contacts are solved and no
+// pairs are found: trigger, contact and constraint-break reports come only from that hook.
+// Cooking writes a private byte format (positions and indices); mesh creation reads it back and
+// refuses anything else. Not available: capsule, sphere and mesh shape geometries, contact
+// solving, sleeping by threshold (bodies sleep only through putToSleep), cloth (fabric and cloth
+// creation fail with a report) and joints.
 //
 // Sections: [base] errors, allocation, tasks; [objects] foundation, physics, materials;
 // [scene] description, events, scene; [actors] actors and bodies; [shapes] geometry and shapes;
-// [queries] hits, filters, callbacks, geometry queries.
+// [queries] hits, filters, callbacks, geometry queries; [meshes] streams, cooking, meshes;
+// [extensions] controller manager, cloth, joints.
 
 #include "Platform/PhysX/PxMath.h"
 
@@ -228,6 +235,14 @@ private:
 class PxGeometry;
 struct PxSceneDesc;
 class PxCooking;
+class PxInputStream;
+class PxTriangleMesh;
+class PxConvexMesh;
+class PxHeightField;
+struct PxHeightFieldDesc;
+class PxCloth;
+class PxClothFabric;
+struct PxClothParticle;
 
 class PxPhysics
 {
@@ -245,6 +260,15 @@ public:
     // Copies materials from startIndex on; answers how many were written.
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxU32 getNbScenes() const;
+    // Meshes from this kit's cooked bytes; null (eINVALID_PARAMETER) for bytes of another form,
+    // counts the bytes do not hold, or indices past the vertices.
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
+    PxConvexMesh* createConvexMesh(PxInputStream& stream);
+    // A holder of the samples' grid size; null for an empty grid.
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc);
+    // Not available: null with eINVALID_OPERATION.
+    PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
+                         PxU32 flags);
     // Refused (eINVALID_OPERATION) while scenes exist; releases the materials.
     void release();
 
@@ -293,17 +317,26 @@ struct PxPlatform
 struct PxCookingParams
 {
     explicit PxCookingParams(const PxTolerancesScale& scale) : scale(scale) {}
+    // First field: what the mesh cooking caller may replace with its own parameter.
+    PxU32 meshPreprocessParams = 0;
     PxTolerancesScale scale;
     PxPlatform::Enum targetPlatform = PxPlatform::ePC;
 };
 
-// The cooking library: a handle with its parameters. Cooking meshes is not available yet.
+struct PxTriangleMeshDesc;
+struct PxConvexMeshDesc;
+class PxOutputStream;
+
+// The cooking library: meshes become this kit's private byte form (positions and indices).
 class PxCooking
 {
 public:
     friend struct kit::Access;
     const PxCookingParams& getParams() const { return mParams; }
     void setParams(const PxCookingParams& params) { mParams = params; }
+    // False (eINVALID_PARAMETER) for an invalid description; nothing is written then.
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const;
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const;
     void release();
 
 private:
@@ -331,6 +364,27 @@ struct PxFilterData
 typedef PxU32 PxFilterObjectAttributes;
 typedef PxU16 PxFilterFlags;
 typedef PxU16 PxPairFlags;
+
+// Bits of a pair side's object attributes the filter shader reads.
+struct PxFilterObjectFlag
+{
+    enum Enum : PxU32
+    {
+        eKINEMATIC = 0x10,
+        eTRIGGER = 0x20,
+    };
+};
+
+struct PxFilterFlag
+{
+    enum Enum : PxU16
+    {
+        eKILL = 1,
+        eSUPPRESS = 2,
+        eCALLBACK = 4,
+        eDEFAULT = 0,
+    };
+};
 
 typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
                                                   PxFilterObjectAttributes attributes1, PxFilterData filterData1,
@@ -373,9 +427,35 @@ struct PxPairFlag
 {
     enum Enum : PxU16
     {
+        eSOLVE_CONTACT = 1,
+        eMODIFY_CONTACTS = 2,
         eNOTIFY_TOUCH_FOUND = 4,
         eNOTIFY_TOUCH_PERSISTS = 8,
         eNOTIFY_TOUCH_LOST = 16,
+        eNOTIFY_CONTACT_POINTS = 0x200,
+        eDETECT_DISCRETE_CONTACT = 0x400,
+        eDETECT_CCD_CONTACT = 0x800,
+        eTRIGGER_DEFAULT = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_LOST,
+        eCONTACT_DEFAULT = eSOLVE_CONTACT | eDETECT_DISCRETE_CONTACT,
+    };
+};
+
+struct PxContactPairHeaderFlag
+{
+    enum Enum : PxU16
+    {
+        eDELETED_ACTOR_0 = 4,
+        eDELETED_ACTOR_1 = 8,
+    };
+};
+
+struct PxContactPairFlag
+{
+    enum Enum : PxU16
+    {
+        eDELETED_SHAPE_0 = 1,
+        eDELETED_SHAPE_1 = 2,
+        eINTERNAL_HAS_IMPULSES = 4,
     };
 };
 
@@ -417,16 +497,14 @@ struct PxContactPairHeader
 struct PxContactPair
 {
     PxShape* shapes[2] = {nullptr, nullptr};
+    // The pair's contact points, contactCount of them (a queued report's copy while delivered).
+    const PxContactPairPoint* contactPoints = nullptr;
     PxU16 contactCount = 0;
+    // PxContactPairFlag bits; eINTERNAL_HAS_IMPULSES when the points carry impulses.
     PxU16 flags = 0;
     PxU16 events = 0;
-    // This kit keeps no contact stream: no points are ever written.
-    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const
-    {
-        (void)userBuffer;
-        (void)bufferSize;
-        return 0;
-    }
+    // Copies up to bufferSize points in stream order; impulses are zero without the impulse flag.
+    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const;
 };
 
 struct PxConstraintInfo
@@ -486,15 +564,27 @@ public:
     PxSimulationFilterShader getFilterShader() const { return mFilterShader; }
     PxTaskManager* getTaskManager() const { return mTaskManager; }
     PxPhysics& getPhysics() const { return *mPhysics; }
-    // Kit internal: the scene's actor lists.
+    // Kit internal: the scene's actor lists and its queued reports.
     struct Lists;
     Lists& getListsInternal() const { return *mLists; }
+    struct Reports;
+    Reports& getReportsInternal() const { return *mReports; }
 
-    // Runs the step at once on the calling thread, then lets the completion task's reference go.
+    // Runs the step at once on the calling thread (awake non-kinematic bodies integrate their
+    // velocities and poses), then lets the completion task's reference go.
     void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchBlock = nullptr,
                   PxU32 scratchBlockSize = 0, bool controlSimulation = true);
-    // Applies the step: kinematic actors move to their targets, which are then cleared.
+    // Applies the step: kinematic actors move to their targets, which are then cleared; then the
+    // queued reports reach the event callback on this thread (triggers in one call, then each
+    // contact header, then the broken constraints), and the queue empties.
     bool fetchResults(bool block = false, PxU32* errorState = nullptr);
+
+    // Report hook: this kit finds no pairs itself, so reports are queued here (by tests) and
+    // delivered at the next fetchResults. Points are copied; pair.contactPoints may be null.
+    void queueTriggerReport(const PxTriggerPair& pair);
+    void queueContactReport(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count);
+    void queueConstraintBreak(const PxConstraintInfo& info);
+    PxU32 getNbQueuedReportsInternal() const;
 
     // Every shape the ray meets within distance, filtered and delivered to hitCall (touches in
     // ascending distance, ties in shape creation order; the nearest block). Answers whether
@@ -526,6 +616,7 @@ private:
     PxSceneFlags mFlags;
     PxTaskManager* mTaskManager;
     Lists* mLists;
+    Reports* mReports;
 };
 
 // --- [actors] ----------------------------------------------------------------------------------
@@ -716,8 +807,10 @@ public:
     void setSleepThreshold(PxReal threshold) { mSleepThreshold = threshold; }
     PxReal getSleepThreshold() const { return mSleepThreshold; }
 
-    // Kit internal: the step moves a kinematic actor to its target.
+    // Kit internal: the step moves a kinematic actor to its target; an awake non-kinematic one
+    // integrates gravity, forces, impulses and damping over dt (the accumulators empty).
     void applyKinematicTarget();
+    void integrateInternal(PxReal dt, const PxVec3& gravity);
     void clearKinematicTargetInternal();
 
 private:
@@ -968,6 +1061,310 @@ public:
     // parallel-axis shift, diagonalised into the mass frame. False without simulation shapes.
     static bool setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
                                         bool includeNonSimShapes = false);
+};
+
+// --- [meshes] ----------------------------------------------------------------------------------
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() = default;
+};
+
+class PxInputStream
+{
+public:
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() = default;
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxMeshFlag
+{
+    enum Enum : PxU16
+    {
+        eFLIPNORMALS = 1,
+        e16_BIT_INDICES = 2,
+    };
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU16 flags = 0;
+    PxReal convexEdgeThreshold = 0.001f;
+    // Points finite and given, at least one triangle, every index inside the points.
+    bool isValid() const;
+};
+
+struct PxConvexFlag
+{
+    enum Enum : PxU16
+    {
+        eCOMPUTE_CONVEX = 4,
+    };
+};
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU16 flags = 0;
+    PxU16 vertexLimit = 256;
+    // At least 4 points and no more than the vertex limit (no hull is computed here).
+    bool isValid() const;
+};
+
+class PxTriangleMesh
+{
+public:
+    friend struct kit::Access;
+    PxU32 getNbVertices() const { return mNbVertices; }
+    const PxVec3* getVertices() const { return mVertices; }
+    PxU32 getNbTriangles() const { return mNbTriangles; }
+    // Three 32-bit indices per triangle, flipped when the mesh was cooked with eFLIPNORMALS.
+    const PxU32* getTriangles() const { return mTriangles; }
+    // The triangle of the cooked description each triangle came from (here the identity).
+    const PxU32* getTrianglesRemap() const { return mRemap; }
+    void release();
+
+private:
+    friend class PxPhysics;
+    PxTriangleMesh() = default;
+    PxU32 mNbVertices = 0;
+    PxU32 mNbTriangles = 0;
+    PxVec3* mVertices = nullptr;
+    PxU32* mTriangles = nullptr;
+    PxU32* mRemap = nullptr;
+};
+
+class PxConvexMesh
+{
+public:
+    friend struct kit::Access;
+    PxU32 getNbVertices() const { return mNbVertices; }
+    const PxVec3* getVertices() const { return mVertices; }
+    void release();
+
+private:
+    friend class PxPhysics;
+    PxConvexMesh() = default;
+    PxU32 mNbVertices = 0;
+    PxVec3* mVertices = nullptr;
+};
+
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxBoundedData samples;
+};
+
+// Only the grid size is kept: nothing in this kit collides with a height field.
+class PxHeightField
+{
+public:
+    friend struct kit::Access;
+    PxU32 getNbRows() const { return mRows; }
+    PxU32 getNbColumns() const { return mColumns; }
+    void release();
+
+private:
+    PxHeightField(PxU32 rows, PxU32 columns) : mRows(rows), mColumns(columns) {}
+    PxU32 mRows;
+    PxU32 mColumns;
+};
+
+// --- [extensions] ------------------------------------------------------------------------------
+
+class PxController;
+
+// A controller as its callbacks see it: its kinematic actor and the user data its component set.
+// This kit creates no controllers.
+class PxController
+{
+public:
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void* getUserData() const = 0;
+    virtual ~PxController() = default;
+};
+
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    PxReal length = 0.0f;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() = default;
+};
+
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+// The controllers' manager of one scene: a handle (this kit makes no controllers).
+class PxControllerManager
+{
+public:
+    friend struct kit::Access;
+    PxScene& getScene() const { return *mScene; }
+    PxU32 getNbControllers() const { return 0; }
+    void release();
+
+private:
+    explicit PxControllerManager(PxScene& scene) : mScene(&scene) {}
+    PxScene* mScene;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+// Managers made and not yet released, for the tests of their owners.
+PxU32 PxGetNbControllerManagersInternal();
+
+struct PxClothParticle
+{
+    PxVec3 pos;
+    PxReal invWeight = 0.0f;
+};
+
+struct PxClothMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData invMasses;
+    PxBoundedData triangles;
+    PxU16 flags = 0;
+};
+
+class PxClothFabric
+{
+public:
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxClothFabric() = default;
+};
+
+struct PxClothStretchConfig
+{
+    PxReal stiffness = 1.0f;
+    PxReal stiffnessMultiplier = 1.0f;
+    PxReal compressionLimit = 1.0f;
+    PxReal stretchLimit = 1.0f;
+};
+
+struct PxClothTetherConfig
+{
+    PxReal stiffness = 1.0f;
+    PxReal stretchLimit = 1.0f;
+};
+
+struct PxClothFabricPhaseType
+{
+    enum Enum
+    {
+        eINVALID = 0,
+        eVERTICAL = 1,
+        eHORIZONTAL = 2,
+        eBENDING = 3,
+        eSHEARING = 4,
+    };
+};
+
+struct PxClothFlag
+{
+    enum Enum : PxU16
+    {
+        eGPU = 1,
+        eSWEPT_CONTACT = 2,
+        eSCENE_COLLISION = 4,
+    };
+};
+
+// The cloth actor's setters the engine calls; nothing of this kit creates one.
+class PxCloth
+{
+public:
+    virtual void release() = 0;
+    virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
+    virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;
+    virtual void setDampingCoefficient(const PxVec3& damping) = 0;
+    virtual void setInertiaScale(PxReal scale) = 0;
+    virtual void setFrictionCoefficient(PxReal friction) = 0;
+    virtual void setCollisionMassScale(PxReal scale) = 0;
+    virtual void setClothFlag(PxClothFlag::Enum flag, bool value) = 0;
+    virtual void setSolverFrequency(PxReal frequency) = 0;
+    virtual void setSleepLinearVelocity(PxReal threshold) = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxCloth() = default;
+};
+
+// Not available: null with eINVALID_OPERATION ("cloth is not available in this kit").
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                                   bool useGeodesicTether = true);
+
+// A joint's constraint and the force it last applied; this kit creates no joints.
+class PxConstraint
+{
+public:
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+
+protected:
+    virtual ~PxConstraint() = default;
+};
+
+class PxJoint
+{
+public:
+    virtual PxConstraint* getConstraint() const = 0;
+
+protected:
+    virtual ~PxJoint() = default;
 };
 
 } // namespace physx

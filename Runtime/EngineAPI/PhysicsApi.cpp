@@ -95,6 +95,29 @@ OLX_REGISTER_NAMED(RaycastHit, "RaycastHit", "OlvexEngine", rt::kEngineImageName
     c.property("collider", &RaycastHit::get_collider);
 }
 
+OLX_REGISTER_NAMED(ContactPoint, "ContactPoint", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_Point", &ContactPoint::m_Point).field("m_Normal", &ContactPoint::m_Normal);
+    c.field("m_ThisCollider", &ContactPoint::m_ThisCollider).field("m_OtherCollider", &ContactPoint::m_OtherCollider);
+    c.property("point", &ContactPoint::get_point);
+    c.property("normal", &ContactPoint::get_normal);
+    c.property("thisCollider", &ContactPoint::get_thisCollider);
+    c.property("otherCollider", &ContactPoint::get_otherCollider);
+}
+
+OLX_REGISTER_NAMED(Collision, "Collision", "OlvexEngine", rt::kEngineImageName)
+{
+    (void)rt::ClassOf<rt::Array<ContactPoint>>();
+    c.field("m_Impulse", &Collision::m_Impulse).field("m_RelativeVelocity", &Collision::m_RelativeVelocity);
+    c.field("m_Rigidbody", &Collision::m_Rigidbody).field("m_Collider", &Collision::m_Collider);
+    c.field("m_Contacts", &Collision::m_Contacts);
+    c.property("impulse", &Collision::get_impulse);
+    c.property("relativeVelocity", &Collision::get_relativeVelocity);
+    c.property("rigidbody", &Collision::get_rigidbody);
+    c.property("collider", &Collision::get_collider);
+    c.property("contacts", &Collision::get_contacts);
+}
+
 OLX_REGISTER_NAMED(Physics, "Physics", "OlvexEngine", rt::kEngineImageName)
 {
     c.sealed();

@@ -1,6 +1,7 @@
 #pragma once
-// The managed 3D physics API: OlvexEngine.Physics (ray casts), the RaycastHit record, and the
-// components Collider, BoxCollider and Rigidbody. Every member is an extern wrapper of its internal
+// The managed 3D physics API: OlvexEngine.Physics (ray casts), the RaycastHit record, the
+// components Collider, BoxCollider and Rigidbody, and the argument of the collision messages
+// (Collision with its ContactPoint records, made by the engine). Every member is an extern wrapper of its internal
 // call (the natives live in Runtime/Physics) or an overload that forwards with fixed values.
 //
 // Threads: the main thread (game code). Failures: a destroyed receiver raises
@@ -41,6 +42,42 @@ struct RaycastHit
     rt::Ref<Collider> get_collider() const { return rt::Ref<Collider>(collider); }
 };
 static_assert(sizeof(RaycastHit) == 48, "the engine writes the same 48-byte record");
+
+class Rigidbody;
+
+// One contact point of a collision: the point and normal in the world, the receiver's collider
+// and the other one.
+struct ContactPoint
+{
+    OLX_VALUE_TYPE(ContactPoint)
+    Vector3 m_Point;
+    Vector3 m_Normal;
+    Collider* m_ThisCollider;
+    Collider* m_OtherCollider;
+
+    Vector3 get_point() const { return m_Point; }
+    Vector3 get_normal() const { return m_Normal; }
+    rt::Ref<Collider> get_thisCollider() const { return rt::Ref<Collider>(m_ThisCollider); }
+    rt::Ref<Collider> get_otherCollider() const { return rt::Ref<Collider>(m_OtherCollider); }
+};
+
+// Describes the other side of a contact to the receiver of a collision message.
+class Collision : public rt::Object
+{
+    OLX_CLASS(Collision, rt::Object)
+public:
+    Vector3 m_Impulse;
+    Vector3 m_RelativeVelocity;
+    Rigidbody* m_Rigidbody;
+    Collider* m_Collider;
+    rt::Array<ContactPoint>* m_Contacts;
+
+    Vector3 get_impulse() const { return m_Impulse; }
+    Vector3 get_relativeVelocity() const { return m_RelativeVelocity; }
+    rt::Ref<Rigidbody> get_rigidbody() const { return rt::Ref<Rigidbody>(m_Rigidbody); }
+    rt::Ref<Collider> get_collider() const { return rt::Ref<Collider>(m_Collider); }
+    rt::Ref<rt::Array<ContactPoint>> get_contacts() const { return rt::Ref<rt::Array<ContactPoint>>(m_Contacts); }
+};
 
 class Physics : public rt::Object
 {

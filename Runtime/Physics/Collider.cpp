@@ -29,6 +29,11 @@ uint32_t HighAddressWord(const Collider* collider)
 
 } // namespace
 
+Collider* ColliderOfFilterWords(const physx::PxFilterData& data)
+{
+    return reinterpret_cast<Collider*>(static_cast<uintptr_t>((static_cast<uint64_t>(data.word3) << 32) | data.word1));
+}
+
 uint32_t ContactReportBitsForMask(int mask)
 {
     if (mask & 1)

@@ -21,6 +21,7 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Quaternion.h"
 
+class Collider;
 class Rigidbody;
 class Transform;
 
@@ -32,6 +33,8 @@ struct ColliderBounds
 
 // The contact-report bits of shape filter word 0 for a message mask.
 uint32_t ContactReportBitsForMask(int mask);
+// The collider named by words 1 and 3 of a shape's filter data; null when both are 0.
+Collider* ColliderOfFilterWords(const physx::PxFilterData& data);
 // The kit's pose from a position and rotation, and back.
 physx::PxTransform ToPxTransform(const Vector3f& position, const Quaternionf& rotation);
 inline physx::PxVec3 ToPx(const Vector3f& v) { return physx::PxVec3(v.x, v.y, v.z); }

@@ -7,6 +7,7 @@
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Physics/Physics2DQueries.h"
+#include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Services/Math/Rotation.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -47,22 +48,6 @@ void Physics2DFrameHook()
         manager->DynamicUpdate();
 }
 
-void SetTransformChangedBit(int classID, bool on)
-{
-    if (HasMessageRegistry())
-        GetMessageHandlerTable().SetSupported(classID, kOnTransformChanged.messageID, on);
-}
-
-template <class Visit>
-void ForEachNode(IntrusiveListNode<Rigidbody2D>& head, Visit visit)
-{
-    for (IntrusiveListNode<Rigidbody2D>* node = head.next; node != &head;)
-    {
-        IntrusiveListNode<Rigidbody2D>* next = node->next;
-        visit(*node->owner);
-        node = next;
-    }
-}
 } // namespace
 
 float ZAngleOfRotation(const Quaternionf& q)
@@ -112,20 +97,16 @@ void Physics2DWorld::Create()
     s_World2D->world = nullptr;
     s_World2D->groundBody = nullptr;
     CreateBox2DWorld(Vector2f(0.0f, -9.81f));
-    PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
-    hooks.hooks[kPhysics2DFixedStepHook] = &Physics2DFixedStepHook;
-    hooks.hooks[kPhysics2DFrameHook] = &Physics2DFrameHook;
+    InstallPlayerLoopHook(kPhysics2DFixedStepHook, &Physics2DFixedStepHook);
+    InstallPlayerLoopHook(kPhysics2DFrameHook, &Physics2DFrameHook);
 }
 
 void Physics2DWorld::Destroy()
 {
     if (s_World2D == nullptr)
         return;
-    PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
-    if (hooks.hooks[kPhysics2DFixedStepHook] == &Physics2DFixedStepHook)
-        hooks.hooks[kPhysics2DFixedStepHook] = nullptr;
-    if (hooks.hooks[kPhysics2DFrameHook] == &Physics2DFrameHook)
-        hooks.hooks[kPhysics2DFrameHook] = nullptr;
+    RemovePlayerLoopHook(kPhysics2DFixedStepHook, &Physics2DFixedStepHook);
+    RemovePlayerLoopHook(kPhysics2DFrameHook, &Physics2DFrameHook);
     DestroyBox2DWorld();
     s_World2D->manager = nullptr;
     OLVEX_DELETE(s_World2D, kMemPhysics);
@@ -188,9 +169,7 @@ Physics2DManager::Physics2DManager() : m_ColliderMessages(true), m_ListsDirty(tr
     for (Rigidbody2DListNode& head : m_DepthLists)
         head.MakeHead();
     m_InterpolationList.MakeHead();
-    dynamic_array<int> derived(kMemPhysics);
-    FindDerivedClasses(kClassID_Collider2D, derived, true);
-    m_ColliderClassIDs.assign(derived.begin(), derived.end());
+    m_ColliderClassIDs = FindConcreteDerivedClasses(kClassID_Collider2D);
 }
 
 Physics2DManager::~Physics2DManager()
@@ -223,8 +202,7 @@ void Physics2DManager::RemoveRigidbody(Rigidbody2D& body)
 
 void Physics2DManager::SetColliderMessages(bool on)
 {
-    for (int classID : m_ColliderClassIDs)
-        SetTransformChangedBit(classID, on);
+    SetTransformChangedMessages(m_ColliderClassIDs, on);
     m_ColliderMessages = on;
 }
 
@@ -233,7 +211,7 @@ void Physics2DManager::FixedUpdate()
     b2World* world = GetBox2DWorld();
     if (world == nullptr)
         return;
-    ForEachNode(m_InterpolationList, [](Rigidbody2D& body) {
+    ForEachListed(m_InterpolationList, [](Rigidbody2D& body) {
         if (!body.IsBodyActive())
             return;
         if (body.GetInterpolate() != Rigidbody2D::kInterpolateNone)
@@ -253,7 +231,7 @@ void Physics2DManager::FixedUpdate()
         while (!m_InterpolationList.IsEmptyHead())
             m_InterpolationList.next->Unlink();
     for (Rigidbody2DListNode& head : m_DepthLists)
-        ForEachNode(head, [this](Rigidbody2D& body) {
+        ForEachListed(head, [this](Rigidbody2D& body) {
             if (!body.IsBodyActive())
                 return;
             body.ApplyPendingVelocities();
@@ -268,11 +246,9 @@ void Physics2DManager::FixedUpdate()
     m_ListsDirty = false;
     SetColliderMessages(true);
 
-    const bool forbidden = IsImmediateDestroyForbidden();
-    SetImmediateDestroyForbidden(true);
+    ForbidImmediateDestroyScope forbidden;
     if (s_World2D != nullptr)
         s_World2D->listener.ReportContacts();
-    SetImmediateDestroyForbidden(forbidden);
 }
 
 void Physics2DManager::WritePoseToTransform(Rigidbody2D& body)
@@ -313,13 +289,13 @@ void Physics2DManager::DynamicUpdate()
     if (time == nullptr)
         return;
     SetColliderMessages(false);
-    SetTransformChangedBit(kClassID_Rigidbody2D, false);
+    SetTransformChangedMessages(kClassID_Rigidbody2D, false);
     const float fixedDelta = time->GetFixedDeltaTime();
     const float elapsed = static_cast<float>(time->GetTime()) - static_cast<float>(time->GetFixedTime());
     float t = fixedDelta > 0.0f ? elapsed / fixedDelta : 1.0f;
     if (t > 1.0f)
         t = 1.0f;
-    ForEachNode(m_InterpolationList, [elapsed, t](Rigidbody2D& body) {
+    ForEachListed(m_InterpolationList, [elapsed, t](Rigidbody2D& body) {
         if (!body.IsBodyActive() || body.GetInterpolate() == Rigidbody2D::kInterpolateNone || !body.IsPoseValid() ||
             body.IsSleeping())
             return;
@@ -355,7 +331,7 @@ void Physics2DManager::DynamicUpdate()
         body.WrittenPose() = pose;
         body.SetWriting(false);
     });
-    SetTransformChangedBit(kClassID_Rigidbody2D, true);
+    SetTransformChangedMessages(kClassID_Rigidbody2D, true);
     SetColliderMessages(true);
 }
 

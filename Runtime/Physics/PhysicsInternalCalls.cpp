@@ -225,6 +225,47 @@ rt::Object* CreateCollision2DObject(const ContactRecord2D& record)
     return collision;
 }
 
+namespace
+{
+template <class Managed, class Native>
+Managed* ManagedOrNull(Native* native)
+{
+    return native != nullptr ? rt::CastObject<Managed>(ManagedWrapperOf(native)) : nullptr;
+}
+
+OlvexEngine::Vector3 ManagedVector(const Vector3f& v)
+{
+    return OlvexEngine::Vector3(v.x, v.y, v.z);
+}
+} // namespace
+
+rt::Object* BuildManagedCollision(const CollisionRecord& record)
+{
+    const bool flipped = record.flipped != 0;
+    const int other = flipped ? 0 : 1;
+    const int count = static_cast<int>(record.contacts.size());
+    rt::ArrayBase* contacts =
+        ScriptApi::NewArray(rt::ClassOf<OlvexEngine::ContactPoint>(), sizeof(OlvexEngine::ContactPoint), count);
+    for (int i = 0; i < count; ++i)
+    {
+        const ContactPointRecord& source = record.contacts[static_cast<size_t>(i)];
+        auto* point = static_cast<OlvexEngine::ContactPoint*>(
+            ScriptApi::ArrayElementAddress(contacts, i, sizeof(OlvexEngine::ContactPoint)));
+        point->m_Point = ManagedVector(source.point);
+        point->m_Normal = ManagedVector(flipped ? -source.normal : source.normal);
+        point->m_ThisCollider = ManagedOrNull<OlvexEngine::Collider>(flipped ? source.otherCollider : source.thisCollider);
+        point->m_OtherCollider = ManagedOrNull<OlvexEngine::Collider>(flipped ? source.thisCollider : source.otherCollider);
+    }
+    auto* collision =
+        rt::CastObject<OlvexEngine::Collision>(ScriptApi::NewObject(rt::ClassOf<OlvexEngine::Collision>()));
+    collision->m_Impulse = ManagedVector(record.impulse);
+    collision->m_RelativeVelocity = ManagedVector(flipped ? record.relativeVelocity : -record.relativeVelocity);
+    collision->m_Rigidbody = ManagedOrNull<OlvexEngine::Rigidbody>(record.bodies[other]);
+    collision->m_Collider = ManagedOrNull<OlvexEngine::Collider>(record.colliders[other]);
+    collision->m_Contacts = rt::CastObject<rt::Array<OlvexEngine::ContactPoint>>(contacts);
+    return collision;
+}
+
 void* Physics2DManager::CreateCollision2D(const void* contactRecord)
 {
     return contactRecord != nullptr ? CreateCollision2DObject(*static_cast<const ContactRecord2D*>(contactRecord))

@@ -45,3 +45,10 @@ void BoxCollider2DSetSize(rt::Object* self, OlvexEngine::Vector2* size);
 struct ContactRecord2D;
 // The managed Collision2D of a 2D collision message's record (the receiver's view of the other side).
 rt::Object* CreateCollision2DObject(const ContactRecord2D& record);
+
+struct CollisionRecord;
+// The managed Collision of a collision record as the side named by its flipped byte sees the
+// other object: flipped 0 takes body 1 and collider 1, the relative velocity negated and the
+// points as stored; flipped 1 takes body 0 and collider 0, the velocity as stored, each point's
+// colliders swapped and its normal negated. The impulse is copied.
+rt::Object* BuildManagedCollision(const CollisionRecord& record);

@@ -1,8 +1,12 @@
 #include "Runtime/Physics/PhysicsManagers.h"
 
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsExtensionHooks.h"
 #include "Runtime/Physics/PhysicsKitAdapters.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/PhysicsQueries.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -22,6 +26,7 @@ struct KitState
     physx::PxPhysics* physics = nullptr;
     physx::PxCooking* cooking = nullptr;
     physx::PxScene* scene = nullptr;
+    physx::PxScene* clothScene = nullptr;
     PhysXRaycast* raycast = nullptr;
 };
 KitState s_Kit;
@@ -66,22 +71,13 @@ PhysicsManager& GetPhysicsManager()
     return *GetPhysicsManagerPtr();
 }
 
-// The engine's filter shader runs with the step (later); until then no pair is simulated.
-static physx::PxFilterFlags EngineFilterShader(physx::PxFilterObjectAttributes, physx::PxFilterData,
-                                               physx::PxFilterObjectAttributes, physx::PxFilterData,
-                                               physx::PxPairFlags& pairFlags, const void*, physx::PxU32)
-{
-    pairFlags = 0;
-    return 0;
-}
-
 void CreatePhysicsScene(bool adaptiveForce)
 {
     if (s_Kit.physics == nullptr)
         return;
     physx::PxSceneDesc desc(s_Kit.physics->getTolerancesScale());
     desc.gravity = physx::PxVec3(kDefaultGravity.x, kDefaultGravity.y, kDefaultGravity.z);
-    desc.filterShader = &EngineFilterShader;
+    desc.filterShader = &PhysicsSimulationFilterShader;
     desc.cpuDispatcher = &GetPhysicsJobDispatcher();
     desc.flags = physx::PxSceneFlag::eENABLE_CCD | (adaptiveForce ? physx::PxSceneFlag::eADAPTIVE_FORCE : 0u);
     s_Kit.scene = s_Kit.physics->createScene(desc);
@@ -91,56 +87,68 @@ void CreatePhysicsScene(bool adaptiveForce)
 
 void ReleasePhysicsScene()
 {
+    ReleaseClothScene();
     if (s_Kit.scene == nullptr)
         return;
     s_Kit.scene->release();
     s_Kit.scene = nullptr;
 }
 
+physx::PxScene* GetClothScene()
+{
+    return s_Kit.clothScene;
+}
+
+physx::PxScene* GetOrCreateClothScene()
+{
+    if (s_Kit.clothScene != nullptr || s_Kit.physics == nullptr)
+        return s_Kit.clothScene;
+    physx::PxSceneDesc desc(s_Kit.physics->getTolerancesScale());
+    desc.filterShader = &physx::PxDefaultSimulationFilterShader;
+    desc.cpuDispatcher = &GetPhysicsJobDispatcher();
+    s_Kit.clothScene = s_Kit.physics->createScene(desc);
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (s_Kit.clothScene != nullptr)
+        s_Kit.clothScene->setGravity(ToPx(manager != nullptr ? manager->GetGravity() : kDefaultGravity));
+    return s_Kit.clothScene;
+}
+
+void ReleaseClothScene()
+{
+    if (s_Kit.clothScene == nullptr)
+        return;
+    s_Kit.clothScene->fetchResults(false);
+    s_Kit.clothScene->release();
+    s_Kit.clothScene = nullptr;
+}
+
+
+
 namespace
 {
-// What the engine outside physics asks of rigid bodies (an audio source's Doppler velocity).
-class PhysicsModule final : public IPhysics
+template <void (PhysicsManager::*Operation)()>
+void ManagerHook()
 {
-public:
-    bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint,
-                                   Vector3f& velocity) const override
-    {
-        const Rigidbody* body = static_cast<const Rigidbody*>(gameObject.FindComponentExact(Rigidbody::kClassID));
-        if (body == nullptr)
-            return false;
-        velocity = body->GetPointVelocity(worldPoint);
-        return true;
-    }
-    bool GetRigidbodyState(Object& object, RigidbodyState& state) const override
-    {
-        const Rigidbody* body = DynamicObjectCast<Rigidbody>(&object);
-        if (body == nullptr || body->GetActor() == nullptr)
-            return false;
-        state.position = body->GetPosition();
-        state.rotation = body->GetRotation();
-        state.velocity = body->GetVelocity();
-        state.angularVelocity = body->GetAngularVelocity();
-        return true;
-    }
-    bool SetRigidbodyState(Object& object, const RigidbodyState& state) override
-    {
-        Rigidbody* body = DynamicObjectCast<Rigidbody>(&object);
-        if (body == nullptr)
-            return false;
-        body->SetPosition(state.position);
-        body->SetRotation(state.rotation);
-        body->SetVelocity(state.velocity);
-        body->SetAngularVelocity(state.angularVelocity);
-        return true;
-    }
-};
-PhysicsModule s_Module;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        (manager->*Operation)();
 }
+
+struct PhysicsHook
+{
+    int slot;
+    PlayerLoopHook hook;
+};
+constexpr PhysicsHook kPhysicsHooks[] = {
+    {kPhysicsFixedStepHookSlot, &ManagerHook<&PhysicsManager::FixedUpdate>},
+    {kPhysicsInterpolationResetHookSlot, &ManagerHook<&PhysicsManager::ResetInterpolatedPoses>},
+    {kPhysicsInterpolationHookSlot, &ManagerHook<&PhysicsManager::InterpolateBodies>},
+    {kPhysicsClothHookSlot, &ManagerHook<&PhysicsManager::UpdateClothScene>},
+};
+} // namespace
 
 void InitializePhysicsKit()
 {
-    SetPhysicsInterface(&s_Module);
+    SetPhysicsInterface(&GetPhysicsModule());
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     s_Kit.raycast = OLVEX_NEW(PhysXRaycast, kMemPhysics)();
     SetRaycastInterface(s_Kit.raycast);
@@ -166,6 +174,9 @@ void InitializePhysicsKit()
     params.targetPlatform = physx::PxPlatform::eARM;
     s_Kit.cooking = physx::PxCreateCooking(physx::PX_PHYSICS_VERSION, *s_Kit.foundation, params);
     CreatePhysicsScene(false);
+    CreateControllerManager();
+    for (const PhysicsHook& hook : kPhysicsHooks)
+        InstallPlayerLoopHook(hook.slot, hook.hook);
     EngineEventHooks::Instance().didUnloadSceneObjects.Register(&ResetSceneAfterUnload);
 }
 
@@ -176,8 +187,11 @@ void CleanupPhysicsKit()
     OLVEX_DELETE(s_Kit.raycast, kMemPhysics);
     s_Kit.raycast = nullptr;
     EngineEventHooks::Instance().didUnloadSceneObjects.Unregister(&ResetSceneAfterUnload);
+    for (const PhysicsHook& hook : kPhysicsHooks)
+        RemovePlayerLoopHook(hook.slot, hook.hook);
     if (s_Kit.physics != nullptr)
     {
+        ReleaseControllerManager();
         if (s_Kit.scene != nullptr && s_Kit.scene->getSimulationEventCallback() == GetPhysicsManagerPtr())
             s_Kit.scene->setSimulationEventCallback(nullptr);
         ReleasePhysicsScene();
@@ -210,6 +224,7 @@ void ResetSceneAfterUnload()
     s_Kit.scene->setSimulationEventCallback(nullptr);
     ReleasePhysicsScene();
     CreatePhysicsScene(manager != nullptr && manager->GetEnableAdaptiveForce());
+    RecreateControllerManager();
     if (manager != nullptr)
     {
         if (s_Kit.scene != nullptr)
@@ -225,12 +240,15 @@ PhysicsManager::PhysicsManager(int memoryLabel, ObjectCreationMode mode)
       m_SleepThreshold(0.005f), m_DefaultContactOffset(0.01f), m_SolverIterationCount(6),
       m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false), m_LayerCollisionMatrix(kLayerCount, 0xFFFFFFFFu),
       m_TransformMessageEnabled(true),
+      m_RigidbodyClassRegistered(FindClassRegistration(kClassID_Rigidbody) != nullptr),
+      m_ColliderClassIDs(FindConcreteDerivedClasses(kClassID_Collider)),
       m_RaycastBuffer(static_cast<physx::PxRaycastHit*>(
           LabelAllocEx(sizeof(physx::PxRaycastHit) * kRaycastBufferSize, 16, kMemPhysics, 0, __FILE__, __LINE__))),
       m_RaycastResults(kMemPhysics)
 {
     for (RigidbodyListNode& head : m_DepthLists)
         head.MakeHead();
+    m_InterpolatedBodies.MakeHead();
     m_RaycastResults.reserve(kRaycastBufferSize);
     if (s_Kit.physics != nullptr)
     {
@@ -262,6 +280,8 @@ void PhysicsManager::DetachAsEventCallback()
 
 void PhysicsManager::UnlinkAllBodies()
 {
+    while (!m_InterpolatedBodies.IsEmptyHead())
+        m_InterpolatedBodies.next->Unlink();
     for (RigidbodyListNode& head : m_DepthLists)
     {
         while (!head.IsEmptyHead())
@@ -300,11 +320,6 @@ void PhysicsManager::ResetToDefaults()
     m_TouchingTriggerPairs.clear();
 }
 
-void PhysicsManager::onTrigger(physx::PxTriggerPair*, physx::PxU32) {}
-void PhysicsManager::onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) {}
-void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) {}
-void PhysicsManager::onWake(physx::PxActor**, physx::PxU32) {}
-void PhysicsManager::onSleep(physx::PxActor**, physx::PxU32) {}
 
 void PhysicsManager::SetDefaultContactOffset(float value)
 {
@@ -328,6 +343,19 @@ bool PhysicsManager::IgnoresLayerCollision(int layerA, int layerB) const
         return false;
     }
     return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+}
+
+void PhysicsManager::SetIgnoreLayerCollision(int layerA, int layerB, bool ignore)
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        ReportLogEntryFormat(kLogModeError, 0, __FILE__, __LINE__, "layer numbers must be between 0 and %d",
+                             kLayerCount - 1);
+        return;
+    }
+    auto apply = [ignore](uint32_t& row, int bit) { row = ignore ? (row & ~(1u << bit)) : (row | (1u << bit)); };
+    apply(m_LayerCollisionMatrix[layerA], layerB);
+    apply(m_LayerCollisionMatrix[layerB], layerA);
 }
 
 void PhysicsManager::ApplyDefaultMaterial()

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/IntrusiveList.h"
+#include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Math/Vector.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
@@ -31,6 +32,60 @@ class Rigidbody;
 
 // Membership of a body in one of the manager's lists.
 using RigidbodyListNode = IntrusiveListNode<Rigidbody>;
+
+// What a fixed step reported, buffered inside fetchResults and delivered after the poses were
+// written: trigger events {kit status 4 found / 16 lost, trigger collider, other collider} and one
+// collision record per contact pair. The records go to scripts by address (message data 100004).
+struct TriggerEvent
+{
+    int32_t status;
+    Collider* trigger;
+    Collider* other;
+};
+
+struct ContactPointRecord
+{
+    Collider* thisCollider;
+    Collider* otherCollider;
+    Vector3f point;
+    Vector3f normal;
+};
+
+struct CollisionRecord
+{
+    // Kit pair flags: 4 touch found, 8 touch persists, 16 touch lost.
+    int32_t events;
+    // 0 while the message goes to side 0, 1 while it goes to side 1.
+    uint8_t flipped;
+    Rigidbody* bodies[2];
+    Collider* colliders[2];
+    // Sum of normal x impulse over the points.
+    Vector3f impulse;
+    // Linear velocity of actor 0 minus that of actor 1 (each only from a dynamic actor).
+    Vector3f relativeVelocity;
+    std::vector<ContactPointRecord> contacts;
+};
+
+// A body's interpolation record: the pose before the step (for mode 1) and a restart mark that a
+// teleport sets so that the next interpolation leaves the body alone until the next step.
+struct RigidbodyInterpolation
+{
+    IntrusiveListNode<RigidbodyInterpolation> node;
+    Vector3f position;
+    Quaternionf rotation = Quaternionf::Identity();
+    Rigidbody* body = nullptr;
+    bool restart = true;
+};
+using InterpolationListNode = IntrusiveListNode<RigidbodyInterpolation>;
+
+// The main scene's filter shader: suppress (2) for ignored layers or colliders and for shapes
+// whose collisions are off; otherwise the report bits both sides ask for with the trigger or the
+// contact defaults, plus continuous detection when one side's mode covers the other's body kind.
+physx::PxFilterFlags PhysicsSimulationFilterShader(physx::PxFilterObjectAttributes attributes0,
+                                                   physx::PxFilterData filterData0,
+                                                   physx::PxFilterObjectAttributes attributes1,
+                                                   physx::PxFilterData filterData1, physx::PxPairFlags& pairFlags,
+                                                   const void* constantBlock, physx::PxU32 constantBlockSize);
 
 class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
 {
@@ -75,6 +130,9 @@ public:
     void SetDefaultContactOffset(float value);
     // Layers outside 0..31 report "layer numbers must be between 0 and 31" and collide.
     bool IgnoresLayerCollision(int layerA, int layerB) const;
+    // Clears (ignore) or sets bit b of row a and bit a of row b; layers outside 0..31 report as
+    // the test does and change nothing.
+    void SetIgnoreLayerCollision(int layerA, int layerB, bool ignore);
     void ApplyDefaultMaterial();
 
     // Scene queries (the ray's direction is unit length; PhysicsQueries.cpp).
@@ -100,11 +158,35 @@ public:
     // True while transform changes reach the physics classes.
     bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
     void SetTransformMessageEnabled(bool enabled) { m_TransformMessageEnabled = enabled; }
+    // Whether the collider classes handle "OnTransformChanged"; recorded in the switch above.
+    void SetColliderTransformMessages(bool on);
+
+    // The simulation (PhysicsSimulation.cpp). FixedUpdate: one step of the main scene over the
+    // fixed delta time, simulated poses written to the transforms parents first, then the step's
+    // messages (ProcessReports) with immediate destruction forbidden. Nothing without the kit.
+    void FixedUpdate();
+    void ProcessReports();
+    // Before the first fixed step of a frame: interpolated bodies go back to their simulated pose.
+    void ResetInterpolatedPoses();
+    // Once per frame after the fixed steps: interpolated and extrapolated poses.
+    void InterpolateBodies();
+    // Once per frame: the cloth scene's step (nothing while no cloth exists).
+    void UpdateClothScene();
+    // A body's interpolation record joins the list at its head.
+    void AddInterpolatedBody(RigidbodyInterpolation& record);
+    const InterpolationListNode& GetInterpolatedBodies() const { return m_InterpolatedBodies; }
+    size_t GetPendingTriggerEventCount() const { return m_TriggerEvents.size(); }
+    size_t GetPendingCollisionRecordCount() const { return m_CollisionRecords.size(); }
 
 private:
     void AttachAsEventCallback();
     void DetachAsEventCallback();
     void UnlinkAllBodies();
+    void WriteBackBodies();
+    void DeliverTriggerEvents();
+    void DeliverStayPairs();
+    void DeliverCollisionRecords();
+    void DeliverBrokenJoints();
     template <class Match>
     void ForgetTouchingTriggerPairs(Match match);
 
@@ -119,6 +201,12 @@ private:
     std::vector<uint32_t> m_LayerCollisionMatrix;
 
     bool m_TransformMessageEnabled;
+    bool m_RigidbodyClassRegistered;
+    std::vector<int> m_ColliderClassIDs;
+    std::vector<TriggerEvent> m_TriggerEvents;
+    std::vector<CollisionRecord> m_CollisionRecords;
+    std::vector<int> m_BrokenJoints;
+    InterpolationListNode m_InterpolatedBodies;
     RigidbodyListNode m_DepthLists[kDepthListCount];
     std::map<TriggerKey, TriggerPair> m_TriggerStayPairs;
     std::map<TriggerKey, TriggerPair> m_TouchingTriggerPairs;
@@ -142,6 +230,18 @@ void CreatePhysicsScene(bool adaptiveForce);
 void ReleasePhysicsScene();
 // After the objects of an unloaded scene were destroyed: an empty scene is made afresh.
 void ResetSceneAfterUnload();
+// The cloth scene, made on first use with the kit's default filter and the manager's gravity.
+physx::PxScene* GetOrCreateClothScene();
+physx::PxScene* GetClothScene();
+// After a non-blocking fetch of its results.
+void ReleaseClothScene();
+// Player-loop slots of the physics hooks: the fixed step (after the scripts' fixed update), the
+// interpolation reset (first fixed step, before them), the interpolation (after the fixed steps)
+// and the cloth step (after the late update and audio, with a usable device).
+constexpr int kPhysicsFixedStepHookSlot = 2;
+constexpr int kPhysicsInterpolationResetHookSlot = 6;
+constexpr int kPhysicsInterpolationHookSlot = 3;
+constexpr int kPhysicsClothHookSlot = 5;
 
 // Physics2DSettings (class 19, manager slot 16): the project's settings of the 2D world (gravity,
 // solver iterations, the solver's tuning values, the query rules, the delivery rule of contact

@@ -20,11 +20,6 @@ float KitDistance(float maxDistance)
     return maxDistance == INFINITY ? physx::PX_MAX_F32 : maxDistance;
 }
 
-Collider* ColliderOfWords(const physx::PxFilterData& data)
-{
-    return reinterpret_cast<Collider*>(static_cast<uintptr_t>((static_cast<uint64_t>(data.word3) << 32) | data.word1));
-}
-
 // Appends every touch of the kit's buffer to the manager's results and asks for more.
 class RaycastCallback : public physx::PxRaycastCallback
 {
@@ -79,8 +74,8 @@ physx::PxQueryHitType::Enum CastFilter::preFilter(const physx::PxFilterData& fil
         if (!body->GetDetectCollisions())
             return physx::PxQueryHitType::eNONE;
     const physx::PxFilterData shapeWords = shape->getQueryFilterData();
-    if (Collider* querier = ColliderOfWords(filterData))
-        if (querier->IsIgnoring(ColliderOfWords(shapeWords)))
+    if (Collider* querier = ColliderOfFilterWords(filterData))
+        if (querier->IsIgnoring(ColliderOfFilterWords(shapeWords)))
             return physx::PxQueryHitType::eNONE;
     const uint32_t layer = (shapeWords.word0 & 0xFFu) % 32u;
     return (static_cast<uint32_t>(m_LayerMask) & (1u << layer)) != 0 ? m_HitType : physx::PxQueryHitType::eNONE;

@@ -36,7 +36,7 @@ Rigidbody::Rigidbody(int memoryLabel, ObjectCreationMode mode)
     : Component(memoryLabel, mode), m_Actor(nullptr), m_Mass(1.0f), m_Drag(0.0f), m_AngularDrag(0.05f),
       m_InScene(false), m_AutomaticMassProperties(true), m_UseGravity(true), m_IsKinematic(false), m_Constraints(0),
       m_CollisionDetection(0), m_AppliedCollisionDetection(0), m_DetectCollisions(true),
-      m_AppliedDetectCollisions(true), m_Interpolate(0), m_Flags(0)
+      m_AppliedDetectCollisions(true), m_Interpolate(0), m_Flags(0), m_Interpolation(nullptr)
 {
     m_DepthNode.owner = this;
 }
@@ -44,6 +44,37 @@ Rigidbody::Rigidbody(int memoryLabel, ObjectCreationMode mode)
 Rigidbody::~Rigidbody()
 {
     m_DepthNode.Unlink();
+    FreeInterpolationRecord();
+}
+
+void Rigidbody::FreeInterpolationRecord()
+{
+    if (m_Interpolation == nullptr)
+        return;
+    m_Interpolation->node.Unlink();
+    OLVEX_DELETE(m_Interpolation, kMemPhysics);
+    m_Interpolation = nullptr;
+}
+
+void Rigidbody::UpdateInterpolationRecord()
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (m_Interpolate == 0 || !m_InScene || manager == nullptr)
+    {
+        FreeInterpolationRecord();
+        return;
+    }
+    if (m_Interpolation != nullptr)
+        return;
+    m_Interpolation = OLVEX_NEW(RigidbodyInterpolation, kMemPhysics)();
+    m_Interpolation->body = this;
+    manager->AddInterpolatedBody(*m_Interpolation);
+}
+
+void Rigidbody::SetInterpolation(int mode)
+{
+    m_Interpolate = static_cast<uint8_t>(mode);
+    UpdateInterpolationRecord();
 }
 
 void Rigidbody::ReleaseOnMainThread()
@@ -116,6 +147,7 @@ void Rigidbody::CreateActor(bool active)
         if (GameObject* go = GetGameObjectPtr())
             OnMessageMaskChanged(go->GetMessageMask());
     }
+    UpdateInterpolationRecord();
 }
 
 void Rigidbody::DestroyActor(bool reattachColliders)
@@ -141,6 +173,7 @@ void Rigidbody::DestroyActor(bool reattachColliders)
                 if (go != nullptr && go->IsActiveInHierarchy() && collider->GetEnabled())
                     collider->Create(this);
             }
+        FreeInterpolationRecord();
         m_AppliedCollisionDetection = m_CollisionDetection;
         m_AppliedDetectCollisions = m_DetectCollisions;
     }
@@ -298,6 +331,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
             SendForceRecreateCollider();
         m_Actor->setRigidBodyFlag(physx::PxRigidBodyFlag::eKINEMATIC, false);
     }
+    UpdateInterpolationRecord();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & physx::PxRigidBodyFlag::eKINEMATIC) != 0;
     ClearTransformDriven();
@@ -488,6 +522,8 @@ void Rigidbody::SetPosition(const Vector3f& position)
         SetKinematicTargetPosition(position);
         ClearTransformDriven();
     }
+    else
+        RestartInterpolation();
     m_Actor->setGlobalPose(pose, true);
 }
 
@@ -502,6 +538,8 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         SetKinematicTargetRotation(rotation);
         ClearTransformDriven();
     }
+    else
+        RestartInterpolation();
     m_Actor->setGlobalPose(pose, true);
 }
 
@@ -610,6 +648,7 @@ void Rigidbody::AwakeAfterLoad(int awakeMode)
         SetDetectCollisions(m_DetectCollisions);
         SetConstraints(m_Constraints);
     }
+    UpdateInterpolationRecord();
     Transform* transform = TransformOf(*this);
     if (active && m_Actor != nullptr && transform != nullptr)
     {
@@ -701,6 +740,7 @@ void Rigidbody::TransformChanged(int mask)
         return;
     }
     m_Actor->setGlobalPose(pose, true);
+    RestartInterpolation();
 }
 
 namespace

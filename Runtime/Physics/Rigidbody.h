@@ -85,6 +85,12 @@ public:
     void WakeUp();
     bool IsSleeping() const;
     int GetInterpolation() const { return m_Interpolate; }
+    // 0 none, 1 interpolate, 2 extrapolate; the record follows.
+    void SetInterpolation(int mode);
+    const RigidbodyInterpolation* GetInterpolationRecord() const { return m_Interpolation; }
+    // Present while interpolation is on and the body is in the scene, at the head of the
+    // manager's list when made.
+    void UpdateInterpolationRecord();
     bool IsTransformDriven() const { return (m_Flags & 1u) != 0; }
     bool GetAutomaticMassProperties() const { return m_AutomaticMassProperties; }
 
@@ -113,6 +119,13 @@ private:
     void SetTransformDriven() { m_Flags |= 1u; }
     void ReCreateCollidersOfActor();
     void SendForceRecreateCollider();
+    void FreeInterpolationRecord();
+    // A teleport: the next interpolation waits for the next step.
+    void RestartInterpolation()
+    {
+        if (m_Interpolation != nullptr)
+            m_Interpolation->restart = true;
+    }
 
     RigidbodyListNode m_DepthNode;
     physx::PxRigidDynamic* m_Actor;
@@ -130,6 +143,7 @@ private:
     bool m_AppliedDetectCollisions;
     uint8_t m_Interpolate;
     uint32_t m_Flags;
+    RigidbodyInterpolation* m_Interpolation;
 };
 
 template <class TransferFunction>

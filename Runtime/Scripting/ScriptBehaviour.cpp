@@ -759,9 +759,13 @@ void ScriptBehaviour::HandleMessage(int messageIndex, MessageData& data)
         break;
     }
     case kMessageDataCollision:
-        // The 3D physics module builds no managed collision yet: nothing is passed.
-        invocation.arguments.AddObject(nullptr);
+    {
+        // Made for each receiving method, from the record the 3D step's report carries.
+        IPhysics* physics = PhysicsInterface();
+        invocation.arguments.AddObject(
+            physics != nullptr ? static_cast<rt::Object*>(physics->CollisionToManaged(data.recordValue)) : nullptr);
         break;
+    }
     case kMessageDataCollision2D:
     {
         // Made for each receiving method, from the record the 2D world's report carries.

@@ -42,19 +42,18 @@ struct RigidbodyState
     Vector3f angularVelocity;
 };
 
+class Matrix4x4f;
+
+// What subsystems that must not depend on physics reach of it: rigid-body state for the peer
+// networking, velocities for audio, the managed collision argument for the scripting bridge,
+// collision meshes for meshes, the cloth step for skinned renderers. The operations keep this
+// order; each answers its "nothing" value (false, zero, null) when the physics module cannot.
+// Kit objects cross as opaque pointers: triangle meshes, convex meshes and height fields.
 class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
-    // The body's global pose and velocities; false when the object is no rigid body with a kit
-    // actor.
-    virtual bool GetRigidbodyState(Object& body, RigidbodyState& state) const
-    {
-        (void)body;
-        (void)state;
-        return false;
-    }
-    // Sets position, rotation, velocity and angular velocity, in this order; false when the
+    // 1. Sets position, rotation, velocity and angular velocity, in this order; false when the
     // object is no rigid body.
     virtual bool SetRigidbodyState(Object& body, const RigidbodyState& state)
     {
@@ -62,6 +61,104 @@ public:
         (void)state;
         return false;
     }
+    // 2. The body's global pose and velocities; false when the object is no rigid body with a kit
+    // actor.
+    virtual bool GetRigidbodyState(Object& body, RigidbodyState& state) const
+    {
+        (void)body;
+        (void)state;
+        return false;
+    }
+    // 3. The body actor's linear velocity; zero without one.
+    virtual Vector3f GetRigidbodyVelocity(Object& body) const
+    {
+        (void)body;
+        return Vector3f();
+    }
+    // 4. The physics manager's gravity.
+    virtual Vector3f GetGravity() const { return Vector3f(); }
+    // 5. A capsule collider's height (no capsule collider class exists here: false).
+    virtual bool SetCapsuleHeight(Object& capsuleCollider, float height)
+    {
+        (void)capsuleCollider;
+        (void)height;
+        return false;
+    }
+    // 6. The managed Collision of a collision record, as its receiver (the record's flipped side)
+    // sees the other object.
+    virtual void* CollisionToManaged(const void* collisionRecord)
+    {
+        (void)collisionRecord;
+        return nullptr;
+    }
+    // 7. The instance id of a collider's physic material reference (0 for none).
+    virtual int GetColliderMaterialID(Object& collider) const
+    {
+        (void)collider;
+        return 0;
+    }
+    // 8. The instance id of a mesh collider's mesh (no mesh collider class exists here: 0).
+    virtual int GetMeshColliderMeshID(Object& object) const
+    {
+        (void)object;
+        return 0;
+    }
+    // 9. A kit convex mesh (convex) or triangle mesh cooked from a mesh, the matrix applied when
+    // flags is non-zero (flag 4 flips normals); null when the mesh gives no collision data.
+    virtual void* CreateKitMeshFromMesh(Object& mesh, bool convex, const Matrix4x4f& matrix, int flags)
+    {
+        (void)mesh;
+        (void)convex;
+        (void)matrix;
+        (void)flags;
+        return nullptr;
+    }
+    // 10. The cooked bytes of a mesh with the given first cooking parameter; empty on failure.
+    virtual bool CookMeshToBytes(Object& mesh, bool convex, int cookingParameter, dynamic_array<uint8_t>& bytes)
+    {
+        (void)mesh;
+        (void)convex;
+        (void)cookingParameter;
+        bytes.clear();
+        return false;
+    }
+    // 11. A cloth's step from its skinned renderer: the skinned positions and normals (normals may
+    // be null), the output buffers at the stride; with finish, the simulated vertices are written.
+    virtual void UpdateCloth(Object& cloth, const Vector3f* skinnedPositions, const Vector3f* skinnedNormals,
+                             void* outputPositions, void* outputNormals, int stride, bool finish)
+    {
+        (void)cloth;
+        (void)skinnedPositions;
+        (void)skinnedNormals;
+        (void)outputPositions;
+        (void)outputNormals;
+        (void)stride;
+        (void)finish;
+    }
+    // 12. Releases a kit height field made by CreateHeightField (null: nothing).
+    virtual void ReleaseKitObject(void* kitObject) { (void)kitObject; }
+    // 13. A kit height field of rows x columns 32-bit samples at the stride; null on failure.
+    virtual void* CreateHeightField(int rows, int columns, const void* samples, int sampleStride)
+    {
+        (void)rows;
+        (void)columns;
+        (void)samples;
+        (void)sampleStride;
+        return nullptr;
+    }
+    // 14, 15. Release a kit triangle / convex mesh (null: nothing).
+    virtual void ReleaseTriangleMesh(void* mesh) { (void)mesh; }
+    virtual void ReleaseConvexMesh(void* mesh) { (void)mesh; }
+    // 16. A kit convex mesh (convex) or triangle mesh from cooked bytes; null for bad bytes.
+    virtual void* CreateKitMeshFromBytes(bool convex, const void* bytes, int size)
+    {
+        (void)convex;
+        (void)bytes;
+        (void)size;
+        return nullptr;
+    }
+    // 17. Frees a block of the global heap (null: nothing).
+    virtual void FreeBuffer(void* block) { (void)block; }
     // The velocity at a world point of the rigid body on `gameObject`; false when it has none.
     virtual bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint, Vector3f& velocity) const
     {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -484,4 +486,224 @@ TEST_F(Kit, MassAndInertiaOfBoxes)
     EXPECT_NEAR(sorted[1], 26.0f, 1e-3f);
     EXPECT_NEAR(sorted[2], 26.0f, 1e-3f);
     body->release();
+}
+
+// --- simulation, reports, cooking, extensions --------------------------------------------------
+
+TEST_F(Kit, StepIntegratesAwakeMovingBodiesOnly)
+{
+    scene->setGravity(PxVec3(0, -10, 0));
+    auto body = [&](const PxVec3& at) {
+        PxRigidDynamic* b = physics->createRigidDynamic(PxTransform(at));
+        b->setMass(2.0f);
+        scene->addActor(*b);
+        return b;
+    };
+    PxRigidDynamic* falling = body(PxVec3(0, 0, 0));
+    PxRigidDynamic* pushed = body(PxVec3(10, 0, 0));
+    pushed->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    pushed->setLinearDamping(5.0f);
+    pushed->addForce(PxVec3(4, 0, 0), PxForceMode::eFORCE);
+    pushed->addForce(PxVec3(0, 0, 1), PxForceMode::eIMPULSE);
+    PxRigidDynamic* spinning = body(PxVec3(20, 0, 0));
+    spinning->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    spinning->setAngularDamping(0.0f);
+    spinning->setAngularVelocity(PxVec3(0, 3.14159265f, 0));
+    PxRigidDynamic* kinematic = body(PxVec3(30, 0, 0));
+    kinematic->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    PxRigidDynamic* sleeping = body(PxVec3(40, 0, 0));
+    sleeping->putToSleep();
+
+    const float dt = 0.1f;
+    scene->simulate(dt);
+    scene->fetchResults(true);
+    EXPECT_FLOAT_EQ(falling->getLinearVelocity().y, -10.0f * dt);
+    EXPECT_FLOAT_EQ(falling->getGlobalPose().p.y, -10.0f * dt * dt) << "velocity first, then the pose";
+    // Force / mass over dt, the impulse / mass at once, then damping 1 - 5 dt.
+    EXPECT_FLOAT_EQ(pushed->getLinearVelocity().x, (4.0f / 2.0f) * dt * 0.5f);
+    EXPECT_FLOAT_EQ(pushed->getLinearVelocity().z, (1.0f / 2.0f) * 0.5f);
+    EXPECT_EQ(pushed->getLinearVelocity().y, 0.0f) << "gravity disabled";
+    EXPECT_EQ(pushed->getAccumulatedForce(), PxVec3()) << "forces last one step";
+    const PxQuat turn = spinning->getGlobalPose().q;
+    EXPECT_NEAR(turn.y, std::sin(3.14159265f * dt * 0.5f), 1e-6f);
+    EXPECT_EQ(kinematic->getGlobalPose().p, PxVec3(30, 0, 0)) << "kinematic bodies go only to targets";
+    EXPECT_EQ(sleeping->getGlobalPose().p, PxVec3(40, 0, 0)) << "sleeping bodies stay";
+    EXPECT_EQ(sleeping->getLinearVelocity(), PxVec3());
+}
+
+namespace
+{
+struct RecordingEvents : PxSimulationEventCallback
+{
+    void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            log.push_back("break");
+        (void)constraints;
+    }
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+    {
+        log.push_back("contact " + std::to_string(count) + " flags " + std::to_string(header.flags));
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            PxContactPairPoint points[4];
+            const PxU32 n = pairs[i].extractContacts(points, 4);
+            log.push_back("points " + std::to_string(n) + " impulse " + std::to_string(n ? points[0].impulse.y : 0.0f) +
+                          " flags " + std::to_string(pairs[i].flags));
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            log.push_back("trigger " + std::to_string(pairs[i].status) + " flags " + std::to_string(pairs[i].flags));
+    }
+    std::vector<std::string> log;
+};
+} // namespace
+
+TEST_F(Kit, InjectedReportsArriveAtFetchWithRemovedShapesFlagged)
+{
+    RecordingEvents events;
+    scene->setSimulationEventCallback(&events);
+    PxShape* zone = AddBox(false, PxTransform(), PxVec3(1, 1, 1));
+    PxShape* visitor = AddBox(true, PxTransform(), PxVec3(1, 1, 1));
+    PxShape* leaving = AddBox(true, PxTransform(PxVec3(5, 0, 0)), PxVec3(1, 1, 1));
+    PxTriggerPair trigger;
+    trigger.triggerShape = zone;
+    trigger.otherShape = visitor;
+    trigger.status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    scene->queueTriggerReport(trigger);
+    trigger.otherShape = leaving;
+    trigger.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+    scene->queueTriggerReport(trigger);
+
+    PxContactPairPoint point;
+    point.impulse = PxVec3(0, 2, 0);
+    PxContactPairHeader header;
+    header.actors[0] = visitor->getActor();
+    header.actors[1] = zone->getActor();
+    PxContactPair pairs[2];
+    pairs[0].shapes[0] = visitor;
+    pairs[0].shapes[1] = zone;
+    pairs[0].contactPoints = &point;
+    pairs[0].contactCount = 1;
+    pairs[0].flags = PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
+    pairs[1] = pairs[0];
+    pairs[1].flags = 0;
+    scene->queueContactReport(header, pairs, 2);
+    point.impulse = PxVec3(0, 99, 0); // the queue keeps its own copy
+    PxConstraintInfo broken;
+    scene->queueConstraintBreak(broken);
+    EXPECT_EQ(scene->getNbQueuedReportsInternal(), 4u);
+
+    leaving->getActor()->release();
+    scene->simulate(0.02f);
+    EXPECT_TRUE(events.log.empty()) << "nothing before the results are fetched";
+    scene->fetchResults(true);
+    const std::vector<std::string> expected{
+        "trigger 4 flags 0",
+        "trigger 16 flags 2", // the other shape was removed with its actor
+        "contact 2 flags 0",
+        "points 1 impulse 2.000000 flags 4",
+        "points 1 impulse 0.000000 flags 0", // no impulses without the flag
+        "break",
+    };
+    EXPECT_EQ(events.log, expected);
+    EXPECT_EQ(scene->getNbQueuedReportsInternal(), 0u);
+    events.log.clear();
+    scene->simulate(0.02f);
+    scene->fetchResults(true);
+    EXPECT_TRUE(events.log.empty()) << "each report is delivered once";
+
+    // A contact whose actor left the scene is flagged as deleted.
+    PxShape* other = AddBox(true, PxTransform(PxVec3(9, 0, 0)), PxVec3(1, 1, 1));
+    header.actors[0] = other->getActor();
+    pairs[0].shapes[0] = other;
+    scene->queueContactReport(header, pairs, 1);
+    other->getActor()->release();
+    scene->simulate(0.02f);
+    scene->fetchResults(true);
+    ASSERT_FALSE(events.log.empty());
+    EXPECT_EQ(events.log[0], "contact 1 flags 4");
+    scene->setSimulationEventCallback(nullptr);
+}
+
+namespace
+{
+struct ByteSink : PxOutputStream, PxInputStream
+{
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count);
+        return count;
+    }
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const PxU32 n = std::min<PxU32>(count, PxU32(bytes.size() - position));
+        std::memcpy(dest, bytes.data() + position, n);
+        position += n;
+        return n;
+    }
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+} // namespace
+
+TEST_F(Kit, CookedMeshesReadBackAndBadDescriptionsAreRefused)
+{
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    ASSERT_NE(cooking, nullptr);
+    const PxVec3 points[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const PxU16 indices[6] = {0, 1, 2, 0, 2, 3};
+    PxTriangleMeshDesc desc;
+    desc.points = {points, sizeof(PxVec3), 4};
+    desc.triangles = {indices, 6, 2};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES | PxMeshFlag::eFLIPNORMALS;
+    ByteSink sink;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, sink));
+    PxTriangleMesh* mesh = physics->createTriangleMesh(sink);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getNbTriangles(), 2u);
+    EXPECT_EQ(mesh->getTriangles()[1], 2u) << "flipped winding";
+    EXPECT_EQ(mesh->getTrianglesRemap()[1], 1u) << "identity remap";
+    mesh->release();
+
+    PxConvexMeshDesc hull;
+    hull.points = {points, sizeof(PxVec3), 4};
+    ByteSink hullBytes;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, hullBytes));
+    EXPECT_EQ(physics->createTriangleMesh(hullBytes), nullptr) << "convex bytes are no triangle mesh";
+    hullBytes.position = 0;
+    PxConvexMesh* convex = physics->createConvexMesh(hullBytes);
+    ASSERT_NE(convex, nullptr);
+    EXPECT_EQ(convex->getNbVertices(), 4u);
+    convex->release();
+
+    const PxU16 outside[3] = {0, 1, 9};
+    desc.triangles = {outside, 6, 1};
+    ByteSink refused;
+    EXPECT_FALSE(cooking->cookTriangleMesh(desc, refused)) << "an index past the points";
+    EXPECT_TRUE(refused.bytes.empty());
+    hull.points.count = 3;
+    EXPECT_FALSE(cooking->cookConvexMesh(hull, refused)) << "too few points for a hull";
+    EXPECT_EQ(errors.codes.size(), 3u);
+    cooking->release();
+}
+
+TEST_F(Kit, ControllerManagersAreHandlesAndClothIsNotAvailable)
+{
+    PxControllerManager* manager = PxCreateControllerManager(*scene);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(&manager->getScene(), scene);
+    EXPECT_EQ(PxGetNbControllerManagersInternal(), 1u);
+    manager->release();
+    EXPECT_EQ(PxGetNbControllerManagersInternal(), 0u);
+
+    PxClothMeshDesc desc;
+    EXPECT_EQ(PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0)), nullptr);
+    ASSERT_EQ(errors.codes.size(), 1u);
+    EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_OPERATION);
+    EXPECT_NE(errors.messages[0].find("cloth is not available"), std::string::npos);
 }

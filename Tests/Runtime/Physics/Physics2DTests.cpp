@@ -355,26 +355,7 @@ TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheF
 {
     // A time manager on a test clock, frames of 1/32 s against fixed steps of 0.02 s, run as the
     // player loop runs them: the frame clock, the due fixed steps, then the per-frame pass.
-    static double s_Now = 0.0;
-    s_Now = 0.0;
-    struct TestClock
-    {
-        TestClock() : previous(GetGameManagerAt(kTimeManagerSlot))
-        {
-            TimeManager::SetClock([] { return s_Now; });
-            time = NewEngineObject<TimeManager>(2, kMemBaseObject);
-            SetGameManagerAt(kTimeManagerSlot, time);
-            time->ResetTime(true);
-        }
-        ~TestClock()
-        {
-            SetGameManagerAt(kTimeManagerSlot, previous);
-            DestroyObjectNow(time);
-            TimeManager::SetClock(nullptr);
-        }
-        Object* previous;
-        TimeManager* time = nullptr;
-    } clock;
+    PhysicsTestClock clock;
     TimeManager* time = clock.time;
 
     struct Case
@@ -404,7 +385,7 @@ TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheF
     int checked = 0;
     for (int frame = 0; frame < 12; ++frame)
     {
-        s_Now += 1.0 / 32.0;
+        PhysicsTestClock::now += 1.0 / 32.0;
         time->Update();
         while (time->StepFixedTime())
             GetPhysics2DManager()->FixedUpdate();

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Startup/TimeManager.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cmath>
@@ -158,4 +159,22 @@ BoxCollider& PhysicsScene::MakeBox(const char* name, const Vector3f& position, c
 {
     GameObject& go = Make(name, father, position, layer);
     return AddBox(go, size);
+}
+
+double PhysicsTestClock::now = 0.0;
+
+PhysicsTestClock::PhysicsTestClock() : m_Previous(GetGameManagerAt(kTimeManagerSlot))
+{
+    now = 0.0;
+    TimeManager::SetClock([] { return now; });
+    time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+    SetGameManagerAt(kTimeManagerSlot, time);
+    time->ResetTime(true);
+}
+
+PhysicsTestClock::~PhysicsTestClock()
+{
+    SetGameManagerAt(kTimeManagerSlot, m_Previous);
+    DestroyObjectNow(time);
+    TimeManager::SetClock(nullptr);
 }

@@ -109,6 +109,22 @@ void ReadOldLayout(Object& object, Old& old)
     reader.GetCachedReader().End();
 }
 
+class TimeManager;
+// A time manager in its slot on a clock the test sets (now), restored when it goes.
+class PhysicsTestClock
+{
+public:
+    PhysicsTestClock();
+    ~PhysicsTestClock();
+    PhysicsTestClock(const PhysicsTestClock&) = delete;
+    PhysicsTestClock& operator=(const PhysicsTestClock&) = delete;
+    TimeManager* time = nullptr;
+    static double now;
+
+private:
+    Object* m_Previous;
+};
+
 inline Ray MakeRay(const Vector3f& origin, const Vector3f& direction)
 {
     return Ray{origin, direction};
