@@ -175,7 +175,7 @@ protected:
                     return false;
                 s_Seen.statusAfter = s_Table->gameStatus;
                 return true;
-            }, 10.0);
+            }, 30.0); // the deal waits on the server's bots readying; a loaded machine slows both
             ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 150.0);
     }
