@@ -1,12 +1,16 @@
 // A 4 MB GI data file read through OlvexGeoStream in elements of 4 to 64 bytes (a seeded mix, as
 // the kit's readers ask for heads, counts and small records) against one read of the whole file
-// into memory through the same file accessor. Target: ours at most 2 x the whole read.
+// into memory through the same file accessor. Target: ours at most 2 x the whole read. The floor
+// is the stream's own plan done by hand: the file in 4,096-byte windows by pread, each element
+// copied out of its window (one straddling two windows read directly).
 #include "Runtime/Lighting/GI/GIFiles.h"
 #include "Runtime/Services/Files/FileAccessor.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "bench/Ratios.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -98,16 +102,55 @@ void WholeFileRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileSize));
 }
+void WindowedPreadFloor(benchmark::State& state)
+{
+    GIFile& file = File();
+    std::vector<uint8_t> out(kFileSize);
+    uint8_t window[4096];
+    for (auto _ : state)
+    {
+        const int fd = open(file.path.c_str(), O_RDONLY);
+        uint8_t* at = out.data();
+        size_t position = 0;
+        size_t windowStart = 0;
+        size_t windowFill = 0;
+        for (size_t size : file.elements)
+        {
+            if (position < windowStart || position + size > windowStart + windowFill)
+            {
+                const size_t base = position - position % sizeof(window);
+                if (position + size <= base + sizeof(window))
+                {
+                    const ssize_t got = pread(fd, window, sizeof(window), off_t(base));
+                    windowStart = base;
+                    windowFill = got > 0 ? size_t(got) : 0;
+                }
+            }
+            if (position >= windowStart && position + size <= windowStart + windowFill)
+                std::memcpy(at, window + (position - windowStart), size);
+            else
+                (void)!pread(fd, at, size, off_t(position));
+            position += size;
+            at += size;
+        }
+        benchmark::DoNotOptimize(out.data());
+        close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileSize));
+}
 } // namespace
 
 // Every time in nanoseconds: the ratios subtract the empty reference in its unit.
 BENCHMARK(Empty);
 BENCHMARK(StreamInElements);
 BENCHMARK(WholeFileRead);
+BENCHMARK(WindowedPreadFloor);
 
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv, "Empty", "ours / baseline time",
                                 {{"4 MB GI file in 4-64 byte elements (OlvexGeoStream / one whole read)",
-                                  "StreamInElements", "WholeFileRead"}});
+                                  "StreamInElements", "WholeFileRead"},
+                                 {"the same elements (OlvexGeoStream / 4,096-byte windows by hand)", "StreamInElements",
+                                  "WindowedPreadFloor"}});
 }

@@ -20,9 +20,35 @@ const char* const kBackupExclusionAttribute = "user.com.apple.MobileBackup";
 
 namespace
 {
+// An open file: its stream, and where a positioned read left it. Positioned reads go around the
+// stream (pread), so moving the stream to their end is put off until the next call that uses the
+// stream's position: a reader of small records through a window then pays one system call a
+// window, not two.
+struct LocalOpenFile
+{
+    FILE* stream = nullptr;
+    int64_t deferredPosition = -1;
+};
+
+LocalOpenFile* OpenFileOf(FilePathEntry& entry)
+{
+    return static_cast<LocalOpenFile*>(entry.GetHandle());
+}
+
+// The stream, at the position the last call left (a deferred move is made now).
 FILE* StreamOf(FilePathEntry& entry)
 {
-    return static_cast<FILE*>(entry.GetHandle());
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
+        return nullptr;
+    if (file->deferredPosition >= 0)
+    {
+        const off_t position = static_cast<off_t>(file->deferredPosition);
+        file->deferredPosition = -1;
+        if (fseeko(file->stream, position, SEEK_SET) != 0)
+            entry.SetLastError(FileErrorFromErrno(errno));
+    }
+    return file->stream;
 }
 
 // Records the stream's error state in the entry; reaching the end of the file is no error.
@@ -92,7 +118,7 @@ bool LocalFileSystemPosix::Open(FilePathEntry& entry, int mode, int)
     }
     if (mode == kFileAppend)
         fseeko(stream, 0, SEEK_END);
-    entry.SetHandle(stream);
+    entry.SetHandle(new LocalOpenFile{stream});
     entry.SetHandlers(this, this);
     entry.SetLastError(kFileErrorNone);
     return true;
@@ -102,13 +128,14 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
                                   uint64_t* bytesRead)
 {
     *bytesRead = 0;
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return false;
+    FILE* stream = file->stream;
     // One positioned read of the descriptor instead of a seek and a read through the stream's
     // buffer, which takes a system call more and reads twice around the buffer. What the stream
     // holds to write goes out first, and the stream is left where the read ended, as a seek and
-    // a read leave it.
+    // a read leave it (the move itself waits for the next call that needs it).
     if (fflush(stream) != 0)
     {
         entry.SetLastError(FileErrorFromErrno(errno));
@@ -130,8 +157,7 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
         }
         *bytesRead += static_cast<uint64_t>(got);
     }
-    if (!SeekStreamTo(entry, offset + *bytesRead))
-        return false;
+    file->deferredPosition = static_cast<int64_t>(offset + *bytesRead);
     entry.SetLastError(kFileErrorNone);
     return true;
 }
@@ -161,9 +187,11 @@ bool LocalFileSystemPosix::Write(FilePathEntry& entry, uint64_t length, const vo
 
 bool LocalFileSystemPosix::Close(FilePathEntry& entry)
 {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr)
+    LocalOpenFile* file = OpenFileOf(entry);
+    if (file == nullptr)
         return true;
+    FILE* stream = file->stream;
+    delete file;
     entry.SetHandle(nullptr);
     entry.SetLastError(kFileErrorNone);
     if (fclose(stream) != 0)
@@ -200,15 +228,15 @@ uint64_t LocalFileSystemPosix::Position(FilePathEntry& entry)
 bool LocalFileSystemPosix::Truncate(FilePathEntry& entry, uint64_t length)
 {
     // Bytes still buffered in an open stream would land after the cut otherwise.
-    if (FILE* stream = StreamOf(entry))
-        fflush(stream);
+    if (LocalOpenFile* file = OpenFileOf(entry))
+        fflush(file->stream);
     return truncate(entry.Path(), (off_t)length) == 0;
 }
 
 uint64_t LocalFileSystemPosix::Size(FilePathEntry& entry)
 {
-    if (FILE* stream = StreamOf(entry))
-        fflush(stream);
+    if (LocalOpenFile* file = OpenFileOf(entry))
+        fflush(file->stream);
     struct stat info;
     if (stat(entry.Path(), &info) != 0)
         return 0;

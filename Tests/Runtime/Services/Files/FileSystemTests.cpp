@@ -341,6 +341,36 @@ TEST_F(FileSystemTest, OpenModesAndErrorCodes)
     EXPECT_TRUE(std::equal(std::begin(mapped), std::end(mapped), std::begin(expected)));
 }
 
+// A positioned read leaves the file where it ended for whichever call comes next: a read, a
+// relative seek, the position and a write.
+TEST_F(FileSystemTest, APositionedReadLeavesTheFileAtItsEndForTheNextCall)
+{
+    const std::string path = folder.Write("p", "0123456789");
+    char buffer[8] = {};
+    uint64_t got = 0;
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(path.c_str(), kFileRead, 0));
+        ASSERT_TRUE(file.ReadAt(2, 3, buffer, &got));
+        EXPECT_EQ(5u, file.Position());
+        EXPECT_TRUE(file.Read(2, buffer, &got));
+        EXPECT_EQ("56", std::string(buffer, 2));
+        ASSERT_TRUE(file.ReadAt(0, 4, buffer, &got));
+        EXPECT_TRUE(file.Seek(1, kFileSeekCurrent));
+        EXPECT_EQ(5u, file.Position());
+        ASSERT_TRUE(file.ReadAt(1, 1, buffer, &got));
+        ASSERT_TRUE(file.ReadAt(8, 2, buffer, &got));
+        EXPECT_EQ(10u, file.Position()) << "the later read's end";
+    }
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(path.c_str(), kFileReadWrite, 0));
+    ASSERT_TRUE(file.ReadAt(3, 2, buffer, &got));
+    uint64_t written = 0;
+    ASSERT_TRUE(file.Write(2, "ab", &written));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ("01234ab789", FileTestFolder::Contents(path));
+}
+
 TEST_F(FileSystemTest, SeekCountsTheEndBackwardsAndRefusesUnknownOrigins)
 {
     FileAccessor file;
