@@ -26,25 +26,25 @@ const char* const kOlvexOnOpenURL = "kOlvexOnOpenURL";
 
 namespace
 {
-OlvexAppController* g_Current = nullptr;
+OlvexAppController* g_CurrentController = nullptr;
 }
 
-OlvexAppController::OlvexAppController(ShellEngine& engine) : m_Engine(engine), m_Previous(g_Current)
+OlvexAppController::OlvexAppController(ShellEngine& engine) : m_Engine(engine), m_Previous(g_CurrentController)
 {
-    g_Current = this;
+    g_CurrentController = this;
 }
 
 OlvexAppController::~OlvexAppController()
 {
     if (m_DisplayLink)
         m_DisplayLink->Invalidate();
-    if (g_Current == this)
-        g_Current = m_Previous;
+    if (g_CurrentController == this)
+        g_CurrentController = m_Previous;
 }
 
 OlvexAppController* OlvexAppController::Current()
 {
-    return g_Current;
+    return g_CurrentController;
 }
 
 void OlvexAppController::SetMessagingApp(std::string bundleIdentifier, std::function<void(const URL&)> handler)
