@@ -4,6 +4,7 @@
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
+#include "Classes/Olvex/GameCenter.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Classes/Olvex/HardwareStats.h"
 #include "Classes/Olvex/PlayerPrefs.h"
@@ -116,6 +117,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     ApplyWebRequestLimitsFromSettings();
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
+    frame.deliverGameCenterCallback = &GameCenterDeliverPendingCallback;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
     frame.resolutionChanged = [] {
         ScreenManager* screen = ScreenManagerInstanceOrNull();
