@@ -4,6 +4,7 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/RenderPluginDelegate.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/PresentStats.h"
 #include "Classes/Olvex/Folders.h"
@@ -40,6 +41,8 @@ OlvexAppController::~OlvexAppController()
         m_DisplayLink->Invalidate();
     if (g_CurrentController == this)
         g_CurrentController = m_Previous;
+    if (m_RenderDelegate != nullptr && ShellRenderDelegate() == m_RenderDelegate.get())
+        SetShellRenderDelegate(nullptr);
 }
 
 OlvexAppController* OlvexAppController::Current()
@@ -329,6 +332,14 @@ void OlvexAppController::CallbackGfxInited()
     m_RenderingInitialized = true;
     ShellRecreateMainDisplaySurface(m_Window.get(), m_GameView.get());
     ShouldAttachRenderDelegate();
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->MainDisplayInited(DisplayManager::Instance().MainDisplay().Surface());
+}
+
+void OlvexAppController::SetRenderDelegate(std::unique_ptr<RenderPluginDelegate> delegate)
+{
+    m_RenderDelegate = std::move(delegate);
+    SetShellRenderDelegate(m_RenderDelegate.get());
 }
 
 void OlvexAppController::CallbackPresent(const OlvexPresentStats* stats)
