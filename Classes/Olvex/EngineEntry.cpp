@@ -5,6 +5,7 @@
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Classes/Olvex/GameCenter.h"
+#include "Classes/Olvex/VideoPlayer.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Classes/Olvex/HardwareStats.h"
 #include "Classes/Olvex/PlayerPrefs.h"
@@ -236,7 +237,7 @@ bool AppShellIsPaused()
 
 void AppShellNotePausing() { NotePendingShellEvent(PendingShellEvent::Pausing); }
 void AppShellNoteResumed() { NotePendingShellEvent(PendingShellEvent::Resuming); }
-void AppShellFinishMovie() {}
+void AppShellFinishMovie() { ShellFinishFullScreenMovie(); }
 void AppShellRepaintHook() {}
 void AppShellAdBannerActionFinished() { NotePendingShellEvent(PendingShellEvent::BannerActionFinished); }
 void AppShellAdBannerLoaded() { NotePendingShellEvent(PendingShellEvent::BannerLoaded); }

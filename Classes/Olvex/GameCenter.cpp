@@ -6,6 +6,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/Calls/GameCenterCalls.h"
 #include "Runtime/EngineAPI/SocialPlatforms.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -43,7 +44,7 @@ std::deque<PendingCall> g_Pending;
 bool g_CacheExists = false;
 std::map<std::string, GameKit::Achievement> g_AchievementCache;
 bool g_DefaultBanner = false;
-rt::Handle<Texture2D> g_LocalUserImage;
+rt::Handle<OlvexEngine::Texture2D> g_LocalUserImage;
 
 void OnMainThread(std::function<void()> work)
 {
@@ -81,21 +82,25 @@ void CallPlatformInt(const char* method, int32_t value) { CallPlatform(method, {
 
 rt::Ref<rt::String> Managed(const std::string& text) { return rt::Ref<rt::String>(rt::NewStringUtf8(text)); }
 
-rt::Ref<Texture2D> NewTexture(int width, int height)
+rt::Ref<OlvexEngine::Texture2D> NewTexture(int width, int height)
 {
-    rt::Ref<Texture2D> texture = rt::New<Texture2D>();
+    rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>();
     texture->ctor(width, height, kImageFormat, false);
     return texture;
 }
 
-rt::Ref<Texture2D> DefaultImage() { return NewTexture(kDefaultImageSize, kDefaultImageSize); }
+rt::Ref<OlvexEngine::Texture2D> DefaultImage() { return NewTexture(kDefaultImageSize, kDefaultImageSize); }
 
-// A photo as a texture of its size in points; the default image without one.
-rt::Ref<Texture2D> PhotoTexture(const std::optional<GameKit::Photo>& photo)
+// A photo as a texture of its size in points with its PNG decoded into it; the default image
+// without one.
+rt::Ref<OlvexEngine::Texture2D> PhotoTexture(const std::optional<GameKit::Photo>& photo)
 {
     if (!photo || photo->width <= 0 || photo->height <= 0)
         return DefaultImage();
-    return NewTexture(photo->width, photo->height);
+    rt::Ref<OlvexEngine::Texture2D> texture = NewTexture(photo->width, photo->height);
+    if (!photo->png.empty() && texture->m_CachedPtr != nullptr)
+        static_cast<::Texture2D*>(texture->m_CachedPtr)->LoadImageAndUpload(photo->png.data(), photo->png.size(), false);
+    return texture;
 }
 
 bool Supported() { return GameKit::PlayerClassExists(); }
@@ -134,7 +139,7 @@ void ProcessUsers(const std::vector<GameKit::Player>& players, bool friends)
         CallPlatform(friends ? "SetFriends" : "SetUser", {&data, &index});
         GameKit::LoadPhoto(players[size_t(i)].playerID, [load, i](const std::optional<GameKit::Photo>& photo, const GameKit::MaybeError&) {
             OnMainThread([load, i, photo] {
-                rt::Ref<Texture2D> image = PhotoTexture(photo);
+                rt::Ref<OlvexEngine::Texture2D> image = PhotoTexture(photo);
                 int32_t index = i;
                 CallPlatform(load->friends ? "SetFriendImage" : "SetUserImage", {image.get(), &index});
                 if (++load->done == load->expected)
@@ -319,7 +324,7 @@ rt::Object* NativeUserImage()
 {
     if (NativeAuthenticated() && g_LocalUserImage)
         return g_LocalUserImage.get();
-    rt::Ref<Texture2D> image = DefaultImage();
+    rt::Ref<OlvexEngine::Texture2D> image = DefaultImage();
     g_LocalUserImage = image;
     return image.get();
 }
@@ -389,7 +394,7 @@ void NativeLoadAchievementDescriptions()
             {
                 if (const std::optional<GameKit::Photo>& image = descriptions[size_t(i)].image)
                 {
-                    rt::Ref<Texture2D> texture = PhotoTexture(image);
+                    rt::Ref<OlvexEngine::Texture2D> texture = PhotoTexture(image);
                     int32_t index = i;
                     CallPlatform("SetAchievementDescriptionImage", {texture.get(), &index});
                 }

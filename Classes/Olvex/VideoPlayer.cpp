@@ -377,9 +377,8 @@ void MovieHolderView::OnOlvexUpdateViewLayout()
 MPVideoContext* MPVideoContext::InitAndPlay(const std::string& url, uint32_t bgColor, int64_t controlMode, int64_t scalingMode,
                                             bool cancelOnTouch)
 {
-    AppShellSetPaused(true);
     if (g_CurrentMovie != nullptr)
-        g_CurrentMovie->Finish();
+        g_CurrentMovie->Finish(); // resumes the engine, so the pause comes after it
     g_NewestMovie.reset(new MPVideoContext());
     MPVideoContext* context = g_NewestMovie.get();
     g_CurrentMovie = context;

@@ -263,13 +263,24 @@ void GameCenterPlatform::LoadFriends(rt::Ref<LocalUser>, rt::Ref<BoolCallback> c
 
 rt::Ref<LocalUser> GameCenterPlatform::get_localUser() { return LocalUserInstance(); }
 
+namespace
+{
+// The local user, made on first use. The platform's answers may come before a script asked for it,
+// and they must still reach their callbacks.
+rt::Ref<LocalUser> EnsureLocalUser(rt::Ref<LocalUser>& user)
+{
+    if (user.is_null_ref())
+    {
+        user = rt::New<LocalUser>();
+        user->ctor();
+    }
+    return user;
+}
+} // namespace
+
 rt::Ref<LocalUser> GameCenterPlatform::LocalUserInstance()
 {
-    if (m_LocalUser.is_null_ref())
-    {
-        m_LocalUser = rt::New<LocalUser>();
-        m_LocalUser->ctor();
-    }
+    EnsureLocalUser(m_LocalUser);
     if (Internal_Authenticated() && Text(m_LocalUser->m_ID) == kPlaceholderId)
         PopulateLocalUser();
     return m_LocalUser;
@@ -277,6 +288,7 @@ rt::Ref<LocalUser> GameCenterPlatform::LocalUserInstance()
 
 void GameCenterPlatform::PopulateLocalUser()
 {
+    EnsureLocalUser(m_LocalUser);
     m_LocalUser->SetAuthenticated(Internal_Authenticated());
     m_LocalUser->SetUserName(Internal_UserName());
     m_LocalUser->SetUserID(Internal_UserID());
@@ -456,7 +468,7 @@ void GameCenterPlatform::SetFriendImage(rt::Ref<Texture2D> texture, int32_t inde
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(int32_t result)
 {
     if (!s_friends.is_null_ref())
-        m_LocalUser->SetFriends(s_friends);
+        EnsureLocalUser(m_LocalUser)->SetFriends(s_friends);
     if (!s_FriendsCallback.is_null_ref())
         s_FriendsCallback->Invoke(result == 1);
 }

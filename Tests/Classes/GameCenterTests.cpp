@@ -5,6 +5,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/SocialPlatforms.h"
+#include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -111,6 +112,11 @@ TEST_F(GameCenterTest, WithoutGameKitRequestsAnswerAtOnce)
     EXPECT_EQ(length, 0);
     EXPECT_EQ(GameKit::TestService().achievementLoads, 0);
     EXPECT_THAT(capture.All(), ::testing::HasSubstr(kNotAuthenticatedMessage));
+    // Friends without sign-in: the friends callback hears false at once, even before the script
+    // asked for the local user.
+    GameCenterPlatform::m_LocalUser = nullptr;
+    platform->LoadFriends(nullptr, BoolHeard<kFriends>());
+    EXPECT_EQ(g_Heard.back(), "friends:false");
     // The other requests answer false the same way, and nothing is left for later frames.
     platform->ReportScore(10, S("board"), BoolHeard<kScore>());
     EXPECT_EQ(g_Heard.back(), "score:false");
@@ -168,7 +174,14 @@ TEST_F(GameCenterTest, FinishingCallsOfOneFrameArriveInLaterFramesInOrder)
 
 TEST_F(GameCenterTest, AnAnswerOnAnotherThreadIsDeliveredOnTheMainThreadNextFrame)
 {
-    GameKit::TestService().players = {GameKit::Player{"Bo", "G:2", {}}, GameKit::Player{"Cy", "G:3", {}}};
+    // Cy's photo is 4 x 3 points, an 8 x 6 PNG; Bo has none.
+    std::vector<uint8_t> rgba(8 * 6 * 4, 200);
+    GameKit::Photo photo{4, 3, {}};
+    ASSERT_TRUE(EncodePNG(rgba.data(), 8, 6, 32, kTexFormatRGBA32, &photo.png, [](void* out, const void* bytes, size_t count) {
+        auto* png = static_cast<std::vector<uint8_t>*>(out);
+        png->insert(png->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    }));
+    GameKit::TestService().players = {GameKit::Player{"Bo", "G:2", {}}, GameKit::Player{"Cy", "G:3", photo}};
     GameKit::TestService().friendIDs = {"G:2", "G:3"};
     SignIn();
     platform->LoadFriends(platform->get_localUser(), BoolHeard<kFriends>());
@@ -185,6 +198,9 @@ TEST_F(GameCenterTest, AnAnswerOnAnotherThreadIsDeliveredOnTheMainThreadNextFram
     EXPECT_EQ(rt::StringToUtf8((*friends)[1]->get_userName().get()), "Cy");
     EXPECT_TRUE((*friends)[0]->get_isFriend());
     EXPECT_EQ((*friends)[0]->get_image()->get_width(), 76) << "no photo: the default image";
+    // The photo's picture was decoded into its texture.
+    EXPECT_EQ((*friends)[1]->get_image()->get_width(), 8);
+    EXPECT_EQ((*friends)[1]->get_image()->get_height(), 6);
 
     // A failed friends load reaches the friends callback with false.
     GameKit::TestService().failing = {"friends"};

@@ -217,8 +217,9 @@ TEST_F(VideoFixture, AFullScreenMoviePausesTheEngineUntilTouchedWhenCancelOnTouc
         movie->HolderView()->TouchesEnded({}, TouchEvent{});
         EXPECT_EQ(AppShellIsPaused(), !cancelOnTouch);
         EXPECT_EQ(MPVideoContext::Current() == nullptr, cancelOnTouch);
-        // The application resigning active ends any movie.
-        ShellFinishFullScreenMovie();
+        // The application resigning active ends any movie (and does nothing without one).
+        AppShellFinishMovie();
+        AppShellFinishMovie();
         EXPECT_EQ(MPVideoContext::Current(), nullptr);
         EXPECT_FALSE(AppShellIsPaused());
         loop.RunOnce();
