@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -117,24 +119,44 @@ TEST(RenderPluginDelegate, EachMemberHearsWhatItAnswersAndTheBaseInitHearsTheLif
     EXPECT_EQ(frameOnly->heard["frame"], 4);
 }
 
-TEST(RenderPluginDelegate, ASampleCountChangedBeforeARebuildIsTheOneBuilt)
+namespace
 {
+// Prints how often the plug-in was asked and the sample count the rebuild made, then ends the
+// process.
+[[noreturn]] void RebuildAskingForFourSamples(int api)
+{
+    int before = 0, built = -1;
+    {
+        DisplayScope scope(api);
+        if (scope.created)
+        {
+            Recorder plugin(RenderPluginDelegate::kBeforeMainDisplaySurfaceRecreate);
+            plugin.samplesToAsk = 4;
+            AttachScope attached(&plugin);
+            if (ShellRecreateMainDisplaySurface(nullptr, nullptr))
+                built = scope.Surface().sampleCount;
+            before = plugin.heard["before"];
+        }
+    }
+    std::fprintf(stderr, "asked %d, built %d\n", before, built);
+    std::_Exit(0);
+}
+} // namespace
+
+// Each case runs in a process of its own: a process keeps the ES version of its first context,
+// and an earlier test may have started it as ES 2.
+TEST(RenderPluginDelegateDeathTest, ASampleCountChangedBeforeARebuildIsTheOneBuilt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         int api;
-        int built; // no multisampling on Mesa's ES 2 context
+        const char* heard; // no multisampling on Mesa's ES 2 context
     };
-    for (const Case& c : {Case{kRenderingApiOpenGLES3, 4}, Case{kRenderingApiOpenGLES2, 0}})
+    for (const Case& c : {Case{kRenderingApiOpenGLES3, "asked 1, built 4\n"}, Case{kRenderingApiOpenGLES2, "asked 1, built 0\n"}})
     {
         SCOPED_TRACE(c.api);
-        DisplayScope scope(c.api);
-        ASSERT_TRUE(scope.created);
-        Recorder plugin(RenderPluginDelegate::kBeforeMainDisplaySurfaceRecreate);
-        plugin.samplesToAsk = 4;
-        AttachScope attached(&plugin);
-        ASSERT_TRUE(ShellRecreateMainDisplaySurface(nullptr, nullptr));
-        EXPECT_EQ(plugin.heard["before"], 1);
-        EXPECT_EQ(scope.Surface().sampleCount, c.built);
+        EXPECT_EXIT(RebuildAskingForFourSamples(c.api), ::testing::ExitedWithCode(0), c.heard);
     }
 }
 
@@ -146,12 +168,16 @@ TEST(RenderPluginDelegate, OnGlesTheFrameIsResolvedBeforeTheBlitToTheScreen)
     const float green[4] = {0, 1, 0, 1};
     const std::array<uint8_t, 4> greenPixel = {0, 255, 0, 255};
     Recorder plugin(RenderPluginDelegate::kFrameResolved);
-    std::array<uint8_t, 4> seen = {};
-    plugin.onFrame = [&] { seen = scope.SystemPixel(20, 3); };
+    std::array<uint8_t, 4> seen = {}, resolved = {};
+    plugin.onFrame = [&] {
+        seen = scope.SystemPixel(20, 3);
+        resolved = scope.FramebufferPixel(scope.Surface().targetFramebuffer, 10, 3);
+    };
     AttachScope attached(&plugin);
     scope.RenderFrame(green);
     scope.Main().Present();
     EXPECT_EQ(plugin.heard["frame"], 1);
+    EXPECT_EQ(resolved, greenPixel) << "the samples had been resolved into the target";
     EXPECT_NE(seen, greenPixel) << "the screen had not been blitted yet";
     EXPECT_EQ(scope.SystemPixel(20, 3), greenPixel);
 }
