@@ -4,6 +4,7 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/RenderPluginDelegate.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/PresentStats.h"
 #include "Classes/Olvex/Folders.h"
@@ -26,25 +27,27 @@ const char* const kOlvexOnOpenURL = "kOlvexOnOpenURL";
 
 namespace
 {
-OlvexAppController* g_Current = nullptr;
+OlvexAppController* g_CurrentController = nullptr;
 }
 
-OlvexAppController::OlvexAppController(ShellEngine& engine) : m_Engine(engine), m_Previous(g_Current)
+OlvexAppController::OlvexAppController(ShellEngine& engine) : m_Engine(engine), m_Previous(g_CurrentController)
 {
-    g_Current = this;
+    g_CurrentController = this;
 }
 
 OlvexAppController::~OlvexAppController()
 {
     if (m_DisplayLink)
         m_DisplayLink->Invalidate();
-    if (g_Current == this)
-        g_Current = m_Previous;
+    if (g_CurrentController == this)
+        g_CurrentController = m_Previous;
+    if (m_RenderDelegate != nullptr && ShellRenderDelegate() == m_RenderDelegate.get())
+        SetShellRenderDelegate(nullptr);
 }
 
 OlvexAppController* OlvexAppController::Current()
 {
-    return g_Current;
+    return g_CurrentController;
 }
 
 void OlvexAppController::SetMessagingApp(std::string bundleIdentifier, std::function<void(const URL&)> handler)
@@ -329,6 +332,14 @@ void OlvexAppController::CallbackGfxInited()
     m_RenderingInitialized = true;
     ShellRecreateMainDisplaySurface(m_Window.get(), m_GameView.get());
     ShouldAttachRenderDelegate();
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->MainDisplayInited(DisplayManager::Instance().MainDisplay().Surface());
+}
+
+void OlvexAppController::SetRenderDelegate(std::unique_ptr<RenderPluginDelegate> delegate)
+{
+    m_RenderDelegate = std::move(delegate);
+    SetShellRenderDelegate(m_RenderDelegate.get());
 }
 
 void OlvexAppController::CallbackPresent(const OlvexPresentStats* stats)

@@ -23,6 +23,7 @@
 
 class ShellEngine;
 class ViewHandling;
+class RenderPluginDelegate;
 struct OlvexPresentStats;
 
 extern const char* const kOlvexDidReceiveLocalNotification;
@@ -96,6 +97,9 @@ public:
     ViewController* RootViewController() const;
     // The view half: the per-orientation controllers and the orientation requests (after launch).
     ViewHandling* GetViewHandling() const { return m_ViewHandling.get(); }
+    // The attached render-plugin delegate (owned), or null; attaching makes it the shell's.
+    RenderPluginDelegate* RenderDelegate() const { return m_RenderDelegate.get(); }
+    void SetRenderDelegate(std::unique_ptr<RenderPluginDelegate> delegate);
 
 protected:
     // Hooks for subclasses: before the engine's graphics start, and when graphics are up.
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<View> CreateSnapshotView() const;
 
     ShellEngine& m_Engine;
+    std::unique_ptr<RenderPluginDelegate> m_RenderDelegate;
     OlvexAppController* m_Previous;
     std::unique_ptr<Window> m_Window;
     std::unique_ptr<View> m_GameView;

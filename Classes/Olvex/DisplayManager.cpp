@@ -1,5 +1,7 @@
 #include "Classes/Olvex/DisplayManager.h"
 
+#include "Classes/Olvex/RenderPluginDelegate.h"
+
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
@@ -426,9 +428,11 @@ bool ShellRecreateMainDisplaySurface(Window* window, View* view)
     AppShellRequestedRenderSize(&width, &height);
     RenderingSurfaceParams params = {0, width, height, 0,
                                      settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
+    ShellRenderDelegateBeforeSurfaceRecreate(&params);
     main.RecreateSurface(params);
     OlvexDisplaySurfaceBase* surface = main.Surface();
     AppShellSetDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+    ShellRenderDelegateAfterSurfaceRecreate();
     surface->screenshotAllowed = 1;
     if (main.GetView() != nullptr)
         s_SurfaceViewSize = main.GetView()->Bounds().size;

@@ -5,6 +5,7 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/ClientStores.h"
 #include "Classes/Olvex/DisplayInternalCalls.h"
+#include "Classes/Olvex/GameCenter.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
 #include "Runtime/Animation/Animation.h"
@@ -45,6 +46,7 @@
     X(RegisterMaterialInternalCalls)  /* Runtime/Rendering: shaders by name, materials */               \
     X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes, filters, renderers */               \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
+    X(RegisterGameCenterInternalCalls) /* Classes/Olvex: the social platform over the GameKit stand-in */ \
     X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
     X(RegisterCullingGroupInternalCalls) /* Runtime/Rendering: culling groups */                        \
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \

@@ -4,6 +4,8 @@
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
+#include "Classes/Olvex/GameCenter.h"
+#include "Classes/Olvex/VideoPlayer.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Classes/Olvex/HardwareStats.h"
 #include "Classes/Olvex/PlayerPrefs.h"
@@ -116,6 +118,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     ApplyWebRequestLimitsFromSettings();
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
+    frame.deliverGameCenterCallback = &GameCenterDeliverPendingCallback;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
     frame.resolutionChanged = [] {
         ScreenManager* screen = ScreenManagerInstanceOrNull();
@@ -234,7 +237,7 @@ bool AppShellIsPaused()
 
 void AppShellNotePausing() { NotePendingShellEvent(PendingShellEvent::Pausing); }
 void AppShellNoteResumed() { NotePendingShellEvent(PendingShellEvent::Resuming); }
-void AppShellFinishMovie() {}
+void AppShellFinishMovie() { ShellFinishFullScreenMovie(); }
 void AppShellRepaintHook() {}
 void AppShellAdBannerActionFinished() { NotePendingShellEvent(PendingShellEvent::BannerActionFinished); }
 void AppShellAdBannerLoaded() { NotePendingShellEvent(PendingShellEvent::BannerLoaded); }

@@ -31,8 +31,9 @@ bool AppShellIsPaused();
 // The next frame sends "OnApplicationPause" with true / false to the scripts.
 void AppShellNotePausing();
 void AppShellNoteResumed();
-// No full-screen movie and no on-screen keyboard exist yet: both do nothing.
+// Ends the current full-screen movie (Classes/Olvex/VideoPlayer.h); nothing while none plays.
 void AppShellFinishMovie();
+// No on-screen keyboard repaint exists yet: does nothing.
 void AppShellRepaintHook();
 // Ad events: each sets the pending event that the next frame turns into its script call.
 void AppShellAdBannerActionFinished();

@@ -12,17 +12,8 @@
 
 #include "Runtime/Scripting/InternalCalls.h"
 
-// The ads bridge's natives (RegisterMathInternalCalls): no wrapper of this tree calls them, so their
-// keys stand here.
-inline constexpr InternalCall<void()> kAdsRegisterNative{"OlvexEngine.Advertisements.OlvexAdsInternal::RegisterNative"};
-inline constexpr InternalCall<void(rt::String*, int32_t, int32_t, rt::String*)> kAdsInit{
-    "OlvexEngine.Advertisements.OlvexAdsInternal::Init"};
-inline constexpr InternalCall<int32_t(rt::String*, rt::String*, rt::String*)> kAdsShow{
-    "OlvexEngine.Advertisements.OlvexAdsInternal::Show"};
-inline constexpr InternalCall<int32_t(rt::String*)> kAdsCanShowAds{"OlvexEngine.Advertisements.OlvexAdsInternal::CanShowAds"};
-inline constexpr InternalCall<void(int32_t)> kAdsSetLogLevel{"OlvexEngine.Advertisements.OlvexAdsInternal::SetLogLevel"};
-inline constexpr InternalCall<void(rt::String*)> kAdsSetCampaignDataURL{
-    "OlvexEngine.Advertisements.OlvexAdsInternal::SetCampaignDataURL"};
+// The ads bridge's natives (RegisterMathInternalCalls) register against the keys of its table.
+#include "Runtime/EngineAPI/Calls/AdsCalls.h"
 
 void RegisterApplicationInternalCalls();
 void RegisterMathInternalCalls();

@@ -393,10 +393,10 @@ void RegisterMathInternalCalls()
     RegisterInternalCall(gizmos_calls::GizmosDrawLine, &GizmosDrawLine);
     RegisterInternalCall(gizmos_calls::GizmosSetColor, &GizmosSetColor);
 
-    RegisterInternalCall(kAdsRegisterNative, &AdsRegisterNative);
-    RegisterInternalCall(kAdsInit, &AdsInit);
-    RegisterInternalCall(kAdsShow, &AdsShow);
-    RegisterInternalCall(kAdsCanShowAds, &AdsCanShowAds);
-    RegisterInternalCall(kAdsSetLogLevel, &AdsSetLogLevel);
-    RegisterInternalCall(kAdsSetCampaignDataURL, &AdsSetCampaignDataURL);
+    RegisterInternalCall(ads_calls::RegisterNative, &AdsRegisterNative);
+    RegisterInternalCall(ads_calls::Init, &AdsInit);
+    RegisterInternalCall(ads_calls::Show, &AdsShow);
+    RegisterInternalCall(ads_calls::CanShowAds, &AdsCanShowAds);
+    RegisterInternalCall(ads_calls::SetLogLevel, &AdsSetLogLevel);
+    RegisterInternalCall(ads_calls::SetCampaignDataURL, &AdsSetCampaignDataURL);
 }

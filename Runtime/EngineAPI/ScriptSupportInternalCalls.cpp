@@ -5,6 +5,7 @@
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
+#include "Runtime/EngineAPI/AssetBundleOperations.h"
 #include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Persistence/AsyncOperation.h"
@@ -55,6 +56,35 @@ float OperationProgress(OlvexEngine::AsyncOperation* self)
     return OperationOrThrow(self)->GetProgress();
 }
 
+// Without an operation the bundle is simply not there; the other request members need one.
+rt::Object* CreateRequestAssetBundle(OlvexEngine::AssetBundleCreateRequest* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceForObject(nullptr);
+    auto* operation = static_cast<AssetBundleCreateOperation*>(self->nativePtr);
+    return operation != nullptr ? ManagedWrapperOfInstanceID(operation->bundle) : nullptr;
+}
+
+void CreateRequestDisableChecks(OlvexEngine::AssetBundleCreateRequest* self)
+{
+    static_cast<AssetBundleCreateOperation*>(OperationOrThrow(self))->compatibilityChecks = false;
+}
+
+rt::Object* RequestAsset(OlvexEngine::AssetBundleRequest* self)
+{
+    return ManagedWrapperOfInstanceID(static_cast<AssetBundleLoadOperation*>(OperationOrThrow(self))->GetFirstAsset());
+}
+
+rt::Array<rt::Ref<OlvexEngine::Object>>* RequestAllAssets(OlvexEngine::AssetBundleRequest* self)
+{
+    const std::vector<InstanceID>& assets = static_cast<AssetBundleLoadOperation*>(OperationOrThrow(self))->GetAllAssets();
+    // The managed array first, so that each wrapper is held by it as soon as it is made.
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> all = rt::NewArray<rt::Ref<OlvexEngine::Object>>(int32_t(assets.size()));
+    for (size_t i = 0; i < assets.size(); ++i)
+        (*all)[int32_t(i)] = rt::Ref<OlvexEngine::Object>(static_cast<OlvexEngine::Object*>(ManagedWrapperOfInstanceID(assets[i])));
+    return all.get();
+}
+
 void CreateScriptableObjectForNew(OlvexEngine::ScriptableObject* self)
 {
     CreateScriptableObjectForManagedInstance(self);
@@ -95,4 +125,8 @@ void RegisterScriptSupportInternalCalls()
     RegisterInternalCall(yield_instructions_calls::CreateInstance, &CreateScriptableObjectByName);
     RegisterInternalCall(yield_instructions_calls::CreateInstanceFromType, &CreateScriptableObjectByType);
     RegisterInternalCall(yield_instructions_calls::NativeUnhandled, &NativeUnhandledExceptionHandler);
+    RegisterInternalCall(yield_instructions_calls::CreateRequestAssetBundle, &CreateRequestAssetBundle);
+    RegisterInternalCall(yield_instructions_calls::CreateRequestDisableChecks, &CreateRequestDisableChecks);
+    RegisterInternalCall(yield_instructions_calls::RequestAsset, &RequestAsset);
+    RegisterInternalCall(yield_instructions_calls::RequestAllAssets, &RequestAllAssets);
 }

@@ -33,6 +33,17 @@ float AsyncOperation::get_progress()
     return s_OperationProgress(this);
 }
 
+rt::Ref<OlvexEngine::Object> AssetBundleCreateRequest::get_assetBundle()
+{
+    return rt::Ref<OlvexEngine::Object>(static_cast<OlvexEngine::Object*>(s_CreateRequestAssetBundle(this)));
+}
+void AssetBundleCreateRequest::DisableCompatibilityChecks() { s_CreateRequestDisableChecks(this); }
+rt::Ref<OlvexEngine::Object> AssetBundleRequest::get_asset()
+{
+    return rt::Ref<OlvexEngine::Object>(static_cast<OlvexEngine::Object*>(s_RequestAsset(this)));
+}
+rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> AssetBundleRequest::get_allAssets() { return s_RequestAllAssets(this); }
+
 void AsyncOperation::Finalize()
 {
     // A handle the engine never filled, or one already released, holds nothing to give back.
@@ -135,6 +146,21 @@ OLX_REGISTER_NAMED(AsyncOperation, "AsyncOperation", "OlvexEngine", rt::kEngineI
     c.field("nativePtr", &AsyncOperation::nativePtr, rt::Private);
     c.method("InternalDestroy", &AsyncOperation::InternalDestroy);
     c.property("progress", &AsyncOperation::get_progress);
+}
+
+OLX_REGISTER_NAMED(AssetBundleCreateRequest, "AssetBundleCreateRequest", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.ctor(&AssetBundleCreateRequest::ctor);
+    c.property("assetBundle", &AssetBundleCreateRequest::get_assetBundle);
+    c.method("DisableCompatibilityChecks", &AssetBundleCreateRequest::DisableCompatibilityChecks);
+}
+
+OLX_REGISTER_NAMED(AssetBundleRequest, "AssetBundleRequest", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.ctor(&AssetBundleRequest::ctor);
+    c.property("asset", &AssetBundleRequest::get_asset).property("allAssets", &AssetBundleRequest::get_allAssets);
 }
 
 OLX_REGISTER_NAMED(ScriptableObject, "ScriptableObject", "OlvexEngine", rt::kEngineImageName)

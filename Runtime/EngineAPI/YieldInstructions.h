@@ -64,6 +64,28 @@ public:
     void Finalize() override;
 };
 
+// A bundle's creation: its bundle once loaded; the compatibility checks can be switched off.
+// Without an operation, assetBundle is null (no exception); the other members raise
+// NullReferenceException "GetRef".
+class AssetBundleCreateRequest : public AsyncOperation
+{
+    OLX_CLASS(AssetBundleCreateRequest, AsyncOperation)
+public:
+    void ctor() {}
+    rt::Ref<OlvexEngine::Object> get_assetBundle();
+    void DisableCompatibilityChecks();
+};
+
+// A load from a bundle: its first asset, and all of them in load order.
+class AssetBundleRequest : public AsyncOperation
+{
+    OLX_CLASS(AssetBundleRequest, AsyncOperation)
+public:
+    void ctor() {}
+    rt::Ref<OlvexEngine::Object> get_asset();
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> get_allAssets();
+};
+
 class ScriptableObject : public Object
 {
     OLX_CLASS(ScriptableObject, Object)

@@ -72,11 +72,12 @@ struct DisplayScope
         Device().ClearTarget(1, rgba, 1.0f, 0);
     }
 
-    std::array<uint8_t, 4> SystemPixel(int x, int y)
+    std::array<uint8_t, 4> SystemPixel(int x, int y) { return FramebufferPixel(Surface().systemFramebuffer, x, y); }
+    std::array<uint8_t, 4> FramebufferPixel(uint32_t framebuffer, int x, int y)
     {
         std::array<uint8_t, 4> pixel = {};
         GfxDeviceGLES& device = Device();
-        device.Api().BindFramebuffer(1, Surface().systemFramebuffer);
+        device.Api().BindFramebuffer(1, framebuffer);
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
         device.Api().BindFramebuffer(1, 0);
         return pixel;

@@ -1,5 +1,7 @@
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 
+#include "Classes/Olvex/RenderPluginDelegate.h"
+
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
@@ -338,6 +340,8 @@ void PreparePresentGLES(OlvexDisplaySurfaceGLES* surface)
             AppShellCaptureScreenshot();
         }
     }
+    // A plug-in sees the resolved frame before it is blitted to the presented buffer.
+    ShellRenderDelegateFrameResolved();
     if (surface->targetTexture != 0)
     {
         GLContextScope scope(MainScreenContextGLES() != nullptr ? MainScreenContextGLES() : surface->eaglContext);

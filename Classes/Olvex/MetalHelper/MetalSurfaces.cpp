@@ -1,5 +1,7 @@
 #include "Classes/Olvex/MetalHelper/MetalSurfaces.h"
 
+#include "Classes/Olvex/RenderPluginDelegate.h"
+
 #include "Classes/Olvex/CVTextureCache.h"
 #include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
@@ -191,6 +193,7 @@ void PreparePresentMTL(OlvexDisplaySurfaceMTL* surface)
         if (surface->drawableTexture != nullptr)
             AppShellBlitToSystemBuffer(surface->engineColorBuffer, surface->systemColorBuffer, surface->systemDepthBuffer);
     }
+    ShellRenderDelegateFrameResolved();
 }
 
 void PresentFrameMetal(OlvexDisplaySurfaceMTL* surface)

@@ -14,7 +14,11 @@
     X(CreateScriptableObject, "OlvexEngine.ScriptableObject::Internal_CreateScriptableObject(OlvexEngine.ScriptableObject)", void(OlvexEngine::ScriptableObject*)) \
     X(CreateInstance, "OlvexEngine.ScriptableObject::CreateInstance(System.String)", rt::Object*(rt::String*)) \
     X(CreateInstanceFromType, "OlvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)", rt::Object*(rt::Type*)) \
-    X(NativeUnhandled, "OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()", void())
+    X(NativeUnhandled, "OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()", void()) \
+    X(CreateRequestAssetBundle, "OlvexEngine.AssetBundleCreateRequest::get_assetBundle()", rt::Object*(OlvexEngine::AssetBundleCreateRequest*)) \
+    X(CreateRequestDisableChecks, "OlvexEngine.AssetBundleCreateRequest::DisableCompatibilityChecks()", void(OlvexEngine::AssetBundleCreateRequest*)) \
+    X(RequestAsset, "OlvexEngine.AssetBundleRequest::get_asset()", rt::Object*(OlvexEngine::AssetBundleRequest*)) \
+    X(RequestAllAssets, "OlvexEngine.AssetBundleRequest::get_allAssets()", rt::Array<rt::Ref<OlvexEngine::Object>>*(OlvexEngine::AssetBundleRequest*))
 
 namespace yield_instructions_calls
 {

@@ -202,8 +202,8 @@ TEST(MathInternalCalls, LayersAndAds)
     SetGameManagerAt(kTagManagerSlot, nullptr);
     DestroyObjectNow(tags);
 
-    auto canShowAds = Native(kAdsCanShowAds);
-    auto show = Native(kAdsShow);
+    auto canShowAds = Native(ads_calls::CanShowAds);
+    auto show = Native(ads_calls::Show);
     EXPECT_EQ(canShowAds(rt::NewStringUtf8("rewardedVideo")), 0);
     EXPECT_EQ(show(nullptr, nullptr, nullptr), 0);
 }

@@ -2,6 +2,7 @@
 // script, and the chain an unhandled exception leaves in the log before the engine reacts.
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/AssetBundleOperations.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Persistence/AsyncOperation.h"
@@ -91,6 +92,47 @@ TEST_F(ScriptSupport, AnOperationHandleWithoutItsOperationRaisesGetRef)
     EXPECT_EQ(finished->GetReferenceCount(), 1);
     EXPECT_EQ(handle->nativePtr, nullptr) << "a later call raises instead of reaching a freed operation";
     finished->Release();
+}
+
+TEST_F(ScriptSupport, BundleRequestsAnswerFromTheOperationsACallerMade)
+{
+    // Without an operation the bundle is null, with no exception; the other members raise.
+    rt::Ref<AssetBundleCreateRequest> noCreate(rt::New<AssetBundleCreateRequest>());
+    EXPECT_FALSE(noCreate->get_assetBundle());
+    EXPECT_EQ(RaisedMessage([&] { noCreate->DisableCompatibilityChecks(); }, rt::ClassOf<sys::NullReferenceException>()), "GetRef");
+    rt::Ref<AssetBundleRequest> noLoad(rt::New<AssetBundleRequest>());
+    EXPECT_EQ(RaisedMessage([&] { noLoad->get_allAssets(); }, rt::ClassOf<sys::NullReferenceException>()), "GetRef");
+
+    // Three loaded assets come back in load order, the first as the asset.
+    ScopedScriptingManager manager;
+    EntryLog log;
+    std::vector<rt::Handle<ScriptableObject>> assets; // handles: the collector does not scan the vector
+    auto* load = new AssetBundleLoadOperation();
+    for (int i = 0; i < 3; ++i)
+    {
+        assets.push_back(ScriptableObject::CreateInstance(rt::Ref<rt::Type>(ScriptApi::ClassTypeObject(SupportFixtures::Preferences::StaticClass()))));
+        ASSERT_TRUE(assets.back());
+        load->assets.push_back(assets.back().get()->m_InstanceID);
+    }
+    rt::Ref<AssetBundleRequest> request(rt::New<AssetBundleRequest>());
+    request->nativePtr = static_cast<::AsyncOperation*>(load);
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> all = request->get_allAssets();
+    ASSERT_EQ(all->Length(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((*all)[i].get(), static_cast<OlvexEngine::Object*>(assets[size_t(i)].get())) << i;
+    EXPECT_EQ(request->get_asset().get(), static_cast<OlvexEngine::Object*>(assets[0].get()));
+
+    auto* create = new AssetBundleCreateOperation();
+    create->bundle = assets[1].get()->m_InstanceID;
+    rt::Ref<AssetBundleCreateRequest> created(rt::New<AssetBundleCreateRequest>());
+    created->nativePtr = static_cast<::AsyncOperation*>(create);
+    EXPECT_EQ(created->get_assetBundle().get(), static_cast<OlvexEngine::Object*>(assets[1].get()));
+    created->DisableCompatibilityChecks();
+    EXPECT_FALSE(create->compatibilityChecks);
+    request->InternalDestroy();
+    created->InternalDestroy();
+    for (const rt::Handle<ScriptableObject>& asset : assets)
+        DestroyObjectNow(static_cast<::Object*>(asset.get()->m_CachedPtr));
 }
 
 TEST_F(ScriptSupport, ScriptableObjectsFromScript)

@@ -1,0 +1,473 @@
+#include "Classes/Olvex/VideoPlayer.h"
+
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
+#include "Classes/OlvexAppController.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Runtime/Startup/RenderingApiSelection.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+
+// --- VideoSampling ---
+
+void VideoSamplingInit(VideoSampling* sampling)
+{
+    *sampling = VideoSampling{};
+    sampling->cvTextureCache = CreateCoreVideoTextureCache();
+}
+
+void VideoSamplingRelease(VideoSampling* sampling)
+{
+    // The texture reads its pixel buffer, so the buffer goes last of the two.
+    if (sampling->cvTextureCacheTexture != nullptr)
+        ReleaseCoreVideoTexture(sampling->cvTextureCacheTexture);
+    sampling->cvTextureCacheTexture = nullptr;
+    if (sampling->cvImageBuffer != nullptr)
+        ReleaseCoreVideoPixelBuffer(sampling->cvImageBuffer);
+    sampling->cvImageBuffer = nullptr;
+    if (sampling->cvTextureCache != nullptr)
+        ReleaseCoreVideoTextureCache(sampling->cvTextureCache);
+    sampling->cvTextureCache = nullptr;
+}
+
+uintptr_t VideoSamplingTakeSample(VideoSampling* sampling, const AVF::SampleBuffer& sample, int* width, int* height)
+{
+    const AVF::ImageBuffer& image = *sample.image;
+    *width = image.width;
+    *height = image.height;
+    if (sampling->cvTextureCacheTexture != nullptr)
+    {
+        ReleaseCoreVideoTexture(sampling->cvTextureCacheTexture);
+        sampling->cvTextureCacheTexture = nullptr;
+        FlushCoreVideoTextureCache(sampling->cvTextureCache);
+    }
+    if (sampling->cvImageBuffer != nullptr)
+        ReleaseCoreVideoPixelBuffer(sampling->cvImageBuffer);
+    sampling->cvImageBuffer = CreateCoreVideoPixelBuffer(image.width, image.height);
+    sampling->cvImageBuffer->rowBytes = image.rowBytes;
+    sampling->cvImageBuffer->bytes = image.bytes;
+    sampling->cvTextureCacheTexture =
+        CreateTextureFromCoreVideoImage(sampling->cvTextureCache, sampling->cvImageBuffer, image.width, image.height);
+    if (sampling->cvTextureCacheTexture == nullptr)
+        return 0;
+    const int api = AppShellRenderingApi();
+    if (api == kRenderingApiOpenGLES2 || api == kRenderingApiOpenGLES3)
+    {
+        GLES_CHK(glBindTexture(GL_TEXTURE_2D, GetGLTextureFromCVTextureCache(sampling->cvTextureCacheTexture)));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+        GLES_CHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        GLES_CHK(glBindTexture(GL_TEXTURE_2D, 0));
+    }
+    return GetTextureFromCoreVideoTexture(sampling->cvTextureCacheTexture);
+}
+
+uintptr_t VideoSamplingLastTexture(const VideoSampling* sampling)
+{
+    return sampling->cvTextureCacheTexture != nullptr ? GetTextureFromCoreVideoTexture(sampling->cvTextureCacheTexture) : 0;
+}
+
+// --- VideoPlayer ---
+
+namespace
+{
+bool g_AudioRouteChanged = false;
+} // namespace
+
+void VideoPlayer::NoteAudioRouteChanged() { g_AudioRouteChanged = true; }
+
+VideoPlayer::~VideoPlayer() { UnloadPlayer(); }
+
+bool VideoPlayer::CanPlayToTexture(const std::string& url)
+{
+    std::shared_ptr<AVF::URLAsset> asset = AVF::URLAsset::Make(url);
+    return asset != nullptr && asset->IsFileURL();
+}
+
+void VideoPlayer::ReportError(const std::string& text, const char* category)
+{
+    std::printf("[%s]Error: %s\n", category, text.c_str());
+    std::fflush(stdout);
+}
+
+bool VideoPlayer::LoadVideo(const std::string& url)
+{
+    std::shared_ptr<AVF::URLAsset> asset = AVF::URLAsset::Make(url);
+    if (asset == nullptr)
+        return false;
+    m_Asset = asset;
+    // The stand-in completes on the calling (main) thread, so there is no queue to hop to.
+    asset->LoadValuesAsynchronously({"tracks", "playable"}, [this, asset] {
+        if (m_Asset == asset)
+            PrepareAsset();
+    });
+    return true;
+}
+
+void VideoPlayer::PrepareAsset()
+{
+    for (const char* key : {"tracks", "playable"})
+    {
+        std::string error;
+        if (m_Asset->StatusOfValue(key, &error) == AVF::kKeyValueFailed)
+        {
+            // A file the decoder cannot open is an item that cannot be played.
+            if (m_Asset->IsFileURL() || !m_Asset->FilePath().empty())
+                break;
+            ReportError(error, "prepareAsset");
+            return;
+        }
+    }
+    if (!m_Asset->Playable())
+    {
+        ReportError("Item cannot be played", "prepareAsset");
+        return;
+    }
+    if (m_PlayerItem != nullptr)
+    {
+        m_PlayerItem->RemoveStatusObserver();
+        m_PlayerItem->RemoveDidPlayToEndObserver();
+    }
+    m_PlayerItem = std::make_shared<AVF::PlayerItem>(m_Asset);
+    std::shared_ptr<AVF::PlayerItem> item = m_PlayerItem;
+    item->ObserveDidPlayToEnd([this] {
+        if (m_Delegate != nullptr)
+            m_Delegate->OnPlayerDidFinishPlayingVideo();
+    });
+    if (m_Player == nullptr)
+    {
+        m_Player = std::make_shared<AVF::Player>(item);
+        m_Player->SetAllowsExternalPlayback(false);
+        m_Player->ObserveCurrentItem([this](const std::shared_ptr<AVF::PlayerItem>& current) {
+            if (current != nullptr)
+            {
+                m_ItemReady = true;
+                BecomeReadyWhenBoth();
+            }
+        });
+    }
+    item->ObserveStatus([this, item](AVF::PlayerItemStatus status) {
+        if (status == AVF::kItemStatusReadyToPlay)
+        {
+            if (item->Asset()->HasVideoTrack())
+            {
+                m_VideoWidth = item->Asset()->NaturalWidth();
+                m_VideoHeight = item->Asset()->NaturalHeight();
+            }
+            m_Duration = item->Duration();
+            m_AssetReady = true;
+            BecomeReadyWhenBoth();
+        }
+        else if (status == AVF::kItemStatusFailed)
+            ReportError(item->Error(), "prepareAsset");
+    });
+    if (m_Player->CurrentItem() != item)
+        m_Player->ReplaceCurrentItem(item);
+    else
+        m_Player->SeekTo(AVF::MediaTime::Zero());
+}
+
+void VideoPlayer::BecomeReadyWhenBoth()
+{
+    if (!m_ItemReady || !m_AssetReady || m_PlayerReady)
+        return;
+    m_PlayerReady = true;
+    if (m_Delegate != nullptr)
+        m_Delegate->OnPlayerReady();
+}
+
+bool VideoPlayer::Play(VideoPlayerView* view)
+{
+    if (!m_PlayerReady)
+        return false;
+    if (view != nullptr)
+        view->player = m_Player;
+    else
+        PrepareReader();
+    m_LastFrameTimestamp = m_CurFrameTimestamp = AVF::MediaTime::Zero();
+    m_Player->Play();
+    return true;
+}
+
+bool VideoPlayer::IsPlaying() const { return m_PlayerReady && m_Player->Rate() != 0.0f; }
+
+void VideoPlayer::Pause()
+{
+    if (IsPlaying())
+        m_Player->Pause();
+}
+
+void VideoPlayer::Resume()
+{
+    if (m_PlayerReady && m_Player->Rate() == 0.0f)
+        m_Player->Play();
+}
+
+void VideoPlayer::SeekToTimestamp(const AVF::MediaTime& time)
+{
+    if (m_Player != nullptr)
+        m_Player->SeekTo(time);
+    m_CurFrameTimestamp = m_LastFrameTimestamp = time;
+}
+
+bool VideoPlayer::SetAudioVolume(float volume)
+{
+    if (!m_PlayerReady)
+        return false;
+    std::vector<AVF::AudioMixInput> mix;
+    for (int track : m_PlayerItem->Asset()->AudioTrackIds())
+        mix.push_back(AVF::AudioMixInput{track, volume, AVF::MediaTime::Zero()});
+    m_PlayerItem->SetAudioMix(std::move(mix));
+    return true;
+}
+
+bool VideoPlayer::PrepareReader()
+{
+    if (!m_PlayerReady)
+        return false;
+    CleanupAssetReader();
+    if (!m_Asset->IsFileURL())
+    {
+        ReportError("non-file url. no video to texture.", "prepareReader");
+        return false;
+    }
+    std::string error;
+    m_Reader = AVF::AssetReader::Make(m_Asset, &error);
+    if (m_Reader == nullptr)
+    {
+        ReportError(error, "prepareReader");
+        return false;
+    }
+    m_Reader->SetTimeRange(AVF::MediaTime::Zero(), m_Duration);
+    m_VideoOut = std::make_shared<AVF::AssetReaderTrackOutput>(AVF::kPixelFormatBGRA, false);
+    if (m_Reader->CanAddOutput(*m_VideoOut))
+    {
+        m_Reader->AddOutput(m_VideoOut);
+        if (m_Reader->StartReading())
+        {
+            CleanupCVTextureCache();
+            VideoSamplingInit(&m_VideoSampling);
+        }
+        else
+            ReportError(m_Reader->Error(), "prepareReader");
+    }
+    else
+        ReportError("canAddOutput returned false", "prepareReader");
+    return false;
+}
+
+uintptr_t VideoPlayer::CurFrameTexture()
+{
+    if (m_Reader == nullptr)
+        return 0;
+    const uintptr_t last = VideoSamplingLastTexture(&m_VideoSampling);
+    const AVF::MediaTime now = m_Player != nullptr ? m_Player->CurrentTime() : AVF::MediaTime::Zero();
+    if (g_AudioRouteChanged)
+    {
+        g_AudioRouteChanged = false;
+        if (m_Player != nullptr && m_Player->Rate() == 0.0f)
+            m_Player->SetRate(1.0f);
+    }
+    if (now == m_CurTime || m_Reader->Status() != AVF::kReaderReading)
+        return last;
+    m_CurTime = now;
+    while (m_Reader->Status() == AVF::kReaderReading && AVF::CompareTimes(m_CurFrameTimestamp, m_CurTime) <= 0)
+    {
+        m_SampleBuffer = m_VideoOut->CopyNextSampleBuffer();
+        if (m_SampleBuffer == nullptr)
+        {
+            CleanupCVTextureCache();
+            return 0;
+        }
+        m_CurFrameTimestamp = m_SampleBuffer->presentationTime;
+    }
+    if (AVF::CompareTimes(m_LastFrameTimestamp, m_CurFrameTimestamp) >= 0)
+        return last;
+    m_LastFrameTimestamp = m_CurFrameTimestamp;
+    int width = 0, height = 0;
+    const uintptr_t texture = VideoSamplingTakeSample(&m_VideoSampling, *m_SampleBuffer, &width, &height);
+    m_VideoWidth = width;
+    m_VideoHeight = height;
+    return texture;
+}
+
+float VideoPlayer::DurationSeconds() const { return m_Duration.IsValid() ? float(m_Duration.Seconds()) : 0.0f; }
+
+void VideoPlayer::CleanupCVTextureCache()
+{
+    m_SampleBuffer.reset();
+    VideoSamplingRelease(&m_VideoSampling);
+}
+
+void VideoPlayer::CleanupAssetReader()
+{
+    if (m_Reader != nullptr)
+        m_Reader->CancelReading();
+    m_Reader.reset();
+    m_VideoOut.reset();
+}
+
+void VideoPlayer::CleanupPlayer()
+{
+    if (m_Player != nullptr)
+    {
+        if (m_Player->CurrentItem() != nullptr)
+            m_Player->CurrentItem()->RemoveStatusObserver();
+        m_Player->RemoveCurrentItemObserver();
+        m_Player->Pause();
+        m_Player.reset();
+    }
+    if (m_PlayerItem != nullptr)
+    {
+        m_PlayerItem->RemoveStatusObserver();
+        m_PlayerItem->RemoveDidPlayToEndObserver();
+    }
+    m_PlayerItem.reset();
+}
+
+void VideoPlayer::UnloadPlayer()
+{
+    CleanupCVTextureCache();
+    CleanupAssetReader();
+    CleanupPlayer();
+    m_Asset.reset();
+    m_VideoWidth = m_VideoHeight = 0;
+    m_Duration = m_CurTime = m_CurFrameTimestamp = m_LastFrameTimestamp = AVF::MediaTime();
+    m_PlayerReady = m_AssetReady = m_ItemReady = false;
+}
+
+// --- Full-screen movie ---
+
+namespace
+{
+MPVideoContext* g_CurrentMovie = nullptr;
+// The newest context stays alive after it finished, until the next one replaces it.
+std::unique_ptr<MPVideoContext> g_NewestMovie;
+
+View* MovieRootView()
+{
+    ViewController* root = ShellRootViewController();
+    return root != nullptr ? root->GetView() : nullptr;
+}
+} // namespace
+
+MovieHolderView::MovieHolderView(View* movieView, bool cancelOnTouch)
+    : View(MovieRootView() != nullptr ? MovieRootView()->Bounds() : Rect{}), m_MovieView(movieView), m_CancelOnTouch(cancelOnTouch)
+{
+    m_MovieView->SetFrame(Frame());
+    AddSubview(m_MovieView);
+}
+
+void MovieHolderView::TouchesEnded(const std::vector<Touch*>&, const TouchEvent&)
+{
+    if (m_CancelOnTouch && g_CurrentMovie != nullptr)
+        g_CurrentMovie->Finish();
+}
+
+void MovieHolderView::OnOlvexUpdateViewLayout()
+{
+    const Rect bounds = MovieRootView() != nullptr ? MovieRootView()->Bounds() : Rect{};
+    m_MovieView->SetFrame(bounds);
+    SetFrame(bounds);
+}
+
+MPVideoContext* MPVideoContext::InitAndPlay(const std::string& url, uint32_t bgColor, int64_t controlMode, int64_t scalingMode,
+                                            bool cancelOnTouch)
+{
+    if (g_CurrentMovie != nullptr)
+        g_CurrentMovie->Finish(); // resumes the engine, so the pause comes after it
+    g_NewestMovie.reset(new MPVideoContext());
+    MPVideoContext* context = g_NewestMovie.get();
+    g_CurrentMovie = context;
+    AppShellSetPaused(true);
+    context->m_ControlMode = controlMode;
+    context->m_ScalingMode = scalingMode;
+    context->m_BgColor = bgColor;
+    context->m_CancelOnTouch = cancelOnTouch;
+    if (RunLoop* loop = RunLoop::Main())
+        loop->Perform([context, url] {
+            if (g_CurrentMovie == context)
+                context->ActuallyStartTheMovie(url);
+        });
+    else
+        context->ActuallyStartTheMovie(url);
+    return context;
+}
+
+MPVideoContext* MPVideoContext::Current() { return g_CurrentMovie; }
+
+void MPVideoContext::ActuallyStartTheMovie(const std::string& url)
+{
+    auto player = std::make_unique<VideoPlayer>();
+    player->SetDelegate(this);
+    m_MoviePlayer = std::move(player);
+    if (!m_MoviePlayer->LoadVideo(url))
+    {
+        // A URL the player rejects ends the set-up quietly; the engine stays paused.
+        m_MoviePlayer.reset();
+        return;
+    }
+    m_MovieView = std::make_unique<VideoPlayerView>();
+    m_HolderView = std::make_unique<MovieHolderView>(m_MovieView.get(), m_CancelOnTouch);
+    if (View* root = MovieRootView())
+        root->AddSubview(m_HolderView.get());
+    if (m_MoviePlayer->ReadyToPlay())
+        m_MoviePlayer->PlayToView(m_MovieView.get());
+}
+
+void MPVideoContext::OnPlayerReady()
+{
+    if (m_MovieView != nullptr)
+        m_MoviePlayer->PlayToView(m_MovieView.get());
+}
+
+void MPVideoContext::AudioRouteChanged()
+{
+    if (m_MoviePlayer != nullptr)
+        m_MoviePlayer->Resume();
+}
+
+void MPVideoContext::Finish()
+{
+    if (m_HolderView != nullptr)
+        m_HolderView->RemoveFromSuperview();
+    if (m_MoviePlayer != nullptr)
+    {
+        m_MoviePlayer->SetDelegate(nullptr);
+        m_MoviePlayer->Pause();
+    }
+    // Dropped after the call returns: Finish may run inside the player's or the view's own call.
+    if (RunLoop* loop = RunLoop::Main())
+    {
+        VideoPlayer* player = m_MoviePlayer.release();
+        VideoPlayerView* view = m_MovieView.release();
+        MovieHolderView* holder = m_HolderView.release();
+        loop->Perform([player, view, holder] {
+            delete holder;
+            delete view;
+            delete player;
+        });
+    }
+    if (g_CurrentMovie == this)
+        g_CurrentMovie = nullptr;
+    if (AppShellIsPaused())
+        AppShellSetPaused(false);
+}
+
+MPVideoContext::~MPVideoContext()
+{
+    if (g_CurrentMovie == this)
+        Finish();
+    m_HolderView.reset();
+    m_MovieView.reset();
+    m_MoviePlayer.reset();
+}
+
+void ShellFinishFullScreenMovie()
+{
+    if (MPVideoContext* movie = g_CurrentMovie)
+        movie->Finish();
+}

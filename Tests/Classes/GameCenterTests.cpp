@@ -1,0 +1,304 @@
+// The social platform on both sides: GameCenterPlatform's requests and entry points over the
+// shell's glue and the GameKit stand-in, which the tests sign in and answer, frame by frame.
+#include "Classes/Olvex/GameCenter.h"
+#include "Platform/Kits/GameKit.h"
+#include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/SocialPlatforms.h"
+#include "Runtime/Image/ImageCodecs.h"
+#include "Runtime/Rendering/Textures/TextureInternalCalls.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace OlvexEngine::SocialPlatforms;
+using namespace OlvexEngine::SocialPlatforms::GameCenter;
+
+namespace
+{
+// What the scripts' callbacks heard, in order; and on which thread the last one ran.
+std::vector<std::string> g_Heard;
+std::thread::id g_LastThread;
+
+void Hear(const std::string& what)
+{
+    g_Heard.push_back(what);
+    g_LastThread = std::this_thread::get_id();
+}
+
+template <const char* Name>
+rt::Ref<BoolCallback> BoolHeard()
+{
+    return rt::MakeDelegate<void(bool)>([](bool value) { Hear(std::string(Name) + (value ? ":true" : ":false")); });
+}
+
+constexpr char kAuth[] = "auth", kProgress[] = "progress", kScore[] = "score", kReset[] = "reset", kBoard[] = "board",
+               kFriends[] = "friends";
+
+rt::Ref<rt::String> S(const char* text) { return rt::Ref<rt::String>(rt::NewStringUtf8(text)); }
+
+class GameCenterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureScriptingEngine();
+        RegisterTextureInternalCalls();
+        RegisterApplicationInternalCalls();
+        RegisterGameCenterInternalCalls();
+        GameKit::ResetForTest();
+        ResetGameCenterGlue();
+        GameCenterPlatform::cctor();
+        GameCenterPlatform::m_LocalUser = nullptr;
+        platform = rt::New<GameCenterPlatform>();
+        g_Heard.clear();
+    }
+    void TearDown() override
+    {
+        GameKit::ResetForTest();
+        ResetGameCenterGlue();
+        GameCenterPlatform::m_LocalUser = nullptr;
+    }
+    // One frame of the player loop's delivery.
+    void Frame() { GameCenterDeliverPendingCallback(); }
+    // Lets the service answer everything and the frames run until nothing is left.
+    void Settle()
+    {
+        for (int i = 0; i < 50 && (GameKit::PendingCompletions() > 0 || GameCenterMarshalledCount() > 0 || GameCenterPendingCount() > 0); ++i)
+        {
+            GameKit::RunAllCompletions();
+            Frame();
+        }
+    }
+    void SignIn()
+    {
+        GameKit::SignInForTest("Ada", "G:1");
+        platform->Authenticate(platform->get_localUser(), BoolHeard<kAuth>());
+        Settle();
+        ASSERT_EQ(g_Heard, (std::vector<std::string>{"auth:true"}));
+        g_Heard.clear();
+    }
+    rt::Ref<GameCenterPlatform> platform;
+};
+} // namespace
+
+TEST_F(GameCenterTest, WithoutGameKitRequestsAnswerAtOnce)
+{
+    // A fresh local user before sign-in, not populated.
+    rt::Ref<LocalUser> user = platform->get_localUser();
+    EXPECT_EQ(user->get_state(), kUserStateUnknown);
+    EXPECT_FALSE(user->get_authenticated());
+    EXPECT_EQ(rt::StringToUtf8(user->get_id().get()), rt::StringToUtf8(PlaceholderUserId().get()));
+    EXPECT_EQ(user->get_image()->get_width(), 32);
+
+    platform->Authenticate(user, BoolHeard<kAuth>());
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"auth:false"}));
+    EXPECT_EQ(rt::StringToUtf8(GameCenterPlatform::Internal_UserName().get()), "");
+    EXPECT_EQ(rt::StringToUtf8(GameCenterPlatform::Internal_UserID().get()), "");
+    EXPECT_FALSE(GameCenterPlatform::Internal_Authenticated());
+    EXPECT_EQ(GameCenterPlatform::Internal_UserImage()->get_width(), 76);
+
+    // Before sign-in the achievements are an empty array at once, and GameKit is not asked.
+    LogCapture capture;
+    static int32_t length = -1;
+    platform->LoadAchievements(rt::MakeDelegate<void(rt::Ref<rt::Array<rt::Ref<Achievement>>>)>(
+        [](rt::Ref<rt::Array<rt::Ref<Achievement>>> list) { length = list->Length(); }));
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(GameKit::TestService().achievementLoads, 0);
+    EXPECT_THAT(capture.All(), ::testing::HasSubstr(kNotAuthenticatedMessage));
+    // Friends without sign-in: the friends callback hears false at once, even before the script
+    // asked for the local user.
+    GameCenterPlatform::m_LocalUser = nullptr;
+    platform->LoadFriends(nullptr, BoolHeard<kFriends>());
+    EXPECT_EQ(g_Heard.back(), "friends:false");
+    // The other requests answer false the same way, and nothing is left for later frames.
+    platform->ReportScore(10, S("board"), BoolHeard<kScore>());
+    EXPECT_EQ(g_Heard.back(), "score:false");
+    EXPECT_EQ(GameCenterPendingCount(), 0u);
+    EXPECT_TRUE(GameKit::TestService().reportedScores.empty());
+}
+
+TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRisesWithOneCompletionEach)
+{
+    GameKit::TestService().achievements = {GameKit::Achievement{"a1", 50.0}};
+    SignIn();
+    struct Case
+    {
+        const char* id;
+        double percent;
+        const char* heard;
+        size_t sent; // reports sent in all, after this one
+    };
+    const Case cases[] = {
+        {"a1", 80.0, "progress:true", 1},  // higher than the cache: sent
+        {"a1", 80.0, "progress:false", 1}, // the same: nothing sent
+        {"a1", 20.0, "progress:false", 1}, // lower: nothing sent
+        {"new", 10.0, "progress:true", 2}, // unknown: created, cached and sent
+        {"new", 10.0, "progress:false", 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.percent));
+        g_Heard.clear();
+        platform->ReportProgress(S(c.id), c.percent, BoolHeard<kProgress>());
+        Settle();
+        EXPECT_EQ(g_Heard, (std::vector<std::string>{c.heard})) << "exactly one completion";
+        EXPECT_EQ(GameKit::TestService().reportedAchievements.size(), c.sent);
+    }
+    EXPECT_EQ(GameKit::TestService().reportedAchievements[1].identifier, "new");
+    EXPECT_EQ(GameKit::TestService().reportedAchievements[1].percentComplete, 10.0);
+    // The first report loaded the achievements for its cache; the later ones used it.
+    EXPECT_EQ(GameKit::TestService().achievementLoads, 1);
+}
+
+TEST_F(GameCenterTest, FinishingCallsOfOneFrameArriveInLaterFramesInOrder)
+{
+    SignIn();
+    platform->ReportScore(1234, S("board"), BoolHeard<kScore>());
+    GameCenterPlatform::ResetAllAchievements(BoolHeard<kReset>());
+    GameKit::RunAllCompletions();
+    EXPECT_TRUE(g_Heard.empty());
+    Frame();
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"score:true"}));
+    Frame();
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"score:true", "reset:true"}));
+    ASSERT_EQ(GameKit::TestService().reportedScores.size(), 1u);
+    EXPECT_EQ(GameKit::TestService().reportedScores[0].second, 1234);
+}
+
+TEST_F(GameCenterTest, AnAnswerOnAnotherThreadIsDeliveredOnTheMainThreadNextFrame)
+{
+    // Cy's photo is 4 x 3 points, an 8 x 6 PNG; Bo has none.
+    std::vector<uint8_t> rgba(8 * 6 * 4, 200);
+    GameKit::Photo photo{4, 3, {}};
+    ASSERT_TRUE(EncodePNG(rgba.data(), 8, 6, 32, kTexFormatRGBA32, &photo.png, [](void* out, const void* bytes, size_t count) {
+        auto* png = static_cast<std::vector<uint8_t>*>(out);
+        png->insert(png->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    }));
+    GameKit::TestService().players = {GameKit::Player{"Bo", "G:2", {}}, GameKit::Player{"Cy", "G:3", photo}};
+    GameKit::TestService().friendIDs = {"G:2", "G:3"};
+    SignIn();
+    platform->LoadFriends(platform->get_localUser(), BoolHeard<kFriends>());
+    ASSERT_EQ(GameKit::PendingCompletions(), 1u);
+    std::thread service([] { GameKit::RunNextCompletion(); });
+    service.join();
+    EXPECT_TRUE(g_Heard.empty());
+    EXPECT_EQ(GameCenterMarshalledCount(), 1u);
+    Settle();
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends:true"}));
+    EXPECT_EQ(g_LastThread, std::this_thread::get_id());
+    rt::Ref<UserArray> friends = platform->get_localUser()->get_friends();
+    ASSERT_EQ(friends->Length(), 2);
+    EXPECT_EQ(rt::StringToUtf8((*friends)[1]->get_userName().get()), "Cy");
+    EXPECT_TRUE((*friends)[0]->get_isFriend());
+    EXPECT_EQ((*friends)[0]->get_image()->get_width(), 76) << "no photo: the default image";
+    // The photo's picture was decoded into its texture.
+    EXPECT_EQ((*friends)[1]->get_image()->get_width(), 8);
+    EXPECT_EQ((*friends)[1]->get_image()->get_height(), 6);
+
+    // A failed friends load reaches the friends callback with false.
+    GameKit::TestService().failing = {"friends"};
+    g_Heard.clear();
+    platform->LoadFriends(platform->get_localUser(), BoolHeard<kFriends>());
+    Settle();
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"friends:false"}));
+}
+
+TEST_F(GameCenterTest, AnEmptyUsersLoadEndsWithoutClearingTheUsers)
+{
+    SignIn();
+    GameCenterPlatform::ClearUsers(2);
+    static int32_t length = -1;
+    platform->LoadUsers(rt::NewArray<rt::Ref<rt::String>>(0), rt::MakeDelegate<void(rt::Ref<UserArray>)>(
+                                                                   [](rt::Ref<UserArray> users) { length = users->Length(); }));
+    Frame();
+    EXPECT_EQ(length, 2) << "the users array of before, not cleared to 0";
+}
+
+TEST_F(GameCenterTest, LeaderboardLoadsKeepOneEntryEachAndTheNewestAnswersLoading)
+{
+    GameKit::TestService().scores["board"] = {GameKit::Score{"board", (int64_t(1) << 32) + 7, 86400, "4294967303", "G:1", 1},
+                                              GameKit::Score{"board", 5, 0, "5", "G:9", 2}};
+    SignIn();
+    rt::Ref<Leaderboard> board = platform->CreateLeaderboard();
+    EXPECT_EQ(board->get_userScope(), 0);
+    EXPECT_EQ(board->get_timeScope(), 2);
+    EXPECT_EQ(board->get_range().from, 1);
+    EXPECT_EQ(board->get_range().count, 10);
+    board->set_id(S("board"));
+    platform->LoadScores(rt::Ref<rt::Object>(board.get()), BoolHeard<kBoard>());
+    EXPECT_TRUE(platform->GetLoading(rt::Ref<rt::Object>(board.get())));
+    // The first load finishes while a second one for the same board runs.
+    GameKit::RunAllCompletions();
+    Frame();
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"board:true"}));
+    platform->LoadScores(rt::Ref<rt::Object>(board.get()), BoolHeard<kBoard>());
+    EXPECT_EQ(GameCenterPlatform::m_GcBoards->get_Count(), 2);
+    EXPECT_TRUE(platform->GetLoading(rt::Ref<rt::Object>(board.get()))) << "the newest load answers";
+    Settle();
+    EXPECT_FALSE(platform->GetLoading(rt::Ref<rt::Object>(board.get())));
+    // The scores reached the board, converted.
+    ASSERT_EQ(board->get_scores()->Length(), 2);
+    rt::Ref<Score> first = (*board->get_scores())[0];
+    EXPECT_EQ(first->get_value(), (int64_t(1) << 32) + 7);
+    EXPECT_EQ(first->get_date().Ticks(), GameCenter::DateFromSeconds(0).Ticks() + int64_t(86400) * 10000000);
+    EXPECT_EQ(board->get_maxRange(), 2u);
+    EXPECT_EQ(board->get_localUserScore()->get_rank(), 1);
+    // Disposing twice is safe; a disposed loader no longer loads.
+    rt::Ref<GcLeaderboard> loader = GameCenterPlatform::m_GcBoards->get_Item(0);
+    loader->Dispose();
+    loader->Dispose();
+    EXPECT_FALSE(loader->Loading());
+}
+
+TEST_F(GameCenterTest, RecordsConvertTheirValuesAndDates)
+{
+    GcScoreData score{};
+    score.category = S("c");
+    score.valueHigh = 1;
+    score.valueLow = int32_t(0x80000000u);
+    score.date = 86400;
+    EXPECT_EQ(score.ToScore()->get_value(), 6442450944);
+    EXPECT_EQ(score.ToScore()->get_date().Ticks(), sys::DateTime::Make(1970, 1, 2).Ticks());
+    GcAchievementData achievement{};
+    achievement.identifier = S("a");
+    achievement.lastReportedDate = 86400;
+    achievement.completed = 2;
+    EXPECT_EQ(achievement.ToAchievement()->get_lastReportedDate().Ticks(), sys::DateTime::Make(1970, 1, 2).Ticks());
+    EXPECT_TRUE(achievement.ToAchievement()->get_completed());
+}
+
+TEST_F(GameCenterTest, AnImageForAnIndexOutsideTheFriendsLogsAndChangesNothing)
+{
+    GameCenterPlatform::ClearFriends(2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        GcUserProfileData data{};
+        data.userName = S("f");
+        data.userID = S("id");
+        data.isFriend = 1;
+        GameCenterPlatform::SetFriends(data, i);
+    }
+    rt::Ref<UserArray> friends = GameCenterPlatform::s_friends;
+    rt::Ref<OlvexEngine::Texture2D> image = rt::New<OlvexEngine::Texture2D>();
+    image->ctor(8, 8);
+    for (int32_t index : {-1, 2})
+    {
+        SCOPED_TRACE(index);
+        LogCapture capture;
+        GameCenterPlatform::SetFriendImage(image, index);
+        EXPECT_EQ(capture.Lines().size(), 2u);
+        EXPECT_THAT(capture.All(), ::testing::HasSubstr(kImageIndexMessage));
+        EXPECT_EQ(GameCenterPlatform::s_friends.get(), friends.get());
+        EXPECT_EQ((*friends)[0]->get_image().get(), nullptr);
+        EXPECT_EQ((*friends)[1]->get_image().get(), nullptr);
+    }
+    GameCenterPlatform::SetFriendImage(image, 1);
+    EXPECT_EQ((*friends)[1]->get_image().get(), image.get());
+}

@@ -1,0 +1,229 @@
+// The video player over the real decoder: the writer's clip played into a texture on Mesa's
+// OpenGL ES, its failures as printed, and the full-screen movie's pause and touch.
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/VideoPlayer.h"
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/BuildSettings.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Classes/DisplayTestSupport.h"
+#include "Tools/DataWriter/VideoClip.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace
+{
+struct CountingDelegate : VideoPlayerDelegate
+{
+    int ready = 0, finished = 0;
+    void OnPlayerReady() override { ++ready; }
+    void OnPlayerDidFinishPlayingVideo() override { ++finished; }
+};
+
+// The clip written once per program into a folder of its own.
+const std::string& ClipPath()
+{
+    static const std::string path = [] {
+        char folder[] = "/tmp/olvex-video-XXXXXX";
+        const char* made = mkdtemp(folder);
+        std::string file = std::string(made != nullptr ? made : "/tmp") + "/bars.mp4";
+        std::string error;
+        if (!WriteVideoClip(file, &error))
+            ADD_FAILURE() << error;
+        return file;
+    }();
+    return path;
+}
+
+// The texture's pixels, RGBA top row first (the texture holds the image's top row first).
+std::vector<uint8_t> ReadTexture(uintptr_t texture, int width, int height)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(texture), 0);
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return rgba;
+}
+
+// Mean absolute difference per channel between a read texture (RGBA) and a drawn frame (BGRA).
+double Difference(const std::vector<uint8_t>& rgba, int frame)
+{
+    std::vector<uint8_t> drawn(size_t(kVideoClipWidth) * kVideoClipHeight * 4);
+    DrawVideoClipFrame(frame, drawn.data(), size_t(kVideoClipWidth) * 4);
+    double sum = 0.0;
+    for (size_t i = 0; i < drawn.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(int(rgba[i + c]) - int(drawn[i + 2 - c]));
+    return sum / double(drawn.size() / 4 * 3);
+}
+
+struct VideoFixture : ::testing::Test
+{
+    DisplayScope scope{kRenderingApiOpenGLES3};
+    TestFrameClock clock;
+    RunLoop loop{&clock};
+    CountingDelegate delegate;
+    VideoPlayer player;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(scope.created);
+        scope.Main().RecreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0});
+        player.SetDelegate(&delegate);
+    }
+    void TearDown() override
+    {
+        player.UnloadPlayer();
+        AVF::ResetServedURLs();
+    }
+};
+} // namespace
+
+TEST_F(VideoFixture, TheClipPlaysIntoTextureFrameByFrame)
+{
+    ASSERT_TRUE(player.LoadVideo("file://" + ClipPath()));
+    ASSERT_TRUE(player.ReadyToPlay());
+    EXPECT_EQ(delegate.ready, 1);
+    EXPECT_EQ(player.VideoWidth(), kVideoClipWidth);
+    EXPECT_EQ(player.VideoHeight(), kVideoClipHeight);
+    EXPECT_NEAR(player.DurationSeconds(), 2.0f, 0.05f);
+    ASSERT_TRUE(player.PlayToTexture());
+
+    // At 0.5 s the texture shows the first frame later than the player's time: frame 13.
+    clock.Advance(0.5);
+    const uintptr_t texture = player.CurFrameTexture();
+    ASSERT_NE(texture, 0u);
+    const int read = player.FramesRead();
+    EXPECT_EQ(read, 14);
+    const std::vector<uint8_t> pixels = ReadTexture(texture, kVideoClipWidth, kVideoClipHeight);
+    // Close to what was drawn, and much closer than to either neighbour (bars 4 pixels apart).
+    const double shown = Difference(pixels, 13);
+    EXPECT_LT(shown, 4.0);
+    EXPECT_LT(shown * 3, Difference(pixels, 12)) << shown;
+    EXPECT_LT(shown * 3, Difference(pixels, 14)) << shown;
+
+    // The same player time again: the same texture, no frame read.
+    EXPECT_EQ(player.CurFrameTexture(), texture);
+    EXPECT_EQ(player.FramesRead(), read);
+
+    // A paused player keeps its time, so its frame stays.
+    player.Pause();
+    clock.Advance(0.3);
+    EXPECT_EQ(player.CurFrameTexture(), texture);
+    EXPECT_EQ(player.FramesRead(), read);
+    player.Resume();
+    clock.Advance(0.3);
+    const uintptr_t later = player.CurFrameTexture();
+    ASSERT_NE(later, 0u);
+    EXPECT_LT(Difference(ReadTexture(later, kVideoClipWidth, kVideoClipHeight), 21), 4.0);
+
+    // Past the end the reader runs out of frames: 0, and the texture is dropped.
+    clock.Advance(5.0);
+    EXPECT_EQ(player.CurFrameTexture(), 0u);
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_EQ(player.CurFrameTexture(), 0u);
+}
+
+TEST_F(VideoFixture, WhatCannotPlayToTextureIsPrintedWithItsCategory)
+{
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        bool ready;
+        const char* printed;
+    };
+    const std::string garbage = ClipPath() + ".broken";
+    std::ofstream(garbage) << "these bytes are no movie";
+    const std::string network = "http://127.0.0.1:9/bars.mp4";
+    AVF::ServeNetworkURL(network, ClipPath());
+    const Case cases[] = {
+        {"network URL", network, true, "[prepareReader]Error: non-file url. no video to texture.\n"},
+        {"undecodable file", "file://" + garbage, false, "[prepareAsset]Error: Item cannot be played\n"},
+        {"missing file", "file:///nonexistent/olvex/none.mp4", false, "[prepareAsset]Error: Item cannot be played\n"},
+        {"unserved network URL", "https://127.0.0.1:9/other.mp4", false, "[prepareAsset]Error: The network is not available\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        player.UnloadPlayer();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(player.LoadVideo(c.url));
+        EXPECT_EQ(player.ReadyToPlay(), c.ready);
+        EXPECT_EQ(player.PlayToTexture(), c.ready);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        clock.Advance(0.2);
+        EXPECT_EQ(player.CurFrameTexture(), 0u);
+    }
+    // A network URL still plays to a view.
+    player.UnloadPlayer();
+    ASSERT_TRUE(player.LoadVideo(network));
+    VideoPlayerView view;
+    EXPECT_TRUE(player.PlayToView(&view));
+    EXPECT_EQ(view.player, player.Player());
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(VideoPlayer::CanPlayToTexture(network));
+    EXPECT_TRUE(VideoPlayer::CanPlayToTexture("file://" + ClipPath()));
+    EXPECT_FALSE(player.LoadVideo("no scheme at all"));
+}
+
+TEST_F(VideoFixture, AnAudioRouteChangeResumesAPausedTexturePlayerOnce)
+{
+    ASSERT_TRUE(player.LoadVideo("file://" + ClipPath()));
+    ASSERT_TRUE(player.PlayToTexture());
+    clock.Advance(0.2);
+    ASSERT_NE(player.CurFrameTexture(), 0u);
+    player.Pause();
+    VideoPlayer::NoteAudioRouteChanged();
+    player.CurFrameTexture();
+    EXPECT_TRUE(player.IsPlaying());
+    player.Pause();
+    player.CurFrameTexture();
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(VideoFixture, AFullScreenMoviePausesTheEngineUntilTouchedWhenCancelOnTouch)
+{
+    // The player's pause follows build settings; pausing saves the preferences.
+    FileTestFolder folder;
+    UserDefaults store{folder / "Defaults"};
+    SetPlayerPrefsStore(&store);
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    for (bool cancelOnTouch : {true, false})
+    {
+        SCOPED_TRACE(cancelOnTouch);
+        AppShellSetPaused(false);
+        MPVideoContext* movie = MPVideoContext::InitAndPlay("file://" + ClipPath(), 0xff000000u, 2, 1, cancelOnTouch);
+        EXPECT_TRUE(AppShellIsPaused());
+        EXPECT_EQ(MPVideoContext::Current(), movie);
+        EXPECT_EQ(movie->HolderView(), nullptr); // starts at the next turn of the loop
+        loop.RunOnce();
+        ASSERT_NE(movie->HolderView(), nullptr);
+        ASSERT_NE(movie->MoviePlayer(), nullptr);
+        EXPECT_TRUE(movie->MoviePlayer()->IsPlaying());
+        movie->HolderView()->TouchesEnded({}, TouchEvent{});
+        EXPECT_EQ(AppShellIsPaused(), !cancelOnTouch);
+        EXPECT_EQ(MPVideoContext::Current() == nullptr, cancelOnTouch);
+        // The application resigning active ends any movie (and does nothing without one).
+        AppShellFinishMovie();
+        AppShellFinishMovie();
+        EXPECT_EQ(MPVideoContext::Current(), nullptr);
+        EXPECT_FALSE(AppShellIsPaused());
+        loop.RunOnce();
+    }
+    SetGameManagerAt(10, nullptr);
+    SetPlayerPrefsStore(nullptr);
+}
