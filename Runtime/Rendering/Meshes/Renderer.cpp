@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
@@ -77,6 +78,7 @@ void InitializeRendererClass()
 {
     RegisterMessageHandler(kClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
     RegisterMessageHandler(kClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, 0);
+    RegisterRendererAnimationBindings();
 }
 } // namespace
 
