@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
@@ -64,6 +65,14 @@ uint32_t TransformPathHash(Transform& top, Transform& node)
 } // namespace
 
 void SetSkinnedMeshAnimatorHooks(const SkinnedMeshAnimatorHooks& hooks) { s_SkinHooks = hooks; }
+
+namespace
+{
+void RunRenderingSkinningPass() { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr); }
+} // namespace
+
+void InstallSkinningPass() { SetPlayerLoopSkinningPass(&RunRenderingSkinningPass); }
+void RemoveSkinningPass() { SetPlayerLoopSkinningPass(nullptr); }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(int memoryLabel, ObjectCreationMode mode)
     : Renderer(kRendererKindMesh, memoryLabel, mode)

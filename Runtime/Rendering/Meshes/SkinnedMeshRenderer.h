@@ -59,6 +59,11 @@ struct SkinnedMeshAnimatorHooks
 };
 void SetSkinnedMeshAnimatorHooks(const SkinnedMeshAnimatorHooks& hooks);
 
+// Makes the player loop run the rendering skinning pass every frame (the rendering classes'
+// publication); Remove takes it out again.
+void InstallSkinningPass();
+void RemoveSkinningPass();
+
 // An animator sends this event kind to its listeners when it clears its evaluation state.
 constexpr int kAnimatorEventCleared = 3;
 

@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
+#include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
@@ -735,6 +736,23 @@ TEST_F(SkinnedMeshRendererTest, TheRenderingPassSkinsIntoTheOutputBufferThatTheD
     EXPECT_NEAR(p[1], 1, 1e-5f);
     renderer->SetCloth(nullptr);
     DestroyObjectNow(loose);
+}
+
+TEST_F(SkinnedMeshRendererTest, ThePlayerLoopDeviceRunsTheInstalledSkinningPassEveryFrame)
+{
+    Mesh* mesh = MakeMesh(2, kHalfHalf);
+    renderer->SetMesh(mesh->GetInstanceID());
+    const std::vector<InstanceID> bones = MakeBones({Vector3f(2, 0, 0), Vector3f(0, 2, 0)});
+    renderer->SetBones(bones.data(), bones.size());
+    GfxPlayerLoopDevice loop(nullptr);
+    InstallSkinningPass();
+    loop.UpdateSkinnedMeshes();
+    loop.UpdateSkinnedMeshes();
+    EXPECT_EQ(device.maps, 2) << "one CPU record a frame";
+    EXPECT_EQ(device.finishes, 1) << "the renderer's earlier record finished before the next";
+    RemoveSkinningPass();
+    loop.UpdateSkinnedMeshes();
+    EXPECT_EQ(device.maps, 2);
 }
 
 TEST_F(SkinnedMeshRendererTest, ClassIdOneThirtySevenStaysUnregistered)
