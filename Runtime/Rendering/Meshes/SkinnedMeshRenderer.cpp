@@ -177,6 +177,18 @@ Transform* SkinnedMeshRenderer::GetRootBone() const
     return go != nullptr ? static_cast<Transform*>(go->FindTransform()) : nullptr;
 }
 
+uint8_t SkinnedMeshRenderer::ComputeWorldMatrix(Matrix4x4f& out)
+{
+    if (!m_InRootSpace)
+        return Renderer::ComputeWorldMatrix(out);
+    Transform* root = GetRootBone();
+    if (root != nullptr)
+        out = root->GetLocalToWorldMatrixNoScale();
+    else
+        out.MakeIdentity();
+    return 0;
+}
+
 void SkinnedMeshRenderer::UpdateLocalBounds()
 {
     Mesh* mesh = ResolveMesh();
@@ -345,6 +357,20 @@ void SkinnedMeshRenderer::EnsureOutputBuffer(uint32_t bytes, int usage)
 // --- preparation ------------------------------------------------------------------------------
 
 CpuSkinningJob* SkinnedMeshRenderer::PrepareSkin(int flags)
+{
+    CpuSkinningJob* job = PrepareSkinRecord(flags);
+    // The drawing space follows the bones, and the root bone moves without telling this renderer.
+    const bool inRootSpace = job != nullptr && job->boneCount > 0;
+    if (inRootSpace || m_InRootSpace)
+    {
+        m_InRootSpace = inRootSpace;
+        m_TransformDirty = true;
+        MarkBoundsDirty();
+    }
+    return job;
+}
+
+CpuSkinningJob* SkinnedMeshRenderer::PrepareSkinRecord(int flags)
 {
     m_Skinned = false;
     Mesh* mesh = ResolveMesh();

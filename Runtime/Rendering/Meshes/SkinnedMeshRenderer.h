@@ -85,6 +85,9 @@ public:
     int ClassIDOfInstance() const override { return kClassID_SkinnedMeshRenderer; }
     void ReleaseOnMainThread() override;
     void UpdateLocalBounds() override;
+    // Vertices skinned by bones are in the root bone's space: they draw with its matrix without
+    // scale (the bones carry the scale). Otherwise the renderer's own transform, as any renderer.
+    uint8_t ComputeWorldMatrix(Matrix4x4f& out) override;
     void Render(int subsetIndex, const ChannelBindingMask& channels) override;
 
     // Set-up.
@@ -138,6 +141,7 @@ public:
     bool WasSkinnedThisFrame() const { return m_Skinned; }
 
 private:
+    CpuSkinningJob* PrepareSkinRecord(int flags);
     int ActiveBlendShapeCount() const;
     void EnsureSkinPoseBuffer();
     void EnsureOutputBuffer(uint32_t bytes, int usage);
@@ -165,4 +169,6 @@ private:
     uint32_t m_ChannelMask = 0;
     // The output buffer holds this frame's deformed vertices.
     bool m_Skinned = false;
+    // The last preparation skinned by bones: the vertices are in the root bone's space.
+    bool m_InRootSpace = false;
 };

@@ -755,6 +755,37 @@ TEST_F(SkinnedMeshRendererTest, ThePlayerLoopDeviceRunsTheInstalledSkinningPassE
     EXPECT_EQ(device.maps, 2);
 }
 
+// A scaled root: the bones carry its scale into the skin matrices, so the skinned vertices draw
+// with the root's matrix without scale; unskinned, the renderer's own matrix with its scale.
+TEST_F(SkinnedMeshRendererTest, SkinnedVerticesDrawInTheRootBonesSpaceWithoutItsScale)
+{
+    Mesh* mesh = MakeMesh(1, std::vector<BoneInfluence>(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}));
+    const Matrix4x4f bind = SkinTestTranslation(-1, 0, 0); // the bone stood at (1, 0, 0) of the root
+    mesh->SetBindPoses(&bind, 1);
+    renderer->SetMesh(mesh->GetInstanceID());
+    TransformOf(go)->SetLocalPosition(Vector3f(10, 0, 0));
+    TransformOf(go)->SetLocalScale(Vector3f(2, 2, 2));
+    const std::vector<InstanceID> bones = MakeBones({Vector3f(1, 0, 0)});
+    renderer->SetBones(bones.data(), bones.size());
+    renderer->SetQuality(1);
+
+    JobPtr job(renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer));
+    ASSERT_NE(job, nullptr);
+    const std::vector<Vector3f> skinned = DeformedPositions(*job);
+    renderer->UpdateWorldBounds();
+    const Matrix4x4f& world = renderer->GetTransformInfo().worldMatrix;
+    // The vertex at (2, 0, 0) of the mesh, at rest under a root at 10 scaled twice: x = 14.
+    const Vector3f v = skinned[2];
+    EXPECT_NEAR(world.Get(0, 0) * v.x + world.Get(0, 3), 14.0f, 1e-4f);
+
+    // Without bones the mesh draws in the renderer's own (scaled) space again.
+    const InstanceID none = 0;
+    renderer->SetBones(&none, 1);
+    EXPECT_EQ(renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer), nullptr);
+    renderer->UpdateWorldBounds();
+    EXPECT_NEAR(renderer->GetTransformInfo().worldMatrix.Get(0, 0), 2.0f, 1e-6f);
+}
+
 TEST_F(SkinnedMeshRendererTest, ClassIdOneThirtySevenStaysUnregistered)
 {
     EXPECT_EQ(FindClassRegistration(kClassID_SkinnedMeshRenderer), nullptr);
