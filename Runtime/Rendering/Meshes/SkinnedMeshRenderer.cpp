@@ -522,6 +522,12 @@ void SkinnedMeshRenderer::DispatchSkin(CpuSkinningJob* job, bool isLastGpu, GfxD
             device.WriteSkinPoses(m_SkinPoseBuffer, job->boneMatrices, job->boneCount);
             m_Skinned = device.RunGpuSkinning(buffers.streams[0], job->gpuSkinBuffer, m_SkinPoseBuffer, m_OutputBuffer,
                                               job->vertexCount, job->bonesPerVertex, streamChannels, isLastGpu);
+            if (m_Skinned)
+            {
+                GfxDeviceStats& stats = device.GetFrameStats();
+                ++stats.skinnedMeshes;
+                stats.skinnedVertices += job->vertexCount;
+            }
         }
         CpuSkinningJob::Free(job);
         return;

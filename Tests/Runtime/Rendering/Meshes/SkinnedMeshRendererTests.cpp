@@ -136,8 +136,24 @@ public:
     }
     SkinPoseBuffer* MakeSkinPoseBuffer() override { return new TestSkinPoseBuffer(); }
     void DropSkinPoseBuffer(SkinPoseBuffer* poses) override { delete poses; }
+    void WriteSkinPoses(SkinPoseBuffer*, const Matrix4x4f*, int count) override { gpuCalls.push_back({count, 0, 0, false}); }
+    bool RunGpuSkinning(const VertexStreamSource&, VertexBuffer*, SkinPoseBuffer*, VertexBuffer*, int vertexCount,
+                        int influences, uint32_t, bool flush) override
+    {
+        gpuCalls.push_back({-1, vertexCount, influences, flush});
+        return gpuSucceeds;
+    }
+    struct GpuCall
+    {
+        int poses; // -1: the skinning itself
+        int vertices, influences;
+        bool flush;
+        bool operator==(const GpuCall&) const = default;
+    };
     std::map<VertexBuffer*, std::vector<uint8_t>> mapped;
     int maps = 0, finishes = 0;
+    std::vector<GpuCall> gpuCalls;
+    bool gpuSucceeds = true;
 };
 
 Matrix4x4f SkinTestTranslation(float x, float y, float z)
@@ -753,6 +769,48 @@ TEST_F(SkinnedMeshRendererTest, ThePlayerLoopDeviceRunsTheInstalledSkinningPassE
     RemoveSkinningPass();
     loop.UpdateSkinnedMeshes();
     EXPECT_EQ(device.maps, 2);
+}
+
+// Two bone-skinned renderers on the device: each writes its poses before its transform feedback,
+// only the last one flushes, and the frame's statistics count what the device skinned.
+TEST_F(SkinnedMeshRendererTest, GpuRecordsRunOnTheDeviceAndOnlyThoseItSkinnedAreCounted)
+{
+    EnableGpuSkinningSettings();
+    Mesh* mesh = MakeMesh(2, kHalfHalf);
+    const std::vector<InstanceID> bones = MakeBones({Vector3f(2, 0, 0), Vector3f(0, 2, 0)});
+    renderer->SetMesh(mesh->GetInstanceID());
+    renderer->SetBones(bones.data(), bones.size());
+    renderer->SetQuality(2);
+    SkinnedMeshRenderer* other = SkinnedMeshRenderer::Create();
+    MakeGameObject("Other", nullptr)->AddComponentInternal(other);
+    other->SetMesh(mesh->GetInstanceID());
+    other->SetBones(bones.data(), bones.size());
+    other->SetQuality(2);
+
+    using Call = SkinRecordingDevice::GpuCall;
+    struct Case
+    {
+        const char* name;
+        bool deviceSkins;
+        int meshes, vertices;
+    };
+    const Case cases[] = {{"the device skins", true, 2, 6}, {"the device refuses", false, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.gpuCalls.clear();
+        device.gpuSucceeds = c.deviceSkins;
+        device.GetFrameStats().ResetFrame();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
+        const std::vector<Call> expected = {{2, 0, 0, false}, {-1, 3, 2, false}, {2, 0, 0, false}, {-1, 3, 2, true}};
+        EXPECT_EQ(device.gpuCalls, expected);
+        EXPECT_EQ(device.maps, 0) << "no CPU record";
+        EXPECT_EQ(renderer->WasSkinnedThisFrame(), c.deviceSkins);
+        EXPECT_EQ(device.GetFrameStats().skinnedMeshes, c.meshes);
+        EXPECT_EQ(device.GetFrameStats().skinnedVertices, c.vertices);
+    }
+    other->OnDeactivated(0);
+    DestroyComponent(other);
 }
 
 // A scaled root: the bones carry its scale into the skin matrices, so the skinned vertices draw
