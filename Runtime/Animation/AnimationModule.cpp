@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Movanto/SkinningJob.h"
 #include "Runtime/Animation/Director.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -95,10 +96,21 @@ public:
     JobGroupHandle* GetJobFence(AnimatorServices& animator) override { return &animator.JobFence(); }
 };
 
+// The skinned renderers fill the module's skinning record: one layout for both sides.
+static_assert(sizeof(SkinMatrixJobRecord) == sizeof(movanto::SkinningJobRecord) &&
+              offsetof(SkinMatrixJobRecord, mapping) == offsetof(movanto::SkinningJobRecord, boneIndices) &&
+              offsetof(SkinMatrixJobRecord, rootIndex) == offsetof(movanto::SkinningJobRecord, rootIndex) &&
+              offsetof(SkinMatrixJobRecord, count) == offsetof(movanto::SkinningJobRecord, boneCount) &&
+              offsetof(SkinMatrixJobRecord, meshData) == offsetof(movanto::SkinningJobRecord, sharedMeshData) &&
+              offsetof(SkinMatrixJobRecord, output) == offsetof(movanto::SkinningJobRecord, output));
+
+AnimatorServices* AnimatorServicesOf(Object& animator) { return dynamic_cast<AnimatorServices*>(&animator); }
+
 void CreateAnimationModule()
 {
     CreateAnimationBindingRegistry();
     SetAnimationInterface(OLVEX_NEW(MovantoAnimation, kMemAnimation)());
+    SetSkinnedMeshAnimatorHooks(SkinnedMeshAnimatorHooks{&AnimatorServicesOf, &movanto::SkinningMatrixJob});
 }
 
 void DestroyAnimationModule()
@@ -107,6 +119,7 @@ void DestroyAnimationModule()
     if (module == nullptr)
         return;
     module->Cleanup();
+    SetSkinnedMeshAnimatorHooks(SkinnedMeshAnimatorHooks{});
     SetAnimationInterface(nullptr);
     OLVEX_DELETE(module, kMemAnimation);
     DestroyAnimationBindingRegistry();

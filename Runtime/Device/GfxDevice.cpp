@@ -61,6 +61,7 @@ void GfxDeviceStats::ResetFrame()
     batches = batchedObjects = batchedPrimitives = batchedVertices = 0;
     drawCalls = drawnObjects = drawnPrimitives = drawnVertices = 0;
     setPassCalls = renderTargetChanges = bufferUploads = 0;
+    skinnedMeshes = skinnedVertices = 0;
     batchingTicks = uploadedBytes = 0;
     timerTotal = 0.0f;
 }

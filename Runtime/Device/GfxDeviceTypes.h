@@ -247,6 +247,8 @@ public:
     int32_t drawCalls = 0, drawnObjects = 0, drawnPrimitives = 0, drawnVertices = 0;
     int32_t setPassCalls = 0;
     int32_t renderTargetChanges = 0, bufferUploads = 0;
+    // Meshes skinned on the device this frame, and their vertices.
+    int32_t skinnedMeshes = 0, skinnedVertices = 0;
     int64_t batchingTicks = 0;
     int64_t uploadedBytes = 0;
 

@@ -10,6 +10,7 @@ namespace
 std::unique_ptr<GfxPlayerLoopDevice> g_LoopDevice;
 void (*g_RenderCameras)() = nullptr;
 void (*g_DiscardPaused)() = nullptr;
+void (*g_SkinningPass)() = nullptr;
 
 void ForgetDeviceState()
 {
@@ -81,6 +82,14 @@ void GfxPlayerLoopDevice::RenderCameras()
     if (pass != nullptr)
         pass();
 }
+
+void GfxPlayerLoopDevice::UpdateSkinnedMeshes()
+{
+    if (g_SkinningPass != nullptr)
+        g_SkinningPass();
+}
+
+void SetPlayerLoopSkinningPass(void (*pass)()) { g_SkinningPass = pass; }
 
 void SetPlayerLoopCameraPass(void (*render)(), void (*discardPaused)())
 {

@@ -30,6 +30,8 @@ public:
     void NextFrameDynamicBuffers() override;
     // Renders every registered camera, or in a paused frame only drops their intermediate renderers.
     void RenderCameras() override;
+    // Runs the skinning pass the rendering area installed (every frame the device is usable).
+    void UpdateSkinnedMeshes() override;
 
 private:
     GfxFramePresentCallback m_Present;
@@ -42,3 +44,5 @@ void RemoveGfxDeviceFrameHooks();
 // The camera passes live above the device: the rendering area installs the frame's camera pass
 // and the paused frame's discard of intermediate renderers (null: nothing).
 void SetPlayerLoopCameraPass(void (*render)(), void (*discardPaused)());
+// The skinned renderers' per-frame pass, installed the same way (null: nothing).
+void SetPlayerLoopSkinningPass(void (*pass)());

@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Loops/MeshBatching.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
@@ -94,6 +95,7 @@ void PublishRenderingClasses()
     Renderer::PublishClass();
     PublishMeshFilterClass();
     PublishMeshRendererClass();
+    InstallSkinningPass();
     InstallRenderTargetLinks();
     InstallCameraRenderSteps();
     InstallMeshBatchSubmission();

@@ -1505,6 +1505,22 @@ const void* Mesh::GetSkinInfluence(int bonesPerVertex)
     }
 }
 
+void Mesh::FormatForSkinning()
+{
+    const VertexStreamsLayout wanted = GetStreamsLayout();
+    const VertexData& data = m_SharedData->m_VertexData;
+    const uint32_t present = data.GetChannelMask();
+    bool laidOut = true;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        laidOut = laidOut && data.GetStream(s).channelMask == (wanted.channelMasks[s] & present);
+    if (laidOut || data.GetVertexCount() == 0)
+        return;
+    UnshareMeshData();
+    VertexData& vertexData = m_SharedData->m_VertexData;
+    vertexData.Resize(vertexData.GetVertexCount(), 0, 0, wanted, vertexData.GetChannelsLayout());
+    m_MeshFlags |= kVerticesDirty;
+}
+
 bool Mesh::CheckBoneIndices(int boneCount)
 {
     if (m_MaxBoneIndex == -2)

@@ -20,6 +20,7 @@
 #include "Runtime/Services/Containers/ThreadSharedObject.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Services/Math/BoneInfluence.h"
 #include "Runtime/Services/Math/Vector.h"
 
 #include <string>
@@ -90,31 +91,6 @@ struct QuadMeshFill
     bool recalculateBounds = false;
 };
 
-struct BoneInfluence
-{
-    float weight[4] = {};
-    int32_t boneIndex[4] = {};
-
-    static const char* GetTypeString() { return "BoneInfluence"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(weight[i], kWeights[i], 0);
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(boneIndex[i], kBones[i], 0);
-    }
-};
-static_assert(sizeof(BoneInfluence) == 32);
-
-struct BoneInfluence2
-{
-    float weight[2];
-    int32_t boneIndex[2];
-};
-
 struct BlendShapeVertex
 {
     Vector3f vertex, normal, tangent;
@@ -172,6 +148,14 @@ struct BlendShapeData
     std::vector<MeshBlendShapeChannel> channels;
     dynamic_array<float> fullWeights;
 
+    // The first channel whose name equals the text byte for byte; -1 when none.
+    int32_t GetChannelIndex(const char* name) const
+    {
+        for (size_t i = 0; i < channels.size(); ++i)
+            if (channels[i].name == name)
+                return int32_t(i);
+        return -1;
+    }
     void Clear()
     {
         vertices.clear();
@@ -326,6 +310,13 @@ public:
     BlendShapeData& GetBlendShapesForWrite() { return m_Shapes; }
     void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
     void SetBoneWeights(const BoneInfluence* influences, uint32_t count);
+    // The skeleton names of the bones (one hash per bind pose) and of the root bone, by which an
+    // animator's skeleton is matched.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+    uint32_t GetBindPoseCount() const { return uint32_t(m_SharedData->m_BindPose.size()); }
 
     void AddObjectUser(Object* user);
     void RemoveObjectUser(Object* user);
@@ -355,6 +346,9 @@ public:
     VertexBuffer* GetSkinGPUBuffer(int bonesPerVertex);
     void UnloadSkinBuffers();
     bool CheckBoneIndices(int boneCount);
+    // Lays stream 0 out as the skinning passes read it (position, normal, tangent, packed; the
+    // other channels in stream 1) when a skin or blend shapes came after the vertices.
+    void FormatForSkinning();
     void ClearSkinCache();
 
     // After a read: the geometry is checked; damaged geometry is emptied with an error.

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
@@ -77,6 +78,7 @@ void InitializeRendererClass()
 {
     RegisterMessageHandler(kClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
     RegisterMessageHandler(kClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, 0);
+    RegisterRendererAnimationBindings();
 }
 } // namespace
 
@@ -157,19 +159,19 @@ Transform* Renderer::GetTransformForRendering() const
     return PPtr<Transform>(m_StaticBatchRoot);
 }
 
+uint8_t Renderer::ComputeWorldMatrix(Matrix4x4f& out)
+{
+    Transform* transform = GetTransformForRendering();
+    if (transform != nullptr)
+        return transform->GetLocalToWorldMatrixCached(out);
+    out.MakeIdentity();
+    return 0;
+}
+
 void Renderer::UpdateWorldBounds()
 {
     if (m_TransformDirty)
-    {
-        Transform* transform = GetTransformForRendering();
-        if (transform != nullptr)
-            m_TransformInfo.transformType = transform->GetLocalToWorldMatrixCached(m_TransformInfo.worldMatrix);
-        else
-        {
-            m_TransformInfo.worldMatrix.MakeIdentity();
-            m_TransformInfo.transformType = 0;
-        }
-    }
+        m_TransformInfo.transformType = ComputeWorldMatrix(m_TransformInfo.worldMatrix);
     if (m_BoundsDirty)
         UpdateLocalBounds();
     m_TransformInfo.worldAABB = TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix);

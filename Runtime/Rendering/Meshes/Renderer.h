@@ -57,6 +57,9 @@ public:
     void SetSceneHandle(SceneHandle handle) override { m_SceneHandle = handle; }
     // Subclasses fill m_TransformInfo.localAABB.
     virtual void UpdateLocalBounds() {}
+    // The matrix the renderer draws with, and its transform type: its own transform's (or the
+    // static-batch root's), the identity when it has none.
+    virtual uint8_t ComputeWorldMatrix(Matrix4x4f& out);
 
     // Material slots.
     void SetMaterialCount(int count);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Services/Math/BoneInfluence.h"
 #include "Runtime/Services/Math/Matrix.h"
 
 // ---- Matrices ---------------------------------------------------------------
@@ -49,32 +50,6 @@ using TransformSpriteVerticesFunc = void (*)(const std::uint8_t* in, const std::
 extern const TransformSpriteVerticesFunc TransformSpriteVertices[3];
 
 // ---- Skinning ------------------------------------------------------------------
-
-struct BoneInfluence
-{
-    float weight[4];
-    std::int32_t boneIndex[4];
-
-    static const char* GetTypeString() { return "BoneInfluence"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-        static const char* const kIndices[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(weight[i], kWeights[i], 0);
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(boneIndex[i], kIndices[i], 0);
-    }
-};
-
-struct BoneInfluence2
-{
-    float weight[2];
-    std::int32_t boneIndex[2];
-};
-
-static_assert(sizeof(BoneInfluence) == 32 && sizeof(BoneInfluence2) == 16);
 
 // Vertices are tightly packed: position (12), position and normal (24), or position,
 // normal and tangent (40); the output has the same layout. influences points at one int

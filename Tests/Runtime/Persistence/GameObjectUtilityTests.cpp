@@ -545,6 +545,72 @@ TEST_F(GameObjectUtilityTest, DelayedDestructionRunsThroughTheDelayedCalls)
     SetDelayedCallTimeSource(nullptr);
 }
 
+// Object.Destroy with a time always goes through the queue: nothing is destroyed inside the call,
+// a second destroy of the same object is dropped without a word, and so is a null object's.
+TEST_F(GameObjectUtilityTest, DelayedDestructionWaitsForTheNextDueUpdatePassAndRunsOnce)
+{
+    struct Clock : DelayedCallTimeSource
+    {
+        double now = 5.0;
+        double GetFixedStepTime() const override { return now; }
+        double GetFrameTime() const override { return now; }
+        double GetCurrentTime() const override { return now; }
+        int32_t GetFrameCount() const override { return 1; }
+    } clock;
+    SetDelayedCallTimeSource(&clock);
+    DelayedCallManager* manager = static_cast<DelayedCallManager*>(
+        CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, manager);
+    SetGameManagerAt(kDelayedCallManagerSlot, manager);
+    LogCapture log;
+
+    struct Case
+    {
+        const char* name;
+        float delay;
+        int passMask;
+    };
+    const Case cases[] = {{"no delay, update pass", 0.0f, kDelayedCallUpdate},
+                          {"negative delay, fixed-step pass", -3.0f, kDelayedCallFixedStep}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& doomed = Make("doomed");
+        const InstanceID id = doomed.GetInstanceID();
+        DestroyObjectDelayed(&doomed, c.delay);
+        DestroyObjectDelayed(&doomed, c.delay);
+        EXPECT_EQ(&doomed, FindLoadedObject(id)) << "never inside the call";
+        EXPECT_EQ(manager->GetQueueSize(), 2u);
+        manager->Update(kDelayedCallStartOfFrame);
+        EXPECT_EQ(&doomed, FindLoadedObject(id)) << "the pass before the fixed steps does not take it";
+        manager->Update(c.passMask);
+        EXPECT_EQ(nullptr, FindLoadedObject(id));
+        EXPECT_EQ(manager->GetQueueSize(), 0u) << "the second destroy found nothing and left";
+    }
+
+    // A destroy asked from inside a pass waits for the next one.
+    struct Inner
+    {
+        static void Schedule(Object*, void* userData) { DestroyObjectDelayed(static_cast<Object*>(userData), 0.0f); }
+    };
+    GameObject& later = Make("later");
+    const InstanceID laterID = later.GetInstanceID();
+    manager->Schedule(&Inner::Schedule, later.GetInstanceID(), &later, nullptr, kDelayedCallUpdate, 0.0f, 0.0f);
+    manager->Update(kDelayedCallUpdate);
+    EXPECT_EQ(&later, FindLoadedObject(laterID));
+    manager->Update(kDelayedCallUpdate);
+    EXPECT_EQ(nullptr, FindLoadedObject(laterID));
+
+    DestroyObjectDelayed(nullptr, 0.0f);
+    EXPECT_EQ(manager->GetQueueSize(), 1u);
+    manager->Update(kDelayedCallUpdate);
+    EXPECT_EQ(manager->GetQueueSize(), 0u) << "instance id 0 names nothing: dropped";
+    EXPECT_TRUE(log.Lines().empty()) << log.All();
+
+    DestroyObjectNow(manager);
+    SetDelayedCallTimeSource(nullptr);
+}
+
 TEST_F(GameObjectUtilityTest, OtherObjectsAreDestroyedAtOnce)
 {
     Object* material = CreateObjectOfClass(kClassID_EditorExtension, 0, kMemBaseObject, kCreateObjectDefault);
