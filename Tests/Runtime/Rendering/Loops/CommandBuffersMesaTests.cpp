@@ -472,4 +472,78 @@ TEST_F(CommandBufferMesaTest, BuiltinTargetOneIsTheActiveRenderTexture)
     for (int id : {0, 3, 7, 9, 14, 15, -1})
         EXPECT_EQ(loop.BuiltinTarget(id), nullptr) << id;
 }
+
+// A buffer that switches targets and clears them leaves the camera's target bound again for what
+// follows: a later buffer's draws (after the transparent objects) land on the screen. DrawRenderer
+// draws a renderer's slot with the pass named; a mesh with a property block is drawn.
+TEST_F(CommandBufferMesaTest, TargetCommandsClearTheirTargetsAndTheCameraTargetComesBack)
+{
+    const CbRgba background{0, 0, 255, 255};
+    AddQuadObject(2, 2, 10, 10);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer));
+    Camera* camera = AddSceneCamera(background);
+    Material* twoPass = TwoPassMaterial();
+    Shader* tinted = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(tinted);
+    ASSERT_TRUE(tinted->SetSourceAndParse("Shader \"Test/Tinted\" {\n  Properties { _Color (\"c\", Color) = (1, 1, 1, 1) }\n"
+                                          "  SubShader {\n" +
+                                          OneColourPass("", "_Color", "uniform lowp vec4 _Color;\n") + "  }\n}\n"));
+    Material* white = Material::CreateWithShader(tinted, 0);
+    made.push_back(white);
+    Mesh* right = Quad(20, 20, 28, 28);
+
+    RenderTexture* a = ClearedTexture(CbRgba{0, 0, 0, 255});
+    RenderTexture* b = ClearedTexture(CbRgba{0, 0, 0, 255});
+    RenderTexture* c = ClearedTexture(CbRgba{0, 0, 0, 255});
+    RenderingCommandBuffer& targets = NewBuffer("Targets");
+    SetRenderTargetMultiCommand multi = {};
+    multi.code = kRenderCommandSetRenderTargetMulti;
+    multi.count = 2;
+    multi.colorTextures[0] = b->GetInstanceID();
+    multi.colorTextures[1] = c->GetInstanceID();
+    multi.colorNameIDs[0] = multi.colorNameIDs[1] = -1;
+    multi.depth = CbTextureRef(b);
+    CbStream(targets)
+        .Put(SetRenderTargetCommand{kRenderCommandSetRenderTarget, CbTextureRef(a), 0, -1})
+        .Put(ClearTargetsCommand{kRenderCommandClearTargets, {0, 1, 0, 1}, 1, 1.0f, 0})
+        .Put(multi)
+        .Put(ClearTargetsCommand{kRenderCommandClearTargets, {1, 0, 0, 1}, 1, 1.0f, 0});
+
+    RenderingCommandBuffer& draws = NewBuffer("Draws");
+    DrawMeshCommand draw = {};
+    draw.code = kRenderCommandDrawMesh;
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    std::memcpy(draw.matrix, identity.GetPtr(), sizeof(draw.matrix));
+    draw.mesh = right->GetInstanceID();
+    draw.material = white->GetInstanceID();
+    draw.pass = -1;
+    draw.propertyEntries = 1;
+    draw.propertyValues = 4;
+    const ShaderPropertyDesc colour{FastPropertyName::IndexOf("_Color"), 1, 4, 0, 1, 0};
+    const float yellow[4] = {1, 1, 0, 1};
+    CbStream(draws)
+        .Put(DrawRendererCommand{kRenderCommandDrawRenderer, renderer->GetInstanceID(), twoPass->GetInstanceID(), 0, 1})
+        .Put(draw)
+        .Put(colour)
+        .Put(yellow);
+
+    CommandBufferLists& lists = camera->GetRenderLoop().commandBuffers;
+    lists.Add(11, &targets);
+    lists.Add(17, &draws);
+    LogCapture log;
+    RenderFrame();
+    CbExpectColour(Pixel(6, 6), CbRgba{0, 255, 0, 255}, "the renderer drawn with pass 1");
+    // Red and green are 1 whether the block (yellow) or the material (white) gives the colour:
+    // applying a block is the device's part, and the GLES device does not apply one yet.
+    const CbRgba mesh = Pixel(24, 24);
+    EXPECT_EQ(mesh.r, 255);
+    EXPECT_EQ(mesh.g, 255);
+    CbExpectColour(Pixel(16, 3), background, "the camera's background");
+    CbExpectColour(PixelOf(a, 3, 3), CbRgba{0, 255, 0, 255}, "cleared by the first target command");
+    CbExpectColour(PixelOf(b, 3, 3), CbRgba{255, 0, 0, 255}, "first of two targets");
+    CbExpectColour(PixelOf(c, 3, 3), CbRgba{255, 0, 0, 255}, "second of two targets");
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    lists.Clear();
+}
 } // namespace
