@@ -72,6 +72,20 @@ private:
     dynamic_array<uint8_t>& m_Stream;
 };
 
+// A draw of sub-mesh 0 under the identity matrix, without a property block.
+DrawMeshCommand CbDrawMesh(Mesh* mesh, Material* material, int pass)
+{
+    DrawMeshCommand draw = {};
+    draw.code = kRenderCommandDrawMesh;
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    std::memcpy(draw.matrix, identity.GetPtr(), sizeof(draw.matrix));
+    draw.mesh = mesh->GetInstanceID();
+    draw.material = material->GetInstanceID();
+    draw.pass = static_cast<int16_t>(pass);
+    return draw;
+}
+
 RenderTargetReference CbTextureRef(RenderTexture* texture) { return RenderTargetReference{texture != nullptr ? texture->GetInstanceID() : 0, 0, -1}; }
 RenderTargetReference CbBuiltinRef(int kind) { return RenderTargetReference{0, kind, -1}; }
 RenderTargetReference CbTemporaryRef(const char* name) { return RenderTargetReference{0, 0, FastPropertyName::IndexOf(name)}; }
@@ -305,15 +319,7 @@ TEST_F(CommandBufferMesaTest, DrawMeshRunsTheNamedPassesAndRefusesOnesTheMateria
     {
         SCOPED_TRACE(testing::Message() << c.pass << (c.badBlock ? " bad block" : ""));
         RenderingCommandBuffer& buffer = NewBuffer("draw");
-        DrawMeshCommand draw = {};
-        draw.code = kRenderCommandDrawMesh;
-        Matrix4x4f identity;
-        identity.MakeIdentity();
-        std::memcpy(draw.matrix, identity.GetPtr(), sizeof(draw.matrix));
-        draw.mesh = mesh->GetInstanceID();
-        draw.material = material->GetInstanceID();
-        draw.subMesh = 0;
-        draw.pass = static_cast<int16_t>(c.pass);
+        DrawMeshCommand draw = CbDrawMesh(mesh, material, c.pass);
         CbStream stream(buffer);
         if (c.badBlock)
         {
@@ -510,14 +516,7 @@ TEST_F(CommandBufferMesaTest, TargetCommandsClearTheirTargetsAndTheCameraTargetC
         .Put(ClearTargetsCommand{kRenderCommandClearTargets, {1, 0, 0, 1}, 1, 1.0f, 0});
 
     RenderingCommandBuffer& draws = NewBuffer("Draws");
-    DrawMeshCommand draw = {};
-    draw.code = kRenderCommandDrawMesh;
-    Matrix4x4f identity;
-    identity.MakeIdentity();
-    std::memcpy(draw.matrix, identity.GetPtr(), sizeof(draw.matrix));
-    draw.mesh = right->GetInstanceID();
-    draw.material = white->GetInstanceID();
-    draw.pass = -1;
+    DrawMeshCommand draw = CbDrawMesh(right, white, -1);
     draw.propertyEntries = 1;
     draw.propertyValues = 4;
     const ShaderPropertyDesc colour{FastPropertyName::IndexOf("_Color"), 1, 4, 0, 1, 0};
