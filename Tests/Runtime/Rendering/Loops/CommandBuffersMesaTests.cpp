@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
@@ -429,12 +430,18 @@ TEST_F(CommandBufferMesaTest, TemporariesAreFoundByNameAndFreeingAReusedNameFree
 }
 
 // Every event of a forward camera, in the order it runs: the depth textures first, the opaque
-// objects, the opaque image filters between events 12 and 13, the transparent objects, the final
-// filters and event 20. The deferred events (4-9, 21, 22) never run; nor do the skybox's
-// events for a camera that clears to a colour.
+// objects, the skybox (for a camera clearing with one), the opaque image filters between events
+// 12 and 13, the transparent objects, the final filters and event 20. The deferred events (4-9,
+// 21, 22) never run.
 TEST_F(CommandBufferMesaTest, AForwardCameraRunsItsEventsInOrderAndNeverTheDeferredOnes)
 {
     ASSERT_NE(ParseShipped(BuiltinShaders(), kDepthNormalsShaderName, true), nullptr);
+    Shader* skyShader = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(skyShader);
+    ASSERT_TRUE(skyShader->SetSourceAndParse("Shader \"Test/CbSky\" {\n  SubShader {\n" +
+                                             OneColourPass("      ZWrite Off Cull Off\n", "vec4(1.0)") + "  }\n}\n"));
+    Material* sky = Material::CreateWithShader(skyShader, 0);
+    made.push_back(sky);
     AddQuadObject(4, 4, 20, 20);
     Camera* camera = AddSceneCamera(CbRgba{0, 0, 0, 255});
     camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureDepthNormals);
@@ -446,17 +453,75 @@ TEST_F(CommandBufferMesaTest, AForwardCameraRunsItsEventsInOrderAndNeverTheDefer
         CbStream(buffer).Plugin(&CbNote, event);
         lists.Add(event, &buffer);
     }
-    LogCapture log;
-    RenderFrame();
-    const std::vector<std::string> expected = {
-        "event 0",  "event 1",       "event 2",  "event 3",  "event 10", "event 11", "event 12", "opaque filter",
-        "event 13", "event 16",      "event 17", "event 18", "event 19", "event 20",
+    const std::vector<std::string> solid = {
+        "event 0",  "event 1",  "event 2",  "event 3",  "event 10", "event 11", "event 12",
+        "opaque filter", "event 13", "event 16", "event 17", "event 18", "event 19", "event 20",
     };
-    EXPECT_EQ(s_CbOrder, expected);
-    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    std::vector<std::string> skybox = solid;
+    skybox.insert(skybox.begin() + 6, {"event 14", "event 15"});
+    struct Case
+    {
+        const char* name;
+        int clearFlags;
+        const std::vector<std::string>& order;
+    } const cases[] = {{"solid colour", 2, solid}, {"skybox", 1, skybox}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        camera->SetClearFlags(c.clearFlags);
+        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(c.clearFlags == 1 ? sky->GetInstanceID() : 0);
+        s_CbOrder.clear();
+        LogCapture log;
+        RenderFrame();
+        EXPECT_EQ(s_CbOrder, c.order);
+        EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+        EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+    }
     lists.Clear();
     camera->RemoveImageFilter(camera->GetInstanceID(), &CbOpaqueFilter);
-    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+}
+
+// A renderer in the camera's intermediate list is culled and drawn with the camera's scene, and
+// the list deletes it once the render is over.
+TEST_F(CommandBufferMesaTest, TheCamerasIntermediateRenderersDrawWithItAndGoAfterTheRender)
+{
+    class CbIntermediate : public BaseRenderer
+    {
+    public:
+        CbIntermediate(InstanceID material_, Mesh* mesh_, int* deleted_)
+            : BaseRenderer(kRendererKindMesh), material(material_), mesh(mesh_), deleted(deleted_)
+        {
+            m_TransformInfo.worldMatrix.MakeIdentity();
+            m_TransformInfo.localAABB = AABB{Vector3f(16, 16, 0), Vector3f(8, 8, 1)};
+            m_TransformInfo.worldAABB = m_TransformInfo.localAABB;
+        }
+        ~CbIntermediate() override { ++*deleted; }
+        void Render(int subset, const ChannelBindingMask& channels) override { DrawMeshSubset(channels, *mesh, subset, nullptr); }
+        int GetLayer() const override { return 0; }
+        int GetMaterialCount() const override { return 1; }
+        InstanceID GetMaterial(int) const override { return material; }
+        void UpdateWorldBounds() override { m_TransformInfo.worldAABB = m_TransformInfo.localAABB; }
+        InstanceID material;
+        Mesh* mesh;
+        int* deleted;
+    };
+    const CbRgba background{0, 0, 255, 255};
+    Camera* camera = AddSceneCamera(background);
+    Material* twoPass = TwoPassMaterial();
+    int deleted = 0;
+    IntermediateRendererList& list = camera->GetRenderLoop().intermediateRenderers;
+    RendererEntry& entry = list.AppendEntry();
+    entry.renderer = new CbIntermediate(twoPass->GetInstanceID(), Quad(8, 8, 24, 24), &deleted);
+    list.AppendBounds(AABB{Vector3f(16, 16, 0), Vector3f(8, 8, 1)});
+    LogCapture log;
+    RenderFrame();
+    CbExpectColour(Pixel(16, 16), CbRgba{0, 255, 0, 255}, "both passes drawn, the second last");
+    CbExpectColour(Pixel(2, 2), background, "outside");
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(list.Count(), 0u);
+    RenderFrame();
+    CbExpectColour(Pixel(16, 16), background, "gone in the next frame");
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 
 // Built-in target 1 is whatever render texture is active; other ids are slots, empty by default.
