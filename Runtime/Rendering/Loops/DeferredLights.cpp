@@ -1,0 +1,121 @@
+#include "Runtime/Rendering/Loops/DeferredLights.h"
+
+uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i)
+        if (cullingMasks[i] != 0)
+            all &= cullingMasks[i];
+    return ~all;
+}
+
+LayerStencilMap AssignLayerStencilBits(uint32_t excludedMask)
+{
+    LayerStencilMap map;
+    map.excludedMask = excludedMask;
+    int nextBit = 3;
+    for (int layer = 0; layer < kStencilMapLayers; ++layer)
+    {
+        map.layerBit[layer] = -1;
+        if ((excludedMask & (1u << layer)) == 0)
+            continue;
+        ++map.excludedCount;
+        if (nextBit >= 0)
+            map.layerBit[layer] = nextBit--;
+    }
+    return map;
+}
+
+int LightExcludedStencilBits(uint32_t cullingMask, const LayerStencilMap& map)
+{
+    if (cullingMask == 0xFFFFFFFFu)
+        return 0;
+    int bits = 0;
+    for (int layer = 0; layer < kStencilMapLayers; ++layer)
+        if ((cullingMask & (1u << layer)) == 0 && map.layerBit[layer] >= 0)
+            bits |= 1 << map.layerBit[layer];
+    return bits;
+}
+
+int GBufferStencilReference(int layer, bool lightmappedOrGI, bool beyondShadowDistance, const LayerStencilMap& map,
+                            int stencilBase)
+{
+    int reference = 128;
+    if (!lightmappedOrGI)
+        reference |= 64;
+    if (beyondShadowDistance)
+        reference |= 32;
+    const int bit = layer >= 0 && layer < kStencilMapLayers ? map.layerBit[layer] : -1;
+    if (bit >= 0)
+        reference |= 1 << bit;
+    return reference | stencilBase;
+}
+
+int DeferredLightmapMode(const ActiveLight& light)
+{
+    if (light.type == kLightBakeOnly)
+        return 2;
+    if (light.bakeType != 0)
+        return light.bakeType == 1 ? 1 : 2;
+    return 0;
+}
+
+const char* DeferredLightShapeMesh(int shape)
+{
+    switch (shape)
+    {
+    case kDeferredShapeIcosahedron:
+        return "icosahedron.fbx";
+    case kDeferredShapeIcosphere:
+        return "icosphere.fbx";
+    case kDeferredShapePyramid:
+        return "pyramid.fbx";
+    default:
+        return "";
+    }
+}
+
+DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencilMap& map)
+{
+    DeferredLightPlan plan = {};
+    const bool positional = light.type == kLightSpot || light.type == kLightPoint;
+    const int mode = DeferredLightmapMode(light);
+    const int excluded = LightExcludedStencilBits(light.cullingMask, map);
+    plan.asQuad = light.type == kLightDirectional || (light.intersectsNear && light.intersectsFar);
+    if (plan.asQuad || !positional)
+        plan.shape = kDeferredShapeQuad;
+    else if (light.type == kLightSpot)
+        plan.shape = kDeferredShapePyramid;
+    else
+        plan.shape = light.screenRect.height > 0.25f ? kDeferredShapeIcosphere : kDeferredShapeIcosahedron;
+
+    // Volumes that cross a clip plane cannot be marked by their depth-fail faces.
+    plan.marked = !light.intersectsNear && !light.intersectsFar && mode == 0 && positional;
+    plan.markReference = excluded | 192;
+    plan.markCompare = excluded != 0 ? kDeferredCompareNotEqual : kDeferredCompareAlways;
+
+    // Seen from inside: the back faces, wherever the scene lies in front of them.
+    const bool inside = light.intersectsNear && !light.intersectsFar && positional;
+    const int offsets[2] = {mode == 0 ? 0 : 64, 0};
+    plan.passCount = mode == 2 ? 2 : 1;
+    for (int i = 0; i < plan.passCount; ++i)
+    {
+        DeferredLightPass& pass = plan.passes[i];
+        pass.readMask = (mode == 1 ? 192 : 128) | excluded;
+        pass.reference = 128 + offsets[i];
+        pass.writeMask = 255;
+        pass.stencilOp = kDeferredStencilKeep;
+        if (plan.marked)
+        {
+            // The marking is cleared as the light is drawn.
+            pass.readMask |= 16;
+            pass.reference |= 16;
+            pass.writeMask = 16;
+            pass.stencilOp = kDeferredStencilZero;
+        }
+        pass.cull = inside ? kDeferredCullFront : kDeferredCullBack;
+        pass.depthCompare = inside ? kDeferredCompareGreater : kDeferredCompareLessEqual;
+        pass.fadeInLightmap = i == 1;
+    }
+    return plan;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What the deferred paths decide for the stencil byte and for each light, apart from drawing:
+// the layer stencil map (which layers some light excludes, and the stencil bit each of the first
+// four gets), the reference an object writes in the G-buffer pass, and a light's plan: the shape
+// it is drawn with, whether its volume is marked in the stencil first, and the stencil, cull and
+// depth states of each of its passes. The deferred loops that draw with these are not built yet
+// (cameras asking for a deferred path draw forward); these are their rules.
+//
+// Stencil byte: bit 7 (128) geometry, bit 6 (64) neither lightmapped nor lit by GI data, bit 5
+// (32) wholly beyond the shadow distance, bit 4 (16) the marking passes' scratch bit, bits 0-3
+// one per excluded layer.
+//
+// Threads: any (pure functions). Failures: none.
+
+#include "Runtime/Rendering/Environment/LightManager.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kStencilMapLayers = 32;
+
+struct LayerStencilMap
+{
+    uint32_t excludedMask = 0;  // layers outside the culling mask of at least one light
+    int32_t layerBit[kStencilMapLayers]; // the stencil bit index of a layer, or -1
+    int32_t excludedCount = 0;  // every excluded layer, with or without a bit
+};
+static_assert(sizeof(LayerStencilMap) == 34 * 4);
+
+// The complement of the AND of the lights' culling masks; masks of 0 are ignored.
+uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count);
+// Walking layers 0 to 31, the excluded ones get bits 3, 2, 1, 0 in turn, later ones none.
+LayerStencilMap AssignLayerStencilBits(uint32_t excludedMask);
+// The bits of the layers outside the mask that have one; 0 for a mask of all ones.
+int LightExcludedStencilBits(uint32_t cullingMask, const LayerStencilMap& map);
+// The reference an object writes in the G-buffer pass, the device's stencil base value OR-ed in.
+int GBufferStencilReference(int layer, bool lightmappedOrGI, bool beyondShadowDistance, const LayerStencilMap& map,
+                            int stencilBase);
+
+// A light's lightmap mode: 2 for a light of type 3 (bake-only, the area kind); a baked light 1
+// for bake type 1, else 2; 0 for a real-time light.
+int DeferredLightmapMode(const ActiveLight& light);
+
+enum DeferredLightShape
+{
+    kDeferredShapeQuad = 0, // over the light's screen rectangle
+    kDeferredShapeIcosahedron = 1,
+    kDeferredShapeIcosphere = 2,
+    kDeferredShapePyramid = 3,
+};
+// The built-in mesh a shape is drawn with ("" for the quad).
+const char* DeferredLightShapeMesh(int shape);
+
+// Device enumerations the plan uses.
+enum DeferredStencilValues
+{
+    kDeferredCompareEqual = 3,
+    kDeferredCompareLessEqual = 4,
+    kDeferredCompareGreater = 5,
+    kDeferredCompareNotEqual = 6,
+    kDeferredCompareAlways = 8,
+    kDeferredStencilKeep = 0,
+    kDeferredStencilZero = 1,
+    kDeferredStencilInvert = 5,
+    kDeferredCullFront = 1,
+    kDeferredCullBack = 2,
+};
+
+struct DeferredLightPass
+{
+    int reference;
+    int readMask;
+    int writeMask;
+    int stencilOp; // pass, fail and depth-fail alike
+    int cull;
+    int depthCompare;
+    // Which half of the fade goes where: the first pass (or the only one of mode 0) puts the
+    // fade's z and w into "_LightShadowData", the second into "olvex_LightmapFade".
+    bool fadeInLightmap;
+};
+
+struct DeferredLightPlan
+{
+    int shape;
+    bool asQuad; // "_LightAsQuad": directional, or the volume crosses both clip planes
+    bool marked; // the volume is marked in the stencil before the passes
+    // The marking pass: reference, compare (NotEqual when the light excludes bits, else Always);
+    // read 255, write 16, depth-fail Invert.
+    int markReference;
+    int markCompare;
+    int passCount;
+    DeferredLightPass passes[2];
+};
+
+DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencilMap& map);

@@ -1,0 +1,195 @@
+// The deferred paths' stencil rules: layer bits for the layers lights exclude, the G-buffer
+// reference of an object, and each light's plan (shape, marking, passes with their stencil, cull
+// and depth states).
+
+#include "Runtime/Rendering/Loops/DeferredLights.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+ActiveLight DlLight(int type, uint32_t cullingMask = 0xFFFFFFFFu)
+{
+    ActiveLight light = {};
+    light.type = type;
+    light.cullingMask = cullingMask;
+    light.screenRect = Rectf{0.25f, 0.25f, 0.1f, 0.1f};
+    return light;
+}
+} // namespace
+
+TEST(DeferredLightsTest, ExcludedLayersGetTheBitsThreeDownToZeroAndLaterOnesNone)
+{
+    // One light sees everything, one excludes only layer 5: layer 5 gets bit 3 (value 8).
+    const std::vector<uint32_t> twoLights = {0xFFFFFFFFu, ~(1u << 5)};
+    const uint32_t excluded = ExcludedLightLayers(twoLights.data(), twoLights.size());
+    EXPECT_EQ(excluded, 1u << 5);
+    const LayerStencilMap map = AssignLayerStencilBits(excluded);
+    EXPECT_EQ(map.excludedCount, 1);
+    for (int layer = 0; layer < kStencilMapLayers; ++layer)
+        EXPECT_EQ(map.layerBit[layer], layer == 5 ? 3 : -1) << layer;
+    EXPECT_EQ(GBufferStencilReference(5, true, false, map, 0), 128 | 8) << "a layer-5 object writes its bit";
+    EXPECT_EQ(GBufferStencilReference(0, true, false, map, 0), 128);
+    EXPECT_EQ(LightExcludedStencilBits(twoLights[0], map), 0);
+    EXPECT_EQ(LightExcludedStencilBits(twoLights[1], map), 8);
+
+    // Five excluded layers: the fifth (layer 9) gets no bit but is counted.
+    const uint32_t five = (1u << 2) | (1u << 3) | (1u << 5) | (1u << 7) | (1u << 9);
+    const LayerStencilMap many = AssignLayerStencilBits(five);
+    EXPECT_EQ(many.layerBit[2], 3);
+    EXPECT_EQ(many.layerBit[3], 2);
+    EXPECT_EQ(many.layerBit[5], 1);
+    EXPECT_EQ(many.layerBit[7], 0);
+    EXPECT_EQ(many.layerBit[9], -1);
+    EXPECT_EQ(many.excludedCount, 5);
+    EXPECT_EQ(GBufferStencilReference(9, true, false, many, 0), 128) << "lit by every light";
+    EXPECT_EQ(LightExcludedStencilBits(~five, many), 8 | 4 | 2 | 1);
+
+    // Masks of 0 do not count; with no light nothing is excluded.
+    const std::vector<uint32_t> withZero = {0u, ~(1u << 1)};
+    EXPECT_EQ(ExcludedLightLayers(withZero.data(), withZero.size()), 1u << 1);
+    EXPECT_EQ(ExcludedLightLayers(nullptr, 0), 0u);
+}
+
+TEST(DeferredLightsTest, TheGBufferReferenceCarriesLightmappingShadowDistanceAndTheBaseValue)
+{
+    const LayerStencilMap map = AssignLayerStencilBits(1u << 4);
+    struct Case
+    {
+        int layer;
+        bool lightmapped, beyond;
+        int base, expected;
+    } const cases[] = {
+        {0, false, false, 0, 128 | 64},
+        {0, true, false, 0, 128},
+        {0, true, true, 0, 128 | 32},
+        {4, false, true, 0, 128 | 64 | 32 | 8},
+        {4, true, false, 2, 128 | 8 | 2},
+        {40, true, false, 0, 128}, // outside the layers: no bit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GBufferStencilReference(c.layer, c.lightmapped, c.beyond, map, c.base), c.expected)
+            << c.layer << " " << c.lightmapped << " " << c.beyond << " " << c.base;
+}
+
+TEST(DeferredLightsTest, APointLightsMeshFollowsTheHeightOfItsScreenRectangle)
+{
+    const LayerStencilMap map = AssignLayerStencilBits(0);
+    struct Case
+    {
+        int type;
+        float height;
+        bool near, far;
+        int shape;
+    } const cases[] = {
+        {kLightPoint, 0.25f, false, false, kDeferredShapeIcosahedron},
+        {kLightPoint, 0.26f, false, false, kDeferredShapeIcosphere},
+        {kLightPoint, 0.9f, true, true, kDeferredShapeQuad}, // spans both planes
+        {kLightSpot, 0.5f, false, false, kDeferredShapePyramid},
+        {kLightSpot, 0.5f, true, false, kDeferredShapePyramid},
+        {kLightDirectional, 1.0f, false, false, kDeferredShapeQuad},
+        {kLightBakeOnly, 0.1f, false, false, kDeferredShapeQuad},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.height << " " << c.near << c.far);
+        ActiveLight light = DlLight(c.type);
+        light.screenRect.height = c.height;
+        light.intersectsNear = c.near;
+        light.intersectsFar = c.far;
+        const DeferredLightPlan plan = PlanDeferredLight(light, map);
+        EXPECT_EQ(plan.shape, c.shape);
+        EXPECT_EQ(plan.asQuad, c.type == kLightDirectional || (c.near && c.far));
+    }
+    EXPECT_STREQ(DeferredLightShapeMesh(kDeferredShapeIcosahedron), "icosahedron.fbx");
+    EXPECT_STREQ(DeferredLightShapeMesh(kDeferredShapeIcosphere), "icosphere.fbx");
+    EXPECT_STREQ(DeferredLightShapeMesh(kDeferredShapePyramid), "pyramid.fbx");
+    EXPECT_STREQ(DeferredLightShapeMesh(kDeferredShapeQuad), "");
+}
+
+TEST(DeferredLightsTest, VolumesCrossingTheNearPlaneAloneDrawTheirBackFacesUnmarked)
+{
+    const LayerStencilMap map = AssignLayerStencilBits(0);
+    struct Case
+    {
+        const char* name;
+        int type;
+        bool near, far;
+        bool marked;
+        int cull, depth;
+    } const cases[] = {
+        {"point inside neither", kLightPoint, false, false, true, kDeferredCullBack, kDeferredCompareLessEqual},
+        {"point holding the near plane", kLightPoint, true, false, false, kDeferredCullFront, kDeferredCompareGreater},
+        {"spot holding the near plane", kLightSpot, true, false, false, kDeferredCullFront, kDeferredCompareGreater},
+        {"point past the far plane", kLightPoint, false, true, false, kDeferredCullBack, kDeferredCompareLessEqual},
+        {"point spanning both", kLightPoint, true, true, false, kDeferredCullBack, kDeferredCompareLessEqual},
+        {"directional", kLightDirectional, true, false, false, kDeferredCullBack, kDeferredCompareLessEqual},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ActiveLight light = DlLight(c.type);
+        light.intersectsNear = c.near;
+        light.intersectsFar = c.far;
+        const DeferredLightPlan plan = PlanDeferredLight(light, map);
+        EXPECT_EQ(plan.marked, c.marked);
+        ASSERT_EQ(plan.passCount, 1);
+        EXPECT_EQ(plan.passes[0].cull, c.cull);
+        EXPECT_EQ(plan.passes[0].depthCompare, c.depth);
+        // A marked light tests and clears the scratch bit as it draws.
+        EXPECT_EQ(plan.passes[0].reference, c.marked ? 128 | 16 : 128);
+        EXPECT_EQ(plan.passes[0].readMask, c.marked ? 128 | 16 : 128);
+        EXPECT_EQ(plan.passes[0].writeMask, c.marked ? 16 : 255);
+        EXPECT_EQ(plan.passes[0].stencilOp, c.marked ? kDeferredStencilZero : kDeferredStencilKeep);
+    }
+}
+
+TEST(DeferredLightsTest, LightmapModesChooseThePassesAndTheSecondLightReadsItsExcludedBits)
+{
+    const std::vector<uint32_t> masks = {0xFFFFFFFFu, ~(1u << 5)};
+    const LayerStencilMap map = AssignLayerStencilBits(ExcludedLightLayers(masks.data(), masks.size()));
+    struct Case
+    {
+        const char* name;
+        int type, bakeType;
+        uint32_t mask;
+        std::vector<int> references;
+        int readMask;
+    } const cases[] = {
+        {"real-time, every layer", kLightPoint, 0, masks[0], {128}, 128},
+        {"real-time, without layer 5", kLightPoint, 0, masks[1], {128}, 128 | 8},
+        {"baked mode 1", kLightPoint, 1, masks[0], {192}, 192},
+        {"baked mode 2", kLightPoint, 2, masks[0], {192, 128}, 128},
+        {"bake-only kind", kLightBakeOnly, 0, masks[1], {192, 128}, 128 | 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Crossing the far plane keeps every light unmarked, so the references show bare.
+        ActiveLight light = DlLight(c.type, c.mask);
+        light.bakeType = c.bakeType;
+        light.intersectsFar = true;
+        const DeferredLightPlan plan = PlanDeferredLight(light, map);
+        ASSERT_EQ(plan.passCount, static_cast<int>(c.references.size()));
+        for (int i = 0; i < plan.passCount; ++i)
+        {
+            EXPECT_EQ(plan.passes[i].reference, c.references[size_t(i)]) << i;
+            EXPECT_EQ(plan.passes[i].readMask, c.readMask) << i;
+            EXPECT_EQ(plan.passes[i].fadeInLightmap, i == 1) << i;
+        }
+        EXPECT_FALSE(plan.marked);
+    }
+
+    // The marking of a light that excludes bits skips the pixels of those layers.
+    ActiveLight excluding = DlLight(kLightPoint, masks[1]);
+    const DeferredLightPlan marked = PlanDeferredLight(excluding, map);
+    ASSERT_TRUE(marked.marked);
+    EXPECT_EQ(marked.markReference, 192 | 8);
+    EXPECT_EQ(marked.markCompare, kDeferredCompareNotEqual);
+    EXPECT_EQ(marked.passes[0].readMask, 128 | 8 | 16);
+    const DeferredLightPlan plain = PlanDeferredLight(DlLight(kLightPoint), map);
+    EXPECT_EQ(plain.markReference, 192);
+    EXPECT_EQ(plain.markCompare, kDeferredCompareAlways);
+}
