@@ -1,5 +1,9 @@
 #include "Runtime/Rendering/Loops/DeferredLights.h"
 
+#include "Runtime/Rendering/Loops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Loops/RenderLoop.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+
 uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count)
 {
     uint32_t all = 0xFFFFFFFFu;
@@ -118,4 +122,30 @@ DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencil
         pass.fadeInLightmap = i == 1;
     }
     return plan;
+}
+
+bool DeferredEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b)
+{
+    if (a.layeringKey != b.layeringKey)
+        return a.layeringKey < b.layeringKey;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    if (distanceSort)
+    {
+        const uint32_t bucketA = SortDistanceBucket(a.sortDistance), bucketB = SortDistanceBucket(b.sortDistance);
+        if (bucketA != bucketB)
+            return bucketA < bucketB;
+    }
+    if (a.lightmapIndices != b.lightmapIndices)
+        return a.lightmapIndices < b.lightmapIndices;
+    if (a.staticBatchKey != b.staticBatchKey)
+        return a.staticBatchKey > b.staticBatchKey;
+    if (a.material != b.material)
+    {
+        const InstanceID idA = a.material != nullptr ? a.material->GetInstanceID() : 0;
+        const InstanceID idB = b.material != nullptr ? b.material->GetInstanceID() : 0;
+        if (idA != idB)
+            return idA < idB;
+    }
+    return a.sortDistance > b.sortDistance;
 }

@@ -3,8 +3,9 @@
 // the layer stencil map (which layers some light excludes, and the stencil bit each of the first
 // four gets), the reference an object writes in the G-buffer pass, and a light's plan: the shape
 // it is drawn with, whether its volume is marked in the stencil first, and the stencil, cull and
-// depth states of each of its passes. The deferred loops that draw with these are not built yet
-// (cameras asking for a deferred path draw forward); these are their rules.
+// depth states of each of its passes; and the order of the G-buffer pass's entries. The deferred
+// loops that draw with these are not built yet (cameras asking for a deferred path draw forward);
+// these are their rules.
 //
 // Stencil byte: bit 7 (128) geometry, bit 6 (64) neither lightmapped nor lit by GI data, bit 5
 // (32) wholly beyond the shadow distance, bit 4 (16) the marking passes' scratch bit, bits 0-3
@@ -13,6 +14,8 @@
 // Threads: any (pure functions). Failures: none.
 
 #include "Runtime/Rendering/Environment/LightManager.h"
+
+struct RenderObjectEntry;
 
 #include <cstddef>
 #include <cstdint>
@@ -93,3 +96,8 @@ struct DeferredLightPlan
 };
 
 DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencilMap& map);
+
+// The G-buffer pass's order (strict weak, first difference decides): layering key, queue, with
+// distanceSort the sort distance's top eight bits, lightmap indices, static batch key descending,
+// material instance id, sort distance descending.
+bool DeferredEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b);

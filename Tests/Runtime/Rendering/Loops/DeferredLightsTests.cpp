@@ -1,8 +1,10 @@
 // The deferred paths' stencil rules: layer bits for the layers lights exclude, the G-buffer
 // reference of an object, and each light's plan (shape, marking, passes with their stencil, cull
-// and depth states).
+// and depth states); the G-buffer pass's entry order.
 
 #include "Runtime/Rendering/Loops/DeferredLights.h"
+#include "Runtime/Rendering/Loops/RenderLoop.h"
+#include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -192,4 +194,69 @@ TEST(DeferredLightsTest, LightmapModesChooseThePassesAndTheSecondLightReadsItsEx
     const DeferredLightPlan plain = PlanDeferredLight(DlLight(kLightPoint), map);
     EXPECT_EQ(plain.markReference, 192);
     EXPECT_EQ(plain.markCompare, kDeferredCompareAlways);
+}
+
+class DeferredEntryOrderTest : public MaterialTest
+{
+protected:
+    // Two materials, the first with the lower instance id.
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        Shader* shader = MakeShader(MaterialTestShaderText("Test/Deferred", ""));
+        m_Low = MakeMaterial(shader);
+        m_High = MakeMaterial(shader);
+        if (m_High->GetInstanceID() < m_Low->GetInstanceID())
+            std::swap(m_Low, m_High);
+    }
+    RenderObjectEntry Entry() const
+    {
+        RenderObjectEntry entry = {};
+        entry.material = m_Low;
+        entry.queue = 2000;
+        entry.sortDistance = -10.0f;
+        return entry;
+    }
+    Material* m_Low = nullptr;
+    Material* m_High = nullptr;
+};
+
+TEST_F(DeferredEntryOrderTest, TheFirstDifferingKeyDecides)
+{
+    // Each case changes a from the base entry b: an earlier key against a later one that would
+    // answer the other way, so the case shows the earlier key wins.
+    using Entry = RenderObjectEntry;
+    struct Case
+    {
+        const char* name;
+        bool distanceSort;
+        void (*change)(Entry& a, Material* high);
+        bool less;
+    } const cases[] = {
+        {"layering key over queue", false, [](Entry& a, Material*) { a.layeringKey = 1, a.queue = 1000; }, false},
+        {"queue over lightmaps", false, [](Entry& a, Material*) { a.queue = 1999, a.lightmapIndices = 9; }, true},
+        {"distance bucket over lightmaps", true,
+         [](Entry& a, Material*) { a.sortDistance = -1000.0f, a.staticBatchKey = 5; }, false},
+        {"no distance bucket without distance sorting", false,
+         [](Entry& a, Material*) { a.sortDistance = -1000.0f, a.staticBatchKey = 5; }, true},
+        {"lightmaps over batch key", false,
+         [](Entry& a, Material*) { a.lightmapIndices = 0x10000u, a.staticBatchKey = 5; }, false},
+        {"larger batch key first", false, [](Entry& a, Material* high) { a.staticBatchKey = 5, a.material = high; },
+         true},
+        {"material id over distance", false,
+         [](Entry& a, Material* high) { a.material = high, a.sortDistance = -1.0f; }, false},
+        {"nearer first", false, [](Entry& a, Material*) { a.sortDistance = -1.0f; }, true},
+        {"equal entries", false, [](Entry&, Material*) {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Entry a = DeferredEntryOrderTest::Entry(), b = DeferredEntryOrderTest::Entry();
+        c.change(a, m_High);
+        EXPECT_EQ(DeferredEntryLess(c.distanceSort, a, b), c.less);
+        if (c.less)
+        {
+            EXPECT_FALSE(DeferredEntryLess(c.distanceSort, b, a)) << "not a strict order";
+        }
+    }
 }
