@@ -96,7 +96,7 @@ DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencil
     // Volumes that cross a clip plane cannot be marked by their depth-fail faces.
     plan.marked = !light.intersectsNear && !light.intersectsFar && mode == 0 && positional;
     plan.markReference = excluded | 192;
-    plan.markCompare = excluded != 0 ? kDeferredCompareNotEqual : kDeferredCompareAlways;
+    plan.markCompare = excluded != 0 ? kFuncNotEqual : kFuncAlways;
 
     // Seen from inside: the back faces, wherever the scene lies in front of them.
     const bool inside = light.intersectsNear && !light.intersectsFar && positional;
@@ -108,17 +108,17 @@ DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencil
         pass.readMask = (mode == 1 ? 192 : 128) | excluded;
         pass.reference = 128 + offsets[i];
         pass.writeMask = 255;
-        pass.stencilOp = kDeferredStencilKeep;
+        pass.stencilOp = kStencilKeep;
         if (plan.marked)
         {
             // The marking is cleared as the light is drawn.
             pass.readMask |= 16;
             pass.reference |= 16;
             pass.writeMask = 16;
-            pass.stencilOp = kDeferredStencilZero;
+            pass.stencilOp = kStencilZero;
         }
-        pass.cull = inside ? kDeferredCullFront : kDeferredCullBack;
-        pass.depthCompare = inside ? kDeferredCompareGreater : kDeferredCompareLessEqual;
+        pass.cull = inside ? kCullFront : kCullBack;
+        pass.depthCompare = inside ? kFuncGreater : kFuncLEqual;
         pass.fadeInLightmap = i == 1;
     }
     return plan;

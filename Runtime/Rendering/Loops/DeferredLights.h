@@ -13,6 +13,7 @@
 //
 // Threads: any (pure functions). Failures: none.
 
+#include "Runtime/Device/RenderStates.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 
 struct RenderObjectEntry;
@@ -53,21 +54,6 @@ enum DeferredLightShape
 };
 // The built-in mesh a shape is drawn with ("" for the quad).
 const char* DeferredLightShapeMesh(int shape);
-
-// Device enumerations the plan uses.
-enum DeferredStencilValues
-{
-    kDeferredCompareEqual = 3,
-    kDeferredCompareLessEqual = 4,
-    kDeferredCompareGreater = 5,
-    kDeferredCompareNotEqual = 6,
-    kDeferredCompareAlways = 8,
-    kDeferredStencilKeep = 0,
-    kDeferredStencilZero = 1,
-    kDeferredStencilInvert = 5,
-    kDeferredCullFront = 1,
-    kDeferredCullBack = 2,
-};
 
 struct DeferredLightPass
 {

@@ -51,6 +51,6 @@ DeferredProbePlan PlanDeferredProbe(const Vector3f& centre, const Vector3f& exte
     plan.reference = plan.marked ? 128 | 16 : 128;
     plan.readMask = plan.marked ? 128 | 16 : 128;
     plan.writeMask = plan.marked ? 16 : 255;
-    plan.stencilOp = plan.marked ? kDeferredStencilZero : kDeferredStencilKeep;
+    plan.stencilOp = plan.marked ? kStencilZero : kStencilKeep;
     return plan;
 }

@@ -122,12 +122,12 @@ TEST(DeferredLightsTest, VolumesCrossingTheNearPlaneAloneDrawTheirBackFacesUnmar
         bool marked;
         int cull, depth;
     } const cases[] = {
-        {"point inside neither", kLightPoint, false, false, true, kDeferredCullBack, kDeferredCompareLessEqual},
-        {"point holding the near plane", kLightPoint, true, false, false, kDeferredCullFront, kDeferredCompareGreater},
-        {"spot holding the near plane", kLightSpot, true, false, false, kDeferredCullFront, kDeferredCompareGreater},
-        {"point past the far plane", kLightPoint, false, true, false, kDeferredCullBack, kDeferredCompareLessEqual},
-        {"point spanning both", kLightPoint, true, true, false, kDeferredCullBack, kDeferredCompareLessEqual},
-        {"directional", kLightDirectional, true, false, false, kDeferredCullBack, kDeferredCompareLessEqual},
+        {"point inside neither", kLightPoint, false, false, true, kCullBack, kFuncLEqual},
+        {"point holding the near plane", kLightPoint, true, false, false, kCullFront, kFuncGreater},
+        {"spot holding the near plane", kLightSpot, true, false, false, kCullFront, kFuncGreater},
+        {"point past the far plane", kLightPoint, false, true, false, kCullBack, kFuncLEqual},
+        {"point spanning both", kLightPoint, true, true, false, kCullBack, kFuncLEqual},
+        {"directional", kLightDirectional, true, false, false, kCullBack, kFuncLEqual},
     };
     for (const Case& c : cases)
     {
@@ -144,7 +144,7 @@ TEST(DeferredLightsTest, VolumesCrossingTheNearPlaneAloneDrawTheirBackFacesUnmar
         EXPECT_EQ(plan.passes[0].reference, c.marked ? 128 | 16 : 128);
         EXPECT_EQ(plan.passes[0].readMask, c.marked ? 128 | 16 : 128);
         EXPECT_EQ(plan.passes[0].writeMask, c.marked ? 16 : 255);
-        EXPECT_EQ(plan.passes[0].stencilOp, c.marked ? kDeferredStencilZero : kDeferredStencilKeep);
+        EXPECT_EQ(plan.passes[0].stencilOp, c.marked ? kStencilZero : kStencilKeep);
     }
 }
 
@@ -189,11 +189,11 @@ TEST(DeferredLightsTest, LightmapModesChooseThePassesAndTheSecondLightReadsItsEx
     const DeferredLightPlan marked = PlanDeferredLight(excluding, map);
     ASSERT_TRUE(marked.marked);
     EXPECT_EQ(marked.markReference, 192 | 8);
-    EXPECT_EQ(marked.markCompare, kDeferredCompareNotEqual);
+    EXPECT_EQ(marked.markCompare, kFuncNotEqual);
     EXPECT_EQ(marked.passes[0].readMask, 128 | 8 | 16);
     const DeferredLightPlan plain = PlanDeferredLight(DlLight(kLightPoint), map);
     EXPECT_EQ(plain.markReference, 192);
-    EXPECT_EQ(plain.markCompare, kDeferredCompareAlways);
+    EXPECT_EQ(plain.markCompare, kFuncAlways);
 }
 
 class DeferredEntryOrderTest : public MaterialTest

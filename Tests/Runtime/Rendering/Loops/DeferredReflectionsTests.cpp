@@ -109,6 +109,6 @@ TEST(DeferredReflectionsTest, ProbesCrossingTheNearPlaneAloneDrawTheirBackFacesU
         EXPECT_EQ(plan.reference, c.marked ? 144 : 128);
         EXPECT_EQ(plan.readMask, c.marked ? 144 : 128);
         EXPECT_EQ(plan.writeMask, c.marked ? 16 : 255);
-        EXPECT_EQ(plan.stencilOp, c.marked ? kDeferredStencilZero : kDeferredStencilKeep);
+        EXPECT_EQ(plan.stencilOp, c.marked ? kStencilZero : kStencilKeep);
     }
 }
