@@ -124,6 +124,38 @@ DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencil
     return plan;
 }
 
+namespace
+{
+StencilDescription TwoSidedStencil(int readMask, int writeMask, int func, int pass, int fail, int depthFail)
+{
+    StencilDescription d = {};
+    d.enabled = 1;
+    d.readMask = static_cast<uint8_t>(readMask);
+    d.writeMask = static_cast<uint8_t>(writeMask);
+    d.frontFunc = d.backFunc = static_cast<uint8_t>(func);
+    d.frontPass = d.backPass = static_cast<uint8_t>(pass);
+    d.frontFail = d.backFail = static_cast<uint8_t>(fail);
+    d.frontZFail = d.backZFail = static_cast<uint8_t>(depthFail);
+    return d;
+}
+} // namespace
+
+StencilDescription GBufferStencilDescription()
+{
+    return TwoSidedStencil(255, 255 & ~16, kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep);
+}
+
+StencilDescription MarkVolumeStencilDescription(int testBits)
+{
+    return TwoSidedStencil(255, 16, testBits != 0 ? kFuncNotEqual : kFuncAlways, kStencilKeep, kStencilKeep,
+                           kStencilInvert);
+}
+
+StencilDescription DeferredPassStencilDescription(int readMask, int writeMask, int stencilOp)
+{
+    return TwoSidedStencil(readMask, writeMask, kFuncEqual, stencilOp, stencilOp, stencilOp);
+}
+
 bool DeferredEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b)
 {
     if (a.layeringKey != b.layeringKey)

@@ -83,6 +83,15 @@ struct DeferredLightPlan
 
 DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencilMap& map);
 
+// The two-sided stencil descriptions the deferred passes apply; the disabled state between them is
+// the device default (`DefaultStencilDescription`). The G-buffer pass writes every bit but the
+// marking scratch bit, replacing on pass. A marking pass writes only the scratch bit, inverted on
+// depth failure, and skips pixels equal to its test bits when it has any. A light or probe pass
+// tests Equal under its read mask.
+StencilDescription GBufferStencilDescription();
+StencilDescription MarkVolumeStencilDescription(int testBits);
+StencilDescription DeferredPassStencilDescription(int readMask, int writeMask, int stencilOp);
+
 // The G-buffer pass's order (strict weak, first difference decides): layering key, queue, with
 // distanceSort the sort distance's top eight bits, lightmap indices, static batch key descending,
 // material instance id, sort distance descending.

@@ -196,6 +196,58 @@ TEST(DeferredLightsTest, LightmapModesChooseThePassesAndTheSecondLightReadsItsEx
     EXPECT_EQ(plain.markCompare, kFuncAlways);
 }
 
+namespace
+{
+// One face's bytes as {func, pass, fail, depth-fail}, checked on both faces.
+void ExpectStencil(const StencilDescription& d, int read, int write, const std::vector<int>& face)
+{
+    EXPECT_EQ(d.enabled, 1);
+    EXPECT_EQ(d.readMask, read);
+    EXPECT_EQ(d.writeMask, write);
+    EXPECT_EQ(d.zero, 0);
+    EXPECT_EQ((std::vector<int>{d.frontFunc, d.frontPass, d.frontFail, d.frontZFail}), face) << "front";
+    EXPECT_EQ((std::vector<int>{d.backFunc, d.backPass, d.backFail, d.backZFail}), face) << "back";
+}
+} // namespace
+
+TEST(DeferredLightsTest, StencilDescriptionsOfTheGBufferTheMarkingAndTheLightPasses)
+{
+    {
+        SCOPED_TRACE("G-buffer: every bit but the scratch bit, replaced");
+        ExpectStencil(GBufferStencilDescription(), 255, 239, {kFuncAlways, kStencilReplace, kStencilKeep, kStencilKeep});
+    }
+    {
+        SCOPED_TRACE("marking without test bits");
+        ExpectStencil(MarkVolumeStencilDescription(0), 255, 16, {kFuncAlways, kStencilKeep, kStencilKeep, kStencilInvert});
+    }
+    {
+        SCOPED_TRACE("marking that skips excluded layers");
+        ExpectStencil(MarkVolumeStencilDescription(8), 255, 16,
+                      {kFuncNotEqual, kStencilKeep, kStencilKeep, kStencilInvert});
+    }
+
+    // The passes of a plan, marked and not, as the device gets them.
+    const std::vector<uint32_t> masks = {0xFFFFFFFFu, ~(1u << 5)};
+    const LayerStencilMap map = AssignLayerStencilBits(ExcludedLightLayers(masks.data(), masks.size()));
+    const DeferredLightPlan marked = PlanDeferredLight(DlLight(kLightPoint, masks[1]), map);
+    ASSERT_TRUE(marked.marked);
+    {
+        SCOPED_TRACE("a marked light clears the scratch bit");
+        const DeferredLightPass& pass = marked.passes[0];
+        ExpectStencil(DeferredPassStencilDescription(pass.readMask, pass.writeMask, pass.stencilOp), 128 | 16 | 8, 16,
+                      {kFuncEqual, kStencilZero, kStencilZero, kStencilZero});
+    }
+    ActiveLight crossing = DlLight(kLightPoint);
+    crossing.intersectsNear = true;
+    const DeferredLightPlan unmarked = PlanDeferredLight(crossing, map);
+    const DeferredLightPass& plain = unmarked.passes[0];
+    {
+        SCOPED_TRACE("an unmarked light keeps the byte");
+        ExpectStencil(DeferredPassStencilDescription(plain.readMask, plain.writeMask, plain.stencilOp), 128, 255,
+                      {kFuncEqual, kStencilKeep, kStencilKeep, kStencilKeep});
+    }
+}
+
 class DeferredEntryOrderTest : public MaterialTest
 {
 protected:
