@@ -181,3 +181,12 @@ bool DeferredEntryLess(bool distanceSort, const RenderObjectEntry& a, const Rend
     }
     return a.sortDistance > b.sortDistance;
 }
+
+bool PrepassEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b)
+{
+    if (DeferredEntryLess(distanceSort, a, b))
+        return true;
+    if (DeferredEntryLess(distanceSort, b, a))
+        return false;
+    return a.rendererSortValue > b.rendererSortValue;
+}

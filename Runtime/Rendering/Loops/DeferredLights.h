@@ -3,7 +3,7 @@
 // the layer stencil map (which layers some light excludes, and the stencil bit each of the first
 // four gets), the reference an object writes in the G-buffer pass, and a light's plan: the shape
 // it is drawn with, whether its volume is marked in the stencil first, and the stencil, cull and
-// depth states of each of its passes; and the order of the G-buffer pass's entries. The deferred
+// depth states of each of its passes; and the order of the G-buffer and base passes' entries. The deferred
 // loops that draw with these are not built yet (cameras asking for a deferred path draw forward);
 // these are their rules.
 //
@@ -96,3 +96,5 @@ StencilDescription DeferredPassStencilDescription(int readMask, int writeMask, i
 // distanceSort the sort distance's top eight bits, lightmap indices, static batch key descending,
 // material instance id, sort distance descending.
 bool DeferredEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b);
+// The legacy deferred base pass's order: the same, then renderer sort value descending.
+bool PrepassEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b);

@@ -312,3 +312,21 @@ TEST_F(DeferredEntryOrderTest, TheFirstDifferingKeyDecides)
         }
     }
 }
+
+TEST_F(DeferredEntryOrderTest, TheBasePassBreaksTiesByTheHigherRendererSortValue)
+{
+    RenderObjectEntry a = Entry(), b = Entry();
+    a.rendererSortValue = 2;
+    b.rendererSortValue = 1;
+    EXPECT_FALSE(DeferredEntryLess(false, a, b)) << "the G-buffer order ignores it";
+    EXPECT_FALSE(DeferredEntryLess(false, b, a));
+    EXPECT_TRUE(PrepassEntryLess(false, a, b));
+    EXPECT_FALSE(PrepassEntryLess(false, b, a));
+    // Every earlier key still decides first.
+    a.sortDistance = -20.0f;
+    EXPECT_FALSE(PrepassEntryLess(false, a, b));
+    EXPECT_TRUE(PrepassEntryLess(false, b, a));
+    b.rendererSortValue = 2;
+    a.sortDistance = b.sortDistance;
+    EXPECT_FALSE(PrepassEntryLess(false, a, b)) << "equal entries";
+}
