@@ -124,6 +124,81 @@ DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencil
     return plan;
 }
 
+bool DeferredLightMatrix(int type, const Matrix4x4f& worldToLocal, float cookieSize, float spotCotangent, float range,
+                         Matrix4x4f& out)
+{
+    if (type == kLightPoint)
+    {
+        out = worldToLocal;
+        return true;
+    }
+    Matrix4x4f m;
+    if (type == kLightDirectional)
+    {
+        const float inverseSize = 1.0f / cookieSize;
+        m.MakeTranslation(Vector3f(0.5f, 0.5f, 0.0f));
+        m.Scale(Vector3f(inverseSize, inverseSize, 0.0f));
+    }
+    else if (type == kLightSpot)
+    {
+        // The projection looks down -z while the cone points down +z: the scale's -0.5 turns it back.
+        Matrix4x4f projection;
+        projection.MakePerspectiveFromCotangent(spotCotangent, 0.0f, range);
+        m.MakeTranslation(Vector3f(0.5f, 0.5f, 0.0f));
+        m.Scale(Vector3f(-0.5f, -0.5f, 1.0f));
+        m.MultiplyAssign(projection);
+    }
+    else
+        return false;
+    m.MultiplyAssign(worldToLocal);
+    out = m;
+    return true;
+}
+
+bool DeferredLightShapeMatrix(int shape, const Matrix4x4f& localToWorld, const Vector3f& position,
+                              float spotCotangent, float range, Matrix4x4f& out)
+{
+    if (shape == kDeferredShapePyramid)
+    {
+        const float width = range / spotCotangent;
+        out = localToWorld;
+        out.Scale(Vector3f(width, width, range));
+        return true;
+    }
+    if (shape == kDeferredShapeIcosahedron || shape == kDeferredShapeIcosphere)
+    {
+        out.MakeTranslation(position);
+        out.Scale(Vector3f(range, range, range));
+        return true;
+    }
+    return false;
+}
+
+void DeferredPassFade(const DeferredLightPass& pass, const Vector4f& fade, float shadowStrength,
+                      Vector4f& lightmapFade, Vector4f& shadowData)
+{
+    const float shadow = 1.0f - shadowStrength;
+    if (pass.fadeInLightmap)
+    {
+        lightmapFade = fade;
+        shadowData = Vector4f(shadow, fade.y, 0.0f, 0.0f);
+    }
+    else
+    {
+        lightmapFade = Vector4f(fade.x, fade.y, 0.0f, 0.0f);
+        shadowData = Vector4f(shadow, fade.y, fade.z, fade.w);
+    }
+}
+
+void DeferredShadowOffsets(int width, int height, Vector4f out[4])
+{
+    const float h = 0.5f / static_cast<float>(width), v = 0.5f / static_cast<float>(height);
+    out[0] = Vector4f(-h, -v, 0.0f, 0.0f);
+    out[1] = Vector4f(h, -v, 0.0f, 0.0f);
+    out[2] = Vector4f(-h, v, 0.0f, 0.0f);
+    out[3] = Vector4f(h, v, 0.0f, 0.0f);
+}
+
 namespace
 {
 StencilDescription TwoSidedStencil(int readMask, int writeMask, int func, int pass, int fail, int depthFail)

@@ -15,6 +15,8 @@
 
 #include "Runtime/Device/RenderStates.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Services/Math/Vector.h"
 
 struct RenderObjectEntry;
 
@@ -82,6 +84,24 @@ struct DeferredLightPlan
 };
 
 DeferredLightPlan PlanDeferredLight(const ActiveLight& light, const LayerStencilMap& map);
+
+// "_LightMatrix0" of a light from its world-to-local matrix without scale: a point light's is
+// that matrix; a directional light's maps its cookie (cookieSize across) onto 0..1; a spot
+// light's projects its cone onto 0..1, the axis at 0.5. False for an area light, whose value is
+// left as it was.
+bool DeferredLightMatrix(int type, const Matrix4x4f& worldToLocal, float cookieSize, float spotCotangent, float range,
+                         Matrix4x4f& out);
+// The object matrix a light's mesh is drawn with: a spot light's pyramid from its local-to-world
+// matrix without scale, widened to the cone; a point light's sphere at its position, scaled by the
+// range. False for the quad shapes.
+bool DeferredLightShapeMatrix(int shape, const Matrix4x4f& localToWorld, const Vector3f& position,
+                              float spotCotangent, float range, Matrix4x4f& out);
+// "olvex_LightmapFade" and "_LightShadowData" of one pass: the fade's z and w go to the shadow
+// data in the first pass and to the lightmap fade in the second.
+void DeferredPassFade(const DeferredLightPass& pass, const Vector4f& fade, float shadowStrength,
+                      Vector4f& lightmapFade, Vector4f& shadowData);
+// "_ShadowOffsets0" to "_ShadowOffsets3": half a texel of the shadow texture towards each corner.
+void DeferredShadowOffsets(int width, int height, Vector4f out[4]);
 
 // The two-sided stencil descriptions the deferred passes apply; the disabled state between them is
 // the device default (`DefaultStencilDescription`). The G-buffer pass writes every bit but the

@@ -198,6 +198,110 @@ TEST(DeferredLightsTest, LightmapModesChooseThePassesAndTheSecondLightReadsItsEx
 
 namespace
 {
+// m · (p, 1), divided by w.
+Vector3f DlProject(const Matrix4x4f& m, const Vector3f& p)
+{
+    float r[4];
+    for (int row = 0; row < 4; ++row)
+        r[row] = m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
+    return Vector3f(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
+}
+
+void ExpectNear(const Vector3f& got, const Vector3f& expected)
+{
+    EXPECT_NEAR(got.x, expected.x, 1e-5f);
+    EXPECT_NEAR(got.y, expected.y, 1e-5f);
+    EXPECT_NEAR(got.z, expected.z, 1e-5f);
+}
+} // namespace
+
+TEST(DeferredLightsTest, TheLightMatrixMapsCookiesAndConesOntoTheUnitSquare)
+{
+    // A light at (10, 0, 0) facing +z; cookie 4 across, spot cotangent 2 (half-angle tangent 0.5).
+    Matrix4x4f worldToLocal;
+    worldToLocal.MakeTranslation(Vector3f(-10.0f, 0.0f, 0.0f));
+    Matrix4x4f out;
+    ASSERT_TRUE(DeferredLightMatrix(kLightPoint, worldToLocal, 4.0f, 2.0f, 10.0f, out));
+    EXPECT_TRUE(CompareApproximately(out, worldToLocal, 0.0f));
+
+    ASSERT_TRUE(DeferredLightMatrix(kLightDirectional, worldToLocal, 4.0f, 2.0f, 10.0f, out));
+    ExpectNear(DlProject(out, Vector3f(11.0f, 2.0f, 5.0f)), Vector3f(0.75f, 1.0f, 0.0f));
+
+    ASSERT_TRUE(DeferredLightMatrix(kLightSpot, worldToLocal, 4.0f, 2.0f, 10.0f, out));
+    struct Case
+    {
+        Vector3f world;
+        float u, v;
+    } const cone[] = {
+        {Vector3f(10.0f, 0.0f, 5.0f), 0.5f, 0.5f},  // on the axis
+        {Vector3f(12.5f, 0.0f, 5.0f), 1.0f, 0.5f},  // on the cone's edge
+        {Vector3f(10.0f, -1.0f, 2.0f), 0.5f, 0.0f}, // the other edge, nearer
+        {Vector3f(11.0f, 1.0f, 8.0f), 0.625f, 0.625f},
+    };
+    for (const Case& c : cone)
+    {
+        const Vector3f uv = DlProject(out, c.world);
+        EXPECT_NEAR(uv.x, c.u, 1e-5f) << c.world.x << " " << c.world.y << " " << c.world.z;
+        EXPECT_NEAR(uv.y, c.v, 1e-5f) << c.world.x << " " << c.world.y << " " << c.world.z;
+    }
+
+    Matrix4x4f untouched;
+    untouched.MakeScale(Vector3f(3.0f, 3.0f, 3.0f));
+    EXPECT_FALSE(DeferredLightMatrix(kLightBakeOnly, worldToLocal, 4.0f, 2.0f, 10.0f, untouched));
+    EXPECT_EQ(untouched.Get(0, 0), 3.0f) << "an area light leaves the value as it was";
+}
+
+TEST(DeferredLightsTest, ShapesAreWidenedToTheConeOrScaledByTheRange)
+{
+    Matrix4x4f localToWorld;
+    localToWorld.MakeTranslation(Vector3f(10.0f, 0.0f, 0.0f));
+    Matrix4x4f out;
+    // Cotangent 2, range 10: the pyramid's unit corner reaches 5 to the side and 10 ahead.
+    ASSERT_TRUE(DeferredLightShapeMatrix(kDeferredShapePyramid, localToWorld, Vector3f(), 2.0f, 10.0f, out));
+    ExpectNear(DlProject(out, Vector3f(1.0f, 1.0f, 1.0f)), Vector3f(15.0f, 5.0f, 10.0f));
+    for (int shape : {kDeferredShapeIcosahedron, kDeferredShapeIcosphere})
+    {
+        ASSERT_TRUE(DeferredLightShapeMatrix(shape, localToWorld, Vector3f(1.0f, 2.0f, 3.0f), 2.0f, 4.0f, out));
+        ExpectNear(DlProject(out, Vector3f(1.0f, 0.0f, -1.0f)), Vector3f(5.0f, 2.0f, -1.0f));
+    }
+    EXPECT_FALSE(DeferredLightShapeMatrix(kDeferredShapeQuad, localToWorld, Vector3f(), 2.0f, 4.0f, out));
+}
+
+TEST(DeferredLightsTest, TheFadeMovesFromTheShadowDataToTheLightmapFadeOnTheSecondPass)
+{
+    const LayerStencilMap map = AssignLayerStencilBits(0);
+    ActiveLight light = DlLight(kLightPoint);
+    light.bakeType = 2;
+    const DeferredLightPlan plan = PlanDeferredLight(light, map);
+    ASSERT_EQ(plan.passCount, 2);
+    const Vector4f fade(0.1f, 0.2f, 0.3f, 0.4f);
+    Vector4f lightmapFade, shadowData;
+    DeferredPassFade(plan.passes[0], fade, 0.75f, lightmapFade, shadowData);
+    EXPECT_EQ((std::vector<float>{lightmapFade.x, lightmapFade.y, lightmapFade.z, lightmapFade.w}),
+              (std::vector<float>{0.1f, 0.2f, 0.0f, 0.0f}));
+    EXPECT_EQ((std::vector<float>{shadowData.x, shadowData.y, shadowData.z, shadowData.w}),
+              (std::vector<float>{0.25f, 0.2f, 0.3f, 0.4f}));
+    DeferredPassFade(plan.passes[1], fade, 0.75f, lightmapFade, shadowData);
+    EXPECT_EQ((std::vector<float>{lightmapFade.x, lightmapFade.y, lightmapFade.z, lightmapFade.w}),
+              (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ((std::vector<float>{shadowData.x, shadowData.y, shadowData.z, shadowData.w}),
+              (std::vector<float>{0.25f, 0.2f, 0.0f, 0.0f}));
+
+    Vector4f offsets[4];
+    DeferredShadowOffsets(256, 128, offsets);
+    const float h = 1.0f / 512.0f, v = 1.0f / 256.0f;
+    const float expected[4][2] = {{-h, -v}, {h, -v}, {-h, v}, {h, v}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(offsets[i].x, expected[i][0]) << i;
+        EXPECT_EQ(offsets[i].y, expected[i][1]) << i;
+        EXPECT_EQ(offsets[i].z, 0.0f) << i;
+        EXPECT_EQ(offsets[i].w, 0.0f) << i;
+    }
+}
+
+namespace
+{
 // One face's bytes as {func, pass, fail, depth-fail}, checked on both faces.
 void ExpectStencil(const StencilDescription& d, int read, int write, const std::vector<int>& face)
 {
