@@ -4,6 +4,19 @@
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
+GBufferTargetSpec GBufferTarget(int index, bool supports2101010, bool linearGBuffer)
+{
+    static const char* const kProperties[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
+                                               "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
+    const bool wide = index >= 2;
+    GBufferTargetSpec spec;
+    spec.format = wide && supports2101010 ? kRTFormatARGB2101010 : kRTFormatARGB32;
+    spec.linear = wide || linearGBuffer;
+    spec.property = kProperties[index & 3];
+    spec.builtinTarget = 10 + (index & 3);
+    return spec;
+}
+
 uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count)
 {
     uint32_t all = 0xFFFFFFFFu;

@@ -14,6 +14,7 @@
 // Threads: any (pure functions). Failures: none.
 
 #include "Runtime/Device/RenderStates.h"
+#include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -32,6 +33,18 @@ struct LayerStencilMap
     int32_t excludedCount = 0;  // every excluded layer, with or without a bit
 };
 static_assert(sizeof(LayerStencilMap) == 34 * 4);
+
+// One G-buffer target as the deferred shading loop asks the pool for it.
+struct GBufferTargetSpec
+{
+    RenderTextureFormat format;
+    bool linear;          // else the default colour space (sRGB in linear colour space)
+    const char* property; // the global texture it is published as
+    int builtinTarget;    // its slot among the camera's built-in targets
+};
+// Targets 0 to 3: the last two take ARGB2101010 where the device renders it, else ARGB32, and are
+// always linear; the first two are ARGB32, linear only with the device's linear G-buffer flag.
+GBufferTargetSpec GBufferTarget(int index, bool supports2101010, bool linearGBuffer);
 
 // The complement of the AND of the lights' culling masks; masks of 0 are ignored.
 uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count);

@@ -28,6 +28,13 @@ bool CompareReflectionProbes(const ReflectionProbe* a, const ReflectionProbe* b)
     return sizeA > sizeB;
 }
 
+RenderTextureFormat DeferredReflectionsFormat(bool hdr, bool supportsHalf, bool supports2101010)
+{
+    if (hdr && supportsHalf)
+        return kRTFormatARGBHalf;
+    return supports2101010 ? kRTFormatARGB2101010 : kRTFormatARGB32;
+}
+
 DeferredProbePlan PlanDeferredProbe(const Vector3f& centre, const Vector3f& extents, float blendDistance,
                                     const Vector3f& probePosition, bool boxProjection, const DeferredProbeView& view)
 {

@@ -9,6 +9,7 @@
 // Threads: any (pure functions). Failures: none.
 
 #include "Runtime/Rendering/Loops/DeferredLights.h"
+#include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Services/Math/Vector.h"
 
 struct ReflectionProbe;
@@ -17,6 +18,10 @@ struct ReflectionProbe;
 // later, smaller and more important, blend over the earlier ones. A missing probe counts as
 // importance 1 and size 0.
 bool CompareReflectionProbes(const ReflectionProbe* a, const ReflectionProbe* b);
+
+// The reflections texture's format: ARGBHalf for a high-dynamic-range camera where the device
+// renders it, else ARGB2101010 where it renders that, else ARGB32.
+RenderTextureFormat DeferredReflectionsFormat(bool hdr, bool supportsHalf, bool supports2101010);
 
 // The camera as the probe pass reads it.
 struct DeferredProbeView

@@ -55,6 +55,35 @@ TEST(DeferredLightsTest, ExcludedLayersGetTheBitsThreeDownToZeroAndLaterOnesNone
     EXPECT_EQ(ExcludedLightLayers(nullptr, 0), 0u);
 }
 
+TEST(DeferredLightsTest, GBufferTargetsTakeTheirFormatColourSpaceNameAndSlot)
+{
+    struct Case
+    {
+        int index;
+        bool wideFormat, linearGBuffer;
+        RenderTextureFormat format;
+        bool linear;
+        const char* property;
+        int slot;
+    } const cases[] = {
+        {0, true, false, kRTFormatARGB32, false, "_CameraGBufferTexture0", 10},
+        {1, true, false, kRTFormatARGB32, false, "_CameraGBufferTexture1", 11},
+        {0, false, true, kRTFormatARGB32, true, "_CameraGBufferTexture0", 10},
+        {2, true, false, kRTFormatARGB2101010, true, "_CameraGBufferTexture2", 12},
+        {2, false, false, kRTFormatARGB32, true, "_CameraGBufferTexture2", 12},
+        {3, true, true, kRTFormatARGB2101010, true, "_CameraGBufferTexture3", 13},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.wideFormat << c.linearGBuffer);
+        const GBufferTargetSpec spec = GBufferTarget(c.index, c.wideFormat, c.linearGBuffer);
+        EXPECT_EQ(spec.format, c.format);
+        EXPECT_EQ(spec.linear, c.linear);
+        EXPECT_STREQ(spec.property, c.property);
+        EXPECT_EQ(spec.builtinTarget, c.slot);
+    }
+}
+
 TEST(DeferredLightsTest, TheGBufferReferenceCarriesLightmappingShadowDistanceAndTheBaseValue)
 {
     const LayerStencilMap map = AssignLayerStencilBits(1u << 4);

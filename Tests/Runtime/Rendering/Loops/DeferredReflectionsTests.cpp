@@ -42,6 +42,21 @@ TEST(DeferredReflectionsTest, ProbesSortByImportanceThenByLargerBoxFirst)
     EXPECT_FALSE(CompareReflectionProbes(nullptr, nullptr));
 }
 
+TEST(DeferredReflectionsTest, TheReflectionsFormatFallsBackFromHalfTo2101010ToARGB32)
+{
+    struct Case
+    {
+        bool hdr, half, wide;
+        RenderTextureFormat format;
+    } const cases[] = {
+        {true, true, true, kRTFormatARGBHalf},     {true, false, true, kRTFormatARGB2101010},
+        {true, false, false, kRTFormatARGB32},     {false, true, true, kRTFormatARGB2101010},
+        {false, true, false, kRTFormatARGB32},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeferredReflectionsFormat(c.hdr, c.half, c.wide), c.format) << c.hdr << c.half << c.wide;
+}
+
 TEST(DeferredReflectionsTest, AProbeHandsItsBoxAndABlendDistanceOfAtLeastAThousandth)
 {
     struct Case
