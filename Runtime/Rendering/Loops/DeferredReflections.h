@@ -27,7 +27,7 @@ RenderTextureFormat DeferredReflectionsFormat(bool hdr, bool supportsHalf, bool 
 struct DeferredProbeView
 {
     Vector3f position;
-    Vector3f axis; // normalised view axis, or zero
+    Vector3f axis; // normalised, pointing into the view (depths grow along it); zero when degenerate
     float nearPlane;
     float farPlane;
 };
