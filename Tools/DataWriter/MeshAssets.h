@@ -31,3 +31,24 @@ struct MeshAssetDescription
 };
 
 Mesh* MakeMeshAsset(const char* name, const MeshAssetDescription& description, bool bigEndianFile, std::string* error);
+
+// The engine's built-in meshes, made by code: "Cube.fbx" (10202, a cube of side 1 about the
+// origin, 24 vertices with normals and uv), "icosphere.fbx" (10211, an icosahedron subdivided
+// once, 42 vertices) and "icosahedron.fbx" (10212) scaled so that every face lies at distance 1
+// from the origin (the volume holds the unit sphere), and "pyramid.fbx" (10213, apex at the
+// origin, base (±1, ±1, 1): a spot light's cone scaled by its range). Faces are wound as the
+// engine draws front faces: (b - a) x (c - a) points out of the volume.
+struct BuiltinMeshRow
+{
+    int64_t localIdentifier;
+    const char* name;
+};
+inline constexpr BuiltinMeshRow kBuiltinMeshes[] = {
+    {10202, "Cube.fbx"}, {10211, "icosphere.fbx"}, {10212, "icosahedron.fbx"}, {10213, "pyramid.fbx"}};
+// The description of a built-in mesh by name; false for another name.
+bool BuiltinMeshDescription(const std::string& name, MeshAssetDescription& description);
+
+class ObjectFileBuilder;
+// Adds every built-in mesh at its local identifier. False with `error` set when one cannot be made
+// or its identifier is taken.
+bool AddBuiltinMeshes(ObjectFileBuilder& builder, bool bigEndianFile, std::string* error);

@@ -58,13 +58,19 @@ CameraFlareStep s_FlareStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
+void ClearCameraIntermediateRenderers(Camera& camera) { camera.GetRenderLoop().intermediateRenderers.Clear(0); }
+
 // Cameras that clear with the skybox draw their skybox material, when one is set.
 void SkyboxStep(Camera& camera)
 {
     if (camera.GetClearFlags() != 1)
         return;
     if (Material* material = GetCameraSkyboxMaterial(camera))
+    {
+        ExecuteCameraEvent(camera.GetRenderLoop(), 14);
         RenderSkybox(material, camera);
+        ExecuteCameraEvent(camera.GetRenderLoop(), 15);
+    }
 }
 
 void ReleaseDepthTextures(RenderLoop& loop)
@@ -173,6 +179,8 @@ void CullStep(Camera& camera, void* cullOutput, int requestFlags, Shader* replac
         return;
     CullingParameters parameters;
     FillCullingParameters(camera, requestFlags, parameters);
+    const RendererList intermediate = camera.GetRenderLoop().intermediateRenderers.AsRendererList();
+    parameters.cameraIntermediate = &intermediate;
     CullOutput& output = *static_cast<CullOutput*>(cullOutput);
     CullSceneForCamera(parameters, output);
     if (replacement != nullptr)
@@ -270,15 +278,21 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
         RenderCameraImageFilters(camera.GetRenderLoop(), camera.GetTargetTexture(), false);
     }
     camera.SetCurrentTarget(camera.GetTargetTexture());
-    if (notify && s_GUILayerStep != nullptr && ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled()))
-        s_GUILayerStep(camera);
+    if ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled())
+    {
+        if (notify && s_GUILayerStep != nullptr)
+            s_GUILayerStep(camera);
+        ExecuteCameraEvent(camera.GetRenderLoop(), 20);
+    }
     output->WaitForJobs();
     if ((renderFlags & kRenderKeepIntermediates) == 0)
         if (void (*clear)(Camera&) = GetCameraRegistryHooks().clearIntermediateRenderers)
             clear(camera);
-    ReleaseDepthTextures(camera.GetRenderLoop());
-    // Named grabs copy once per camera frame: the next camera grabs afresh.
-    GrabPass::ReleaseFrameTextures();
+    RenderLoop& loop = camera.GetRenderLoop();
+    ReleaseDepthTextures(loop);
+    ReleaseCommandBufferTemporaries(loop.commandBuffers);
+    // Also lets the grab passes go: named grabs copy once per camera frame.
+    loop.ReleaseBuiltinTargets();
 }
 
 // Script behaviours handling "OnRenderImage" as image filters of the camera on their game object.
@@ -437,6 +451,7 @@ void RenderCameraImageFilters(RenderLoop& loop, int32_t targetTexture, bool opaq
     if (loop.camera == nullptr || !HasGfxDevice())
         return;
     Camera& camera = *loop.camera;
+    ExecuteCameraEvent(loop, opaquePoint ? 12 : 18);
     ImageFilters& filters = loop.imageFilters;
     const bool needTexture = CameraImageFiltersNeedTexture(camera);
     const bool copied = !filters.Empty() && CameraRendersDirectlyToBackBuffer(camera, needTexture);
@@ -459,6 +474,7 @@ void RenderCameraImageFilters(RenderLoop& loop, int32_t targetTexture, bool opaq
     if (opaquePoint && !copied)
         if (RenderTexture* source = filters.SourceTexture(needTexture, false))
             camera.SetCurrentTarget(source->GetInstanceID());
+    ExecuteCameraEvent(loop, opaquePoint ? 13 : 19);
 }
 
 int CameraClearMask(int clearFlags, bool colorOnly)
@@ -582,6 +598,7 @@ bool RenderCameraDepthTexture(Camera& camera, CullOutput& output)
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     CurrentGfxDevice().ClearTarget(kClearAll, white, 1.0f, 0);
     SetupCameraRender(camera, 0);
+    ExecuteCameraEvent(loop, 0);
     std::vector<ScenePassRecord> records;
     BuildVisibleDepthRecords(output.visibleRenderers.data(), output.visibleRenderers.size(),
                              camera.WorldToCameraMatrix(),
@@ -589,6 +606,7 @@ bool RenderCameraDepthTexture(Camera& camera, CullOutput& output)
     RenderDepthRecords(records, false, camera.WorldToCameraMatrix());
     static const int32_t depthTextureName = FastPropertyName::IndexOf("_CameraDepthTexture");
     PublishCameraDepthTarget(texture, depthTextureName);
+    ExecuteCameraEvent(loop, 1);
     return true;
 }
 
@@ -613,10 +631,12 @@ bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output)
     const float background[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     ClearCurrentTarget(kClearAll, background, 0, nullptr, 1.0f);
     SetupCameraRender(camera, 0);
+    ExecuteCameraEvent(loop, 2);
     RenderVisibleWithReplacement(output.visibleRenderers.data(), output.visibleRenderers.size(), shader, "RenderType",
                                  camera.WorldToCameraMatrix());
     static const int32_t depthNormalsName = FastPropertyName::IndexOf("_CameraDepthNormalsTexture");
     PublishCameraDepthTarget(texture, depthNormalsName);
+    ExecuteCameraEvent(loop, 3);
     return true;
 }
 
@@ -886,6 +906,7 @@ void InstallCameraRenderSteps()
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
     hooks.newCullOutput = &NewCullOutput;
     hooks.finishCullOutput = &FinishCullOutput;
+    hooks.clearIntermediateRenderers = &ClearCameraIntermediateRenderers;
     SetPlayerLoopCameraPass(&RenderRegisteredCameras, &DiscardIntermediates);
     SetScriptImageFilterHooks(&kScriptImageFilterHooks);
 }
@@ -901,6 +922,7 @@ void RemoveCameraRenderSteps()
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
     hooks.newCullOutput = nullptr;
     hooks.finishCullOutput = nullptr;
+    hooks.clearIntermediateRenderers = nullptr;
     SetPlayerLoopCameraPass(nullptr, nullptr);
     SetScriptImageFilterHooks(nullptr);
 }

@@ -45,3 +45,26 @@ void DrawProcedural(int topology, int vertexCount, int instanceCount)
     stats.drawnPrimitives += vertices;
     stats.batchedVertices += vertices;
 }
+
+void DrawProceduralIndirect(int topology, uint32_t buffer, int argumentsOffset)
+{
+    const GlesCaps& gles = GetGraphicsCaps().gles;
+    if (!gles.hasInstancing || !gles.hasIndirectDraw)
+    {
+        OLVEX_ERROR("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (buffer == 0)
+    {
+        OLVEX_ERROR("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    GfxDevice& device = CurrentGfxDevice();
+    device.IssueProceduralDrawIndirect(topology, buffer, argumentsOffset);
+    GfxDeviceStats& stats = device.GetFrameStats();
+    ++stats.drawCalls;
+    ++stats.batches;
+    ++stats.drawnVertices;
+    ++stats.drawnPrimitives;
+    ++stats.batchedVertices;
+}

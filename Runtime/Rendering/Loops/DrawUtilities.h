@@ -6,6 +6,8 @@
 
 #include "Runtime/Services/Math/Matrix.h"
 
+#include <cstdint>
+
 struct ChannelBindingMask;
 class Mesh;
 
@@ -16,3 +18,7 @@ void DrawMeshWithMatrix(const ChannelBindingMask& channels, Mesh& mesh, const Ma
 // More than one instance needs a device with instancing ("Can't do instanced
 // Graphics.DrawProcedural" otherwise; the survey's instancing flag). Counts one draw call and one batch.
 void DrawProcedural(int topology, int vertexCount, int instanceCount);
+// The counts come from a compute buffer's arguments: needs instancing and indirect draws ("Can't
+// do indirect Graphics.DrawProcedural") and a buffer ("Graphics.DrawProcedural with invalid
+// buffer" for 0). Counts one draw, one batch and one of each vertex counter.
+void DrawProceduralIndirect(int topology, uint32_t buffer, int argumentsOffset);

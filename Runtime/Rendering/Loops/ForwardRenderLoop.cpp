@@ -747,6 +747,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     else
         device.AcquireBackBufferOwnership();
     GetRenderSettings().SetupAmbient();
+    ExecuteCameraEvent(context, opaque ? 10 : 16);
 
     DrawCallBatcher batcher;
     ShCoefficientState sh(batcher);
@@ -874,6 +875,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     ClearLightScissorRect(scissorOn, scissor, device);
     callbacks.CallUpTo(context.endQueue - 1);
     device.LoadCameraMatrix(context.worldToCamera);
+    ExecuteCameraEvent(context, opaque ? 11 : 17);
 
     auto finish = [&device](LightShadowRecord& record) {
         if (record.release && record.shadowTexture != nullptr)

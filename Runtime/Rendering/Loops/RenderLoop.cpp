@@ -17,6 +17,11 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Loops/VertexLitLoop.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
 
 // From the start-up module; its header clashes with the maths types the camera uses.
 int CurrentColorSpace();
@@ -61,7 +66,42 @@ RenderLoop* RenderLoop::Create(Camera& camera)
     return loop;
 }
 
-void RenderLoop::Destroy(RenderLoop* loop) { delete loop; }
+void RenderLoop::Destroy(RenderLoop* loop)
+{
+    if (loop != nullptr)
+        loop->ReleaseBuiltinTargets();
+    delete loop;
+}
+
+void RenderLoop::SetBuiltinTarget(int slot, RenderTexture* texture)
+{
+    if (slot >= 0 && slot < kBuiltinTargetCount)
+        builtinTargets[slot] = texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+RenderTexture* RenderLoop::BuiltinTarget(int id) const
+{
+    if (id == 1)
+        return ActiveRenderSurfaceTexture();
+    if (id < 0 || id >= kBuiltinTargetCount || builtinTargets[id] == 0)
+        return nullptr;
+    return PPtr<RenderTexture>(builtinTargets[id]);
+}
+
+void RenderLoop::ReleaseBuiltinTargets()
+{
+    TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    for (int32_t& slot : builtinTargets)
+    {
+        if (slot == 0)
+            continue;
+        RenderTexture* texture = PPtr<RenderTexture>(slot);
+        if (pool != nullptr && texture != nullptr)
+            pool->Release(texture);
+        slot = 0;
+    }
+    GrabPass::ReleaseFrameTextures();
+}
 
 void RenderLoop::Prepare(bool skipQueueCallbacks_, bool hasReplacement_)
 {
@@ -230,6 +270,69 @@ void SetLightmapDecodeParameters(Tintlore::PropertySheet& sheet)
                                values.realtimeDecode.w};
     sheet.SetVector(decodeName, decode);
     sheet.SetVector(realtimeName, realtime);
+}
+
+// ---- shared helpers ----
+
+bool SoftVegetationEnabled()
+{
+    const QualitySettings* quality = QualitySettingsInstance();
+    return quality != nullptr && quality->GetCurrent().softVegetation;
+}
+
+void ApplyObjectTransform(const TransformInfo& transform, int transformFlags)
+{
+    CurrentGfxDevice().LoadObjectMatrixAndWinding(transform.worldMatrix, transformFlags);
+}
+
+void ExecuteCameraEvent(RenderLoop& loop, int event)
+{
+    if (GlobalShaderState* state = GetGlobalShaderState())
+        ExecuteCommandBuffers(loop.commandBuffers, event, *state, loop.camera);
+}
+
+void CompleteDepthTextures(RenderLoop& loop, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                           RenderObjectList& entries, bool bindWhole, bool leftovers, bool secondSetup)
+{
+    if (depthTexture == nullptr || entries.empty() || loop.camera == nullptr)
+        return;
+    Camera& camera = *loop.camera;
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    const int setupFlags = secondSetup ? 18 : 2;
+    RenderTexture* current = PPtr<RenderTexture>(camera.GetCurrentTarget());
+    RenderSurfaceBase* currentDepth =
+        current != nullptr && current->Create() ? current->GetDepthSurface() : CurrentGfxDevice().DefaultDepthSurfaceHolder();
+    // The depth texture itself is complete already: no device of this player samples the
+    // deferred depth buffer, which is when the list's depth would be drawn into it.
+    (void)leftovers;
+    (void)bindWhole;
+    const int mode = camera.GetDepthTextureMode();
+    ScriptMapper* mapper = ScriptMapperInstance();
+    Shader* depthNormals = mapper != nullptr ? mapper->FindShader(kDepthNormalsShaderName) : nullptr;
+    if (depthNormalsTexture != nullptr && (mode & kDepthTextureDepthNormals) != 0 && depthNormals != nullptr &&
+        depthNormalsTexture->Create())
+    {
+        RenderSurfaceBase* color = depthNormalsTexture->GetColorSurface();
+        RenderTexture::SetRenderTargets(1, &color, currentDepth, &depthNormalsTexture, 0, -1, 0);
+        RenderEntriesWithReplacement(entries.data(), entries.size(), depthNormals, "RenderType", loop.worldToCamera);
+        if (steps.setupRenderFromOwnState != nullptr)
+            steps.setupRenderFromOwnState(camera, setupFlags);
+    }
+}
+
+void RenderLeftovers(RenderLoop& loop, int renderPath, RenderObjectList& leftovers, RenderTexture* depthTexture,
+                     RenderTexture* depthNormalsTexture, bool bindWhole)
+{
+    if (leftovers.empty())
+        return;
+    RenderSettings& settings = GetRenderSettings();
+    const bool fog = settings.GetUseFog();
+    if (renderPath == kRenderPathDeferredShading)
+        settings.SetUseFog(false);
+    RunForwardLoop(loop, leftovers, true, true, false);
+    if (renderPath == kRenderPathDeferredShading)
+        settings.SetUseFog(fog);
+    CompleteDepthTextures(loop, depthTexture, depthNormalsTexture, leftovers, bindWhole, true, false);
 }
 
 // ---- dispatch ----

@@ -5,6 +5,8 @@
 // destroyed with it) that carries the per-render state every loop reads.
 //
 // Deferred paths (2, 3) render forward until they exist; path 0 runs the vertex-lit loop. The
+// loop also keeps the camera's 23 command-buffer lists (run at the camera events), its
+// intermediate renderers and the built-in targets a render stores for them. The
 // camera's own steps (clearing, skybox, image filters, re-applying its set-up) are reached through
 // RenderLoopCameraSteps, which the camera work fills; a null step does nothing.
 //
@@ -13,6 +15,8 @@
 
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
+#include "Runtime/Rendering/Cameras/IntermediateRenderers.h"
+#include "Runtime/Rendering/Loops/CommandBuffers.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -25,6 +29,7 @@ class CullOutput;
 class Material;
 class Shader;
 class RenderLoop;
+struct TransformInfo;
 class RenderTexture;
 struct VisibleRendererRecord;
 
@@ -88,7 +93,11 @@ struct RenderLoopCameraSteps
 };
 RenderLoopCameraSteps& GetRenderLoopCameraSteps();
 
+// Built-in target ids a render stores its intermediate textures under (command buffers name
+// them): 1 the active render texture and 2 the camera's current target are always there; the
+// others are slots the loops fill.
 constexpr int kBuiltinTargetCount = 15;
+constexpr int kCameraEventListCount = 23;
 
 class RenderLoop
 {
@@ -98,6 +107,14 @@ public:
 
     // Copies the camera's view state and empties both lists and the built-in targets.
     void Prepare(bool skipQueueCallbacks, bool hasReplacement);
+
+    // Stores a texture (null: none) in slot 0-14; other slots are ignored.
+    void SetBuiltinTarget(int slot, RenderTexture* texture);
+    // Id 1: the active render texture; other ids their slot (null when empty or out of range).
+    RenderTexture* BuiltinTarget(int id) const;
+    // Every occupied slot back to the temporary pool, the slots emptied, the grab passes'
+    // textures released.
+    void ReleaseBuiltinTargets();
 
     Camera* camera = nullptr;
     CullOutput* cullOutput = nullptr;         // set for one dispatch
@@ -112,7 +129,9 @@ public:
     int32_t endQueue = 2501;
     RenderObjectList opaqueObjects;
     RenderObjectList transparentObjects;
-    int32_t builtinTargets[kBuiltinTargetCount] = {};
+    int32_t builtinTargets[kBuiltinTargetCount] = {}; // render texture instance ids
+    CommandBufferLists commandBuffers{kCameraEventListCount};
+    IntermediateRendererList intermediateRenderers;
     ImageFilters imageFilters;
     // The camera's depth and depth-normals textures, pooled for one render.
     RenderTexture* depthTexture = nullptr;
@@ -123,6 +142,26 @@ public:
 // 2 and 3 deferred (rendered forward here).
 void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, ShadowMapCache* cache,
                   bool skipQueueCallbacks);
+
+// The objects a deferred path leaves to the forward loop, drawn as opaque objects after it; on
+// path 3 the render settings' fog is off while they draw. Then CompleteDepthTextures over them.
+void RenderLeftovers(RenderLoop& loop, int renderPath, RenderObjectList& leftovers, RenderTexture* depthTexture,
+                     RenderTexture* depthNormalsTexture, bool bindWhole);
+// Draws the list into a deferred path's depth-normals texture (when the camera asks for one and
+// the depth-normals shader exists) and re-applies the camera's set-up (render flags 18 for a
+// second set-up, else 2). Its depth texture needs nothing more here: the list would be drawn
+// into it only on a device that samples the deferred depth buffer, and none of this player's
+// does. Nothing without a depth texture or with an empty list.
+void CompleteDepthTextures(RenderLoop& loop, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
+                           RenderObjectList& entries, bool bindWhole, bool leftovers, bool secondSetup);
+
+// Executes the camera's command buffers of one event with the global shader state.
+void ExecuteCameraEvent(RenderLoop& loop, int event);
+
+// "softVegetation" of the current quality level (false without quality settings).
+bool SoftVegetationEnabled();
+// Loads an object's matrix and negative-scale winding into the device.
+void ApplyObjectTransform(const TransformInfo& transform, int transformFlags);
 
 // Builds the two lists from the cull output (the dispatch's third step, usable on its own).
 void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput);

@@ -216,6 +216,7 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
             clear(*context.camera);
     }
     GetRenderSettings().SetupAmbient();
+    ExecuteCameraEvent(context, opaque ? 10 : 16);
 
     DrawCallBatcher batcher;
     LightmapScaleOffsetState lightmapST(batcher);
@@ -264,4 +265,5 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
     batcher.Flush();
     device.LoadCameraMatrix(context.worldToCamera);
     callbacks.CallUpTo(context.endQueue - 1);
+    ExecuteCameraEvent(context, opaque ? 11 : 17);
 }

@@ -1,12 +1,13 @@
 // "olvex default resources": the engine's built-in assets the graphics start-up looks up by name
 // (Runtime/Persistence/BuiltinResources.cpp): its shaders, the materials that draw with them, the
 // built-in font, the built-in GUI skin (a script object, so the recipe needs the scripting
-// manager the toolkit's recipes share) and the spot lights' default cookie.
+// manager the toolkit's recipes share), the spot lights' default cookie and the built-in meshes.
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/FontAssets.h"
 #include "Tools/DataWriter/GUISkinAsset.h"
 #include "Tools/DataWriter/MaterialAssets.h"
+#include "Tools/DataWriter/MeshAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
@@ -53,7 +54,8 @@ bool AddDefaultResources(ObjectFileBuilder& builder, std::string* error)
     // file's font material, which takes that font's atlas.
     return AddBuiltinShaders(builder, error) && AddBuiltinMaterials(builder, error) &&
            AddBuiltinFontResources(builder, error, MapStandIn(builder, 0, kFontMaterialLocalIdentifier)) &&
-           EnsureToolkitScripting(error) && AddBuiltinGUISkin(builder, error) && AddSpotCookie(builder, error);
+           EnsureToolkitScripting(error) && AddBuiltinGUISkin(builder, error) && AddSpotCookie(builder, error) &&
+           AddBuiltinMeshes(builder, false, error);
 }
 
 const DataFileRecipeRegistration s_DefaultResources({"olvex default resources", 15, false, true, &AddDefaultResources});

@@ -330,25 +330,6 @@ RenderTexture* GlobalRenderTexture(const char* property)
     return nullptr;
 }
 
-// A pass that draws its geometry in one colour (a GLSL vec4 expression, which may use what
-// `declarations` declares for the fragment stage).
-std::string OneColourPass(const std::string& tags, const std::string& colour, const std::string& declarations = "")
-{
-    return "    Pass {\n" + tags +
-           "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
-           "#ifdef VERTEX\n"
-           "attribute vec4 _glesVertex;\n"
-           "uniform highp mat4 glstate_matrix_mvp;\n"
-           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n" + declarations +
-           "void main() { gl_FragData[0] = " + colour + "; }\n"
-           "#endif\n"
-           "\" } }\n"
-           "      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n"
-           "    }\n";
-}
-
 // A quad drawn red by its colour pass, with a shadow-caster pass that only writes depth.
 std::string DepthCasterShader()
 {

@@ -11,14 +11,14 @@
 
 namespace
 {
-struct SchedulerScope
+struct ShadowSchedulerScope
 {
-    explicit SchedulerScope(int workers)
+    explicit ShadowSchedulerScope(int workers)
     {
         SetMainThreadId();
         CreateJobSchedulerWithWorkers(workers);
     }
-    ~SchedulerScope() { DestroyJobScheduler(); }
+    ~ShadowSchedulerScope() { DestroyJobScheduler(); }
 };
 
 // A camera at the origin looking down -z, 90 degrees, near 1, far 10; its planes come from its
@@ -247,7 +247,7 @@ TEST(ShadowCulling, CasterSetsKeepShadowCastersOnTheLightsLayers)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(workers));
-            SchedulerScope scheduler(workers);
+            ShadowSchedulerScope scheduler(workers);
             CasterScene scene;
             scene.Add(Box(0, 0, -5, 0.5f));                          // 0: casts
             scene.Add(Box(0, 0, -5, 0.5f)).SetCastShadows(0);        // 1: casts no shadow
@@ -274,7 +274,7 @@ TEST(ShadowCulling, CasterSetsKeepShadowCastersOnTheLightsLayers)
 
     ShadowLight none;
     none.shadowType = 0;
-    SchedulerScope scheduler(1);
+    ShadowSchedulerScope scheduler(1);
     CasterScene scene;
     CullOutput output;
     CullSceneForCamera(PerspectiveCamera(&scene.registry), output);
@@ -309,7 +309,7 @@ TEST(ShadowCulling, CascadeMasksByFitCircleAndCascadePlanes)
 }
 TEST(ShadowCulling, QualityWithoutShadowsStillGivesDirectionalLightsTheirSets)
 {
-    SchedulerScope scheduler(2);
+    ShadowSchedulerScope scheduler(2);
     CasterScene scene;
     scene.Add(Box(0, 0, -5, 0.5f));
     ShadowLight lights[4];

@@ -1,5 +1,5 @@
 // Drawing a mesh under a matrix and the current camera's view with the matrices restored after,
-// and procedural draws with their instancing check and statistics.
+// and procedural draws (direct and indirect) with their capability checks and statistics.
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
@@ -145,6 +145,42 @@ TEST_F(DrawUtilitiesTest, ProceduralDrawsNeedInstancingForMoreThanOneInstance)
         EXPECT_EQ(stats.drawCalls, c.drawn ? 1 : 0);
         EXPECT_EQ(stats.batches, c.drawn ? 1 : 0);
         EXPECT_EQ(stats.drawnVertices, c.drawn ? 6 * c.instances : 0);
+    }
+}
+
+TEST_F(DrawUtilitiesTest, IndirectProceduralDrawsNeedInstancingIndirectDrawsAndABuffer)
+{
+    struct Case
+    {
+        bool instancing, indirect;
+        uint32_t buffer;
+        const char* message; // empty: drawn
+    };
+    const Case cases[] = {
+        {true, true, 7, ""},
+        {true, false, 7, "Can't do indirect Graphics.DrawProcedural"},
+        {false, true, 7, "Can't do indirect Graphics.DrawProcedural"},
+        {true, true, 0, "Graphics.DrawProcedural with invalid buffer"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.instancing << " " << c.indirect << " " << c.buffer);
+        GetGraphicsCaps().gles.hasInstancing = c.instancing;
+        GetGraphicsCaps().gles.hasIndirectDraw = c.indirect;
+        device.calls.clear();
+        device.GetFrameStats() = GfxDeviceStats();
+        LogCapture log;
+        DrawProceduralIndirect(kPrimitiveTriangles, c.buffer, 16);
+        const bool drawn = c.message[0] == '\0';
+        EXPECT_EQ(device.CountOf("IssueProceduralDrawIndirect"), drawn ? 1u : 0u);
+        if (drawn)
+            EXPECT_TRUE(log.Lines().empty()) << log.All();
+        else
+            EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+        const GfxDeviceStats& stats = device.GetFrameStats();
+        EXPECT_EQ(stats.drawCalls, drawn ? 1 : 0);
+        EXPECT_EQ(stats.batches, drawn ? 1 : 0);
+        EXPECT_EQ(stats.drawnVertices, drawn ? 1 : 0);
     }
 }
 } // namespace

@@ -20,6 +20,11 @@
 #include "Runtime/Rendering/Loops/VertexLitLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include <cstring>
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderLoopTestSupport.h"
 
@@ -419,6 +424,84 @@ TEST_F(RenderLoopTest, PathZeroRunsTheVertexLitLoopAndDeferredPathsRenderForward
         EXPECT_EQ(drawLog, c.draws);
         EXPECT_EQ(s_Clears, 1) << "the opaque stage clears once";
     }
+}
+
+// What a deferred path leaves over is drawn forward as opaque objects; on path 3 the fog is off
+// while they draw and back as it was afterwards, and an empty list leaves the fog alone.
+TEST_F(RenderLoopTest, LeftoversDrawForwardWithFogOffOnlyOnTheDeferredShadingPath)
+{
+    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
+    class FogNotingRenderer : public LoggingRenderer
+    {
+    public:
+        using LoggingRenderer::LoggingRenderer;
+        void Render(int, const ChannelBindingMask&) override
+        {
+            log->push_back(name + (GetRenderSettings().GetUseFog() ? ":fog" : ":clear"));
+        }
+    };
+    renderers.push_back(std::make_unique<FogNotingRenderer>("left", std::vector<InstanceID>{opaque->GetInstanceID()},
+                                                            &drawLog));
+    AddTestVisibleRenderer(*cull, renderers.back().get(), 3.0f);
+    PrepareLitLists();
+    ASSERT_EQ(loop->opaqueObjects.size(), 1u);
+    struct Case
+    {
+        int path;
+        bool fog;
+        bool empty;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {3, true, false, {"left:clear"}},
+        {3, false, false, {"left:clear"}},
+        {2, true, false, {"left:fog"}},
+        {3, true, true, {}},
+    };
+    RenderSettings& settings = GetRenderSettings();
+    const bool saved = settings.GetUseFog();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.path << " fog " << c.fog << " empty " << c.empty);
+        settings.SetUseFog(c.fog);
+        drawLog.clear();
+        RenderObjectList leftovers;
+        if (!c.empty)
+            leftovers.push_back(loop->opaqueObjects[0]);
+        RenderLeftovers(*loop, c.path, leftovers, nullptr, nullptr, false);
+        EXPECT_EQ(drawLog, c.draws);
+        EXPECT_EQ(settings.GetUseFog(), c.fog) << "restored";
+    }
+    settings.SetUseFog(saved);
+}
+
+TEST_F(RenderLoopTest, SmallHelpersReachTheDeviceAndTheQualityLevel)
+{
+    // The lightmap decode vectors go to the sheet under both names.
+    Tintlore::PropertySheet& sheet = *GetGlobalShaderState()->sheet;
+    SetLightmapDecodeParameters(sheet);
+    for (const char* name : {"olvex_Lightmap_HDR", "olvex_DynamicLightmap_HDR"})
+        EXPECT_NE(sheet.FindVector(FastPropertyName::IndexOf(name)), -1) << name;
+    float decode[4], realtime[4];
+    std::memcpy(decode, sheet.ValueAt(sheet.FindVector(FastPropertyName::IndexOf("olvex_Lightmap_HDR"))), 16);
+    std::memcpy(realtime, sheet.ValueAt(sheet.FindVector(FastPropertyName::IndexOf("olvex_DynamicLightmap_HDR"))), 16);
+    EXPECT_EQ(decode[0], LightmapBindings().decode.x);
+    EXPECT_EQ(realtime[0], LightmapBindings().realtimeDecode.x);
+
+    // Soft vegetation is the current quality level's switch; without quality settings it is off.
+    if (QualitySettings* quality = QualitySettingsInstance())
+    {
+        QualitySetting& level = quality->Levels()[static_cast<size_t>(quality->GetCurrentIndex())];
+        const bool saved = level.softVegetation;
+        for (bool on : {true, false})
+        {
+            level.softVegetation = on;
+            EXPECT_EQ(SoftVegetationEnabled(), on);
+        }
+        level.softVegetation = saved;
+    }
+    else
+        EXPECT_FALSE(SoftVegetationEnabled());
 }
 
 TEST_F(RenderLoopTest, StaticBatchKeysAscendInTheVertexLitLoopAndDescendInTheForwardLoop)
