@@ -95,70 +95,25 @@ void RunBatch(dynamic_array<Animator*>& animators, JobFunc* function)
     WaitForJobGroup(group);
 }
 
-// The animators of one write job: those that share a bound transform, in list order.
-struct WriteGroup
-{
-    std::vector<Animator*> animators;
-};
-
 void WriteGroupJob(void* userData)
 {
-    for (Animator* animator : static_cast<WriteGroup*>(userData)->animators)
+    for (Animator* animator : *static_cast<std::vector<Animator*>*>(userData))
         Animator::WriteTransformsJob(animator);
 }
 
-// Animators that write a common transform end up in one group; every other animator has its own.
 void RunWriteBatch(dynamic_array<Animator*>& animators)
 {
     if (animators.empty())
         return;
-    std::vector<int> groupOf(animators.size());
-    std::vector<int> parent(animators.size());
-    for (size_t i = 0; i < animators.size(); ++i)
-        parent[i] = static_cast<int>(i);
-    auto find = [&parent](int i) {
-        while (parent[static_cast<size_t>(i)] != i)
-            i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-        return i;
-    };
-    std::unordered_map<Transform*, int> writer;
-    dynamic_array<Transform*> written(kMemTempAlloc);
-    for (size_t i = 0; i < animators.size(); ++i)
-    {
-        written.clear();
-        animators[i]->CollectWrittenTransforms(written);
-        for (Transform* transform : written)
-        {
-            auto [at, inserted] = writer.emplace(transform, static_cast<int>(i));
-            if (!inserted)
-            {
-                const int a = find(at->second);
-                const int b = find(static_cast<int>(i));
-                if (a != b)
-                    parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-            }
-        }
-    }
-    std::vector<WriteGroup> groups;
-    std::vector<int> groupIndex(animators.size(), -1);
-    for (size_t i = 0; i < animators.size(); ++i)
-    {
-        const int root = find(static_cast<int>(i));
-        if (groupIndex[static_cast<size_t>(root)] < 0)
-        {
-            groupIndex[static_cast<size_t>(root)] = static_cast<int>(groups.size());
-            groups.emplace_back();
-        }
-        groups[static_cast<size_t>(groupIndex[static_cast<size_t>(root)])].animators.push_back(animators[i]);
-    }
+    std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
     if (!HasJobScheduler())
     {
-        for (WriteGroup& group : groups)
+        for (std::vector<Animator*>& group : groups)
             WriteGroupJob(&group);
         return;
     }
     dynamic_array<JobFuncWithData> jobs(kMemTempAlloc);
-    for (WriteGroup& group : groups)
+    for (std::vector<Animator*>& group : groups)
         jobs.push_back(JobFuncWithData{&WriteGroupJob, &group});
     JobGroupHandle handle;
     SubmitJobBatch(handle, jobs.data(), static_cast<int>(jobs.size()));
@@ -183,6 +138,46 @@ float TimeManagerDelta(bool unscaled)
     return unscaled ? static_cast<float>(time->GetUnscaledDeltaTime()) : time->GetDeltaTime();
 }
 } // namespace
+
+std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators)
+{
+    std::vector<int> parent(animators.size());
+    for (size_t i = 0; i < animators.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    auto find = [&parent](int i) {
+        while (parent[static_cast<size_t>(i)] != i)
+            i = parent[static_cast<size_t>(i)];
+        return i;
+    };
+    std::unordered_map<Transform*, int> writer;
+    dynamic_array<Transform*> written(kMemTempAlloc);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        written.clear();
+        animators[i]->CollectWrittenTransforms(written);
+        for (Transform* transform : written)
+        {
+            auto [at, inserted] = writer.emplace(transform, static_cast<int>(i));
+            const int a = find(at->second);
+            const int b = find(static_cast<int>(i));
+            if (!inserted && a != b)
+                parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    }
+    std::vector<std::vector<Animator*>> groups;
+    std::vector<int> groupIndex(animators.size(), -1);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        const auto root = static_cast<size_t>(find(static_cast<int>(i)));
+        if (groupIndex[root] < 0)
+        {
+            groupIndex[root] = static_cast<int>(groups.size());
+            groups.emplace_back();
+        }
+        groups[static_cast<size_t>(groupIndex[root])].push_back(animators[i]);
+    }
+    return groups;
+}
 
 // ---------------------------------------------------------------------------------- [life cycle]
 

@@ -15,21 +15,22 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorBindingSets.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director.h"
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
-class Avatar;
 class AnimatorControllerPlayable;
 class ConvertingReadSerializer;
 class Renderer;
-class RuntimeAnimatorController;
 class Transform;
 
 enum AnimatorUpdateMode : int32_t
@@ -257,6 +258,10 @@ private:
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     Playable* m_ActivePlayable = nullptr;
 };
+
+// The write jobs of a pass: animators that write a common transform share one group (run one
+// after the other, in list order); each group in the order of its first animator.
+std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators);
 
 // Adds the Animator class, its messages and the controller and avatar assets (before start-up).
 void PublishAnimatorClasses();

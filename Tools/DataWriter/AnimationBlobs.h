@@ -4,6 +4,7 @@
 // skeletons, written with the engine's BlobWriter through the engine's own field lists, for any
 // target and byte order. Library DataWriterAnimation.
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/ClipCurves.h"
 #include "Runtime/Animation/Movanto/Skeleton.h"
 #include "Runtime/Serialize/BlobWriter.h"
@@ -59,3 +60,9 @@ struct SkeletonSource
 };
 
 dynamic_array<uint8_t> WriteSkeleton(const SkeletonSource& source, int target = kBlobNativeTarget, uint32_t options = 0);
+
+// The clip's runtime data built from its keys and stored in it (SetStoredClipData): every
+// position, rotation, scale and float curve becomes stream curves, one cubic segment from each
+// key to the next (the last key's value held after it), bound by the CRC-32 of its path (and of
+// its attribute for a float); the clip runs over its key range and loops when its wrap mode does.
+void BuildClipRuntimeData(AnimationClip& clip, int target = kBlobNativeTarget);
