@@ -199,3 +199,46 @@ void BuildClipRuntimeData(AnimationClip& clip, int target)
     const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, source, startStop, target);
     clip.SetStoredClipData(std::vector<uint8_t>(blob.begin(), blob.end()), std::move(bindings));
 }
+
+RuntimeAnimatorController* MakeTriggeredController(const char* name, AnimationClip* first, AnimationClip* second,
+                                                   const char* trigger, bool returns)
+{
+    if (first == nullptr || second == nullptr)
+        return nullptr;
+    auto* controller = static_cast<RuntimeAnimatorController*>(
+        CreateObjectOfClass(kClassID_RuntimeAnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+    if (controller == nullptr)
+        return nullptr;
+    controller->SetObjectName(name);
+    controller->AnimationClips() = {PPtr<AnimationClip>(first), PPtr<AnimationClip>(second)};
+    ControllerParameterRecord parameter;
+    parameter.name = trigger;
+    parameter.type = movanto::kTriggerType;
+    controller->Parameters() = {parameter};
+    ControllerLayerRecord layer;
+    layer.name = "Base Layer";
+    layer.states.resize(2);
+    layer.states[0].name = first->GetObjectName();
+    layer.states[0].clip = 0;
+    layer.states[1].name = second->GetObjectName();
+    layer.states[1].clip = 1;
+    ControllerTransitionRecord go;
+    go.destination = 1;
+    go.conditions = {ControllerConditionRecord{movanto::kConditionIf, trigger, 0.0f}};
+    layer.states[0].transitions = {go};
+    if (returns)
+    {
+        ControllerTransitionRecord back;
+        back.destination = 0;
+        back.hasExitTime = true;
+        back.exitTime = 1.0f;
+        layer.states[1].transitions = {back};
+    }
+    controller->Layers() = {layer};
+    if (!controller->Build())
+    {
+        DestroyObjectNow(controller);
+        return nullptr;
+    }
+    return controller;
+}
