@@ -14,6 +14,7 @@
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Startup/TimeManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -34,7 +35,7 @@ Transform* OwnTransform(const Animator& animator)
     return go != nullptr ? static_cast<Transform*>(go->FindTransform()) : nullptr;
 }
 
-void RendererListener(void* userData, Object* object, int kind)
+void AnimatorRendererListener(void* userData, Object* object, int kind)
 {
     static_cast<Animator*>(userData)->OnRendererEvent(static_cast<Renderer*>(object), kind);
 }
@@ -118,6 +119,15 @@ void RunWriteBatch(dynamic_array<Animator*>& animators)
     JobGroupHandle handle;
     SubmitJobBatch(handle, jobs.data(), static_cast<int>(jobs.size()));
     WaitForJobGroup(handle);
+}
+
+bool LayerWantsIK(const AnimatorControllerPlayable& playable, int32_t layer)
+{
+    const RuntimeAnimatorController* controller = playable.GetController();
+    const ControllerConstant* constant = controller != nullptr ? controller->GetConstant() : nullptr;
+    if (constant == nullptr || layer < 0 || static_cast<uint32_t>(layer) >= constant->m_LayerCount)
+        return false;
+    return constant->m_LayerArray[static_cast<uint32_t>(layer)].Get()->m_IKPass != 0;
 }
 
 class ImmediateDestroyGuard
@@ -787,15 +797,38 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
     if (runEvaluate)
     {
         dynamic_array<Animator*> visible(kMemTempAlloc);
+        dynamic_array<Animator*> human(kMemTempAlloc);
+        int32_t layerPasses = 0;
         for (DirectorBinding& binding : bindings)
         {
             auto* animator = static_cast<Animator*>(binding.player);
             if (!(animator->GetEnabled() || forced) || !animator->EnsureBound() || !animator->m_IsVisible)
                 continue;
             animator->CollectControllerPlayables();
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerOutputs)
+                layerPasses = std::max(layerPasses, playable->Memory() != nullptr ? LayerCount(*playable) : 0);
+            if (animator->IsHumanAvatar())
+            {
+                human.push_back(animator);
+                animator->m_PassFlags.evaluateFirstPass = true;
+                animator->m_PassFlags.runIKPass = true;
+            }
             animator->m_PassFlags.writeTransforms = true;
             visible.push_back(animator);
         }
+        // The IK callbacks of humanoid animators, layer by layer: only the layers marked for IK.
+        for (int32_t layer = 0; layer < layerPasses; ++layer)
+            for (Animator* animator : human)
+            {
+                animator->CollectControllerPlayables();
+                bool needed = false;
+                for (AnimatorControllerPlayable* playable : animator->m_ControllerOutputs)
+                    needed = needed || (animator->IsBound() && playable->Memory() != nullptr &&
+                                        LayerCount(*playable) > layer && LayerWantsIK(*playable, layer));
+                if (needed)
+                    animator->SendAnimatorIK(layer);
+                animator->m_PassFlags = AnimatorPassFlags{false, needed, needed || animator->m_PassFlags.writeTransforms};
+            }
         RunWriteBatch(visible);
         ImmediateDestroyGuard guard;
         for (Animator* animator : visible)
@@ -958,6 +991,7 @@ void Animator::SendAnimatorIK(int32_t layer)
     m_InIKPass = true;
     if (go->HasMessageReceiver(kOnAnimatorIK))
     {
+        ImmediateDestroyGuard guard;
         MessageData data;
         data.type = kMessageDataInt;
         data.intValue = layer;
@@ -997,7 +1031,7 @@ void Animator::OnTransformChanged(int32_t flags)
 void Animator::RemoveCullingListeners()
 {
     for (Renderer* renderer : m_CullingRenderers)
-        Object::RemoveEventListener(renderer, &RendererListener, this);
+        Object::RemoveEventListener(renderer, &AnimatorRendererListener, this);
     m_CullingRenderers.clear();
 }
 
@@ -1023,7 +1057,7 @@ void Animator::SetupCulling()
             if (auto* renderer = static_cast<Renderer*>(owner->FindComponentDerivedFrom(kClassID_Renderer)))
             {
                 m_CullingRenderers.push_back(renderer);
-                Object::AddEventListener(renderer, &RendererListener, this);
+                Object::AddEventListener(renderer, &AnimatorRendererListener, this);
             }
         for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
             pending.push_back(transform->GetChild(i));

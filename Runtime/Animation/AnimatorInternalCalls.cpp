@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-namespace
+// Named, not anonymous: the legacy natives beside these may share their batch.
+namespace animator_natives
 {
 ::Animator& Self(rt::Object* self)
 {
@@ -43,7 +44,7 @@ void SetFloat(rt::Object* self, int32_t id, float value) { Self(self).SetFloat(i
 float GetFloat(rt::Object* self, int32_t id) { return Self(self).GetFloat(id); }
 void SetInteger(rt::Object* self, int32_t id, int32_t value) { Self(self).SetInteger(id, value); }
 int32_t GetInteger(rt::Object* self, int32_t id) { return Self(self).GetInteger(id); }
-} // namespace
+} // namespace animator_natives
 
 #define OLVEX_ANIMATOR_INTERNAL_CALLS(X)                                     \
     X(animation_calls::StringToHash, StringToHash)                           \
@@ -61,7 +62,7 @@ int32_t GetInteger(rt::Object* self, int32_t id) { return Self(self).GetInteger(
 
 void RegisterAnimatorInternalCalls()
 {
-#define OLVEX_REGISTER_ANIMATOR_CALL_(name, native) RegisterInternalCall(name, &native);
+#define OLVEX_REGISTER_ANIMATOR_CALL_(name, native) RegisterInternalCall(name, &animator_natives::native);
     OLVEX_ANIMATOR_INTERNAL_CALLS(OLVEX_REGISTER_ANIMATOR_CALL_)
 #undef OLVEX_REGISTER_ANIMATOR_CALL_
 }

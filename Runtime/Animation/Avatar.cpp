@@ -19,10 +19,16 @@ Avatar::~Avatar()
     AvatarDataAllocator().Deallocate(m_Constant);
 }
 
+void Avatar::SetConstant(const movanto::AvatarConstant* constant)
+{
+    m_External = constant;
+}
+
 bool Avatar::SetStoredData(std::vector<uint8_t> blob)
 {
     AvatarDataAllocator().Deallocate(m_Constant);
     m_Constant = nullptr;
+    m_External = nullptr;
     m_AvatarData = std::move(blob);
     if (m_AvatarData.empty())
         return false;

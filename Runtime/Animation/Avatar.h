@@ -35,11 +35,14 @@ public:
     }
 
     // Null while it holds none.
-    const movanto::AvatarConstant* GetConstant() const { return m_Constant; }
+    const movanto::AvatarConstant* GetConstant() const { return m_External != nullptr ? m_External : m_Constant; }
     // Checks and adopts a stored blob; false (reported, no constant kept) when it fails.
     bool SetStoredData(std::vector<uint8_t> blob);
+    // A constant made elsewhere, used in place and not freed here (null: none); stored data replaces it.
+    void SetConstant(const movanto::AvatarConstant* constant);
 
 private:
     std::vector<uint8_t> m_AvatarData;
-    movanto::AvatarConstant* m_Constant = nullptr;
+    movanto::AvatarConstant* m_Constant = nullptr; // loaded, freed here
+    const movanto::AvatarConstant* m_External = nullptr;
 };

@@ -245,6 +245,7 @@ bool RuntimeAnimatorController::Build()
         layer->m_BodyMask = FullHumanPoseMask();
         layer->m_BlendingMode = kLayerOverride;
         layer->m_DefaultWeight = l == 0 ? 1.0f : layerRecord.weight;
+        layer->m_IKPass = layerRecord.ikPass ? 1 : 0;
         layers.push_back(layer);
     }
     auto* constant = arena.Make<ControllerConstant>();

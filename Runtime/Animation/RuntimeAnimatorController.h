@@ -112,6 +112,7 @@ struct ControllerLayerRecord
     std::string name;
     int32_t defaultState = 0;
     float weight = 1.0f;
+    bool ikPass = false;
     std::vector<ControllerStateRecord> states;
 
     static const char* GetTypeString() { return "AnimatorControllerLayer"; }
@@ -121,6 +122,8 @@ struct ControllerLayerRecord
         transfer.Transfer(name, "m_Name");
         transfer.Transfer(defaultState, "m_DefaultState");
         transfer.Transfer(weight, "m_DefaultWeight");
+        transfer.Transfer(ikPass, "m_IKPass");
+        transfer.Align();
         transfer.Transfer(states, "m_States");
     }
 };

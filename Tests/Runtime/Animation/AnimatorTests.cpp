@@ -10,7 +10,10 @@
 #include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoHumanFixture.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
@@ -27,6 +30,15 @@ public:
     void OnAnimatorMove() { ++s_Moves; }
     static inline int s_Moves = 0;
 };
+
+// Records the layers of its IK callbacks.
+class IKListener : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(IKListener, OlvexEngine::ScriptBehaviour)
+public:
+    void OnAnimatorIK(int32_t layer) { s_Layers.push_back(layer); }
+    static inline std::vector<int32_t> s_Layers;
+};
 } // namespace AnimatorFixtures
 
 using namespace AnimatorFixtures;
@@ -34,8 +46,12 @@ OLX_REGISTER(MoveTaker, "", "Assembly - Game.dll")
 {
     c.method("OnAnimatorMove", &MoveTaker::OnAnimatorMove);
 }
+OLX_REGISTER(IKListener, "", "Assembly - Game.dll")
+{
+    c.method("OnAnimatorIK", &IKListener::OnAnimatorIK);
+}
 
-namespace
+namespace animator_tests
 {
 rt::Ref<rt::String> Text(const char* text)
 {
@@ -279,6 +295,46 @@ TEST_F(AnimatorTest, StateInfoAndParametersWithoutAControllerAreEmpty)
     animator->Update(0.1f);
 }
 
+TEST_F(AnimatorTest, AHumanoidRunsTheIKCallbackOnlyForTheLayersMarkedForIt)
+{
+    HumanFixture h;
+    movanto::memory::MovantoAllocator heap(kMemAnimation);
+    movanto::AvatarConstant* constant = movanto::CreateAvatarConstant(&h.skeleton, &h.reference, &h.reference, &h.human,
+                                                                      nullptr, -1, movanto::XFormIdentity(), heap);
+    auto* avatar = static_cast<Avatar*>(CreateObjectOfClass(kClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+    assets.emplace_back(avatar->GetInstanceID(), avatar);
+    avatar->SetConstant(constant);
+    ASSERT_TRUE(movanto::IsHuman(*avatar->GetConstant()));
+
+    RuntimeAnimatorController* controller = TwoStates();
+    ControllerLayerRecord layer = controller->Layers()[0];
+    controller->Layers() = {layer, layer, layer};
+    for (size_t i = 0; i < 3; ++i)
+        controller->Layers()[i].name = "Layer " + std::to_string(i);
+    controller->Layers()[2].ikPass = true;
+    ASSERT_TRUE(controller->Build());
+
+    for (bool humanoid : {true, false})
+    {
+        SCOPED_TRACE(humanoid ? "humanoid" : "generic");
+        IKListener::s_Layers.clear();
+        GameObject& root = Make("Human");
+        Make("Arm", &root);
+        AddScript(root, IKListener::StaticClass());
+        auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+        animator->SetController(controller);
+        if (humanoid)
+            animator->SetAvatar(avatar);
+        animator->AwakeAfterLoad(0);
+        ASSERT_TRUE(animator->IsBound());
+        EXPECT_EQ(animator->IsHumanAvatar(), humanoid);
+        Frame(0.1f);
+        EXPECT_EQ(IKListener::s_Layers, humanoid ? std::vector<int32_t>{2} : std::vector<int32_t>{});
+        DestroyObjectImmediateChecked(&root, 0);
+    }
+    movanto::DestroyAvatarConstant(constant, heap);
+}
+
 TEST_F(AnimatorTest, StringToHashIsTheCrcOfTheText)
 {
     EXPECT_EQ(Animator::StringToHash(nullptr), 0);
@@ -322,6 +378,34 @@ TEST_F(AnimatorTest, AnimatorsWritingOneTransformShareAWriteGroup)
     twin->Play(Hash("Pulse"), 0, 0.0f);
     Frame(0.1f);
     EXPECT_NEAR(arm->GetLocalPosition().y, 2.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, OnJobWorkersEveryAnimatorWritesAndASharedArmKeepsTheLaterWriter)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    std::vector<Transform*> arms;
+    for (int i = 0; i < 6; ++i)
+    {
+        Rig(controller);
+        arms.push_back(arm);
+    }
+    // Two of them write one arm: the outer one's values follow the inner one's.
+    GameObject& outer = Make("Outer");
+    rig->SetParent(&TransformOf(outer), 0);
+    auto* shared = static_cast<Animator*>(Add(outer, kClassID_Animator));
+    shared->SetController(TwoStates("Rig/Arm"));
+    shared->AwakeAfterLoad(0);
+    shared->SetTrigger(Hash("Go"));
+    const bool owned = !HasJobScheduler();
+    if (owned)
+        CreateJobSchedulerWithWorkers(3);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.05f);
+    if (owned)
+        DestroyJobScheduler();
+    for (size_t i = 0; i + 1 < arms.size(); ++i)
+        EXPECT_NEAR(arms[i]->GetLocalPosition().x, 0.3f, 1e-4f) << i;
+    EXPECT_NEAR(arms.back()->GetLocalPosition().y, 2.0f, 1e-4f) << "the later writer of the shared arm";
 }
 
 TEST_F(AnimatorTest, VersionTwoDataTurnsTheAnimatePhysicsFlagIntoTheUpdateMode)
@@ -420,4 +504,4 @@ TEST_F(AnimatorTest, ManagedCallsGiveTheNativeAnswers)
     EXPECT_TRUE(RaisesNullReference([&] { animator->GetCurrentAnimatorStateInfo(0); }));
     EXPECT_TRUE(RaisesNullReference([&] { animator->Play(1, 0, 0.0f); }));
 }
-} // namespace
+} // namespace animator_tests
