@@ -67,15 +67,6 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return Dot(q, q) > 0.0f ? Normalize(q) : Quaternionf::Identity();
 }
 
-// The payload of the built-in move message a rigid body may take over.
-struct AnimatorMovePayload
-{
-    float deltaPosition[3];
-    float rotation[4];
-    float motionWeight;
-    int32_t handled;
-};
-
 // One job per animator of a batch, run where the scheduler runs, else in place.
 void RunBatch(dynamic_array<Animator*>& animators, JobFunc* function)
 {
@@ -965,7 +956,7 @@ void Animator::ApplyBuiltinRootMotion()
     if (!m_ApplyingRootMotion || go == nullptr || root == nullptr || m_RootRecord == nullptr)
         return;
     const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(m_RootRecord->avatarX.q));
-    AnimatorMovePayload payload{{m_DeltaPosition.x, m_DeltaPosition.y, m_DeltaPosition.z},
+    AnimatorMoveRecord payload{{m_DeltaPosition.x, m_DeltaPosition.y, m_DeltaPosition.z},
                                 {rotation.x, rotation.y, rotation.z, rotation.w},
                                 m_Output != nullptr && m_Output->m_Motion != nullptr ? m_Output->m_Motion->gravityWeight : 0.0f,
                                 0};
