@@ -145,27 +145,6 @@ struct SettingsHandle
 constexpr float kInf = std::numeric_limits<float>::infinity();
 } // namespace
 
-// A time manager of its own for the test's length, reset as play starts, on the clock s_Now.
-double s_Now = 0.0;
-struct TestClock
-{
-    TestClock() : previous(GetGameManagerAt(kTimeManagerSlot))
-    {
-        TimeManager::SetClock([] { return s_Now; });
-        time = NewEngineObject<TimeManager>(2, kMemBaseObject);
-        SetGameManagerAt(kTimeManagerSlot, time);
-        time->ResetTime(true);
-    }
-    ~TestClock()
-    {
-        SetGameManagerAt(kTimeManagerSlot, previous);
-        DestroyObjectNow(time);
-        TimeManager::SetClock(nullptr);
-    }
-    Object* previous;
-    TimeManager* time = nullptr;
-};
-
 class Physics2DScene : public PhysicsScene
 {
 protected:
@@ -376,7 +355,7 @@ TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheF
 {
     // A time manager on a test clock, frames of 1/32 s against fixed steps of 0.02 s, run as the
     // player loop runs them: the frame clock, the due fixed steps, then the per-frame pass.
-    s_Now = 0.0;
+    TestClock::now = 0.0;
     TestClock clock;
     TimeManager* time = clock.time;
 
@@ -407,7 +386,7 @@ TEST_F(Physics2DWorldStep, BetweenStepsBodiesAreInterpolatedOrExtrapolatedToTheF
     int checked = 0;
     for (int frame = 0; frame < 12; ++frame)
     {
-        s_Now += 1.0 / 32.0;
+        TestClock::now += 1.0 / 32.0;
         time->Update();
         while (time->StepFixedTime())
             GetPhysics2DManager()->FixedUpdate();
@@ -586,10 +565,7 @@ TEST_F(Physics2DWorldStep, AnAnimatorsRootMotionIsTakenOverByTheBody)
         body.GetBody()->SetLinearVelocity(c.fall);
         const float angleBefore = body.GetBody()->GetAngle();
         AnimatorMoveRecord record{{0.5f, -0.25f, 0.0f}, {turned.x, turned.y, turned.z, turned.w}, c.weight, c.handledBefore ? 1 : 0};
-        MessageData data;
-        data.type = kMessageDataAnimatorMoveBuiltin;
-        data.recordValue = &record;
-        go.DispatchMessage(kOnAnimatorMoveBuiltin, data);
+        SendAnimatorMove(go, record);
         EXPECT_EQ(record.handled, 1);
         const b2Body& b = *body.GetBody();
         EXPECT_NEAR(b.GetPosition().x, c.position.x, 1e-4f);
@@ -617,10 +593,7 @@ TEST_F(Physics2DWorldStep, AnAnimatorsRootMotionIsTakenOverByTheBody)
         Rigidbody2D& body = AddBody2D(go);
         AddBox2D(go);
         AnimatorMoveRecord record{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, weight, 0};
-        MessageData data;
-        data.type = kMessageDataAnimatorMoveBuiltin;
-        data.recordValue = &record;
-        go.DispatchMessage(kOnAnimatorMoveBuiltin, data);
+        SendAnimatorMove(go, record);
         GetBox2DWorld()->Step(0.02f, 8, 3);
         EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, weight * -9.81f * 0.02f, 1e-3f) << weight;
         DestroyObjectImmediateChecked(&go, 0);

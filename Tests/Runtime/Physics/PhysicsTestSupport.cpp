@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Startup/TimeManager.h"
 
 #include <cmath>
 
@@ -33,6 +34,29 @@ void PublishPhysicsWithCalls()
     Physics2DModuleCreate();
 }
 } // namespace
+
+void SendAnimatorMove(GameObject& go, AnimatorMoveRecord& record)
+{
+    MessageData data;
+    data.type = kMessageDataAnimatorMoveBuiltin;
+    data.recordValue = &record;
+    go.DispatchMessage(kOnAnimatorMoveBuiltin, data);
+}
+
+TestClock::TestClock() : previous(GetGameManagerAt(kTimeManagerSlot))
+{
+    TimeManager::SetClock([] { return now; });
+    time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+    SetGameManagerAt(kTimeManagerSlot, time);
+    time->ResetTime(true);
+}
+
+TestClock::~TestClock()
+{
+    SetGameManagerAt(kTimeManagerSlot, previous);
+    DestroyObjectNow(time);
+    TimeManager::SetClock(nullptr);
+}
 
 void EnsurePhysicsWorld()
 {

@@ -33,6 +33,21 @@ public:
 
 void EnsurePhysicsWorld();
 
+// Sends "OnAnimatorMoveBuiltin" with the record to the object's components, as an Animator does.
+void SendAnimatorMove(GameObject& go, AnimatorMoveRecord& record);
+
+class TimeManager;
+// A time manager of its own while it lives, reset as play starts (frame and fixed steps of
+// 0.02 s), reading the clock `now`.
+struct TestClock
+{
+    TestClock();
+    ~TestClock();
+    static inline double now = 0.0;
+    Object* previous;
+    TimeManager* time = nullptr;
+};
+
 // What a game object draws when a box collider is added to it from code, for the fitting tests of
 // both box colliders: kDrawnObjectCases lists them, the tests give the expected box of each.
 struct DrawnObjectCase
