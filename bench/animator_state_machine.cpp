@@ -88,7 +88,7 @@ struct World
     ValueDescription parameterDescriptions[2] = {{kBlend, 0, kFloatType, 0}, {kGo, 0, kBoolType, 0}};
     ValueArrayConstant parameters{};
     ValueArray* parameterDefaults = nullptr;
-    RuntimeAnimatorController controller;
+    RuntimeAnimatorController controller{kMemAnimation, kCreateObjectDefault};
     AnimationEvaluationConstant constant;
     AvatarInput avatarInput{};
     AnimationEvaluationInput input;

@@ -1,5 +1,6 @@
 #include "Game/App/AppClasses.h"
 
+#include "Game/App/AnimatorTriggerTimer.h"
 #include "Game/App/AppBootstrap.h"
 #include "Game/App/AvatarCache.h"
 #include "Game/App/BridgeReceiver.h"
@@ -24,4 +25,5 @@ void PublishAppClasses()
     rt::ClassOf<RoomButtonData>();
     rt::ClassOf<RoomEntryButton>();
     rt::ClassOf<ReliefPanel>();
+    rt::ClassOf<AnimatorTriggerTimer>();
 }

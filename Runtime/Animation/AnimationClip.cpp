@@ -32,6 +32,32 @@ bool AnimationClip::SetMovantoData(const void* bytes, size_t size)
     return m_MovantoData != nullptr;
 }
 
+void AnimationClip::SetStoredClipData(std::vector<uint8_t> blob, std::vector<ClipCurveBinding> bindings)
+{
+    m_ClipData = std::move(blob);
+    m_ClipBindings = std::move(bindings);
+    AdoptStoredClipData();
+}
+
+void AnimationClip::AdoptStoredClipData()
+{
+    if (m_ClipData.empty())
+        return;
+    if (!SetMovantoData(m_ClipData.data(), m_ClipData.size()))
+        return;
+    uint32_t covered = 0;
+    for (const ClipCurveBinding& binding : m_ClipBindings)
+        covered += static_cast<uint32_t>(ClipCurveBinding::CurveCount(binding.kind));
+    if (covered != movanto::ClipCurveCount(*m_MovantoData))
+    {
+        // Curves that drive nothing known (or bindings past the curves) would write wrong values.
+        OLVEX_ERROR_OBJECT(GetInstanceID(), "The clip '%s' has %u curves but its bindings name %u; it is not played",
+                           GetObjectName(), movanto::ClipCurveCount(*m_MovantoData), covered);
+        ClipDataAllocator().Deallocate(m_MovantoData);
+        m_MovantoData = nullptr;
+    }
+}
+
 const movanto::ClipMotionConstant* ClipMovantoData(const AnimationClip* clip)
 {
     return clip != nullptr ? clip->GetMovantoData() : nullptr;

@@ -118,6 +118,28 @@ struct AnimationEvent
     }
 };
 
+// Which value the curves of one binding of the clip's curve set drive, in curve order: kinds 1
+// (position, 3 curves), 2 (rotation, 4), 3 (scale, 3) of the transform at path, and 5 (a float or
+// flag, 1 curve) of attribute on the component of classID there.
+struct ClipCurveBinding
+{
+    uint32_t path = 0; // CRC-32 of the "/"-joined path below the animated root; 0 the root itself
+    uint32_t attribute = 0;
+    int32_t classID = 0;
+    int32_t kind = 0;
+
+    static int CurveCount(int32_t kind) { return kind == 2 ? 4 : (kind == 1 || kind == 3 ? 3 : 1); }
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(path, "path");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(kind, "kind");
+    }
+};
+
 class AnimationClip : public NamedObject
 {
 public:
@@ -143,8 +165,13 @@ public:
         transfer.Transfer(m_ScaleCurves, "m_ScaleCurves");
         transfer.Transfer(m_FloatCurves, "m_FloatCurves");
         transfer.Transfer(m_Events, "m_Events");
+        transfer.Transfer(m_ClipData, "m_ClipData");
+        transfer.Transfer(m_ClipBindings, "m_ClipBindingConstant");
         if (transfer.IsReading())
+        {
             RefuseIfDamaged();
+            AdoptStoredClipData();
+        }
     }
 
     bool IsLegacy() const { return m_Legacy; }
@@ -185,8 +212,16 @@ public:
     // fails its checks (reported).
     bool SetMovantoData(const void* bytes, size_t size);
 
+    // The stored form of the runtime constant (a blob for the running platform) and the bindings
+    // of its curves; the data writer fills them, reading adopts the blob (a damaged blob, or
+    // bindings that do not cover its curves, leave the clip without runtime data).
+    void SetStoredClipData(std::vector<uint8_t> blob, std::vector<ClipCurveBinding> bindings);
+    const std::vector<ClipCurveBinding>& GetClipBindings() const { return m_ClipBindings; }
+    std::vector<ClipCurveBinding>& ClipBindings() { return m_ClipBindings; }
+
 private:
     void RefuseIfDamaged();
+    void AdoptStoredClipData();
 
     bool m_Legacy = true;
     int32_t m_WrapMode = kWrapDefault;
@@ -198,6 +233,8 @@ private:
     std::vector<AnimationEvent> m_Events;
     float m_CachedStart = std::numeric_limits<float>::infinity();
     float m_CachedEnd = -std::numeric_limits<float>::infinity();
+    std::vector<uint8_t> m_ClipData;
+    std::vector<ClipCurveBinding> m_ClipBindings;
     movanto::ClipMotionConstant* m_MovantoData = nullptr; // one block under the clip's label
 };
 

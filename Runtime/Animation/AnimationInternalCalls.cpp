@@ -1,6 +1,7 @@
 // The natives of the managed Animation (7) and AnimationState (6).
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/EngineAPI/AnimationApi.h"
@@ -104,4 +105,5 @@ void RegisterAnimationInternalCalls()
 #define OLVEX_REGISTER_ANIMATION_CALL_(name, native) RegisterInternalCall(name, &native);
     OLVEX_ANIMATION_INTERNAL_CALLS(OLVEX_REGISTER_ANIMATION_CALL_)
 #undef OLVEX_REGISTER_ANIMATION_CALL_
+    RegisterAnimatorInternalCalls();
 }

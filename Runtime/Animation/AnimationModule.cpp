@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Animation.h"
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
 #include "Runtime/Animation/Movanto/KnownValues.h"
@@ -227,6 +228,7 @@ void AnimationUpdateLists::UpdateList(bool physics, double time)
 void PublishAnimationClasses()
 {
     PublishAnimationClipClass();
+    PublishAnimatorClasses();
     PublishClassCallbacks(kClassID_Animation, &ProduceObject<Animation>, sizeof(Animation), &InitializeAnimationClass,
                           nullptr, &CleanupAnimationClass);
     SetEngineModuleHooks(kModuleAnimation, EngineModuleHooks{&CreateAnimationModule, &DestroyAnimationModule});

@@ -12,6 +12,7 @@ namespace OlvexEngine
 namespace
 {
 OLVEX_ANIMATION_CALLS(OLVEX_INTERNAL_CALL_SLOT)
+OLVEX_ANIMATOR_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 bool PointerOf(TrackedNativeReference* reference, void*& pointer)
 {
@@ -173,6 +174,56 @@ int32_t AnimationEvent::GetHashCode()
     return m_FunctionName->GetHashCode() * 33 + timeBits;
 }
 
+int32_t Animator::StringToHash(rt::Ref<rt::String> name)
+{
+    rt::String* text = name.get();
+    return s_StringToHash(&text);
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
+{
+    AnimatorStateInfo info{};
+    s_GetCurrentAnimatorStateInfo(this, layerIndex, &info);
+    return info;
+}
+
+void Animator::Play(int32_t stateNameHash, int32_t layer, float normalizedTime)
+{
+    s_AnimatorPlay(this, stateNameHash, layer, normalizedTime);
+}
+
+void Animator::Update(float deltaTime) { s_AnimatorUpdate(this, deltaTime); }
+void Animator::SetTriggerID(int32_t id) { s_SetTriggerID(this, id); }
+void Animator::ResetTriggerID(int32_t id) { s_ResetTriggerID(this, id); }
+void Animator::SetBoolID(int32_t id, bool value) { s_SetBoolID(this, id, value ? 1 : 0); }
+bool Animator::GetBoolID(int32_t id) { return s_GetBoolID(this, id) != 0; }
+void Animator::SetFloatID(int32_t id, float value) { s_SetFloatID(this, id, value); }
+float Animator::GetFloatID(int32_t id) { return s_GetFloatID(this, id); }
+void Animator::SetIntegerID(int32_t id, int32_t value) { s_SetIntegerID(this, id, value); }
+int32_t Animator::GetIntegerID(int32_t id) { return s_GetIntegerID(this, id); }
+
+bool AnimatorStateInfo::MatchesName(rt::Ref<rt::String> name)
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_FullPath || hash == m_Name || hash == m_Path;
+}
+
+bool AnimatorStateInfo::MatchesTag(rt::Ref<rt::String> tag)
+{
+    return Animator::StringToHash(tag) == m_Tag;
+}
+
+bool AnimatorTransitionInfo::MatchesName(rt::Ref<rt::String> name)
+{
+    const int32_t hash = Animator::StringToHash(name);
+    return hash == m_Name || hash == m_FullPath;
+}
+
+bool AnimatorTransitionInfo::MatchesUserName(rt::Ref<rt::String> name)
+{
+    return Animator::StringToHash(name) == m_UserName;
+}
+
 OLX_REGISTER_ENUM(PlayMode, "PlayMode", "OlvexEngine", rt::kEngineImageName);
 } // namespace OlvexEngine
 
@@ -233,6 +284,82 @@ OLX_REGISTER_NAMED(AnimatorStateInfo, "AnimatorStateInfo", "OlvexEngine", rt::kE
     c.field("m_SpeedMultiplier", &AnimatorStateInfo::m_SpeedMultiplier, rt::Private);
     c.field("m_Tag", &AnimatorStateInfo::m_Tag, rt::Private);
     c.field("m_Loop", &AnimatorStateInfo::m_Loop, rt::Private);
+    c.property("shortNameHash", &AnimatorStateInfo::get_shortNameHash);
+    c.property("nameHash", &AnimatorStateInfo::get_nameHash);
+    c.property("fullPathHash", &AnimatorStateInfo::get_fullPathHash);
+    c.property("normalizedTime", &AnimatorStateInfo::get_normalizedTime);
+    c.property("length", &AnimatorStateInfo::get_length);
+    c.property("speed", &AnimatorStateInfo::get_speed);
+    c.property("speedMultiplier", &AnimatorStateInfo::get_speedMultiplier);
+    c.property("tagHash", &AnimatorStateInfo::get_tagHash);
+    c.property("loop", &AnimatorStateInfo::get_loop);
+    c.method("MatchesName", &AnimatorStateInfo::MatchesName);
+    c.method("MatchesTag", &AnimatorStateInfo::MatchesTag);
+}
+
+OLX_REGISTER_NAMED(AnimatorTransitionInfo, "AnimatorTransitionInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_FullPath", &AnimatorTransitionInfo::m_FullPath, rt::Private);
+    c.field("m_UserName", &AnimatorTransitionInfo::m_UserName, rt::Private);
+    c.field("m_Name", &AnimatorTransitionInfo::m_Name, rt::Private);
+    c.field("m_NormalizedTime", &AnimatorTransitionInfo::m_NormalizedTime, rt::Private);
+    c.field("m_AnyState", &AnimatorTransitionInfo::m_AnyState, rt::Private);
+    c.field("m_TransitionType", &AnimatorTransitionInfo::m_TransitionType, rt::Private);
+    c.property("fullPathHash", &AnimatorTransitionInfo::get_fullPathHash);
+    c.property("userNameHash", &AnimatorTransitionInfo::get_userNameHash);
+    c.property("nameHash", &AnimatorTransitionInfo::get_nameHash);
+    c.property("normalizedTime", &AnimatorTransitionInfo::get_normalizedTime);
+    c.property("anyState", &AnimatorTransitionInfo::get_anyState);
+    c.property("transitionFlags", &AnimatorTransitionInfo::get_transitionFlags);
+    c.method("MatchesName", &AnimatorTransitionInfo::MatchesName);
+    c.method("MatchesUserName", &AnimatorTransitionInfo::MatchesUserName);
+}
+
+OLX_REGISTER_NAMED(SkeletonBone, "SkeletonBone", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("name", &SkeletonBone::name, rt::Public);
+    c.field("transformModified", &SkeletonBone::transformModified, rt::Public);
+}
+
+OLX_REGISTER_NAMED(HumanLimit, "HumanLimit", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_AxisLength", &HumanLimit::axisLength, rt::Private);
+    c.field("m_UseDefaultValues", &HumanLimit::useDefaultValues, rt::Private);
+}
+
+OLX_REGISTER_NAMED(HumanBone, "HumanBone", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_BoneName", &HumanBone::m_BoneName, rt::Private);
+    c.field("m_HumanName", &HumanBone::m_HumanName, rt::Private);
+    c.field("limit", &HumanBone::limit, rt::Public);
+    c.property("boneName", &HumanBone::get_boneName, &HumanBone::set_boneName);
+    c.property("humanName", &HumanBone::get_humanName, &HumanBone::set_humanName);
+}
+
+OLX_REGISTER_NAMED(Animator, "Animator", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("StringToHash", &Animator::StringToHash);
+    c.method("GetCurrentAnimatorStateInfo", &Animator::GetCurrentAnimatorStateInfo);
+    c.method("Play", rt::overload<void(int32_t, int32_t, float)>(&Animator::Play));
+    c.method("Play", rt::overload<void(rt::Ref<rt::String>, int32_t, float)>(&Animator::Play));
+    c.method("Update", &Animator::Update);
+    c.method("SetTrigger", &Animator::SetTrigger);
+    c.method("SetTriggerID", &Animator::SetTriggerID);
+    c.method("ResetTrigger", &Animator::ResetTrigger);
+    c.method("ResetTriggerID", &Animator::ResetTriggerID);
+    c.method("SetBool", &Animator::SetBool);
+    c.method("SetBoolID", &Animator::SetBoolID);
+    c.method("GetBool", &Animator::GetBool);
+    c.method("GetBoolID", &Animator::GetBoolID);
+    c.method("SetFloat", &Animator::SetFloat);
+    c.method("SetFloatID", &Animator::SetFloatID);
+    c.method("GetFloat", &Animator::GetFloat);
+    c.method("GetFloatID", &Animator::GetFloatID);
+    c.method("SetInteger", &Animator::SetInteger);
+    c.method("SetIntegerID", &Animator::SetIntegerID);
+    c.method("GetInteger", &Animator::GetInteger);
+    c.method("GetIntegerID", &Animator::GetIntegerID);
 }
 
 OLX_REGISTER_NAMED(AnimatorClipInfo, "AnimatorClipInfo", "OlvexEngine", rt::kEngineImageName)

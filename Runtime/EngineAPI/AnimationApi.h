@@ -101,8 +101,110 @@ struct AnimatorStateInfo
     float m_SpeedMultiplier;
     int32_t m_Tag;
     int32_t m_Loop;
+
+    int32_t get_shortNameHash() { return m_Name; }
+    int32_t get_nameHash() { return m_Path; } // obsolete: the path hash
+    int32_t get_fullPathHash() { return m_FullPath; }
+    float get_normalizedTime() { return m_NormalizedTime; }
+    float get_length() { return m_Length; }
+    float get_speed() { return m_Speed; }
+    float get_speedMultiplier() { return m_SpeedMultiplier; }
+    int32_t get_tagHash() { return m_Tag; }
+    bool get_loop() { return m_Loop != 0; }
+    // The name's hash against the full path, the short name and the path, in that order.
+    bool MatchesName(rt::Ref<rt::String> name);
+    bool MatchesTag(rt::Ref<rt::String> tag);
 };
 static_assert(sizeof(AnimatorStateInfo) == 36);
+
+// The Animator's transition record.
+struct AnimatorTransitionInfo
+{
+    OLX_VALUE_TYPE(AnimatorTransitionInfo)
+    int32_t m_FullPath;
+    int32_t m_UserName;
+    int32_t m_Name;
+    float m_NormalizedTime;
+    bool m_AnyState;
+    int32_t m_TransitionType;
+
+    int32_t get_fullPathHash() { return m_FullPath; }
+    int32_t get_userNameHash() { return m_UserName; }
+    int32_t get_nameHash() { return m_Name; }
+    float get_normalizedTime() { return m_NormalizedTime; }
+    bool get_anyState() { return m_AnyState; }
+    int32_t get_transitionFlags() { return m_TransitionType; }
+    bool get_flagBit1() { return (m_TransitionType & 2) != 0; }
+    bool get_flagBit2() { return (m_TransitionType & 4) != 0; }
+    bool MatchesName(rt::Ref<rt::String> name);
+    bool MatchesUserName(rt::Ref<rt::String> name);
+};
+
+// Avatar records the engine looks up by name.
+struct SkeletonBone
+{
+    OLX_VALUE_TYPE(SkeletonBone)
+    rt::Ref<rt::String> name;
+    float position[3];
+    float rotation[4];
+    float scale[3];
+    int32_t transformModified;
+};
+
+struct HumanLimit
+{
+    OLX_VALUE_TYPE(HumanLimit)
+    float min[3];
+    float max[3];
+    float center[3];
+    float axisLength;
+    int32_t useDefaultValues;
+};
+
+struct HumanBone
+{
+    OLX_VALUE_TYPE(HumanBone)
+    rt::Ref<rt::String> m_BoneName;
+    rt::Ref<rt::String> m_HumanName;
+    HumanLimit limit;
+
+    rt::Ref<rt::String> get_boneName() { return m_BoneName; }
+    void set_boneName(rt::Ref<rt::String> value) { m_BoneName = value; }
+    rt::Ref<rt::String> get_humanName() { return m_HumanName; }
+    void set_humanName(rt::Ref<rt::String> value) { m_HumanName = value; }
+};
+
+// The Animator component: play by state, one-off updates, the current state's record, and the
+// controller's parameters.
+class Animator : public Behaviour
+{
+    OLX_CLASS(Animator, Behaviour)
+public:
+    static int32_t StringToHash(rt::Ref<rt::String> name);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
+    void Play(rt::Ref<rt::String> stateName, int32_t layer, float normalizedTime)
+    {
+        Play(StringToHash(stateName), layer, normalizedTime);
+    }
+    void Update(float deltaTime);
+    void SetTrigger(rt::Ref<rt::String> name) { SetTriggerID(StringToHash(name)); }
+    void SetTriggerID(int32_t id);
+    void ResetTrigger(rt::Ref<rt::String> name) { ResetTriggerID(StringToHash(name)); }
+    void ResetTriggerID(int32_t id);
+    void SetBool(rt::Ref<rt::String> name, bool value) { SetBoolID(StringToHash(name), value); }
+    void SetBoolID(int32_t id, bool value);
+    bool GetBool(rt::Ref<rt::String> name) { return GetBoolID(StringToHash(name)); }
+    bool GetBoolID(int32_t id);
+    void SetFloat(rt::Ref<rt::String> name, float value) { SetFloatID(StringToHash(name), value); }
+    void SetFloatID(int32_t id, float value);
+    float GetFloat(rt::Ref<rt::String> name) { return GetFloatID(StringToHash(name)); }
+    float GetFloatID(int32_t id);
+    void SetInteger(rt::Ref<rt::String> name, int32_t value) { SetIntegerID(StringToHash(name), value); }
+    void SetIntegerID(int32_t id, int32_t value);
+    int32_t GetInteger(rt::Ref<rt::String> name) { return GetIntegerID(StringToHash(name)); }
+    int32_t GetIntegerID(int32_t id);
+};
 
 // The Animator's clip record of an event: a clip instance id and a weight.
 struct AnimatorClipInfo

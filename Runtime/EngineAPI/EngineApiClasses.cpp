@@ -113,6 +113,10 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::AnimationEvent>();
     rt::ClassOf<OlvexEngine::AnimatorStateInfo>();
     rt::ClassOf<OlvexEngine::AnimatorClipInfo>();
+    rt::ClassOf<OlvexEngine::AnimatorTransitionInfo>();
+    rt::ClassOf<OlvexEngine::Animator>();
+    rt::ClassOf<OlvexEngine::SkeletonBone>();
+    rt::ClassOf<OlvexEngine::HumanBone>();
     rt::ClassOf<OlvexEngine::GradientColorKey>();
     rt::ClassOf<OlvexEngine::GradientAlphaKey>();
     rt::ClassOf<OlvexEngine::Gradient>();

@@ -44,6 +44,8 @@
     X(83, AudioClip, 271, false)                          \
     X(84, RenderTexture, 27, false)                       \
     X(89, Cubemap, 28, false)                             \
+    X(90, Avatar, 130, false)                             \
+    X(91, RuntimeAnimatorController, 130, false)          \
     X(92, GUILayer, 8, false)                             \
     X(94, ScriptMapper, 6, false)                         \
     X(95, Animator, 320, false)                           \
@@ -91,7 +93,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 75, "the engine registers 75 classes");
+static_assert(kRegisteredClassTableSize == 77, "the engine registers 77 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

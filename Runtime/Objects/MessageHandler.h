@@ -70,6 +70,17 @@ struct MessageData
     }
 };
 
+// The record of "OnAnimatorMoveBuiltin", owned by the Animator that sends it: the root's step and
+// the rotation to reach; a receiver that moved the object itself sets `handled`, and the Animator
+// then leaves the transform alone.
+struct AnimatorMoveRecord
+{
+    float deltaPosition[3];
+    float rotation[4]; // x, y, z, w
+    float gravityWeight;
+    int32_t handled;
+};
+
 struct MessageIdentifier
 {
     const char* name;

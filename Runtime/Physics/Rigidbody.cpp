@@ -5,6 +5,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -595,6 +596,38 @@ void Rigidbody::AddForce(const Vector3f& force, int mode)
     }
 }
 
+void Rigidbody::ApplyRootMotion(AnimatorMoveRecord& record)
+{
+    if (m_Actor == nullptr || record.handled != 0)
+        return;
+    const Vector3f delta(record.deltaPosition[0], record.deltaPosition[1], record.deltaPosition[2]);
+    const Quaternionf rotation(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
+    if (m_IsKinematic)
+    {
+        SetPosition(GetPosition() + delta);
+        SetRotation(rotation);
+    }
+    else
+    {
+        const float weight = record.gravityWeight;
+        const TimeManager* time = TimeManagerInstance();
+        const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 0.0f;
+        // In the body's own frame the step keeps its x and z and its y blends with the body's
+        // current fall.
+        const physx::PxQuat frame = m_Actor->getGlobalPose().q;
+        physx::PxVec3 velocity = frame.rotateInv(ToPx(delta * inverseDelta));
+        const physx::PxVec3 fall = frame.rotateInv(m_Actor->getLinearVelocity());
+        velocity.y = fall.y * weight + velocity.y * (1.0f - weight);
+        // The weight lets that share of gravity act; the rest is cancelled.
+        if (!(m_Actor->getActorFlags() & physx::PxActorFlag::eDISABLE_GRAVITY))
+            if (PhysicsManager* manager = GetPhysicsManagerPtr())
+                AddForce(manager->GetGravity() * -(1.0f - weight), 0);
+        SetVelocity(FromPx(frame.rotate(velocity)));
+        MoveRotation(rotation);
+    }
+    record.handled = 1;
+}
+
 // --- life cycle ---------------------------------------------------------------------------------
 
 void Rigidbody::CheckConsistency()
@@ -749,11 +782,17 @@ void HandleBodyTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.intValue);
 }
+
+void HandleBodyAnimatorMove(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*static_cast<AnimatorMoveRecord*>(data.recordValue));
+}
 } // namespace
 
 void Rigidbody::RegisterMessageHandlers()
 {
     RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleBodyTransformChanged, kMessageDataInt);
+    RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &HandleBodyAnimatorMove, kMessageDataAnimatorMoveBuiltin);
 }
 
 OLVEX_IMPLEMENT_SERIALIZE(Rigidbody)

@@ -19,6 +19,7 @@
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Services/Math/Quaternion.h"
 
+struct AnimatorMoveRecord;
 class Transform;
 
 class Rigidbody : public Component
@@ -105,6 +106,9 @@ public:
     const RigidbodyListNode& GetDepthNode() const { return m_DepthNode; }
     // Message "OnTransformChanged".
     void TransformChanged(int mask);
+    // Message "OnAnimatorMoveBuiltin": an Animator's root motion taken over by the body (a
+    // kinematic one is placed, a dynamic one moves by velocity with the record's gravity weight).
+    void ApplyRootMotion(AnimatorMoveRecord& record);
 
     static void RegisterMessageHandlers();
 

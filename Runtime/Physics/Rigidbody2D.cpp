@@ -4,6 +4,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
+#include "Runtime/Physics/PhysicsManagers.h"
+#include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,11 @@ float ClampBody2D(float value, float low, float high)
 void HandleBody2DTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<Rigidbody2D*>(receiver)->TransformChanged(data.intValue);
+}
+
+void HandleBody2DAnimatorMove(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*static_cast<AnimatorMoveRecord*>(data.recordValue));
 }
 
 // The colliders under a game object, depth first over active children.
@@ -467,6 +474,67 @@ void Rigidbody2D::TransformChanged(int mask)
     }
 }
 
+void Rigidbody2D::ApplyRootMotion(AnimatorMoveRecord& record)
+{
+    if (m_Body == nullptr || record.handled != 0)
+        return;
+    const Quaternionf target(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
+    const float targetAngle = ZAngleOfRotation(target);
+    const Vector3f delta(record.deltaPosition[0], record.deltaPosition[1], record.deltaPosition[2]);
+    if (m_IsKinematic)
+    {
+        const b2Vec2 at = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(at.x + delta.x, at.y + delta.y), targetAngle);
+    }
+    else
+    {
+        const float weight = record.gravityWeight;
+        // The weight lets that share of gravity act; the rest is cancelled.
+        if (m_GravityScale > 0.0f)
+            if (const Physics2DSettings* settings = GetPhysics2DSettings())
+            {
+                const float share = -(1.0f - weight) * m_GravityScale * m_Mass;
+                AddForce(Vector2f(settings->GetGravity().x * share, settings->GetGravity().y * share));
+            }
+        const TimeManager* time = TimeManagerInstance();
+        const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 0.0f;
+        const float fixedDelta = time != nullptr ? time->GetFixedDeltaTime() : TimeManager::kDefaultFixedTimestep;
+        // In the transform's frame the step keeps its own x and z and its y blends with the
+        // body's current fall.
+        const b2Vec2 current = m_Body->GetLinearVelocity();
+        Vector3f velocity = delta * inverseDelta;
+        Vector3f fall(current.x, current.y, 0.0f);
+        Transform* transform = GetTransformPtr();
+        if (transform != nullptr)
+        {
+            velocity = transform->InverseTransformDirection(velocity);
+            fall = transform->InverseTransformDirection(fall);
+        }
+        velocity.y = weight * fall.y + (1.0f - weight) * velocity.y;
+        if (transform != nullptr)
+            velocity = transform->TransformDirection(velocity);
+        m_Body->SetLinearVelocity(b2Vec2(velocity.x, velocity.y));
+        if (velocity.x != 0.0f || velocity.y != 0.0f)
+            m_Body->SetAwake(true);
+        // The turn is made as a velocity over one fixed step; the next step (or a rotation of the
+        // transform) restores the body's own angular velocity and drag.
+        const float turn = targetAngle - m_Body->GetAngle();
+        const float wrapped = std::atan2(std::sin(turn), std::cos(turn));
+        if (!m_AngularRestorePending)
+            m_SavedAngularVelocity = m_Body->GetAngularVelocity();
+        if (!m_Body->IsFixedRotation())
+        {
+            m_Body->SetAngularVelocity(wrapped / fixedDelta);
+            if (wrapped != 0.0f)
+                m_Body->SetAwake(true);
+        }
+        m_Body->SetAngularDamping(0.0f);
+        m_AngularRestorePending = true;
+    }
+    m_Body->SetAwake(true);
+    record.handled = 1;
+}
+
 void Rigidbody2D::ShiftPoses()
 {
     m_Previous = m_Current;
@@ -535,6 +603,7 @@ void Rigidbody2D::ResetInvalidBody()
 void Rigidbody2D::RegisterMessageHandlers()
 {
     RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleBody2DTransformChanged, kMessageDataInt);
+    RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &HandleBody2DAnimatorMove, kMessageDataAnimatorMoveBuiltin);
 }
 
 OLVEX_IMPLEMENT_SERIALIZE(Rigidbody2D)

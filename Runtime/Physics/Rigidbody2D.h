@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+struct AnimatorMoveRecord;
 class Collider2D;
 class b2Body;
 class b2Joint;
@@ -90,6 +91,9 @@ public:
     void RefilterAttachedColliders();
     void AddForce(const Vector2f& force);
     void TransformChanged(int mask);
+    // An Animator's root motion taken over by the body ("OnAnimatorMoveBuiltin"): a kinematic body
+    // is placed, a dynamic one gets the step as its velocity, with the record's gravity weight.
+    void ApplyRootMotion(AnimatorMoveRecord& record);
 
     // For the 2D manager's step and per-frame pass.
     void ShiftPoses();

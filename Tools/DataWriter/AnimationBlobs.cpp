@@ -1,6 +1,10 @@
 #include "Tools/DataWriter/AnimationBlobs.h"
 
 #include "Runtime/Animation/Movanto/BlobForms.h"
+#include "Runtime/Services/Utility/Hashes.h"
+
+#include <algorithm>
+#include <map>
 
 #include <cstring>
 #include <limits>
@@ -106,4 +110,135 @@ dynamic_array<uint8_t> WriteSkeleton(const SkeletonSource& source, int target, u
     BlobWriter writer(out, options, target);
     movanto::WriteSkeletonBlob(writer, skeleton);
     return out;
+}
+
+namespace
+{
+uint32_t TextHash(const std::string& text)
+{
+    return text.empty() ? 0u : Crc32End(Crc32Update(Crc32Begin(), text.data(), text.size()));
+}
+
+template <class T>
+float ComponentOf(const T& value, int i)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return value;
+    else
+        return (&value.x)[i];
+}
+
+template <class T>
+constexpr int ComponentCount()
+{
+    return std::is_same_v<T, float> ? 1 : (std::is_same_v<T, Quaternionf> ? 4 : 3);
+}
+
+// The curve's segments as stream keys of curves first .. first + components - 1, by key time.
+template <class T>
+void AddCurveKeys(const AnimationCurveTpl<T>& curve, uint32_t first, std::map<float, std::vector<StreamKey>>& frames,
+                  std::vector<float>& startStop, float start, float stop)
+{
+    const int n = curve.GetKeyCount();
+    constexpr int components = ComponentCount<T>();
+    typename AnimationCurveTpl<T>::Cache segment;
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& key = curve.GetKey(k);
+        if (k + 1 < n)
+            curve.CalculateCacheData(segment, k, k + 1, 0.0f);
+        for (int i = 0; i < components; ++i)
+        {
+            StreamKey stream{first + static_cast<uint32_t>(i), 0.0f, 0.0f, 0.0f, ComponentOf(key.value, i)};
+            if (k + 1 < n)
+                stream = StreamKey{first + static_cast<uint32_t>(i), ComponentOf(segment.a, i), ComponentOf(segment.b, i),
+                                   ComponentOf(segment.c, i), ComponentOf(segment.d, i)};
+            frames[key.time].push_back(stream);
+        }
+    }
+    AnimationCurveTpl<T> probe = curve;
+    const T atStart = probe.EvaluateClamp(start);
+    const T atStop = probe.EvaluateClamp(stop);
+    for (int i = 0; i < components; ++i)
+    {
+        startStop.push_back(ComponentOf(atStart, i));
+        startStop.push_back(ComponentOf(atStop, i));
+    }
+}
+} // namespace
+
+void BuildClipRuntimeData(AnimationClip& clip, int target)
+{
+    const std::pair<float, float> range = clip.ComputeTimeRange();
+    std::map<float, std::vector<StreamKey>> frames;
+    std::vector<ClipCurveBinding> bindings;
+    std::vector<float> startStop;
+    uint32_t curves = 0;
+    auto add = [&](const auto& curve, const std::string& path, uint32_t attribute, int32_t classID, int32_t kind) {
+        bindings.push_back(ClipCurveBinding{TextHash(path), attribute, classID, kind});
+        AddCurveKeys(curve, curves, frames, startStop, range.first, range.second);
+        curves += static_cast<uint32_t>(ClipCurveBinding::CurveCount(kind));
+    };
+    for (const Vector3CurveRecord& record : clip.PositionCurves())
+        add(record.curve, record.path, 1u, kClassID_Transform, 1);
+    for (const QuaternionCurveRecord& record : clip.RotationCurves())
+        add(record.curve, record.path, 2u, kClassID_Transform, 2);
+    for (const Vector3CurveRecord& record : clip.ScaleCurves())
+        add(record.curve, record.path, 3u, kClassID_Transform, 3);
+    for (const FloatCurveRecord& record : clip.FloatCurves())
+        add(record.curve, record.path, TextHash(record.attribute), record.classID, 5);
+
+    ClipCurvesSource source;
+    source.streamCurveCount = curves;
+    for (auto& [time, keys] : frames)
+        source.frames.push_back(StreamFrame{time, std::move(keys)});
+    movanto::ClipMotionConstant motion = BlankClipMotionConstant();
+    motion.startTime = range.first;
+    motion.stopTime = range.second;
+    motion.loopCycle = clip.GetWrapMode() == kWrapLoop ? 1 : 0;
+    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, source, startStop, target);
+    clip.SetStoredClipData(std::vector<uint8_t>(blob.begin(), blob.end()), std::move(bindings));
+}
+
+RuntimeAnimatorController* MakeTriggeredController(const char* name, AnimationClip* first, AnimationClip* second,
+                                                   const char* trigger, bool returns)
+{
+    if (first == nullptr || second == nullptr)
+        return nullptr;
+    auto* controller = static_cast<RuntimeAnimatorController*>(
+        CreateObjectOfClass(kClassID_RuntimeAnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+    if (controller == nullptr)
+        return nullptr;
+    controller->SetObjectName(name);
+    controller->AnimationClips() = {PPtr<AnimationClip>(first), PPtr<AnimationClip>(second)};
+    ControllerParameterRecord parameter;
+    parameter.name = trigger;
+    parameter.type = movanto::kTriggerType;
+    controller->Parameters() = {parameter};
+    ControllerLayerRecord layer;
+    layer.name = "Base Layer";
+    layer.states.resize(2);
+    layer.states[0].name = first->GetObjectName();
+    layer.states[0].clip = 0;
+    layer.states[1].name = second->GetObjectName();
+    layer.states[1].clip = 1;
+    ControllerTransitionRecord go;
+    go.destination = 1;
+    go.conditions = {ControllerConditionRecord{movanto::kConditionIf, trigger, 0.0f}};
+    layer.states[0].transitions = {go};
+    if (returns)
+    {
+        ControllerTransitionRecord back;
+        back.destination = 0;
+        back.hasExitTime = true;
+        back.exitTime = 1.0f;
+        layer.states[1].transitions = {back};
+    }
+    controller->Layers() = {layer};
+    if (!controller->Build())
+    {
+        DestroyObjectNow(controller);
+        return nullptr;
+    }
+    return controller;
 }

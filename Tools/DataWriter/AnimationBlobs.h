@@ -4,6 +4,8 @@
 // skeletons, written with the engine's BlobWriter through the engine's own field lists, for any
 // target and byte order. Library DataWriterAnimation.
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Movanto/ClipCurves.h"
 #include "Runtime/Animation/Movanto/Skeleton.h"
 #include "Runtime/Serialize/BlobWriter.h"
@@ -59,3 +61,16 @@ struct SkeletonSource
 };
 
 dynamic_array<uint8_t> WriteSkeleton(const SkeletonSource& source, int target = kBlobNativeTarget, uint32_t options = 0);
+
+// The clip's runtime data built from its keys and stored in it (SetStoredClipData): every
+// position, rotation, scale and float curve becomes stream curves, one cubic segment from each
+// key to the next (the last key's value held after it), bound by the CRC-32 of its path (and of
+// its attribute for a float); the clip runs over its key range and loops when its wrap mode does.
+void BuildClipRuntimeData(AnimationClip& clip, int target = kBlobNativeTarget);
+
+// A built controller asset of one layer ("Base Layer") with a state per clip, named after it, the
+// first the default: the trigger parameter leads from the first state to the second at once, and
+// with `returns` the second goes back to the first when its clip has played once (exit time 1).
+// Null when the clips are missing or the description does not build.
+RuntimeAnimatorController* MakeTriggeredController(const char* name, AnimationClip* first, AnimationClip* second,
+                                                   const char* trigger, bool returns);

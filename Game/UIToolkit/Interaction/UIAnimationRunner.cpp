@@ -21,6 +21,8 @@ OLX_REGISTER(UIAnimationRunner, "", rt::kGameImageName)
     c.field("lastDirection", &UIAnimationRunner::lastDirection, rt::Private);
     c.field("disableCondition", &UIAnimationRunner::disableCondition, rt::Private);
     c.field("notifyPending", &UIAnimationRunner::notifyPending, rt::Private);
+    c.field("animator", &UIAnimationRunner::animator, rt::Private);
+    c.field("clipName", &UIAnimationRunner::clipName, rt::Private);
     c.ctor(&UIAnimationRunner::ctor);
     c.method("Start", &UIAnimationRunner::Start);
     c.method("Update", &UIAnimationRunner::Update);
@@ -43,6 +45,29 @@ void UIAnimationRunner::ctor()
     onFinished = rt::New<EventDelegate::List>();
 }
 
+bool UIAnimationRunner::ActivateForLaunch(const rt::Ref<GameObject>& go, int32_t enableCondition)
+{
+    if (UITools::GetActive(go.get()))
+        return true;
+    if (enableCondition != EnableThenPlay)
+        return false;
+    UITools::SetActiveSafe(go, true);
+    rt::Ref<rt::Array<rt::Ref<UIPanel>>> panels = go->GetComponentsInChildren<UIPanel>();
+    for (int32_t i = 0; i < panels->Length(); ++i)
+        (*panels)[i]->ForceRefresh();
+    return true;
+}
+
+rt::Ref<UIAnimationRunner> UIAnimationRunner::RunnerOn(const rt::Ref<GameObject>& go, int32_t disableCondition)
+{
+    rt::Ref<UIAnimationRunner> runner = go->GetComponent<UIAnimationRunner>();
+    if (!Alive(runner.get()))
+        runner = go->AddComponent<UIAnimationRunner>();
+    runner->disableCondition = disableCondition;
+    runner->onFinished->Clear();
+    return runner;
+}
+
 rt::Ref<UIAnimationRunner> UIAnimationRunner::Launch(rt::Ref<Animation> anim, rt::Ref<rt::String> clipName,
                                                      int32_t direction, int32_t enableCondition,
                                                      int32_t disableCondition)
@@ -50,49 +75,70 @@ rt::Ref<UIAnimationRunner> UIAnimationRunner::Launch(rt::Ref<Animation> anim, rt
     if (!Alive(anim.get()))
         return nullptr;
     rt::Ref<GameObject> go = anim->get_gameObject();
-    if (!UITools::GetActive(go.get()))
-    {
-        if (enableCondition != EnableThenPlay)
-            return nullptr;
-        UITools::SetActiveSafe(go, true);
-        rt::Ref<rt::Array<rt::Ref<UIPanel>>> panels = go->GetComponentsInChildren<UIPanel>();
-        for (int32_t i = 0; i < panels->Length(); ++i)
-            (*panels)[i]->ForceRefresh();
-    }
-    rt::Ref<UIAnimationRunner> runner = go->GetComponent<UIAnimationRunner>();
-    if (!Alive(runner.get()))
-        runner = go->AddComponent<UIAnimationRunner>();
+    if (!ActivateForLaunch(go, enableCondition))
+        return nullptr;
+    rt::Ref<UIAnimationRunner> runner = RunnerOn(go, disableCondition);
     runner->animation = anim;
-    runner->disableCondition = disableCondition;
-    runner->onFinished->Clear();
     runner->Play(clipName, direction);
     // The first frame shows at once.
     anim->Sample();
     return runner;
 }
 
-void UIAnimationRunner::Play(rt::Ref<rt::String> clipName, int32_t direction)
+rt::Ref<UIAnimationRunner> UIAnimationRunner::Launch(rt::Ref<Animator> target, rt::Ref<rt::String> stateName,
+                                                     int32_t direction, int32_t enableCondition,
+                                                     int32_t disableCondition)
+{
+    if (!Alive(target.get()))
+        return nullptr;
+    rt::Ref<GameObject> go = target->get_gameObject();
+    if (enableCondition != IgnoreDisabledState && !ActivateForLaunch(go, enableCondition))
+        return nullptr;
+    rt::Ref<UIAnimationRunner> runner = RunnerOn(go, disableCondition);
+    runner->animator = target;
+    runner->Play(stateName, direction);
+    // The first frame shows at once.
+    target->Update(0.0f);
+    return runner;
+}
+
+void UIAnimationRunner::Play(rt::Ref<rt::String> name, int32_t direction)
 {
     if (direction == 0)
         direction = lastDirection == 1 ? -1 : 1;
     if (!Alive(animation.get()))
+    {
+        if (!Alive(animator.get()))
+            return;
+        // The same state again while it plays only turns it round.
+        if (get_enabled() && IsPlaying() && SameName(clipName, name))
+        {
+            lastDirection = direction;
+            return;
+        }
+        set_enabled(true);
+        notifyPending = true;
+        lastDirection = direction;
+        clipName = name;
+        animator->Play(name, 0, direction < 0 ? 1.0f : 0.0f);
         return;
+    }
     set_enabled(true);
     // The runner steps the states itself on the unscaled clock.
     animation->set_enabled(false);
-    const bool named = !sys::Str::IsNullOrEmpty(clipName);
+    const bool named = !sys::Str::IsNullOrEmpty(name);
     if (!named)
     {
         if (!animation->get_isPlaying())
             animation->Play();
     }
-    else if (!animation->IsPlaying(clipName))
-        animation->Play(clipName);
+    else if (!animation->IsPlaying(name))
+        animation->Play(name);
     const int32_t count = animation->GetStateCount();
     for (int32_t i = 0; i < count; ++i)
     {
         rt::Ref<AnimationState> state = animation->GetStateAtIndex(i);
-        if (named && !SameName(state->get_name(), clipName))
+        if (named && !SameName(state->get_name(), name))
             continue;
         state->set_speed(std::fabs(state->get_speed()) * float(direction));
         if (direction < 0 && state->get_time() == 0.0f)
@@ -120,6 +166,11 @@ void UIAnimationRunner::PlaceStates(bool atEnd)
 
 void UIAnimationRunner::FinishNow()
 {
+    if (!Alive(animation.get()) && Alive(animator.get()))
+    {
+        animator->Play(clipName, 0, lastDirection == 1 ? 1.0f : 0.0f);
+        return;
+    }
     PlaceStates(true);
     if (Alive(animation.get()))
         animation->Sample();
@@ -127,13 +178,26 @@ void UIAnimationRunner::FinishNow()
 
 void UIAnimationRunner::Rewind()
 {
+    if (!Alive(animation.get()) && Alive(animator.get()))
+    {
+        animator->Play(clipName, 0, lastDirection == -1 ? 1.0f : 0.0f);
+        return;
+    }
     PlaceStates(false);
+}
+
+float UIAnimationRunner::AnimatorProgress()
+{
+    if (!Alive(animator.get()))
+        return 0.0f;
+    const float time = animator->GetCurrentAnimatorStateInfo(0).get_normalizedTime();
+    return time < 0.0f ? 0.0f : (time > 1.0f ? 1.0f : time);
 }
 
 bool UIAnimationRunner::IsPlaying()
 {
     if (!Alive(animation.get()))
-        return false;
+        return Alive(animator.get()) && AnimatorProgress() != (lastDirection == -1 ? 0.0f : 1.0f);
     const int32_t count = animation->GetStateCount();
     for (int32_t i = 0; i < count; ++i)
     {
@@ -162,11 +226,28 @@ void UIAnimationRunner::Update()
     const float dt = UIUnscaledTime::GetDeltaTime();
     if (dt == 0.0f)
         return;
-    if (!Alive(animation.get()))
+    bool stillPlaying = false;
+    if (!Alive(animation.get()) && Alive(animator.get()))
+    {
+        animator->Update(lastDirection == -1 ? -dt : dt);
+        if (IsPlaying())
+            return;
+        animator->set_enabled(false);
+    }
+    else if (!Alive(animation.get()))
     {
         set_enabled(false);
         return;
     }
+    else
+        stillPlaying = StepStates(dt);
+    if (stillPlaying)
+        return;
+    Finish();
+}
+
+bool UIAnimationRunner::StepStates(float dt)
+{
     bool stillPlaying = false;
     const int32_t count = animation->GetStateCount();
     for (int32_t i = 0; i < count; ++i)
@@ -189,9 +270,11 @@ void UIAnimationRunner::Update()
             state->set_time(state->get_length());
     }
     animation->Sample();
-    if (stillPlaying)
-        return;
+    return stillPlaying;
+}
 
+void UIAnimationRunner::Finish()
+{
     set_enabled(false);
     if (notifyPending)
     {

@@ -1,12 +1,12 @@
 #pragma once
-// `UIAnimationRunner` plays an engine legacy `Animation` forwards or backwards on the toolkit's
-// unscaled clock, so interface animation runs while the game's time scale is 0. It is added on
-// demand to the animated object by `Launch`, disables the Animation component and steps the
-// playing states itself; when they reach the end of their direction it disables itself, runs its
-// finished listeners once (with `current` set; a report while another runner's listeners run is
-// dropped) and may deactivate the object.
-// Animator targets are not driven: the engine has no Animator yet, and the triggers that would use
-// one log a warning instead.
+// `UIAnimationRunner` plays an engine legacy `Animation` or a state of an `Animator` forwards or
+// backwards on the toolkit's unscaled clock, so interface animation runs while the game's time
+// scale is 0. It is added on demand to the animated object by `Launch`; it disables the Animation
+// component and steps the playing states itself, or plays the Animator's state from its start
+// (or end) and updates the Animator by the signed frame time. When the animation reaches the end
+// of its direction it disables itself (and the Animator), runs its finished listeners once (with
+// `current` set; a report while another runner's listeners run is dropped) and may deactivate
+// the object.
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
@@ -21,6 +21,7 @@ class UIAnimationRunner : public OlvexEngine::ScriptBehaviour
     OLX_CLASS(UIAnimationRunner, OlvexEngine::ScriptBehaviour)
 public:
     using Animation = OlvexEngine::Animation;
+    using Animator = OlvexEngine::Animator;
     using GameObject = OlvexEngine::GameObject;
 
     // Enable condition of a launch on an inactive object: 0 leaves it and plays nothing, 1
@@ -39,6 +40,8 @@ public:
     int32_t lastDirection;
     int32_t disableCondition;
     bool notifyPending;
+    rt::Ref<Animator> animator;
+    rt::Ref<rt::String> clipName;
 
     static inline rt::Ref<UIAnimationRunner> current;
 
@@ -57,12 +60,18 @@ public:
         return Launch(anim, nullptr, direction, DoNothing, 0);
     }
 
-    void Play(rt::Ref<rt::String> clipName, int32_t direction);
+    // The animator form: an inactive object is played anyway under IgnoreDisabledState.
+    static rt::Ref<UIAnimationRunner> Launch(rt::Ref<Animator> target, rt::Ref<rt::String> stateName, int32_t direction,
+                                             int32_t enableCondition, int32_t disableCondition);
+
+    void Play(rt::Ref<rt::String> name, int32_t direction);
     // Every state jumps to the end of the last direction, sampled.
     void FinishNow();
     // Every state goes back to the start of the last direction, not sampled.
     void Rewind();
     bool IsPlaying();
+    // The normalized time of the animator's current state on layer 0, within 0 to 1.
+    float AnimatorProgress();
 
     void Start();
     void Update();
@@ -70,4 +79,11 @@ public:
 private:
     // Every state at the end (true) or the start (false) of the last direction.
     void PlaceStates(bool atEnd);
+    // Makes the object active for a launch; false when it stays inactive.
+    static bool ActivateForLaunch(const rt::Ref<GameObject>& go, int32_t enableCondition);
+    static rt::Ref<UIAnimationRunner> RunnerOn(const rt::Ref<GameObject>& go, int32_t disableCondition);
+    // One unscaled step of the legacy states; true while one still plays.
+    bool StepStates(float dt);
+    // Disables the runner, reports once, applies the disable rule.
+    void Finish();
 };

@@ -22,10 +22,6 @@ inline constexpr const char* kPageFlipWithoutGrid =
     "Page flipping needs a grid layout with a sort order on the same object; centring on the nearest child";
 // A recycling list that found no panel above it.
 inline constexpr const char* kRecyclingListWithoutPanel = "A recycling list must sit under a panel";
-// An animation trigger given an Animator target (logged once per trigger): the engine has no
-// Animator yet, so nothing plays.
-inline constexpr const char* kAnimatorNotPlayed =
-    "An animation trigger cannot play an Animator yet; set a legacy Animation target instead";
 } // namespace UIInteractionTexts
 
 namespace UIInteractionTexts

@@ -130,9 +130,15 @@ void UIAnimationTrigger::Awake()
 void UIAnimationTrigger::Start()
 {
     started = true;
-    // The engine has no Animator to look for: an empty pair falls through to the Animation search.
-    if (Alive(animatorTarget.get()) && !Alive(animationTarget.get()))
+    if (!Alive(animatorTarget.get()) && !Alive(animationTarget.get()))
+        animatorTarget = get_gameObject()->GetComponentInChildren<OlvexEngine::Animator>();
+    // The runner drives the animator alone.
+    if (Alive(animatorTarget.get()))
+    {
+        if (animatorTarget->get_enabled())
+            animatorTarget->set_enabled(false);
         return;
+    }
     if (!Alive(animationTarget.get()))
         animationTarget = get_gameObject()->GetComponentInChildren<OlvexEngine::Animation>();
     if (Alive(animationTarget.get()) && animationTarget->get_enabled())
@@ -238,18 +244,10 @@ void UIAnimationTrigger::Play(bool forward, bool onlyIfDifferent)
     if (clearSelection && UICamera::selection.get() == get_gameObject().get())
         UICamera::SetSelectedObject(nullptr);
     const int32_t direction = forward ? playDirection : -playDirection;
-    if (!Alive(animationTarget.get()))
-    {
-        if (!animatorWarned)
-        {
-            animatorWarned = true;
-            OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(UIInteractionTexts::kAnimatorNotPlayed)),
-                                           rt::Ref<OlvexEngine::Object>(this));
-        }
-        return;
-    }
     rt::Ref<UIAnimationRunner> runner =
-        UIAnimationRunner::Launch(animationTarget, clipName, direction, inactiveRule, finishedRule);
+        Alive(animationTarget.get())
+            ? UIAnimationRunner::Launch(animationTarget, clipName, direction, inactiveRule, finishedRule)
+            : UIAnimationRunner::Launch(animatorTarget, clipName, direction, inactiveRule, finishedRule);
     if (!Alive(runner.get()))
         return;
     if (resetOnPlay)

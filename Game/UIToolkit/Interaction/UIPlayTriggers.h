@@ -5,10 +5,10 @@
 // `UITweenTrigger` plays every toolkit tween of one group on a target when a chosen event reaches
 // its object, counts them down as they finish, then runs `onFinished` once (with `current` set) and
 // may deactivate the target once every tween of the group has stopped in the chosen direction.
-// `UIAnimationTrigger` plays a clip of a legacy `Animation` through `UIAnimationRunner` when a
-// chosen event reaches its object (a two-way `Hover` or `Press` only when the direction changes;
-// right and middle mouse buttons ignored) and runs `onFinished` once when the clip ends. An
-// Animator target (the engine has none yet) logs one warning and plays nothing.
+// `UIAnimationTrigger` plays a clip of a legacy `Animation`, or a state of an `Animator`, through
+// `UIAnimationRunner` when a chosen event reaches its object (a two-way `Hover` or `Press` only
+// when the direction changes; right and middle mouse buttons ignored) and runs `onFinished` once
+// when the clip ends.
 // The event selection (`PlayTrigger`), play direction and the rules for inactive targets and for
 // finishing are shared by the animation and tween triggers.
 // Threads: main thread only.
@@ -78,8 +78,8 @@ public:
     using GameObject = OlvexEngine::GameObject;
 
     rt::Ref<OlvexEngine::Animation> animationTarget;
-    // An Animator, once the engine has one; any behaviour set here is reported and not played.
-    rt::Ref<OlvexEngine::Behaviour> animatorTarget;
+    // Played (the state named clipName) when there is no animationTarget.
+    rt::Ref<OlvexEngine::Animator> animatorTarget;
     rt::Ref<rt::String> clipName;
     int32_t trigger;
     int32_t playDirection;
@@ -93,7 +93,6 @@ public:
     bool started;
     bool activated;
     bool dragHighlight;
-    bool animatorWarned;
 
     static inline rt::Ref<UIAnimationTrigger> current;
 

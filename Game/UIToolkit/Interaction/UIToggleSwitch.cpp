@@ -150,22 +150,16 @@ void UIToggleSwitch::Set(bool state)
 
 void UIToggleSwitch::PlayAnimation(bool state)
 {
+    const int32_t direction = state ? PlayDirection::Forward : PlayDirection::Reverse;
+    rt::Ref<UIAnimationRunner> runner;
+    // Rule 2 leaves an inactive object of an Animation unplayed (it is not "activate, then
+    // play"); an Animator's is played all the same.
     if (Alive(animator.get()))
-    {
-        if (!animatorWarned)
-        {
-            animatorWarned = true;
-            OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(IT::kAnimatorNotPlayed)),
-                                           rt::Ref<OlvexEngine::Object>(this));
-        }
-        return;
-    }
-    if (!Alive(activeAnimation.get()))
-        return;
-    // Rule 2 leaves an inactive object unplayed (it is not "activate, then play").
-    rt::Ref<UIAnimationRunner> runner = UIAnimationRunner::Launch(
-        activeAnimation, nullptr, state ? PlayDirection::Forward : PlayDirection::Reverse,
-        UIAnimationRunner::IgnoreDisabledState, FinishedDisableRule::KeepEnabled);
+        runner = UIAnimationRunner::Launch(animator, nullptr, direction, UIAnimationRunner::IgnoreDisabledState,
+                                           FinishedDisableRule::KeepEnabled);
+    else if (Alive(activeAnimation.get()))
+        runner = UIAnimationRunner::Launch(activeAnimation, nullptr, direction, UIAnimationRunner::IgnoreDisabledState,
+                                           FinishedDisableRule::KeepEnabled);
     if (Alive(runner.get()) && (instantTween || !UITools::GetActive(this)))
         runner->FinishNow();
 }

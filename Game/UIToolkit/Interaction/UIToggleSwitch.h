@@ -9,8 +9,8 @@
 // through the full path (sprite at once, group, callbacks, animation at its end).
 // `activeAnimation`, a legacy Animation, plays forward when the toggle switches on and in reverse
 // when it switches off, through `UIAnimationRunner` (not on an inactive object; at once with
-// `instantTween` or while the toggle is not active and enabled). An `animator` is reported once
-// and not played: the engine has no Animator yet.
+// `instantTween` or while the toggle is not active and enabled); an `animator` is played the same
+// way instead (its current state, on an inactive object too).
 // `UIToggleComponentLink` and `UIToggleObjectLink` follow the toggle on their object: behaviours
 // enabled, or objects activated, while it is on (`activate`) or off (`deactivate`).
 // Threads: main thread only; `liveToggles` and `current` are unprotected statics.
@@ -32,8 +32,8 @@ public:
     int32_t group;
     rt::Ref<UIWidgetBase> activeSprite;
     rt::Ref<OlvexEngine::Animation> activeAnimation;
-    // An Animator, once the engine has one.
-    rt::Ref<OlvexEngine::Behaviour> animator;
+    // Played instead of activeAnimation when set.
+    rt::Ref<OlvexEngine::Animator> animator;
     bool startsActive;
     bool instantTween;
     bool optionCanBeNone;
@@ -46,7 +46,6 @@ public:
     bool legacyStartsChecked;
     bool isActiveState;
     bool started;
-    bool animatorWarned;
 
     static inline rt::Ref<ToggleList> liveToggles;
     static inline rt::Ref<UIToggleSwitch> current;

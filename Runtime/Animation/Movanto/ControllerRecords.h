@@ -67,6 +67,7 @@ struct LayerConstant
     float m_DefaultWeight;
     uint8_t m_FirstFlag;
     uint8_t m_TimingFlag; // a synchronized layer's weight counts for the machine's timing
+    uint8_t m_IKPass;     // a humanoid animator runs an IK pass for this layer
 };
 
 struct ControllerConstant

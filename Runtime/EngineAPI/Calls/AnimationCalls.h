@@ -21,7 +21,24 @@
     X(GetLength, "OlvexEngine.AnimationState::get_length()", float(rt::Object*))                                       \
     X(AnimationGetName, "OlvexEngine.AnimationState::get_name()", rt::String*(rt::Object*))
 
+// The Animator's: the four of the script API, then the parameter access the toolkit and game scripts use.
+#define OLVEX_ANIMATOR_CALLS(X)                                                                                        \
+    X(StringToHash, "OlvexEngine.Animator::StringToHash(System.String)", int32_t(rt::String**))                        \
+    X(GetCurrentAnimatorStateInfo, "OlvexEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)",                 \
+      void(rt::Object*, int32_t, OlvexEngine::AnimatorStateInfo*))                                                     \
+    X(AnimatorPlay, "OlvexEngine.Animator::Play(System.Int32,System.Int32,System.Single)", void(rt::Object*, int32_t, int32_t, float)) \
+    X(AnimatorUpdate, "OlvexEngine.Animator::Update(System.Single)", void(rt::Object*, float))                         \
+    X(SetTriggerID, "OlvexEngine.Animator::SetTriggerID(System.Int32)", void(rt::Object*, int32_t))                    \
+    X(ResetTriggerID, "OlvexEngine.Animator::ResetTriggerID(System.Int32)", void(rt::Object*, int32_t))                \
+    X(SetBoolID, "OlvexEngine.Animator::SetBoolID(System.Int32,System.Boolean)", void(rt::Object*, int32_t, int32_t))  \
+    X(GetBoolID, "OlvexEngine.Animator::GetBoolID(System.Int32)", int32_t(rt::Object*, int32_t))                       \
+    X(SetFloatID, "OlvexEngine.Animator::SetFloatID(System.Int32,System.Single)", void(rt::Object*, int32_t, float))   \
+    X(GetFloatID, "OlvexEngine.Animator::GetFloatID(System.Int32)", float(rt::Object*, int32_t))                       \
+    X(SetIntegerID, "OlvexEngine.Animator::SetIntegerID(System.Int32,System.Int32)", void(rt::Object*, int32_t, int32_t)) \
+    X(GetIntegerID, "OlvexEngine.Animator::GetIntegerID(System.Int32)", int32_t(rt::Object*, int32_t))
+
 namespace animation_calls
 {
 OLVEX_ANIMATION_CALLS(OLVEX_INTERNAL_CALL_KEY)
+OLVEX_ANIMATOR_CALLS(OLVEX_INTERNAL_CALL_KEY)
 }

@@ -4,6 +4,8 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Sc
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp")
 # Sprite tests draw from materials on parsed shaders, as the material tests make them.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")
+# The Animator tests build their clips' runtime data and controllers as the data writer does.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterAnimation)
 # The toolkit's drawing tests (draw calls, panels that draw, pixels on Mesa) also start the rendering
 # classes, an OpenGL ES device and the shipped UI shaders: their own program.
 set(OLVEX_WRITTEN_DATA_UIToolkitDrawingTests ON)

@@ -297,6 +297,67 @@ TEST_F(Bodies, ForcesReachOnlyMovingBodies)
     EXPECT_EQ(FromPx(body.GetActor()->getAccumulatedForce()), Vector3f(0, 2, 0));
 }
 
+TEST_F(Bodies, AnAnimatorsRootMotionIsTakenOverByTheBody)
+{
+    PhysicsTestClock clock; // frame steps of 0.02 s
+    const float s = std::sqrt(0.5f);
+    const Quaternionf turned(0.0f, s, 0.0f, s); // the target: a quarter turn about y
+    const Quaternionf tipped(0.0f, 0.0f, s, s);   // a quarter turn about z
+    struct Case
+    {
+        const char* why;
+        bool kinematic;
+        bool bodyTipped; // the body a quarter turn about z before
+        float weight;    // the record's gravity weight
+        bool handledBefore;
+        Vector3f velocity; // expected after (the body falls at (0, -3, 0) before)
+        Vector3f force;    // the share of gravity cancelled
+    };
+    const Case cases[] = {
+        {"dynamic, weight 0: the step over the frame time", false, false, 0.0f, false, {25, -12.5f, 5}, {0, 9.81f, 0}},
+        {"dynamic, weight 1: its own fall kept", false, false, 1.0f, false, {25, -3, 5}, {0, 0, 0}},
+        {"dynamic, tipped: the fall kept along its own up", false, true, 1.0f, false, {0, -12.5f, 5}, {0, 0, 0}},
+        {"already handled: untouched", false, false, 0.0f, true, {0, -3, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        GameObject& go = Make(c.why, nullptr, Vector3f(1, 2, 3));
+        if (c.bodyTipped)
+            TransformOf(go).SetWorldRotation(tipped);
+        Rigidbody& body = AddBody(go, c.kinematic);
+        AddBox(go);
+        body.SetVelocity(Vector3f(0, -3, 0));
+        AnimatorMoveRecord record{{0.5f, -0.25f, 0.1f}, {turned.x, turned.y, turned.z, turned.w}, c.weight,
+                                  c.handledBefore ? 1 : 0};
+        SendAnimatorMove(go, record);
+        EXPECT_EQ(record.handled, 1);
+        const Vector3f velocity = body.GetVelocity();
+        EXPECT_NEAR(velocity.x, c.velocity.x, 1e-3f);
+        EXPECT_NEAR(velocity.y, c.velocity.y, 1e-3f);
+        EXPECT_NEAR(velocity.z, c.velocity.z, 1e-3f);
+        const Vector3f force = FromPx(body.GetActor()->getAccumulatedForce());
+        EXPECT_NEAR(force.y, c.force.y, 1e-3f);
+        const Quaternionf rotation = body.GetRotation();
+        EXPECT_NEAR(std::fabs(rotation.y), c.handledBefore ? 0.0f : s, 1e-4f) << "turned to the target";
+        DestroyObjectImmediateChecked(&go, 0);
+        m_Objects.pop_back();
+    }
+
+    // A kinematic body is placed by the step.
+    GameObject& go = Make("kinematic", nullptr, Vector3f(1, 2, 3));
+    Rigidbody& body = AddBody(go, true);
+    AddBox(go);
+    AnimatorMoveRecord record{{0.5f, -0.25f, 0.1f}, {turned.x, turned.y, turned.z, turned.w}, 0.0f, 0};
+    SendAnimatorMove(go, record);
+    EXPECT_EQ(record.handled, 1);
+    const Vector3f at = body.GetPosition();
+    EXPECT_NEAR(at.x, 1.5f, 1e-4f);
+    EXPECT_NEAR(at.y, 1.75f, 1e-4f);
+    EXPECT_NEAR(at.z, 3.1f, 1e-4f);
+    EXPECT_NEAR(body.GetRotation().y, s, 1e-4f);
+}
+
 TEST_F(Bodies, DestroyingABodyMovesItsCollidersToStaticActors)
 {
     GameObject& go = Make("carrier", nullptr, Vector3f(4, 0, 0));

@@ -526,6 +526,80 @@ TEST_F(Physics2DWorldStep, FrozenAxesHoldTheBody)
     }
 }
 
+TEST_F(Physics2DWorldStep, AnAnimatorsRootMotionIsTakenOverByTheBody)
+{
+    PhysicsTestClock clock; // frame and fixed steps of 0.02 s
+    const float quarterTurn = 1.5707964f;
+    const Quaternionf turned(0.0f, 0.0f, std::sin(quarterTurn * 0.5f), std::cos(quarterTurn * 0.5f));
+    struct Case
+    {
+        const char* why;
+        bool kinematic;
+        bool frameTurned;   // the body's transform a quarter turn about z
+        float weight;       // the record's gravity weight
+        b2Vec2 fall;        // the body's velocity before
+        bool handledBefore; // an earlier receiver took it
+        b2Vec2 position;    // expected after
+        b2Vec2 velocity;
+    };
+    const Case cases[] = {
+        {"kinematic: placed by the step", true, false, 0.0f, b2Vec2(0, 0), false, b2Vec2(1.5f, 1.75f), b2Vec2(0, 0)},
+        {"dynamic, weight 0: the step over the frame time", false, false, 0.0f, b2Vec2(0, -3), false, b2Vec2(1, 2),
+         b2Vec2(25.0f, -12.5f)},
+        {"dynamic, weight 1: its own fall kept", false, false, 1.0f, b2Vec2(0, -3), false, b2Vec2(1, 2), b2Vec2(25.0f, -3.0f)},
+        {"dynamic, turned, weight 1: the blend along its own up", false, true, 1.0f, b2Vec2(0, -3), false, b2Vec2(1, 2),
+         b2Vec2(0.0f, -12.5f)},
+        {"already handled: untouched", false, false, 0.0f, b2Vec2(0, -3), true, b2Vec2(1, 2), b2Vec2(0, -3)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        GameObject& go = Make(c.why, nullptr, Vector3f(1, 2, 0));
+        if (c.frameTurned)
+            TransformOf(go).SetWorldRotation(turned);
+        Rigidbody2D& body = AddBody2D(go);
+        AddBox2D(go);
+        body.SetGravityScale(0.0f);
+        body.SetIsKinematic(c.kinematic);
+        body.GetBody()->SetLinearVelocity(c.fall);
+        const float angleBefore = body.GetBody()->GetAngle();
+        AnimatorMoveRecord record{{0.5f, -0.25f, 0.0f}, {turned.x, turned.y, turned.z, turned.w}, c.weight, c.handledBefore ? 1 : 0};
+        SendAnimatorMove(go, record);
+        EXPECT_EQ(record.handled, 1);
+        const b2Body& b = *body.GetBody();
+        EXPECT_NEAR(b.GetPosition().x, c.position.x, 1e-4f);
+        EXPECT_NEAR(b.GetPosition().y, c.position.y, 1e-4f);
+        EXPECT_NEAR(b.GetLinearVelocity().x, c.velocity.x, 1e-3f);
+        EXPECT_NEAR(b.GetLinearVelocity().y, c.velocity.y, 1e-3f);
+        if (c.handledBefore)
+            EXPECT_EQ(b.GetAngularVelocity(), 0.0f);
+        else if (c.kinematic)
+            EXPECT_NEAR(b.GetAngle(), quarterTurn, 1e-4f);
+        else
+        {
+            // The turn left to the target, made over one fixed step.
+            EXPECT_NEAR(b.GetAngularVelocity(), (quarterTurn - angleBefore) / 0.02f, 1e-2f);
+            EXPECT_EQ(b.GetAngularDamping(), 0.0f);
+        }
+        DestroyObjectImmediateChecked(&go, 0);
+        m_Objects.pop_back();
+    }
+
+    // The weight is the share of gravity that acts during the next step.
+    for (float weight : {0.0f, 1.0f})
+    {
+        GameObject& go = Make("falling", nullptr, Vector3f(0, 5, 0));
+        Rigidbody2D& body = AddBody2D(go);
+        AddBox2D(go);
+        AnimatorMoveRecord record{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, weight, 0};
+        SendAnimatorMove(go, record);
+        GetBox2DWorld()->Step(0.02f, 8, 3);
+        EXPECT_NEAR(body.GetBody()->GetLinearVelocity().y, weight * -9.81f * 0.02f, 1e-3f) << weight;
+        DestroyObjectImmediateChecked(&go, 0);
+        m_Objects.pop_back();
+    }
+}
+
 TEST_F(Physics2DWorldStep, StoredBodiesAreClampedAndReadTheirOldFields)
 {
     struct Case

@@ -13,6 +13,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Startup/TimeManager.h"
 
 #include <cmath>
 
@@ -34,6 +35,14 @@ void PublishPhysicsWithCalls()
     Physics2DModuleCreate();
 }
 } // namespace
+
+void SendAnimatorMove(GameObject& go, AnimatorMoveRecord& record)
+{
+    MessageData data;
+    data.type = kMessageDataAnimatorMoveBuiltin;
+    data.recordValue = &record;
+    go.DispatchMessage(kOnAnimatorMoveBuiltin, data);
+}
 
 void EnsurePhysicsWorld()
 {

@@ -33,6 +33,10 @@ public:
 
 void EnsurePhysicsWorld();
 
+// Sends "OnAnimatorMoveBuiltin" with the record to the object's components, as an Animator does.
+void SendAnimatorMove(GameObject& go, AnimatorMoveRecord& record);
+
+
 // What a game object draws when a box collider is added to it from code, for the fitting tests of
 // both box colliders: kDrawnObjectCases lists them, the tests give the expected box of each.
 struct DrawnObjectCase

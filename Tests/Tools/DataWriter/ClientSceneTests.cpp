@@ -348,6 +348,35 @@ TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
     // Rows run from the bottom: the slider is above the middle.
     EXPECT_NEAR(earlyY - height / 2.0, kStartSceneSliderY * pixelsPerUnit, 1.5);
 }
+// The Animator beside the slider: before its timer's first trigger the square rests whole in the
+// state "Idle"; in the longer run, which ends inside the first "Pulse", it is that much larger about
+// the same centre. The late frame matches its reference above the start-up screen's rows (the
+// slider has ended its slide there too).
+TEST_F(ClientScene, TheStartSceneAnimatorShowsItsTwoStatesInTwoCaptures)
+{
+    ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
+    constexpr int width = 1136, height = 640;
+    std::vector<uint8_t> early, late;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), early, width, height));
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(LateFrame().c_str(), late, width, height));
+    const float pixelsPerUnit = height / (2.0f * kStartSceneOrthographicSize);
+    const int side = static_cast<int>(2.0f * kStartSceneSliderHalfSize * pixelsPerUnit);
+    const int pulsed = static_cast<int>(2.0f * kStartSceneSliderHalfSize * kStartScenePulseScale * pixelsPerUnit);
+    int earlyCount = 0, lateCount = 0;
+    const auto [earlyX, earlyY] = CentreOf(early, width, height, kStartScenePulserColor, &earlyCount);
+    const auto [lateX, lateY] = CentreOf(late, width, height, kStartScenePulserColor, &lateCount);
+    EXPECT_NEAR(earlyCount, side * side, 2 * side) << "Idle: the square whole";
+    EXPECT_NEAR(lateCount, pulsed * pulsed, 2 * pulsed) << "Pulse: the square scaled by the state's clip";
+    EXPECT_NEAR(earlyX, width / 2.0 + kStartScenePulserX * pixelsPerUnit, 1.5);
+    EXPECT_NEAR(earlyY, height / 2.0 + kStartScenePulserY * pixelsPerUnit, 1.5);
+    EXPECT_NEAR(lateX, earlyX, 1.0);
+    EXPECT_NEAR(lateY, earlyY, 1.0);
+    const int difference = toolkit_test::DifferenceFromReference(
+        late, OLVEX_TEST_FIXTURES "/DataWriter/start_scene_pulse.png", "OLVEX_WRITE_PULSE_CAPTURE", width, height, 108);
+    ASSERT_GE(difference, 0) << "no reference image";
+    EXPECT_LE(difference, 8);
+}
+
 // The played run as a person starts it, on the programs of this build: the script starts the
 // loopback game server and the client against it, and with the quit_after setting the game's
 // services object quits through the engine bridge a second after it woke. The time limit given

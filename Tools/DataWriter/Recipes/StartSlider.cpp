@@ -1,6 +1,8 @@
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
+#include "Game/App/AnimatorTriggerTimer.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Runtime/Objects/GameObject.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Tools/DataWriter/AnimationBlobs.h"
 #include "Tools/DataWriter/MeshAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tools/DataWriter/TextureAssets.h"
@@ -73,6 +76,24 @@ AnimationClip* MakeSlideClip()
     return clip;
 }
 
+// One of the pulser's clips: its own scale held for a second, with its runtime data.
+AnimationClip* MakeHeldScaleClip(const char* name, float scale)
+{
+    auto* clip = static_cast<AnimationClip*>(
+        CreateObjectOfClass(kClassID_AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->SetObjectName(name);
+    clip->SetLegacy(false);
+    clip->SetWrapMode(kWrapLoop);
+    Vector3Curve curve;
+    for (float t : {0.0f, 1.0f})
+        curve.AddKey(Vector3Curve::Keyframe(t, Vector3f(scale, scale, scale)));
+    clip->AddScaleCurve("", curve);
+    BuildClipRuntimeData(*clip);
+    return clip;
+}
+
 void DestroyAll(std::vector<Object*>& made)
 {
     for (auto it = made.rbegin(); it != made.rend(); ++it)
@@ -81,7 +102,8 @@ void DestroyAll(std::vector<Object*>& made)
 }
 
 // The camera and the slider, made with the writer kit; false when one cannot be made.
-bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationClip* slide)
+bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationClip* slide, Mesh* pulserMesh,
+                      RuntimeAnimatorController* pulses)
 {
     GameObject* eye = kit.Object("Slider Camera", nullptr);
     auto* camera = static_cast<Camera*>(kit.Native(eye, kClassID_Camera));
@@ -108,6 +130,22 @@ bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationC
     animation->SetClip(PPtr<AnimationClip>(slide));
     animation->AddClip(slide);
     animation->SetPlayAutomatically(true);
+
+    GameObject* pulser = kit.Object("StartPulser", nullptr, kStartScenePulserX, kStartScenePulserY);
+    auto* pulserFilter = static_cast<MeshFilter*>(kit.Native(pulser, kClassID_MeshFilter));
+    auto* pulserRenderer = static_cast<MeshRenderer*>(kit.Native(pulser, kClassID_MeshRenderer));
+    auto* animator = static_cast<Animator*>(kit.Native(pulser, kClassID_Animator));
+    auto* timer = kit.Script<AnimatorTriggerTimer>(pulser);
+    if (pulserFilter == nullptr || pulserRenderer == nullptr || animator == nullptr || timer == nullptr)
+        return false;
+    pulser->SetLayer(kStartSliderLayer);
+    pulserFilter->SetMesh(pulserMesh);
+    pulserRenderer->SetMaterialCount(1);
+    pulserRenderer->SetMaterial(material->GetInstanceID(), 0);
+    animator->SetController(pulses);
+    timer->triggerName = rt::NewStringUtf8(kStartScenePulseTrigger);
+    timer->firstDelay = kStartScenePulseAt;
+    timer->period = kStartScenePulsePeriod;
     return true;
 }
 } // namespace
@@ -140,6 +178,22 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
         return false;
     }
     assets.push_back(slide);
+    Mesh* pulserMesh = MakeMeshAsset("StartPulser", Square(kStartSceneSliderHalfSize, kStartScenePulserColor), false, error);
+    AnimationClip* idle = MakeHeldScaleClip("Idle", 1.0f);
+    AnimationClip* pulse = MakeHeldScaleClip("Pulse", kStartScenePulseScale);
+    for (Object* made : {static_cast<Object*>(pulserMesh), static_cast<Object*>(idle), static_cast<Object*>(pulse)})
+        if (made != nullptr)
+            assets.push_back(made);
+    RuntimeAnimatorController* pulses =
+        pulserMesh != nullptr ? MakeTriggeredController("StartPulser", idle, pulse, kStartScenePulseTrigger, true) : nullptr;
+    if (pulses == nullptr)
+    {
+        DestroyAll(assets);
+        if (error->empty())
+            *error = "the start pulser's clips or controller were not made";
+        return false;
+    }
+    assets.push_back(pulses);
     OlvexPropertySheet saved;
     OlvexTexEnv texture;
     texture.m_Texture = PPtr<Texture>(white);
@@ -164,7 +218,7 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
     bool added = false;
     {
         WriterKit kit(builder, kitAssets);
-        if (!AddSliderObjects(kit, mesh, material, slide))
+        if (!AddSliderObjects(kit, mesh, material, slide, pulserMesh, pulses))
         {
             DestroyAll(assets);
             *error = "a start slider object could not be made";

@@ -13,7 +13,14 @@
 // kStartSceneSlideEnd and rests there until kStartSceneSliderGone, when its scale drops to nothing:
 // the square is the first seconds' show, not a lasting mark over the login.
 //
-// The square is a picture for the client's clip test alone: the writer adds it only when its
+// Beside it, in the left margin, a square in kStartScenePulserColor at (kStartScenePulserX,
+// kStartScenePulserY) is animated by an Animator: its stored controller "StartPulser" rests in the
+// state "Idle" (the square whole) and, on the trigger kStartScenePulseTrigger, plays "Pulse" (the
+// square kStartScenePulseScale times as large) for a second, then rests again. A timer on the
+// object sets the trigger kStartScenePulseAt seconds into the game and every
+// kStartScenePulsePeriod seconds after, so the states cycle beside the slider.
+//
+// The squares are a picture for the client's clip tests alone: the writer adds it only when its
 // command line carries kStartSliderOption, so the data a player runs on has none over the login.
 //
 // Threads: main thread. Failures: false with `error` set when an object cannot be made or added.
@@ -35,6 +42,13 @@ inline constexpr float kStartSceneSliderTo = 0.4f;
 inline constexpr float kStartSceneSlideStart = 1.0f;
 inline constexpr float kStartSceneSlideEnd = 1.25f;
 inline constexpr float kStartSceneSliderGone = kStartSceneSlideEnd + 1.5f;
+inline constexpr uint8_t kStartScenePulserColor[4] = {40, 90, 220, 255};
+inline constexpr float kStartScenePulserX = -1.55f;
+inline constexpr float kStartScenePulserY = 0.0f;
+inline constexpr float kStartScenePulseScale = 1.5f;
+inline constexpr const char* kStartScenePulseTrigger = "Beat";
+inline constexpr float kStartScenePulseAt = 1.5f;
+inline constexpr float kStartScenePulsePeriod = 3.0f;
 
 // The toolkit's default shader must already be named in `mapper` (AddShippedShadersToMainData).
 bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);

@@ -1,13 +1,15 @@
 // The toolkit's animation runner and trigger over a legacy Animation that slides its object from
 // x 0 to x 10 in one second: directions and toggling, the finish report and the disable rule,
-// frames without time, the trigger's event selection, an Animator target, the toggle's animation,
+// frames without time, the trigger's event selection, an Animator's state played through the
+// runner by the trigger and the toggle, the toggle's animation,
 // and the pause of the screen-fitting components while an animation plays.
 #include "Game/UIToolkit/Interaction/UIAnimationRunner.h"
-#include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
+#include "Tools/DataWriter/AnimationBlobs.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"
@@ -63,6 +65,34 @@ protected:
         native->AddClip(clip);
         native->SetClip(PPtr<AnimationClip>(clip));
         return anim;
+    }
+    // An Animator on the object whose controller rests in "Rest" (x 0) and plays "Pulse" (x from
+    // 0 to 10 in one second, once), the trigger "Go" leading there.
+    rt::Ref<OlvexEngine::Animator> Pulser(const GO& go)
+    {
+        auto clip = [this](const char* name, float to) {
+            auto* made = static_cast<AnimationClip*>(
+                CreateObjectOfClass(kClassID_AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+            m_Clips.push_back(made->GetInstanceID());
+            made->SetObjectName(name);
+            Vector3Curve curve;
+            for (float t : {0.0f, 1.0f})
+            {
+                Vector3Curve::Keyframe key(t, Vector3f(to * t, 0, 0));
+                key.inSlope = key.outSlope = Vector3f(to, 0, 0);
+                curve.AddKey(key);
+            }
+            made->AddPositionCurve("", curve);
+            BuildClipRuntimeData(*made);
+            return made;
+        };
+        RuntimeAnimatorController* controller = MakeTriggeredController("pulser", clip("Rest", 0.0f), clip("Pulse", 10.0f), "Go", false);
+        m_Clips.push_back(controller->GetInstanceID());
+        rt::Ref<OlvexEngine::Animator> animator = go->AddComponent<OlvexEngine::Animator>();
+        auto* native = static_cast<::Animator*>(FindLoadedObject(animator->GetInstanceID()));
+        native->SetController(controller);
+        native->AwakeAfterLoad(0);
+        return animator;
     }
     static float X(const GO& go) { return go->get_transform()->get_localPosition().x; }
     static rt::Ref<OlvexEngine::AnimationState> State(const rt::Ref<OlvexEngine::Animation>& anim)
@@ -270,16 +300,52 @@ TEST_F(AnimationTriggers, TheFinishedCallbacksRunOnceWhenTheClipEnds)
     EXPECT_EQ(UIAnimationTrigger::current.get(), nullptr);
 }
 
-TEST_F(AnimationTriggers, AnAnimatorTargetWarnsOnceAndPlaysNothing)
+TEST_F(AnimationTriggers, AnAnimatorTargetPlaysItsStateThroughTheRunner)
 {
     GO go = MakeObject("animator");
+    rt::Ref<OlvexEngine::Animator> animator = Pulser(go);
     rt::Ref<UIAnimationTrigger> t = AddScript<UIAnimationTrigger>(go);
-    t->animatorTarget = AddScript<MessageProbe>(go);
+    t->trigger = PlayTrigger::Click;
+    t->clipName = S("Pulse");
+    EventDelegate::Add(t->onFinished.get(), rt::MakeDelegate<void()>(&CountClipFinish));
     Frame();
+    EXPECT_EQ(t->animatorTarget.get(), animator.get()) << "found on the object";
+    EXPECT_FALSE(animator->get_enabled()) << "the runner drives it alone";
     t->OnClick();
-    t->OnClick();
-    EXPECT_EQ(Logged(UIInteractionTexts::kAnimatorNotPlayed), 1);
-    EXPECT_FALSE(Runner(t));
+    rt::Ref<UIAnimationRunner> runner = Runner(t);
+    ASSERT_TRUE(runner);
+    EXPECT_EQ(runner->animator.get(), animator.get());
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).MatchesName(S("Pulse")));
+    Frames(16);
+    EXPECT_NEAR(X(go), 5.0f, 1e-3f) << "half a second of the state on the unscaled clock";
+    EXPECT_NEAR(runner->AnimatorProgress(), 0.5f, 1e-4f);
+    EXPECT_TRUE(runner->IsPlaying());
+    Frames(20);
+    EXPECT_NEAR(X(go), 10.0f, 1e-3f);
+    EXPECT_FALSE(runner->get_enabled());
+    EXPECT_EQ(s_ClipFinishes, 1);
+    EXPECT_EQ(Logged("Animator"), 0) << "nothing is reported";
+}
+
+TEST_F(AnimationRunning, AnAnimatorStatePlaysBackwardsFromItsEnd)
+{
+    GO go = MakeObject("animator");
+    rt::Ref<OlvexEngine::Animator> animator = Pulser(go);
+    animator->set_enabled(false);
+    rt::Ref<UIAnimationRunner> runner = UIAnimationRunner::Launch(animator, S("Pulse"), -1, 0, 0);
+    ASSERT_TRUE(runner);
+    EXPECT_NEAR(X(go), 10.0f, 1e-3f) << "at its end at once";
+    Frames(8);
+    EXPECT_NEAR(X(go), 7.5f, 1e-3f);
+    // The same state again while it plays only turns it round.
+    UIAnimationRunner::Launch(animator, S("Pulse"), 1, 0, 0);
+    EXPECT_EQ(runner->lastDirection, 1);
+    Frames(4);
+    EXPECT_NEAR(X(go), 8.75f, 1e-3f);
+    // An inactive object is played only under the rule that ignores it.
+    go->SetActive(false);
+    EXPECT_FALSE(UIAnimationRunner::Launch(animator, S("Pulse"), 1, 0, 0));
+    EXPECT_TRUE(UIAnimationRunner::Launch(animator, S("Pulse"), 1, UIAnimationRunner::IgnoreDisabledState, 0));
 }
 
 // The toggle plays its animation forward as it switches on and back as it switches off; its start
@@ -314,19 +380,22 @@ TEST_F(AnimationTriggers, AToggleSwitchPlaysItsAnimationByItsState)
     UIToggleSwitch::current = nullptr;
 }
 
-TEST_F(AnimationTriggers, AToggleSwitchWithAnAnimatorWarnsOnceAndPlaysNothing)
+TEST_F(AnimationTriggers, AToggleSwitchPlaysItsAnimatorInsteadOfItsAnimation)
 {
     GO go = MakeObject("switch");
     rt::Ref<OlvexEngine::Animation> anim = Slide(go);
     rt::Ref<UIToggleSwitch> toggle = AddScript<UIToggleSwitch>(go);
     toggle->activeAnimation = anim;
-    toggle->animator = AddScript<MessageProbe>(go);
+    GO shown = MakeObject("shown");
+    toggle->animator = Pulser(shown);
     Frame();
     toggle->OnClick();
-    toggle->OnClick();
     Frames(8);
-    EXPECT_EQ(Logged(UIInteractionTexts::kAnimatorNotPlayed), 1);
     EXPECT_FLOAT_EQ(X(go), 0.0f) << "the animator stands in front of the animation";
+    rt::Ref<UIAnimationRunner> runner = shown->GetComponent<UIAnimationRunner>();
+    ASSERT_TRUE(runner);
+    EXPECT_EQ(runner->animator.get(), toggle->animator.get());
+    EXPECT_EQ(runner->lastDirection, toggle->get_value() ? 1 : -1);
     UIToggleSwitch::liveToggles = nullptr;
     UIToggleSwitch::current = nullptr;
 }

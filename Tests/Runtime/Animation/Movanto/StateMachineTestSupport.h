@@ -277,7 +277,7 @@ protected:
     movanto::ClipBindingSet* clips = nullptr;
     CountingAllocator heap;
     ConstantArena arena;
-    RuntimeAnimatorController controller;
+    RuntimeAnimatorController controller{kMemAnimation, kCreateObjectDefault};
     movanto::ControllerConstant* constant = nullptr;
     AnimatorControllerPlayable* playable = nullptr;
 

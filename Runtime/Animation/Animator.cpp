@@ -1,0 +1,1139 @@
+#include "Runtime/Animation/Animator.h"
+
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Movanto/MovantoAliases.h"
+#include "Runtime/Animation/Movanto/SkinningJob.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Utility/Hashes.h"
+#include "Runtime/Startup/TimeManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+// Sections: [life cycle] [director] [script operations] [binding] [passes] [jobs] [root motion]
+// [culling] [class]
+
+using namespace movanto;
+
+OLVEX_IMPLEMENT_SERIALIZE(Animator)
+
+namespace
+{
+Transform* OwnTransform(const Animator& animator)
+{
+    GameObject* go = animator.GetGameObjectPtr();
+    return go != nullptr ? static_cast<Transform*>(go->FindTransform()) : nullptr;
+}
+
+void AnimatorRendererListener(void* userData, Object* object, int kind)
+{
+    static_cast<Animator*>(userData)->OnRendererEvent(static_cast<Renderer*>(object), kind);
+}
+
+Quaternionf ToQuaternion(const float4& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+float4 ToFloat4(const Quaternionf& q)
+{
+    return float4{q.x, q.y, q.z, q.w};
+}
+
+float4 ToFloat4(const Vector3f& v, float w)
+{
+    return float4{v.x, v.y, v.z, w};
+}
+
+Vector3f RotateBy(const Quaternionf& q, const Vector3f& v)
+{
+    const Vector3f u(q.x, q.y, q.z);
+    const Vector3f t = Cross(u, v) * 2.0f;
+    return v + t * q.w + Cross(u, t);
+}
+
+Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+{
+    return Dot(q, q) > 0.0f ? Normalize(q) : Quaternionf::Identity();
+}
+
+// One job per animator of a batch, run where the scheduler runs, else in place.
+void RunBatch(dynamic_array<Animator*>& animators, JobFunc* function)
+{
+    if (animators.empty())
+        return;
+    if (!HasJobScheduler())
+    {
+        for (Animator* animator : animators)
+            function(animator);
+        return;
+    }
+    dynamic_array<JobFuncWithData> jobs(kMemTempAlloc);
+    jobs.reserve(animators.size());
+    for (Animator* animator : animators)
+        jobs.push_back(JobFuncWithData{function, animator});
+    JobGroupHandle group;
+    SubmitJobBatch(group, jobs.data(), static_cast<int>(jobs.size()));
+    WaitForJobGroup(group);
+}
+
+void WriteGroupJob(void* userData)
+{
+    for (Animator* animator : *static_cast<std::vector<Animator*>*>(userData))
+        Animator::WriteTransformsJob(animator);
+}
+
+void RunWriteBatch(dynamic_array<Animator*>& animators)
+{
+    if (animators.empty())
+        return;
+    std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
+    if (!HasJobScheduler())
+    {
+        for (std::vector<Animator*>& group : groups)
+            WriteGroupJob(&group);
+        return;
+    }
+    dynamic_array<JobFuncWithData> jobs(kMemTempAlloc);
+    for (std::vector<Animator*>& group : groups)
+        jobs.push_back(JobFuncWithData{&WriteGroupJob, &group});
+    JobGroupHandle handle;
+    SubmitJobBatch(handle, jobs.data(), static_cast<int>(jobs.size()));
+    WaitForJobGroup(handle);
+}
+
+bool LayerWantsIK(const AnimatorControllerPlayable& playable, int32_t layer)
+{
+    const RuntimeAnimatorController* controller = playable.GetController();
+    const ControllerConstant* constant = controller != nullptr ? controller->GetConstant() : nullptr;
+    if (constant == nullptr || layer < 0 || static_cast<uint32_t>(layer) >= constant->m_LayerCount)
+        return false;
+    return constant->m_LayerArray[static_cast<uint32_t>(layer)].Get()->m_IKPass != 0;
+}
+
+class ImmediateDestroyGuard
+{
+public:
+    ImmediateDestroyGuard() : m_Previous(IsImmediateDestroyForbidden()) { SetImmediateDestroyForbidden(true); }
+    ~ImmediateDestroyGuard() { SetImmediateDestroyForbidden(m_Previous); }
+
+private:
+    bool m_Previous;
+};
+
+float TimeManagerDelta(bool unscaled)
+{
+    const TimeManager* time = TimeManagerInstance();
+    if (time == nullptr)
+        return 0.0f;
+    return unscaled ? static_cast<float>(time->GetUnscaledDeltaTime()) : time->GetDeltaTime();
+}
+} // namespace
+
+std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators)
+{
+    std::vector<int> parent(animators.size());
+    for (size_t i = 0; i < animators.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    auto find = [&parent](int i) {
+        while (parent[static_cast<size_t>(i)] != i)
+            i = parent[static_cast<size_t>(i)];
+        return i;
+    };
+    std::unordered_map<Transform*, int> writer;
+    dynamic_array<Transform*> written(kMemTempAlloc);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        written.clear();
+        animators[i]->CollectWrittenTransforms(written);
+        for (Transform* transform : written)
+        {
+            auto [at, inserted] = writer.emplace(transform, static_cast<int>(i));
+            const int a = find(at->second);
+            const int b = find(static_cast<int>(i));
+            if (!inserted && a != b)
+                parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    }
+    std::vector<std::vector<Animator*>> groups;
+    std::vector<int> groupIndex(animators.size(), -1);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        const auto root = static_cast<size_t>(find(static_cast<int>(i)));
+        if (groupIndex[root] < 0)
+        {
+            groupIndex[root] = static_cast<int>(groups.size());
+            groups.emplace_back();
+        }
+        groups[static_cast<size_t>(groupIndex[root])].push_back(animators[i]);
+    }
+    return groups;
+}
+
+// ---------------------------------------------------------------------------------- [life cycle]
+
+Animator::Animator(int memoryLabel, ObjectCreationMode mode) : DirectorPlayer(memoryLabel, mode) {}
+
+Animator::~Animator()
+{
+    RemoveCullingListeners();
+    if (m_ControllerPlayable != nullptr)
+    {
+        m_ControllerPlayable->DestroyStateMachineBehaviours();
+        m_ControllerPlayable->DestroyTree(m_Allocator);
+        m_ControllerPlayable = nullptr;
+    }
+}
+
+void Animator::ResetToDefaults()
+{
+    m_CullingMode = kAnimatorAlwaysAnimate;
+    m_ApplyRootMotion = false;
+    m_UpdateMode = kAnimatorNormal;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::ReleaseOnMainThread()
+{
+    RemoveCullingListeners();
+    ClearBindings();
+    // The graph goes first: nothing may reach the tree once it is destroyed.
+    DirectorPlayer::ReleaseOnMainThread();
+    if (m_ControllerPlayable != nullptr)
+    {
+        ReleaseTree(m_ControllerPlayable);
+        m_ControllerPlayable->DestroyStateMachineBehaviours();
+        m_ControllerPlayable->DestroyTree(m_Allocator);
+        m_ControllerPlayable = nullptr;
+    }
+    m_ActivePlayable = nullptr;
+}
+
+void Animator::AwakeAfterLoad(int awakeMode)
+{
+    Behaviour::AwakeAfterLoad(awakeMode);
+    m_ActivePlayable = nullptr;
+    Rebind();
+    SetupCulling();
+}
+
+void Animator::OnDeactivated(int deactivationMode)
+{
+    Behaviour::OnDeactivated(deactivationMode);
+    ClearBindings();
+    RemoveCullingListeners();
+}
+
+void Animator::SetController(RuntimeAnimatorController* controller)
+{
+    m_Controller = PPtr<RuntimeAnimatorController>(controller);
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    m_Avatar = PPtr<Avatar>(avatar);
+}
+
+// ------------------------------------------------------------------------------------ [director]
+
+int32_t Animator::GetTimeUpdateMode() const
+{
+    return m_UpdateMode == kAnimatorUnscaledTime ? kDirectorUnscaledTime : kDirectorScaledTime;
+}
+
+int32_t Animator::PreparePassPhase() const
+{
+    return m_UpdateMode == kAnimatorAnimatePhysics ? kDirectorFixedUpdate : kDirectorPreAnimation;
+}
+
+int32_t Animator::EvaluatePassPhase() const
+{
+    return m_UpdateMode == kAnimatorAnimatePhysics ? kDirectorFixedPhysics : kDirectorPostAnimation;
+}
+
+void Animator::ApplyPreparePhase()
+{
+    if (Graph() != nullptr)
+        Graph()->SetPreparePhase(m_UpdateMode == kAnimatorAnimatePhysics ? kDirectorFixedUpdate : kDirectorPreAnimation);
+}
+
+void Animator::RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks)
+{
+    callbacks.push_back(DirectorPhaseCallback{&Animator::PrepareAnimatorsPass, PreparePassPhase()});
+    callbacks.push_back(DirectorPhaseCallback{&Animator::EvaluateAnimatorsPass, EvaluatePassPhase()});
+}
+
+void Animator::Register()
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    DirectorPlayer::Play(m_ControllerPlayable, nullptr);
+    if (m_ActivePlayable != nullptr)
+        BindTreeToContext();
+}
+
+void Animator::Unregister()
+{
+    Stop();
+}
+
+void Animator::OnGraphTopologyChanged(PlayableFrameData& frame, Playable* root, int32_t outputIndex)
+{
+    (void)frame;
+    (void)root;
+    (void)outputIndex;
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->GetController() == nullptr)
+        return;
+    if (m_ActivePlayable == nullptr)
+        return;
+    auto* active = static_cast<AnimationPlayable*>(m_ActivePlayable);
+    if (active->NeedsRebind())
+    {
+        // The tree stays as it is (this runs inside the director's phase): only the bindings
+        // are built anew for it.
+        WriteDefaultValues();
+        ClearGenericBindings();
+        BuildGenericBindings();
+    }
+    else if (!IsBound())
+    {
+        WriteDefaultValues();
+        Rebind();
+    }
+    BindTreeToContext();
+}
+
+// ---------------------------------------------------------------------------- [script operations]
+
+int32_t Animator::StringToHash(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    return static_cast<int32_t>(Crc32End(Crc32Update(Crc32Begin(), text, std::strlen(text))));
+}
+
+void Animator::CollectControllerPlayables()
+{
+    if (m_ControllerOutputs.empty() && m_ActivePlayable != nullptr)
+        static_cast<AnimationPlayable*>(m_ActivePlayable)->CollectControllerPlayables(m_ControllerOutputs);
+}
+
+void Animator::Play(int32_t stateHash, int32_t layer, float normalizedTime)
+{
+    if (static_cast<RuntimeAnimatorController*>(m_Controller) == nullptr || m_ControllerPlayable == nullptr)
+        return;
+    CollectControllerPlayables();
+    for (AnimatorControllerPlayable* playable : m_ControllerOutputs)
+        playable->GotoState(layer, static_cast<uint32_t>(stateHash), normalizedTime, 0.0f, 0.0f);
+}
+
+AnimatorStateRecord Animator::GetCurrentAnimatorStateInfo(int32_t layer)
+{
+    AnimatorStateRecord record{};
+    if (m_ActivePlayable == nullptr)
+        return record;
+    CollectControllerPlayables();
+    if (m_ControllerOutputs.empty())
+        return record;
+    AnimationStateInfo info{};
+    if (!m_ControllerOutputs[0]->GetStateInfo(layer, 0, &info))
+        return record;
+    record.nameHash = static_cast<int32_t>(info.nameID);
+    record.pathHash = static_cast<int32_t>(info.pathID);
+    record.fullPathHash = static_cast<int32_t>(info.fullPathID);
+    record.normalizedTime = info.normalizedTime;
+    record.length = info.duration;
+    record.speed = info.speed;
+    record.speedMultiplier = info.speedModifier;
+    record.tagHash = static_cast<int32_t>(info.tagID);
+    record.loop = static_cast<int32_t>(info.infoFlag);
+    return record;
+}
+
+void Animator::Update(float deltaTime)
+{
+    if (!EnsureBound())
+        return;
+    DirectorGraph graph;
+    graph.frameData.frameID = 1;
+    graph.frameData.previousTime = 0.0;
+    graph.frameData.time = deltaTime;
+    dynamic_array<DirectorBinding> bindings(kMemTempAlloc);
+    bindings.push_back(DirectorBinding{&graph, this, 0, m_ActivePlayable, 0});
+    UpdateAnimators(bindings, true, true, true);
+}
+
+#define OLVEX_ANIMATOR_PARAMETER(call, none)                                   \
+    if (m_ActivePlayable == nullptr)                                           \
+        return none;                                                           \
+    return static_cast<AnimationPlayable*>(m_ActivePlayable)->call;
+
+int32_t Animator::SetTrigger(int32_t id) { OLVEX_ANIMATOR_PARAMETER(SetTrigger(static_cast<uint32_t>(id)), kParameterNotReady) }
+int32_t Animator::ResetTrigger(int32_t id) { OLVEX_ANIMATOR_PARAMETER(ResetTrigger(static_cast<uint32_t>(id)), kParameterNotReady) }
+int32_t Animator::SetBool(int32_t id, bool value) { OLVEX_ANIMATOR_PARAMETER(SetBool(static_cast<uint32_t>(id), value), kParameterNotReady) }
+int32_t Animator::SetFloat(int32_t id, float value) { OLVEX_ANIMATOR_PARAMETER(SetFloat(static_cast<uint32_t>(id), value), kParameterNotReady) }
+int32_t Animator::SetInteger(int32_t id, int32_t value) { OLVEX_ANIMATOR_PARAMETER(SetInteger(static_cast<uint32_t>(id), value), kParameterNotReady) }
+#undef OLVEX_ANIMATOR_PARAMETER
+
+bool Animator::GetBool(int32_t id)
+{
+    bool value = false;
+    if (m_ActivePlayable != nullptr)
+        static_cast<AnimationPlayable*>(m_ActivePlayable)->GetBool(static_cast<uint32_t>(id), &value);
+    return value;
+}
+
+float Animator::GetFloat(int32_t id)
+{
+    float value = 0.0f;
+    if (m_ActivePlayable != nullptr)
+        static_cast<AnimationPlayable*>(m_ActivePlayable)->GetFloat(static_cast<uint32_t>(id), &value);
+    return value;
+}
+
+int32_t Animator::GetInteger(int32_t id)
+{
+    int32_t value = 0;
+    if (m_ActivePlayable != nullptr)
+        static_cast<AnimationPlayable*>(m_ActivePlayable)->GetInteger(static_cast<uint32_t>(id), &value);
+    return value;
+}
+
+// ------------------------------------------------------------------------------------- [binding]
+
+Avatar* Animator::GetAvatar() const
+{
+    return m_Avatar;
+}
+
+const Object* Animator::GetAvatarObject() const
+{
+    return GetAvatar();
+}
+
+const AvatarConstant* Animator::GetAvatarConstant()
+{
+    if (!m_Initialised)
+        Rebind();
+    return m_Initialised && !m_OwnsAvatarConstant ? m_AvatarConstant : nullptr;
+}
+
+bool Animator::IsHumanAvatar() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr && avatar->GetConstant() != nullptr && movanto::IsHuman(*avatar->GetConstant());
+}
+
+Transform* Animator::GetAvatarRoot() const
+{
+    Transform* own = OwnTransform(*this);
+    const Avatar* avatar = GetAvatar();
+    if (own == nullptr || avatar == nullptr || avatar->GetConstant() == nullptr)
+        return own;
+    const AvatarConstant& constant = *avatar->GetConstant();
+    const Skeleton* skeleton = constant.m_AvatarSkeleton.Get();
+    if (skeleton == nullptr)
+        return own;
+    Transform* found = movanto::FindAvatarRoot(*skeleton, constant.m_NodeIds.Get(), constant.m_NodeIdCount, *own,
+                                               !m_HasTransformHierarchy);
+    return found != nullptr ? found : own;
+}
+
+void Animator::Rebind()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActiveInHierarchy())
+        return;
+    ClearBindings();
+    const Avatar* avatar = GetAvatar();
+    CreateAvatarEvaluation(avatar != nullptr ? avatar->GetConstant() : nullptr);
+    BuildGenericBindings();
+    SetupControllerPlayable();
+}
+
+bool Animator::EnsureBound()
+{
+    if (!m_Initialised || m_Bindings == nullptr)
+        Rebind();
+    return IsBound();
+}
+
+void Animator::ClearBindings()
+{
+    Object::InvokeEventListeners(this, 3);
+    if (HasJobScheduler())
+        WaitForJobGroup(m_PendingJobs);
+    DestroyAvatarEvaluation();
+    ClearGenericBindings();
+    ReleaseControllerBindings();
+    if (!IsAddedToManager())
+        Stop();
+}
+
+void Animator::ReleaseControllerBindings()
+{
+    if (m_ControllerPlayable != nullptr)
+    {
+        ReleaseTree(m_ControllerPlayable);
+        m_ControllerPlayable->DestroyStateMachineBehaviours();
+        m_ControllerPlayable->SetController(nullptr);
+    }
+    else if (m_ActivePlayable != nullptr)
+    {
+        ReleaseTree(static_cast<AnimationPlayable*>(m_ActivePlayable));
+    }
+    m_ControllerOutputs.clear();
+    m_Events.clear();
+}
+
+void Animator::CreateAvatarEvaluation(const AvatarConstant* avatar)
+{
+    if (avatar == nullptr)
+    {
+        // No skeleton, no human: the root alone.
+        auto* made = static_cast<AvatarConstant*>(memory::AllocateZeroed(m_Allocator, sizeof(AvatarConstant), 16));
+        made->m_RootMotionBoneIndex = -1;
+        made->m_RootMotionBoneTransform = XFormIdentity();
+        avatar = made;
+        m_OwnsAvatarConstant = true;
+    }
+    m_AvatarConstant = avatar;
+    m_Input = CreateAvatarInput(m_Allocator);
+    m_RootRecord = new (m_Allocator.Allocate(sizeof(AnimatorRootRecord), alignof(AnimatorRootRecord))) AnimatorRootRecord();
+    m_RootRecord->avatarX = XFormIdentity();
+    if (Transform* root = GetAvatarRoot())
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        root->GetWorldPositionAndRotation(position, rotation);
+        const Matrix3x3f scale = root->GetWorldScaleMatrix();
+        m_RootRecord->avatarX.t = ToFloat4(position, 0.0f);
+        m_RootRecord->avatarX.q = ToFloat4(rotation);
+        m_RootRecord->avatarX.s = float4{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 1.0f};
+    }
+    m_PassFlags = AnimatorPassFlags{};
+    m_Initialised = true;
+}
+
+void Animator::DestroyAvatarEvaluation()
+{
+    if (m_OwnsAvatarConstant)
+        memory::Release(m_Allocator, const_cast<AvatarConstant*>(m_AvatarConstant));
+    m_OwnsAvatarConstant = false;
+    m_AvatarConstant = nullptr;
+    DestroyAvatarInput(m_Input, m_Allocator);
+    m_Input = nullptr;
+    memory::Release(m_Allocator, m_RootRecord);
+    m_RootRecord = nullptr;
+    m_Initialised = false;
+}
+
+void Animator::BuildGenericBindings()
+{
+    m_ControllerClips.clear();
+    RuntimeAnimatorController* controller = m_Controller;
+    if (m_ActivePlayable != nullptr)
+        static_cast<AnimationPlayable*>(m_ActivePlayable)->CollectClips(m_ControllerClips);
+    else if (controller != nullptr)
+        for (const PPtr<AnimationClip>& clip : controller->AnimationClips())
+            m_ControllerClips.push_back(clip);
+    if (controller == nullptr)
+        return;
+    if (!controller->IsBuilt() && controller->GetBindingConstant() == nullptr && !controller->Layers().empty())
+        controller->Build();
+    if (controller->GetBindingConstant() == nullptr || controller->GetConstant() == nullptr)
+        return;
+    DestroyGenericBindings();
+    CreateGenericBindings();
+    UpdateControllerContext();
+}
+
+void Animator::CreateGenericBindings()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    Transform* root = OwnTransform(*this);
+    if (controller == nullptr || root == nullptr || !m_Initialised)
+        return;
+    const ControllerBindingConstant& constant = *controller->GetBindingConstant();
+    m_BindingConstant = &constant.generic;
+    m_ClipBindings = controller->GetBindings();
+    m_Bindings = GenericBindingSet::CreateWithHierarchy(constant.generic, *root, m_AllowConstantClipSamplingOptimization,
+                                                         m_BindingAllocator);
+    bool motion = false;
+    for (AnimationClip* clip : m_ControllerClips)
+        if (const ClipMotionConstant* data = ClipMovantoData(clip))
+            motion = motion || HasMotionCurves(*data);
+    motion = motion || m_AvatarConstant->m_RootMotionBoneIndex >= 0;
+    const ValueArrayConstant& values = *constant.values;
+    m_Output = CreatePlayableEvaluationOutput(values, motion, false, false, m_BindingAllocator);
+    m_Defaults = CreateValueArray(values, m_BindingAllocator);
+
+    // The values the hierarchy holds now are what nothing animated keeps.
+    uint32_t running[3] = {};
+    for (size_t i = 0; i < m_Bindings->transformBindingCount; ++i)
+    {
+        const BoundValueSlot& binding = m_Bindings->transformBindings[i];
+        if (binding.kind < kTransformPosition || binding.kind > kTransformScale)
+            continue;
+        const uint32_t index = running[binding.kind - 1]++;
+        const auto* transform = static_cast<const Transform*>(binding.target);
+        if (transform == nullptr)
+            continue;
+        if (binding.kind == kTransformPosition && index < m_Defaults->m_PositionCount)
+            m_Defaults->m_PositionValues[index] = ToFloat4(transform->GetLocalPosition(), 0.0f);
+        else if (binding.kind == kTransformRotation && index < m_Defaults->m_QuaternionCount)
+            m_Defaults->m_QuaternionValues[index] = ToFloat4(transform->GetLocalRotation());
+        else if (binding.kind == kTransformScale && index < m_Defaults->m_ScaleCount)
+            m_Defaults->m_ScaleValues[index] = ToFloat4(transform->GetLocalScale(), 1.0f);
+    }
+    for (uint32_t i = 0; i < m_Defaults->m_QuaternionCount; ++i)
+        if (m_Defaults->m_QuaternionValues[i].x == 0.0f && m_Defaults->m_QuaternionValues[i].y == 0.0f &&
+            m_Defaults->m_QuaternionValues[i].z == 0.0f && m_Defaults->m_QuaternionValues[i].w == 0.0f)
+            m_Defaults->m_QuaternionValues[i].w = 1.0f;
+    for (size_t i = 0; i < m_Bindings->floatCount && i < m_Defaults->m_FloatCount; ++i)
+        if (m_Bindings->floatSlots[i].kind != kBoundNone)
+            m_Defaults->m_FloatValues[static_cast<uint32_t>(i)] = m_Bindings->floatSlots[i].GetFloat();
+    CopyValueArray(*m_Defaults, *m_Output->m_Values);
+
+    m_EvaluationConstant = AnimationEvaluationConstant{};
+    m_EvaluationConstant.values = &values;
+    m_EvaluationConstant.defaults = m_Defaults;
+    m_EvaluationConstant.avatar = m_AvatarConstant;
+    m_EvaluationConstant.hasRootMotion = motion;
+    m_EvaluationInput = AnimationEvaluationInput{};
+    m_EvaluationInput.avatarInput = m_Input;
+}
+
+void Animator::DestroyGenericBindings()
+{
+    GenericBindingSet::Destroy(m_Bindings, m_BindingAllocator);
+    m_Bindings = nullptr;
+    DestroyPlayableEvaluationOutput(m_Output, m_BindingAllocator);
+    m_Output = nullptr;
+    DestroyValueArray(m_Defaults, m_BindingAllocator);
+    m_Defaults = nullptr;
+    m_BindingConstant = nullptr;
+    m_ClipBindings = nullptr;
+    m_EvaluationConstant = AnimationEvaluationConstant{};
+}
+
+void Animator::ClearGenericBindings()
+{
+    m_ControllerClips.clear();
+    DestroyGenericBindings();
+    UpdateControllerContext();
+}
+
+void Animator::SetupControllerPlayable()
+{
+    if (RuntimeAnimatorController* controller = m_Controller)
+    {
+        if (m_ControllerPlayable == nullptr)
+            m_ControllerPlayable = AnimationPlayable::Create<AnimatorControllerPlayable>(m_Allocator);
+        m_ControllerPlayable->SetController(controller);
+        m_ControllerPlayable->CreateStateMachineBehaviours(this);
+        if (IsAddedToManager())
+            DirectorPlayer::Play(m_ControllerPlayable, nullptr);
+        m_ActivePlayable = m_ControllerPlayable;
+    }
+    UpdateControllerContext();
+    if (m_ActivePlayable != nullptr)
+        BindTreeToContext();
+}
+
+void Animator::UpdateControllerContext()
+{
+    m_ControllerContext = AnimationBindingContext{};
+    if (m_Bindings == nullptr)
+        return;
+    m_ControllerContext.clipBindings = m_ClipBindings;
+    m_ControllerContext.useStoredCounts = true;
+    m_ControllerContext.constant = &m_EvaluationConstant;
+}
+
+void Animator::BindTreeToContext()
+{
+    if (m_ActivePlayable == nullptr || m_Bindings == nullptr || m_Output == nullptr)
+        return;
+    auto* root = static_cast<AnimationPlayable*>(m_ActivePlayable);
+    // Playables the state machines made since the last frame get their evaluation memory here;
+    // those already allocated keep theirs.
+    AllocateTree(root, m_ControllerContext);
+    root->BindOutput(m_ControllerContext, *m_Output);
+}
+
+void Animator::WriteDefaultValues()
+{
+    if (m_Bindings == nullptr || m_Defaults == nullptr)
+        return;
+    m_Bindings->WriteFloatValues(*m_Defaults);
+    m_Bindings->WriteObjectValues(*m_Defaults);
+    m_Bindings->WriteTransformValues(*m_Defaults, nullptr);
+}
+
+void Animator::CollectWrittenTransforms(dynamic_array<Transform*>& out) const
+{
+    if (m_Bindings == nullptr)
+        return;
+    for (size_t i = 0; i < m_Bindings->transformBindingCount; ++i)
+        if (m_Bindings->transformBindings[i].target != nullptr)
+            out.push_back(static_cast<Transform*>(m_Bindings->transformBindings[i].target));
+}
+
+// -------------------------------------------------------------------------------------- [passes]
+
+void Animator::PrepareAnimatorsPass(dynamic_array<DirectorBinding>& bindings)
+{
+    UpdateAnimators(bindings, true, false, false);
+}
+
+void Animator::EvaluateAnimatorsPass(dynamic_array<DirectorBinding>& bindings)
+{
+    UpdateAnimators(bindings, false, true, false);
+}
+
+void Animator::AttachActivePlayable(Playable* root)
+{
+    if (root == m_ActivePlayable)
+        return;
+    if (m_ActivePlayable != nullptr && m_ActivePlayable == m_ControllerPlayable)
+    {
+        // Other code bound its own tree to this player: the controller gives way.
+        m_Controller = PPtr<RuntimeAnimatorController>();
+        ClearBindings();
+    }
+    m_ActivePlayable = root;
+}
+
+void Animator::SetFrameDeltaTime(float seconds)
+{
+    m_DeltaTime = seconds;
+    if (m_Input != nullptr)
+    {
+        m_Input->m_DeltaTime = seconds;
+        m_Input->m_LinearVelocityBlending = m_LinearVelocityBlending ? 1 : 0;
+    }
+}
+
+void Animator::StepControllerOnMainThread(float seconds)
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    if (ControllerMemory* memory = m_ControllerPlayable->Memory())
+        if (memory->m_FirstEval == 0 && (seconds != 0.0f || !GetEnabled()))
+            memory->m_FirstEval = 1;
+    StepStateMachine(*m_ControllerPlayable, seconds);
+    BindTreeToContext();
+}
+
+void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced)
+{
+    float passDelta = 0.0f;
+    if (!bindings.empty())
+    {
+        const PlayableFrameData& frame = bindings[0].graph->frameData;
+        passDelta = static_cast<float>(frame.time - frame.previousTime);
+    }
+    const float unscaledDelta = TimeManagerDelta(true);
+
+    if (runPrepare)
+    {
+        dynamic_array<Animator*> active(kMemTempAlloc);
+        for (DirectorBinding& binding : bindings)
+        {
+            auto* animator = static_cast<Animator*>(binding.player);
+            animator->AttachActivePlayable(binding.root);
+            if ((animator->GetEnabled() || forced) && animator->EnsureBound() &&
+                (animator->m_CullingMode != kAnimatorCullCompletely || animator->m_RootRecord->firstEval || animator->m_IsVisible))
+                active.push_back(animator);
+        }
+        for (Animator* animator : active)
+        {
+            animator->SetFrameDeltaTime(animator->m_UpdateMode == kAnimatorUnscaledTime && !forced ? unscaledDelta : passDelta);
+            if (HasJobScheduler())
+                WaitForJobGroup(animator->m_PendingJobs);
+            animator->m_RootRecord->skeletonPoseOutputReady = false;
+            if (forced)
+                animator->StepControllerOnMainThread(animator->m_DeltaTime);
+            else
+                animator->BindTreeToContext();
+        }
+        RunBatch(active, &Animator::UpdateStateAndRootMotionJob);
+        {
+            ImmediateDestroyGuard guard;
+            for (Animator* animator : active)
+                if (animator->IsBound())
+                    animator->FireAnimationEvents();
+        }
+        for (Animator* animator : active)
+        {
+            if (!animator->IsBound())
+                continue;
+            animator->ApplyRootMotion();
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerOutputs)
+                AfterRootMotion(*playable);
+        }
+    }
+
+    if (runEvaluate)
+    {
+        dynamic_array<Animator*> visible(kMemTempAlloc);
+        dynamic_array<Animator*> human(kMemTempAlloc);
+        int32_t layerPasses = 0;
+        for (DirectorBinding& binding : bindings)
+        {
+            auto* animator = static_cast<Animator*>(binding.player);
+            if (!(animator->GetEnabled() || forced) || !animator->EnsureBound() || !animator->m_IsVisible)
+                continue;
+            animator->CollectControllerPlayables();
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerOutputs)
+                layerPasses = std::max(layerPasses, playable->Memory() != nullptr ? LayerCount(*playable) : 0);
+            if (animator->IsHumanAvatar())
+            {
+                human.push_back(animator);
+                animator->m_PassFlags.evaluateFirstPass = true;
+                animator->m_PassFlags.runIKPass = true;
+            }
+            animator->m_PassFlags.writeTransforms = true;
+            visible.push_back(animator);
+        }
+        // The IK callbacks of humanoid animators, layer by layer: only the layers marked for IK.
+        for (int32_t layer = 0; layer < layerPasses; ++layer)
+            for (Animator* animator : human)
+            {
+                animator->CollectControllerPlayables();
+                bool needed = false;
+                for (AnimatorControllerPlayable* playable : animator->m_ControllerOutputs)
+                    needed = needed || (animator->IsBound() && playable->Memory() != nullptr &&
+                                        LayerCount(*playable) > layer && LayerWantsIK(*playable, layer));
+                if (needed)
+                    animator->SendAnimatorIK(layer);
+                animator->m_PassFlags = AnimatorPassFlags{false, needed, needed || animator->m_PassFlags.writeTransforms};
+            }
+        RunWriteBatch(visible);
+        ImmediateDestroyGuard guard;
+        for (Animator* animator : visible)
+        {
+            GameObject* go = animator->GetGameObjectPtr();
+            if (go == nullptr || !go->IsActiveInHierarchy() || !animator->IsBound())
+                continue;
+            animator->WriteFloatsAndFlush();
+            if (animator->m_RootRecord != nullptr)
+                animator->m_RootRecord->firstEval = animator->m_RootRecord->firstEval && passDelta == 0.0f;
+        }
+    }
+}
+
+void Animator::WriteFloatsAndFlush()
+{
+    const ValueArray& values = *m_Output->m_Values;
+    m_Bindings->WriteFloatValues(values);
+    if (IsBound())
+        m_Bindings->WriteObjectValues(values);
+    if (!IsBound())
+        return;
+    if (m_HasTransformHierarchy)
+        if (Transform* root = OwnTransform(*this))
+            root->FlushPendingChanges();
+}
+
+// ---------------------------------------------------------------------------------------- [jobs]
+
+void Animator::UpdateStateAndRootMotionJob(void* animator)
+{
+    static_cast<Animator*>(animator)->RunStateJob();
+}
+
+void Animator::WriteTransformsJob(void* animator)
+{
+    static_cast<Animator*>(animator)->RunWriteJob();
+}
+
+void Animator::RunStateJob()
+{
+    m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    m_DeltaRotation = Quaternionf::Identity();
+    m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    AnimationPlayable* playable = m_ControllerPlayable != nullptr ? m_ControllerPlayable : static_cast<AnimationPlayable*>(m_ActivePlayable);
+    if (playable == nullptr || m_Output == nullptr || !IsBound())
+        return;
+    ClearOutput(m_EvaluationConstant, *m_Output);
+    playable->Evaluate(m_EvaluationConstant, m_EvaluationInput, *m_Output);
+    FinishOutput(m_EvaluationConstant, *m_Input, *m_Output);
+
+    if (m_EvaluationConstant.hasRootMotion && m_Output->m_Motion != nullptr)
+    {
+        const MotionOutput& motion = *m_Output->m_Motion;
+        XForm& avatarX = m_RootRecord->avatarX;
+        const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(avatarX.q));
+        const Vector3f scale(avatarX.s.x, avatarX.s.y, avatarX.s.z);
+        const Vector3f velocity(motion.velocity.x * scale.x, motion.velocity.y * scale.y, motion.velocity.z * scale.z);
+        m_Velocity = RotateBy(rotation, velocity);
+        m_AngularVelocity = RotateBy(rotation, Vector3f(motion.angularVelocity.x, motion.angularVelocity.y, motion.angularVelocity.z));
+        m_DeltaPosition = m_Velocity * motion.deltaTime;
+        // The step's turn: the angular velocity (axis times angle per second) over the time step.
+        const Vector3f turn(motion.angularVelocity.x * motion.deltaTime, motion.angularVelocity.y * motion.deltaTime,
+                            motion.angularVelocity.z * motion.deltaTime);
+        const float angle = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
+        if (angle > 0.0f)
+        {
+            const float s = std::sin(angle * 0.5f) / angle;
+            m_DeltaRotation = Quaternionf(turn.x * s, turn.y * s, turn.z * s, std::cos(angle * 0.5f));
+        }
+        avatarX.t = float4{avatarX.t.x + m_DeltaPosition.x, avatarX.t.y + m_DeltaPosition.y, avatarX.t.z + m_DeltaPosition.z, 0.0f};
+        avatarX.q = ToFloat4(NormalizedOrIdentity(rotation * m_DeltaRotation));
+    }
+
+    playable->CollectAnimationEvents(m_Events, 1.0f);
+    m_ControllerOutputs.clear();
+    playable->CollectControllerPlayables(m_ControllerOutputs);
+}
+
+void Animator::RunWriteJob()
+{
+    if (!m_PassFlags.writeTransforms || m_Output == nullptr || m_Bindings == nullptr)
+        return;
+    m_PassFlags.writeTransforms = false;
+    if (m_HasTransformHierarchy)
+        m_Bindings->WriteTransformValues(*m_Output->m_Values, OwnTransform(*this));
+}
+
+void Animator::FireAnimationEvents()
+{
+    // Clip events of controller states are collected; their delivery to scripts is not here yet.
+    m_Events.clear();
+}
+
+// --------------------------------------------------------------------------------- [root motion]
+
+void Animator::ApplyRootMotion()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* root = OwnTransform(*this);
+    if (go == nullptr || root == nullptr)
+        return;
+    m_ApplyingRootMotion = true;
+    bool handled = false;
+    if (go->HasMessageReceiver(kOnAnimatorMove))
+    {
+        MessageData data;
+        go->DispatchMessage(kOnAnimatorMove, data);
+        handled = true;
+    }
+    if (!handled && IsBound())
+    {
+        if (m_ApplyRootMotion)
+            ApplyBuiltinRootMotion();
+        if (IsBound() && m_Bindings->HasRootCurvesToWrite(m_ApplyRootMotion))
+            m_Bindings->WriteRootCurves(*m_Output->m_Values, *root, m_ApplyRootMotion);
+    }
+    if (m_RootRecord != nullptr)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        root->GetWorldPositionAndRotation(position, rotation);
+        m_RootRecord->avatarX.t = ToFloat4(position, 0.0f);
+        m_RootRecord->avatarX.q = ToFloat4(rotation);
+    }
+    m_ApplyingRootMotion = false;
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* root = OwnTransform(*this);
+    if (!m_ApplyingRootMotion || go == nullptr || root == nullptr || m_RootRecord == nullptr)
+        return;
+    const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(m_RootRecord->avatarX.q));
+    AnimatorMoveRecord payload{{m_DeltaPosition.x, m_DeltaPosition.y, m_DeltaPosition.z},
+                                {rotation.x, rotation.y, rotation.z, rotation.w},
+                                m_Output != nullptr && m_Output->m_Motion != nullptr ? m_Output->m_Motion->gravityWeight : 0.0f,
+                                0};
+    MessageData data;
+    data.type = kMessageDataAnimatorMoveBuiltin;
+    data.recordValue = &payload;
+    go->DispatchMessage(kOnAnimatorMoveBuiltin, data);
+    if (payload.handled != 0)
+        return;
+    const bool still = m_Velocity.x == 0.0f && m_Velocity.y == 0.0f && m_Velocity.z == 0.0f && m_AngularVelocity.x == 0.0f &&
+                       m_AngularVelocity.y == 0.0f && m_AngularVelocity.z == 0.0f;
+    if (m_Bindings != nullptr && m_Bindings->rectFlag && still)
+        return;
+    const XForm& avatarX = m_RootRecord->avatarX;
+    root->SetWorldPositionAndRotation(Vector3f(avatarX.t.x, avatarX.t.y, avatarX.t.z), rotation);
+}
+
+void Animator::SendAnimatorIK(int32_t layer)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    m_InIKPass = true;
+    if (go->HasMessageReceiver(kOnAnimatorIK))
+    {
+        ImmediateDestroyGuard guard;
+        MessageData data;
+        data.type = kMessageDataInt;
+        data.intValue = layer;
+        go->DispatchMessage(kOnAnimatorIK, data);
+    }
+    m_InIKPass = false;
+}
+
+void Animator::OnTransformChanged(int32_t flags)
+{
+    if (!m_Initialised || m_RootRecord == nullptr)
+        return;
+    Transform* own = OwnTransform(*this);
+    if (own == nullptr)
+        return;
+    if ((flags & 3) == 3)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        own->GetWorldPositionAndRotation(position, rotation);
+        m_RootRecord->avatarX.t = ToFloat4(position, 0.0f);
+        m_RootRecord->avatarX.q = ToFloat4(rotation);
+    }
+    else if ((flags & 1) != 0)
+        m_RootRecord->avatarX.t = ToFloat4(own->GetWorldPosition(), 0.0f);
+    else if ((flags & 2) != 0)
+        m_RootRecord->avatarX.q = ToFloat4(own->GetWorldRotation());
+    if ((flags & 8) != 0)
+    {
+        const Matrix3x3f scale = own->GetWorldScaleMatrix();
+        m_RootRecord->avatarX.s = float4{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 1.0f};
+    }
+}
+
+// ------------------------------------------------------------------------------------- [culling]
+
+void Animator::RemoveCullingListeners()
+{
+    for (Renderer* renderer : m_CullingRenderers)
+        Object::RemoveEventListener(renderer, &AnimatorRendererListener, this);
+    m_CullingRenderers.clear();
+}
+
+void Animator::SetupCulling()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActiveInHierarchy())
+        return;
+    RemoveCullingListeners();
+    if (m_CullingMode == kAnimatorAlwaysAnimate)
+    {
+        m_IsVisible = true;
+        return;
+    }
+    std::vector<Transform*> pending;
+    if (Transform* root = OwnTransform(*this))
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        if (GameObject* owner = transform->GetGameObjectPtr())
+            if (auto* renderer = static_cast<Renderer*>(owner->FindComponentDerivedFrom(kClassID_Renderer)))
+            {
+                m_CullingRenderers.push_back(renderer);
+                Object::AddEventListener(renderer, &AnimatorRendererListener, this);
+            }
+        for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
+            pending.push_back(transform->GetChild(i));
+    }
+    if (m_CullingRenderers.empty())
+        m_IsVisible = false;
+}
+
+void Animator::OnRendererEvent(Renderer* renderer, int kind)
+{
+    if (kind == kObjectWillBeDestroyed)
+    {
+        for (size_t i = 0; i < m_CullingRenderers.size(); ++i)
+            if (m_CullingRenderers[i] == renderer)
+            {
+                m_CullingRenderers[i] = m_CullingRenderers[m_CullingRenderers.size() - 1];
+                m_CullingRenderers.pop_back();
+                break;
+            }
+        kind = kObjectBecameInvisible;
+    }
+    if (kind == kObjectBecameVisible)
+        OnVisibilityChanged(true);
+    else if (kind == kObjectBecameInvisible)
+    {
+        bool any = false;
+        for (const Renderer* watched : m_CullingRenderers)
+            any = any || (watched != renderer && watched->IsVisibleInScene());
+        OnVisibilityChanged(any);
+    }
+}
+
+void Animator::OnVisibilityChanged(bool visible)
+{
+    const bool wasVisible = m_IsVisible;
+    m_IsVisible = visible;
+    const float delta = TimeManagerDelta(false);
+    if (wasVisible || !visible || delta == 0.0f || Graph() == nullptr || !EnsureBound())
+        return;
+    const bool force = m_CullingMode == kAnimatorCullCompletely || m_RootRecord->firstEval;
+    m_RootRecord->firstEval = true;
+    if (m_ControllerPlayable == nullptr)
+        return;
+    Graph()->AdvanceTime(delta, 1.0f);
+    dynamic_array<DirectorBinding> bindings(kMemTempAlloc);
+    bindings.push_back(DirectorBinding{Graph(), this, 0, m_ControllerPlayable, 0});
+    UpdateAnimators(bindings, force, true, true);
+}
+
+// --------------------------------------------------------------------------------------- [class]
+
+namespace
+{
+void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnTransformChanged(data.intValue);
+}
+
+void HandleAssetChanged(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearBindings();
+}
+
+void HandleComponentAdded(Object* receiver, int32_t, MessageData& data)
+{
+    if (data.objectValue != nullptr && IsDerivedFromClassID(data.objectValue->ClassIDOfInstance(), kClassID_Renderer))
+        static_cast<Animator*>(receiver)->SetupCulling();
+}
+
+void InitializeAnimatorClass()
+{
+    RegisterMessageHandler(kClassID_Animator, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
+    RegisterMessageHandler(kClassID_Animator, kOnDidModifyAnimatorController, &HandleAssetChanged, kMessageDataNone);
+    RegisterMessageHandler(kClassID_Animator, kOnDidModifyMotion, &HandleAssetChanged, kMessageDataNone);
+    RegisterMessageHandler(kClassID_Animator, kOnDidDeleteMotion, &HandleAssetChanged, kMessageDataNone);
+    RegisterMessageHandler(kClassID_Animator, kOnDidModifyAvatar, &HandleAssetChanged, kMessageDataNone);
+    RegisterMessageHandler(kClassID_Animator, kOnDidAddComponent, &HandleComponentAdded, kClassID_Component);
+}
+} // namespace
+
+void PublishAnimatorClasses()
+{
+    PublishClassCallbacks(kClassID_Animator, &ProduceObject<Animator>, sizeof(Animator), &InitializeAnimatorClass, nullptr,
+                          nullptr);
+    PublishClassCallbacks(kClassID_RuntimeAnimatorController, &ProduceObject<RuntimeAnimatorController>,
+                          sizeof(RuntimeAnimatorController), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Avatar, &ProduceObject<Avatar>, sizeof(Avatar), nullptr, nullptr, nullptr);
+}

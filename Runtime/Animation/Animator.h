@@ -1,0 +1,296 @@
+#pragma once
+// Animator (class 95): animates a game object's hierarchy from a controller asset through the
+// animation runtime. It is a director player: it owns the controller playable built for its
+// controller, plays it as the root of a director graph and evaluates every animator of a phase
+// together from two batch callbacks (a prepare pass: state, graph evaluation and root motion; an
+// evaluate pass: the write-back into transforms, fields and flags).
+//
+// Owns: its evaluation block (avatar constant when it made a default one, root record, input,
+// output value arrays), its generic binding set, its controller playable and the tree below it.
+// Threads: the main thread, except the per-animator jobs of a pass (state and write jobs), which
+// touch only that animator's records and its bound transforms; animators that bind a common
+// transform run their write jobs one after the other in one job.
+// Failures: a missing controller, avatar or clip is not an error: the animator binds what it can
+// and evaluates nothing without generic bindings.
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorBindingSets.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Director.h"
+#include "Runtime/Animation/Movanto/AnimationPlayables.h"
+#include "Runtime/Animation/Movanto/AnimatorServices.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+class AnimatorControllerPlayable;
+class ConvertingReadSerializer;
+class Renderer;
+class Transform;
+
+enum AnimatorUpdateMode : int32_t
+{
+    kAnimatorNormal = 0,
+    kAnimatorAnimatePhysics = 1,
+    kAnimatorUnscaledTime = 2,
+};
+
+enum AnimatorCullingMode : int32_t
+{
+    kAnimatorAlwaysAnimate = 0,
+    kAnimatorCullUpdateTransforms = 1,
+    kAnimatorCullCompletely = 2,
+};
+
+// The state record scripts read (nine 32-bit words).
+struct AnimatorStateRecord
+{
+    int32_t nameHash;
+    int32_t pathHash;
+    int32_t fullPathHash;
+    float normalizedTime;
+    float length;
+    float speed;
+    float speedMultiplier;
+    int32_t tagHash;
+    int32_t loop;
+};
+static_assert(sizeof(AnimatorStateRecord) == 36);
+
+// The root as the evaluation sees it; refreshed from the transform after every root-motion step.
+struct alignas(16) AnimatorRootRecord
+{
+    movanto::XForm avatarX;
+    bool firstEval = true;
+    bool skeletonPoseOutputReady = false;
+};
+
+struct AnimatorPassFlags
+{
+    bool evaluateFirstPass = false;
+    bool runIKPass = false;
+    bool writeTransforms = false;
+};
+
+class Animator : public DirectorPlayer, public AnimatorServices
+{
+public:
+    static constexpr int kClassID = kClassID_Animator;
+
+    Animator(int memoryLabel, ObjectCreationMode mode);
+    ~Animator() override;
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "Animator"; }
+
+    void ReleaseOnMainThread() override;
+    void AwakeAfterLoad(int awakeMode) override;
+    void OnDeactivated(int deactivationMode) override;
+    void AddToManager() override { Register(); }
+    void RemoveFromManager() override { Unregister(); }
+    void ResetToDefaults();
+
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // --- Director player -----------------------------------------------------------------------
+    void RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks) override;
+    void OnGraphTopologyChanged(PlayableFrameData& frame, Playable* root, int32_t outputIndex) override;
+    int32_t GetTimeUpdateMode() const override;
+    void ApplyPreparePhase() override;
+    int32_t PreparePassPhase() const;
+    int32_t EvaluatePassPhase() const;
+
+    void Register();
+    void Unregister();
+
+    // --- Script operations -----------------------------------------------------------------------
+    // CRC-32 of the UTF-8 bytes as int32; null is 0.
+    static int32_t StringToHash(const char* text);
+    void Play(int32_t stateHash, int32_t layer, float normalizedTime);
+    AnimatorStateRecord GetCurrentAnimatorStateInfo(int32_t layer);
+    // Evaluates this animator once by the delta in a private graph (its own graph is untouched).
+    void Update(float deltaTime);
+    // Parameter access through the active playable's tree; the result code of the controller.
+    int32_t SetTrigger(int32_t id);
+    int32_t ResetTrigger(int32_t id);
+    int32_t SetBool(int32_t id, bool value);
+    int32_t SetFloat(int32_t id, float value);
+    int32_t SetInteger(int32_t id, int32_t value);
+    bool GetBool(int32_t id);
+    float GetFloat(int32_t id);
+    int32_t GetInteger(int32_t id);
+
+    // --- Binding -------------------------------------------------------------------------------------
+    void Rebind();
+    void ClearBindings();
+    bool EnsureBound();
+    bool IsBound() const { return m_Initialised && m_Bindings != nullptr; }
+    bool IsHumanAvatar() const;
+    Avatar* GetAvatar() const;
+    Transform* GetAvatarRoot() const;
+    void WriteDefaultValues();
+
+    // --- Evaluation ------------------------------------------------------------------------------------
+    static void UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced);
+    static void PrepareAnimatorsPass(dynamic_array<DirectorBinding>& bindings);
+    static void EvaluateAnimatorsPass(dynamic_array<DirectorBinding>& bindings);
+    void AttachActivePlayable(Playable* root);
+    void SetFrameDeltaTime(float seconds);
+    void StepControllerOnMainThread(float seconds);
+    static void UpdateStateAndRootMotionJob(void* animator);
+    static void WriteTransformsJob(void* animator);
+    void FireAnimationEvents();
+    void ApplyRootMotion();
+    void ApplyBuiltinRootMotion();
+    void SendAnimatorIK(int32_t layer);
+
+    // --- Culling ---------------------------------------------------------------------------------------
+    void SetupCulling();
+    void OnRendererEvent(Renderer* renderer, int kind);
+    void OnVisibilityChanged(bool visible);
+    void OnTransformChanged(int32_t flags);
+
+    // --- AnimatorServices ----------------------------------------------------------------------------
+    bool HasTransformHierarchy() const override { return m_HasTransformHierarchy; }
+    const movanto::AvatarConstant* GetAvatarConstant() override;
+    const Object* GetAvatarObject() const override;
+    const movanto::AvatarMemory* GetAvatarMemory() const override { return nullptr; }
+    const movanto::AvatarOutput* GetAvatarOutput() const override { return nullptr; }
+    JobGroupHandle& JobFence() override { return m_PendingJobs; }
+
+    // --- Settings and inspection ---------------------------------------------------------------------
+    PPtr<RuntimeAnimatorController> GetController() const { return m_Controller; }
+    void SetController(RuntimeAnimatorController* controller);
+    PPtr<Avatar> GetAvatarPPtr() const { return m_Avatar; }
+    void SetAvatar(Avatar* avatar);
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool allow) { m_AllowConstantClipSamplingOptimization = allow; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool IsVisible() const { return m_IsVisible; }
+    bool IsInitialised() const { return m_Initialised; }
+    const GenericBindingSet* Bindings() const { return m_Bindings; }
+    AnimatorControllerPlayable* ControllerPlayable() const { return m_ControllerPlayable; }
+    Playable* ActivePlayable() const { return m_ActivePlayable; }
+    const dynamic_array<Renderer*>& CullingRenderers() const { return m_CullingRenderers; }
+    const AnimatorRootRecord* RootRecord() const { return m_RootRecord; }
+    const movanto::ValueArray* EvaluatedValues() const { return m_Output != nullptr ? m_Output->m_Values : nullptr; }
+    // Delta position and rotation of the last state job (world space).
+    const Vector3f& DeltaPosition() const { return m_DeltaPosition; }
+    // Transforms whose values this animator writes (for the write-job grouping).
+    void CollectWrittenTransforms(dynamic_array<Transform*>& out) const;
+
+private:
+    struct EventEntry;
+
+    void CreateAvatarEvaluation(const movanto::AvatarConstant* avatar);
+    void DestroyAvatarEvaluation();
+    void BuildGenericBindings();
+    void CreateGenericBindings();
+    void DestroyGenericBindings();
+    void ClearGenericBindings();
+    void ReleaseControllerBindings();
+    void SetupControllerPlayable();
+    void UpdateControllerContext();
+    void BindTreeToContext();
+    void CollectControllerPlayables();
+    void RemoveCullingListeners();
+    void RunStateJob();
+    void RunWriteJob();
+    void WriteFloatsAndFlush();
+    movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
+
+    // Serialized.
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = kAnimatorAlwaysAnimate;
+    int32_t m_UpdateMode = kAnimatorNormal;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+
+    // Runtime.
+    bool m_IsVisible = false;
+    bool m_Initialised = false;
+    bool m_OwnsAvatarConstant = false;
+    bool m_ApplyingRootMotion = false;
+    bool m_InIKPass = false;
+    bool m_FireEvents = true;
+    float m_Speed = 1.0f;
+    movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};
+    movanto::memory::MovantoAllocator m_BindingAllocator{kMemAnimation};
+    const movanto::AvatarConstant* m_AvatarConstant = nullptr;
+    movanto::AvatarInput* m_Input = nullptr;
+    movanto::PlayableEvaluationOutput* m_Output = nullptr;
+    AnimatorRootRecord* m_RootRecord = nullptr;
+    AnimatorPassFlags m_PassFlags;
+    GenericBindingSet* m_Bindings = nullptr;
+    const BindingConstant* m_BindingConstant = nullptr;
+    const movanto::ClipBindingSet* m_ClipBindings = nullptr;
+    movanto::ValueArray* m_Defaults = nullptr;
+    AnimationEvaluationConstant m_EvaluationConstant;
+    AnimationEvaluationInput m_EvaluationInput;
+    AnimationBindingContext m_ControllerContext;
+    JobGroupHandle m_PendingJobs;
+    float m_DeltaTime = 0.0f;
+    Vector3f m_DeltaPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_DeltaRotation = Quaternionf::Identity();
+    Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_AngularVelocity{0.0f, 0.0f, 0.0f};
+    dynamic_array<Renderer*> m_CullingRenderers{kMemAnimation};
+    dynamic_array<AnimationEventRecord> m_Events{kMemAnimation};
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerOutputs{kMemAnimation};
+    dynamic_array<AnimationClip*> m_ControllerClips{kMemAnimation};
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    Playable* m_ActivePlayable = nullptr;
+};
+
+// The write jobs of a pass: animators that write a common transform share one group (run one
+// after the other, in list order); each group in the order of its first animator.
+std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators);
+
+// Adds the Animator class, its messages and the controller and avatar assets (before start-up).
+void PublishAnimatorClasses();
+// The natives of the managed Animator.
+void RegisterAnimatorInternalCalls();
+
+template <class TransferFunction>
+void Animator::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer>)
+    {
+        // Up to version 2 the update mode was one flag.
+        if (transfer.IsStoredVersionAtMost(2))
+        {
+            bool animatePhysics = false;
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+            m_UpdateMode = animatePhysics ? kAnimatorAnimatePhysics : kAnimatorNormal;
+        }
+    }
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", 0x800000);
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", 0x800000);
+    transfer.Align();
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", 0x800000);
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization", 0x800000);
+    transfer.Align();
+}

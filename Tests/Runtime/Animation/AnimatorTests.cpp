@@ -1,0 +1,507 @@
+// The Animator: its stored form and update modes, a stored controller played into a hierarchy
+// through the director's phases (states, triggers, transform and field write-back), root motion
+// and the scripts that take it over, culling, the parameter and state calls, the managed API,
+// and a controller whose description fails its checks.
+
+#include "Platform/Ravlet/Exception.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoHumanFixture.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tools/DataWriter/AnimationBlobs.h"
+
+#include <cmath>
+
+namespace AnimatorFixtures
+{
+// Takes the root motion over.
+class MoveTaker : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(MoveTaker, OlvexEngine::ScriptBehaviour)
+public:
+    void OnAnimatorMove() { ++s_Moves; }
+    static inline int s_Moves = 0;
+};
+
+// Records the layers of its IK callbacks.
+class IKListener : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(IKListener, OlvexEngine::ScriptBehaviour)
+public:
+    void OnAnimatorIK(int32_t layer) { s_Layers.push_back(layer); }
+    static inline std::vector<int32_t> s_Layers;
+};
+} // namespace AnimatorFixtures
+
+using namespace AnimatorFixtures;
+OLX_REGISTER(MoveTaker, "", "Assembly - Game.dll")
+{
+    c.method("OnAnimatorMove", &MoveTaker::OnAnimatorMove);
+}
+OLX_REGISTER(IKListener, "", "Assembly - Game.dll")
+{
+    c.method("OnAnimatorIK", &IKListener::OnAnimatorIK);
+}
+
+namespace animator_tests
+{
+rt::Ref<rt::String> Text(const char* text)
+{
+    return rt::Ref<rt::String>(rt::NewStringUtf8(text));
+}
+
+int32_t Hash(const char* text)
+{
+    return static_cast<int32_t>(ZlibCrc(text));
+}
+
+// The second stored form: the update mode as one flag.
+struct AnimatorVersion2
+{
+    static const char* GetTypeString() { return "Animator"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_CullingMode, "m_CullingMode");
+        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+    int version = 2;
+    PPtr<Object> m_GameObject;
+    uint8_t m_Enabled = 1;
+    int32_t m_CullingMode = 1;
+    bool m_AnimatePhysics = true;
+};
+
+class AnimatorTest : public AnimationFixture
+{
+protected:
+    // "Idle" moves the arm along x from 0 to 1 in a second (looping); "Pulse" holds it at y 2 and
+    // scales the root by 3. The trigger "Go" leads from Idle to Pulse at once.
+    RuntimeAnimatorController* TwoStates(const char* armPath = "Arm")
+    {
+        AnimationClip* idle = NewClip("Idle", kWrapLoop);
+        idle->AddPositionCurve(armPath, Line3(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(1, 0, 0)));
+        BuildClipRuntimeData(*idle);
+        AnimationClip* pulse = NewClip("Pulse", kWrapLoop);
+        pulse->AddPositionCurve(armPath, Constant3(Vector3f(0, 2, 0)));
+        pulse->AddScaleCurve("", Constant3(Vector3f(3, 3, 3)));
+        BuildClipRuntimeData(*pulse);
+        auto* controller = NewController();
+        controller->AnimationClips() = {PPtr<AnimationClip>(idle), PPtr<AnimationClip>(pulse)};
+        ControllerParameterRecord go;
+        go.name = "Go";
+        go.type = movanto::kTriggerType;
+        controller->Parameters() = {go};
+        ControllerLayerRecord layer;
+        layer.name = "Base Layer";
+        ControllerStateRecord first;
+        first.name = "Idle";
+        first.clip = 0;
+        ControllerTransitionRecord toPulse;
+        toPulse.destination = 1;
+        toPulse.conditions = {ControllerConditionRecord{movanto::kConditionIf, "Go", 0.0f}};
+        first.transitions = {toPulse};
+        ControllerStateRecord second;
+        second.name = "Pulse";
+        second.tag = "Loud";
+        second.clip = 1;
+        layer.states = {first, second};
+        controller->Layers() = {layer};
+        EXPECT_TRUE(controller->Build());
+        return controller;
+    }
+    RuntimeAnimatorController* NewController()
+    {
+        auto* controller = static_cast<RuntimeAnimatorController*>(
+            CreateObjectOfClass(kClassID_RuntimeAnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetObjectName("Pulsing");
+        assets.emplace_back(controller->GetInstanceID(), controller);
+        return controller;
+    }
+    // A root with a child "Arm" and an Animator on the root, bound and playing.
+    Animator* Rig(RuntimeAnimatorController* controller, int updateMode = kAnimatorNormal)
+    {
+        GameObject& root = Make("Rig");
+        arm = &TransformOf(Make("Arm", &root));
+        rig = &TransformOf(root);
+        auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+        animator->SetController(controller);
+        animator->SetUpdateMode(updateMode);
+        animator->AwakeAfterLoad(0);
+        return animator;
+    }
+    static void Frame(float delta, float unscaled = -1.0f, float timeScale = 1.0f)
+    {
+        DirectorManager& director = *DirectorManager::Instance();
+        director.AdvanceFrameGraphsBy(delta, unscaled < 0.0f ? delta : unscaled, timeScale);
+        director.RunPhase(kDirectorPreAnimation);
+        director.RunPhase(kDirectorPostAnimation);
+    }
+    Transform* arm = nullptr;
+    Transform* rig = nullptr;
+};
+
+TEST_F(AnimatorTest, AStoredControllerPlaysItsStatesIntoTheHierarchy)
+{
+    Animator* animator = Rig(TwoStates());
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_NE(animator->Graph(), nullptr);
+    Frame(0.25f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.25f, 1e-4f);
+    Frame(0.25f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.5f, 1e-4f);
+    EXPECT_EQ(rig->GetLocalScale().x, 1.0f) << "Idle has no root curve";
+    AnimatorStateRecord state = animator->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(state.nameHash, Hash("Idle"));
+    EXPECT_EQ(state.fullPathHash, Hash("Base Layer.Idle"));
+
+    EXPECT_EQ(animator->SetTrigger(Hash("Go")), kParameterDone);
+    EXPECT_TRUE(animator->GetBool(Hash("Go")));
+    Frame(0.1f);
+    Frame(0.1f);
+    state = animator->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(state.nameHash, Hash("Pulse"));
+    EXPECT_EQ(state.tagHash, Hash("Loud"));
+    EXPECT_FALSE(animator->GetBool(Hash("Go"))) << "the trigger was consumed";
+    EXPECT_NEAR(arm->GetLocalPosition().y, 2.0f, 1e-4f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(rig->GetLocalScale().x, 3.0f, 1e-4f) << "the root's own scale curve";
+
+    // Play goes back by name hash; an unknown parameter answers its code.
+    animator->Play(Hash("Idle"), 0, 0.5f);
+    Frame(0.0f);
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).nameHash, Hash("Idle"));
+    EXPECT_EQ(animator->SetTrigger(Hash("Nothing")) & kParameterNotFound, kParameterNotFound);
+}
+
+TEST_F(AnimatorTest, UpdateModesChooseTheTimeAndThePhases)
+{
+    struct Case
+    {
+        int mode;
+        int timeMode;
+        int preparePhase;
+        int prepare;
+        int evaluate;
+    };
+    const Case cases[] = {
+        {kAnimatorNormal, kDirectorScaledTime, kDirectorPreAnimation, 3, 4},
+        {kAnimatorAnimatePhysics, kDirectorScaledTime, kDirectorFixedUpdate, 0, 1},
+        {kAnimatorUnscaledTime, kDirectorUnscaledTime, kDirectorPreAnimation, 3, 4},
+        {7, kDirectorScaledTime, kDirectorPreAnimation, 3, 4},
+    };
+    RuntimeAnimatorController* controller = TwoStates();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        Animator* animator = Rig(controller, c.mode);
+        ASSERT_NE(animator->Graph(), nullptr);
+        EXPECT_EQ(animator->GetTimeUpdateMode(), c.timeMode);
+        EXPECT_EQ(animator->Graph()->preparePhase, c.preparePhase);
+        dynamic_array<DirectorPhaseCallback> callbacks(kMemTempAlloc);
+        animator->RegisterPhaseCallbacks(callbacks);
+        ASSERT_EQ(callbacks.size(), 2u);
+        EXPECT_EQ(callbacks[0].phase, c.prepare);
+        EXPECT_EQ(callbacks[1].phase, c.evaluate);
+        const auto& fixed = DirectorManager::Instance()->FixedGraphs();
+        const bool inFixed = std::find(fixed.begin(), fixed.end(), animator->Graph()) != fixed.end();
+        EXPECT_EQ(inFixed, c.mode == kAnimatorAnimatePhysics);
+        DestroyObjectImmediateChecked(animator->GetGameObjectPtr(), 0);
+    }
+}
+
+TEST_F(AnimatorTest, UnscaledTimeAdvancesWhileTheTimeScaleIsZero)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* scaled = Rig(controller);
+    Transform* scaledArm = arm;
+    Animator* unscaled = Rig(controller, kAnimatorUnscaledTime);
+    ASSERT_TRUE(scaled->IsBound() && unscaled->IsBound());
+    Frame(0.0f, 0.25f, 0.0f);
+    Frame(0.0f, 0.25f, 0.0f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(scaledArm->GetLocalPosition().x, 0.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, CullingWithoutRenderersRunsOnlyThePreparePass)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* always = Rig(controller);
+    EXPECT_TRUE(always->IsVisible());
+    Animator* culled = Rig(controller);
+    culled->SetCullingMode(kAnimatorCullUpdateTransforms);
+    culled->SetupCulling();
+    EXPECT_FALSE(culled->IsVisible());
+    EXPECT_TRUE(culled->CullingRenderers().empty());
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_NEAR(culled->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f, 1e-4f) << "the states still advance";
+    EXPECT_EQ(arm->GetLocalPosition().x, 0.0f) << "nothing is written";
+}
+
+TEST_F(AnimatorTest, AScriptTakingTheMoveOverSuppressesTheRootCurves)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* plain = Rig(controller);
+    Transform* plainRig = rig;
+    Animator* taken = Rig(controller);
+    MoveTaker::s_Moves = 0;
+    AddScript(*taken->GetGameObjectPtr(), MoveTaker::StaticClass());
+    for (Animator* animator : {plain, taken})
+        animator->SetTrigger(Hash("Go"));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_NEAR(plainRig->GetLocalScale().x, 3.0f, 1e-4f);
+    EXPECT_EQ(rig->GetLocalScale().x, 1.0f) << "neither the built-in rule nor the root's curves";
+    EXPECT_NEAR(arm->GetLocalPosition().y, 2.0f, 1e-4f) << "the rest of the hierarchy is still written";
+    EXPECT_EQ(MoveTaker::s_Moves, 2);
+}
+
+TEST_F(AnimatorTest, TheRootRecordFollowsTheTransformAfterEveryMove)
+{
+    Animator* animator = Rig(TwoStates());
+    animator->SetApplyRootMotion(true);
+    rig->SetWorldPosition(Vector3f(4, 5, 6));
+    Frame(0.1f);
+    EXPECT_EQ(rig->GetWorldPosition().x, 4.0f) << "no motion: the built-in rule keeps the root where it is";
+    ASSERT_NE(animator->RootRecord(), nullptr);
+    EXPECT_EQ(animator->RootRecord()->avatarX.t.y, 5.0f);
+}
+
+TEST_F(AnimatorTest, StateInfoAndParametersWithoutAControllerAreEmpty)
+{
+    GameObject& go = Make("bare");
+    auto* animator = static_cast<Animator*>(Add(go, kClassID_Animator));
+    animator->AwakeAfterLoad(0);
+    EXPECT_FALSE(animator->IsBound());
+    const AnimatorStateRecord record = animator->GetCurrentAnimatorStateInfo(0);
+    const AnimatorStateRecord zero{};
+    EXPECT_EQ(std::memcmp(&record, &zero, sizeof(record)), 0);
+    EXPECT_EQ(animator->SetTrigger(Hash("Go")), kParameterNotReady);
+    animator->Play(Hash("Idle"), 0, 0.0f); // nothing to play: no effect, no crash
+    animator->Update(0.1f);
+}
+
+TEST_F(AnimatorTest, AHumanoidRunsTheIKCallbackOnlyForTheLayersMarkedForIt)
+{
+    HumanFixture h;
+    movanto::memory::MovantoAllocator heap(kMemAnimation);
+    movanto::AvatarConstant* constant = movanto::CreateAvatarConstant(&h.skeleton, &h.reference, &h.reference, &h.human,
+                                                                      nullptr, -1, movanto::XFormIdentity(), heap);
+    auto* avatar = static_cast<Avatar*>(CreateObjectOfClass(kClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+    assets.emplace_back(avatar->GetInstanceID(), avatar);
+    avatar->SetConstant(constant);
+    ASSERT_TRUE(movanto::IsHuman(*avatar->GetConstant()));
+
+    RuntimeAnimatorController* controller = TwoStates();
+    ControllerLayerRecord layer = controller->Layers()[0];
+    controller->Layers() = {layer, layer, layer};
+    for (size_t i = 0; i < 3; ++i)
+        controller->Layers()[i].name = "Layer " + std::to_string(i);
+    controller->Layers()[2].ikPass = true;
+    ASSERT_TRUE(controller->Build());
+
+    for (bool humanoid : {true, false})
+    {
+        SCOPED_TRACE(humanoid ? "humanoid" : "generic");
+        IKListener::s_Layers.clear();
+        GameObject& root = Make("Human");
+        Make("Arm", &root);
+        AddScript(root, IKListener::StaticClass());
+        auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+        animator->SetController(controller);
+        if (humanoid)
+            animator->SetAvatar(avatar);
+        animator->AwakeAfterLoad(0);
+        ASSERT_TRUE(animator->IsBound());
+        EXPECT_EQ(animator->IsHumanAvatar(), humanoid);
+        Frame(0.1f);
+        EXPECT_EQ(IKListener::s_Layers, humanoid ? std::vector<int32_t>{2} : std::vector<int32_t>{});
+        DestroyObjectImmediateChecked(&root, 0);
+    }
+    movanto::DestroyAvatarConstant(constant, heap);
+}
+
+TEST_F(AnimatorTest, StringToHashIsTheCrcOfTheText)
+{
+    EXPECT_EQ(Animator::StringToHash(nullptr), 0);
+    EXPECT_EQ(Animator::StringToHash(""), 0);
+    for (const char* text : {"Pulse", "Base Layer.Idle", "a", "\xc3\xa9t\xc3\xa9"})
+        EXPECT_EQ(Animator::StringToHash(text), Hash(text)) << text;
+}
+
+TEST_F(AnimatorTest, UpdateEvaluatesOnceWithoutTouchingTheGraph)
+{
+    Animator* animator = Rig(TwoStates());
+    animator->Stop();
+    animator->Update(0.25f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.25f, 1e-4f);
+    animator->Update(0.5f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.75f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, AnimatorsWritingOneTransformShareAWriteGroup)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* first = Rig(controller);
+    Animator* second = Rig(controller);
+    Animator* third = Rig(controller);
+    // An Animator above the third rig drives the same arm through a longer path.
+    GameObject& outer = Make("Outer");
+    rig->SetParent(&TransformOf(outer), 0);
+    auto* twin = static_cast<Animator*>(Add(outer, kClassID_Animator));
+    twin->SetController(TwoStates("Rig/Arm"));
+    twin->AwakeAfterLoad(0);
+    ASSERT_TRUE(twin->IsBound());
+    dynamic_array<Animator*> animators(kMemTempAlloc);
+    for (Animator* animator : {first, third, second, twin})
+        animators.push_back(animator);
+    const std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0], std::vector<Animator*>{first});
+    EXPECT_EQ(groups[1], (std::vector<Animator*>{third, twin})) << "one after the other, in list order";
+    EXPECT_EQ(groups[2], std::vector<Animator*>{second});
+    // Both still write: the later one's values stand.
+    twin->Play(Hash("Pulse"), 0, 0.0f);
+    Frame(0.1f);
+    EXPECT_NEAR(arm->GetLocalPosition().y, 2.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, OnJobWorkersEveryAnimatorWritesAndASharedArmKeepsTheLaterWriter)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    std::vector<Transform*> arms;
+    for (int i = 0; i < 6; ++i)
+    {
+        Rig(controller);
+        arms.push_back(arm);
+    }
+    // Two of them write one arm: the outer one's values follow the inner one's.
+    GameObject& outer = Make("Outer");
+    rig->SetParent(&TransformOf(outer), 0);
+    auto* shared = static_cast<Animator*>(Add(outer, kClassID_Animator));
+    shared->SetController(TwoStates("Rig/Arm"));
+    shared->AwakeAfterLoad(0);
+    shared->SetTrigger(Hash("Go"));
+    const bool owned = !HasJobScheduler();
+    if (owned)
+        CreateJobSchedulerWithWorkers(3);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.05f);
+    if (owned)
+        DestroyJobScheduler();
+    for (size_t i = 0; i + 1 < arms.size(); ++i)
+        EXPECT_NEAR(arms[i]->GetLocalPosition().x, 0.3f, 1e-4f) << i;
+    EXPECT_NEAR(arms.back()->GetLocalPosition().y, 2.0f, 1e-4f) << "the later writer of the shared arm";
+}
+
+TEST_F(AnimatorTest, VersionTwoDataTurnsTheAnimatePhysicsFlagIntoTheUpdateMode)
+{
+    struct Case
+    {
+        int version;
+        bool physics;
+        int mode;
+    };
+    for (const Case& c : {Case{2, true, kAnimatorAnimatePhysics}, Case{2, false, kAnimatorNormal}, Case{1, true, kAnimatorAnimatePhysics},
+                          Case{3, true, kAnimatorUnscaledTime}})
+    {
+        SCOPED_TRACE(c.version);
+        AnimatorVersion2 old;
+        old.version = c.version;
+        old.m_AnimatePhysics = c.physics;
+        Animator current(kMemBaseObject, kCreateObjectDefault);
+        current.SetUpdateMode(kAnimatorUnscaledTime);
+        Convert(old, current);
+        EXPECT_EQ(current.GetUpdateMode(), c.mode) << "version 3 keeps the value it has";
+        EXPECT_EQ(current.GetCullingMode(), 1);
+    }
+}
+
+TEST_F(AnimatorTest, AControllerThatFailsItsChecksLoadsAsMissing)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(RuntimeAnimatorController&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a transition to no state", [](RuntimeAnimatorController& c) { c.Layers()[0].states[0].transitions[0].destination = 9; },
+         "a transition of state 'Idle' leads to no state"},
+        {"a clip index past the list", [](RuntimeAnimatorController& c) { c.Layers()[0].states[1].clip = 2; },
+         "state 'Pulse' plays a clip it does not list"},
+        {"a condition on no parameter", [](RuntimeAnimatorController& c) { c.Parameters()[0].name = "Went"; },
+         "a condition of state 'Idle' names no parameter 'Go'"},
+        {"no layer", [](RuntimeAnimatorController& c) { c.Layers().clear(); }, "it has no layer"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RuntimeAnimatorController* controller = TwoStates();
+        c.damage(*controller);
+        EntryLog log;
+        EXPECT_FALSE(controller->Build());
+        EXPECT_EQ(log.Count(std::string("The animator controller 'Pulsing' cannot be used: ") + c.message), 1);
+        EXPECT_EQ(controller->GetConstant(), nullptr);
+        EXPECT_EQ(controller->GetBindingConstant(), nullptr);
+        Animator* animator = Rig(controller);
+        EXPECT_FALSE(animator->IsBound());
+        Frame(0.25f);
+        EXPECT_EQ(arm->GetLocalPosition().x, 0.0f) << "nothing is evaluated";
+    }
+}
+
+TEST_F(AnimatorTest, ManagedCallsGiveTheNativeAnswers)
+{
+    Animator* native = Rig(TwoStates());
+    rt::Ref<OlvexEngine::Animator> animator(rt::CastObject<OlvexEngine::Animator>(ManagedWrapperOf(native)));
+    ASSERT_NE(animator.get(), nullptr);
+    EXPECT_EQ(OlvexEngine::Animator::StringToHash(rt::Ref<rt::String>()), 0);
+    EXPECT_EQ(OlvexEngine::Animator::StringToHash(Text("")), 0);
+    EXPECT_EQ(OlvexEngine::Animator::StringToHash(Text("Pulse")), Hash("Pulse"));
+
+    animator->Play(Text("Pulse"), 0, 0.0f);
+    Frame(0.0f);
+    OlvexEngine::AnimatorStateInfo byName = animator->GetCurrentAnimatorStateInfo(0);
+    animator->Play(OlvexEngine::Animator::StringToHash(Text("Idle")), 0, 0.0f);
+    Frame(0.0f);
+    animator->Play(Hash("Pulse"), 0, 0.0f);
+    Frame(0.0f);
+    OlvexEngine::AnimatorStateInfo byHash = animator->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(std::memcmp(&byName, &byHash, sizeof(byName)), 0) << "Play by name is Play by its hash";
+    EXPECT_EQ(byName.m_Name, Hash("Pulse"));
+    for (const char* name : {"Pulse", "Base Layer.Pulse"})
+        EXPECT_TRUE(byName.MatchesName(Text(name))) << name;
+    byName.m_Path = Hash("Sub.Pulse");
+    EXPECT_TRUE(byName.MatchesName(Text("Sub.Pulse"))) << "the path hash counts too";
+    EXPECT_FALSE(byName.MatchesName(Text("Idle")));
+    EXPECT_TRUE(byName.MatchesTag(Text("Loud")));
+    EXPECT_FALSE(byName.MatchesTag(Text("Quiet")));
+
+    animator->Play(Hash("Idle"), 0, 0.0f);
+    Frame(0.0f);
+    animator->SetTrigger(Text("Go"));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).m_Name, Hash("Pulse"));
+
+    DestroyObjectImmediateChecked(native, 0);
+    EXPECT_TRUE(RaisesNullReference([&] { animator->SetTrigger(Text("Go")); }));
+    EXPECT_TRUE(RaisesNullReference([&] { animator->GetCurrentAnimatorStateInfo(0); }));
+    EXPECT_TRUE(RaisesNullReference([&] { animator->Play(1, 0, 0.0f); }));
+}
+} // namespace animator_tests
