@@ -506,21 +506,29 @@ TEST_F(GameObjectUtilityTest, HierarchyIsDestroyedInTheFixedOrder)
     EXPECT_EQ(0, TransformOf(outside)->GetChildrenCount()) << "the root left its father";
 }
 
+// The delayed-call manager in its slot, on a clock the test sets.
+struct DelayedCallClock : DelayedCallTimeSource
+{
+    explicit DelayedCallClock(double start) : now(start)
+    {
+        SetDelayedCallTimeSource(this);
+        manager = static_cast<DelayedCallManager*>(
+            CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
+        SetGameManagerAt(kDelayedCallManagerSlot, manager);
+    }
+    double GetFixedStepTime() const override { return now; }
+    double GetFrameTime() const override { return now; }
+    double GetCurrentTime() const override { return now; }
+    int32_t GetFrameCount() const override { return 1; }
+    double now;
+    DelayedCallManager* manager = nullptr;
+};
+
 TEST_F(GameObjectUtilityTest, DelayedDestructionRunsThroughTheDelayedCalls)
 {
-    struct Clock : DelayedCallTimeSource
-    {
-        double now = 0.0;
-        double GetFixedStepTime() const override { return now; }
-        double GetFrameTime() const override { return now; }
-        double GetCurrentTime() const override { return now; }
-        int32_t GetFrameCount() const override { return 1; }
-    } clock;
-    SetDelayedCallTimeSource(&clock);
-    DelayedCallManager* manager = static_cast<DelayedCallManager*>(
-        CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
+    DelayedCallClock clock(0.0);
+    DelayedCallManager* manager = clock.manager;
     ASSERT_NE(nullptr, manager);
-    SetGameManagerAt(kDelayedCallManagerSlot, manager);
 
     GameObject& later = Make("later");
     const InstanceID laterID = later.GetInstanceID();
@@ -549,19 +557,9 @@ TEST_F(GameObjectUtilityTest, DelayedDestructionRunsThroughTheDelayedCalls)
 // a second destroy of the same object is dropped without a word, and so is a null object's.
 TEST_F(GameObjectUtilityTest, DelayedDestructionWaitsForTheNextDueUpdatePassAndRunsOnce)
 {
-    struct Clock : DelayedCallTimeSource
-    {
-        double now = 5.0;
-        double GetFixedStepTime() const override { return now; }
-        double GetFrameTime() const override { return now; }
-        double GetCurrentTime() const override { return now; }
-        int32_t GetFrameCount() const override { return 1; }
-    } clock;
-    SetDelayedCallTimeSource(&clock);
-    DelayedCallManager* manager = static_cast<DelayedCallManager*>(
-        CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
+    DelayedCallClock clock(5.0);
+    DelayedCallManager* manager = clock.manager;
     ASSERT_NE(nullptr, manager);
-    SetGameManagerAt(kDelayedCallManagerSlot, manager);
     LogCapture log;
 
     struct Case

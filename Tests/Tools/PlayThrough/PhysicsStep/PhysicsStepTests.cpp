@@ -31,6 +31,9 @@ namespace
 namespace C = ContentNames;
 constexpr int32_t kKind = 333;
 constexpr int kFramesWatched = 30;
+// The watch lasts at least this many steps' time too: fast frames (an idle machine) would
+// otherwise see too few steps to tell a rate from chance.
+constexpr int kStepsWatched = 12;
 
 struct Seen
 {
@@ -110,9 +113,15 @@ void WatchedFixedStep()
 }
 
 // Once per frame, after the frame's fixed steps.
+bool WatchDone()
+{
+    return s_Seen.frames >= kFramesWatched && s_Seen.fixedDelta > 0.0 &&
+           s_Seen.windowEnd - s_Seen.windowStart >= kStepsWatched * s_Seen.fixedDelta;
+}
+
 void WatchedInterpolation()
 {
-    if (s_Seen.counting && s_Seen.frames < kFramesWatched)
+    if (s_Seen.counting && !WatchDone())
     {
         const TimeManager* time = TimeManagerInstance();
         if (s_Seen.frames == 0)
@@ -191,7 +200,7 @@ void AddRoad(ClientRun& run)
         s_Seen.counting = true;
         return true;
     }, 30.0);
-    run.Then("frames at the table", [](ClientRun&) { return s_Seen.frames >= kFramesWatched; }, 10.0);
+    run.Then("frames at the table", [](ClientRun&) { return WatchDone(); }, 10.0);
     run.Then("a panel moved: its widget is hit at the new place at once", [](ClientRun& r) {
         BoxCollider* box = WidgetBoxOfAPanel();
         if (box == nullptr)
@@ -250,13 +259,13 @@ TEST_F(PhysicsStep, TheFixedStepRunsAtItsRateUnderEveryFrameAtTheTable)
 {
     // The frames come faster than the steps: each frame runs the steps that came due, so after
     // them less than one step's time is left over and the count follows the time.
-    ASSERT_EQ(s_Seen.frames, kFramesWatched);
+    ASSERT_GE(s_Seen.frames, kFramesWatched);
     ASSERT_GT(s_Seen.fixedDelta, 0.0);
     const double due = (s_Seen.windowEnd - s_Seen.windowStart) / s_Seen.fixedDelta;
     EXPECT_NEAR(double(s_Seen.stepsInWindow), due, 1.0)
         << s_Seen.frames << " frames over " << (s_Seen.windowEnd - s_Seen.windowStart) << " s";
     EXPECT_LT(s_Seen.largestLag, s_Seen.fixedDelta) << s_Seen.framesWithoutStep << " frames without a step";
-    EXPECT_GT(s_Seen.stepsInWindow, kFramesWatched / 3);
+    EXPECT_GE(s_Seen.stepsInWindow, kStepsWatched - 1);
 }
 
 TEST_F(PhysicsStep, NoStepMovesAKinematicPanel)
