@@ -1586,6 +1586,20 @@ void GfxDeviceClient::ApplyShaderParameterBlock(const ShaderPropertyBlock* block
 
 // --- Batched draws and dynamic geometry batches ---
 
+namespace
+{
+// The job function, the count and a copy of the records (the caller's may change once we return).
+template <class Record>
+void WriteBatchRecords(GfxStreamWriter& writer, GfxCommand command, JobFunc* job, const Record* records, int count)
+{
+    writer.WriteCommand(command);
+    writer.WriteRef(reinterpret_cast<const void*>(job));
+    writer.Write<int32_t>(count);
+    std::memcpy(writer.ReserveBlock(uint32_t(sizeof(Record) * size_t(count)), true), records,
+                sizeof(Record) * size_t(count));
+}
+} // namespace
+
 void GfxDeviceClient::QueueBatchedDraw(JobFunc* job, const BatchedDrawRecord* records, int count)
 {
     if (!m_Threaded)
@@ -1604,26 +1618,28 @@ void GfxDeviceClient::QueueBatchedDraw(JobFunc* job, const BatchedDrawRecord* re
     if (job == nullptr || count <= 0)
         return;
     GfxStreamWriter writer = Writer();
-    writer.WriteCommand(kGfxCmdQueueBatchedDraw);
-    writer.WriteRef(reinterpret_cast<const void*>(job));
-    writer.Write<int32_t>(count);
-    std::memcpy(writer.ReserveBlock(uint32_t(sizeof(BatchedDrawRecord) * size_t(count)), true), records,
-                sizeof(BatchedDrawRecord) * size_t(count));
+    WriteBatchRecords(writer, kGfxCmdQueueBatchedDraw, job, records, count);
     writer.Publish();
 }
 
-// Jobs fill one chunk of the real device's dynamic buffer, which the client cannot name while the
-// worker owns that buffer.
+// Threaded, the jobs fill a chunk of the real device's dynamic buffer that the worker takes and
+// holds until the key's flush; the caller's chunk record stays untouched, since the client cannot
+// name that buffer's memory while the worker owns it.
 void GfxDeviceClient::QueueBatchedMeshDraw(JobFunc* job, const BatchedMeshRecord* records, int count, int topology,
                                            DynamicVBOChunk& chunk)
 {
-    if (m_Threaded)
+    if (!m_Threaded)
     {
-        ReportNotCarried("QueueBatchedMeshDraw");
+        if (m_RealDevice != nullptr)
+            m_RealDevice->QueueBatchedMeshDraw(job, records, count, topology, chunk);
         return;
     }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->QueueBatchedMeshDraw(job, records, count, topology, chunk);
+    if (job == nullptr || count <= 0)
+        return;
+    GfxStreamWriter writer = Writer();
+    WriteBatchRecords(writer, kGfxCmdQueueBatchedMeshDraw, job, records, count);
+    writer.Write<int32_t>(topology);
+    writer.Publish();
 }
 
 // The keys are the client's (callers allocate them here); the worker's queue knows the entries by

@@ -50,6 +50,18 @@ SkinPoseBuffer* RealPosesAt(uint64_t address)
     ThreadedGPUSkinPoseBuffer* poses = CellOf<ThreadedGPUSkinPoseBuffer>(address);
     return poses != nullptr ? poses->real : nullptr;
 }
+
+// The job function and the records of a queued batch, copied out of the stream.
+template <class Record>
+std::vector<Record> ReadBatchRecords(GfxStreamReader& reader, JobFunc** job)
+{
+    *job = reader.ReadRef<JobFunc>();
+    const int32_t count = reader.Read<int32_t>();
+    std::vector<Record> records(size_t(count > 0 ? count : 0));
+    std::memcpy(records.data(), reader.ReadBlock(uint32_t(sizeof(Record) * records.size()), true),
+                sizeof(Record) * records.size());
+    return records;
+}
 } // namespace
 
 template <class Buffer>
@@ -898,17 +910,24 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
     }
     case kGfxCmdQueueBatchedDraw:
     {
-        JobFunc* job = reader.ReadRef<JobFunc>();
-        const int32_t count = reader.Read<int32_t>();
-        std::vector<BatchedDrawRecord> records(size_t(count > 0 ? count : 0));
-        std::memcpy(records.data(), reader.ReadBlock(uint32_t(sizeof(BatchedDrawRecord) * records.size()), true),
-                    sizeof(BatchedDrawRecord) * records.size());
+        JobFunc* job = nullptr;
+        std::vector<BatchedDrawRecord> records = ReadBatchRecords<BatchedDrawRecord>(reader, &job);
+        const int count = int(records.size());
         for (BatchedDrawRecord& record : records)
         {
             record.vertexBuffer = RealBuffer(record.vertexBuffer);
             record.indexBuffer = RealBuffer(record.indexBuffer);
         }
         device.QueueBatchedDraw(job, records.data(), count);
+        publish = true;
+        break;
+    }
+    case kGfxCmdQueueBatchedMeshDraw:
+    {
+        JobFunc* job = nullptr;
+        std::vector<BatchedMeshRecord> records = ReadBatchRecords<BatchedMeshRecord>(reader, &job);
+        const int32_t topology = reader.Read<int32_t>();
+        device.QueueBatchedMeshDraw(job, records.data(), int(records.size()), topology, m_BatchChunk);
         publish = true;
         break;
     }

@@ -814,6 +814,86 @@ TEST(GfxDeviceClientTest, BatchedDrawsRunOnTheWorkerAndAKeyIsFlushedOnceByTheCli
     DestroyJobScheduler();
 }
 
+namespace
+{
+// Marks each record's place with its own counts, so a wrong placement or a missed job shows.
+void FillMeshJob(void* data)
+{
+    BatchedMeshOutput& output = *static_cast<BatchedMeshOutput*>(data);
+    if (output.vertices != nullptr)
+        std::memset(output.vertices, int(0x10 + output.vertexCount), output.vertexCount * 4);
+    for (uint32_t i = 0; i < output.indexCount; ++i)
+        output.indices[i] = uint16_t(output.vertexCount * 100 + i);
+}
+} // namespace
+
+TEST(GfxDeviceClientTest, BatchedMeshDrawsFillTheRealDynamicBufferAsIfCalledDirectly)
+{
+    SetMainThreadId();
+    CreateJobSchedulerWithWorkers(2);
+    struct Result
+    {
+        std::vector<std::string> vboCalls;
+        std::vector<std::vector<uint8_t>> vertices;  // each chunk as released
+        std::vector<std::vector<uint16_t>> indices;
+        std::vector<uint32_t> outputCounts;
+    };
+    // Mixed strides (placed largest first), then a second set under a new key, flushed by all.
+    auto frame = [](GfxDevice& device, RecordingGfxDevice*& real) {
+        Result result;
+        auto released = [&] {
+            device.WaitForGpuIdle();
+            if (real->vbo == nullptr)
+                return;
+            result.vertices.push_back(real->vbo->releasedBytes);
+            result.indices.push_back(real->vbo->releasedIndices);
+        };
+        BatchedMeshOutput outputs[4] = {};
+        const uint32_t first = device.AllocateBatchKey();
+        const BatchedMeshRecord records[3] = {
+            {first, &outputs[0], 12, 2, 0}, {first, &outputs[1], 20, 3, 3}, {first, &outputs[2], 20, 1, 6}};
+        DynamicVBOChunk chunk;
+        device.QueueBatchedMeshDraw(&FillMeshJob, records, 3, kTopologyTriangles, chunk);
+        device.FlushBatchKey(first);
+        released();
+        const uint32_t second = device.AllocateBatchKey();
+        const BatchedMeshRecord single = {second, &outputs[3], 16, 4, 6};
+        device.QueueBatchedMeshDraw(&FillMeshJob, &single, 1, kTopologyQuads, chunk);
+        device.FlushAllBatches();
+        released();
+        if (real->vbo != nullptr)
+            result.vboCalls = real->vbo->calls;
+        for (const BatchedMeshOutput& output : outputs)
+        {
+            result.outputCounts.push_back(output.vertexCount);
+            result.outputCounts.push_back(output.indexCount);
+        }
+        return result;
+    };
+    WorkerSideDevice direct;
+    RecordingGfxDevice* directReal = &direct;
+    const Result expected = frame(direct, directReal);
+    ASSERT_EQ(expected.vboCalls.size(), 4u);
+    ASSERT_EQ(expected.vertices.size(), 2u);
+    EXPECT_EQ(expected.vertices[0].size(), 120u);
+    EXPECT_EQ(expected.vertices[1][0], 0x14) << "the second set's job filled its chunk";
+    EXPECT_EQ(expected.indices[0].size(), 9u);
+
+    {
+        ClientScope scope(kGfxClientThreaded);
+        ASSERT_NE(scope.device, nullptr);
+        LogCapture capture;
+        RecordingGfxDevice* real = s_Device;
+        const Result seen = frame(*scope.device, real);
+        EXPECT_EQ(seen.vboCalls, expected.vboCalls);
+        EXPECT_EQ(seen.vertices, expected.vertices);
+        EXPECT_EQ(seen.indices, expected.indices);
+        EXPECT_EQ(seen.outputCounts, expected.outputCounts);
+        EXPECT_EQ(capture.All(), "");
+    }
+    DestroyJobScheduler();
+}
+
 TEST(GfxDeviceWorkerTest, UnhandledCodesAreReportedAndQuitLeavesTheRestUnrun)
 {
     s_Device = nullptr;
