@@ -51,6 +51,15 @@ SkinPoseBuffer* RealPosesAt(uint64_t address)
     return poses != nullptr ? poses->real : nullptr;
 }
 
+// The client never writes a compute list longer than the fixed arrays: a longer one is read past
+// and refused.
+bool ComputeListAccepted(int32_t count)
+{
+    if (count > kComputeListLimit)
+        OLVEX_ERROR("Compute constant buffer list of %d entries, at most %d", int(count), kComputeListLimit);
+    return count > 0 && count <= kComputeListLimit;
+}
+
 // The job function and the records of a queued batch, copied out of the stream.
 template <class Record>
 std::vector<Record> ReadBatchRecords(GfxStreamReader& reader, JobFunc** job)
@@ -807,12 +816,8 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
                 cells[i] = cell;
         }
         publish = true;
-        if (count <= 0 || count > kComputeListLimit)
-        {
-            if (count > kComputeListLimit)
-                OLVEX_ERROR("Compute constant buffer list of %d entries, at most %d", int(count), kComputeListLimit);
+        if (!ComputeListAccepted(count))
             break;
-        }
         ComputeBufferHandle handles[kComputeListLimit] = {};
         if (code == kGfxCmdMakeComputeConstantBuffers)
         {
@@ -844,6 +849,51 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
     case kGfxCmdDropComputeBufferObject:
         device.DropComputeBufferObject(reader.Read<uint32_t>());
         break;
+    case kGfxCmdBindComputeConstantBuffers:
+    {
+        const int32_t count = reader.Read<int32_t>();
+        const uint32_t dirtyMask = reader.Read<uint32_t>();
+        // The client never writes more; a longer list is read past and refused.
+        ThreadedComputeConstantBuffer* cells[kComputeListLimit] = {};
+        int sizes[kComputeListLimit] = {}, offsets[kComputeListLimit] = {}, bindings[kComputeListLimit] = {};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ThreadedComputeConstantBuffer* cell = reader.ReadRef<ThreadedComputeConstantBuffer>();
+            const int32_t size = reader.Read<int32_t>();
+            const int32_t offset = reader.Read<int32_t>();
+            const int32_t binding = reader.Read<int32_t>();
+            if (i < kComputeListLimit)
+                cells[i] = cell, sizes[i] = size, offsets[i] = offset, bindings[i] = binding;
+        }
+        const uint64_t length = reader.ReadAligned<uint64_t>();
+        const uint8_t* data = static_cast<const uint8_t*>(reader.ReadStreamed(uint32_t(length), m_Scratch));
+        publish = true;
+        if (!ComputeListAccepted(count))
+            break;
+        ComputeBufferHandle handles[kComputeListLimit] = {};
+        for (int32_t i = 0; i < count; ++i)
+            handles[i] = cells[i] != nullptr ? cells[i]->real : nullptr;
+        device.BindComputeConstantBuffers(count, handles, dirtyMask, data, sizes, offsets, bindings);
+        for (int32_t i = 0; i < count; ++i)
+            if (cells[i] != nullptr)
+                cells[i]->real = handles[i];
+        break;
+    }
+    case kGfxCmdBindComputeResources:
+    {
+        auto list = [&](auto* type, int* count) {
+            *count = reader.Read<int32_t>();
+            return static_cast<decltype(type)>(
+                reader.ReadBlock(uint32_t(sizeof(*type) * size_t(*count > 0 ? *count : 0))));
+        };
+        ComputeResourceBindings r = {};
+        r.textures = list(static_cast<const ComputeTextureBinding*>(nullptr), &r.textureCount);
+        r.buffers = list(static_cast<const ComputeBufferBinding*>(nullptr), &r.bufferCount);
+        r.targets = list(static_cast<const ComputeBufferBinding*>(nullptr), &r.targetCount);
+        device.BindComputeResources(&r);
+        publish = true;
+        break;
+    }
     case kGfxCmdOnComputeResourcesBound:
         device.OnComputeResourcesBound(reader.ReadRef<ThreadedComputeProgram>()->real);
         break;

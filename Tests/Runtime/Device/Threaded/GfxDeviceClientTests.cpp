@@ -292,6 +292,40 @@ public:
             line += " " + std::to_string(static_cast<int*>(handles[i]) - constantTokens);
         calls.push_back(line);
     }
+    // Each entry by its token, with the first byte of a dirty entry's data; an entry bound at 9
+    // is in flight and is swapped for the last token, as a device with a busy buffer does.
+    void BindComputeConstantBuffers(int count, const ComputeBufferHandle* handles, uint32_t dirtyMask,
+                                    const uint8_t* dataBase, const int* sizes, const int* offsets,
+                                    const int* bindings) override
+    {
+        std::string line = "BindComputeConstantBuffers " + std::to_string(dirtyMask);
+        for (int i = 0; i < count; ++i)
+        {
+            line += " [" + std::to_string(static_cast<int*>(handles[i]) - constantTokens) + " " +
+                    std::to_string(sizes[i]) + " " + std::to_string(offsets[i]) + " " + std::to_string(bindings[i]);
+            if (((dirtyMask >> i) & 1) != 0)
+                line += " " + std::to_string(dataBase[offsets[i]]) + "-" +
+                        std::to_string(dataBase[offsets[i] + sizes[i] - 1]);
+            line += "]";
+            if (bindings[i] == 9)
+                const_cast<ComputeBufferHandle*>(handles)[i] = &constantTokens[15];
+        }
+        calls.push_back(line);
+    }
+    void BindComputeResources(const void* bindings) override
+    {
+        const ComputeResourceBindings& r = *static_cast<const ComputeResourceBindings*>(bindings);
+        std::string line = "BindComputeResources";
+        for (int i = 0; i < r.textureCount; ++i)
+            line += " t" + std::to_string(r.textures[i].id) + "/" + std::to_string(r.textures[i].unit) + "/" +
+                    std::to_string(r.textures[i].samplerMode);
+        for (int i = 0; i < r.bufferCount; ++i)
+            line += " b" + std::to_string(r.buffers[i].id) + "/" + std::to_string(r.buffers[i].binding);
+        for (int i = 0; i < r.targetCount; ++i)
+            line += " w" + std::to_string(r.targets[i].id) + "/" + std::to_string(r.targets[i].binding) + "/" +
+                    std::to_string(r.targets[i].counterOffset);
+        calls.push_back(line);
+    }
     void DownloadComputeBufferData(uint32_t id, void* destination, size_t size) override
     {
         calls.push_back("DownloadComputeBufferData " + std::to_string(id));
@@ -619,10 +653,11 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    const int resources = 0;
-    scope.device->BindComputeResources(&resources);
-    EXPECT_NE(capture.All().find("BindComputeResources is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("BindComputeResources"), 0u) << "the main thread never calls the worker's device";
+    const int uniform = 0;
+    const float value = 1.0f;
+    scope.device->SetComputeUniform(nullptr, &uniform, &value, 4);
+    EXPECT_NE(capture.All().find("SetComputeUniform is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("SetComputeUniform"), 0u) << "the main thread never calls the worker's device";
 }
 
 TEST(GfxDeviceClientTest, BatchesSkinningImmediateModeAndReadBacksReachTheRealDeviceAsIfCalledDirectly)
@@ -711,6 +746,21 @@ TEST(GfxDeviceClientTest, ComputeWorkReachesTheRealDeviceAsIfCalledDirectly)
         std::vector<uint8_t> upload(5000, 3);
         upload.back() = 9;
         device.UploadComputeBufferData(4, upload.data(), upload.size());
+        // The first two dirty, the second bound where its buffer is in flight; the third not dirty.
+        std::vector<uint8_t> constants(256);
+        for (size_t i = 0; i < constants.size(); ++i)
+            constants[i] = uint8_t(i);
+        const int offsets[3] = {0, 96, 64};
+        const int bindings[3] = {2, 9, 4};
+        device.BindComputeConstantBuffers(3, buffers, 0x3, constants.data(), sizes, offsets, bindings);
+        device.BindComputeConstantBuffers(3, buffers, 0x0, constants.data(), sizes, offsets, bindings);
+        const ComputeTextureBinding textures[2] = {{31, 2, 0, 1}, {32, 3, 5, 0}};
+        const ComputeBufferBinding storage[1] = {{4, 1, -1, 0}};
+        const ComputeBufferBinding targets[2] = {{7, 0, 2, 8}, {8, int32_t(0x80000003u), -1, 0}};
+        const ComputeResourceBindings resources = {textures, 2, storage, 1, targets, 2};
+        device.BindComputeResources(&resources);
+        const ComputeResourceBindings none = {nullptr, 0, nullptr, 0, nullptr, 0};
+        device.BindComputeResources(&none);
         device.RunComputeDispatch(program, 8, 4, 1);
         uint8_t downloaded[8] = {};
         device.DownloadComputeBufferData(7, downloaded, sizeof(downloaded));
@@ -734,6 +784,12 @@ TEST(GfxDeviceClientTest, ComputeWorkReachesTheRealDeviceAsIfCalledDirectly)
     std::vector<std::string> expected = direct.calls;
     expected.push_back("WaitForGpuIdle");
     EXPECT_EQ(s_Device->calls, expected);
+    // The swapped buffer is the one bound and dropped afterwards.
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(),
+                        "BindComputeConstantBuffers 0 [0 64 0 2] [15 128 96 9] [2 16 64 4]"),
+              direct.calls.end());
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "DropComputeConstantBuffers 0 15 2"),
+              direct.calls.end());
 
     // A list longer than the fixed arrays is refused whole.
     LogCapture capture;
