@@ -8,8 +8,8 @@
 // Failures: a code outside the commands the worker carries is reported ("Gfx command not
 // handled: ...") and skipped; Start answers null when no real device could be made.
 
-#include "Runtime/Device/GfxCommandStream.h"
 #include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/GfxCommandStream.h"
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Services/Threads/Threads.h"
 
