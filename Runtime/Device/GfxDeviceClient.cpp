@@ -1586,6 +1586,20 @@ void GfxDeviceClient::ApplyShaderParameterBlock(const ShaderPropertyBlock* block
 
 // --- Batched draws and dynamic geometry batches ---
 
+namespace
+{
+// The job function, the count and a copy of the records (the caller's may change once we return).
+template <class Record>
+void WriteBatchRecords(GfxStreamWriter& writer, GfxCommand command, JobFunc* job, const Record* records, int count)
+{
+    writer.WriteCommand(command);
+    writer.WriteRef(reinterpret_cast<const void*>(job));
+    writer.Write<int32_t>(count);
+    std::memcpy(writer.ReserveBlock(uint32_t(sizeof(Record) * size_t(count)), true), records,
+                sizeof(Record) * size_t(count));
+}
+} // namespace
+
 void GfxDeviceClient::QueueBatchedDraw(JobFunc* job, const BatchedDrawRecord* records, int count)
 {
     if (!m_Threaded)
@@ -1604,26 +1618,28 @@ void GfxDeviceClient::QueueBatchedDraw(JobFunc* job, const BatchedDrawRecord* re
     if (job == nullptr || count <= 0)
         return;
     GfxStreamWriter writer = Writer();
-    writer.WriteCommand(kGfxCmdQueueBatchedDraw);
-    writer.WriteRef(reinterpret_cast<const void*>(job));
-    writer.Write<int32_t>(count);
-    std::memcpy(writer.ReserveBlock(uint32_t(sizeof(BatchedDrawRecord) * size_t(count)), true), records,
-                sizeof(BatchedDrawRecord) * size_t(count));
+    WriteBatchRecords(writer, kGfxCmdQueueBatchedDraw, job, records, count);
     writer.Publish();
 }
 
-// Jobs fill one chunk of the real device's dynamic buffer, which the client cannot name while the
-// worker owns that buffer.
+// Threaded, the jobs fill a chunk of the real device's dynamic buffer that the worker takes and
+// holds until the key's flush; the caller's chunk record stays untouched, since the client cannot
+// name that buffer's memory while the worker owns it.
 void GfxDeviceClient::QueueBatchedMeshDraw(JobFunc* job, const BatchedMeshRecord* records, int count, int topology,
                                            DynamicVBOChunk& chunk)
 {
-    if (m_Threaded)
+    if (!m_Threaded)
     {
-        ReportNotCarried("QueueBatchedMeshDraw");
+        if (m_RealDevice != nullptr)
+            m_RealDevice->QueueBatchedMeshDraw(job, records, count, topology, chunk);
         return;
     }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->QueueBatchedMeshDraw(job, records, count, topology, chunk);
+    if (job == nullptr || count <= 0)
+        return;
+    GfxStreamWriter writer = Writer();
+    WriteBatchRecords(writer, kGfxCmdQueueBatchedMeshDraw, job, records, count);
+    writer.Write<int32_t>(topology);
+    writer.Publish();
 }
 
 // The keys are the client's (callers allocate them here); the worker's queue knows the entries by
@@ -2175,6 +2191,15 @@ ComputeProgramHandle RealProgram(ComputeProgramHandle program)
 {
     return program != nullptr ? static_cast<ThreadedComputeProgram*>(program)->real : nullptr;
 }
+
+// A counted list longer than the fixed arrays both sides keep is refused whole; an empty one does
+// nothing.
+bool ComputeListFits(const char* slot, int count)
+{
+    if (count > kComputeListLimit)
+        OLVEX_ERROR("%s: %d buffers, at most %d", slot, count, kComputeListLimit);
+    return count > 0 && count <= kComputeListLimit;
+}
 } // namespace
 
 void GfxDeviceClient::UploadComputeBufferData(uint32_t id, const void* data, size_t size)
@@ -2326,13 +2351,8 @@ void GfxDeviceClient::ResolveComputeBindings(ComputeProgramHandle program, Compu
 // Lists above the fixed arrays both sides keep are refused whole: nothing is made or dropped.
 void GfxDeviceClient::MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles)
 {
-    if (count <= 0)
+    if (!ComputeListFits("MakeComputeConstantBuffers", count))
         return;
-    if (count > kComputeListLimit)
-    {
-        OLVEX_ERROR("MakeComputeConstantBuffers: %d buffers, at most %d", count, kComputeListLimit);
-        return;
-    }
     ThreadedComputeConstantBuffer* cells[kComputeListLimit];
     for (int i = 0; i < count; ++i)
     {
@@ -2360,13 +2380,8 @@ void GfxDeviceClient::MakeComputeConstantBuffers(int count, const int* sizes, Co
 
 void GfxDeviceClient::DropComputeConstantBuffers(int count, ComputeBufferHandle* handles)
 {
-    if (count <= 0)
+    if (!ComputeListFits("DropComputeConstantBuffers", count))
         return;
-    if (count > kComputeListLimit)
-    {
-        OLVEX_ERROR("DropComputeConstantBuffers: %d buffers, at most %d", count, kComputeListLimit);
-        return;
-    }
     if (m_Serializing)
     {
         GfxStreamWriter writer = Writer();
@@ -2422,6 +2437,85 @@ void GfxDeviceClient::DropComputeBufferObject(uint32_t id)
     GfxStreamWriter writer = Writer();
     writer.WriteCommand(kGfxCmdDropComputeBufferObject);
     writer.Write<uint32_t>(id);
+}
+
+// The stream has no command for a single uniform: the direct form reaches the real program.
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const void* uniform, const void* data,
+                                        int length)
+{
+    if (m_Serializing)
+        ReportNotCarried("SetComputeUniform");
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetComputeUniform(RealProgram(program), uniform, data, length);
+}
+
+// The real device may swap a buffer still in flight for a fresh one: the cell follows it.
+void GfxDeviceClient::BindComputeConstantBuffers(int count, const ComputeBufferHandle* handles, uint32_t dirtyMask,
+                                                 const uint8_t* dataBase, const int* sizes, const int* offsets,
+                                                 const int* bindings)
+{
+    if (!ComputeListFits("BindComputeConstantBuffers", count))
+        return;
+    ThreadedComputeConstantBuffer* cells[kComputeListLimit];
+    for (int i = 0; i < count; ++i)
+        cells[i] = static_cast<ThreadedComputeConstantBuffer*>(handles[i]);
+    if (!m_Serializing)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        ComputeBufferHandle real[kComputeListLimit] = {};
+        for (int i = 0; i < count; ++i)
+            real[i] = cells[i] != nullptr ? cells[i]->real : nullptr;
+        m_RealDevice->BindComputeConstantBuffers(count, real, dirtyMask, dataBase, sizes, offsets, bindings);
+        for (int i = 0; i < count; ++i)
+            if (cells[i] != nullptr)
+                cells[i]->real = real[i];
+        return;
+    }
+    // Only the dirty entries' bytes are read; they go as one block from the data's start.
+    uint64_t length = 0;
+    for (int i = 0; i < count && i < 32; ++i)
+        if (((dirtyMask >> i) & 1) != 0 && sizes[i] > 0)
+            length = std::max<uint64_t>(length, uint64_t(offsets[i]) + uint64_t(sizes[i]));
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindComputeConstantBuffers);
+    writer.Write<int32_t>(count);
+    writer.Write<uint32_t>(dirtyMask);
+    for (int i = 0; i < count; ++i)
+    {
+        writer.WriteRef(cells[i]);
+        writer.Write<int32_t>(sizes[i]);
+        writer.Write<int32_t>(offsets[i]);
+        writer.Write<int32_t>(bindings[i]);
+    }
+    writer.WriteAligned<uint64_t>(length);
+    writer.WriteStreamed(dataBase, uint32_t(length));
+    writer.Publish();
+}
+
+void GfxDeviceClient::BindComputeResources(const void* bindings)
+{
+    if (bindings == nullptr)
+        return;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BindComputeResources(bindings);
+        return;
+    }
+    // The lists are the caller's: copies go, each after its count.
+    const ComputeResourceBindings& r = *static_cast<const ComputeResourceBindings*>(bindings);
+    GfxStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdBindComputeResources);
+    auto list = [&](const auto* entries, int count) {
+        const int n = count > 0 ? count : 0;
+        writer.Write<int32_t>(n);
+        writer.WriteBytes(entries, uint32_t(sizeof(*entries) * size_t(n)));
+    };
+    list(r.textures, r.textureCount);
+    list(r.buffers, r.bufferCount);
+    list(r.targets, r.targetCount);
+    writer.Publish();
 }
 
 void GfxDeviceClient::OnComputeResourcesBound(ComputeProgramHandle program)

@@ -50,6 +50,27 @@ SkinPoseBuffer* RealPosesAt(uint64_t address)
     ThreadedGPUSkinPoseBuffer* poses = CellOf<ThreadedGPUSkinPoseBuffer>(address);
     return poses != nullptr ? poses->real : nullptr;
 }
+
+// The client never writes a compute list longer than the fixed arrays: a longer one is read past
+// and refused.
+bool ComputeListAccepted(int32_t count)
+{
+    if (count > kComputeListLimit)
+        OLVEX_ERROR("Compute constant buffer list of %d entries, at most %d", int(count), kComputeListLimit);
+    return count > 0 && count <= kComputeListLimit;
+}
+
+// The job function and the records of a queued batch, copied out of the stream.
+template <class Record>
+std::vector<Record> ReadBatchRecords(GfxStreamReader& reader, JobFunc** job)
+{
+    *job = reader.ReadRef<JobFunc>();
+    const int32_t count = reader.Read<int32_t>();
+    std::vector<Record> records(size_t(count > 0 ? count : 0));
+    std::memcpy(records.data(), reader.ReadBlock(uint32_t(sizeof(Record) * records.size()), true),
+                sizeof(Record) * records.size());
+    return records;
+}
 } // namespace
 
 template <class Buffer>
@@ -795,12 +816,8 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
                 cells[i] = cell;
         }
         publish = true;
-        if (count <= 0 || count > kComputeListLimit)
-        {
-            if (count > kComputeListLimit)
-                OLVEX_ERROR("Compute constant buffer list of %d entries, at most %d", int(count), kComputeListLimit);
+        if (!ComputeListAccepted(count))
             break;
-        }
         ComputeBufferHandle handles[kComputeListLimit] = {};
         if (code == kGfxCmdMakeComputeConstantBuffers)
         {
@@ -832,6 +849,51 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
     case kGfxCmdDropComputeBufferObject:
         device.DropComputeBufferObject(reader.Read<uint32_t>());
         break;
+    case kGfxCmdBindComputeConstantBuffers:
+    {
+        const int32_t count = reader.Read<int32_t>();
+        const uint32_t dirtyMask = reader.Read<uint32_t>();
+        // The client never writes more; a longer list is read past and refused.
+        ThreadedComputeConstantBuffer* cells[kComputeListLimit] = {};
+        int sizes[kComputeListLimit] = {}, offsets[kComputeListLimit] = {}, bindings[kComputeListLimit] = {};
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ThreadedComputeConstantBuffer* cell = reader.ReadRef<ThreadedComputeConstantBuffer>();
+            const int32_t size = reader.Read<int32_t>();
+            const int32_t offset = reader.Read<int32_t>();
+            const int32_t binding = reader.Read<int32_t>();
+            if (i < kComputeListLimit)
+                cells[i] = cell, sizes[i] = size, offsets[i] = offset, bindings[i] = binding;
+        }
+        const uint64_t length = reader.ReadAligned<uint64_t>();
+        const uint8_t* data = static_cast<const uint8_t*>(reader.ReadStreamed(uint32_t(length), m_Scratch));
+        publish = true;
+        if (!ComputeListAccepted(count))
+            break;
+        ComputeBufferHandle handles[kComputeListLimit] = {};
+        for (int32_t i = 0; i < count; ++i)
+            handles[i] = cells[i] != nullptr ? cells[i]->real : nullptr;
+        device.BindComputeConstantBuffers(count, handles, dirtyMask, data, sizes, offsets, bindings);
+        for (int32_t i = 0; i < count; ++i)
+            if (cells[i] != nullptr)
+                cells[i]->real = handles[i];
+        break;
+    }
+    case kGfxCmdBindComputeResources:
+    {
+        auto list = [&](auto* type, int* count) {
+            *count = reader.Read<int32_t>();
+            return static_cast<decltype(type)>(
+                reader.ReadBlock(uint32_t(sizeof(*type) * size_t(*count > 0 ? *count : 0))));
+        };
+        ComputeResourceBindings r = {};
+        r.textures = list(static_cast<const ComputeTextureBinding*>(nullptr), &r.textureCount);
+        r.buffers = list(static_cast<const ComputeBufferBinding*>(nullptr), &r.bufferCount);
+        r.targets = list(static_cast<const ComputeBufferBinding*>(nullptr), &r.targetCount);
+        device.BindComputeResources(&r);
+        publish = true;
+        break;
+    }
     case kGfxCmdOnComputeResourcesBound:
         device.OnComputeResourcesBound(reader.ReadRef<ThreadedComputeProgram>()->real);
         break;
@@ -898,17 +960,24 @@ void GfxDeviceWorker::RunCommand(ThreadedRingBuffer* ring)
     }
     case kGfxCmdQueueBatchedDraw:
     {
-        JobFunc* job = reader.ReadRef<JobFunc>();
-        const int32_t count = reader.Read<int32_t>();
-        std::vector<BatchedDrawRecord> records(size_t(count > 0 ? count : 0));
-        std::memcpy(records.data(), reader.ReadBlock(uint32_t(sizeof(BatchedDrawRecord) * records.size()), true),
-                    sizeof(BatchedDrawRecord) * records.size());
+        JobFunc* job = nullptr;
+        std::vector<BatchedDrawRecord> records = ReadBatchRecords<BatchedDrawRecord>(reader, &job);
+        const int count = int(records.size());
         for (BatchedDrawRecord& record : records)
         {
             record.vertexBuffer = RealBuffer(record.vertexBuffer);
             record.indexBuffer = RealBuffer(record.indexBuffer);
         }
         device.QueueBatchedDraw(job, records.data(), count);
+        publish = true;
+        break;
+    }
+    case kGfxCmdQueueBatchedMeshDraw:
+    {
+        JobFunc* job = nullptr;
+        std::vector<BatchedMeshRecord> records = ReadBatchRecords<BatchedMeshRecord>(reader, &job);
+        const int32_t topology = reader.Read<int32_t>();
+        device.QueueBatchedMeshDraw(job, records.data(), int(records.size()), topology, m_BatchChunk);
         publish = true;
         break;
     }

@@ -8,6 +8,7 @@
 // Failures: a code outside the commands the worker carries is reported ("Gfx command not
 // handled: ...") and skipped; Start answers null when no real device could be made.
 
+#include "Runtime/Device/DynamicVBO.h"
 #include "Runtime/Device/GfxCommandStream.h"
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -73,6 +74,9 @@ private:
     void PopReplay();
 
     std::vector<uint8_t> m_Scratch;
+    // The chunk batched mesh draws fill: the real device's queue holds one at a time, and flushes
+    // the one it holds before it takes the next.
+    DynamicVBOChunk m_BatchChunk;
     Semaphore m_FrameShownSemaphore;
     Semaphore m_FenceSemaphore;
     Semaphore m_ReplySemaphore;

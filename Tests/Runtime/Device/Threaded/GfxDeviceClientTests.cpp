@@ -292,6 +292,40 @@ public:
             line += " " + std::to_string(static_cast<int*>(handles[i]) - constantTokens);
         calls.push_back(line);
     }
+    // Each entry by its token, with the first byte of a dirty entry's data; an entry bound at 9
+    // is in flight and is swapped for the last token, as a device with a busy buffer does.
+    void BindComputeConstantBuffers(int count, const ComputeBufferHandle* handles, uint32_t dirtyMask,
+                                    const uint8_t* dataBase, const int* sizes, const int* offsets,
+                                    const int* bindings) override
+    {
+        std::string line = "BindComputeConstantBuffers " + std::to_string(dirtyMask);
+        for (int i = 0; i < count; ++i)
+        {
+            line += " [" + std::to_string(static_cast<int*>(handles[i]) - constantTokens) + " " +
+                    std::to_string(sizes[i]) + " " + std::to_string(offsets[i]) + " " + std::to_string(bindings[i]);
+            if (((dirtyMask >> i) & 1) != 0)
+                line += " " + std::to_string(dataBase[offsets[i]]) + "-" +
+                        std::to_string(dataBase[offsets[i] + sizes[i] - 1]);
+            line += "]";
+            if (bindings[i] == 9)
+                const_cast<ComputeBufferHandle*>(handles)[i] = &constantTokens[15];
+        }
+        calls.push_back(line);
+    }
+    void BindComputeResources(const void* bindings) override
+    {
+        const ComputeResourceBindings& r = *static_cast<const ComputeResourceBindings*>(bindings);
+        std::string line = "BindComputeResources";
+        for (int i = 0; i < r.textureCount; ++i)
+            line += " t" + std::to_string(r.textures[i].id) + "/" + std::to_string(r.textures[i].unit) + "/" +
+                    std::to_string(r.textures[i].samplerMode);
+        for (int i = 0; i < r.bufferCount; ++i)
+            line += " b" + std::to_string(r.buffers[i].id) + "/" + std::to_string(r.buffers[i].binding);
+        for (int i = 0; i < r.targetCount; ++i)
+            line += " w" + std::to_string(r.targets[i].id) + "/" + std::to_string(r.targets[i].binding) + "/" +
+                    std::to_string(r.targets[i].counterOffset);
+        calls.push_back(line);
+    }
     void DownloadComputeBufferData(uint32_t id, void* destination, size_t size) override
     {
         calls.push_back("DownloadComputeBufferData " + std::to_string(id));
@@ -619,10 +653,11 @@ TEST(GfxDeviceClientTest, SlotsTheStreamDoesNotCarryYetAreRefusedWhileSerializin
     ClientScope scope(kGfxClientThreaded | kGfxClientNoWorkerThread);
     ASSERT_NE(scope.device, nullptr);
     LogCapture capture;
-    const int resources = 0;
-    scope.device->BindComputeResources(&resources);
-    EXPECT_NE(capture.All().find("BindComputeResources is not carried by the command stream yet"), std::string::npos);
-    EXPECT_EQ(s_Device->CountOf("BindComputeResources"), 0u) << "the main thread never calls the worker's device";
+    const int uniform = 0;
+    const float value = 1.0f;
+    scope.device->SetComputeUniform(nullptr, &uniform, &value, 4);
+    EXPECT_NE(capture.All().find("SetComputeUniform is not carried by the command stream yet"), std::string::npos);
+    EXPECT_EQ(s_Device->CountOf("SetComputeUniform"), 0u) << "the main thread never calls the worker's device";
 }
 
 TEST(GfxDeviceClientTest, BatchesSkinningImmediateModeAndReadBacksReachTheRealDeviceAsIfCalledDirectly)
@@ -711,6 +746,21 @@ TEST(GfxDeviceClientTest, ComputeWorkReachesTheRealDeviceAsIfCalledDirectly)
         std::vector<uint8_t> upload(5000, 3);
         upload.back() = 9;
         device.UploadComputeBufferData(4, upload.data(), upload.size());
+        // The first two dirty, the second bound where its buffer is in flight; the third not dirty.
+        std::vector<uint8_t> constants(256);
+        for (size_t i = 0; i < constants.size(); ++i)
+            constants[i] = uint8_t(i);
+        const int offsets[3] = {0, 96, 64};
+        const int bindings[3] = {2, 9, 4};
+        device.BindComputeConstantBuffers(3, buffers, 0x3, constants.data(), sizes, offsets, bindings);
+        device.BindComputeConstantBuffers(3, buffers, 0x0, constants.data(), sizes, offsets, bindings);
+        const ComputeTextureBinding textures[2] = {{31, 2, 0, 1}, {32, 3, 5, 0}};
+        const ComputeBufferBinding storage[1] = {{4, 1, -1, 0}};
+        const ComputeBufferBinding targets[2] = {{7, 0, 2, 8}, {8, int32_t(0x80000003u), -1, 0}};
+        const ComputeResourceBindings resources = {textures, 2, storage, 1, targets, 2};
+        device.BindComputeResources(&resources);
+        const ComputeResourceBindings none = {nullptr, 0, nullptr, 0, nullptr, 0};
+        device.BindComputeResources(&none);
         device.RunComputeDispatch(program, 8, 4, 1);
         uint8_t downloaded[8] = {};
         device.DownloadComputeBufferData(7, downloaded, sizeof(downloaded));
@@ -734,6 +784,12 @@ TEST(GfxDeviceClientTest, ComputeWorkReachesTheRealDeviceAsIfCalledDirectly)
     std::vector<std::string> expected = direct.calls;
     expected.push_back("WaitForGpuIdle");
     EXPECT_EQ(s_Device->calls, expected);
+    // The swapped buffer is the one bound and dropped afterwards.
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(),
+                        "BindComputeConstantBuffers 0 [0 64 0 2] [15 128 96 9] [2 16 64 4]"),
+              direct.calls.end());
+    EXPECT_NE(std::find(direct.calls.begin(), direct.calls.end(), "DropComputeConstantBuffers 0 15 2"),
+              direct.calls.end());
 
     // A list longer than the fixed arrays is refused whole.
     LogCapture capture;
@@ -810,6 +866,86 @@ TEST(GfxDeviceClientTest, BatchedDrawsRunOnTheWorkerAndAKeyIsFlushedOnceByTheCli
         EXPECT_EQ(s_Device->CountOf("FinishWriteVertices 16"), 1u) << "the entry was finished once, after its job";
         EXPECT_EQ(s_Device->written, std::vector<uint8_t>(16, 0x6B));
         client.DropVertexBuffer(buffer);
+    }
+    DestroyJobScheduler();
+}
+
+namespace
+{
+// Marks each record's place with its own counts, so a wrong placement or a missed job shows.
+void FillMeshJob(void* data)
+{
+    BatchedMeshOutput& output = *static_cast<BatchedMeshOutput*>(data);
+    if (output.vertices != nullptr)
+        std::memset(output.vertices, int(0x10 + output.vertexCount), output.vertexCount * 4);
+    for (uint32_t i = 0; i < output.indexCount; ++i)
+        output.indices[i] = uint16_t(output.vertexCount * 100 + i);
+}
+} // namespace
+
+TEST(GfxDeviceClientTest, BatchedMeshDrawsFillTheRealDynamicBufferAsIfCalledDirectly)
+{
+    SetMainThreadId();
+    CreateJobSchedulerWithWorkers(2);
+    struct Result
+    {
+        std::vector<std::string> vboCalls;
+        std::vector<std::vector<uint8_t>> vertices;  // each chunk as released
+        std::vector<std::vector<uint16_t>> indices;
+        std::vector<uint32_t> outputCounts;
+    };
+    // Mixed strides (placed largest first), then a second set under a new key, flushed by all.
+    auto frame = [](GfxDevice& device, RecordingGfxDevice*& real) {
+        Result result;
+        auto released = [&] {
+            device.WaitForGpuIdle();
+            if (real->vbo == nullptr)
+                return;
+            result.vertices.push_back(real->vbo->releasedBytes);
+            result.indices.push_back(real->vbo->releasedIndices);
+        };
+        BatchedMeshOutput outputs[4] = {};
+        const uint32_t first = device.AllocateBatchKey();
+        const BatchedMeshRecord records[3] = {
+            {first, &outputs[0], 12, 2, 0}, {first, &outputs[1], 20, 3, 3}, {first, &outputs[2], 20, 1, 6}};
+        DynamicVBOChunk chunk;
+        device.QueueBatchedMeshDraw(&FillMeshJob, records, 3, kTopologyTriangles, chunk);
+        device.FlushBatchKey(first);
+        released();
+        const uint32_t second = device.AllocateBatchKey();
+        const BatchedMeshRecord single = {second, &outputs[3], 16, 4, 6};
+        device.QueueBatchedMeshDraw(&FillMeshJob, &single, 1, kTopologyQuads, chunk);
+        device.FlushAllBatches();
+        released();
+        if (real->vbo != nullptr)
+            result.vboCalls = real->vbo->calls;
+        for (const BatchedMeshOutput& output : outputs)
+        {
+            result.outputCounts.push_back(output.vertexCount);
+            result.outputCounts.push_back(output.indexCount);
+        }
+        return result;
+    };
+    WorkerSideDevice direct;
+    RecordingGfxDevice* directReal = &direct;
+    const Result expected = frame(direct, directReal);
+    ASSERT_EQ(expected.vboCalls.size(), 4u);
+    ASSERT_EQ(expected.vertices.size(), 2u);
+    EXPECT_EQ(expected.vertices[0].size(), 120u);
+    EXPECT_EQ(expected.vertices[1][0], 0x14) << "the second set's job filled its chunk";
+    EXPECT_EQ(expected.indices[0].size(), 9u);
+
+    {
+        ClientScope scope(kGfxClientThreaded);
+        ASSERT_NE(scope.device, nullptr);
+        LogCapture capture;
+        RecordingGfxDevice* real = s_Device;
+        const Result seen = frame(*scope.device, real);
+        EXPECT_EQ(seen.vboCalls, expected.vboCalls);
+        EXPECT_EQ(seen.vertices, expected.vertices);
+        EXPECT_EQ(seen.indices, expected.indices);
+        EXPECT_EQ(seen.outputCounts, expected.outputCounts);
+        EXPECT_EQ(capture.All(), "");
     }
     DestroyJobScheduler();
 }
