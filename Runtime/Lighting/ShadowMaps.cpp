@@ -86,7 +86,7 @@ ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& 
     header->range = light.GetRange();
     header->spotAngle = light.GetSpotAngle();
     header->bias = light.GetShadows().m_Bias;
-    header->normalBias = light.GetShadows().m_NormalBias;
+    header->normalBias = light.GetShadows().m_NormalBias * ShadowNormalBiasScale(header->shadowType, device, quality);
     header->lightPosition = light.GetWorldPosition();
     header->lightForward = light.GetWorldForward();
     header->worldToLightNoScale = light.GetWorldToLightMatrix();

@@ -1,7 +1,8 @@
 // A box standing on a floor under a directional light with hard shadows, drawn by the frame's
 // camera pass on Mesa with the shipped lit shader and the screen-space collection: the collected
 // "Screenspace ShadowMap" is dark exactly where the box hides the light from the floor, and the
-// lit floor is darker there than beside it (and not at all with the light's shadows off).
+// lit floor is darker there than beside it (and not at all with the light's shadows off). Soft
+// shadows keep the same dark and lit parts and grade the edge between them.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
@@ -72,7 +73,7 @@ class ShadowSceneMesaTest : public MesaSceneTest
 protected:
     void SetUp() override
     {
-        SetUpMesaScene(kSize);
+        SetUpMesaScene(kSize, shellApi);
         BuiltinParamNames::Init();
         CreateTempRenderTexturePool();
         collectShader = ParseShipped(BuiltinShaders(), "Hidden/Internal-PrePassCollectShadows", true);
@@ -224,13 +225,13 @@ protected:
             }
         return expected;
     }
-    // Whether the pixels within two of a pixel expect the same as it: a texel of the map covers
-    // about two pixels of the floor near the box, so its edges are left out.
-    static bool Interior(const std::vector<int>& expected, int x, int y)
+    // Whether the pixels within `margin` of a pixel expect the same as it: a texel of the map
+    // covers about two pixels of the floor near the box, so its edges are left out.
+    static bool Interior(const std::vector<int>& expected, int x, int y, int margin = 2)
     {
         const int v = expected[size_t(y) * kSize + x];
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -margin; dy <= margin; ++dy)
+            for (int dx = -margin; dx <= margin; ++dx)
             {
                 const int nx = x + dx, ny = y + dy;
                 if (nx < 0 || ny < 0 || nx >= kSize || ny >= kSize || expected[size_t(ny) * kSize + nx] != v)
@@ -239,6 +240,7 @@ protected:
         return true;
     }
 
+    int shellApi = 3; // the device's GLES level
     Shader* collectShader = nullptr;
     Shader* litShader = nullptr;
     LightingHooks savedHooks{};
@@ -306,4 +308,64 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
     ASSERT_GT(count, 200);
     EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
 }
+
+// Hard shadows collect only fully lit or fully dark pixels; soft ones average 5 x 5 comparisons,
+// so the pixels along the shadow's edge take values in between. Three pixels and more away from
+// the edge (beyond the filter's reach of two map texels) both agree with the geometry. On both
+// GLES levels: the first compares plain depth in the shader, the second samples native maps.
+class ShadowSoftEdgeMesaTest : public ShadowSceneMesaTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        shellApi = GetParam();
+        ShadowSceneMesaTest::SetUp();
+    }
+};
+
+TEST_P(ShadowSoftEdgeMesaTest, SoftShadowsGradeTheEdgeHardOnesDoNot)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    Camera* camera = AddViewer();
+    const std::vector<int> expected = ExpectedFloorShadow(*camera);
+    const struct
+    {
+        const char* name;
+        int shadowType;
+        bool graded;
+    } cases[] = {{"hard", 1, false}, {"soft", 2, true}};
+    for (const auto& c : cases)
+    {
+        ShadowSettings shadows = sun->GetShadows();
+        shadows.m_Type = c.shadowType;
+        sun->SetShadows(shadows);
+        s_Collected.clear();
+        RenderFrame();
+        ASSERT_EQ(s_Collected.size(), size_t(kSize) * kSize * 4) << c.name;
+        int between = 0, deep = 0, far = 0, wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const int e = expected[size_t(y) * kSize + x];
+                if (e < 0)
+                    continue;
+                const uint8_t v = s_Collected[(size_t(y) * kSize + x) * 4];
+                between += v > 20 && v < 235;
+                if (!Interior(expected, x, y, 3))
+                    continue;
+                (e == 1 ? deep : far) += 1;
+                wrong += e == 1 ? v > 20 : v < 235;
+            }
+        ASSERT_GT(deep, 5) << c.name << ": the shadow's middle is in view";
+        ASSERT_GT(far, 200) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name << ": " << deep << " deep in the shadow, " << far << " well outside";
+        if (c.graded)
+            EXPECT_GT(between, 40) << c.name << ": the edge is graded";
+        else
+            EXPECT_EQ(between, 0) << c.name;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(BothGlesLevels, ShadowSoftEdgeMesaTest, ::testing::Values(2, 3));
 } // namespace
