@@ -2,7 +2,9 @@
 // camera pass on Mesa with the shipped lit shader and the screen-space collection: the collected
 // "Screenspace ShadowMap" is dark exactly where the box hides the light from the floor, and the
 // lit floor is darker there than beside it (and not at all with the light's shadows off). Soft
-// shadows keep the same dark and lit parts and grade the edge between them.
+// shadows keep the same dark and lit parts and grade the edge between them. The lit frames, with
+// and without shadows, match the project's reference captures (OLVEX_WRITE_SHADOWED_SCENE=<file>
+// and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made).
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
@@ -307,6 +310,31 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
             }
     ASSERT_GT(count, 200);
     EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
+}
+
+TEST_F(ShadowSceneMesaTest, TheLitFramesMatchTheirReferenceCaptures)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    AddViewer();
+    const struct
+    {
+        int shadowType;
+        const char* reference;
+        const char* writeVariable;
+    } cases[] = {{1, OLVEX_TEST_FIXTURES "/Lighting/box_floor_shadowed.png", "OLVEX_WRITE_SHADOWED_SCENE"},
+                 {0, OLVEX_TEST_FIXTURES "/Lighting/box_floor_unshadowed.png", "OLVEX_WRITE_UNSHADOWED_SCENE"}};
+    for (const auto& c : cases)
+    {
+        ShadowSettings shadows = sun->GetShadows();
+        shadows.m_Type = c.shadowType;
+        sun->SetShadows(shadows);
+        const std::vector<uint8_t> frame = RenderFrame();
+        const int difference = toolkit_test::DifferenceFromReference(frame, c.reference, c.writeVariable, kSize, kSize);
+        EXPECT_GE(difference, 0) << c.reference << " is missing";
+        EXPECT_LE(difference, 3) << "the frame differs from " << c.reference;
+    }
 }
 
 // Hard shadows collect only fully lit or fully dark pixels; soft ones average 5 x 5 comparisons,
