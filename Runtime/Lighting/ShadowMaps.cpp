@@ -94,6 +94,7 @@ ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& 
         if (const Transform* transform = static_cast<const Transform*>(go->FindTransform()))
             header->lightRotation = transform->GetWorldRotation();
     header->casterSet = &set;
+    header->commandBuffers = &light.GetCommandBuffers();
     header->cull = &cull;
     header->replacementShader = cull.replacementShader;
     header->replacementTag = cull.replacementTag;
@@ -308,6 +309,13 @@ void SetVector(const char* name, float x, float y, float z, float w)
     SetBuiltinVector(CurrentGfxDevice().GetBuiltinParamValues(), name, x, y, z, w);
 }
 
+// The light's command buffers of one event, when it has any.
+void RunLightEvent(const CommandBufferLists* lists, int event)
+{
+    if (lists != nullptr)
+        ExecuteCommandBuffers(*lists, event, *GetGlobalShaderState(), nullptr);
+}
+
 void ClearToFar()
 {
     static const float kWhite[4] = {1, 1, 1, 1};
@@ -352,6 +360,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         {
             RenderTexture::MakeCurrentTarget(texture, 0, face, 0);
             ClearToFar();
+            if (face == 0)
+                RunLightEvent(h.commandBuffers, kLightEventBeforeShadowMap);
             Matrix4x4f viewProjection = h.point.projection;
             viewProjection.MultiplyAssign(h.point.views[face]);
             Plane planes[6];
@@ -373,6 +383,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         SetVector("_WorldSpaceLightPos0", f.x, f.y, f.z, 0.0f);
         RenderTexture::MakeCurrentTarget(texture, 0, 0, 0);
         ClearToFar();
+        RunLightEvent(h.commandBuffers, kLightEventBeforeShadowMap);
         for (int k = 0; k < h.splits.count; ++k)
         {
             const ShadowCascadeFit& cascade = h.cascades.cascades[k];
@@ -396,12 +407,14 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         SetVector("_WorldSpaceLightPos0", p.x, p.y, p.z, 1.0f);
         RenderTexture::MakeCurrentTarget(texture, 0, 0, 0);
         ClearToFar();
+        RunLightEvent(h.commandBuffers, kLightEventBeforeShadowMap);
         SetVector("olvex_LightShadowBias", h.bias, 0.0f, 0.0f, 0.0f);
         SetVector("_ShadowProjectionParams", 0.0f, 0.04f * h.range, h.range, 0.0f);
         RenderShadowCasters(h, 0, h.spot.view, h.spot.projection);
     }
 
     device.SetInvertedWinding(savedWinding);
+    RunLightEvent(h.commandBuffers, kLightEventAfterShadowMap);
     device.LoadCameraMatrix(savedView);
     device.LoadProjMatrix(savedProjection);
     device.ApplyViewportRect(savedViewport);
@@ -440,7 +453,7 @@ Vector3f FarCornerRay(Camera& camera, float x, float y)
 
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int shadowType, bool softShadows,
                                          ShaderKeywordSet& keywords, const ShadowDeviceSupport& device,
-                                         const ShadowQuality& quality)
+                                         const ShadowQuality& quality, const CommandBufferLists* lightBuffers)
 {
     Material* material = CollectMaterial();
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
@@ -469,6 +482,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
     gfx.LoadObjectMatrix(identity);
     static const int32_t mapName = FastPropertyName::IndexOf("_ShadowMapTexture");
     material->SetTexture(mapName, shadowMap);
+    RunLightEvent(lightBuffers, kLightEventBeforeScreenspaceMask);
 
     const Shader* shader = material->ShaderOrDefault();
     const int subShader = ChooseCollectSubShader(*shader->GetRuntimeShader(), shadowType, softShadows,
@@ -488,6 +502,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
         gfx.ImmFinishPrimitive();
     }
     SelectShadowKeywords(keywords, kLightDirectional, shadowType, true, true, device, quality);
+    RunLightEvent(lightBuffers, kLightEventAfterScreenspaceMask);
     return screen;
 }
 
@@ -549,7 +564,8 @@ RenderTexture* CollectShadowsOfLight(Camera& camera, const ActiveLight& light, c
     const ShadowDeviceSupport device = CurrentShadowDeviceSupport();
     const ShadowQuality quality = CurrentShadowQuality();
     return CollectScreenSpaceShadows(camera, PPtr<RenderTexture>(data.shadowTexture), light.shadowType,
-                                     SoftShadowsAvailable(device, quality), keywords, device, quality);
+                                     SoftShadowsAvailable(device, quality), keywords, device, quality,
+                                     light.light != nullptr ? &light.light->GetCommandBuffers() : nullptr);
 }
 } // namespace
 

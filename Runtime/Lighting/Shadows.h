@@ -208,6 +208,7 @@ int ChooseCollectSubShader(const Tintlore::RuntimeShader& shader, int shadowType
 
 // ---- one light's map ----
 
+class CommandBufferLists;
 class CullOutput;
 class Material;
 class RenderTexture;
@@ -253,6 +254,7 @@ public:
     Quaternionf lightRotation = Quaternionf::Identity();
     Matrix4x4f worldToLightNoScale;
     const ShadowCasterSet* casterSet = nullptr;
+    const CommandBufferLists* commandBuffers = nullptr; // the light's, run around the casters
     const CullOutput* cull = nullptr;
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
@@ -293,9 +295,10 @@ class Camera;
 // camera depth texture and the map, after SetupCascadeShadowParams and the light's
 // SetupLightShadowParameters. The caller gives it back to the pool; the map stays with its owner.
 // Null without the collection shader or a texture.
+// lightBuffers: the light's command buffers (events 2 and 3 run around the quad), or null.
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int shadowType, bool softShadows,
                                          ShaderKeywordSet& keywords, const ShadowDeviceSupport& device,
-                                         const ShadowQuality& quality);
+                                         const ShadowQuality& quality, const CommandBufferLists* lightBuffers = nullptr);
 // Forgets the collection material (tests, shutdown).
 void ReleaseShadowCollectMaterial();
 // Fills the render loops' shadow hooks (LightManager.h).

@@ -4,7 +4,8 @@
 // lit floor is darker there than beside it (and not at all with the light's shadows off). Soft
 // shadows keep the same dark and lit parts and grade the edge between them. The lit frames, with
 // and without shadows, match the project's reference captures (OLVEX_WRITE_SHADOWED_SCENE=<file>
-// and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made).
+// and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made). The light's command
+// buffers run at its four events, in order, around the map and the collection.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
@@ -28,6 +29,7 @@
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
+#include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -310,6 +312,43 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
             }
     ASSERT_GT(count, 200);
     EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
+}
+
+std::vector<int> s_LightEvents;
+void NoteLightEvent(int eventId)
+{
+    s_LightEvents.push_back(eventId);
+}
+
+// A buffer at each event notes its event: the four run once each, before and after the map's
+// casters and around the collection's quad; a light without shadows runs none.
+TEST_F(ShadowSceneMesaTest, TheLightsCommandBuffersRunAtItsFourEventsInOrder)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    AddViewer();
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int event = kLightEventAfterScreenspaceMask; event >= kLightEventBeforeShadowMap; --event)
+    {
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer("light event " + std::to_string(event));
+        CbStream(*buffer).Plugin(&NoteLightEvent, event);
+        sun->GetCommandBuffers().Add(event, buffer);
+        buffers.push_back(buffer);
+    }
+    s_LightEvents.clear();
+    RenderFrame();
+    EXPECT_EQ(s_LightEvents, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_FALSE(s_Collected.empty()) << "the map was collected";
+
+    ShadowSettings shadows = sun->GetShadows();
+    shadows.m_Type = 0;
+    sun->SetShadows(shadows);
+    s_LightEvents.clear();
+    RenderFrame();
+    EXPECT_TRUE(s_LightEvents.empty());
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
 }
 
 TEST_F(ShadowSceneMesaTest, TheLitFramesMatchTheirReferenceCaptures)
