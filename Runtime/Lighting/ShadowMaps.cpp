@@ -32,9 +32,11 @@
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -341,6 +343,16 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         return nullptr;
     }
     h.texture = texture;
+    // What the map's passes and the light's buffers set stays with the map: the global keywords,
+    // the global sheet and the built-in vectors are put back once it is drawn.
+    GlobalShaderState& globals = *GetGlobalShaderState();
+    const ShaderKeywordSet savedKeywords = globals.keywords;
+    std::optional<Tintlore::PropertySheet> savedSheet;
+    if (globals.sheet != nullptr)
+        savedSheet.emplace(kMemShader, *globals.sheet);
+    std::array<BuiltinVector, kBuiltinVectorCount> savedVectors;
+    std::copy(std::begin(CurrentGfxDevice().GetBuiltinParamValues().vectors),
+              std::end(CurrentGfxDevice().GetBuiltinParamValues().vectors), savedVectors.begin());
     WaitForJobGroup(h.job);
 
     GfxDevice& device = CurrentGfxDevice();
@@ -415,6 +427,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
 
     device.SetInvertedWinding(savedWinding);
     RunLightEvent(h.commandBuffers, kLightEventAfterShadowMap);
+    globals.keywords = savedKeywords;
+    if (savedSheet)
+        *globals.sheet = *savedSheet;
+    std::copy(savedVectors.begin(), savedVectors.end(), std::begin(device.GetBuiltinParamValues().vectors));
     device.LoadCameraMatrix(savedView);
     device.LoadProjMatrix(savedProjection);
     device.ApplyViewportRect(savedViewport);

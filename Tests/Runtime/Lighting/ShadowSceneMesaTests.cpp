@@ -5,7 +5,8 @@
 // shadows keep the same dark and lit parts and grade the edge between them. The lit frames, with
 // and without shadows, match the project's reference captures (OLVEX_WRITE_SHADOWED_SCENE=<file>
 // and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made). The light's command
-// buffers run at its four events, in order, around the map and the collection.
+// buffers run at its four events, in order, around the map and the collection, and what they and
+// the map's passes set globally is put back once the map is drawn.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
@@ -349,6 +350,54 @@ TEST_F(ShadowSceneMesaTest, TheLightsCommandBuffersRunAtItsFourEventsInOrder)
     EXPECT_TRUE(s_LightEvents.empty());
     for (RenderingCommandBuffer* buffer : buffers)
         buffer->Release();
+}
+
+// The map's drawing, between a global float and a built-in vector set beforehand and read after.
+struct MapGlobals
+{
+    static inline bool (*original)(ThreadSharedObject*, ShadowMapCacheRecord&) = nullptr;
+    static inline float during = 0.0f, after = 0.0f;
+    static inline BuiltinVector params{};
+    static int32_t Probe() { return FastPropertyName::IndexOf("_MapProbe"); }
+    static float ProbeValue()
+    {
+        const Tintlore::PropertySheet& sheet = *GetGlobalShaderState()->sheet;
+        const int offset = sheet.FindFloat(Probe());
+        return offset >= 0 ? *reinterpret_cast<const float*>(sheet.ValueAt(offset)) : -1.0f;
+    }
+    static void NoteDuring(int) { during = ProbeValue(); }
+    static bool Render(ThreadSharedObject* culling, ShadowMapCacheRecord& out)
+    {
+        GetGlobalShaderState()->sheet->SetFloat(Probe(), 5.0f);
+        BuiltinParamValues& values = CurrentGfxDevice().GetBuiltinParamValues();
+        SetBuiltinVector(values, "olvex_LightShadowBias", 7.0f, 7.0f, 7.0f, 7.0f);
+        const bool made = original(culling, out);
+        after = ProbeValue();
+        params = values.Vector(BuiltinVectorSlot("olvex_LightShadowBias"));
+        return made;
+    }
+};
+
+TEST_F(ShadowSceneMesaTest, TheMapPutsBackTheGlobalsItsPassesAndBuffersSet)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    AddViewer();
+    ASSERT_NE(GetGlobalShaderState()->sheet, nullptr);
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer("set the probe");
+    CbStream(*buffer).Float("_MapProbe", 1.0f).Plugin(&MapGlobals::NoteDuring, 0);
+    sun->GetCommandBuffers().Add(kLightEventBeforeShadowMap, buffer);
+    buffer->Release();
+    MapGlobals::original = savedHooks.renderShadowMap;
+    GetLightingHooks().renderShadowMap = &MapGlobals::Render;
+    MapGlobals::during = MapGlobals::after = 0.0f;
+    RenderFrame();
+    EXPECT_EQ(MapGlobals::during, 1.0f) << "the light's buffer set the float while the map was drawn";
+    EXPECT_EQ(MapGlobals::after, 5.0f);
+    EXPECT_EQ(MapGlobals::params.x, 7.0f) << "the map's bias is its own";
+    EXPECT_EQ(MapGlobals::params.w, 7.0f);
+    ASSERT_FALSE(s_Collected.empty()) << "the map was drawn and collected";
 }
 
 TEST_F(ShadowSceneMesaTest, TheLitFramesMatchTheirReferenceCaptures)
