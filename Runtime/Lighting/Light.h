@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Loops/CommandBuffers.h"
 #include "Runtime/Serialize/BitField.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Matrix.h"
@@ -59,6 +60,16 @@ struct VertexLightBlock
     float attenuation = 0.0f; // 25 / range^2, 0 for directional lights
     float spotAngle = 0.0f;   // degrees, -1 for other kinds
     int32_t type = kLightDirectional;
+};
+
+// The points of a light's shadow work where its command buffers run (GetCommandBuffers).
+enum LightEvent
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3,
+    kLightEventCount = 4,
 };
 
 // Which texture "_LightTexture0" holds and how the light texture matrix maps into it.
@@ -167,6 +178,13 @@ public:
     void PrecalcVertexLightData();
     bool IsVertexLightBlockDirty() const { return m_VertexBlockDirty != 0; }
 
+    // The light's command buffers, one list per LightEvent: before its shadow casters are drawn
+    // (the map bound and cleared), after them, before the screen-space collection's quad and
+    // after the collection. Each list holds a reference to each of its buffers; the
+    // light drops them when it is destroyed.
+    CommandBufferLists& GetCommandBuffers() { return m_CommandBuffers; }
+    const CommandBufferLists& GetCommandBuffers() const { return m_CommandBuffers; }
+
 private:
     // A setting the derived values depend on changed.
     void SettingChanged();
@@ -200,6 +218,7 @@ private:
     int32_t m_FlareHandle = -1;
     VertexLightBlock m_VertexBlock;
     int32_t m_VertexBlockDirty = 1;
+    CommandBufferLists m_CommandBuffers{kLightEventCount};
 };
 
 // The main directional light of the light list: the most important directional light (x16 with

@@ -32,9 +32,11 @@
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -86,7 +88,7 @@ ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& 
     header->range = light.GetRange();
     header->spotAngle = light.GetSpotAngle();
     header->bias = light.GetShadows().m_Bias;
-    header->normalBias = light.GetShadows().m_NormalBias;
+    header->normalBias = light.GetShadows().m_NormalBias * ShadowNormalBiasScale(header->shadowType, device, quality);
     header->lightPosition = light.GetWorldPosition();
     header->lightForward = light.GetWorldForward();
     header->worldToLightNoScale = light.GetWorldToLightMatrix();
@@ -94,6 +96,7 @@ ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& 
         if (const Transform* transform = static_cast<const Transform*>(go->FindTransform()))
             header->lightRotation = transform->GetWorldRotation();
     header->casterSet = &set;
+    header->commandBuffers = &light.GetCommandBuffers();
     header->cull = &cull;
     header->replacementShader = cull.replacementShader;
     header->replacementTag = cull.replacementTag;
@@ -308,6 +311,13 @@ void SetVector(const char* name, float x, float y, float z, float w)
     SetBuiltinVector(CurrentGfxDevice().GetBuiltinParamValues(), name, x, y, z, w);
 }
 
+// The light's command buffers of one event, when it has any.
+void RunLightEvent(const CommandBufferLists* lists, int event)
+{
+    if (lists != nullptr)
+        ExecuteCommandBuffers(*lists, event, *GetGlobalShaderState(), nullptr);
+}
+
 void ClearToFar()
 {
     static const float kWhite[4] = {1, 1, 1, 1};
@@ -333,6 +343,16 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         return nullptr;
     }
     h.texture = texture;
+    // What the map's passes and the light's buffers set stays with the map: the global keywords,
+    // the global sheet and the built-in vectors are put back once it is drawn.
+    GlobalShaderState& globals = *GetGlobalShaderState();
+    const ShaderKeywordSet savedKeywords = globals.keywords;
+    std::optional<Tintlore::PropertySheet> savedSheet;
+    if (globals.sheet != nullptr)
+        savedSheet.emplace(kMemShader, *globals.sheet);
+    std::array<BuiltinVector, kBuiltinVectorCount> savedVectors;
+    std::copy(std::begin(CurrentGfxDevice().GetBuiltinParamValues().vectors),
+              std::end(CurrentGfxDevice().GetBuiltinParamValues().vectors), savedVectors.begin());
     WaitForJobGroup(h.job);
 
     GfxDevice& device = CurrentGfxDevice();
@@ -352,6 +372,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         {
             RenderTexture::MakeCurrentTarget(texture, 0, face, 0);
             ClearToFar();
+            if (face == 0)
+                RunLightEvent(h.commandBuffers, kLightEventBeforeShadowMap);
             Matrix4x4f viewProjection = h.point.projection;
             viewProjection.MultiplyAssign(h.point.views[face]);
             Plane planes[6];
@@ -373,6 +395,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         SetVector("_WorldSpaceLightPos0", f.x, f.y, f.z, 0.0f);
         RenderTexture::MakeCurrentTarget(texture, 0, 0, 0);
         ClearToFar();
+        RunLightEvent(h.commandBuffers, kLightEventBeforeShadowMap);
         for (int k = 0; k < h.splits.count; ++k)
         {
             const ShadowCascadeFit& cascade = h.cascades.cascades[k];
@@ -396,12 +419,18 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         SetVector("_WorldSpaceLightPos0", p.x, p.y, p.z, 1.0f);
         RenderTexture::MakeCurrentTarget(texture, 0, 0, 0);
         ClearToFar();
+        RunLightEvent(h.commandBuffers, kLightEventBeforeShadowMap);
         SetVector("olvex_LightShadowBias", h.bias, 0.0f, 0.0f, 0.0f);
         SetVector("_ShadowProjectionParams", 0.0f, 0.04f * h.range, h.range, 0.0f);
         RenderShadowCasters(h, 0, h.spot.view, h.spot.projection);
     }
 
     device.SetInvertedWinding(savedWinding);
+    RunLightEvent(h.commandBuffers, kLightEventAfterShadowMap);
+    globals.keywords = savedKeywords;
+    if (savedSheet)
+        *globals.sheet = *savedSheet;
+    std::copy(savedVectors.begin(), savedVectors.end(), std::begin(device.GetBuiltinParamValues().vectors));
     device.LoadCameraMatrix(savedView);
     device.LoadProjMatrix(savedProjection);
     device.ApplyViewportRect(savedViewport);
@@ -440,7 +469,7 @@ Vector3f FarCornerRay(Camera& camera, float x, float y)
 
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int shadowType, bool softShadows,
                                          ShaderKeywordSet& keywords, const ShadowDeviceSupport& device,
-                                         const ShadowQuality& quality)
+                                         const ShadowQuality& quality, const CommandBufferLists* lightBuffers)
 {
     Material* material = CollectMaterial();
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
@@ -469,6 +498,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
     gfx.LoadObjectMatrix(identity);
     static const int32_t mapName = FastPropertyName::IndexOf("_ShadowMapTexture");
     material->SetTexture(mapName, shadowMap);
+    RunLightEvent(lightBuffers, kLightEventBeforeScreenspaceMask);
 
     const Shader* shader = material->ShaderOrDefault();
     const int subShader = ChooseCollectSubShader(*shader->GetRuntimeShader(), shadowType, softShadows,
@@ -488,6 +518,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
         gfx.ImmFinishPrimitive();
     }
     SelectShadowKeywords(keywords, kLightDirectional, shadowType, true, true, device, quality);
+    RunLightEvent(lightBuffers, kLightEventAfterScreenspaceMask);
     return screen;
 }
 
@@ -549,7 +580,8 @@ RenderTexture* CollectShadowsOfLight(Camera& camera, const ActiveLight& light, c
     const ShadowDeviceSupport device = CurrentShadowDeviceSupport();
     const ShadowQuality quality = CurrentShadowQuality();
     return CollectScreenSpaceShadows(camera, PPtr<RenderTexture>(data.shadowTexture), light.shadowType,
-                                     SoftShadowsAvailable(device, quality), keywords, device, quality);
+                                     SoftShadowsAvailable(device, quality), keywords, device, quality,
+                                     light.light != nullptr ? &light.light->GetCommandBuffers() : nullptr);
 }
 } // namespace
 

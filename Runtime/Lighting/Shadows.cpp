@@ -25,6 +25,8 @@ ShadowMapDevice CurrentShadowMapDevice()
     device.maxRenderTextureSize = caps.maxRenderbufferSize > 0 ? caps.maxRenderbufferSize : caps.maxTextureSize;
     device.maxCubemapSize = caps.maxCubemapSize;
     device.cascades = caps.shaderLevel >= 30;
+    device.shaderLevel = caps.shaderLevel;
+    device.softShadows = !CurrentShadowDeviceSupport().softShadowsOff;
     device.cubeRenderTextures = caps.gles.hasCubeRenderTextures;
     // The first GLES level's collection compares plain depth itself: it gets no native maps.
     device.nativeShadowMaps = caps.gles.hasShadowSamplers && !caps.gles.isES2;
@@ -35,6 +37,12 @@ ShadowMapDevice CurrentShadowMapDevice()
     // Texture memory has no counter of its own here: render textures are what shadow maps compete with.
     device.renderTextureBytesInUse = CurrentGfxDevice().GetFrameStats().renderTextureMemory;
     return device;
+}
+
+float ShadowNormalBiasScale(int shadowType, const ShadowMapDevice& device, const QualitySetting& quality)
+{
+    const bool soft = shadowType == 2 && device.softShadows && quality.shadows > 1 && quality.shadowDistance > 0.0f;
+    return soft && device.shaderLevel >= 30 && device.cascades ? 2.5f : 1.0f;
 }
 
 int NextPowerOfTwo(int x)

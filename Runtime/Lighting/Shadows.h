@@ -36,6 +36,8 @@ struct ShadowMapDevice
     bool cubeRenderTextures = true;
     bool pointShadowsInARGB32 = false; // point maps render into format 0 instead of a float format
     bool nativeShadowMaps = true;      // format 3 (depth compared while sampling)
+    int32_t shaderLevel = 30;
+    bool softShadows = true;           // the device allows soft shadows
     uint32_t supportedFormats = ~0u;   // bit f: render-texture format f can be rendered
     int64_t textureBytesInUse = 0;     // textures and render textures the device holds
     int64_t renderTextureBytesInUse = 0;
@@ -87,6 +89,12 @@ struct ShadowTileRect
     int32_t x, y, width, height;
 };
 ShadowTileRect ShadowCascadeViewport(int cascade, int cascadeCount, int mapWidth, int mapHeight);
+
+// The factor on a directional light's normal bias while its casters are drawn: 2.5 for soft
+// shadows (type 2) that the device and the quality level allow (shader level 30 or more, cascades,
+// the level's "shadows" above 1 and a shadow distance above 0), whose filter reaches further than
+// one texel; else 1.
+float ShadowNormalBiasScale(int shadowType, const ShadowMapDevice& device, const QualitySetting& quality);
 
 // ---- light cameras ----
 
@@ -200,6 +208,7 @@ int ChooseCollectSubShader(const Tintlore::RuntimeShader& shader, int shadowType
 
 // ---- one light's map ----
 
+class CommandBufferLists;
 class CullOutput;
 class Material;
 class RenderTexture;
@@ -239,12 +248,13 @@ public:
     float range = 10.0f;
     float spotAngle = 30.0f;
     float bias = 0.05f;
-    float normalBias = 0.4f;
+    float normalBias = 0.4f; // the light's, by ShadowNormalBiasScale
     Vector3f lightPosition;
     Vector3f lightForward{0, 0, 1};
     Quaternionf lightRotation = Quaternionf::Identity();
     Matrix4x4f worldToLightNoScale;
     const ShadowCasterSet* casterSet = nullptr;
+    const CommandBufferLists* commandBuffers = nullptr; // the light's, run around the casters
     const CullOutput* cull = nullptr;
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
@@ -285,9 +295,10 @@ class Camera;
 // camera depth texture and the map, after SetupCascadeShadowParams and the light's
 // SetupLightShadowParameters. The caller gives it back to the pool; the map stays with its owner.
 // Null without the collection shader or a texture.
+// lightBuffers: the light's command buffers (events 2 and 3 run around the quad), or null.
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMap, int shadowType, bool softShadows,
                                          ShaderKeywordSet& keywords, const ShadowDeviceSupport& device,
-                                         const ShadowQuality& quality);
+                                         const ShadowQuality& quality, const CommandBufferLists* lightBuffers = nullptr);
 // Forgets the collection material (tests, shutdown).
 void ReleaseShadowCollectMaterial();
 // Fills the render loops' shadow hooks (LightManager.h).

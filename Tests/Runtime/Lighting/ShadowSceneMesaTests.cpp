@@ -1,7 +1,12 @@
 // A box standing on a floor under a directional light with hard shadows, drawn by the frame's
 // camera pass on Mesa with the shipped lit shader and the screen-space collection: the collected
 // "Screenspace ShadowMap" is dark exactly where the box hides the light from the floor, and the
-// lit floor is darker there than beside it (and not at all with the light's shadows off).
+// lit floor is darker there than beside it (and not at all with the light's shadows off). Soft
+// shadows keep the same dark and lit parts and grade the edge between them. The lit frames, with
+// and without shadows, match the project's reference captures (OLVEX_WRITE_SHADOWED_SCENE=<file>
+// and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made). The light's command
+// buffers run at its four events, in order, around the map and the collection, and what they and
+// the map's passes set globally is put back once the map is drawn.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
@@ -22,8 +27,10 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
+#include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -72,7 +79,7 @@ class ShadowSceneMesaTest : public MesaSceneTest
 protected:
     void SetUp() override
     {
-        SetUpMesaScene(kSize);
+        SetUpMesaScene(kSize, shellApi);
         BuiltinParamNames::Init();
         CreateTempRenderTexturePool();
         collectShader = ParseShipped(BuiltinShaders(), "Hidden/Internal-PrePassCollectShadows", true);
@@ -224,13 +231,13 @@ protected:
             }
         return expected;
     }
-    // Whether the pixels within two of a pixel expect the same as it: a texel of the map covers
-    // about two pixels of the floor near the box, so its edges are left out.
-    static bool Interior(const std::vector<int>& expected, int x, int y)
+    // Whether the pixels within `margin` of a pixel expect the same as it: a texel of the map
+    // covers about two pixels of the floor near the box, so its edges are left out.
+    static bool Interior(const std::vector<int>& expected, int x, int y, int margin = 2)
     {
         const int v = expected[size_t(y) * kSize + x];
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -margin; dy <= margin; ++dy)
+            for (int dx = -margin; dx <= margin; ++dx)
             {
                 const int nx = x + dx, ny = y + dy;
                 if (nx < 0 || ny < 0 || nx >= kSize || ny >= kSize || expected[size_t(ny) * kSize + nx] != v)
@@ -239,6 +246,7 @@ protected:
         return true;
     }
 
+    int shellApi = 3; // the device's GLES level
     Shader* collectShader = nullptr;
     Shader* litShader = nullptr;
     LightingHooks savedHooks{};
@@ -306,4 +314,174 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
     ASSERT_GT(count, 200);
     EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
 }
+
+std::vector<int> s_LightEvents;
+void NoteLightEvent(int eventId)
+{
+    s_LightEvents.push_back(eventId);
+}
+
+// A buffer at each event notes its event: the four run once each, before and after the map's
+// casters and around the collection's quad; a light without shadows runs none.
+TEST_F(ShadowSceneMesaTest, TheLightsCommandBuffersRunAtItsFourEventsInOrder)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    AddViewer();
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int event = kLightEventAfterScreenspaceMask; event >= kLightEventBeforeShadowMap; --event)
+    {
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer("light event " + std::to_string(event));
+        CbStream(*buffer).Plugin(&NoteLightEvent, event);
+        sun->GetCommandBuffers().Add(event, buffer);
+        buffers.push_back(buffer);
+    }
+    s_LightEvents.clear();
+    RenderFrame();
+    EXPECT_EQ(s_LightEvents, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_FALSE(s_Collected.empty()) << "the map was collected";
+
+    ShadowSettings shadows = sun->GetShadows();
+    shadows.m_Type = 0;
+    sun->SetShadows(shadows);
+    s_LightEvents.clear();
+    RenderFrame();
+    EXPECT_TRUE(s_LightEvents.empty());
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+}
+
+// The map's drawing, between a global float and a built-in vector set beforehand and read after.
+struct MapGlobals
+{
+    static inline bool (*original)(ThreadSharedObject*, ShadowMapCacheRecord&) = nullptr;
+    static inline float during = 0.0f, after = 0.0f;
+    static inline BuiltinVector params{};
+    static int32_t Probe() { return FastPropertyName::IndexOf("_MapProbe"); }
+    static float ProbeValue()
+    {
+        const Tintlore::PropertySheet& sheet = *GetGlobalShaderState()->sheet;
+        const int offset = sheet.FindFloat(Probe());
+        return offset >= 0 ? *reinterpret_cast<const float*>(sheet.ValueAt(offset)) : -1.0f;
+    }
+    static void NoteDuring(int) { during = ProbeValue(); }
+    static bool Render(ThreadSharedObject* culling, ShadowMapCacheRecord& out)
+    {
+        GetGlobalShaderState()->sheet->SetFloat(Probe(), 5.0f);
+        BuiltinParamValues& values = CurrentGfxDevice().GetBuiltinParamValues();
+        SetBuiltinVector(values, "olvex_LightShadowBias", 7.0f, 7.0f, 7.0f, 7.0f);
+        const bool made = original(culling, out);
+        after = ProbeValue();
+        params = values.Vector(BuiltinVectorSlot("olvex_LightShadowBias"));
+        return made;
+    }
+};
+
+TEST_F(ShadowSceneMesaTest, TheMapPutsBackTheGlobalsItsPassesAndBuffersSet)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    AddViewer();
+    ASSERT_NE(GetGlobalShaderState()->sheet, nullptr);
+    RenderingCommandBuffer* buffer = new RenderingCommandBuffer("set the probe");
+    CbStream(*buffer).Float("_MapProbe", 1.0f).Plugin(&MapGlobals::NoteDuring, 0);
+    sun->GetCommandBuffers().Add(kLightEventBeforeShadowMap, buffer);
+    buffer->Release();
+    MapGlobals::original = savedHooks.renderShadowMap;
+    GetLightingHooks().renderShadowMap = &MapGlobals::Render;
+    MapGlobals::during = MapGlobals::after = 0.0f;
+    RenderFrame();
+    EXPECT_EQ(MapGlobals::during, 1.0f) << "the light's buffer set the float while the map was drawn";
+    EXPECT_EQ(MapGlobals::after, 5.0f);
+    EXPECT_EQ(MapGlobals::params.x, 7.0f) << "the map's bias is its own";
+    EXPECT_EQ(MapGlobals::params.w, 7.0f);
+    ASSERT_FALSE(s_Collected.empty()) << "the map was drawn and collected";
+}
+
+TEST_F(ShadowSceneMesaTest, TheLitFramesMatchTheirReferenceCaptures)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    AddViewer();
+    const struct
+    {
+        int shadowType;
+        const char* reference;
+        const char* writeVariable;
+    } cases[] = {{1, OLVEX_TEST_FIXTURES "/Lighting/box_floor_shadowed.png", "OLVEX_WRITE_SHADOWED_SCENE"},
+                 {0, OLVEX_TEST_FIXTURES "/Lighting/box_floor_unshadowed.png", "OLVEX_WRITE_UNSHADOWED_SCENE"}};
+    for (const auto& c : cases)
+    {
+        ShadowSettings shadows = sun->GetShadows();
+        shadows.m_Type = c.shadowType;
+        sun->SetShadows(shadows);
+        const std::vector<uint8_t> frame = RenderFrame();
+        const int difference = toolkit_test::DifferenceFromReference(frame, c.reference, c.writeVariable, kSize, kSize);
+        EXPECT_GE(difference, 0) << c.reference << " is missing";
+        EXPECT_LE(difference, 3) << "the frame differs from " << c.reference;
+    }
+}
+
+// Hard shadows collect only fully lit or fully dark pixels; soft ones average 5 x 5 comparisons,
+// so the pixels along the shadow's edge take values in between. Three pixels and more away from
+// the edge (beyond the filter's reach of two map texels) both agree with the geometry. On both
+// GLES levels: the first compares plain depth in the shader, the second samples native maps.
+class ShadowSoftEdgeMesaTest : public ShadowSceneMesaTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        shellApi = GetParam();
+        ShadowSceneMesaTest::SetUp();
+    }
+};
+
+TEST_P(ShadowSoftEdgeMesaTest, SoftShadowsGradeTheEdgeHardOnesDoNot)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    Camera* camera = AddViewer();
+    const std::vector<int> expected = ExpectedFloorShadow(*camera);
+    const struct
+    {
+        const char* name;
+        int shadowType;
+        bool graded;
+    } cases[] = {{"hard", 1, false}, {"soft", 2, true}};
+    for (const auto& c : cases)
+    {
+        ShadowSettings shadows = sun->GetShadows();
+        shadows.m_Type = c.shadowType;
+        sun->SetShadows(shadows);
+        s_Collected.clear();
+        RenderFrame();
+        ASSERT_EQ(s_Collected.size(), size_t(kSize) * kSize * 4) << c.name;
+        int between = 0, deep = 0, far = 0, wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const int e = expected[size_t(y) * kSize + x];
+                if (e < 0)
+                    continue;
+                const uint8_t v = s_Collected[(size_t(y) * kSize + x) * 4];
+                between += v > 20 && v < 235;
+                if (!Interior(expected, x, y, 3))
+                    continue;
+                (e == 1 ? deep : far) += 1;
+                wrong += e == 1 ? v > 20 : v < 235;
+            }
+        ASSERT_GT(deep, 5) << c.name << ": the shadow's middle is in view";
+        ASSERT_GT(far, 200) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name << ": " << deep << " deep in the shadow, " << far << " well outside";
+        if (c.graded)
+            EXPECT_GT(between, 40) << c.name << ": the edge is graded";
+        else
+            EXPECT_EQ(between, 0) << c.name;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(BothGlesLevels, ShadowSoftEdgeMesaTest, ::testing::Values(2, 3));
 } // namespace

@@ -439,6 +439,42 @@ TEST(ShadowCasters, SortKeyOrder)
     EXPECT_EQ(ShadowCasterSortKey(true, 0, 0x1234, 0.5f), (uint64_t(1) << 63) | (uint64_t(0x1234) << 16) | 8191u);
 }
 
+// Soft shadows widen the casters' normal offset only where the soft filter is really used.
+TEST(ShadowCasters, SoftShadowsScaleTheNormalBiasWhereTheyAreAllowed)
+{
+    struct Case
+    {
+        const char* name;
+        int shadowType;
+        int shaderLevel;
+        bool cascades;
+        bool deviceSoft;
+        int qualityShadows;
+        float distance;
+        float expected;
+    };
+    const Case cases[] = {
+        {"soft shadows allowed", 2, 30, true, true, 2, 40.0f, 2.5f},
+        {"hard shadows", 1, 30, true, true, 2, 40.0f, 1.0f},
+        {"below shader level 30", 2, 20, true, true, 2, 40.0f, 1.0f},
+        {"no cascades", 2, 30, false, true, 2, 40.0f, 1.0f},
+        {"the device refuses soft shadows", 2, 30, true, false, 2, 40.0f, 1.0f},
+        {"the level allows hard shadows only", 2, 30, true, true, 1, 40.0f, 1.0f},
+        {"no shadow distance", 2, 30, true, true, 2, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowMapDevice device = TestDevice();
+        device.shaderLevel = c.shaderLevel;
+        device.cascades = c.cascades;
+        device.softShadows = c.deviceSoft;
+        QualitySetting quality;
+        quality.shadows = c.qualityShadows;
+        quality.shadowDistance = c.distance;
+        EXPECT_EQ(ShadowNormalBiasScale(c.shadowType, device, quality), c.expected) << c.name;
+    }
+}
+
 // ---- receivers ----
 
 namespace

@@ -46,14 +46,15 @@ inline std::string OneColourPass(const std::string& tags, const std::string& col
 class MesaSceneTest : public CameraRenderWorldTest
 {
 protected:
-    void SetUpMesaScene(int screenSize)
+    // shellApi: the GLES level of the device (3, or 2 for the first level).
+    void SetUpMesaScene(int screenSize, int shellApi = 3)
     {
         CameraRenderWorldTest::SetUp();
         FastPropertyName::StaticInitialize();
         InitializeShaderLanguage(nullptr);
         InstallPropertySheetLookups();
         Renderer::SetRegistry(&registry);
-        scope = std::make_unique<GlesTest::DeviceScope>(3);
+        scope = std::make_unique<GlesTest::DeviceScope>(shellApi);
         ASSERT_TRUE(scope->created);
         screen.width = screenSize;
         screen.height = screenSize;

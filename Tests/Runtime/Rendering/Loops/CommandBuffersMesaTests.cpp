@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -34,44 +35,6 @@ struct CbRgba
     int r, g, b, a;
 };
 
-// Appends commands to a buffer's stream in the recorded layout.
-class CbStream
-{
-public:
-    explicit CbStream(RenderingCommandBuffer& buffer) : m_Stream(buffer.Stream()) {}
-    template <class T>
-    CbStream& Put(const T& command, size_t bytes = sizeof(T))
-    {
-        Align(4);
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(&command);
-        for (size_t i = 0; i < bytes; ++i)
-            m_Stream.push_back(p[i]);
-        return *this;
-    }
-    CbStream& Code(int32_t code) { return Put(code); }
-    CbStream& Plugin(PluginRenderEventCallback callback, int32_t eventID)
-    {
-        Code(kRenderCommandRunPluginEvent);
-        Align(8);
-        const PluginEventPayload payload{callback, eventID, 0};
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(&payload);
-        for (size_t i = 0; i < sizeof(payload); ++i)
-            m_Stream.push_back(p[i]);
-        return *this;
-    }
-    CbStream& Float(const char* name, float value)
-    {
-        return Put(SetGlobalFloatCommand{kRenderCommandSetGlobalFloat, FastPropertyName::IndexOf(name), value});
-    }
-
-private:
-    void Align(size_t alignment)
-    {
-        while (m_Stream.size() % alignment != 0)
-            m_Stream.push_back(0);
-    }
-    dynamic_array<uint8_t>& m_Stream;
-};
 
 // A draw of sub-mesh 0 under the identity matrix, without a property block.
 DrawMeshCommand CbDrawMesh(Mesh* mesh, Material* material, int pass)

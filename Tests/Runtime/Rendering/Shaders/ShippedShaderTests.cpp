@@ -162,20 +162,26 @@ TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
             EXPECT_EQ(converted->console.find("Unsupported"), std::string::npos) << converted->console;
             EXPECT_EQ(converted->console, "");
             EXPECT_EQ(converted->declaredName, shipped->declaredName);
-            // Every pass kept, each with the combined program in its vertex stage.
-            ASSERT_EQ(converted->shader->subShaders.size(), 1u);
-            const SubShader& sub = *converted->shader->subShaders[0];
-            ASSERT_EQ(sub.PassCount(), shipped->declaredName == "Hidden/InternalClear" ? 8 : 1);
-            for (const Pass* pass : sub.passes)
-                EXPECT_TRUE(pass->IsSupported());
+            // Every subshader and pass kept (the shadow collection has a hard and a soft
+            // subshader), each pass with the combined program in its vertex stage.
+            const bool twoFilters = shipped->declaredName == "Hidden/Internal-PrePassCollectShadows";
+            ASSERT_EQ(converted->shader->subShaders.size(), twoFilters ? 2u : 1u);
+            size_t passes = 0, variants = 0;
+            for (const SubShader* sub : converted->shader->subShaders)
+            {
+                ASSERT_EQ(sub->PassCount(), shipped->declaredName == "Hidden/InternalClear" ? 8 : 1);
+                passes += size_t(sub->PassCount());
+                for (const Pass* pass : sub->passes)
+                {
+                    EXPECT_TRUE(pass->IsSupported());
+                    variants += pass->state.programs[kProgramVertex] != nullptr ? pass->state.programs[kProgramVertex]->SubProgramCount() : 0;
+                }
+            }
             // Each pass's vertex stage holds the combined program, one per keyword variant.
             size_t combined = 0;
             for (const std::string& text : g_ProgramTexts)
                 combined += text.find("#ifdef VERTEX") != std::string::npos && text.find("#ifdef FRAGMENT") != std::string::npos;
-            size_t variants = 0;
-            for (const Pass* pass : sub.passes)
-                variants += pass->state.programs[kProgramVertex] != nullptr ? pass->state.programs[kProgramVertex]->SubProgramCount() : 0;
-            EXPECT_GE(combined, static_cast<size_t>(sub.PassCount()));
+            EXPECT_GE(combined, passes);
             EXPECT_LE(combined, variants);
         }
 }
