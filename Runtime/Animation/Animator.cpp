@@ -55,13 +55,6 @@ float4 ToFloat4(const Vector3f& v, float w)
     return float4{v.x, v.y, v.z, w};
 }
 
-Vector3f RotateBy(const Quaternionf& q, const Vector3f& v)
-{
-    const Vector3f u(q.x, q.y, q.z);
-    const Vector3f t = Cross(u, v) * 2.0f;
-    return v + t * q.w + Cross(u, t);
-}
-
 Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
     return Dot(q, q) > 0.0f ? Normalize(q) : Quaternionf::Identity();
@@ -879,8 +872,8 @@ void Animator::RunStateJob()
         const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(avatarX.q));
         const Vector3f scale(avatarX.s.x, avatarX.s.y, avatarX.s.z);
         const Vector3f velocity(motion.velocity.x * scale.x, motion.velocity.y * scale.y, motion.velocity.z * scale.z);
-        m_Velocity = RotateBy(rotation, velocity);
-        m_AngularVelocity = RotateBy(rotation, Vector3f(motion.angularVelocity.x, motion.angularVelocity.y, motion.angularVelocity.z));
+        m_Velocity = RotateVector(rotation, velocity);
+        m_AngularVelocity = RotateVector(rotation, Vector3f(motion.angularVelocity.x, motion.angularVelocity.y, motion.angularVelocity.z));
         m_DeltaPosition = m_Velocity * motion.deltaTime;
         // The step's turn: the angular velocity (axis times angle per second) over the time step.
         const Vector3f turn(motion.angularVelocity.x * motion.deltaTime, motion.angularVelocity.y * motion.deltaTime,

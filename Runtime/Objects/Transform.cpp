@@ -18,13 +18,6 @@ constexpr uint8_t kAllChangedMask = kChangedPosition | kChangedRotation | kChang
 
 int s_FindNesting = 0;
 
-Vector3f Rotate(const Quaternionf& q, const Vector3f& v)
-{
-    const Vector3f u{q.x, q.y, q.z};
-    const Vector3f t = 2.0f * Cross(u, v);
-    return v + q.w * t + Cross(u, t);
-}
-
 Quaternionf NormalizeSafe(const Quaternionf& q)
 {
     const float length = std::sqrt(Dot(q, q));
@@ -465,7 +458,7 @@ Vector3f Transform::GetWorldPosition() const
 {
     Vector3f p = m_LocalPosition;
     for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
-        p = a->m_LocalPosition + Rotate(a->m_LocalRotation, Scale(a->m_LocalScale, p));
+        p = a->m_LocalPosition + RotateVector(a->m_LocalRotation, Scale(a->m_LocalScale, p));
     return p;
 }
 
@@ -473,7 +466,7 @@ Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
     Vector3f p = point;
     for (const Transform* a = this; a != nullptr; a = a->m_Father)
-        p = a->m_LocalPosition + Rotate(a->m_LocalRotation, Scale(a->m_LocalScale, p));
+        p = a->m_LocalPosition + RotateVector(a->m_LocalRotation, Scale(a->m_LocalScale, p));
     return p;
 }
 
@@ -491,7 +484,7 @@ void Transform::GetWorldPositionAndRotation(Vector3f& position, Quaternionf& rot
     Quaternionf q = m_LocalRotation;
     for (const Transform* a = m_Father; a != nullptr; a = a->m_Father)
     {
-        p = a->m_LocalPosition + Rotate(a->m_LocalRotation, Scale(a->m_LocalScale, p));
+        p = a->m_LocalPosition + RotateVector(a->m_LocalRotation, Scale(a->m_LocalScale, p));
         q = a->m_LocalRotation * q;
     }
     position = p;
@@ -544,7 +537,7 @@ Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
     for (size_t i = chain.items.size(); i-- > 0;)
     {
         const Transform* t = chain.items[i];
-        p = Rotate(Conjugate(t->m_LocalRotation), p - t->m_LocalPosition);
+        p = RotateVector(Conjugate(t->m_LocalRotation), p - t->m_LocalPosition);
         if (t->m_ScaleType != 0)
             p = Vector3f{p.x * InverseOrZero(t->m_LocalScale.x), p.y * InverseOrZero(t->m_LocalScale.y),
                          p.z * InverseOrZero(t->m_LocalScale.z)};
@@ -554,12 +547,12 @@ Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const
 {
-    return Rotate(GetWorldRotation(), direction);
+    return RotateVector(GetWorldRotation(), direction);
 }
 
 Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
 {
-    return Rotate(Conjugate(GetWorldRotation()), direction);
+    return RotateVector(Conjugate(GetWorldRotation()), direction);
 }
 
 Matrix3x3f Transform::GetWorldRotationAndScaleMatrix() const

@@ -47,3 +47,11 @@ inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 inline Quaternionf Conjugate(const Quaternionf& q) { return {-q.x, -q.y, -q.z, q.w}; }
 inline Quaternionf Normalize(const Quaternionf& q) { return q / std::sqrt(Dot(q, q)); }
+
+// v turned by a unit quaternion (two cross products, without building the matrix).
+inline Vector3f RotateVector(const Quaternionf& q, const Vector3f& v)
+{
+    const Vector3f u{q.x, q.y, q.z};
+    const Vector3f t = 2.0f * Cross(u, v);
+    return v + q.w * t + Cross(u, t);
+}
