@@ -1,0 +1,193 @@
+// A deferred light's shapes drawn on Mesa into a 32 x 32 texture: the viewport quad carries the
+// camera-space ray of every pixel as its normal, and each shape covers the pixels its light
+// reaches (the sphere meshes hold the light's range, the quad its screen rectangle).
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Rendering/Loops/DeferredLightDraw.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
+#include "Tools/DataWriter/MeshAssets.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+constexpr int kLdSize = 32;
+
+class DeferredLightDrawMesaTest : public MesaSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpMesaScene(kLdSize);
+        camera = AddCamera(0.0f);
+        camera->SetFieldOfView(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(10.0f);
+        camera->ResetAspect();
+        target = NewRenderTexture(kLdSize, kLdSize, kTexDim2D, 0, 2);
+        made.push_back(target);
+        for (auto [name, mesh] : {std::pair{"icosahedron.fbx", &meshes.icosahedron},
+                                  std::pair{"icosphere.fbx", &meshes.icosphere}, std::pair{"pyramid.fbx", &meshes.pyramid}})
+        {
+            MeshAssetDescription description;
+            ASSERT_TRUE(BuiltinMeshDescription(name, description));
+            std::string error;
+            *mesh = MakeMeshAsset(name, description, false, &error);
+            ASSERT_NE(*mesh, nullptr) << error;
+            made.push_back(*mesh);
+        }
+    }
+    void TearDown() override { TearDownMesaScene(); }
+
+    // A material of one pass drawing both faces in the fragment expression.
+    Material* OnePass(const std::string& varyings, const std::string& vertex, const std::string& colour)
+    {
+        Shader* shader = NewEngineObject<Shader>(4, kMemBaseObject);
+        made.push_back(shader);
+        const std::string text = "Shader \"Test/LightShape\" {\n  SubShader {\n    Pass {\n      Cull Off ZTest Always ZWrite Off\n"
+                                 "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n" +
+                                 varyings +
+                                 "#ifdef VERTEX\n"
+                                 "attribute vec4 _glesVertex;\n"
+                                 "attribute vec3 _glesNormal;\n"
+                                 "uniform highp mat4 glstate_matrix_mvp;\n"
+                                 "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; " +
+                                 vertex +
+                                 " }\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "void main() { gl_FragData[0] = " +
+                                 colour +
+                                 "; }\n"
+                                 "#endif\n"
+                                 "\" } }\n"
+                                 "      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n"
+                                 "    }\n  }\n}\n";
+        EXPECT_TRUE(shader->SetSourceAndParse(text));
+        Material* material = Material::CreateWithShader(shader, 0);
+        made.push_back(material);
+        return material;
+    }
+    // Makes the target current and cleared under the camera's matrices, runs the draw with the
+    // material's pass, and reads every pixel back (RGBA bytes, bottom row first).
+    template <class Draw>
+    std::vector<uint8_t> Render(Material* material, const Draw& draw)
+    {
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        EXPECT_TRUE(RenderTexture::MakeCurrentTarget(target, 0, -1, 0));
+        device.ApplyViewportRect(GfxRect{0, 0, kLdSize, kLdSize});
+        const float clear[4] = {0, 0, 0, 0};
+        device.ClearTarget(7, clear, 1.0f, 0);
+        device.LoadProjMatrix(camera->ProjectionMatrix());
+        device.LoadCameraMatrix(camera->WorldToCameraMatrix());
+        Matrix4x4f identity;
+        device.LoadObjectMatrix(identity.MakeIdentity());
+        draw(material->SetPassByIndex(0, GetGlobalShaderState(), 0));
+        std::vector<uint8_t> pixels(kLdSize * kLdSize * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kLdSize, kLdSize, pixels.data()));
+        RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+        device.EndFrame();
+        return pixels;
+    }
+
+    Camera* camera = nullptr;
+    RenderTexture* target = nullptr;
+    LightVolumeMeshes meshes;
+};
+} // namespace
+
+// Each pixel of the quad holds the ray of its own viewport position at the quad's depth; pixels
+// outside the rectangle keep the clear colour.
+TEST_F(DeferredLightDrawMesaTest, TheViewportQuadCarriesEachPixelsRay)
+{
+    Material* rays = OnePass("varying highp vec3 xlv_RAY;\n", "xlv_RAY = _glesNormal;",
+                             "vec4(xlv_RAY.x / 8.0 + 0.5, xlv_RAY.y / 8.0 + 0.5, xlv_RAY.z / 16.0, 1.0)");
+    const std::vector<uint8_t> pixels =
+        Render(rays, [&](const ChannelBindingMask* pass) { DrawViewportQuadWithRays(*camera, pass, 0.25f, 0.75f, 0.25f, 1.0f, 5.0f); });
+    int inside = 0;
+    for (int y = 0; y < kLdSize; ++y)
+        for (int x = 0; x < kLdSize; ++x)
+        {
+            const uint8_t* p = &pixels[(y * kLdSize + x) * 4];
+            const float u = (x + 0.5f) / kLdSize, v = (y + 0.5f) / kLdSize;
+            if (u < 0.25f || u > 0.75f || v < 0.25f)
+            {
+                EXPECT_EQ(p[3], 0) << x << ", " << y;
+                continue;
+            }
+            ++inside;
+            const Vector3f ray = camera->ViewportToCameraPoint(u, v, 5.0f);
+            EXPECT_NEAR(p[0], (ray.x / 8.0f + 0.5f) * 255.0f, 2.0f) << x << ", " << y;
+            EXPECT_NEAR(p[1], (ray.y / 8.0f + 0.5f) * 255.0f, 2.0f) << x << ", " << y;
+            EXPECT_NEAR(p[2], ray.z / 16.0f * 255.0f, 2.0f) << x << ", " << y;
+        }
+    EXPECT_EQ(inside, 16 * 24);
+}
+
+// A shape covers at least its light's reach and not much more: a point light's sphere (radius
+// 1, 5 ahead) at least the disc of the unit sphere and at most that of the mesh's farthest
+// vertex; the quad exactly its screen rectangle; a spot light seen down its axis from behind
+// its apex the whole view.
+TEST_F(DeferredLightDrawMesaTest, EachShapeCoversItsLightsReach)
+{
+    Material* white = OnePass("", "", "vec4(1.0)");
+    // The projected radius in pixels of a sphere of radius r at distance 5 under 60 degrees.
+    auto discArea = [](float r) {
+        const float pixels = std::tan(std::asin(r / 5.0f)) / std::tan(3.14159265f / 6.0f) * (kLdSize / 2.0f);
+        return 3.14159265f * pixels * pixels;
+    };
+    struct Case
+    {
+        const char* name;
+        int type;
+        int shape;
+        float farthest; // the mesh's farthest vertex over the range (0: an exact count)
+        int exact;
+    } const cases[] = {
+        {"point, icosphere", kLightPoint, kDeferredShapeIcosphere, 1.071f, 0},
+        {"point, icosahedron", kLightPoint, kDeferredShapeIcosahedron, 1.2585f, 0},
+        {"directional quad", kLightDirectional, kDeferredShapeQuad, 0.0f, 16 * 16},
+        {"spot pyramid", kLightSpot, kDeferredShapePyramid, 0.0f, kLdSize * kLdSize},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ActiveLight light = {};
+        light.type = c.type;
+        light.range = c.type == kLightSpot ? 3.0f : 1.0f;
+        light.position = Vector3f(0.0f, 0.0f, c.type == kLightSpot ? 2.0f : 5.0f);
+        light.screenRect = Rectf{0.0f, 0.0f, 0.5f, 0.5f};
+        Matrix4x4f localToWorld;
+        localToWorld.MakeTranslation(light.position);
+        const std::vector<uint8_t> pixels = Render(white, [&](const ChannelBindingMask* pass) {
+            DrawLightShape(*camera, light, c.shape, localToWorld, 1.0f, meshes, pass);
+        });
+        int covered = 0, lowerLeft = 0;
+        for (int y = 0; y < kLdSize; ++y)
+            for (int x = 0; x < kLdSize; ++x)
+                if (pixels[(y * kLdSize + x) * 4] > 128)
+                {
+                    ++covered;
+                    lowerLeft += x < kLdSize / 2 && y < kLdSize / 2;
+                }
+        if (c.exact != 0)
+        {
+            EXPECT_EQ(covered, c.exact);
+            if (c.shape == kDeferredShapeQuad)
+            {
+                EXPECT_EQ(lowerLeft, c.exact);
+            }
+            continue;
+        }
+        EXPECT_GE(covered, discArea(1.0f) - 8.0f);
+        EXPECT_LE(covered, discArea(c.farthest) + 8.0f);
+        EXPECT_GT(pixels[((kLdSize / 2) * kLdSize + kLdSize / 2) * 4], 128) << "the centre";
+    }
+}
