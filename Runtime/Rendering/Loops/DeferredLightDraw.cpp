@@ -6,6 +6,8 @@
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
@@ -67,4 +69,52 @@ void DrawLightShape(Camera& camera, const ActiveLight& light, int shape, const M
                                                      : meshes.icosahedron;
     if (mesh != nullptr && pass != nullptr)
         DrawMeshWithMatrix(*pass, *mesh, matrix, -1);
+}
+
+namespace
+{
+void ApplyBlend(GfxDevice& device, uint32_t writeMask)
+{
+    BlendDescription blend = DefaultBlendDescription();
+    blend.writeMask = writeMask;
+    blend.srcColor = blend.srcAlpha = kBlendOne;
+    blend.dstColor = blend.dstAlpha = kBlendZero;
+    device.ApplyBlendStateObject(device.MakeBlendStateObject(blend));
+}
+
+void ApplyRasterAndDepth(GfxDevice& device, int cull, int depthCompare)
+{
+    RasterDescription raster = DefaultRasterDescription();
+    raster.cullMode = cull;
+    device.ApplyRasterStateObject(device.MakeRasterStateObject(raster));
+    DepthDescription depth = DefaultDepthDescription();
+    depth.write = 0;
+    depth.func = static_cast<uint8_t>(depthCompare);
+    device.ApplyDepthStateObject(device.MakeDepthStateObject(depth));
+}
+} // namespace
+
+const ChannelBindingMask* MarkVolumeStencil(int testBits, int baseRef)
+{
+    Material* material = Material::DefaultMaterialInstance();
+    if (material == nullptr)
+        return nullptr;
+    const ChannelBindingMask* binding = material->SetPassByIndex(0, GetGlobalShaderState(), 0);
+    GfxDevice& device = CurrentGfxDevice();
+    ApplyBlend(device, 0);
+    ApplyRasterAndDepth(device, kCullOff, kFuncLEqual);
+    device.ApplyStencilStateObject(device.MakeStencilStateObject(MarkVolumeStencilDescription(testBits)),
+                                   testBits | baseRef);
+    return binding;
+}
+
+void EnableColorWritesAfterMark() { ApplyBlend(CurrentGfxDevice(), 0xF); }
+
+void ApplyDeferredPassStates(const DeferredLightPass& pass)
+{
+    GfxDevice& device = CurrentGfxDevice();
+    ApplyRasterAndDepth(device, pass.cull, pass.depthCompare);
+    device.ApplyStencilStateObject(
+        device.MakeStencilStateObject(DeferredPassStencilDescription(pass.readMask, pass.writeMask, pass.stencilOp)),
+        pass.reference);
 }

@@ -2,7 +2,8 @@
 // Drawing a deferred light's shape with the pass the caller has set: the quad over a viewport
 // rectangle whose corners carry view rays (the light and reflection shaders rebuild positions
 // from them and the depth), or a light-volume mesh (a point light's sphere, a spot light's
-// pyramid) from the built-in meshes.
+// pyramid) from the built-in meshes; and the states that limit a light or probe to its pixels:
+// the marking of a volume in the stencil's scratch bit and the states of its passes.
 //
 // Threads: main thread (the current device). Failures: a missing mesh draws nothing.
 
@@ -36,3 +37,14 @@ void DrawViewportQuadWithRays(Camera& camera, const ChannelBindingMask* pass, fl
 // the sphere at its position, scaled by its range.
 void DrawLightShape(Camera& camera, const ActiveLight& light, int shape, const Matrix4x4f& localToWorld,
                     float spotCotangent, const LightVolumeMeshes& meshes, const ChannelBindingMask* pass);
+
+// Sets pass 0 of the default material, then the marking states: no colour writes (One / Zero),
+// cull off, LessEqual without depth writes and the marking stencil (`MarkVolumeStencilDescription`)
+// with reference testBits | baseRef. The volume's shape is drawn with the answer (null when the
+// pass cannot be set).
+const ChannelBindingMask* MarkVolumeStencil(int testBits, int baseRef);
+// After a marking: all four channels written again, One / Zero.
+void EnableColorWritesAfterMark();
+// A light or probe pass's own states, applied after its material pass is set: its cull, its
+// depth test without depth writes, and the Equal stencil test of its masks and operation.
+void ApplyDeferredPassStates(const DeferredLightPass& pass);

@@ -1,9 +1,11 @@
 // A deferred light's shapes drawn on Mesa into a 32 x 32 texture: the viewport quad carries the
-// camera-space ray of every pixel as its normal, and each shape covers the pixels its light
-// reaches (the sphere meshes hold the light's range, the quad its screen rectangle).
+// camera-space ray of every pixel as its normal, each shape covers the pixels its light reaches
+// (the sphere meshes hold the light's range, the quad its screen rectangle), and a marked volume
+// lights only the geometry inside it, clearing its marks as it goes.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Loops/DeferredLightDraw.h"
+#include "Runtime/Rendering/Loops/DrawUtilities.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -46,12 +48,13 @@ protected:
     void TearDown() override { TearDownMesaScene(); }
 
     // A material of one pass drawing both faces in the fragment expression.
-    Material* OnePass(const std::string& varyings, const std::string& vertex, const std::string& colour)
+    Material* OnePass(const std::string& varyings, const std::string& vertex, const std::string& colour,
+                      const std::string& states = "Cull Off ZTest Always ZWrite Off")
     {
         Shader* shader = NewEngineObject<Shader>(4, kMemBaseObject);
         made.push_back(shader);
-        const std::string text = "Shader \"Test/LightShape\" {\n  SubShader {\n    Pass {\n      Cull Off ZTest Always ZWrite Off\n"
-                                 "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n" +
+        const std::string text = "Shader \"Test/LightShape\" {\n  SubShader {\n    Pass {\n      " + states +
+                                 "\n      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n" +
                                  varyings +
                                  "#ifdef VERTEX\n"
                                  "attribute vec4 _glesVertex;\n"
@@ -95,6 +98,19 @@ protected:
         RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
         device.EndFrame();
         return pixels;
+    }
+
+    // A rectangle in the plane z = depth, facing the camera.
+    Mesh* Plane(float x0, float x1, float y0, float y1, float depth)
+    {
+        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
+        made.push_back(mesh);
+        const Vector3f positions[4] = {{x0, y0, depth}, {x0, y1, depth}, {x1, y1, depth}, {x1, y0, depth}};
+        const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
+        EXPECT_TRUE(mesh->SetVertices(positions, 4));
+        mesh->SetSubMeshCount(1, false);
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, 0));
+        return mesh;
     }
 
     Camera* camera = nullptr;
@@ -189,5 +205,77 @@ TEST_F(DeferredLightDrawMesaTest, EachShapeCoversItsLightsReach)
         EXPECT_GE(covered, discArea(1.0f) - 8.0f);
         EXPECT_LE(covered, discArea(c.farthest) + 8.0f);
         EXPECT_GT(pixels[((kLdSize / 2) * kLdSize + kLdSize / 2) * 4], 128) << "the centre";
+    }
+}
+
+// Geometry (stencil 128) lies inside a point light's sphere on the left half of the view and
+// behind it on the right. A marked light lights the left half only and leaves no scratch bit; an
+// unmarked one (its volume crossing the far plane) lights both halves; background stays dark.
+TEST_F(DeferredLightDrawMesaTest, AMarkedVolumeLightsOnlyTheGeometryInsideIt)
+{
+    Material* gbuffer = OnePass("", "", "vec4(0.0)", "Cull Off");
+    Material* white = OnePass("", "", "vec4(1.0)", "Cull Off");
+    Mesh* inside = Plane(-3.0f, 0.0f, -3.0f, 3.0f, 5.0f);
+    Mesh* behind = Plane(0.0f, 3.0f, -3.0f, 3.0f, 9.0f);
+    for (bool crossesFar : {false, true})
+    {
+        SCOPED_TRACE(crossesFar ? "unmarked" : "marked");
+        ActiveLight light = {};
+        light.type = kLightPoint;
+        light.range = 1.5f;
+        light.position = Vector3f(0.0f, 0.0f, 5.0f);
+        light.cullingMask = 0xFFFFFFFFu;
+        light.intersectsFar = crossesFar;
+        light.screenRect = Rectf{0.25f, 0.25f, 0.5f, 0.5f};
+        const DeferredLightPlan plan = PlanDeferredLight(light, AssignLayerStencilBits(0));
+        ASSERT_EQ(plan.marked, !crossesFar);
+        ASSERT_EQ(plan.passCount, 1);
+        Matrix4x4f identity, localToWorld;
+        identity.MakeIdentity();
+        localToWorld.MakeTranslation(light.position);
+        bool drawn = false; // the draws ran to their end (no assertion left them)
+        const std::vector<uint8_t> pixels = Render(gbuffer, [&](const ChannelBindingMask* pass) {
+            GfxDevice& device = scope->Device();
+            device.ApplyStencilStateObject(device.MakeStencilStateObject(GBufferStencilDescription()), 128);
+            DrawMeshWithMatrix(*pass, *inside, identity, 0);
+            DrawMeshWithMatrix(*pass, *behind, identity, 0);
+            if (plan.marked)
+            {
+                const ChannelBindingMask* mark = MarkVolumeStencil(0, 192);
+                ASSERT_NE(mark, nullptr);
+                DrawLightShape(*camera, light, plan.shape, localToWorld, 1.0f, meshes, mark);
+                EnableColorWritesAfterMark();
+            }
+            const ChannelBindingMask* lit = white->SetPassByIndex(0, GetGlobalShaderState(), 0);
+            ApplyDeferredPassStates(plan.passes[0]);
+            DrawLightShape(*camera, light, plan.shape, localToWorld, 1.0f, meshes, lit);
+            // Any scratch bit left behind shows as grey over the whole view.
+            Material* grey = OnePass("", "", "vec4(0.5)");
+            const ChannelBindingMask* probe = grey->SetPassByIndex(0, GetGlobalShaderState(), 0);
+            ApplyDeferredPassStates(DeferredLightPass{16, 16, 0, kStencilKeep, kCullOff, kFuncAlways, false});
+            device.LoadObjectMatrix(identity);
+            DrawViewportQuadWithRays(*camera, probe, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+            drawn = true;
+        });
+        ASSERT_TRUE(drawn);
+        int left = 0, right = 0, grey = 0;
+        for (int y = 0; y < kLdSize; ++y)
+            for (int x = 0; x < kLdSize; ++x)
+            {
+                const uint8_t value = pixels[(y * kLdSize + x) * 4];
+                grey += value > 64 && value < 192;
+                if (value >= 192)
+                    (x < kLdSize / 2 ? left : right) += 1;
+            }
+        EXPECT_EQ(grey, 0);
+        EXPECT_GT(left, 40);
+        if (crossesFar)
+        {
+            EXPECT_GT(right, 40);
+        }
+        else
+        {
+            EXPECT_EQ(right, 0);
+        }
     }
 }
