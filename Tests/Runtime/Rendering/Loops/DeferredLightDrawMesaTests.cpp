@@ -1,15 +1,19 @@
 // A deferred light's shapes drawn on Mesa into a 32 x 32 texture: the viewport quad carries the
 // camera-space ray of every pixel as its normal, each shape covers the pixels its light reaches
 // (the sphere meshes hold the light's range, the quad its screen rectangle), and a marked volume
-// lights only the geometry inside it, clearing its marks as it goes.
+// lights only the geometry inside it, clearing its marks as it goes; the scene depth is copied
+// into a texture the lighting shaders can read.
 
 #include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Rendering/Loops/DeferredDepth.h"
 #include "Runtime/Rendering/Loops/DeferredLightDraw.h"
+#include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tools/DataWriter/MeshAssets.h"
@@ -278,4 +282,47 @@ TEST_F(DeferredLightDrawMesaTest, AMarkedVolumeLightsOnlyTheGeometryInsideIt)
             EXPECT_EQ(right, 0);
         }
     }
+}
+
+// The copy holds the depth of the geometry drawn (a plane 5 ahead on the left half) and the
+// cleared far depth elsewhere, and sits in built-in target 5 of the camera's loop.
+TEST_F(DeferredLightDrawMesaTest, TheDepthCopyHoldsTheScenesDepth)
+{
+    CreateTempRenderTexturePool();
+    Material* depthWriter = OnePass("", "", "vec4(0.0)", "Cull Off");
+    // The fragment stage declares the sampler its expression reads.
+    Shader* samplerShader = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(samplerShader);
+    ASSERT_TRUE(samplerShader->SetSourceAndParse(
+        "Shader \"Test/DepthRead\" {\n  SubShader {\n" +
+        OneColourPass("      Cull Off ZTest Always ZWrite Off\n", "vec4(texture2D(_Depth, gl_FragCoord.xy / 32.0).r)",
+                      "uniform highp sampler2D _Depth;\n") +
+        "  }\n}\n"));
+    Material* sampler = Material::CreateWithShader(samplerShader, 0);
+    made.push_back(sampler);
+    Mesh* plane = Plane(-3.0f, 0.0f, -3.0f, 3.0f, 5.0f);
+    RenderTexture* copy = nullptr;
+    const std::vector<uint8_t> pixels = Render(depthWriter, [&](const ChannelBindingMask* pass) {
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        DrawMeshWithMatrix(*pass, *plane, identity, 0);
+        copy = CopyDeferredDepth(*camera, 2);
+        ASSERT_NE(copy, nullptr);
+        RenderTexture::MakeCurrentTarget(target, 0, -1, 0);
+        sampler->SetTexture(FastPropertyName::IndexOf("_Depth"), copy);
+        DrawViewportQuadWithRays(*camera, sampler->SetPassByIndex(0, GetGlobalShaderState(), 0), 0.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+    });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->GetObjectName(), "Deferred Depth");
+    EXPECT_EQ(camera->GetRenderLoop().BuiltinTarget(5), copy);
+    // Window depth of a point 5 ahead with near 0.3 and far 10.
+    const float ndc = (10.3f / 9.7f) - 2.0f * 10.0f * 0.3f / (9.7f * 5.0f);
+    const float expected = (ndc + 1.0f) * 0.5f * 255.0f;
+    for (int y = 4; y < kLdSize - 4; y += 8)
+    {
+        EXPECT_NEAR(pixels[(y * kLdSize + 4) * 4], expected, 2.0f) << y;
+        EXPECT_EQ(pixels[(y * kLdSize + kLdSize - 4) * 4], 255) << y;
+    }
+    camera->GetRenderLoop().ReleaseBuiltinTargets();
+    DestroyTempRenderTexturePool();
 }
