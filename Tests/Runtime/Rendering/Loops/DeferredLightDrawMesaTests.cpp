@@ -2,11 +2,12 @@
 // camera-space ray of every pixel as its normal, each shape covers the pixels its light reaches
 // (the sphere meshes hold the light's range, the quad its screen rectangle), and a marked volume
 // lights only the geometry inside it, clearing its marks as it goes; the scene depth is copied
-// into a texture the lighting shaders can read.
+// into a texture the lighting shaders can read, and the light buffers start without light.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Loops/DeferredDepth.h"
 #include "Runtime/Rendering/Loops/DeferredLightDraw.h"
+#include "Runtime/Rendering/Loops/LegacyDeferredTargets.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -324,5 +325,57 @@ TEST_F(DeferredLightDrawMesaTest, TheDepthCopyHoldsTheScenesDepth)
         EXPECT_EQ(pixels[(y * kLdSize + kLdSize - 4) * 4], 255) << y;
     }
     camera->GetRenderLoop().ReleaseBuiltinTargets();
+    DestroyTempRenderTexturePool();
+}
+
+// Both light buffers hold "no light" for the camera: white for low and black for high dynamic
+// range; the real one is of the camera's size and, for high dynamic range, the device's HDR
+// format, the stand-in 16 x 16.
+TEST_F(DeferredLightDrawMesaTest, TheLightBuffersStartWithoutLight)
+{
+    CreateTempRenderTexturePool();
+    TempRenderTexturePool& pool = *GetTemporaryTexturePool();
+    // Read through a shader into the 8-bit target: half-float buffers cannot be read back directly.
+    Shader* readShader = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(readShader);
+    ASSERT_TRUE(readShader->SetSourceAndParse("Shader \"Test/BufferRead\" {\n  SubShader {\n" +
+                                              OneColourPass("      Cull Off ZTest Always ZWrite Off\n",
+                                                            "texture2D(_Buffer, vec2(0.5))",
+                                                            "uniform highp sampler2D _Buffer;\n") +
+                                              "  }\n}\n"));
+    Material* read = Material::CreateWithShader(readShader, 0);
+    made.push_back(read);
+    for (bool hdr : {false, true})
+        for (bool fake : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << (hdr ? "hdr " : "ldr ") << (fake ? "fake" : "light buffer"));
+            GfxDevice& device = scope->Device();
+            device.BeginFrame();
+            ASSERT_TRUE(target->Create());
+            RenderTexture* buffer =
+                fake ? MakeFakeLightBuffer(hdr) : MakeLegacyLightBuffer(kLdSize, kLdSize, hdr, target->GetDepthSurface());
+            ASSERT_NE(buffer, nullptr);
+            const int side = fake ? 16 : kLdSize;
+            EXPECT_EQ(buffer->GetWidth(), side);
+            EXPECT_EQ(buffer->GetHeight(), side);
+            EXPECT_STREQ(buffer->GetObjectName(), fake ? "Fake Light Buffer" : "Light Buffer");
+            EXPECT_EQ(buffer->GetColorFormat(), hdr && !fake ? device.DefaultHDRFormat() : kRTFormatARGB32);
+            ASSERT_TRUE(RenderTexture::MakeCurrentTarget(target, 0, -1, 0));
+            device.ApplyViewportRect(GfxRect{0, 0, kLdSize, kLdSize});
+            const float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+            device.ClearTarget(1, grey, 1.0f, 0);
+            read->SetTexture(FastPropertyName::IndexOf("_Buffer"), buffer);
+            Matrix4x4f identity;
+            device.LoadObjectMatrix(identity.MakeIdentity());
+            DrawViewportQuadWithRays(*camera, read->SetPassByIndex(0, GetGlobalShaderState(), 0), 0.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+            uint8_t p[4] = {};
+            ASSERT_TRUE(device.ReadPixelsToImage(kLdSize / 2, kLdSize / 2, 1, 1, p));
+            const int expected = hdr ? 0 : 255;
+            for (uint8_t channel : p)
+                EXPECT_EQ(channel, expected);
+            RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+            device.EndFrame();
+            pool.Release(buffer);
+        }
     DestroyTempRenderTexturePool();
 }
