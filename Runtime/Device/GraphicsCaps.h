@@ -92,6 +92,10 @@ struct GraphicsCaps
     uint32_t depthSampleMask[3];
     bool hasRenderTextureMips, refusesCubeRenderTextureMips, refusesVolumeRenderTextureMips;
     bool hasVolumeRenderTextures;
+    // The two deferred rendering paths (legacy deferred lighting, deferred shading): both need
+    // four colour targets, depth textures and a stencil with render targets; the cameras fall
+    // back to forward without them.
+    bool hasLegacyDeferred = false, hasDeferredShading = false;
 
     GlesCaps gles;
 };

@@ -226,6 +226,9 @@ void SurveyGlesCaps(GlesApi& api, GraphicsCaps& caps, int level)
                                (l.es2 && (has("WEBGL_draw_buffers") ||
                                           (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"))));
     caps.maxRenderTargets = g.hasMultipleDrawBuffers ? Clamp(api.GetInteger(GL_MAX_DRAW_BUFFERS), 1, 8) : 1;
+    // Never on ES 2.0, whatever its extensions offer.
+    caps.hasLegacyDeferred = caps.hasDeferredShading =
+        !l.es2 && caps.maxRenderTargets >= 4 && g.hasDepthTextures && g.hasRenderTargetStencil;
     g.desktopVendorWorkaround = l.desktop && (!has("GL_ARB_ES2_compatibility") || g.isIntel || g.isAmd);
     g.hasDepth24 = !l.es2 || has("GL_OES_depth24");
     g.textureSwizzle = (l.es3 || l.desktop) ? 2

@@ -278,3 +278,13 @@ bool PrepassEntryLess(bool distanceSort, const RenderObjectEntry& a, const Rende
         return false;
     return a.rendererSortValue > b.rendererSortValue;
 }
+
+bool DeferredEntryOrder::operator()(const RenderObjectEntry& a, const RenderObjectEntry& b) const
+{
+    return prepass ? PrepassEntryLess(distanceSort, a, b) : DeferredEntryLess(distanceSort, a, b);
+}
+
+RenderObjectSortHandle SortRenderObjectsParallel(RenderObjectEntry* entries, int count, bool distanceSort, bool prepass)
+{
+    return ParallelSort(entries, count, DeferredEntryOrder{distanceSort, prepass}, false);
+}

@@ -11,10 +11,11 @@
 // (32) wholly beyond the shadow distance, bit 4 (16) the marking passes' scratch bit, bits 0-3
 // one per excluded layer.
 //
-// Threads: any (pure functions). Failures: none.
+// Threads: any (pure functions; the entry sort also uses worker jobs). Failures: none.
 
 #include "Runtime/Device/RenderStates.h"
 #include "Runtime/Image/TextureFormat.h"
+#include "Runtime/Rendering/Loops/ParallelSort.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -131,3 +132,16 @@ StencilDescription DeferredPassStencilDescription(int readMask, int writeMask, i
 bool DeferredEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b);
 // The legacy deferred base pass's order: the same, then renderer sort value descending.
 bool PrepassEntryLess(bool distanceSort, const RenderObjectEntry& a, const RenderObjectEntry& b);
+
+// Either order as the parallel sort keeps it.
+struct DeferredEntryOrder
+{
+    bool distanceSort;
+    bool prepass; // PrepassEntryLess, else DeferredEntryLess
+    bool operator()(const RenderObjectEntry& a, const RenderObjectEntry& b) const;
+};
+typedef ParallelSortHandle<RenderObjectEntry, DeferredEntryOrder> RenderObjectSortHandle;
+// Sorts the entries themselves in place (pivots from the first, middle and last entry), handing
+// ranges to at most four jobs from 64 entries on; wait on the handle before reading them.
+RenderObjectSortHandle SortRenderObjectsParallel(RenderObjectEntry* entries, int count, bool distanceSort,
+                                                 bool prepass);

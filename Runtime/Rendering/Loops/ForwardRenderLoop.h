@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Loops/ParallelSort.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
@@ -51,27 +52,17 @@ bool OpaqueDistanceSorting(int opaqueSortMode, bool deviceRemovesHiddenSurfaces)
 bool OpaquePassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
 bool TransparentPassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
 
-// Worker jobs a sort of `count` passes may start: clamp(floor(log2(count)) - 5, 0, 4).
-int PassSortJobLimit(int count);
-
-struct PassSortRecord;
-// What a started sort hands back; Wait joins its jobs, after which `jobsStarted` is final.
-// A handle dropped without Wait joins on destruction, so no job outlives the passes it sorts.
-struct PassSortHandle
+// The opaque or transparent pass order as the parallel sort keeps it.
+struct PassLess
 {
-    PassSortHandle() = default;
-    PassSortHandle(PassSortHandle&& other) noexcept : record(other.record), jobsStarted(other.jobsStarted)
+    PassSortContext context;
+    bool opaque;
+    bool operator()(const PassEntry& a, const PassEntry& b) const
     {
-        other.record = nullptr;
+        return opaque ? OpaquePassLess(context, a, b) : TransparentPassLess(context, a, b);
     }
-    PassSortHandle(const PassSortHandle&) = delete;
-    PassSortHandle& operator=(const PassSortHandle&) = delete;
-    ~PassSortHandle() { Wait(); }
-
-    PassSortRecord* record = nullptr;
-    int jobsStarted = 0;
-    void Wait();
 };
+typedef ParallelSortHandle<PassEntry, PassLess> PassSortHandle;
 
 // Sorts in place in the opaque or transparent order; jobs are used only with a job scheduler.
 PassSortHandle ParallelPassSort(PassEntry* passes, int count, const PassSortContext& context, bool opaque);

@@ -72,6 +72,8 @@ TEST(GlesDevice, SurveyOnMesa)
         EXPECT_TRUE(caps.gles.isPowerVR);
         EXPECT_FALSE(caps.gles.hasComputeShaders);
         EXPECT_TRUE(caps.usesOpenGLConventions);
+        EXPECT_TRUE(caps.hasDeferredShading);
+        EXPECT_TRUE(caps.hasLegacyDeferred);
         const struct
         {
             int format;

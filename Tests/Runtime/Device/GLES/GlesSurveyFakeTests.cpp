@@ -176,3 +176,30 @@ TEST(GlesSurveyFake, EmptyExtensionStringIsReported)
     EXPECT_TRUE(caps.gles.hasUniformBuffers);
     EXPECT_EQ(caps.gles.npotSupport, 2);
 }
+
+TEST(GlesSurveyFake, DeferredPathsNeedEsThreeWithFourDrawBuffers)
+{
+    const struct
+    {
+        int level;
+        const char* version;
+        const char* extensions;
+        GLint drawBuffers;
+        bool deferred;
+    } cases[] = {
+        {2, "OpenGL ES 3.0 V1", "", 4, true},
+        {2, "OpenGL ES 3.0 V1", "", 3, false},
+        // Every extension an ES 2.0 deferred path would want does not make one.
+        {1, "OpenGL ES 2.0 X", "GL_OES_depth_texture GL_OES_packed_depth_stencil WEBGL_draw_buffers", 8, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::map<GLenum, GLint> integers = kLimits;
+        integers[GL_MAX_DRAW_BUFFERS] = c.drawBuffers;
+        const FakeProfile profile = {"Vendor", "Renderer", c.version, c.extensions, integers};
+        GraphicsCaps caps;
+        Survey(profile, c.level, caps);
+        EXPECT_EQ(caps.hasDeferredShading, c.deferred) << c.version << " " << c.drawBuffers;
+        EXPECT_EQ(caps.hasLegacyDeferred, c.deferred) << c.version << " " << c.drawBuffers;
+    }
+}

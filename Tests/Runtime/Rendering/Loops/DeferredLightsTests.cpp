@@ -1,13 +1,15 @@
 // The deferred paths' stencil rules: layer bits for the layers lights exclude, the G-buffer
 // reference of an object, and each light's plan (shape, marking, passes with their stencil, cull
-// and depth states); the G-buffer pass's entry order.
+// and depth states); the G-buffer and base passes' entry orders and their parallel sort.
 
 #include "Runtime/Rendering/Loops/DeferredLights.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -462,4 +464,56 @@ TEST_F(DeferredEntryOrderTest, TheBasePassBreaksTiesByTheHigherRendererSortValue
     b.rendererSortValue = 2;
     a.sortDistance = b.sortDistance;
     EXPECT_FALSE(PrepassEntryLess(false, a, b)) << "equal entries";
+}
+
+// The entries themselves are sorted, by either order, with and without workers: the result is in
+// order and holds every entry once (subset index tags each), and no sort below 64 entries or
+// without a scheduler starts a job.
+TEST_F(DeferredEntryOrderTest, TheParallelSortOrdersTheEntriesWithAnyWorkerCount)
+{
+    const bool hadScheduler = HasJobScheduler();
+    if (hadScheduler)
+        DestroyJobScheduler();
+    uint32_t seed = 99u;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int count : {7, 63, 64, 700, 3000})
+        for (bool prepass : {false, true})
+            for (int workers : {-1, 0, 8})
+            {
+                SCOPED_TRACE(::testing::Message() << count << (prepass ? " prepass " : " gbuffer ") << workers);
+                std::vector<RenderObjectEntry> entries(count);
+                for (int i = 0; i < count; ++i)
+                {
+                    RenderObjectEntry& e = entries[i] = Entry();
+                    e.subsetIndex = static_cast<uint16_t>(i);
+                    e.queue = static_cast<int16_t>(2000 + next(3));
+                    e.lightmapIndices = next(4);
+                    e.staticBatchKey = static_cast<int32_t>(next(5));
+                    e.material = next(2) != 0 ? m_High : m_Low;
+                    e.sortDistance = -static_cast<float>(next(50));
+                    e.rendererSortValue = static_cast<uint16_t>(next(3));
+                }
+                if (workers >= 0)
+                    CreateJobSchedulerWithWorkers(workers);
+                RenderObjectSortHandle handle = SortRenderObjectsParallel(entries.data(), count, true, prepass);
+                handle.Wait();
+                if (workers >= 0)
+                    DestroyJobScheduler();
+                const DeferredEntryOrder order{true, prepass};
+                EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), order));
+                std::vector<bool> seen(count, false);
+                for (const RenderObjectEntry& e : entries)
+                    seen[e.subsetIndex] = true;
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), true), count);
+                EXPECT_LE(handle.jobsStarted, workers < 0 ? 0 : ParallelSortJobLimit(count));
+                if (count >= 700 && workers == 8)
+                {
+                    EXPECT_GT(handle.jobsStarted, 0);
+                }
+            }
+    if (hadScheduler)
+        CreateJobScheduler();
 }

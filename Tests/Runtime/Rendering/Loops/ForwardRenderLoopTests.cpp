@@ -923,7 +923,7 @@ TEST(PassSortTest, JobLimitGrowsWithTheLog)
 {
     const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {63, 0}, {64, 1}, {127, 1}, {128, 2}, {511, 3}, {512, 4}, {100000, 4}};
     for (auto [count, limit] : cases)
-        EXPECT_EQ(PassSortJobLimit(count), limit) << count;
+        EXPECT_EQ(ParallelSortJobLimit(count), limit) << count;
 }
 
 TEST(PassSortTest, ResultsMatchAPlainSortWithAnyWorkerCount)
@@ -948,7 +948,7 @@ TEST(PassSortTest, ResultsMatchAPlainSortWithAnyWorkerCount)
                 PassSortHandle handle = ParallelPassSort(passes.data(), count, context, opaque);
                 handle.Wait();
                 DestroyJobScheduler();
-                EXPECT_LE(handle.jobsStarted, PassSortJobLimit(count)) << workers;
+                EXPECT_LE(handle.jobsStarted, ParallelSortJobLimit(count)) << workers;
                 if (count < 64)
                 {
                     EXPECT_EQ(handle.jobsStarted, 0);
