@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
+#include "Runtime/Rendering/Meshes/SpriteRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
@@ -97,6 +98,7 @@ void PublishRenderingClasses()
     PublishMeshFilterClass();
     PublishMeshRendererClass();
     PublishSpriteClass();
+    PublishSpriteRendererClass();
     InstallSkinningPass();
     InstallRenderTargetLinks();
     InstallCameraRenderSteps();
