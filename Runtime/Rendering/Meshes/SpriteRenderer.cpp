@@ -108,8 +108,7 @@ public:
 void PostInitializeSpriteRendererClass()
 {
     EngineEventHooks::Instance().didInitializeEngineGraphics.Register(&SpriteRenderer::LoadDefaultMaterial);
-    if (IAnimation* animation = AnimationInterface())
-        animation->RegisterBinding(kClassID_SpriteRenderer, kSpriteRendererBindingType, &SpriteRendererBinding());
+    RegisterSpriteRendererAnimationBinding();
 }
 
 void CleanupSpriteRendererClass()
@@ -123,6 +122,12 @@ IAnimationBinding& SpriteRendererBinding()
 {
     static SpriteRendererAnimationBinding binding;
     return binding;
+}
+
+void RegisterSpriteRendererAnimationBinding()
+{
+    if (IAnimation* animation = AnimationInterface())
+        animation->RegisterBinding(kClassID_SpriteRenderer, kSpriteRendererBindingType, &SpriteRendererBinding());
 }
 
 uint32_t SpriteVertexColor(const ColorRGBA& color, int colorSpace)

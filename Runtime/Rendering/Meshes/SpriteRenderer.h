@@ -90,6 +90,8 @@ private:
 
 // The process's sprite binding, registered with the animation module at post-initialise.
 IAnimationBinding& SpriteRendererBinding();
+// Registers it with the animation module when there is one (the class's post-initialise).
+void RegisterSpriteRendererAnimationBinding();
 
 // Class hooks: registration of class 212, the default material's loading after graphics
 // start and the sprite animation binding.

@@ -15,12 +15,14 @@
 #include "Runtime/Startup/AnimationBindingInterface.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
+#include "Tests/Runtime/Rendering/AnimationRegistrationRecorder.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,8 +282,17 @@ TEST_F(SpriteRendererTest, BoundsComeFromTheSpriteAndMirroringKeepsTheWindingBit
     EXPECT_EQ(renderer.GetTransformInfo().transformType & 2u, 2u);
 }
 
-TEST_F(SpriteRendererTest, TheAnimationBindingSwapsTheSprite)
+TEST_F(SpriteRendererTest, TheAnimationBindingIsRegisteredAndSwapsTheSprite)
 {
+    AnimationRegistrationRecorder module;
+    SetAnimationInterface(&module);
+    RegisterSpriteRendererAnimationBinding();
+    SetAnimationInterface(nullptr);
+    ASSERT_EQ(module.seen.size(), 1u);
+    EXPECT_EQ(module.seen[0].classID, 212);
+    EXPECT_EQ(module.seen[0].index, 23);
+    EXPECT_EQ(module.seen[0].binding, &SpriteRendererBinding());
+
     IAnimationBinding& binding = SpriteRendererBinding();
     CurveBindingKey key = {};
     EXPECT_FALSE(binding.ParseAttribute("m_Sprite", false, key)); // float curves are refused
@@ -296,4 +307,28 @@ TEST_F(SpriteRendererTest, TheAnimationBindingSwapsTheSprite)
     binding.SetObjectValue(slot, sprite->GetInstanceID());
     EXPECT_EQ(renderer.GetSprite(), sprite->GetInstanceID());
     EXPECT_EQ(binding.GetObjectValue(slot), sprite->GetInstanceID());
+}
+
+TEST_F(SpriteRendererTest, DestroyingABatchedSpriteWaitsForTheBatchFence)
+{
+    SpriteRenderer& renderer = AddRenderer();
+    Sprite* sprite = MakeSprite(6);
+    renderer.SetSprite(sprite->GetInstanceID());
+    RenderBatchEntry entry = {};
+    entry.objectMatrix.MakeIdentity();
+    entry.renderer = &renderer;
+    m_Device.awaitedFence = 0;
+    const uint32_t placedBefore = m_Device.placedFences;
+    renderer.RenderBatched(&entry, 1, Binding(kChannelMaskVertex));
+    ASSERT_TRUE(sprite->IsFencePending());
+    EXPECT_EQ(m_Device.placedFences, placedBefore + 1);
+    const uint32_t fence = sprite->GetRenderFence();
+
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), sprite));
+    DestroyObjectImmediateChecked(sprite, 0);
+    EXPECT_EQ(m_Device.awaitedFence, fence);
+    // The renderer's reference no longer resolves: it draws nothing and has a zero box.
+    VboCalls().clear();
+    renderer.Render(0, Binding(kChannelMaskVertex));
+    EXPECT_TRUE(VboCalls().empty());
 }
