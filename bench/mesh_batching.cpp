@@ -3,19 +3,13 @@
 // same run with dynamic merging off, which draws each renderer with its own matrix and draw call.
 // Each frame ends with glFinish so the GPU's share is counted. Batching is expected below 1.
 
-#include "Platform/GLES/GlesPlatform.h"
-#include "Runtime/Device/GLES/GfxDeviceGLES.h"
-#include "Runtime/Device/GpuProgram.h"
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Loops/MeshBatching.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
-#include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "bench/MesaRenderers.h"
 #include "bench/Ratios.h"
 
 #include <GLES3/gl32.h>
@@ -28,36 +22,11 @@ namespace
 {
 constexpr int kRenderers = 500;
 
-const char* kProgram = "!!GLES3#version 300 es\n"
-                       "#ifdef VERTEX\n"
-                       "in highp vec4 in_POSITION0;\n"
-                       "void main() { gl_Position = vec4(in_POSITION0.xyz * 0.01, 1.0); }\n"
-                       "#endif\n"
-                       "#ifdef FRAGMENT\n"
-                       "precision mediump float;\n"
-                       "out vec4 color;\n"
-                       "void main() { color = vec4(1.0, 0.5, 0.25, 1.0); }\n"
-                       "#endif\n";
-
 struct Setup
 {
     Setup()
     {
-        RunStartupHooks();
-        PublishRenderingClasses();
-        RegisterEngineClassCallbacks();
-        BuildClassDerivationTable();
-        CreateMessageRegistry();
-        RunClassInitializeCallbacks();
-        RunClassPostInitializeCallbacks();
-        BuildMessageHandlerTable();
-        Renderer::SetRegistry(&registry);
-
-        SetShellRenderingApiQuery([] { return 3; });
-        RegisterGlesDeviceFactory();
-        InitializeGfxDevice();
-        device = static_cast<GfxDeviceGLES*>(&CurrentGfxDevice());
-        program.reset(CreateGpuProgram(kProgram, record));
+        device = bench::StartRenderersOnMesa(registry, record, program);
 
         // A box of six quads per renderer, each renderer its own mesh, scattered over the view.
         std::mt19937 random(42);

@@ -66,6 +66,27 @@ rt::Ref<Mesh> MeshFilter::get_mesh()
 }
 void MeshFilter::set_mesh(rt::Ref<Mesh> value) { s_FilterSetMesh(this, value.get()); }
 
+Rect Sprite::get_rect() { return CallByRefGetter<Rect>(s_SpriteGetRect, this); }
+rt::Ref<Texture2D> Sprite::get_texture()
+{
+    return rt::Ref<Texture2D>(rt::CastObject<Texture2D>(s_SpriteGetTexture(this)));
+}
+Rect Sprite::get_textureRect() { return CallByRefGetter<Rect>(s_SpriteGetTextureRect, this); }
+Vector2 Sprite::get_textureRectOffset()
+{
+    Vector2 output = {};
+    Internal_GetTextureRectOffset(rt::Ref<Sprite>(this), &output);
+    return output;
+}
+void Sprite::Internal_GetTextureRectOffset(rt::Ref<Sprite> sprite, Vector2* output)
+{
+    s_SpriteGetTextureRectOffset(sprite.get(), output);
+}
+
+void SpriteRenderer::SetSprite_INTERNAL(rt::Ref<Sprite> sprite) { s_SpriteRendererSetSprite(this, sprite.get()); }
+Color SpriteRenderer::get_color() { return CallByRefGetter<Color>(s_SpriteRendererGetColor, this); }
+void SpriteRenderer::set_color(Color value) { s_SpriteRendererSetColor(this, &value); }
+
 rt::Ref<Material> Renderer::get_material()
 {
     return rt::Ref<Material>(rt::CastObject<Material>(s_GetMaterial(this)));
@@ -163,4 +184,20 @@ OLX_REGISTER_NAMED(Renderer, "Renderer", "OlvexEngine", rt::kEngineImageName)
     c.property("materials", &Renderer::get_materials);
     c.method("set_sharedMaterials", &Renderer::set_sharedMaterials);
     c.property("sortingOrder", &Renderer::get_sortingOrder, &Renderer::set_sortingOrder);
+}
+
+OLX_REGISTER_NAMED(Sprite, "Sprite", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.property("rect", &Sprite::get_rect);
+    c.property("texture", &Sprite::get_texture);
+    c.property("textureRect", &Sprite::get_textureRect);
+    c.property("textureRectOffset", &Sprite::get_textureRectOffset);
+}
+
+OLX_REGISTER_NAMED(SpriteRenderer, "SpriteRenderer", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("set_sprite", &SpriteRenderer::set_sprite);
+    c.property("color", &SpriteRenderer::get_color, &SpriteRenderer::set_color);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The managed Mesh, MeshFilter and Renderer: a mesh built from script and shown through a filter
+// The managed Mesh, MeshFilter, Renderer, Sprite and SpriteRenderer: a mesh built from script and shown through a filter
 // and a renderer (the UI toolkit fills its draw-call meshes through them); and BoneWeight, the
 // skinning record of one vertex (four weights, then four bone indices). Every member is an
 // extern wrapper of its internal call (natives in Runtime/Rendering, MeshInternalCalls.cpp) or
@@ -12,7 +12,9 @@
 
 #include "Platform/Ravlet/Array.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 
 #include <cstdint>
 
@@ -109,5 +111,29 @@ public:
     // 16 bits in the engine: larger orders wrap.
     int32_t get_sortingOrder();
     void set_sortingOrder(int32_t value);
+};
+
+// A sprite asset's rectangles and texture. The texture rectangle and its offset of a tightly
+// packed sprite raise OlvexException.
+class Sprite : public Object
+{
+    OLX_CLASS(Sprite, Object)
+public:
+    Rect get_rect();
+    rt::Ref<Texture2D> get_texture();
+    Rect get_textureRect();
+    Vector2 get_textureRectOffset();
+    static void Internal_GetTextureRectOffset(rt::Ref<Sprite> sprite, Vector2* output);
+};
+
+class SpriteRenderer : public Renderer
+{
+    OLX_CLASS(SpriteRenderer, Renderer)
+public:
+    // Null shows nothing (instance id 0).
+    void set_sprite(rt::Ref<Sprite> value) { SetSprite_INTERNAL(value); }
+    void SetSprite_INTERNAL(rt::Ref<Sprite> sprite);
+    Color get_color();
+    void set_color(Color value);
 };
 } // namespace OlvexEngine

@@ -16,6 +16,8 @@
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Meshes/Sprite.h"
+#include "Runtime/Rendering/Meshes/SpriteRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
@@ -95,6 +97,8 @@ void PublishRenderingClasses()
     Renderer::PublishClass();
     PublishMeshFilterClass();
     PublishMeshRendererClass();
+    PublishSpriteClass();
+    PublishSpriteRendererClass();
     InstallSkinningPass();
     InstallRenderTargetLinks();
     InstallCameraRenderSteps();

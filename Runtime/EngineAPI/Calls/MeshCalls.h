@@ -1,5 +1,5 @@
 #pragma once
-// The internal calls behind Mesh, MeshFilter and Renderer (MeshApi.cpp): one row each, with the
+// The internal calls behind Mesh, MeshFilter, Renderer, Sprite and SpriteRenderer (MeshApi.cpp): one row each, with the
 // wrapper's signature text and the native's type. MeshApi.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace mesh_calls), so a native of another type
 // than the wrapper calls does not compile.
@@ -28,7 +28,14 @@
     X(GetMaterials, "OlvexEngine.Renderer::get_materials()", rt::Object*(OlvexEngine::Renderer*))                     \
     X(SetSharedMaterials, "OlvexEngine.Renderer::set_sharedMaterials(OlvexEngine.Material[])", void(OlvexEngine::Renderer*, rt::Array<rt::Ref<OlvexEngine::Material>>*)) \
     X(GetSortingOrder, "OlvexEngine.Renderer::get_sortingOrder()", int32_t(OlvexEngine::Renderer*))                   \
-    X(SetSortingOrder, "OlvexEngine.Renderer::set_sortingOrder(System.Int32)", void(OlvexEngine::Renderer*, int32_t))
+    X(SetSortingOrder, "OlvexEngine.Renderer::set_sortingOrder(System.Int32)", void(OlvexEngine::Renderer*, int32_t)) \
+    X(SpriteGetRect, "OlvexEngine.Sprite::INTERNAL_get_rect(OlvexEngine.Rect&)", void(OlvexEngine::Sprite*, OlvexEngine::Rect*)) \
+    X(SpriteGetTexture, "OlvexEngine.Sprite::get_texture()", rt::Object*(OlvexEngine::Sprite*))                      \
+    X(SpriteGetTextureRect, "OlvexEngine.Sprite::INTERNAL_get_textureRect(OlvexEngine.Rect&)", void(OlvexEngine::Sprite*, OlvexEngine::Rect*)) \
+    X(SpriteGetTextureRectOffset, "OlvexEngine.Sprite::Internal_GetTextureRectOffset(OlvexEngine.Sprite,OlvexEngine.Vector2&)", void(OlvexEngine::Sprite*, OlvexEngine::Vector2*)) \
+    X(SpriteRendererSetSprite, "OlvexEngine.SpriteRenderer::SetSprite_INTERNAL(OlvexEngine.Sprite)", void(OlvexEngine::SpriteRenderer*, OlvexEngine::Sprite*)) \
+    X(SpriteRendererGetColor, "OlvexEngine.SpriteRenderer::INTERNAL_get_color(OlvexEngine.Color&)", void(OlvexEngine::SpriteRenderer*, OlvexEngine::Color*)) \
+    X(SpriteRendererSetColor, "OlvexEngine.SpriteRenderer::INTERNAL_set_color(OlvexEngine.Color&)", void(OlvexEngine::SpriteRenderer*, const OlvexEngine::Color*))
 
 namespace mesh_calls
 {

@@ -8,6 +8,10 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/Sprite.h"
+#include "Runtime/Rendering/Meshes/SpriteRenderer.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -227,6 +231,52 @@ void RendererSetSortingOrder(OlvexEngine::Renderer* self, int32_t order)
     NativeObjectOrThrow<::Renderer>(self).SetSortingOrder(static_cast<int16_t>(order));
 }
 
+void SpriteGetRect(OlvexEngine::Sprite* self, Rect* out)
+{
+    const Rectf& r = NativeObjectOrThrow<::Sprite>(self).GetRect();
+    *out = Rect(r.x, r.y, r.width, r.height);
+}
+
+rt::Object* SpriteGetTexture(OlvexEngine::Sprite* self)
+{
+    ::Texture2D* texture = NativeObjectOrThrow<::Sprite>(self).GetRenderData().texture;
+    return ManagedWrapperOf(texture);
+}
+
+void SpriteGetTextureRect(OlvexEngine::Sprite* self, Rect* out)
+{
+    const SpriteRenderData& rd = NativeObjectOrThrow<::Sprite>(self).GetRenderData();
+    if (IsSpriteTightlyPacked(rd.settingsRaw))
+        RaiseEngineException("Sprite is not rectangle-packed. TextureRect is invalid.");
+    *out = Rect(rd.textureRect.x, rd.textureRect.y, rd.textureRect.width, rd.textureRect.height);
+}
+
+void SpriteGetTextureRectOffset(OlvexEngine::Sprite* self, Vector2* out)
+{
+    const SpriteRenderData& rd = NativeObjectOrThrow<::Sprite>(self).GetRenderData();
+    if (IsSpriteTightlyPacked(rd.settingsRaw))
+        RaiseEngineException("Sprite is not rectangle-packed. TextureRectOffset is invalid.");
+    out->x = rd.textureRectOffset.x;
+    out->y = rd.textureRectOffset.y;
+}
+
+void SpriteRendererSetSprite(OlvexEngine::SpriteRenderer* self, OlvexEngine::Sprite* sprite)
+{
+    ::Sprite* native = NativeObjectOrNull<::Sprite>(sprite);
+    NativeObjectOrThrow<::SpriteRenderer>(self).SetSprite(native != nullptr ? native->GetInstanceID() : 0);
+}
+
+void SpriteRendererGetColor(OlvexEngine::SpriteRenderer* self, Color* out)
+{
+    const ColorRGBA& c = NativeObjectOrThrow<::SpriteRenderer>(self).GetColor();
+    *out = Color(c.r, c.g, c.b, c.a);
+}
+
+void SpriteRendererSetColor(OlvexEngine::SpriteRenderer* self, const Color* value)
+{
+    NativeObjectOrThrow<::SpriteRenderer>(self).SetColor(ColorRGBA(value->r, value->g, value->b, value->a));
+}
+
 // Vector and colour elements are handed to the mesh as its own types: the layouts must agree.
 static_assert(sizeof(Vector3) == sizeof(Vector3f) && sizeof(Vector4) == sizeof(Vector4f) &&
               sizeof(Vector2) == 2 * sizeof(float) && sizeof(Color32) == sizeof(PackedColor32));
@@ -256,4 +306,11 @@ void RegisterMeshInternalCalls()
     RegisterInternalCall(mesh_calls::SetSharedMaterials, &RendererSetSharedMaterials);
     RegisterInternalCall(mesh_calls::GetSortingOrder, &RendererGetSortingOrder);
     RegisterInternalCall(mesh_calls::SetSortingOrder, &RendererSetSortingOrder);
+    RegisterInternalCall(mesh_calls::SpriteGetRect, &SpriteGetRect);
+    RegisterInternalCall(mesh_calls::SpriteGetTexture, &SpriteGetTexture);
+    RegisterInternalCall(mesh_calls::SpriteGetTextureRect, &SpriteGetTextureRect);
+    RegisterInternalCall(mesh_calls::SpriteGetTextureRectOffset, &SpriteGetTextureRectOffset);
+    RegisterInternalCall(mesh_calls::SpriteRendererSetSprite, &SpriteRendererSetSprite);
+    RegisterInternalCall(mesh_calls::SpriteRendererGetColor, &SpriteRendererGetColor);
+    RegisterInternalCall(mesh_calls::SpriteRendererSetColor, &SpriteRendererSetColor);
 }

@@ -3,6 +3,8 @@
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
@@ -74,17 +76,42 @@ namespace
 void HandleTransformChanged(Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnTransformChanged(); }
 void HandleLayersChanged(Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayersChanged(); }
 
+// The hidden game object's transform, made once graphics have started.
+InstanceID s_HiddenTransform = 0;
+
 void InitializeRendererClass()
 {
     RegisterMessageHandler(kClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
     RegisterMessageHandler(kClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, 0);
     RegisterRendererAnimationBindings();
+    EngineEventHooks::Instance().didInitializeEngineGraphics.Register(&Renderer::LatePostInitializeClass);
 }
 } // namespace
 
+void Renderer::LatePostInitializeClass()
+{
+    if (GetHiddenTransform() != nullptr)
+        return; // graphics started again: the first one stays
+    GameObject& go = CreateGameObjectWithComponents("", "Transform", nullptr);
+    go.ApplyHideFlags(kHiddenRendererObjectFlags);
+    s_HiddenTransform = go.FindComponentExact(kClassID_Transform)->GetInstanceID();
+}
+
+Transform* Renderer::GetHiddenTransform() { return PPtr<Transform>(s_HiddenTransform); }
+
+void Renderer::CleanupClass()
+{
+    EngineEventHooks::Instance().didInitializeEngineGraphics.Unregister(&Renderer::LatePostInitializeClass);
+    if (Transform* transform = GetHiddenTransform())
+        if (GameObject* go = transform->GetGameObjectPtr())
+            DestroyObjectImmediateChecked(go, 0);
+    s_HiddenTransform = 0;
+}
+
 void Renderer::PublishClass()
 {
-    PublishClassCallbacks(kClassID_Renderer, nullptr, sizeof(Renderer), nullptr, &InitializeRendererClass, nullptr);
+    PublishClassCallbacks(kClassID_Renderer, nullptr, sizeof(Renderer), nullptr, &InitializeRendererClass,
+                          &Renderer::CleanupClass);
 }
 
 void Renderer::SetRegistry(RendererRegistry* registry) { g_Registry = registry; }

@@ -104,6 +104,12 @@ public:
 
     // Publishes the abstract class's callbacks (its message handlers) to the class table.
     static void PublishClass();
+    // Once graphics have started: a hidden game object (hide flags 61) whose transform the class
+    // keeps. Again after a restart changes nothing; cleanup destroys it.
+    static void LatePostInitializeClass();
+    static void CleanupClass();
+    static Transform* GetHiddenTransform();
+    static constexpr int kHiddenRendererObjectFlags = 61;
 
     // The stored body every renderer shares; concrete renderers append their own fields.
     OLVEX_DECLARE_SERIALIZE

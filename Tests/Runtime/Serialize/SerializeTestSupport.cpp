@@ -3,6 +3,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -25,4 +27,30 @@ void EnsureSerializationRuntime()
     RunStartupHooks();
     RegisterEngineClassCallbacks();
     BuildClassDerivationTable();
+}
+
+void SwapNode(TypeTreeIterator node, uint8_t* data, size_t& position)
+{
+    const TypeTreeNode& n = node.GetNode();
+    if (n.m_IsArray)
+    {
+        TypeTreeIterator element = node.FirstChild().NextSibling();
+        int32_t count;
+        std::memcpy(&count, data + position, 4);
+        ByteSwapValue(data + position, 4);
+        position += 4;
+        for (int32_t i = 0; i < count; ++i)
+            SwapNode(element, data, position);
+    }
+    else if (node.FirstChild().IsNull())
+    {
+        if (n.m_ByteSize > 1)
+            ByteSwapValue(data + position, static_cast<size_t>(n.m_ByteSize));
+        position += static_cast<size_t>(n.m_ByteSize);
+    }
+    else
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            SwapNode(child, data, position);
+    if (n.m_MetaFlag & kAlignBytesFlag)
+        position = (position + 3) & ~size_t(3);
 }

@@ -13,6 +13,10 @@
 
 void EnsureSerializationRuntime();
 
+// Turns a little-endian stream into big-endian following the tree: every primitive wider than a
+// byte reversed, counts included. Byte arrays are left as they are.
+void SwapNode(TypeTreeIterator node, uint8_t* data, size_t& position);
+
 // Writes a value with the direct writer into bytes.
 template <class T>
 dynamic_array<uint8_t> WriteDirect(T& value, uint32_t options = 0)

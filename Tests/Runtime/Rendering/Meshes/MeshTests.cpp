@@ -693,34 +693,6 @@ TEST_F(MeshTest, InstanceForAnOwnerIsASerializedCopyMadeOnce)
 
 namespace
 {
-// Turns a little-endian stream into big-endian following the tree: every primitive wider than a
-// byte reversed, counts included. Byte arrays are left as they are.
-void SwapNode(TypeTreeIterator node, uint8_t* data, size_t& position)
-{
-    const TypeTreeNode& n = node.GetNode();
-    if (n.m_IsArray)
-    {
-        TypeTreeIterator element = node.FirstChild().NextSibling();
-        int32_t count;
-        std::memcpy(&count, data + position, 4);
-        ByteSwapValue(data + position, 4);
-        position += 4;
-        for (int32_t i = 0; i < count; ++i)
-            SwapNode(element, data, position);
-    }
-    else if (node.FirstChild().IsNull())
-    {
-        if (n.m_ByteSize > 1)
-            ByteSwapValue(data + position, static_cast<size_t>(n.m_ByteSize));
-        position += static_cast<size_t>(n.m_ByteSize);
-    }
-    else
-        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-            SwapNode(child, data, position);
-    if (n.m_MetaFlag & kAlignBytesFlag)
-        position = (position + 3) & ~size_t(3);
-}
-
 void ExtractAs(const Mesh& mesh, int channel, std::vector<Vector3f>& out)
 {
     const uint8_t* p = mesh.GetVertexData().GetChannelPointer(channel);

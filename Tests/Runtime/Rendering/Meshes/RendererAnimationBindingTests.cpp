@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Tests/Runtime/Rendering/AnimationRegistrationRecorder.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 
@@ -17,20 +18,6 @@
 
 namespace
 {
-struct RegistrationRecorder : IAnimation
-{
-    void RegisterBinding(int classID, int index, IAnimationBinding* binding) override
-    {
-        seen.push_back({classID, index, binding});
-    }
-    struct Seen
-    {
-        int classID, index;
-        IAnimationBinding* binding;
-    };
-    std::vector<Seen> seen;
-};
-
 class RendererBindingTest : public MaterialTest
 {
 protected:
@@ -218,7 +205,7 @@ TEST_F(RendererBindingTest, ANameNoMaterialHasReadsZero)
 TEST(RendererAnimationBindings, RegisterWithTheAnimationModuleWhenThereIsOne)
 {
     RegisterRendererAnimationBindings(); // no module: nothing to do, nothing fails
-    RegistrationRecorder module;
+    AnimationRegistrationRecorder module;
     SetAnimationInterface(&module);
     RegisterRendererAnimationBindings();
     SetAnimationInterface(nullptr);

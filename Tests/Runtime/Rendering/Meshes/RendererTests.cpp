@@ -272,3 +272,29 @@ TEST_F(RendererFixture, RegistrationRefusedWhileLockedLeavesTheHandleUnset)
     EXPECT_EQ(renderer->GetSceneHandle(), 0);
 }
 } // namespace
+
+TEST(RendererClass, GraphicsStartMakesOneHiddenObjectAndCleanupDestroysIt)
+{
+    // The class's post-initialise hooks the start of graphics; a second start keeps the first object.
+    EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
+    Transform* kept = Renderer::GetHiddenTransform();
+    ASSERT_NE(kept, nullptr);
+    const InstanceID keptID = kept->GetInstanceID();
+    GameObject* go = kept->GetGameObjectPtr();
+    ASSERT_NE(go, nullptr);
+    const InstanceID goID = go->GetInstanceID();
+    EXPECT_EQ(go->GetHideFlags(), Renderer::kHiddenRendererObjectFlags);
+    EXPECT_EQ(kept->GetHideFlags(), Renderer::kHiddenRendererObjectFlags);
+    Renderer::LatePostInitializeClass();
+    EXPECT_EQ(Renderer::GetHiddenTransform()->GetInstanceID(), keptID);
+
+    Renderer::CleanupClass();
+    EXPECT_EQ(Renderer::GetHiddenTransform(), nullptr);
+    EXPECT_EQ(FindLoadedObject(goID), nullptr);
+    Renderer::CleanupClass(); // nothing left to free
+    EXPECT_EQ(Renderer::GetHiddenTransform(), nullptr);
+    // Cleanup also unhooked it: graphics starting again makes nothing until the class is set up.
+    EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
+    EXPECT_EQ(Renderer::GetHiddenTransform(), nullptr);
+    EngineEventHooks::Instance().didInitializeEngineGraphics.Register(&Renderer::LatePostInitializeClass);
+}
