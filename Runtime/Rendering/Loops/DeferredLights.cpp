@@ -4,17 +4,17 @@
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
-GBufferTargetSpec GBufferTarget(int index, bool supports2101010, bool linearGBuffer)
+GBufferTargetDesc GBufferTarget(int index, bool supports2101010, bool linearGBuffer)
 {
     static const char* const kProperties[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
     const bool wide = index >= 2;
-    GBufferTargetSpec spec;
-    spec.format = wide && supports2101010 ? kRTFormatARGB2101010 : kRTFormatARGB32;
-    spec.linear = wide || linearGBuffer;
-    spec.property = kProperties[index & 3];
-    spec.builtinTarget = 10 + (index & 3);
-    return spec;
+    GBufferTargetDesc desc;
+    desc.format = wide && supports2101010 ? kRTFormatARGB2101010 : kRTFormatARGB32;
+    desc.linear = wide || linearGBuffer;
+    desc.property = kProperties[index & 3];
+    desc.builtinTarget = 10 + (index & 3);
+    return desc;
 }
 
 uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count)

@@ -36,7 +36,7 @@ struct LayerStencilMap
 static_assert(sizeof(LayerStencilMap) == 34 * 4);
 
 // One G-buffer target as the deferred shading loop asks the pool for it.
-struct GBufferTargetSpec
+struct GBufferTargetDesc
 {
     RenderTextureFormat format;
     bool linear;          // else the default colour space (sRGB in linear colour space)
@@ -45,7 +45,7 @@ struct GBufferTargetSpec
 };
 // Targets 0 to 3: the last two take ARGB2101010 where the device renders it, else ARGB32, and are
 // always linear; the first two are ARGB32, linear only with the device's linear G-buffer flag.
-GBufferTargetSpec GBufferTarget(int index, bool supports2101010, bool linearGBuffer);
+GBufferTargetDesc GBufferTarget(int index, bool supports2101010, bool linearGBuffer);
 
 // The complement of the AND of the lights' culling masks; masks of 0 are ignored.
 uint32_t ExcludedLightLayers(const uint32_t* cullingMasks, size_t count);

@@ -78,11 +78,11 @@ TEST(DeferredLightsTest, GBufferTargetsTakeTheirFormatColourSpaceNameAndSlot)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.index << " " << c.wideFormat << c.linearGBuffer);
-        const GBufferTargetSpec spec = GBufferTarget(c.index, c.wideFormat, c.linearGBuffer);
-        EXPECT_EQ(spec.format, c.format);
-        EXPECT_EQ(spec.linear, c.linear);
-        EXPECT_STREQ(spec.property, c.property);
-        EXPECT_EQ(spec.builtinTarget, c.slot);
+        const GBufferTargetDesc desc = GBufferTarget(c.index, c.wideFormat, c.linearGBuffer);
+        EXPECT_EQ(desc.format, c.format);
+        EXPECT_EQ(desc.linear, c.linear);
+        EXPECT_STREQ(desc.property, c.property);
+        EXPECT_EQ(desc.builtinTarget, c.slot);
     }
 }
 
