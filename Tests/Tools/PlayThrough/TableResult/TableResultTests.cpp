@@ -6,6 +6,7 @@
 // arrives.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/TableRecords.h"
 #include "Game/Screens/Table/ResultPanels.h"
@@ -59,6 +60,23 @@ struct Seen
 };
 Seen s_Seen;
 rt::Handle<TableControllerD> s_Table;
+
+// Stops the own ready clock on the second the reference capture shows; `mustRun`: only once it
+// runs (false when it is not running yet).
+bool HoldOwnReadyClock(bool mustRun)
+{
+    rt::Ref<TurnCountdown> clock =
+        (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat())]->GetComponent<TurnCountdown>();
+    if (!clock)
+        return false;
+    const bool running = clock->IsInvoking(rt::NewStringUtf8(TurnCountdown::kTickMethod));
+    if (!running)
+        return !mustRun;
+    clock->CancelInvoke(rt::NewStringUtf8(TurnCountdown::kTickMethod));
+    clock->remaining = kReadySecondShown + 1;
+    clock->Tick();
+    return true;
+}
 
 class TableResult : public ::testing::Test
 {
@@ -148,16 +166,7 @@ protected:
             // seats; a loaded machine's slow frames can let it run out, and put the player out,
             // before the capture and the tap on continue. Once the score is shown, it stops
             // ticking on the second the reference capture shows.
-            run.Then("the own ready clock held", [](ClientRun&) {
-                rt::Ref<TurnCountdown> clock =
-                    (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat())]->GetComponent<TurnCountdown>();
-                if (!clock || !clock->IsInvoking(rt::NewStringUtf8(TurnCountdown::kTickMethod)))
-                    return false;
-                clock->CancelInvoke(rt::NewStringUtf8(TurnCountdown::kTickMethod));
-                clock->remaining = kReadySecondShown + 1;
-                clock->Tick();
-                return true;
-            });
+            run.Then("the own ready clock held", [](ClientRun&) { return HoldOwnReadyClock(true); });
             // A second for the panel to settle on screen, then the capture.
             table_reading::ThenReadTable(run, "the result panel", [] { return s_Table.get(); }, 1, &s_Seen.panel,
                                          &s_Seen.tableFaults);
@@ -165,8 +174,12 @@ protected:
                 s_Seen.readiesBefore = r.ServerReceived(401, 2);
                 return true;
             });
+            // A seat shown again meanwhile restarts the clock: held once more up to the tap.
+            run.Then("the own ready clock still held", [](ClientRun&) { return HoldOwnReadyClock(false); });
             run.ThenTap(kContinueButton);
             run.Then("the next round is asked for and dealt", [](ClientRun& r) {
+                if (GameGlobals::ReadyClockRanOut)
+                    r.note = "the own ready clock ran out and put the player out";
                 if (r.ServerReceived(401, 2) <= s_Seen.readiesBefore)
                     return false;
                 s_Seen.readiesAfter = r.ServerReceived(401, 2);
