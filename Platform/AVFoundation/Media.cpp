@@ -1,6 +1,6 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 
-#include "Platform/AVFoundation/LibAv_local.h"
+#include "Platform/AVFoundation/DecoderLibraries.h"
 
 #include "Platform/UIKit/RunLoop.h"
 
