@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/PeerScene.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
@@ -58,7 +59,7 @@ void DropFilledFiles()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [file name...]\n       olvex_datawriter --list\n");
+    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [--peer-scene] [file name...]\n       olvex_datawriter --list\n");
     return 2;
 }
 
@@ -178,6 +179,8 @@ int RunDataWriter(int argc, const char* const* argv)
     {
         if (std::strcmp(argv[i], kStartSliderOption) == 0)
             Options().startSlider = true;
+        else if (std::strcmp(argv[i], kPeerSceneOption) == 0)
+            Options().peerScene = true;
         else
             names.push_back(argv[i]);
     }

@@ -19,18 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace InstantiateFixtures
 {
@@ -460,8 +450,6 @@ Transform& SceneObject(NetworkManager& manager, GameObject& go)
 
 const Vector3f kSceneMovedTo(3.25f, -1, 0.5f);
 const Vector3f kOwnMovedTo(-7, 2.125f, 4);
-constexpr const char* kPortVariable = "OLVEX_PEER_TEST_PORT";
-constexpr const char* kSeenLine = "peer B sees the scene object at ";
 } // namespace
 
 // The two-client road in one process: A serves and holds a scene object, B connects and
@@ -535,133 +523,4 @@ TEST_F(Instantiation, ScriptsInstantiateThroughTheManagedNetworkClass)
     EXPECT_TRUE(RaisesNullReference([] {
         OlvexEngine::Network::Instantiate(rt::Ref<OlvexEngine::Object>(), {}, OlvexEngine::Quaternion{0, 0, 0, 1}, 0);
     }));
-}
-
-// The connecting side of TwoProcessesSeeEachOthersObjectsMove, run only in the second process it
-// starts: B connects, instantiates its object through the managed API, moves it, writes where it
-// sees the server's scene object and leaves when its input closes.
-TEST_F(Instantiation, SecondProcessOfTheTwoProcessTest)
-{
-    const char* port = std::getenv(kPortVariable);
-    if (port == nullptr)
-        GTEST_SKIP() << "run by TwoProcessesSeeEachOthersObjectsMove";
-    TestManager& b = client;
-    b->SetClock([] { return RakNet::GetTime() / 1000.0; });
-    b->SetAssetPrefab(kGUID, prefab);
-    // The scene is loaded before connecting, as A's is: A's first state for it may come at once.
-    Transform& scene = SceneObject(*b, Make("SceneAtB"));
-    ASSERT_EQ(b->Connect("127.0.0.1", std::atoi(port)), 0);
-    ASSERT_TRUE(PumpUntil({&b}, [&] { return b->GetPeerType() == NetworkManager::kClient; }));
-    SetGameManagerAt(13, &*b);
-    GameObject* own = NetworkInstantiate(*prefab, {0, 1, 0});
-    SetGameManagerAt(13, nullptr);
-    ASSERT_NE(own, nullptr);
-    static_cast<Transform*>(own->FindTransform())->SetLocalPosition(kOwnMovedTo);
-    ASSERT_TRUE(PumpUntil({&b}, [&] { return Near(scene.GetLocalPosition(), kSceneMovedTo); }));
-    const Vector3f seen = scene.GetLocalPosition();
-    std::printf("%s%.6f %.6f %.6f\n", kSeenLine, seen.x, seen.y, seen.z);
-    std::fflush(stdout);
-    // Serve A until it closes our input: it has then seen our object where we moved it.
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    char byte;
-    ASSERT_TRUE(PumpUntil({&b}, [&] { return poll(&input, 1, 0) == 1 && read(STDIN_FILENO, &byte, 1) <= 0; }));
-    b->Disconnect(200, true);
-}
-
-// Two processes on loopback: A (this one) serves and holds a scene object; B, a second copy of
-// this program, connects and instantiates its own object; each sees the other's object where its
-// owner moved it, and B stopping is told to A.
-TEST_F(Instantiation, TwoProcessesSeeEachOthersObjectsMove)
-{
-    if (std::getenv(kPortVariable) != nullptr)
-        GTEST_SKIP() << "this is the second process";
-    TestManager& a = server;
-    a->SetClock([] { return RakNet::GetTime() / 1000.0; });
-    a->SetAssetPrefab(kGUID, prefab);
-    ASSERT_EQ(a->InitializeServer(4, 0), 0);
-    Transform& scene = SceneObject(*a, Make("SceneAtA"));
-
-    // B's environment: ours without the test sharding, which would hide its one test, plus the port.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "GTEST_", 6) != 0)
-            environment.push_back(*entry);
-    environment.push_back(std::string(kPortVariable) + "=" + std::to_string(a->GetInternalPort()));
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=Instantiation.SecondProcessOfTheTwoProcessTest";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    int toB[2];
-    int fromB[2];
-    ASSERT_EQ(pipe(toB), 0);
-    ASSERT_EQ(pipe(fromB), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toB[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromB[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, toB[1]);
-    posix_spawn_file_actions_addclose(&actions, fromB[0]);
-    pid_t b = 0;
-    const int spawned = posix_spawn(&b, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(toB[0]);
-    close(fromB[1]);
-    ASSERT_EQ(spawned, 0);
-
-    // Everything B writes, read while A serves.
-    std::string output;
-    auto readB = [&] {
-        pollfd ready{fromB[0], POLLIN, 0};
-        char buffer[4096];
-        while (poll(&ready, 1, 0) == 1)
-        {
-            const ssize_t got = read(fromB[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            output.append(buffer, static_cast<size_t>(got));
-        }
-        return output.find(kSeenLine) != std::string::npos && output.find('\n', output.find(kSeenLine)) != std::string::npos;
-    };
-    NetworkView* copyAtA = nullptr;
-    const bool instantiated = PumpUntil({&a}, [&] {
-        readB();
-        for (NetworkView* view : a->GetAllViews())
-            if (view->viewID != NetworkViewID::Scene(0, 1))
-                copyAtA = view;
-        return copyAtA != nullptr;
-    }, 10000);
-    scene.SetLocalPosition(kSceneMovedTo);
-    const bool bothSeen =
-        instantiated && PumpUntil({&a}, [&] { return readB() && Near(PositionOf(*copyAtA), kOwnMovedTo); }, 5000);
-    close(toB[1]);
-    int playerB = -1;
-    for (const ScriptMessage& message : a.messages)
-        if (message.message == &kOnPlayerConnected)
-            playerB = message.argument;
-    const bool told = bothSeen && PumpUntil({&a}, [&] {
-        readB();
-        return a.Received(kOnPlayerDisconnected, playerB);
-    });
-    if (!told)
-        kill(b, SIGKILL);
-    int status = 0;
-    waitpid(b, &status, 0);
-    readB();
-    close(fromB[0]);
-
-    ASSERT_TRUE(instantiated) << "B's object never reached A; B wrote:\n" << output;
-    ASSERT_TRUE(bothSeen) << "B wrote:\n" << output;
-    const Vector3f atA = PositionOf(*copyAtA);
-    std::printf("peer A sees B's object at %.6f %.6f %.6f\n", atA.x, atA.y, atA.z);
-    Vector3f atB;
-    ASSERT_EQ(std::sscanf(output.c_str() + output.find(kSeenLine) + std::strlen(kSeenLine), "%f %f %f", &atB.x,
-                          &atB.y, &atB.z),
-              3);
-    EXPECT_TRUE(Near(atB, kSceneMovedTo));
-    EXPECT_GT(playerB, 0) << "A was not told that B joined";
-    EXPECT_TRUE(told) << "A was not told that B left";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "B wrote:\n" << output;
 }

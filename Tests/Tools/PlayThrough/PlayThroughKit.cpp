@@ -51,6 +51,7 @@
 #include "Tools/GameServer/WebSide.h"
 #include "bench/ChildRun.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace playthrough
 {
@@ -96,6 +98,12 @@ struct RootCleanup
     }
 } s_Cleanup;
 
+std::vector<std::string>& WriterOptions()
+{
+    static std::vector<std::string> options;
+    return options;
+}
+
 // Once per process: a program's client lives all read the same data.
 bool WriteData(std::string* error)
 {
@@ -105,8 +113,9 @@ bool WriteData(std::string* error)
     const fs::path data = RunRoot() / "bundle" / "Data";
     fs::create_directories(data);
     // Under ctest the data was written once for every program; each run takes a copy, since a
-    // run may damage its files.
-    if (const char* shared = std::getenv("OLVEX_WRITTEN_DATA"))
+    // run may damage its files. Data written with options of its own is this program's alone.
+    const char* shared = std::getenv("OLVEX_WRITTEN_DATA");
+    if (shared != nullptr && WriterOptions().empty())
     {
         std::error_code failed;
         if (!fs::is_regular_file(fs::path(shared) / "level0"))
@@ -119,8 +128,10 @@ bool WriteData(std::string* error)
         return written;
     }
     const std::string log = (RunRoot() / "writer.log").string();
-    const std::string command =
-        std::string("'") + OLVEX_DATAWRITER_PROGRAM + "' '" + data.string() + "' >'" + log + "' 2>&1";
+    std::string command = std::string("'") + OLVEX_DATAWRITER_PROGRAM + "' '" + data.string() + "'";
+    for (const std::string& option : WriterOptions())
+        command += " '" + option + "'";
+    command += " >'" + log + "' 2>&1";
     if (std::system(command.c_str()) != 0)
     {
         *error = "the data writer failed; its output is in " + log;
@@ -135,6 +146,11 @@ rt::Ref<rt::String> S(const std::string& text)
     return rt::NewStringUtf8(text);
 }
 } // namespace
+
+void SetDataWriterOptions(const std::vector<std::string>& options)
+{
+    WriterOptions() = options;
+}
 
 std::string ClientRun::DataFolder()
 {
@@ -619,28 +635,61 @@ bool ClientLives::Start(const std::function<void(olvex::gameserver::ScriptConfig
 
 LifeResult ClientLives::Run(int index)
 {
-    LifeResult result;
     if (!m_World || !m_World->script)
     {
+        LifeResult result;
         result.error = "the lives' world is not up";
         return result;
     }
     // A client process of its own: the server sends it the lists again.
     m_World->script->ResetClientProcess();
-    setenv(kLifeVariable, std::to_string(index).c_str(), 1);
+    LifeProcess life;
+    StartLife(index, {}, &life);
+    return EndLife(life);
+}
+
+bool StartLife(int index, const std::vector<std::pair<std::string, std::string>>& environment, LifeProcess* life)
+{
     // The child runs no tests: this process's shard would pick which.
+    std::vector<std::pair<std::string, std::string>> set = environment;
+    set.emplace_back(kLifeVariable, std::to_string(index));
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    for (const auto& [name, value] : set)
+    {
+        const char* old = std::getenv(name.c_str());
+        before.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    }
+    for (const auto& [name, value] : set)
+        setenv(name.c_str(), value.c_str(), 1);
     unsetenv("GTEST_TOTAL_SHARDS");
     unsetenv("GTEST_SHARD_INDEX");
-    pid_t pid = 0;
-    const int fd = StartSelfReporting(kChildVariable, kLifeReportFd, &pid);
-    unsetenv(kLifeVariable);
-    if (fd < 0)
+    life->index = index;
+    life->fd = StartSelfReporting(kChildVariable, kLifeReportFd, &life->pid);
+    for (const auto& [name, value] : before)
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    return life->fd >= 0;
+}
+
+bool LifeEnded(const LifeProcess& life)
+{
+    pollfd report{life.fd, POLLIN, 0};
+    return life.fd < 0 || poll(&report, 1, 0) == 1;
+}
+
+LifeResult EndLife(LifeProcess& life)
+{
+    LifeResult result;
+    if (life.fd < 0)
     {
         result.error = "the life's process did not start";
         return result;
     }
     int status = 0;
-    const std::string bytes = ReadChildReport(fd, pid, &status);
+    const std::string bytes = ReadChildReport(life.fd, life.pid, &status);
+    life.fd = -1;
     size_t at = 0;
     std::string code, count;
     std::vector<std::string> failures;
@@ -654,7 +703,7 @@ LifeResult ClientLives::Run(int index)
     whole = whole && TakeText(bytes, &at, &result.report) && at == bytes.size();
     if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
-        result.error = "life " + std::to_string(index) + " ended without its whole report (wait status " +
+        result.error = "life " + std::to_string(life.index) + " ended without its whole report (wait status " +
                        std::to_string(status) + ")";
         return result;
     }

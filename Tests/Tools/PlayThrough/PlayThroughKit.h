@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class TableController;
@@ -207,6 +209,9 @@ struct RunResult
     std::vector<std::string> failures;
     std::string log;
 };
+// Options of the data writer for this program's data (set before its first run or lives): data
+// written with options is the program's own, never the copy the programs share.
+void SetDataWriterOptions(const std::vector<std::string>& options);
 // The program's one run: the first call lets `steps` add the steps and runs the client for at most
 // `limitSeconds`; every call answers that run's result.
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds);
@@ -245,7 +250,19 @@ private:
     struct World;
     std::unique_ptr<World> m_World;
 };
-// In a process ClientLives::Run started: runs the life's steps (`steps` gets the life's number)
+// A life started while this process goes on (its own client running beside it, say): the same
+// program with LiveWhenChild's steps for `index`, `environment` set for it alone. LifeEnded answers
+// (without waiting) whether its report is there; EndLife waits for it and the process's end.
+struct LifeProcess
+{
+    int index = -1;
+    pid_t pid = -1;
+    int fd = -1;
+};
+bool StartLife(int index, const std::vector<std::pair<std::string, std::string>>& environment, LifeProcess* life);
+bool LifeEnded(const LifeProcess& life);
+LifeResult EndLife(LifeProcess& life);
+// In a process ClientLives::Run or StartLife started: runs the life's steps (`steps` gets the life's number)
 // for at most `limitSeconds` of virtual time, reports and ends the process. Elsewhere it returns
 // at once. A program of lives calls it before anything else (a global test environment's SetUp).
 void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds);

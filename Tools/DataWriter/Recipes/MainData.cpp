@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/BundleInfo.h"
+#include "Tools/DataWriter/Recipes/PeerScene.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/ShaderAssets.h"
@@ -110,7 +111,8 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     }
     return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
            AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
-           (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error));
+           (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error)) &&
+           (!WriterOptions().peerScene || AddPeerSceneObject(builder, error));
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)

@@ -30,6 +30,7 @@
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/LobbyScreens.h"
+#include "Tools/DataWriter/Recipes/PeerScene.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/ShopScreens.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
@@ -199,6 +200,9 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
             *error = "the prefab " + path + " has no text turner";
             return false;
         }
+    // The peer test's prefab shows no text.
+    if (WriterOptions().peerScene && !AddPeerShipPrefab(kit, *mainData, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 
