@@ -353,6 +353,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetSecurity)
     m_PlayerID = -1;
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;
+    m_AwaitingNatPong = false;
     m_Connecting = false;
     m_RPCBuffer.clear();
     m_UsedPlayerSlots.resize(0);
@@ -409,6 +410,12 @@ void NetworkManager::NetworkUpdate()
     if (m_Peer == nullptr)
         return;
     Packet* packet = m_QueueRunning ? m_Peer->Receive() : nullptr;
+    if (m_AwaitingNatPong && WallClock() - m_NatPongStart > kNatPongWaitSeconds)
+    {
+        m_AwaitingNatPong = false;
+        LogError("Unable to connect internally to NAT target(s), no response.");
+        FailedToConnect(kInternalDirectConnectFailed);
+    }
     if (m_Tester)
         m_LastTestResult = m_Tester->Update();
     if (!m_PingRequests.empty() && !(m_PingStarted && m_PingThread.IsRunning()))
@@ -574,6 +581,7 @@ void NetworkManager::Dispatch(Packet& packet, uint8_t identifier)
     case RakNet::kMsgPong:
         ReportLogEntry(FormatToString("Received pong from %s", sender.c_str()).c_str(), 0, __FILE__, __LINE__,
                        kLogModeLog, 0, 0);
+        HandleNatPong(packet);
         return;
     case RakNet::kMsgNatTargetNotConnected:
     case RakNet::kMsgNatTargetConnectionLost:

@@ -232,6 +232,12 @@ public:
     // NAT punch-through through the facilitator, to the server with the target GUID; whatever
     // connects by GUID sets the target and connects to the facilitator.
     void SetNatTarget(const RakNet::RakNetGUID& target);
+    // Waits for a pong from the NAT target's own address: the first to come is connected to
+    // with the server password; none within 5 s (wall clock) fails the connection with -5.
+    // Whatever connects by GUID starts the wait; nothing here does.
+    static constexpr time_t kNatPongWaitSeconds = 5;
+    void AwaitNatPong();
+    bool IsAwaitingNatPong() const { return m_AwaitingNatPong; }
     void SetFacilitatorAddress(const char* host, uint16_t port);
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
     void ChangeFacilitator(const RakNet::SystemAddress& address);
@@ -246,7 +252,7 @@ public:
     // Ping requests run one at a time on the ping worker; the manager keeps a reference until
     // the worker has it.
     void QueuePing(PingTime* request);
-    // The wall clock of the tester's time-out, in seconds.
+    // The wall clock of the tester's and the NAT pong's time-outs, in seconds.
     void SetWallClock(std::function<time_t()> clock) { m_WallClock = std::move(clock); }
 
     // The master-server interface it hands master-server packets to; by default slot 14's.
@@ -276,6 +282,8 @@ private:
     void HandleRelayed(RakNet::Packet& packet);
     void HandleProxyService(RakNet::Packet& packet);
     void HandleNat(RakNet::Packet& packet, uint8_t identifier);
+    void HandleNatPong(RakNet::Packet& packet);
+    time_t WallClock() const;
     bool ResolveService(RakNet::SystemAddress& address, const char* failure);
     static void WriteProxyAddress(RakNet::BitStream& out, const RakNet::SystemAddress& address);
     static bool ReadProxyAddress(RakNet::BitStream& in, RakNet::SystemAddress& address);
@@ -338,6 +346,8 @@ private:
     bool m_NatInUse = false;
     RakNet::NatPunchthroughClient m_NatClient;
     RakNet::RakNetGUID m_NatTarget;
+    bool m_AwaitingNatPong = false;
+    time_t m_NatPongStart = 0;
     RakNet::SystemAddress m_FacilitatorAddress;
     RakNet::SystemAddress m_PreviousFacilitatorAddress;
     RakNet::SystemAddress m_OldMasterServerAddress;

@@ -236,6 +236,28 @@ void NetworkManager::ChangeFacilitator(const SystemAddress& address)
         LogError("Internal problem connecting to new facilitator address");
 }
 
+time_t NetworkManager::WallClock() const
+{
+    return m_WallClock ? m_WallClock() : std::time(nullptr);
+}
+
+void NetworkManager::AwaitNatPong()
+{
+    m_AwaitingNatPong = true;
+    m_NatPongStart = WallClock();
+}
+
+void NetworkManager::HandleNatPong(Packet& packet)
+{
+    if (!m_AwaitingNatPong)
+        return;
+    m_AwaitingNatPong = false;
+    // The password goes as a copy: connecting keeps the one it is given.
+    const std::string password = m_ServerPassword;
+    Connect(packet.systemAddress.ToString(false).c_str(), packet.systemAddress.port,
+            password.empty() ? nullptr : password.c_str());
+}
+
 int NetworkManager::TestConnection(bool natTypeTest)
 {
     if (!m_Tester || m_Tester->GetState() == 0)
@@ -245,9 +267,7 @@ int NetworkManager::TestConnection(bool natTypeTest)
                                              "accessible to you."))
             return m_LastTestResult = -2;
         m_Tester.reset();
-        m_Tester = std::make_unique<ConnectionTester>(*this, m_TesterAddress, natTypeTest, [this] {
-            return m_WallClock ? m_WallClock() : std::time(nullptr);
-        });
+        m_Tester = std::make_unique<ConnectionTester>(*this, m_TesterAddress, natTypeTest, [this] { return WallClock(); });
         m_LastTestResult = m_Tester->GetResult();
     }
     return m_LastTestResult;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -199,10 +200,57 @@ uint16_t InternetChecksum(const uint8_t* data, size_t length)
     return static_cast<uint16_t>(~sum);
 }
 
-void PrintError(const char* what) { ConsolePrintf("%s: %s\n", what, std::strerror(errno)); }
+void PrintError(const char* what, int error) { ConsolePrintf("%s: %s\n", what, std::strerror(error)); }
 
-// -1 on any failure.
-int PingOnce(const std::string& text)
+// The system's ICMP datagram socket.
+class IcmpSocket final : public PingSocket
+{
+public:
+    ~IcmpSocket() override
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    int Open() override
+    {
+        m_Fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+        return m_Fd >= 0 ? 0 : errno;
+    }
+    int SetReceiveTimeout(int milliseconds) override
+    {
+        timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+        return ::setsockopt(m_Fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0 ? 0 : errno;
+    }
+    int Connect(const in_addr& target) override
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr = target;
+        return ::connect(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    }
+    ssize_t Send(const uint8_t* bytes, size_t size) override { return ::send(m_Fd, bytes, size, 0); }
+    ssize_t Receive(uint8_t* bytes, size_t size, int milliseconds) override
+    {
+        pollfd ready{m_Fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, milliseconds);
+        if (polled == 0 || (polled < 0 && errno == EINTR))
+            return kStillWaiting;
+        return ::recv(m_Fd, bytes, size, MSG_DONTWAIT);
+    }
+    int Close() override
+    {
+        const int closed = ::close(m_Fd);
+        m_Fd = -1;
+        return closed == 0 ? 0 : errno;
+    }
+
+private:
+    int m_Fd = -1;
+};
+
+} // namespace
+
+int PingOnce(const std::string& text, PingSocket& socket, const std::function<uint64_t()>& clock)
 {
     if (text.empty())
     {
@@ -217,17 +265,12 @@ int PingOnce(const std::string& text)
                        __LINE__, kLogModeError, 0, 0);
         return -1;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (fd < 0)
+    if (const int error = socket.Open())
     {
-        PrintError("Ping: Error creating socket");
+        PrintError("Ping: Error creating socket", error);
         return -1;
     }
     int time = -1;
-    timeval timeout{1, 0};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr = target;
     uint8_t packet[64];
     std::memset(packet, 0x58, sizeof packet);
     packet[0] = 8;
@@ -236,37 +279,53 @@ int PingOnce(const std::string& text)
     const uint16_t checksum = InternetChecksum(packet, sizeof packet);
     packet[2] = static_cast<uint8_t>(checksum >> 8);
     packet[3] = static_cast<uint8_t>(checksum);
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
-        PrintError("Ping: Error setting socket options");
-    else if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        PrintError("Ping: Error during connect");
+    if (const int error = socket.SetReceiveTimeout(kPingAnswerMilliseconds))
+        PrintError("Ping: Error setting socket options", error);
+    else if (const int error = socket.Connect(target))
+        PrintError("Ping: Error during connect", error);
     else
     {
-        const uint64_t sent = RakNet::GetTime();
-        if (::send(fd, packet, sizeof packet, 0) != static_cast<ssize_t>(sizeof packet))
-            PrintError("Ping: Error sending ICMP packet");
+        const uint64_t sent = clock();
+        if (socket.Send(packet, sizeof packet) != static_cast<ssize_t>(sizeof packet))
+            PrintError("Ping: Error sending ICMP packet", errno);
         else
         {
+            // The answer window is the clock's, so a wait cut short by a signal resumes with what
+            // is left of it.
             uint8_t reply[64];
-            const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
+            ssize_t got = PingSocket::kStillWaiting;
+            for (uint64_t waited = 0; got == PingSocket::kStillWaiting; waited = clock() - sent)
+            {
+                if (waited >= static_cast<uint64_t>(kPingAnswerMilliseconds))
+                {
+                    errno = EAGAIN;
+                    got = -1;
+                    break;
+                }
+                got = socket.Receive(reply, sizeof reply, kPingAnswerMilliseconds - static_cast<int>(waited));
+            }
             if (got < 0)
-                PrintError("Ping: Error receiving ICMP packet response. Possibly a timeout.");
+                PrintError("Ping: Error receiving ICMP packet response. Possibly a timeout.", errno);
             else if (got == 0)
                 ConsolePrintf("Ping: Nothing to receive\n");
             else
-                time = static_cast<int>(RakNet::GetTime() - sent);
+                time = static_cast<int>(clock() - sent);
         }
     }
-    if (::close(fd) != 0)
-        PrintError("Ping: Error closing socket");
+    if (const int error = socket.Close())
+        PrintError("Ping: Error closing socket", error);
     return time;
 }
 
-} // namespace
-
-void RunPing(PingTime& request)
+void RunPing(PingTime& request, PingSocket& socket, const std::function<uint64_t()>& clock)
 {
     std::string address;
     request.Begin(address);
-    request.Finish(PingOnce(address));
+    request.Finish(PingOnce(address, socket, clock));
+}
+
+void RunPing(PingTime& request)
+{
+    IcmpSocket socket;
+    RunPing(request, socket, [] { return RakNet::GetTime(); });
 }

@@ -7,7 +7,11 @@
 #include "Platform/RakNet/NatPlugins.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <netinet/in.h>
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -76,5 +80,30 @@ private:
     std::string m_Address;
 };
 
-// The ping worker's entry: one request, every way out with done set (time -1 on failure).
+// How long a ping waits for its echo.
+inline constexpr int kPingAnswerMilliseconds = 1000;
+
+// The socket a ping goes through: the system's ICMP datagram socket, or a test's. Calls answer 0
+// or the system error; Send and Receive answer the bytes moved or -1 (errno set).
+class PingSocket
+{
+public:
+    // Receive waited its whole time and nothing came.
+    static constexpr ssize_t kStillWaiting = -2;
+    virtual ~PingSocket() = default;
+    virtual int Open() = 0;
+    virtual int SetReceiveTimeout(int milliseconds) = 0;
+    virtual int Connect(const in_addr& target) = 0;
+    virtual ssize_t Send(const uint8_t* bytes, size_t size) = 0;
+    // Waits at most `milliseconds` for the echo.
+    virtual ssize_t Receive(uint8_t* bytes, size_t size, int milliseconds) = 0;
+    virtual int Close() = 0;
+};
+
+// One echo to the loopback address `text` through `socket`, timed by `clock` (milliseconds): the
+// round trip, or -1 on any failure and when no echo came within kPingAnswerMilliseconds.
+int PingOnce(const std::string& text, PingSocket& socket, const std::function<uint64_t()>& clock);
+// The ping worker's entry: one request, every way out with done set (time -1 on failure); the
+// system's socket and the kit's clock unless a test gives its own.
 void RunPing(PingTime& request);
+void RunPing(PingTime& request, PingSocket& socket, const std::function<uint64_t()>& clock);

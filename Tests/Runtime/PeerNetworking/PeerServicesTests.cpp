@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
 
 using RakNet::BitStream;
 
@@ -229,6 +235,74 @@ TEST(NatPunchthroughTests, FacilitatorAnswersReachScripts)
     }
 }
 
+// The wait for the NAT target's pong, on a test wall clock: none within 5 s fails the connection
+// with -5 once, and a disconnect ends a wait.
+TEST(NatPunchthroughTests, TheNatPongWaitEndsAfterFiveSecondsOrWithADisconnect)
+{
+    TestManager client;
+    time_t now = 1000;
+    client->SetWallClock([&] { return now; });
+    const auto failures = [&] {
+        return std::count_if(client.messages.begin(), client.messages.end(), [](const ScriptMessage& m) {
+            return m.message == &kOnFailedToConnect && m.argument == NetworkManager::kInternalDirectConnectFailed;
+        });
+    };
+    NetLogRecorder log;
+    client->AwaitNatPong();
+    now += NetworkManager::kNatPongWaitSeconds;
+    client->NetworkUpdate();
+    EXPECT_TRUE(client->IsAwaitingNatPong()) << "5 s are not more than 5 s";
+    EXPECT_EQ(failures(), 0);
+    now += 1;
+    client->NetworkUpdate();
+    EXPECT_FALSE(client->IsAwaitingNatPong());
+    EXPECT_EQ(failures(), 1);
+    EXPECT_TRUE(log.Contains("Unable to connect internally to NAT target(s), no response.", kLogModeError));
+    now += 100;
+    client->NetworkUpdate();
+    EXPECT_EQ(failures(), 1) << "the wait ends once";
+
+    client->AwaitNatPong();
+    client->Disconnect(0, true);
+    EXPECT_FALSE(client->IsAwaitingNatPong());
+    now += 10;
+    client->NetworkUpdate();
+    EXPECT_EQ(failures(), 1) << "a disconnect ended the wait";
+}
+
+// A pong during the wait connects to its sender with the server password: the sender, which
+// forgot its link, hears a new connection its password let in. A pong nobody waits for connects
+// nowhere.
+TEST(NatPunchthroughTests, APongDuringTheWaitConnectsToItsSender)
+{
+    for (const bool awaited : {true, false})
+    {
+        KitPeer target = StartKitPeer(4, "secret");
+        TestManager client;
+        ASSERT_EQ(client->Connect("127.0.0.1", target->GetInternalID().port, "secret"), 0);
+        KitPacket link;
+        ASSERT_TRUE(ServiceReceives(*target, client, RakNet::kMsgNewIncomingConnection, &link));
+        NetLogRecorder log;
+        if (awaited)
+            client->AwaitNatPong();
+        const uint8_t pong[9] = {RakNet::kMsgPong, 0, 0, 0, 0, 0, 0, 0, 7};
+        ASSERT_TRUE(target->Send(pong, sizeof pong, RakNet::HIGH_PRIORITY, RakNet::UNRELIABLE, 0, link.from, false));
+        target->CloseConnection(link.from, false);
+        ASSERT_TRUE(PumpUntil({&client}, [&] {
+            return std::any_of(log.lines.begin(), log.lines.end(), [](const LoggedLine& line) {
+                return line.message.rfind("Received pong from 127.0.0.1:", 0) == 0;
+            });
+        })) << awaited;
+        EXPECT_FALSE(client->IsAwaitingNatPong());
+        KitPacket again;
+        const bool reconnected = WaitForKitPacket(*target, RakNet::kMsgNewIncomingConnection, &again,
+                                                  awaited ? 5000 : 300, [&] { client->NetworkUpdate(); });
+        EXPECT_EQ(reconnected, awaited) << (awaited ? "the sender was not connected to" : "a pong nobody awaited connected");
+        if (reconnected)
+            EXPECT_EQ(again.from, link.from);
+    }
+}
+
 TEST(PingTests, EveryWayOutSetsDone)
 {
     struct Case
@@ -252,4 +326,144 @@ TEST(PingTests, EveryWayOutSetsDone)
         request->Release();
     }
     EXPECT_TRUE(log.Contains("No IP present in PingTime structure.", kLogModeError));
+}
+
+namespace
+{
+// A socket on a test clock: the echo comes `answerAfter` milliseconds after the send (never when
+// negative; one that comes just as a wait ends is not that wait's); a wait moves the clock on by
+// what it waited. A step named by `failing` fails. A ping that would wait on forever is cut off.
+class ClockedSocket final : public PingSocket
+{
+public:
+    enum Step
+    {
+        kNone,
+        kOpen,
+        kOptions,
+        kConnect,
+        kSend,
+        kClose,
+    };
+    ClockedSocket(uint64_t& now, int answerAfter, Step failing) : m_Now(now), m_AnswerAfter(answerAfter), m_Failing(failing) {}
+    int Open() override { return m_Failing == kOpen ? EACCES : 0; }
+    int SetReceiveTimeout(int milliseconds) override
+    {
+        timeout = milliseconds;
+        return m_Failing == kOptions ? EINVAL : 0;
+    }
+    int Connect(const in_addr& target) override
+    {
+        connectedTo = ntohl(target.s_addr);
+        return m_Failing == kConnect ? ENETUNREACH : 0;
+    }
+    ssize_t Send(const uint8_t* bytes, size_t size) override
+    {
+        sent.assign(bytes, bytes + size);
+        m_SentAt = m_Now;
+        return m_Failing == kSend ? 10 : ssize_t(size);
+    }
+    ssize_t Receive(uint8_t* bytes, size_t size, int milliseconds) override
+    {
+        if (++waits > kMostWaits)
+        {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        // Each wait is cut short halfway, as a signal would, until it has less than 10 ms left.
+        const int waited = milliseconds >= 10 ? milliseconds / 2 : milliseconds;
+        const uint64_t answer = m_SentAt + uint64_t(m_AnswerAfter);
+        if (m_AnswerAfter >= 0 && answer < m_Now + uint64_t(waited))
+        {
+            m_Now = answer;
+            std::memset(bytes, 0, size);
+            return ssize_t(size);
+        }
+        m_Now += uint64_t(waited);
+        return kStillWaiting;
+    }
+    int Close() override
+    {
+        ++closes;
+        return m_Failing == kClose ? EBADF : 0;
+    }
+
+    static constexpr int kMostWaits = 100;
+    int timeout = 0;
+    uint32_t connectedTo = 0;
+    std::vector<uint8_t> sent;
+    int waits = 0;
+    int closes = 0;
+
+private:
+    uint64_t& m_Now;
+    int m_AnswerAfter;
+    Step m_Failing;
+    uint64_t m_SentAt = 0;
+};
+} // namespace
+
+// The echo's one-second window, on a test clock: an echo within it is timed, one after it (or
+// none) leaves -1 with the time-out line, and every failing step ends the ping with done set.
+TEST(PingTests, AnEchoCountsOnlyWithinOneSecondOnTheClock)
+{
+    struct Case
+    {
+        const char* what;
+        int answerAfter;
+        ClockedSocket::Step failing;
+        int time;
+        const char* printed; // null: nothing
+    };
+    const char* timeout = "Ping: Error receiving ICMP packet response. Possibly a timeout.";
+    const Case cases[] = {
+        {"an echo at once", 0, ClockedSocket::kNone, 0, nullptr},
+        {"an echo after 400 ms", 400, ClockedSocket::kNone, 400, nullptr},
+        {"an echo at the window's last millisecond", 999, ClockedSocket::kNone, 999, nullptr},
+        {"an echo as the window closes", 1000, ClockedSocket::kNone, -1, timeout},
+        {"an echo after 1.2 s", 1200, ClockedSocket::kNone, -1, timeout},
+        {"no echo", -1, ClockedSocket::kNone, -1, timeout},
+        {"no socket", 0, ClockedSocket::kOpen, -1, "Ping: Error creating socket"},
+        {"options refused", 0, ClockedSocket::kOptions, -1, "Ping: Error setting socket options"},
+        {"connect refused", 0, ClockedSocket::kConnect, -1, "Ping: Error during connect"},
+        {"a short send", 0, ClockedSocket::kSend, -1, "Ping: Error sending ICMP packet"},
+        {"close fails after an echo", 10, ClockedSocket::kClose, 10, "Ping: Error closing socket"},
+    };
+    for (const Case& c : cases)
+    {
+        uint64_t now = 5000;
+        ClockedSocket socket(now, c.answerAfter, c.failing);
+        PingTime* request = new PingTime("127.0.0.1");
+        LogCapture console;
+        RunPing(*request, socket, [&] { return now; });
+        EXPECT_TRUE(request->IsDone()) << c.what;
+        EXPECT_EQ(request->GetTime(), c.time) << c.what;
+        const std::string printed = console.All();
+        if (c.printed != nullptr)
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << c.what << ": " << printed;
+        else
+            EXPECT_EQ(printed, "") << c.what;
+        EXPECT_LE(socket.waits, ClockedSocket::kMostWaits) << c.what << ": the wait never ended";
+        EXPECT_EQ(socket.closes, c.failing == ClockedSocket::kOpen ? 0 : 1) << c.what << ": the socket is closed once open";
+        if (c.failing == ClockedSocket::kNone && c.time < 0)
+            EXPECT_EQ(now, 6000u) << c.what << ": the wait ends when the window does";
+        request->Release();
+        if (c.failing != ClockedSocket::kNone)
+            continue;
+        EXPECT_EQ(socket.timeout, 1000) << c.what;
+        EXPECT_EQ(socket.connectedTo, 0x7F000001u) << c.what;
+        // The echo request: type 8, code 0, identifier and sequence 0, 56 bytes 'X', and a checksum
+        // that makes the 64 bytes sum to all ones.
+        ASSERT_EQ(socket.sent.size(), 64u) << c.what;
+        EXPECT_EQ(socket.sent[0], 8);
+        EXPECT_EQ(socket.sent[1], 0);
+        EXPECT_TRUE(std::all_of(socket.sent.begin() + 4, socket.sent.begin() + 8, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::all_of(socket.sent.begin() + 8, socket.sent.end(), [](uint8_t b) { return b == 'X'; }));
+        uint32_t sum = 0;
+        for (size_t i = 0; i < 64; i += 2)
+            sum += uint32_t(socket.sent[i]) << 8 | socket.sent[i + 1];
+        while (sum >> 16)
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        EXPECT_EQ(sum, 0xFFFFu) << c.what;
+    }
 }

@@ -53,7 +53,10 @@ namespace playthrough::peers
 {
 namespace
 {
-constexpr double kLimitSeconds = 900.0;
+// Frames of an idle run pass the game's seconds many times faster than the wall clock, while the
+// other process starts on the wall clock: the waits are long in the game's time.
+constexpr double kStepSeconds = 1500.0;
+constexpr double kLimitSeconds = 4 * kStepSeconds;
 const OlvexEngine::Vector3 kShipMovedTo{-7.0f, 2.125f, 4.0f};
 const OlvexEngine::Vector3 kSceneMovedTo{3.25f, -1.0f, 0.5f};
 constexpr const char* kSeenByA = "peer A sees B's ship at ";
@@ -106,7 +109,7 @@ void LifeOfB(int, ClientRun& run)
             return false;
         go->get_transform()->set_position(kShipMovedTo);
         return true;
-    }, 300.0);
+    }, kStepSeconds);
     run.Then("B sees A's scene object where A moved it", [](ClientRun& run) {
         const OlvexEngine::Vector3 at = SceneObject()->get_position();
         if (!Near(at, kSceneMovedTo))
@@ -114,7 +117,7 @@ void LifeOfB(int, ClientRun& run)
         run.report = Seen(kSeenByB, at);
         ConsolePrintf("%s", run.report.c_str());
         return true;
-    }, 300.0);
+    }, kStepSeconds);
 }
 
 class LifeInChild : public ::testing::Environment
@@ -157,7 +160,7 @@ void LifeOfA(ClientRun& run)
         if (!s_A.bStarted)
             run.note = "B's process did not start";
         return true;
-    }, 300.0);
+    }, kStepSeconds);
     run.Then("A sees B's ship where B moved it, then moves its scene object", [](ClientRun& run) {
         NetworkManager* manager = Manager(NetworkManager::kServer);
         Transform* ship = manager != nullptr ? ShipAtA(*manager) : nullptr;
@@ -179,7 +182,7 @@ void LifeOfA(ClientRun& run)
         ConsolePrintf("%s", Seen(kSeenByA, seen).c_str());
         SceneObject()->set_position(kSceneMovedTo);
         return true;
-    }, 300.0);
+    }, kStepSeconds);
     run.Then("B stops, and A's scripts hear that its player left", [](ClientRun&) {
         if (!s_A.bStarted)
             return true;
@@ -188,7 +191,7 @@ void LifeOfA(ClientRun& run)
         if (s_A.b.fd >= 0)
             s_A.lifeOfB = EndLife(s_A.b);
         return !s_Left.empty();
-    }, 300.0);
+    }, kStepSeconds);
 }
 
 class TwoClients : public ::testing::Test
