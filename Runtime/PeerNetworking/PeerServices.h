@@ -7,7 +7,6 @@
 #include "Platform/RakNet/NatPlugins.h"
 #include "Runtime/Services/Threads/Threads.h"
 
-#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <string>
 
 class NetworkManager;
+struct in_addr;
 
 // Test results: -2 error or time-out, -1 not determined, 2 reached by the tester, 3 the tester's
 // positive answer, 5 to 8 and 2 from a NAT type.
