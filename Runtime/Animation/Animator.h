@@ -62,14 +62,6 @@ struct AnimatorStateRecord
 };
 static_assert(sizeof(AnimatorStateRecord) == 36);
 
-// The root as the evaluation sees it; refreshed from the transform after every root-motion step.
-struct alignas(16) AnimatorRootRecord
-{
-    movanto::XForm avatarX;
-    bool firstEval = true;
-    bool skeletonPoseOutputReady = false;
-};
-
 struct AnimatorPassFlags
 {
     bool evaluateFirstPass = false;
@@ -144,8 +136,15 @@ public:
     void SetFrameDeltaTime(float seconds);
     void StepControllerOnMainThread(float seconds);
     static void UpdateStateAndRootMotionJob(void* animator);
+    // A humanoid's first pass: the blended human pose solved into its skeleton.
+    static void EvaluatePoseJob(void* animator);
+    // A humanoid's IK (when the pass flags ask for it) and the human result in the avatar skeleton.
+    static void IKPassJob(void* animator);
     static void WriteTransformsJob(void* animator);
     void FireAnimationEvents();
+    // The behaviours of the gathered controllers for the state messages in the mask (1 enter,
+    // 2 exit, 4 update, 8 move, 16 IK); true when a behaviour's callback ran to its end.
+    bool SendStateMachineCallbacks(uint32_t mask);
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
     void SendAnimatorIK(int32_t layer);
@@ -186,10 +185,17 @@ public:
     AnimatorControllerPlayable* ControllerPlayable() const { return m_ControllerPlayable; }
     Playable* ActivePlayable() const { return m_ActivePlayable; }
     const dynamic_array<Renderer*>& CullingRenderers() const { return m_CullingRenderers; }
-    const AnimatorRootRecord* RootRecord() const { return m_RootRecord; }
+    // The root as the evaluation sees it (refreshed from the transform after every root-motion
+    // step), the feet and the pivot of a humanoid.
+    const movanto::AvatarMemory* RootRecord() const { return m_RootRecord; }
     const movanto::ValueArray* EvaluatedValues() const { return m_Output != nullptr ? m_Output->m_Values : nullptr; }
     // Delta position and rotation of the last state job (world space).
     const Vector3f& DeltaPosition() const { return m_DeltaPosition; }
+    // The avatar skeleton's pose the last IK pass of a humanoid produced (local); null otherwise.
+    const movanto::SkeletonPose* HumanSkeletonPose() const
+    {
+        return m_HumanOutput != nullptr ? m_HumanOutput->m_SkeletonPose : nullptr;
+    }
     // Transforms whose values this animator writes (for the write-job grouping).
     void CollectWrittenTransforms(dynamic_array<Transform*>& out) const;
 
@@ -209,7 +215,10 @@ private:
     void CollectControllerPlayables();
     void RemoveCullingListeners();
     void RunStateJob();
+    void RunPoseJob();
+    void RunIKJob();
     void RunWriteJob();
+    bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
     void WriteFloatsAndFlush();
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 
@@ -236,7 +245,12 @@ private:
     const movanto::AvatarConstant* m_AvatarConstant = nullptr;
     movanto::AvatarInput* m_Input = nullptr;
     movanto::PlayableEvaluationOutput* m_Output = nullptr;
-    AnimatorRootRecord* m_RootRecord = nullptr;
+    movanto::AvatarMemory* m_RootRecord = nullptr;
+    movanto::AvatarWorkspace* m_Scratch = nullptr;
+    // The human steps' view of the evaluation output (its own skeleton pose; the rest shared
+    // with m_Output); null for a generic avatar.
+    movanto::AvatarOutput* m_HumanOutput = nullptr;
+    TransformBindingSet* m_TransformBindings = nullptr;
     AnimatorPassFlags m_PassFlags;
     GenericBindingSet* m_Bindings = nullptr;
     const BindingConstant* m_BindingConstant = nullptr;
@@ -251,6 +265,9 @@ private:
     Quaternionf m_DeltaRotation = Quaternionf::Identity();
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
     Vector3f m_AngularVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_PivotPosition{0.0f, 0.0f, 0.0f};
+    Vector3f m_BodyPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_BodyRotation = Quaternionf::Identity();
     dynamic_array<Renderer*> m_CullingRenderers{kMemAnimation};
     dynamic_array<AnimationEventRecord> m_Events{kMemAnimation};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerOutputs{kMemAnimation};
