@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 // Sections: [life cycle] [director] [script operations] [binding] [passes] [jobs] [root motion]
@@ -135,28 +134,28 @@ dynamic_array<Animator*>& BoundAnimators(const dynamic_array<Animator*>& animato
     return out;
 }
 
-void WriteGroupJob(void* userData)
+void WriteGroupJob(void* userData, unsigned index)
 {
-    for (Animator* animator : *static_cast<std::vector<Animator*>*>(userData))
-        Animator::WriteTransformsJob(animator);
+    const AnimatorWriteGroups& groups = *static_cast<const AnimatorWriteGroups*>(userData);
+    for (uint32_t i = groups.starts[index]; i < groups.starts[index + 1]; ++i)
+        Animator::WriteTransformsJob(groups.animators[i]);
 }
 
 void RunWriteBatch(dynamic_array<Animator*>& animators)
 {
     if (animators.empty())
         return;
-    std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
+    AnimatorWriteGroups groups;
+    GroupAnimatorWriters(animators, groups);
+    const size_t count = groups.starts.size() - 1;
     if (!HasJobScheduler())
     {
-        for (std::vector<Animator*>& group : groups)
-            WriteGroupJob(&group);
+        for (size_t g = 0; g < count; ++g)
+            WriteGroupJob(&groups, static_cast<unsigned>(g));
         return;
     }
-    dynamic_array<JobFuncWithData> jobs(kMemTempAlloc);
-    for (std::vector<Animator*>& group : groups)
-        jobs.push_back(JobFuncWithData{&WriteGroupJob, &group});
     JobGroupHandle handle;
-    SubmitJobBatch(handle, jobs.data(), static_cast<int>(jobs.size()));
+    SubmitParallelJob(handle, &WriteGroupJob, &groups, static_cast<int>(count), nullptr);
     WaitForJobGroup(handle);
 }
 
@@ -188,44 +187,71 @@ float TimeManagerDelta(bool unscaled)
 }
 } // namespace
 
-std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators)
+void GroupAnimatorWriters(const dynamic_array<Animator*>& animators, AnimatorWriteGroups& out)
 {
-    std::vector<int> parent(animators.size());
-    for (size_t i = 0; i < animators.size(); ++i)
-        parent[i] = static_cast<int>(i);
-    auto find = [&parent](int i) {
-        while (parent[static_cast<size_t>(i)] != i)
-            i = parent[static_cast<size_t>(i)];
+    // Union-find over the animators, joined through every transform two of them write: the
+    // (transform, animator) pairs sorted by transform put each transform's writers side by side.
+    const size_t n = animators.size();
+    out.animators.clear();
+    out.starts.clear();
+    dynamic_array<uint32_t> parent(kMemTempAlloc);
+    parent.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        parent[i] = static_cast<uint32_t>(i);
+    auto find = [&parent](uint32_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
         return i;
     };
-    std::unordered_map<Transform*, int> writer;
     dynamic_array<Transform*> written(kMemTempAlloc);
-    for (size_t i = 0; i < animators.size(); ++i)
+    struct Writer
+    {
+        Transform* transform;
+        uint32_t animator;
+        bool operator<(const Writer& other) const
+        {
+            return transform != other.transform ? std::less<Transform*>()(transform, other.transform) : animator < other.animator;
+        }
+    };
+    dynamic_array<Writer> writers(kMemTempAlloc);
+    for (size_t i = 0; i < n; ++i)
     {
         written.clear();
         animators[i]->CollectWrittenTransforms(written);
         for (Transform* transform : written)
-        {
-            auto [at, inserted] = writer.emplace(transform, static_cast<int>(i));
-            const int a = find(at->second);
-            const int b = find(static_cast<int>(i));
-            if (!inserted && a != b)
-                parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-        }
+            writers.push_back(Writer{transform, static_cast<uint32_t>(i)});
     }
-    std::vector<std::vector<Animator*>> groups;
-    std::vector<int> groupIndex(animators.size(), -1);
-    for (size_t i = 0; i < animators.size(); ++i)
+    std::sort(writers.begin(), writers.end());
+    for (size_t k = 1; k < writers.size(); ++k)
+        if (writers[k].transform == writers[k - 1].transform)
+        {
+            const uint32_t a = find(writers[k - 1].animator), b = find(writers[k].animator);
+            if (a != b)
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    // Groups in the order of their first animator, each in list order: count, then place.
+    dynamic_array<uint32_t> groupOf(kMemTempAlloc);
+    groupOf.resize_initialized(n, UINT32_MAX);
+    dynamic_array<uint32_t> sizes(kMemTempAlloc);
+    for (size_t i = 0; i < n; ++i)
     {
-        const auto root = static_cast<size_t>(find(static_cast<int>(i)));
-        if (groupIndex[root] < 0)
+        const uint32_t root = find(static_cast<uint32_t>(i));
+        if (groupOf[root] == UINT32_MAX)
         {
-            groupIndex[root] = static_cast<int>(groups.size());
-            groups.emplace_back();
+            groupOf[root] = static_cast<uint32_t>(sizes.size());
+            sizes.push_back(0);
         }
-        groups[static_cast<size_t>(groupIndex[root])].push_back(animators[i]);
+        ++sizes[groupOf[root]];
     }
-    return groups;
+    out.starts.resize_uninitialized(sizes.size() + 1);
+    out.starts[0] = 0;
+    for (size_t g = 0; g < sizes.size(); ++g)
+        out.starts[g + 1] = out.starts[g] + sizes[g];
+    out.animators.resize_uninitialized(n);
+    for (size_t g = 0; g < sizes.size(); ++g)
+        sizes[g] = out.starts[g];
+    for (size_t i = 0; i < n; ++i)
+        out.animators[sizes[groupOf[find(static_cast<uint32_t>(i))]]++] = animators[i];
 }
 
 // ---------------------------------------------------------------------------------- [life cycle]
@@ -1055,6 +1081,8 @@ void Animator::RunWriteJob()
 
 void Animator::FireAnimationEvents()
 {
+    if (m_Events.empty())
+        return;
     if (!m_FireEvents || m_ActivePlayable == nullptr)
     {
         m_Events.clear();
@@ -1094,9 +1122,19 @@ void Animator::FireAnimationEvents()
     m_Events.clear();
 }
 
+bool Animator::HasStateMachineBehaviours() const
+{
+    for (const AnimatorControllerPlayable* playable : m_ControllerOutputs)
+        if (playable->HasStateMachineBehaviours())
+            return true;
+    return false;
+}
+
 bool Animator::SendStateMachineCallbacks(uint32_t mask)
 {
     if (m_ActivePlayable == nullptr)
+        return false;
+    if (!HasStateMachineBehaviours())
         return false;
     dynamic_array<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
     controllers.assign(m_ControllerOutputs.begin(), m_ControllerOutputs.end());
@@ -1153,7 +1191,7 @@ void Animator::ApplyRootMotion()
         handled = true;
     }
     bool handledByBehaviours = false;
-    if (IsBound())
+    if (IsBound() && HasStateMachineBehaviours())
     {
         ImmediateDestroyGuard guard;
         handledByBehaviours = SendStateMachineCallbacks(kStateMove);
@@ -1216,7 +1254,7 @@ void Animator::SendAnimatorIK(int32_t layer)
         data.intValue = layer;
         go->DispatchMessage(kOnAnimatorIK, data);
     }
-    if (IsBound())
+    if (IsBound() && HasStateMachineBehaviours())
     {
         ImmediateDestroyGuard guard;
         SendStateMachineCallbacks(kStateIK);

@@ -219,6 +219,7 @@ private:
     void RunIKJob();
     void RunWriteJob();
     bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
+    bool HasStateMachineBehaviours() const;
     void WriteFloatsAndFlush();
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 
@@ -277,8 +278,15 @@ private:
 };
 
 // The write jobs of a pass: animators that write a common transform share one group (run one
-// after the other, in list order); each group in the order of its first animator.
-std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators);
+// after the other, in list order); each group in the order of its first animator. Group g is
+// animators[starts[g] .. starts[g + 1]).
+struct AnimatorWriteGroups
+{
+    dynamic_array<Animator*> animators{kMemTempAlloc};
+    dynamic_array<uint32_t> starts{kMemTempAlloc};
+    size_t GroupCount() const { return starts.empty() ? 0 : starts.size() - 1; }
+};
+void GroupAnimatorWriters(const dynamic_array<Animator*>& animators, AnimatorWriteGroups& out);
 
 // Adds the Animator class, its messages and the controller and avatar assets (before start-up).
 void PublishAnimatorClasses();

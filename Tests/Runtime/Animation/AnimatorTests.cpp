@@ -607,7 +607,11 @@ TEST_F(AnimatorTest, AnimatorsWritingOneTransformShareAWriteGroup)
     dynamic_array<Animator*> animators(kMemTempAlloc);
     for (Animator* animator : {first, third, second, twin})
         animators.push_back(animator);
-    const std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
+    AnimatorWriteGroups written;
+    GroupAnimatorWriters(animators, written);
+    std::vector<std::vector<Animator*>> groups(written.GroupCount());
+    for (size_t g = 0; g < groups.size(); ++g)
+        groups[g].assign(written.animators.begin() + written.starts[g], written.animators.begin() + written.starts[g + 1]);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0], std::vector<Animator*>{first});
     EXPECT_EQ(groups[1], (std::vector<Animator*>{third, twin})) << "one after the other, in list order";
