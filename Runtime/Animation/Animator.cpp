@@ -864,7 +864,7 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
             animator->SetFrameDeltaTime(animator->m_UpdateMode == kAnimatorUnscaledTime && !forced ? unscaledDelta : passDelta);
             if (HasJobScheduler())
                 WaitForJobGroup(animator->m_PendingJobs);
-            animator->m_RootRecord->m_SkeletonPoseOutputReady = false;
+            animator->ForgetGlobalSkeletonPose();
             if (forced)
                 animator->StepControllerOnMainThread(animator->m_DeltaTime);
             else
@@ -987,6 +987,16 @@ void Animator::IKPassJob(void* animator)
     static_cast<Animator*>(animator)->RunIKJob();
 }
 
+void Animator::ForgetGlobalSkeletonPose()
+{
+    // A pose made global last frame must not be read as local if no write job runs this frame:
+    // readers then get the reference pose.
+    if (m_RootRecord->m_SkeletonPoseOutputReady != 0 && HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
+        if (const SkeletonPose* reference = m_AvatarConstant->m_AvatarSkeletonPose.Get())
+            CopySkeletonPose(*reference, *m_HumanOutput->m_SkeletonPose);
+    m_RootRecord->m_SkeletonPoseOutputReady = 0;
+}
+
 void Animator::RunPoseJob()
 {
     if (!HumanEvaluation() || !IsBound())
@@ -1071,7 +1081,17 @@ void Animator::RunWriteJob()
         return;
     m_PassFlags.writeTransforms = false;
     if (!m_HasTransformHierarchy)
+    {
+        // The humanoid's skeleton pose becomes global in place for its readers (the skinning
+        // jobs); the next IK pass rebuilds it from the reference pose.
+        const Skeleton* skeleton = m_AvatarConstant != nullptr ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
+        if (HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr && skeleton != nullptr)
+        {
+            SkeletonPoseToGlobal(*skeleton, *m_HumanOutput->m_SkeletonPose, *m_HumanOutput->m_SkeletonPose);
+            m_RootRecord->m_SkeletonPoseOutputReady = 1;
+        }
         return;
+    }
     // The bones from the human result (node 0 is the root, which root motion places), then the
     // curves of the value array.
     if (m_TransformBindings != nullptr && HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)

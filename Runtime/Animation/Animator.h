@@ -159,8 +159,10 @@ public:
     bool HasTransformHierarchy() const override { return m_HasTransformHierarchy; }
     const movanto::AvatarConstant* GetAvatarConstant() override;
     const Object* GetAvatarObject() const override;
-    const movanto::AvatarMemory* GetAvatarMemory() const override { return nullptr; }
-    const movanto::AvatarOutput* GetAvatarOutput() const override { return nullptr; }
+    const movanto::AvatarMemory* GetAvatarMemory() const override { return m_RootRecord; }
+    // A humanoid's: its skeleton pose is the human result (global once the write job of an
+    // animator without transform hierarchy has run; m_SkeletonPoseOutputReady says so).
+    const movanto::AvatarOutput* GetAvatarOutput() const override { return m_HumanOutput; }
     JobGroupHandle& JobFence() override { return m_PendingJobs; }
 
     // --- Settings and inspection ---------------------------------------------------------------------
@@ -172,6 +174,7 @@ public:
     void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    void SetHasTransformHierarchy(bool keep) { m_HasTransformHierarchy = keep; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
@@ -220,6 +223,7 @@ private:
     void RunWriteJob();
     bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
     bool HasStateMachineBehaviours() const;
+    void ForgetGlobalSkeletonPose();
     void WriteFloatsAndFlush();
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 

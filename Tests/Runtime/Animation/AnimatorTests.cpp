@@ -506,6 +506,47 @@ TEST_F(AnimatorTest, AHumanoidsBonesTakeTheSolvedPoseBeforeItsIKCallbacks)
     DestroyObjectImmediateChecked(&root, 0);
 }
 
+TEST_F(AnimatorTest, AHumanoidWithoutItsHierarchyGivesItsSkinningTheGlobalPose)
+{
+    HumanFixture h;
+    Avatar* avatar = HumanAvatarOf(h);
+    GameObject& root = Make("Body");
+    GameObject& hips = Make("Bone1", &root);
+    TransformOf(hips).SetLocalPosition(Vector3f(5, 5, 5));
+    h.ids[1] = movanto::PathHashOfRegister(movanto::AppendPathRegister(Crc32Begin(), "Bone1"));
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->SetController(TwoStates());
+    animator->SetAvatar(avatar);
+    animator->SetHasTransformHierarchy(false);
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    Frame(0.1f);
+
+    movanto::SkeletonPose* temporary = nullptr;
+    const movanto::SkeletonPose* pose = movanto::GetGlobalSkeletonPose(*animator, temporary);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(temporary, nullptr) << "the evaluated pose is already global";
+    // Global, in the rest shape: each end bone stands off the hips as the chain of rest offsets
+    // puts it (where the body itself stands is the pose's, which no curve moves here).
+    std::vector<movanto::XForm> restX(HumanFixture::kNodes);
+    movanto::SkeletonPose rest{HumanFixture::kNodes, {}};
+    rest.m_Transforms.Set(restX.data());
+    movanto::SkeletonPoseToGlobal(h.skeleton, h.reference, rest);
+    const size_t hipsNode = static_cast<size_t>(h.human.m_BoneIndex[movanto::kHips]);
+    for (int bone : {movanto::kLeftHand, movanto::kRightFoot, movanto::kHead})
+    {
+        SCOPED_TRACE(movanto::HumanBoneName(bone));
+        const size_t n = static_cast<size_t>(h.human.m_BoneIndex[bone]);
+        const movanto::float4 posed = pose->m_Transforms[n].t - pose->m_Transforms[hipsNode].t;
+        const movanto::float4 shape = restX[n].t - restX[hipsNode].t;
+        EXPECT_NEAR(posed.x, shape.x, 1e-5f);
+        EXPECT_NEAR(posed.y, shape.y, 1e-5f);
+        EXPECT_NEAR(posed.z, shape.z, 1e-5f);
+    }
+    EXPECT_EQ(TransformOf(hips).GetLocalPosition().x, 5.0f) << "no transform is written";
+    movanto::ReleaseTemporaryPose(temporary);
+}
+
 TEST_F(AnimatorTest, StateBehavioursHearTheirStatesThroughTheAnimator)
 {
     RuntimeAnimatorController* controller = TwoStates();
