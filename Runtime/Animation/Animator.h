@@ -7,9 +7,10 @@
 //
 // Owns: its evaluation block (avatar constant when it made a default one, root record, input,
 // output value arrays), its generic binding set, its controller playable and the tree below it.
-// Threads: the main thread, except the per-animator jobs of a pass (state and write jobs), which
-// touch only that animator's records and its bound transforms; animators that bind a common
-// transform run their write jobs one after the other in one job.
+// Threads: the main thread, except the per-animator jobs of a pass (state, pose, IK and write
+// jobs), which touch only that animator's records and its bound transforms; animators that bind
+// a common transform run their write jobs one after the other in one job. Events, behaviour
+// messages and the move and IK callbacks go out on the main thread between the batches.
 // Failures: a missing controller, avatar or clip is not an error: the animator binds what it can
 // and evaluates nothing without generic bindings.
 
