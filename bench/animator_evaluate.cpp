@@ -4,7 +4,10 @@
 // evaluation; evaluate: the write-back into the transform and its change notification). The
 // baseline samples the same clips' curve sets at the same times straight into the arms' local
 // positions. Both less an empty frame (the time step alone). Target: at most 3 times the
-// baseline, or within 1.5 of it as a floor.
+// baseline, or within 1.5 of a floor: the same controllers' own frame through the runtime (state
+// machine, graph evaluation into an output, the output's position into a transform), without
+// the component around it (director phases, binding upkeep, root motion, messages, events, the
+// write-back's grouping and notifications).
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
@@ -12,6 +15,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director.h"
+#include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
@@ -56,6 +60,15 @@ struct World
     movanto::memory::MovantoAllocator heap{kMemAnimation};
     std::vector<movanto::ClipCursor*> cursors;
     movanto::ClipSampleBuffer* buffer = nullptr;
+    // The floor: controller playables of the same controller, each with its own output and arm.
+    std::vector<AnimatorControllerPlayable*> playables;
+    std::vector<movanto::PlayableEvaluationOutput*> outputs;
+    std::vector<Transform*> floorArms;
+    AnimationEvaluationConstant constant;
+    AnimationEvaluationInput input;
+    movanto::AvatarInput* avatarInput = nullptr;
+    double floorTime = 0.0;
+    int32_t floorFrame = 0;
 
     World()
     {
@@ -94,6 +107,53 @@ struct World
         // The state's clip playables exist after a first frame.
         Frame();
         Frame();
+
+        const ControllerBindingConstant& binding = *controller->GetBindingConstant();
+        constant.values = binding.values;
+        avatarInput = movanto::CreateAvatarInput(heap);
+        input.avatarInput = avatarInput;
+        AnimationBindingContext context;
+        context.clipBindings = controller->GetBindings();
+        context.useStoredCounts = true;
+        context.constant = &constant;
+        for (int i = 0; i < kAnimators; ++i)
+        {
+            auto* playable = AnimationPlayable::Create<AnimatorControllerPlayable>(heap);
+            playable->SetController(controller);
+            playables.push_back(playable);
+            outputs.push_back(movanto::CreatePlayableEvaluationOutput(*binding.values, false, false, false, heap));
+            GameObject& arm = CreateGameObjectWithComponents("Arm", "Transform", nullptr);
+            floorArms.push_back(static_cast<Transform*>(arm.FindTransform()));
+        }
+        // As the Animator does at a rebind: the playables the machines made get their memory.
+        for (int warm = 0; warm < 2; ++warm)
+            FloorFrame(&context);
+    }
+    // One frame of the floor; with a context, the trees are allocated and bound as well.
+    void FloorFrame(const AnimationBindingContext* context = nullptr)
+    {
+        PlayableFrameData frame;
+        frame.frameID = ++floorFrame;
+        frame.previousTime = floorTime;
+        floorTime += kStep;
+        frame.time = floorTime;
+        for (size_t i = 0; i < playables.size(); ++i)
+        {
+            AnimatorControllerPlayable& playable = *playables[i];
+            movanto::PlayableEvaluationOutput& output = *outputs[i];
+            playable.PrepareFrame(frame);
+            if (context != nullptr)
+            {
+                AllocateTree(&playable, *context);
+                playable.BindOutput(*context, output);
+            }
+            avatarInput->m_DeltaTime = kStep;
+            ClearOutput(constant, output);
+            playable.Evaluate(constant, input, output);
+            FinishOutput(constant, *avatarInput, output);
+            const movanto::float4& p = output.m_Values->m_PositionValues[0];
+            floorArms[i]->SetLocalPosition(Vector3f(p.x, p.y, p.z));
+        }
         if (arms[0]->GetLocalPosition().x == 0.0f && arms[0]->GetLocalPosition().y == 0.0f)
         {
             std::fprintf(stderr, "the animators write nothing\n");
@@ -155,10 +215,29 @@ void BM_SampleIntoTransforms(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SampleIntoTransforms);
+
+void BM_ControllerFloor(benchmark::State& state)
+{
+    World& w = Shared();
+    if (w.floorArms[0]->GetLocalPosition().x == 0.0f && w.floorArms[0]->GetLocalPosition().y == 0.0f)
+    {
+        std::fprintf(stderr, "the floor writes nothing\n");
+        std::abort();
+    }
+    for (auto _ : state)
+    {
+        w.FloorFrame();
+        benchmark::DoNotOptimize(w.floorArms.back()->GetLocalPosition().x);
+    }
+}
+BENCHMARK(BM_ControllerFloor);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv, "BM_Empty", "Animator frame / sampling into the transforms",
-                                {{"200 Animators, two-state controller, 3 channels", "BM_AnimatorFrame", "BM_SampleIntoTransforms"}});
+    return bench::RunWithRatios(argc, argv, "BM_Empty", "time ratio",
+                                {{"200 Animators (two-state controller, 3 channels) / sampling into the transforms",
+                                  "BM_AnimatorFrame", "BM_SampleIntoTransforms"},
+                                 {"200 Animators / the controllers' own frame (floor)", "BM_AnimatorFrame", "BM_ControllerFloor"},
+                                 {"the floor / sampling into the transforms", "BM_ControllerFloor", "BM_SampleIntoTransforms"}});
 }

@@ -216,9 +216,9 @@ private:
     std::vector<QueuedPlay> m_Queue;
 };
 
-// Delivers one clip event to the script components of the owner's game object; false when the
-// game object is not active in the hierarchy.
-bool DispatchAnimationEvent(AnimationEvent& event, Animation& owner, AnimationState* state, const void* stateInfo,
+// Delivers one clip event to the script components of the owner's (an Animation's or an
+// Animator's) game object; false when the game object is not active in the hierarchy.
+bool DispatchAnimationEvent(AnimationEvent& event, Behaviour& owner, AnimationState* state, const void* stateInfo,
                             const void* clipInfo);
 
 // The one managed wrapper of a state while it lives (kept through a weak handle); made on demand.

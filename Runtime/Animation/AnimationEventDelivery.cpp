@@ -98,7 +98,7 @@ bool AddEventArgument(ScriptingInvocation& call, ScriptMethod method, const Anim
 }
 } // namespace
 
-bool DispatchAnimationEvent(AnimationEvent& event, Animation& owner, AnimationState* state, const void* stateInfo,
+bool DispatchAnimationEvent(AnimationEvent& event, Behaviour& owner, AnimationState* state, const void* stateInfo,
                             const void* clipInfo)
 {
     GameObject* go = owner.GetGameObjectPtr();

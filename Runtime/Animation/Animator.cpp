@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Movanto/MovantoAliases.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 // Sections: [life cycle] [director] [script operations] [binding] [passes] [jobs] [root motion]
@@ -55,6 +55,50 @@ float4 ToFloat4(const Vector3f& v, float w)
     return float4{v.x, v.y, v.z, w};
 }
 
+AnimatorStateRecord ToStateRecord(const AnimationStateInfo& info)
+{
+    return AnimatorStateRecord{static_cast<int32_t>(info.nameID),  static_cast<int32_t>(info.pathID),
+                               static_cast<int32_t>(info.fullPathID), info.normalizedTime,
+                               info.duration,                      info.speed,
+                               info.speedModifier,                 static_cast<int32_t>(info.tagID),
+                               static_cast<int32_t>(info.infoFlag)};
+}
+
+// The events a step from `from` to `to` (clip seconds) crosses, in playing order. Forward they
+// lie in (from, to]; backward in [to, from). A looping clip whose time came round (forward with
+// `to` below `from`, backward with `to` above it) crosses the rest of the cycle and then the
+// start of the next: forward (from, end of clip] then [start, to], so an event at the clip's start
+// fires once per turn at the wrap; whole cycles skipped within one step are not repeated.
+void CrossedEvents(const std::vector<AnimationEvent>& events, float from, float to, bool backward, dynamic_array<size_t>& out)
+{
+    const size_t n = events.size();
+    if (!backward)
+    {
+        const bool wrapped = to < from;
+        for (size_t i = 0; i < n; ++i)
+            if (events[i].time > from && (wrapped || events[i].time <= to))
+                out.push_back(i);
+        if (wrapped)
+            for (size_t i = 0; i < n; ++i)
+                if (events[i].time <= to)
+                    out.push_back(i);
+        return;
+    }
+    const bool wrapped = to > from;
+    for (size_t i = n; i-- > 0;)
+        if (events[i].time < from && (wrapped || events[i].time >= to))
+            out.push_back(i);
+    if (wrapped)
+        for (size_t i = n; i-- > 0;)
+            if (events[i].time >= to)
+                out.push_back(i);
+}
+
+Vector3f ScaleBy(const Vector3f& v, const Vector3f& s)
+{
+    return Vector3f(v.x * s.x, v.y * s.y, v.z * s.z);
+}
+
 Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
     return Dot(q, q) > 0.0f ? Normalize(q) : Quaternionf::Identity();
@@ -80,28 +124,38 @@ void RunBatch(dynamic_array<Animator*>& animators, JobFunc* function)
     WaitForJobGroup(group);
 }
 
-void WriteGroupJob(void* userData)
+// The animators of the list still initialised and bound (scripts may have unbound some).
+dynamic_array<Animator*>& BoundAnimators(const dynamic_array<Animator*>& animators, dynamic_array<Animator*>& out)
 {
-    for (Animator* animator : *static_cast<std::vector<Animator*>*>(userData))
-        Animator::WriteTransformsJob(animator);
+    out.clear();
+    for (Animator* animator : animators)
+        if (animator->IsBound())
+            out.push_back(animator);
+    return out;
+}
+
+void WriteGroupJob(void* userData, unsigned index)
+{
+    const AnimatorWriteGroups& groups = *static_cast<const AnimatorWriteGroups*>(userData);
+    for (uint32_t i = groups.starts[index]; i < groups.starts[index + 1]; ++i)
+        Animator::WriteTransformsJob(groups.animators[i]);
 }
 
 void RunWriteBatch(dynamic_array<Animator*>& animators)
 {
     if (animators.empty())
         return;
-    std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
+    AnimatorWriteGroups groups;
+    GroupAnimatorWriters(animators, groups);
+    const size_t count = groups.starts.size() - 1;
     if (!HasJobScheduler())
     {
-        for (std::vector<Animator*>& group : groups)
-            WriteGroupJob(&group);
+        for (size_t g = 0; g < count; ++g)
+            WriteGroupJob(&groups, static_cast<unsigned>(g));
         return;
     }
-    dynamic_array<JobFuncWithData> jobs(kMemTempAlloc);
-    for (std::vector<Animator*>& group : groups)
-        jobs.push_back(JobFuncWithData{&WriteGroupJob, &group});
     JobGroupHandle handle;
-    SubmitJobBatch(handle, jobs.data(), static_cast<int>(jobs.size()));
+    SubmitParallelJob(handle, &WriteGroupJob, &groups, static_cast<int>(count), nullptr);
     WaitForJobGroup(handle);
 }
 
@@ -133,44 +187,71 @@ float TimeManagerDelta(bool unscaled)
 }
 } // namespace
 
-std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators)
+void GroupAnimatorWriters(const dynamic_array<Animator*>& animators, AnimatorWriteGroups& out)
 {
-    std::vector<int> parent(animators.size());
-    for (size_t i = 0; i < animators.size(); ++i)
-        parent[i] = static_cast<int>(i);
-    auto find = [&parent](int i) {
-        while (parent[static_cast<size_t>(i)] != i)
-            i = parent[static_cast<size_t>(i)];
+    // Union-find over the animators, joined through every transform two of them write: the
+    // (transform, animator) pairs sorted by transform put each transform's writers side by side.
+    const size_t n = animators.size();
+    out.animators.clear();
+    out.starts.clear();
+    dynamic_array<uint32_t> parent(kMemTempAlloc);
+    parent.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        parent[i] = static_cast<uint32_t>(i);
+    auto find = [&parent](uint32_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
         return i;
     };
-    std::unordered_map<Transform*, int> writer;
     dynamic_array<Transform*> written(kMemTempAlloc);
-    for (size_t i = 0; i < animators.size(); ++i)
+    struct Writer
+    {
+        Transform* transform;
+        uint32_t animator;
+        bool operator<(const Writer& other) const
+        {
+            return transform != other.transform ? std::less<Transform*>()(transform, other.transform) : animator < other.animator;
+        }
+    };
+    dynamic_array<Writer> writers(kMemTempAlloc);
+    for (size_t i = 0; i < n; ++i)
     {
         written.clear();
         animators[i]->CollectWrittenTransforms(written);
         for (Transform* transform : written)
-        {
-            auto [at, inserted] = writer.emplace(transform, static_cast<int>(i));
-            const int a = find(at->second);
-            const int b = find(static_cast<int>(i));
-            if (!inserted && a != b)
-                parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-        }
+            writers.push_back(Writer{transform, static_cast<uint32_t>(i)});
     }
-    std::vector<std::vector<Animator*>> groups;
-    std::vector<int> groupIndex(animators.size(), -1);
-    for (size_t i = 0; i < animators.size(); ++i)
+    std::sort(writers.begin(), writers.end());
+    for (size_t k = 1; k < writers.size(); ++k)
+        if (writers[k].transform == writers[k - 1].transform)
+        {
+            const uint32_t a = find(writers[k - 1].animator), b = find(writers[k].animator);
+            if (a != b)
+                parent[std::max(a, b)] = std::min(a, b);
+        }
+    // Groups in the order of their first animator, each in list order: count, then place.
+    dynamic_array<uint32_t> groupOf(kMemTempAlloc);
+    groupOf.resize_initialized(n, UINT32_MAX);
+    dynamic_array<uint32_t> sizes(kMemTempAlloc);
+    for (size_t i = 0; i < n; ++i)
     {
-        const auto root = static_cast<size_t>(find(static_cast<int>(i)));
-        if (groupIndex[root] < 0)
+        const uint32_t root = find(static_cast<uint32_t>(i));
+        if (groupOf[root] == UINT32_MAX)
         {
-            groupIndex[root] = static_cast<int>(groups.size());
-            groups.emplace_back();
+            groupOf[root] = static_cast<uint32_t>(sizes.size());
+            sizes.push_back(0);
         }
-        groups[static_cast<size_t>(groupIndex[root])].push_back(animators[i]);
+        ++sizes[groupOf[root]];
     }
-    return groups;
+    out.starts.resize_uninitialized(sizes.size() + 1);
+    out.starts[0] = 0;
+    for (size_t g = 0; g < sizes.size(); ++g)
+        out.starts[g + 1] = out.starts[g] + sizes[g];
+    out.animators.resize_uninitialized(n);
+    for (size_t g = 0; g < sizes.size(); ++g)
+        sizes[g] = out.starts[g];
+    for (size_t i = 0; i < n; ++i)
+        out.animators[sizes[groupOf[find(static_cast<uint32_t>(i))]]++] = animators[i];
 }
 
 // ---------------------------------------------------------------------------------- [life cycle]
@@ -341,16 +422,7 @@ AnimatorStateRecord Animator::GetCurrentAnimatorStateInfo(int32_t layer)
     AnimationStateInfo info{};
     if (!m_ControllerOutputs[0]->GetStateInfo(layer, 0, &info))
         return record;
-    record.nameHash = static_cast<int32_t>(info.nameID);
-    record.pathHash = static_cast<int32_t>(info.pathID);
-    record.fullPathHash = static_cast<int32_t>(info.fullPathID);
-    record.normalizedTime = info.normalizedTime;
-    record.length = info.duration;
-    record.speed = info.speed;
-    record.speedMultiplier = info.speedModifier;
-    record.tagHash = static_cast<int32_t>(info.tagID);
-    record.loop = static_cast<int32_t>(info.infoFlag);
-    return record;
+    return ToStateRecord(info);
 }
 
 void Animator::Update(float deltaTime)
@@ -502,17 +574,21 @@ void Animator::CreateAvatarEvaluation(const AvatarConstant* avatar)
     }
     m_AvatarConstant = avatar;
     m_Input = CreateAvatarInput(m_Allocator);
-    m_RootRecord = new (m_Allocator.Allocate(sizeof(AnimatorRootRecord), alignof(AnimatorRootRecord))) AnimatorRootRecord();
-    m_RootRecord->avatarX = XFormIdentity();
+    m_RootRecord = CreateAvatarMemory(*avatar, m_Allocator);
+    m_Scratch = CreateAvatarWorkspace(*avatar, m_Allocator);
     if (Transform* root = GetAvatarRoot())
     {
+        // A humanoid's bones are found by their paths below the avatar root.
+        const Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
+        if (m_HasTransformHierarchy && IsHuman(*avatar) && skeleton != nullptr)
+            m_TransformBindings = TransformBindingSet::CreateWithHierarchy(*skeleton, *root, m_Allocator);
         Vector3f position;
         Quaternionf rotation;
         root->GetWorldPositionAndRotation(position, rotation);
         const Matrix3x3f scale = root->GetWorldScaleMatrix();
-        m_RootRecord->avatarX.t = ToFloat4(position, 0.0f);
-        m_RootRecord->avatarX.q = ToFloat4(rotation);
-        m_RootRecord->avatarX.s = float4{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 1.0f};
+        m_RootRecord->m_AvatarX.t = ToFloat4(position, 0.0f);
+        m_RootRecord->m_AvatarX.q = ToFloat4(rotation);
+        m_RootRecord->m_AvatarX.s = float4{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 1.0f};
     }
     m_PassFlags = AnimatorPassFlags{};
     m_Initialised = true;
@@ -526,8 +602,12 @@ void Animator::DestroyAvatarEvaluation()
     m_AvatarConstant = nullptr;
     DestroyAvatarInput(m_Input, m_Allocator);
     m_Input = nullptr;
-    memory::Release(m_Allocator, m_RootRecord);
+    DestroyAvatarMemory(m_RootRecord, m_Allocator);
     m_RootRecord = nullptr;
+    DestroyAvatarWorkspace(m_Scratch, m_Allocator);
+    m_Scratch = nullptr;
+    TransformBindingSet::Destroy(m_TransformBindings, m_Allocator);
+    m_TransformBindings = nullptr;
     m_Initialised = false;
 }
 
@@ -566,9 +646,27 @@ void Animator::CreateGenericBindings()
     for (AnimationClip* clip : m_ControllerClips)
         if (const ClipMotionConstant* data = ClipMovantoData(clip))
             motion = motion || HasMotionCurves(*data);
-    motion = motion || m_AvatarConstant->m_RootMotionBoneIndex >= 0;
+    const bool human = IsHuman(*m_AvatarConstant);
+    motion = motion || human || m_AvatarConstant->m_RootMotionBoneIndex >= 0;
     const ValueArrayConstant& values = *constant.values;
-    m_Output = CreatePlayableEvaluationOutput(values, motion, false, false, m_BindingAllocator);
+    m_Output = CreatePlayableEvaluationOutput(values, motion, human, false, m_BindingAllocator);
+    if (human)
+    {
+        // The avatar steps read the playables' output through their own record, with the
+        // avatar skeleton's pose the human result is written into.
+        m_HumanOutput = static_cast<AvatarOutput*>(memory::AllocateZeroed(m_BindingAllocator, sizeof(AvatarOutput), 16));
+        m_HumanOutput->m_Values = m_Output->m_Values;
+        m_HumanOutput->m_ValuesMask = m_Output->m_ValuesMask;
+        m_HumanOutput->m_Motion = m_Output->m_Motion;
+        m_HumanOutput->m_HumanPose = m_Output->m_HumanPose;
+        m_HumanOutput->m_HumanPoseBase = m_Output->m_HumanPoseBase;
+        if (const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get())
+        {
+            m_HumanOutput->m_SkeletonPose = CreateSkeletonPose(skeleton, m_BindingAllocator);
+            if (const SkeletonPose* reference = m_AvatarConstant->m_AvatarSkeletonPose.Get())
+                CopySkeletonPose(*reference, *m_HumanOutput->m_SkeletonPose);
+        }
+    }
     m_Defaults = CreateValueArray(values, m_BindingAllocator);
 
     // The values the hierarchy holds now are what nothing animated keeps.
@@ -603,6 +701,7 @@ void Animator::CreateGenericBindings()
     m_EvaluationConstant.defaults = m_Defaults;
     m_EvaluationConstant.avatar = m_AvatarConstant;
     m_EvaluationConstant.hasRootMotion = motion;
+    m_EvaluationConstant.isHuman = human;
     m_EvaluationInput = AnimationEvaluationInput{};
     m_EvaluationInput.avatarInput = m_Input;
 }
@@ -611,6 +710,12 @@ void Animator::DestroyGenericBindings()
 {
     GenericBindingSet::Destroy(m_Bindings, m_BindingAllocator);
     m_Bindings = nullptr;
+    if (m_HumanOutput != nullptr)
+    {
+        DestroySkeletonPose(m_HumanOutput->m_SkeletonPose, m_BindingAllocator);
+        memory::Release(m_BindingAllocator, m_HumanOutput);
+        m_HumanOutput = nullptr;
+    }
     DestroyPlayableEvaluationOutput(m_Output, m_BindingAllocator);
     m_Output = nullptr;
     DestroyValueArray(m_Defaults, m_BindingAllocator);
@@ -681,6 +786,10 @@ void Animator::CollectWrittenTransforms(dynamic_array<Transform*>& out) const
     for (size_t i = 0; i < m_Bindings->transformBindingCount; ++i)
         if (m_Bindings->transformBindings[i].target != nullptr)
             out.push_back(static_cast<Transform*>(m_Bindings->transformBindings[i].target));
+    if (m_TransformBindings != nullptr)
+        for (uint32_t i = 1; i < m_TransformBindings->nodeCount; ++i)
+            if (m_TransformBindings->transforms[i] != nullptr)
+                out.push_back(m_TransformBindings->transforms[i]);
 }
 
 // -------------------------------------------------------------------------------------- [passes]
@@ -747,7 +856,7 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
             auto* animator = static_cast<Animator*>(binding.player);
             animator->AttachActivePlayable(binding.root);
             if ((animator->GetEnabled() || forced) && animator->EnsureBound() &&
-                (animator->m_CullingMode != kAnimatorCullCompletely || animator->m_RootRecord->firstEval || animator->m_IsVisible))
+                (animator->m_CullingMode != kAnimatorCullCompletely || animator->m_RootRecord->m_FirstEval != 0 || animator->m_IsVisible))
                 active.push_back(animator);
         }
         for (Animator* animator : active)
@@ -755,7 +864,7 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
             animator->SetFrameDeltaTime(animator->m_UpdateMode == kAnimatorUnscaledTime && !forced ? unscaledDelta : passDelta);
             if (HasJobScheduler())
                 WaitForJobGroup(animator->m_PendingJobs);
-            animator->m_RootRecord->skeletonPoseOutputReady = false;
+            animator->ForgetGlobalSkeletonPose();
             if (forced)
                 animator->StepControllerOnMainThread(animator->m_DeltaTime);
             else
@@ -765,8 +874,12 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
         {
             ImmediateDestroyGuard guard;
             for (Animator* animator : active)
+            {
                 if (animator->IsBound())
                     animator->FireAnimationEvents();
+                if (animator->IsBound())
+                    animator->SendStateMachineCallbacks(kStateEnter | kStateExit | kStateUpdate);
+            }
         }
         for (Animator* animator : active)
         {
@@ -800,8 +913,17 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
             animator->m_PassFlags.writeTransforms = true;
             visible.push_back(animator);
         }
-        // The IK callbacks of humanoid animators, layer by layer: only the layers marked for IK.
-        for (int32_t layer = 0; layer < layerPasses; ++layer)
+        // Humanoids first solve their pose, run the IK and write their bones; then, layer by
+        // layer, the layers marked for IK get their callbacks and the IK and write jobs again.
+        dynamic_array<Animator*> batch(kMemTempAlloc);
+        if (!human.empty())
+        {
+            RunBatch(BoundAnimators(human, batch), &Animator::EvaluatePoseJob);
+            RunBatch(BoundAnimators(human, batch), &Animator::IKPassJob);
+            RunWriteBatch(BoundAnimators(human, batch));
+        }
+        for (int32_t layer = 0; layer < layerPasses && !human.empty(); ++layer)
+        {
             for (Animator* animator : human)
             {
                 animator->CollectControllerPlayables();
@@ -811,9 +933,12 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
                                         LayerCount(*playable) > layer && LayerWantsIK(*playable, layer));
                 if (needed)
                     animator->SendAnimatorIK(layer);
-                animator->m_PassFlags = AnimatorPassFlags{false, needed, needed || animator->m_PassFlags.writeTransforms};
+                animator->m_PassFlags = AnimatorPassFlags{false, needed, needed};
             }
-        RunWriteBatch(visible);
+            RunBatch(BoundAnimators(human, batch), &Animator::IKPassJob);
+            RunWriteBatch(BoundAnimators(human, batch));
+        }
+        RunWriteBatch(BoundAnimators(visible, batch));
         ImmediateDestroyGuard guard;
         for (Animator* animator : visible)
         {
@@ -822,7 +947,7 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
                 continue;
             animator->WriteFloatsAndFlush();
             if (animator->m_RootRecord != nullptr)
-                animator->m_RootRecord->firstEval = animator->m_RootRecord->firstEval && passDelta == 0.0f;
+                animator->m_RootRecord->m_FirstEval = animator->m_RootRecord->m_FirstEval != 0 && passDelta == 0.0f ? 1 : 0;
         }
     }
 }
@@ -852,6 +977,46 @@ void Animator::WriteTransformsJob(void* animator)
     static_cast<Animator*>(animator)->RunWriteJob();
 }
 
+void Animator::EvaluatePoseJob(void* animator)
+{
+    static_cast<Animator*>(animator)->RunPoseJob();
+}
+
+void Animator::IKPassJob(void* animator)
+{
+    static_cast<Animator*>(animator)->RunIKJob();
+}
+
+void Animator::ForgetGlobalSkeletonPose()
+{
+    // A pose made global last frame must not be read as local if no write job runs this frame:
+    // readers then get the reference pose.
+    if (m_RootRecord->m_SkeletonPoseOutputReady != 0 && HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
+        if (const SkeletonPose* reference = m_AvatarConstant->m_AvatarSkeletonPose.Get())
+            CopySkeletonPose(*reference, *m_HumanOutput->m_SkeletonPose);
+    m_RootRecord->m_SkeletonPoseOutputReady = 0;
+}
+
+void Animator::RunPoseJob()
+{
+    if (!HumanEvaluation() || !IsBound())
+        return;
+    // One layer: the blended pose is solved in place; several: the base pose keeps the layers'
+    // goals apart from the pose solved.
+    const bool singleLayer = m_ControllerPlayable == nullptr || m_ControllerPlayable->GetController() == nullptr ||
+                             m_ControllerPlayable->GetLayerCount() == 1;
+    SolveHumanPose(*m_AvatarConstant, *m_Input, *m_HumanOutput, *m_RootRecord, *m_Scratch, singleLayer);
+}
+
+void Animator::RunIKJob()
+{
+    if (!m_PassFlags.runIKPass || !HumanEvaluation() || !IsBound())
+        return;
+    ApplyHumanGoals(*m_AvatarConstant, *m_HumanOutput, *m_RootRecord, *m_Scratch, m_PassFlags.evaluateFirstPass);
+    if (m_HumanOutput->m_SkeletonPose != nullptr)
+        WriteHumanToSkeleton(*m_AvatarConstant, *m_HumanOutput, *m_RootRecord, *m_Scratch);
+}
+
 void Animator::RunStateJob()
 {
     m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
@@ -865,12 +1030,17 @@ void Animator::RunStateJob()
     playable->Evaluate(m_EvaluationConstant, m_EvaluationInput, *m_Output);
     FinishOutput(m_EvaluationConstant, *m_Input, *m_Output);
 
+    // A humanoid's root step: the body and the foot pivot from the pose and the motion.
+    const bool human = HumanEvaluation() && m_Output->m_Motion != nullptr;
+    if (human)
+        IntegrateHumanRootMotion(*m_AvatarConstant, *m_Input, *m_RootRecord, *m_Scratch, *m_HumanOutput);
     if (m_EvaluationConstant.hasRootMotion && m_Output->m_Motion != nullptr)
     {
         const MotionOutput& motion = *m_Output->m_Motion;
-        XForm& avatarX = m_RootRecord->avatarX;
+        XForm& avatarX = m_RootRecord->m_AvatarX;
         const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(avatarX.q));
-        const Vector3f scale(avatarX.s.x, avatarX.s.y, avatarX.s.z);
+        const float h = human ? m_AvatarConstant->m_Human.Get()->m_Scale : 1.0f;
+        const Vector3f scale(avatarX.s.x * h, avatarX.s.y * h, avatarX.s.z * h);
         const Vector3f velocity(motion.velocity.x * scale.x, motion.velocity.y * scale.y, motion.velocity.z * scale.z);
         m_Velocity = RotateVector(rotation, velocity);
         m_AngularVelocity = RotateVector(rotation, Vector3f(motion.angularVelocity.x, motion.angularVelocity.y, motion.angularVelocity.z));
@@ -886,6 +1056,18 @@ void Animator::RunStateJob()
         }
         avatarX.t = float4{avatarX.t.x + m_DeltaPosition.x, avatarX.t.y + m_DeltaPosition.y, avatarX.t.z + m_DeltaPosition.z, 0.0f};
         avatarX.q = ToFloat4(NormalizedOrIdentity(rotation * m_DeltaRotation));
+        if (human)
+        {
+            // The body and the pivot in world space, from where the avatar now stands.
+            const XForm& body = SecondHumanPose(*m_HumanOutput).m_RootTransform;
+            const Vector3f s(avatarX.s.x, avatarX.s.y, avatarX.s.z);
+            const Quaternionf moved = NormalizedOrIdentity(ToQuaternion(avatarX.q));
+            const Vector3f origin(avatarX.t.x, avatarX.t.y, avatarX.t.z);
+            m_BodyPosition = origin + RotateVector(moved, ScaleBy(Vector3f(body.t.x * h, body.t.y * h, body.t.z * h), s));
+            m_BodyRotation = NormalizedOrIdentity(moved * ToQuaternion(body.q));
+            const float4& pivot = m_RootRecord->m_Pivot;
+            m_PivotPosition = origin + RotateVector(moved, ScaleBy(Vector3f(pivot.x * h, pivot.y * h, pivot.z * h), s));
+        }
     }
 
     playable->CollectAnimationEvents(m_Events, 1.0f);
@@ -898,14 +1080,118 @@ void Animator::RunWriteJob()
     if (!m_PassFlags.writeTransforms || m_Output == nullptr || m_Bindings == nullptr)
         return;
     m_PassFlags.writeTransforms = false;
-    if (m_HasTransformHierarchy)
-        m_Bindings->WriteTransformValues(*m_Output->m_Values, OwnTransform(*this));
+    if (!m_HasTransformHierarchy)
+    {
+        // The humanoid's skeleton pose becomes global in place for its readers (the skinning
+        // jobs); the next IK pass rebuilds it from the reference pose.
+        const Skeleton* skeleton = m_AvatarConstant != nullptr ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
+        if (HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr && skeleton != nullptr)
+        {
+            SkeletonPoseToGlobal(*skeleton, *m_HumanOutput->m_SkeletonPose, *m_HumanOutput->m_SkeletonPose);
+            m_RootRecord->m_SkeletonPoseOutputReady = 1;
+        }
+        return;
+    }
+    // The bones from the human result (node 0 is the root, which root motion places), then the
+    // curves of the value array.
+    if (m_TransformBindings != nullptr && HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
+        m_TransformBindings->WriteSkeletonPose(*m_HumanOutput->m_SkeletonPose, 1);
+    m_Bindings->WriteTransformValues(*m_Output->m_Values, OwnTransform(*this));
 }
 
 void Animator::FireAnimationEvents()
 {
-    // Clip events of controller states are collected; their delivery to scripts is not here yet.
+    if (m_Events.empty())
+        return;
+    if (!m_FireEvents || m_ActivePlayable == nullptr)
+    {
+        m_Events.clear();
+        return;
+    }
+    // A callback may re-enter the animator: the entries are walked from a copy.
+    dynamic_array<AnimationEventRecord> entries(kMemTempAlloc);
+    entries.assign(m_Events.begin(), m_Events.end());
     m_Events.clear();
+    dynamic_array<size_t> crossed(kMemTempAlloc);
+    for (const AnimationEventRecord& entry : entries)
+    {
+        if (!IsBound())
+            break;
+        auto* clip = dynamic_cast<AnimationClip*>(FindLoadedObject(entry.clipInstanceID));
+        if (clip == nullptr)
+            continue;
+        const bool backward = entry.speed < 0.0f;
+        const AnimatorStateRecord stateInfo = ToStateRecord(entry.state);
+        const struct
+        {
+            int32_t clipInstanceID;
+            float weight;
+        } clipInfo{entry.clipInstanceID, entry.weight};
+        crossed.clear();
+        CrossedEvents(clip->Events(), entry.previousTime, entry.time, backward, crossed);
+        for (size_t index : crossed)
+        {
+            // An event method may destroy the clip or unbind this animator.
+            auto* alive = dynamic_cast<AnimationClip*>(FindLoadedObject(entry.clipInstanceID));
+            if (!IsBound() || alive == nullptr || index >= alive->Events().size())
+                break;
+            AnimationEvent event = alive->Events()[index];
+            DispatchAnimationEvent(event, *this, nullptr, &stateInfo, &clipInfo);
+        }
+    }
+    m_Events.clear();
+}
+
+bool Animator::HasStateMachineBehaviours() const
+{
+    for (const AnimatorControllerPlayable* playable : m_ControllerOutputs)
+        if (playable->HasStateMachineBehaviours())
+            return true;
+    return false;
+}
+
+bool Animator::SendStateMachineCallbacks(uint32_t mask)
+{
+    if (m_ActivePlayable == nullptr)
+        return false;
+    if (!HasStateMachineBehaviours())
+        return false;
+    dynamic_array<AnimatorControllerPlayable*> controllers(kMemTempAlloc);
+    controllers.assign(m_ControllerOutputs.begin(), m_ControllerOutputs.end());
+    bool tookOver = false;
+    for (AnimatorControllerPlayable* playable : controllers)
+    {
+        if (playable->Memory() == nullptr || !playable->HasStateMachineBehaviours())
+            continue;
+        for (int32_t layer = 0; layer < playable->GetLayerCount(); ++layer)
+        {
+            const StateMachineOutput* output = playable->GetLayerStateMachineOutput(layer);
+            if (output == nullptr)
+                continue;
+            // The state being left (its exit) before the one entered; each message of the mask
+            // the state's behaviours want, in the order of the message bits.
+            const int32_t slots[2] = {output->m_CurrentStateMask, output->m_NextStateMask};
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const int32_t wanted = slots[slot];
+                if ((wanted & kStateNoMessage) != 0 || (static_cast<uint32_t>(wanted) & mask) == 0)
+                    continue;
+                AnimationStateInfo info{};
+                const int32_t which = slot == 0 ? ((wanted & kStateExit) != 0 ? 2 : 0) : (playable->IsInTransition(layer) ? 1 : 0);
+                if (!playable->GetStateInfo(layer, which, &info))
+                    continue;
+                for (uint32_t bit = kStateEnter; bit <= kStateIK; bit <<= 1)
+                {
+                    if ((mask & bit & static_cast<uint32_t>(wanted)) == 0)
+                        continue;
+                    tookOver = SendStateMessage(playable->Sender(), info, layer, static_cast<int32_t>(bit)) || tookOver;
+                    if (!IsBound() || playable->Memory() == nullptr)
+                        return tookOver;
+                }
+            }
+        }
+    }
+    return tookOver;
 }
 
 // --------------------------------------------------------------------------------- [root motion]
@@ -924,6 +1210,13 @@ void Animator::ApplyRootMotion()
         go->DispatchMessage(kOnAnimatorMove, data);
         handled = true;
     }
+    bool handledByBehaviours = false;
+    if (IsBound() && HasStateMachineBehaviours())
+    {
+        ImmediateDestroyGuard guard;
+        handledByBehaviours = SendStateMachineCallbacks(kStateMove);
+    }
+    handled = handled || handledByBehaviours;
     if (!handled && IsBound())
     {
         if (m_ApplyRootMotion)
@@ -936,8 +1229,8 @@ void Animator::ApplyRootMotion()
         Vector3f position;
         Quaternionf rotation;
         root->GetWorldPositionAndRotation(position, rotation);
-        m_RootRecord->avatarX.t = ToFloat4(position, 0.0f);
-        m_RootRecord->avatarX.q = ToFloat4(rotation);
+        m_RootRecord->m_AvatarX.t = ToFloat4(position, 0.0f);
+        m_RootRecord->m_AvatarX.q = ToFloat4(rotation);
     }
     m_ApplyingRootMotion = false;
 }
@@ -948,7 +1241,7 @@ void Animator::ApplyBuiltinRootMotion()
     Transform* root = OwnTransform(*this);
     if (!m_ApplyingRootMotion || go == nullptr || root == nullptr || m_RootRecord == nullptr)
         return;
-    const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(m_RootRecord->avatarX.q));
+    const Quaternionf rotation = NormalizedOrIdentity(ToQuaternion(m_RootRecord->m_AvatarX.q));
     AnimatorMoveRecord payload{{m_DeltaPosition.x, m_DeltaPosition.y, m_DeltaPosition.z},
                                 {rotation.x, rotation.y, rotation.z, rotation.w},
                                 m_Output != nullptr && m_Output->m_Motion != nullptr ? m_Output->m_Motion->gravityWeight : 0.0f,
@@ -963,7 +1256,7 @@ void Animator::ApplyBuiltinRootMotion()
                        m_AngularVelocity.y == 0.0f && m_AngularVelocity.z == 0.0f;
     if (m_Bindings != nullptr && m_Bindings->rectFlag && still)
         return;
-    const XForm& avatarX = m_RootRecord->avatarX;
+    const XForm& avatarX = m_RootRecord->m_AvatarX;
     root->SetWorldPositionAndRotation(Vector3f(avatarX.t.x, avatarX.t.y, avatarX.t.z), rotation);
 }
 
@@ -981,6 +1274,11 @@ void Animator::SendAnimatorIK(int32_t layer)
         data.intValue = layer;
         go->DispatchMessage(kOnAnimatorIK, data);
     }
+    if (IsBound() && HasStateMachineBehaviours())
+    {
+        ImmediateDestroyGuard guard;
+        SendStateMachineCallbacks(kStateIK);
+    }
     m_InIKPass = false;
 }
 
@@ -996,17 +1294,17 @@ void Animator::OnTransformChanged(int32_t flags)
         Vector3f position;
         Quaternionf rotation;
         own->GetWorldPositionAndRotation(position, rotation);
-        m_RootRecord->avatarX.t = ToFloat4(position, 0.0f);
-        m_RootRecord->avatarX.q = ToFloat4(rotation);
+        m_RootRecord->m_AvatarX.t = ToFloat4(position, 0.0f);
+        m_RootRecord->m_AvatarX.q = ToFloat4(rotation);
     }
     else if ((flags & 1) != 0)
-        m_RootRecord->avatarX.t = ToFloat4(own->GetWorldPosition(), 0.0f);
+        m_RootRecord->m_AvatarX.t = ToFloat4(own->GetWorldPosition(), 0.0f);
     else if ((flags & 2) != 0)
-        m_RootRecord->avatarX.q = ToFloat4(own->GetWorldRotation());
+        m_RootRecord->m_AvatarX.q = ToFloat4(own->GetWorldRotation());
     if ((flags & 8) != 0)
     {
         const Matrix3x3f scale = own->GetWorldScaleMatrix();
-        m_RootRecord->avatarX.s = float4{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 1.0f};
+        m_RootRecord->m_AvatarX.s = float4{scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2), 1.0f};
     }
 }
 
@@ -1081,8 +1379,8 @@ void Animator::OnVisibilityChanged(bool visible)
     const float delta = TimeManagerDelta(false);
     if (wasVisible || !visible || delta == 0.0f || Graph() == nullptr || !EnsureBound())
         return;
-    const bool force = m_CullingMode == kAnimatorCullCompletely || m_RootRecord->firstEval;
-    m_RootRecord->firstEval = true;
+    const bool force = m_CullingMode == kAnimatorCullCompletely || m_RootRecord->m_FirstEval != 0;
+    m_RootRecord->m_FirstEval = 1;
     if (m_ControllerPlayable == nullptr)
         return;
     Graph()->AdvanceTime(delta, 1.0f);

@@ -7,9 +7,10 @@
 //
 // Owns: its evaluation block (avatar constant when it made a default one, root record, input,
 // output value arrays), its generic binding set, its controller playable and the tree below it.
-// Threads: the main thread, except the per-animator jobs of a pass (state and write jobs), which
-// touch only that animator's records and its bound transforms; animators that bind a common
-// transform run their write jobs one after the other in one job.
+// Threads: the main thread, except the per-animator jobs of a pass (state, pose, IK and write
+// jobs), which touch only that animator's records and its bound transforms; animators that bind
+// a common transform run their write jobs one after the other in one job. Events, behaviour
+// messages and the move and IK callbacks go out on the main thread between the batches.
 // Failures: a missing controller, avatar or clip is not an error: the animator binds what it can
 // and evaluates nothing without generic bindings.
 
@@ -61,14 +62,6 @@ struct AnimatorStateRecord
     int32_t loop;
 };
 static_assert(sizeof(AnimatorStateRecord) == 36);
-
-// The root as the evaluation sees it; refreshed from the transform after every root-motion step.
-struct alignas(16) AnimatorRootRecord
-{
-    movanto::XForm avatarX;
-    bool firstEval = true;
-    bool skeletonPoseOutputReady = false;
-};
 
 struct AnimatorPassFlags
 {
@@ -144,8 +137,15 @@ public:
     void SetFrameDeltaTime(float seconds);
     void StepControllerOnMainThread(float seconds);
     static void UpdateStateAndRootMotionJob(void* animator);
+    // A humanoid's first pass: the blended human pose solved into its skeleton.
+    static void EvaluatePoseJob(void* animator);
+    // A humanoid's IK (when the pass flags ask for it) and the human result in the avatar skeleton.
+    static void IKPassJob(void* animator);
     static void WriteTransformsJob(void* animator);
     void FireAnimationEvents();
+    // The behaviours of the gathered controllers for the state messages in the mask (1 enter,
+    // 2 exit, 4 update, 8 move, 16 IK); true when a behaviour's callback ran to its end.
+    bool SendStateMachineCallbacks(uint32_t mask);
     void ApplyRootMotion();
     void ApplyBuiltinRootMotion();
     void SendAnimatorIK(int32_t layer);
@@ -160,8 +160,10 @@ public:
     bool HasTransformHierarchy() const override { return m_HasTransformHierarchy; }
     const movanto::AvatarConstant* GetAvatarConstant() override;
     const Object* GetAvatarObject() const override;
-    const movanto::AvatarMemory* GetAvatarMemory() const override { return nullptr; }
-    const movanto::AvatarOutput* GetAvatarOutput() const override { return nullptr; }
+    const movanto::AvatarMemory* GetAvatarMemory() const override { return m_RootRecord; }
+    // A humanoid's: its skeleton pose is the human result (global once the write job of an
+    // animator without transform hierarchy has run; m_SkeletonPoseOutputReady says so).
+    const movanto::AvatarOutput* GetAvatarOutput() const override { return m_HumanOutput; }
     JobGroupHandle& JobFence() override { return m_PendingJobs; }
 
     // --- Settings and inspection ---------------------------------------------------------------------
@@ -173,6 +175,7 @@ public:
     void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    void SetHasTransformHierarchy(bool keep) { m_HasTransformHierarchy = keep; }
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
@@ -186,10 +189,17 @@ public:
     AnimatorControllerPlayable* ControllerPlayable() const { return m_ControllerPlayable; }
     Playable* ActivePlayable() const { return m_ActivePlayable; }
     const dynamic_array<Renderer*>& CullingRenderers() const { return m_CullingRenderers; }
-    const AnimatorRootRecord* RootRecord() const { return m_RootRecord; }
+    // The root as the evaluation sees it (refreshed from the transform after every root-motion
+    // step), the feet and the pivot of a humanoid.
+    const movanto::AvatarMemory* RootRecord() const { return m_RootRecord; }
     const movanto::ValueArray* EvaluatedValues() const { return m_Output != nullptr ? m_Output->m_Values : nullptr; }
     // Delta position and rotation of the last state job (world space).
     const Vector3f& DeltaPosition() const { return m_DeltaPosition; }
+    // The avatar skeleton's pose the last IK pass of a humanoid produced (local); null otherwise.
+    const movanto::SkeletonPose* HumanSkeletonPose() const
+    {
+        return m_HumanOutput != nullptr ? m_HumanOutput->m_SkeletonPose : nullptr;
+    }
     // Transforms whose values this animator writes (for the write-job grouping).
     void CollectWrittenTransforms(dynamic_array<Transform*>& out) const;
 
@@ -209,7 +219,12 @@ private:
     void CollectControllerPlayables();
     void RemoveCullingListeners();
     void RunStateJob();
+    void RunPoseJob();
+    void RunIKJob();
     void RunWriteJob();
+    bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
+    bool HasStateMachineBehaviours() const;
+    void ForgetGlobalSkeletonPose();
     void WriteFloatsAndFlush();
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 
@@ -236,7 +251,12 @@ private:
     const movanto::AvatarConstant* m_AvatarConstant = nullptr;
     movanto::AvatarInput* m_Input = nullptr;
     movanto::PlayableEvaluationOutput* m_Output = nullptr;
-    AnimatorRootRecord* m_RootRecord = nullptr;
+    movanto::AvatarMemory* m_RootRecord = nullptr;
+    movanto::AvatarWorkspace* m_Scratch = nullptr;
+    // The human steps' view of the evaluation output (its own skeleton pose; the rest shared
+    // with m_Output); null for a generic avatar.
+    movanto::AvatarOutput* m_HumanOutput = nullptr;
+    TransformBindingSet* m_TransformBindings = nullptr;
     AnimatorPassFlags m_PassFlags;
     GenericBindingSet* m_Bindings = nullptr;
     const BindingConstant* m_BindingConstant = nullptr;
@@ -251,6 +271,9 @@ private:
     Quaternionf m_DeltaRotation = Quaternionf::Identity();
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
     Vector3f m_AngularVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_PivotPosition{0.0f, 0.0f, 0.0f};
+    Vector3f m_BodyPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf m_BodyRotation = Quaternionf::Identity();
     dynamic_array<Renderer*> m_CullingRenderers{kMemAnimation};
     dynamic_array<AnimationEventRecord> m_Events{kMemAnimation};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerOutputs{kMemAnimation};
@@ -260,8 +283,15 @@ private:
 };
 
 // The write jobs of a pass: animators that write a common transform share one group (run one
-// after the other, in list order); each group in the order of its first animator.
-std::vector<std::vector<Animator*>> GroupAnimatorWriters(const dynamic_array<Animator*>& animators);
+// after the other, in list order); each group in the order of its first animator. Group g is
+// animators[starts[g] .. starts[g + 1]).
+struct AnimatorWriteGroups
+{
+    dynamic_array<Animator*> animators{kMemTempAlloc};
+    dynamic_array<uint32_t> starts{kMemTempAlloc};
+    size_t GroupCount() const { return starts.empty() ? 0 : starts.size() - 1; }
+};
+void GroupAnimatorWriters(const dynamic_array<Animator*>& animators, AnimatorWriteGroups& out);
 
 // Adds the Animator class, its messages and the controller and avatar assets (before start-up).
 void PublishAnimatorClasses();

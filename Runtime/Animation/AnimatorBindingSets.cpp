@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimatorBindingSets.h"
 
 #include "Runtime/Animation/Movanto/MovantoAllocator.h"
+#include "Runtime/Animation/Movanto/Skeleton.h"
 #include "Runtime/Animation/Movanto/ValueArray.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -357,4 +358,67 @@ void GenericBindingSet::WriteRootCurves(const movanto::ValueArray& values, Trans
     if (rootScale != -1 && static_cast<uint32_t>(rootScale) < values.m_ScaleCount)
         StoreScale(root, ToVector(values.m_ScaleValues[static_cast<uint32_t>(rootScale)]), rectFlag);
     root.FlushPendingChanges();
+}
+
+namespace
+{
+void OnNodeTransformEvent(void* userData, Object* object, int eventKind)
+{
+    if (eventKind != kObjectWillBeDestroyed)
+        return;
+    auto* set = static_cast<TransformBindingSet*>(userData);
+    for (uint32_t i = 0; i < set->nodeCount; ++i)
+        if (set->transforms[i] == object)
+            set->transforms[i] = nullptr;
+}
+} // namespace
+
+TransformBindingSet* TransformBindingSet::CreateWithHierarchy(const movanto::Skeleton& skeleton, Transform& root,
+                                                              movanto::memory::Allocator& allocator)
+{
+    auto* set = static_cast<TransformBindingSet*>(allocator.Allocate(sizeof(TransformBindingSet), alignof(TransformBindingSet)));
+    set->nodeCount = skeleton.m_Count;
+    set->rectFlag = false;
+    set->transforms = skeleton.m_Count != 0 ? static_cast<Transform**>(allocator.Allocate(sizeof(Transform*) * skeleton.m_Count,
+                                                                                           alignof(Transform*)))
+                                            : nullptr;
+    dynamic_array<TransformPath> walked(kMemTempAlloc);
+    CollectTransformPaths(root, walked);
+    const uint32_t* ids = skeleton.m_Ids.Get();
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+    {
+        Transform* found = ids != nullptr ? FindByPath(walked, ids[i]) : nullptr;
+        set->transforms[i] = found;
+        if (found == nullptr)
+            continue;
+        set->rectFlag = set->rectFlag || IsRect(found);
+        if (!Object::HasEventListener(found, &OnNodeTransformEvent, set))
+            Object::AddEventListener(found, &OnNodeTransformEvent, set);
+    }
+    return set;
+}
+
+void TransformBindingSet::Destroy(TransformBindingSet* set, movanto::memory::Allocator& allocator)
+{
+    if (set == nullptr)
+        return;
+    for (uint32_t i = 0; i < set->nodeCount; ++i)
+        if (set->transforms[i] != nullptr && Object::HasEventListener(set->transforms[i], &OnNodeTransformEvent, set))
+            Object::RemoveEventListener(set->transforms[i], &OnNodeTransformEvent, set);
+    if (set->transforms != nullptr)
+        allocator.Deallocate(set->transforms);
+    allocator.Deallocate(set);
+}
+
+void TransformBindingSet::WriteSkeletonPose(const movanto::SkeletonPose& pose, uint32_t firstNode)
+{
+    const movanto::XForm* x = pose.m_Transforms.Get();
+    for (uint32_t i = firstNode; i < nodeCount && i < pose.m_Count; ++i)
+    {
+        Transform* transform = transforms[i];
+        if (transform == nullptr)
+            continue;
+        StorePosition(*transform, ToVector(x[i].t), rectFlag);
+        StoreRotation(*transform, NormalizedRotation(x[i].q), rectFlag);
+    }
 }

@@ -20,6 +20,8 @@
 
 namespace movanto
 {
+struct Skeleton;
+struct SkeletonPose;
 struct ValueArray;
 namespace memory
 {
@@ -112,6 +114,24 @@ struct GenericBindingSet
     bool HasRootCurvesToWrite(bool rootMotionApplied) const;
     // Then delivers the pending change notifications of the root's hierarchy.
     void WriteRootCurves(const movanto::ValueArray& values, Transform& root, bool rootMotionApplied);
+};
+
+// The transforms a skeleton's nodes drive: per node, the transform below the root whose path hash
+// is the node's id (null where none is found). A destroyed transform is forgotten (its listener
+// clears the entry).
+struct TransformBindingSet
+{
+    uint32_t nodeCount;
+    Transform** transforms;
+    bool rectFlag;
+
+    static TransformBindingSet* CreateWithHierarchy(const movanto::Skeleton& skeleton, Transform& root,
+                                                    movanto::memory::Allocator& allocator);
+    // Removes the listeners, then frees the set; null is ignored.
+    static void Destroy(TransformBindingSet* set, movanto::memory::Allocator& allocator);
+    // The local positions and rotations of the pose's nodes from firstNode on (a worker may run it,
+    // as WriteTransformValues).
+    void WriteSkeletonPose(const movanto::SkeletonPose& pose, uint32_t firstNode);
 };
 
 // The after-load mode a target is notified with once animation changed its fields.

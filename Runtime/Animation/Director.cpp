@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Director.h"
 
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -16,9 +17,10 @@ namespace
 DirectorManager* s_DirectorManager = nullptr;
 
 // A release-queue node: one graph, recycled through the manager's free list.
-struct QueuedGraph : LockFreeNode
+// One entry of the director's queues: a graph to release, or a script playable.
+struct QueuedItem : LockFreeNode
 {
-    DirectorGraph* graph;
+    void* item;
 };
 
 template <class T>
@@ -265,12 +267,15 @@ DirectorManager::DirectorManager()
         m_Batches[phase] = dynamic_array<BatchEntry>(kMemDirector);
     }
     m_ReleaseQueue = LockFreeStack::Create();
+    m_CreatedQueue = LockFreeStack::Create();
+    m_DestroyQueue = LockFreeStack::Create();
     m_FreeQueueNodes = LockFreeStack::Create();
 }
 
 DirectorManager::~DirectorManager()
 {
     DrainReleaseQueue();
+    DestroyScriptPlayables();
     for (LockFreeNode* node = m_FreeQueueNodes->TakeAll(); node != nullptr;)
     {
         LockFreeNode* next = node->Next();
@@ -278,6 +283,8 @@ DirectorManager::~DirectorManager()
         node = next;
     }
     LockFreeStack::Destroy(m_ReleaseQueue);
+    LockFreeStack::Destroy(m_CreatedQueue);
+    LockFreeStack::Destroy(m_DestroyQueue);
     LockFreeStack::Destroy(m_FreeQueueNodes);
     for (dynamic_array<BatchEntry>& entries : m_Batches)
         for (BatchEntry& entry : entries)
@@ -359,21 +366,34 @@ void DirectorManager::RemovePlayer(DirectorPlayer* player)
     }
 }
 
+void DirectorManager::PushQueued(LockFreeStack* queue, void* item)
+{
+    auto* node = static_cast<QueuedItem*>(m_FreeQueueNodes->Pop());
+    if (node == nullptr)
+        node = new (LabelAlloc(sizeof(QueuedItem), kMemDirector, 0, 16, __FILE__, __LINE__)) QueuedItem();
+    node->item = item;
+    queue->Push(node);
+}
+
+void* DirectorManager::PopQueued(LockFreeStack* queue)
+{
+    auto* node = static_cast<QueuedItem*>(queue->Pop());
+    if (node == nullptr)
+        return nullptr;
+    void* item = node->item;
+    m_FreeQueueNodes->Push(node);
+    return item;
+}
+
 void DirectorManager::QueueRelease(DirectorGraph* graph)
 {
-    auto* node = static_cast<QueuedGraph*>(m_FreeQueueNodes->Pop());
-    if (node == nullptr)
-        node = new (LabelAlloc(sizeof(QueuedGraph), kMemDirector, 0, 16, __FILE__, __LINE__)) QueuedGraph();
-    node->graph = graph;
-    m_ReleaseQueue->Push(node);
+    PushQueued(m_ReleaseQueue, graph);
 }
 
 void DirectorManager::DrainReleaseQueue()
 {
-    while (auto* node = static_cast<QueuedGraph*>(m_ReleaseQueue->Pop()))
+    while (auto* graph = static_cast<DirectorGraph*>(PopQueued(m_ReleaseQueue)))
     {
-        DirectorGraph* graph = node->graph;
-        m_FreeQueueNodes->Push(node);
         UnregisterGraph(graph);
         if (graph->releaseWhenStopped)
         {
@@ -430,6 +450,7 @@ void DirectorManager::RunPhase(int32_t phase)
     if (phase < 0 || phase >= kDirectorPhaseCount)
         return;
     DrainReleaseQueue();
+    DrainScriptPlayableQueues();
     dynamic_array<DirectorBinding>& workers = m_WorkerPrepare[phase];
     JobGroupHandle group;
     const bool parallel = HasJobScheduler() && !workers.empty();
@@ -448,6 +469,87 @@ void DirectorManager::RunPhase(int32_t phase)
         BatchEntry entry = m_Batches[phase][i];
         entry.callback(*entry.bindings);
     }
+}
+
+// ---------------------------------------------------------------------- [manager: script playables]
+
+int16_t DirectorManager::ResolveScriptMethods(ScriptClass klass)
+{
+    if (klass == nullptr)
+        return -1;
+    for (const ScriptClassIndex& known : m_ScriptClasses)
+        if (known.klass == klass)
+            return known.index;
+    // Generic instances share the record of the first class above them that is not generic.
+    const BuiltinManagedTypes* builtins = BuiltinTypesOrNull();
+    const ScriptClass base = builtins != nullptr ? builtins->playable : nullptr;
+    const ScriptClass key = ScriptApi::FirstNonGenericAncestor(klass, base);
+    for (const ScriptClassIndex& known : m_ScriptClasses)
+        if (known.klass == key)
+            return known.index;
+    const PlayableScriptMethods methods{ScriptApi::FindMethodBelow("PrepareFrame", key, base),
+                                        ScriptApi::FindMethodBelow("ProcessFrame", key, base),
+                                        ScriptApi::FindMethodBelow("OnSetTime", key, base),
+                                        ScriptApi::FindMethodBelow("OnSetPlayState", key, base)};
+    int16_t index = -1;
+    if (!methods.prepareFrame.IsNull() || !methods.processFrame.IsNull() || !methods.onSetTime.IsNull() ||
+        !methods.onSetPlayState.IsNull())
+    {
+        m_ScriptMethods.push_back(methods);
+        index = static_cast<int16_t>(m_ScriptMethods.size());
+    }
+    m_ScriptClasses.push_back(ScriptClassIndex{key, index});
+    if (key != klass)
+        m_ScriptClasses.push_back(ScriptClassIndex{klass, index});
+    return index;
+}
+
+const PlayableScriptMethods* DirectorManager::ScriptMethodsAt(int16_t index) const
+{
+    return index >= 1 && static_cast<size_t>(index) <= m_ScriptMethods.size() ? &m_ScriptMethods[static_cast<size_t>(index) - 1]
+                                                                              : nullptr;
+}
+
+void DirectorManager::QueueCreatedScriptPlayable(Playable* playable)
+{
+    PushQueued(m_CreatedQueue, playable);
+}
+
+void DirectorManager::QueueDestroyedScriptPlayable(Playable* playable)
+{
+    PushQueued(m_DestroyQueue, playable);
+}
+
+void DirectorManager::DrainScriptPlayableQueues()
+{
+    while (auto* playable = static_cast<Playable*>(PopQueued(m_CreatedQueue)))
+        m_ScriptPlayables.push_back(playable);
+    while (auto* playable = static_cast<Playable*>(PopQueued(m_DestroyQueue)))
+    {
+        for (size_t i = 0; i < m_ScriptPlayables.size(); ++i)
+            if (m_ScriptPlayables[i] == playable)
+            {
+                SwapRemoveAt(m_ScriptPlayables, i);
+                break;
+            }
+        playable->ReleaseManagedHandle();
+        playable->~Playable();
+        LabelFree(playable, kMemDirector);
+    }
+}
+
+void DirectorManager::DestroyScriptPlayables()
+{
+    m_ScriptClasses.clear();
+    m_ScriptMethods.clear();
+    // The playables made since the last phase run are live too.
+    while (auto* playable = static_cast<Playable*>(PopQueued(m_CreatedQueue)))
+        m_ScriptPlayables.push_back(playable);
+    dynamic_array<Playable*> live(kMemTempAlloc);
+    live.assign(m_ScriptPlayables.begin(), m_ScriptPlayables.end());
+    for (Playable* playable : live)
+        playable->ScheduleDestroy();
+    DrainScriptPlayableQueues();
 }
 
 // ------------------------------------------------------------------------ [hooks and lifetime]

@@ -119,6 +119,15 @@ private:
     DirectorGraph* m_Graph = nullptr;
 };
 
+// The four methods of one script class of playables; a missing method is null.
+struct PlayableScriptMethods
+{
+    ScriptMethod prepareFrame;
+    ScriptMethod processFrame;
+    ScriptMethod onSetTime;
+    ScriptMethod onSetPlayState;
+};
+
 class DirectorManager
 {
 public:
@@ -150,6 +159,20 @@ public:
 
     static void PrepareBinding(DirectorBinding& binding);
 
+    // --- Script playables ----------------------------------------------------------------------
+    // The class's index in the table of script methods: the class, or the class below the
+    // managed playable class it derives through, already known; else a new record when it has
+    // one of the four methods (its 1-based index), or -1.
+    int16_t ResolveScriptMethods(ScriptClass klass);
+    // Null outside the table.
+    const PlayableScriptMethods* ScriptMethodsAt(int16_t index) const;
+    void QueueCreatedScriptPlayable(Playable* playable);
+    void QueueDestroyedScriptPlayable(Playable* playable);
+    // Forgets the script-method table, schedules every live script playable for destruction and
+    // destroys them at once (scene unload, end of play).
+    void DestroyScriptPlayables();
+    const dynamic_array<Playable*>& LiveScriptPlayables() const { return m_ScriptPlayables; }
+
 private:
     struct BatchEntry
     {
@@ -160,6 +183,15 @@ private:
     DirectorManager();
     ~DirectorManager();
     void DrainReleaseQueue();
+    void DrainScriptPlayableQueues();
+    void PushQueued(LockFreeStack* queue, void* item);
+    void* PopQueued(LockFreeStack* queue);
+
+    struct ScriptClassIndex
+    {
+        ScriptClass klass;
+        int16_t index;
+    };
 
     dynamic_array<DirectorBinding> m_WorkerPrepare[kDirectorPhaseCount];
     dynamic_array<DirectorBinding> m_MainPrepare[kDirectorPhaseCount];
@@ -167,7 +199,12 @@ private:
     dynamic_array<DirectorGraph*> m_FrameGraphs{kMemDirector};
     dynamic_array<DirectorGraph*> m_FixedGraphs{kMemDirector};
     LockFreeStack* m_ReleaseQueue = nullptr;
+    LockFreeStack* m_CreatedQueue = nullptr;
+    LockFreeStack* m_DestroyQueue = nullptr;
     LockFreeStack* m_FreeQueueNodes = nullptr;
+    dynamic_array<ScriptClassIndex> m_ScriptClasses{kMemDirector};
+    dynamic_array<PlayableScriptMethods> m_ScriptMethods{kMemDirector};
+    dynamic_array<Playable*> m_ScriptPlayables{kMemDirector};
 };
 
 // The player-loop slots the director fills.

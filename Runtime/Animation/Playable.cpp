@@ -1,6 +1,9 @@
 #include "Runtime/Animation/Playable.h"
 
+#include "Runtime/Animation/Director.h"
+#include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
@@ -126,6 +129,67 @@ Playable::~Playable()
     m_Node = nullptr;
 }
 
+namespace
+{
+using ManagedPlayable = OlvexEngine::Experimental::Director::Playable;
+using ManagedFrameData = OlvexEngine::Experimental::Director::FrameData;
+
+// The script gets the frame as its managed record by reference (and the graph's user data).
+void InvokeWithFrame(ScriptMethod method, rt::Object* target, const PlayableFrameData& frame, bool withUserData)
+{
+    ManagedFrameData record{};
+    record.m_FrameID = frame.frameID;
+    record.m_Time = frame.time;
+    record.m_LastTime = frame.previousTime;
+    record.m_TimeScale = frame.timeScale;
+    ScriptingInvocation call(method);
+    call.target = target;
+    call.arguments.AddStructReference(&record);
+    if (withUserData)
+        call.arguments.AddObject(frame.userData);
+    call.Invoke();
+}
+} // namespace
+
+Playable* Playable::CreateScriptPlayable(ScriptClass klass)
+{
+    DirectorManager* director = DirectorManager::Instance();
+    rt::Object* object = klass != nullptr && director != nullptr ? ScriptApi::NewObject(klass) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    auto* playable = new (LabelAlloc(sizeof(Playable), kMemDirector, 0, 16, __FILE__, __LINE__)) Playable();
+    playable->m_ScriptObject = object;
+    playable->m_ScriptHandle = ScriptApi::NewHandle(object);
+    if (ScriptApi::IsSubclassOf(klass, ManagedPlayable::StaticClass()))
+        static_cast<ManagedPlayable*>(object)->m_Ptr = playable;
+    director->QueueCreatedScriptPlayable(playable);
+    playable->m_ScriptMethodIndex = director->ResolveScriptMethods(klass);
+    return playable;
+}
+
+void Playable::ScheduleDestroy()
+{
+    if (m_ScriptObject != nullptr && ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(m_ScriptObject), ManagedPlayable::StaticClass()))
+    {
+        auto* managed = static_cast<ManagedPlayable*>(m_ScriptObject);
+        if (managed->m_Ptr == this)
+            managed->m_Ptr = nullptr;
+    }
+    if (DirectorManager* director = DirectorManager::Instance())
+        director->QueueDestroyedScriptPlayable(this);
+}
+
+const PlayableScriptMethods* Playable::ScriptMethods()
+{
+    if (m_ScriptMethodIndex == 0 && m_ScriptObject != nullptr)
+        if (DirectorManager* director = DirectorManager::Instance())
+            m_ScriptMethodIndex = director->ResolveScriptMethods(ScriptApi::ObjectClass(m_ScriptObject));
+    if (m_ScriptMethodIndex < 1 || m_ScriptObject == nullptr)
+        return nullptr;
+    const DirectorManager* director = DirectorManager::Instance();
+    return director != nullptr ? director->ScriptMethodsAt(m_ScriptMethodIndex) : nullptr;
+}
+
 bool Playable::CanPrepareOnWorker() const
 {
     return m_ScriptMethodIndex == -1;
@@ -133,11 +197,24 @@ bool Playable::CanPrepareOnWorker() const
 
 void Playable::PrepareFrame(const PlayableFrameData& frame)
 {
-    (void)frame;
+    const PlayableScriptMethods* methods = m_ScriptMethodIndex >= 1 ? ScriptMethods() : nullptr;
+    if (methods == nullptr || methods->prepareFrame.IsNull())
+        return;
+    InvokeWithFrame(methods->prepareFrame, m_ScriptObject, frame, false);
 }
 
 void Playable::SetTime(double time)
 {
+    if (const PlayableScriptMethods* methods = m_ScriptMethodIndex >= 1 ? ScriptMethods() : nullptr)
+    {
+        // A class without this method keeps the time from its inputs as well.
+        if (methods->onSetTime.IsNull())
+            return;
+        ScriptingInvocation call(methods->onSetTime);
+        call.target = m_ScriptObject;
+        call.arguments.AddFloat(static_cast<float>(time));
+        call.Invoke();
+    }
     for (const PlayablePort& port : m_Node->inputs)
         if (IsRealPlayable(port.peer))
             port.peer->SetTime(time);
@@ -151,6 +228,15 @@ double Playable::GetTime() const
 void Playable::SetPlayState(int32_t state)
 {
     m_PlayState = state;
+    if (const PlayableScriptMethods* methods = m_ScriptMethodIndex >= 1 ? ScriptMethods() : nullptr)
+    {
+        if (methods->onSetPlayState.IsNull())
+            return;
+        ScriptingInvocation call(methods->onSetPlayState);
+        call.target = m_ScriptObject;
+        call.arguments.AddBoolean(state != 0);
+        call.Invoke();
+    }
     for (const PlayablePort& port : m_Node->inputs)
         if (IsRealPlayable(port.peer))
             port.peer->SetPlayState(state);
@@ -171,8 +257,11 @@ void Playable::BroadcastToInputs(uintptr_t first, uintptr_t second)
 void Playable::ProcessFrame(int32_t outputIndex, const PlayableFrameData& frame, DirectorPlayer* player)
 {
     (void)outputIndex;
-    (void)frame;
     (void)player;
+    const PlayableScriptMethods* methods = ScriptMethods();
+    if (methods == nullptr || methods->processFrame.IsNull())
+        return;
+    InvokeWithFrame(methods->processFrame, m_ScriptObject, frame, true);
 }
 
 void Playable::ReleaseManagedHandle()

@@ -12,6 +12,7 @@
 // does not exist, report an error and leave the ports as they were (connect answers false).
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/JobLockFree.h"
 
@@ -109,11 +110,25 @@ struct PlayableFrameData
     rt::Object* userData = nullptr;
 };
 
-// The base of every playable kind. A native playable is made and destroyed by its owner.
+// The base of every playable kind. A native playable is made and destroyed by its owner; a
+// script-backed one (CreateScriptPlayable) owns an object of a managed class derived from the
+// managed playable class, forwards its frame, time and play-state operations to that class's
+// methods "PrepareFrame", "ProcessFrame", "OnSetTime" and "OnSetPlayState", and is destroyed by
+// the director after ScheduleDestroy.
 class Playable
 {
 public:
     Playable();
+    // A script-backed playable of the managed class (null when the object cannot be made): put
+    // on the director's created queue, its script methods resolved.
+    static Playable* CreateScriptPlayable(ScriptClass klass);
+    // The managed object no longer reaches this playable; the director destroys it at its next
+    // phase run.
+    void ScheduleDestroy();
+    rt::Object* ScriptObject() const { return m_ScriptObject; }
+    // -1: no script methods; 0: not resolved yet; from 1: the class's record in the director's
+    // table of playable script methods.
+    int16_t ScriptMethodIndex() const { return m_ScriptMethodIndex; }
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
     // Gives the node back to the pool.
@@ -157,12 +172,9 @@ public:
     Playable* GetOutput(int32_t index) const;
     const PlayableNode& Node() const { return *m_Node; }
 
-protected:
-    // -1: no script methods; 0: not resolved yet; from 1: the class's record in the director's
-    // table of playable script methods.
-    int16_t ScriptMethodIndex() const { return m_ScriptMethodIndex; }
-
 private:
+    // The class's record of script methods, resolving the index first when it is 0; null without one.
+    const struct PlayableScriptMethods* ScriptMethods();
     void GrowNode();
     void DisconnectOwnInput(int32_t index);
 

@@ -398,3 +398,19 @@ OLX_REGISTER_NAMED(AnimationEvent, "AnimationEvent", "OlvexEngine", rt::kEngineI
     c.property("animatorStateInfo", &AnimationEvent::get_animatorStateInfo);
     c.property("animatorClipInfo", &AnimationEvent::get_animatorClipInfo);
 }
+
+OLX_REGISTER_NAMED(OlvexEngine::Experimental::Director::Playable, "Playable", "OlvexEngine.Experimental.Director",
+                   rt::kEngineImageName)
+{
+    c.field("m_Ptr", &OlvexEngine::Experimental::Director::Playable::m_Ptr, rt::Internal);
+}
+
+OLX_REGISTER_NAMED(OlvexEngine::Experimental::Director::FrameData, "FrameData", "OlvexEngine.Experimental.Director",
+                   rt::kEngineImageName)
+{
+    using OlvexEngine::Experimental::Director::FrameData;
+    c.field("m_FrameID", &FrameData::m_FrameID, rt::Internal);
+    c.field("m_Time", &FrameData::m_Time, rt::Internal);
+    c.field("m_LastTime", &FrameData::m_LastTime, rt::Internal);
+    c.field("m_TimeScale", &FrameData::m_TimeScale, rt::Internal);
+}

@@ -257,3 +257,26 @@ public:
     int32_t GetHashCode() override;
 };
 } // namespace OlvexEngine
+
+namespace OlvexEngine::Experimental::Director
+{
+// The managed base of script playables: m_Ptr is the native playable behind the object, null once
+// that playable is scheduled for destruction.
+class Playable : public rt::Object
+{
+    OLX_CLASS(Playable, rt::Object)
+public:
+    void* m_Ptr;
+};
+
+// The frame record a script playable's "PrepareFrame" and "ProcessFrame" receive by reference.
+struct FrameData
+{
+    OLX_VALUE_TYPE(FrameData)
+    int32_t m_FrameID;
+    double m_Time;
+    double m_LastTime;
+    float m_TimeScale;
+};
+static_assert(sizeof(FrameData) == 32);
+} // namespace OlvexEngine::Experimental::Director

@@ -186,6 +186,9 @@ void AnimationClipPlayable::FreeCursor()
 {
     DestroyClipCursor(m_Cursor, m_Allocator);
     m_Cursor = nullptr;
+    if (m_Samples != nullptr)
+        DestroyClipSampleBuffer(m_Samples, m_Allocator);
+    m_Samples = nullptr;
 }
 
 float AnimationClipPlayable::ClipLength() const
@@ -248,6 +251,8 @@ void AnimationClipPlayable::AllocateMemory(const AnimationBindingContext& contex
                                        : ClipCurveCount(*data);
             FreeCursor();
             m_Cursor = CreateClipCursor(*curves, count, m_Allocator);
+            // Made once with the cursor: an evaluation samples into it without allocating.
+            m_Samples = CreateClipSampleBufferFor(*curves, m_Allocator);
         }
         break;
     }
@@ -433,7 +438,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
         EvaluateGenericRootMotion(clip, evaluation, *output.m_Motion, *m_Cursor);
 
     memory::MovantoAllocator temp(kMemTempAlloc);
-    ClipSampleBuffer* buffer = CreateClipSampleBufferFor(curves, temp);
+    ClipSampleBuffer* buffer = m_Samples != nullptr ? m_Samples : CreateClipSampleBufferFor(curves, temp);
     SampleClip(curves, &time.clipTime, *m_Cursor, *buffer);
     const float* samples = buffer->m_Values;
     const uint32_t curveCount = ClipCurveCount(curves);
@@ -541,7 +546,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
 
     DestroyValueArray(stopValues, temp);
     DestroyValueArray(startValues, temp);
-    DestroyClipSampleBuffer(buffer, temp);
+    if (buffer != m_Samples)
+        DestroyClipSampleBuffer(buffer, temp);
 }
 
 // ----------------------------------------------------------------------------------------- mixer

@@ -193,6 +193,7 @@ private:
     const movanto::ClipMotionConstant* m_ClipConstant = nullptr;
     const movanto::ClipBindingEntry* m_ClipBindings = nullptr;
     movanto::ClipCursor* m_Cursor = nullptr;
+    movanto::ClipSampleBuffer* m_Samples = nullptr;
     AnimationClip* m_Clip = nullptr;
 };
 

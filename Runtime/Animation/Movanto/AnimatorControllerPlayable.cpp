@@ -489,6 +489,14 @@ StateMachineMemory* AnimatorControllerPlayable::GetLayerStateMachineMemory(int32
     return machine < m_Memory->m_StateMachineCount ? m_Memory->m_StateMachineMemory[machine].Get() : nullptr;
 }
 
+const StateMachineOutput* AnimatorControllerPlayable::GetLayerStateMachineOutput(int32_t layer) const
+{
+    if (m_Workspace == nullptr || m_Constant == nullptr || layer < 0 || static_cast<uint32_t>(layer) >= m_Constant->m_LayerCount)
+        return nullptr;
+    const uint32_t machine = LayerOf(*m_Constant, static_cast<uint32_t>(layer)).m_StateMachineIndex;
+    return machine < m_Workspace->m_StateMachineCount ? m_Workspace->m_StateMachineOutputs[machine] : nullptr;
+}
+
 bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
 {
     const StateMachineMemory* memory = ValidateLayerIndex(layer) ? GetLayerStateMachineMemory(layer) : nullptr;

@@ -101,6 +101,8 @@ public:
     bool IsInTransition(int32_t layer) const;
     const movanto::StateMachineConstant* GetLayerStateMachineConstant(int32_t layer) const;
     movanto::StateMachineMemory* GetLayerStateMachineMemory(int32_t layer) const;
+    // The layer's machine output of the last evaluation (its state message masks); null when none.
+    const movanto::StateMachineOutput* GetLayerStateMachineOutput(int32_t layer) const;
     // which: 0 current, 1 next, 2 exit.
     bool GetStateInfo(int32_t layer, int32_t which, AnimationStateInfo* info) const;
     // The first layer (synchronized ones skipped) whose machine has a state of that id.

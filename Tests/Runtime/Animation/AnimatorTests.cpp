@@ -14,6 +14,9 @@
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoHumanFixture.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
+#include "Runtime/Animation/Movanto/SkinningJob.h"
+#include "Runtime/Services/Utility/Hashes.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
@@ -31,13 +34,71 @@ public:
     static inline int s_Moves = 0;
 };
 
-// Records the layers of its IK callbacks.
+// Records the layers of its IK callbacks, and where the watched bone stood at each.
 class IKListener : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(IKListener, OlvexEngine::ScriptBehaviour)
 public:
-    void OnAnimatorIK(int32_t layer) { s_Layers.push_back(layer); }
+    void OnAnimatorIK(int32_t layer)
+    {
+        s_Layers.push_back(layer);
+        if (s_Watched != nullptr)
+            s_Seen.push_back(s_Watched->GetLocalPosition());
+    }
     static inline std::vector<int32_t> s_Layers;
+    static inline Transform* s_Watched = nullptr;
+    static inline std::vector<Vector3f> s_Seen;
+};
+
+// Records the clip events it receives: "<int parameter> <source> <state's short name hash>".
+class ClipEventListener : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(ClipEventListener, OlvexEngine::ScriptBehaviour)
+public:
+    void Hit(rt::Ref<OlvexEngine::AnimationEvent> event)
+    {
+        s_Hits.push_back(std::to_string(event->m_IntParameter) + " " + std::to_string(event->m_Source) + " " +
+                         std::to_string(event->m_AnimatorStateInfo.m_Name));
+    }
+    static inline std::vector<std::string> s_Hits;
+};
+
+// A state behaviour that writes down the state messages it gets.
+class StateJournal : public TestEngine::StateMachineBehaviour
+{
+    OLX_CLASS(StateJournal, TestEngine::StateMachineBehaviour)
+public:
+    void OnStateEnter(rt::Ref<rt::Object> animator, OlvexEngine::AnimatorStateInfo& info, int32_t layer)
+    {
+        Note("enter", animator, info, layer);
+    }
+    void OnStateExit(rt::Ref<rt::Object> animator, OlvexEngine::AnimatorStateInfo& info, int32_t layer)
+    {
+        Note("exit", animator, info, layer);
+    }
+    void OnStateUpdate(rt::Ref<rt::Object> animator, OlvexEngine::AnimatorStateInfo& info, int32_t layer)
+    {
+        Note("update", animator, info, layer);
+    }
+    static void Note(const char* what, rt::Ref<rt::Object> animator, const OlvexEngine::AnimatorStateInfo& info, int32_t layer)
+    {
+        const char* state = info.m_Name == static_cast<int32_t>(ZlibCrc("Idle"))    ? "Idle"
+                            : info.m_Name == static_cast<int32_t>(ZlibCrc("Pulse")) ? "Pulse"
+                                                                                    : "?";
+        s_Journal.push_back(std::string(what) + " " + state + " " + std::to_string(layer) +
+                            (animator.get() == s_Animator ? "" : " (another animator)"));
+    }
+    static inline std::vector<std::string> s_Journal;
+    static inline rt::Object* s_Animator = nullptr;
+};
+
+// A state behaviour that takes the root motion over.
+class StateMover : public TestEngine::StateMachineBehaviour
+{
+    OLX_CLASS(StateMover, TestEngine::StateMachineBehaviour)
+public:
+    void OnStateMove(rt::Ref<rt::Object>, OlvexEngine::AnimatorStateInfo&, int32_t) { ++s_Moves; }
+    static inline int s_Moves = 0;
 };
 } // namespace AnimatorFixtures
 
@@ -49,6 +110,20 @@ OLX_REGISTER(MoveTaker, "", "Assembly - Game.dll")
 OLX_REGISTER(IKListener, "", "Assembly - Game.dll")
 {
     c.method("OnAnimatorIK", &IKListener::OnAnimatorIK);
+}
+OLX_REGISTER(ClipEventListener, "", "Assembly - Game.dll")
+{
+    c.method("Hit", &ClipEventListener::Hit);
+}
+OLX_REGISTER(StateJournal, "", "Assembly - Game.dll")
+{
+    c.method("OnStateEnter", &StateJournal::OnStateEnter);
+    c.method("OnStateExit", &StateJournal::OnStateExit);
+    c.method("OnStateUpdate", &StateJournal::OnStateUpdate);
+}
+OLX_REGISTER(StateMover, "", "Assembly - Game.dll")
+{
+    c.method("OnStateMove", &StateMover::OnStateMove);
 }
 
 namespace animator_tests
@@ -150,8 +225,41 @@ protected:
         director.RunPhase(kDirectorPreAnimation);
         director.RunPhase(kDirectorPostAnimation);
     }
+    // A behaviour asset of the class listed by the controller for the named states of layer 0.
+    void ListBehaviour(RuntimeAnimatorController& controller, ScriptClass klass, std::initializer_list<const char*> states)
+    {
+        rt::Object* created = CreateScriptableObjectFromType(ScriptApi::ClassTypeObject(klass));
+        auto* behaviour = static_cast<ScriptBehaviour*>(ScriptApi::GetCachedPtr(created));
+        ASSERT_NE(behaviour, nullptr);
+        behaviourAssets.push_back(behaviour->GetInstanceID());
+        controller.Behaviours().push_back(behaviour->GetInstanceID());
+        const int32_t index = static_cast<int32_t>(controller.Behaviours().size()) - 1;
+        for (const char* state : states)
+            controller.AddBehaviourRange(static_cast<uint32_t>(Hash(state)), 0, &index, 1);
+    }
+    // An avatar asset over the fixture's humanoid; its constant is freed after the test.
+    Avatar* HumanAvatarOf(HumanFixture& h)
+    {
+        movanto::AvatarConstant* constant = movanto::CreateAvatarConstant(&h.skeleton, &h.reference, &h.reference, &h.human,
+                                                                          nullptr, -1, movanto::XFormIdentity(), avatarHeap);
+        avatarConstants.push_back(constant);
+        auto* avatar = static_cast<Avatar*>(CreateObjectOfClass(kClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
+        assets.emplace_back(avatar->GetInstanceID(), avatar);
+        avatar->SetConstant(constant);
+        return avatar;
+    }
+    void TearDown() override
+    {
+        AnimationFixture::TearDown();
+        DestroyLoadedObjects(behaviourAssets);
+        for (movanto::AvatarConstant* constant : avatarConstants)
+            movanto::DestroyAvatarConstant(constant, avatarHeap);
+    }
     Transform* arm = nullptr;
     Transform* rig = nullptr;
+    std::vector<InstanceID> behaviourAssets;
+    movanto::memory::MovantoAllocator avatarHeap{kMemAnimation};
+    std::vector<movanto::AvatarConstant*> avatarConstants;
 };
 
 TEST_F(AnimatorTest, AStoredControllerPlaysItsStatesIntoTheHierarchy)
@@ -278,7 +386,7 @@ TEST_F(AnimatorTest, TheRootRecordFollowsTheTransformAfterEveryMove)
     Frame(0.1f);
     EXPECT_EQ(rig->GetWorldPosition().x, 4.0f) << "no motion: the built-in rule keeps the root where it is";
     ASSERT_NE(animator->RootRecord(), nullptr);
-    EXPECT_EQ(animator->RootRecord()->avatarX.t.y, 5.0f);
+    EXPECT_EQ(animator->RootRecord()->m_AvatarX.t.y, 5.0f);
 }
 
 TEST_F(AnimatorTest, StateInfoAndParametersWithoutAControllerAreEmpty)
@@ -298,12 +406,7 @@ TEST_F(AnimatorTest, StateInfoAndParametersWithoutAControllerAreEmpty)
 TEST_F(AnimatorTest, AHumanoidRunsTheIKCallbackOnlyForTheLayersMarkedForIt)
 {
     HumanFixture h;
-    movanto::memory::MovantoAllocator heap(kMemAnimation);
-    movanto::AvatarConstant* constant = movanto::CreateAvatarConstant(&h.skeleton, &h.reference, &h.reference, &h.human,
-                                                                      nullptr, -1, movanto::XFormIdentity(), heap);
-    auto* avatar = static_cast<Avatar*>(CreateObjectOfClass(kClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
-    assets.emplace_back(avatar->GetInstanceID(), avatar);
-    avatar->SetConstant(constant);
+    Avatar* avatar = HumanAvatarOf(h);
     ASSERT_TRUE(movanto::IsHuman(*avatar->GetConstant()));
 
     RuntimeAnimatorController* controller = TwoStates();
@@ -332,7 +435,183 @@ TEST_F(AnimatorTest, AHumanoidRunsTheIKCallbackOnlyForTheLayersMarkedForIt)
         EXPECT_EQ(IKListener::s_Layers, humanoid ? std::vector<int32_t>{2} : std::vector<int32_t>{});
         DestroyObjectImmediateChecked(&root, 0);
     }
-    movanto::DestroyAvatarConstant(constant, heap);
+}
+
+TEST_F(AnimatorTest, AHumanoidsBonesTakeTheSolvedPoseBeforeItsIKCallbacks)
+{
+    // The fixture's bones as a hierarchy below the animator's object, each node's id its path.
+    HumanFixture h;
+    GameObject& root = Make("Body");
+    std::vector<Transform*> bones(HumanFixture::kNodes);
+    std::vector<uint32_t> paths(HumanFixture::kNodes);
+    bones[0] = &TransformOf(root);
+    paths[0] = Crc32Begin();
+    h.ids[0] = 0;
+    const Quaternionf twisted = Normalize(Quaternionf(0.3f, 0.4f, 0.1f, 0.8f));
+    for (int n = 1; n < HumanFixture::kNodes; ++n)
+    {
+        const int parent = h.nodes[static_cast<size_t>(n)].m_ParentIndex;
+        const std::string name = "Bone" + std::to_string(n);
+        bones[n] = &TransformOf(Make(name.c_str(), bones[static_cast<size_t>(parent)]->GetGameObjectPtr()));
+        paths[n] = movanto::AppendPathRegister(paths[static_cast<size_t>(parent)], name.c_str());
+        h.ids[static_cast<size_t>(n)] = movanto::PathHashOfRegister(paths[static_cast<size_t>(n)]);
+        bones[n]->SetLocalPosition(Vector3f(5, 5, 5));
+        bones[n]->SetLocalRotation(twisted);
+    }
+    Avatar* avatar = HumanAvatarOf(h);
+
+    RuntimeAnimatorController* controller = TwoStates();
+    ControllerLayerRecord layer = controller->Layers()[0];
+    controller->Layers() = {layer, layer};
+    controller->Layers()[1].name = "Aim";
+    controller->Layers()[1].ikPass = true;
+    ASSERT_TRUE(controller->Build());
+    AddScript(root, IKListener::StaticClass());
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->SetController(controller);
+    animator->SetAvatar(avatar);
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+
+    const int lowerArm = h.human.m_BoneIndex[movanto::kLeftLowerArm];
+    const int hand = h.human.m_BoneIndex[movanto::kLeftHand];
+    IKListener::s_Layers.clear();
+    IKListener::s_Seen.clear();
+    IKListener::s_Watched = bones[static_cast<size_t>(lowerArm)];
+    Frame(0.1f);
+    IKListener::s_Watched = nullptr;
+    ASSERT_EQ(IKListener::s_Layers, std::vector<int32_t>{1});
+    ASSERT_EQ(IKListener::s_Seen.size(), 1u);
+    EXPECT_NEAR(IKListener::s_Seen[0].x, -0.3f, 1e-5f) << "the bones are written before the IK callbacks";
+    // Nothing bends the rest pose: below the hips every bone keeps its length and its rest frame.
+    for (int bone : {movanto::kLeftUpperLeg, movanto::kRightLowerLeg, movanto::kSpine, movanto::kHead,
+                     movanto::kLeftLowerArm, movanto::kRightHand})
+    {
+        SCOPED_TRACE(movanto::HumanBoneName(bone));
+        const int n = h.human.m_BoneIndex[bone];
+        const movanto::float4 rest = h.referenceX[static_cast<size_t>(n)].t;
+        const Vector3f at = bones[static_cast<size_t>(n)]->GetLocalPosition();
+        EXPECT_NEAR(at.x, rest.x, 1e-5f);
+        EXPECT_NEAR(at.y, rest.y, 1e-5f);
+        EXPECT_NEAR(at.z, rest.z, 1e-5f);
+        EXPECT_NEAR(std::fabs(bones[static_cast<size_t>(n)]->GetLocalRotation().w), 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(bones[0]->GetLocalPosition().x, 0.0f) << "the root is root motion's, not the skeleton's";
+
+    // A destroyed bone is forgotten; the others are still written.
+    DestroyObjectImmediateChecked(bones[static_cast<size_t>(hand)]->GetGameObjectPtr(), 0);
+    bones[static_cast<size_t>(lowerArm)]->SetLocalPosition(Vector3f(5, 5, 5));
+    Frame(0.1f);
+    EXPECT_NEAR(bones[static_cast<size_t>(lowerArm)]->GetLocalPosition().x, -0.3f, 1e-5f);
+    DestroyObjectImmediateChecked(&root, 0);
+}
+
+TEST_F(AnimatorTest, AHumanoidWithoutItsHierarchyGivesItsSkinningTheGlobalPose)
+{
+    HumanFixture h;
+    Avatar* avatar = HumanAvatarOf(h);
+    GameObject& root = Make("Body");
+    GameObject& hips = Make("Bone1", &root);
+    TransformOf(hips).SetLocalPosition(Vector3f(5, 5, 5));
+    h.ids[1] = movanto::PathHashOfRegister(movanto::AppendPathRegister(Crc32Begin(), "Bone1"));
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->SetController(TwoStates());
+    animator->SetAvatar(avatar);
+    animator->SetHasTransformHierarchy(false);
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    Frame(0.1f);
+
+    movanto::SkeletonPose* temporary = nullptr;
+    const movanto::SkeletonPose* pose = movanto::GetGlobalSkeletonPose(*animator, temporary);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(temporary, nullptr) << "the evaluated pose is already global";
+    // Global, in the rest shape: each end bone stands off the hips as the chain of rest offsets
+    // puts it (where the body itself stands is the pose's, which no curve moves here).
+    std::vector<movanto::XForm> restX(HumanFixture::kNodes);
+    movanto::SkeletonPose rest{HumanFixture::kNodes, {}};
+    rest.m_Transforms.Set(restX.data());
+    movanto::SkeletonPoseToGlobal(h.skeleton, h.reference, rest);
+    const size_t hipsNode = static_cast<size_t>(h.human.m_BoneIndex[movanto::kHips]);
+    for (int bone : {movanto::kLeftHand, movanto::kRightFoot, movanto::kHead})
+    {
+        SCOPED_TRACE(movanto::HumanBoneName(bone));
+        const size_t n = static_cast<size_t>(h.human.m_BoneIndex[bone]);
+        const movanto::float4 posed = pose->m_Transforms[n].t - pose->m_Transforms[hipsNode].t;
+        const movanto::float4 shape = restX[n].t - restX[hipsNode].t;
+        EXPECT_NEAR(posed.x, shape.x, 1e-5f);
+        EXPECT_NEAR(posed.y, shape.y, 1e-5f);
+        EXPECT_NEAR(posed.z, shape.z, 1e-5f);
+    }
+    EXPECT_EQ(TransformOf(hips).GetLocalPosition().x, 5.0f) << "no transform is written";
+    movanto::ReleaseTemporaryPose(temporary);
+}
+
+TEST_F(AnimatorTest, StateBehavioursHearTheirStatesThroughTheAnimator)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    ListBehaviour(*controller, StateJournal::StaticClass(), {"Base Layer.Idle", "Base Layer.Pulse"});
+    Animator* animator = Rig(controller);
+    StateJournal::s_Journal.clear();
+    StateJournal::s_Animator = ManagedWrapperOf(animator);
+    Frame(0.1f);
+    Frame(0.1f);
+    animator->SetTrigger(Hash("Go"));
+    Frame(0.1f);
+    Frame(0.1f);
+    StateJournal::s_Animator = nullptr;
+    // One message a frame per state: entered, updated, left as the next is entered, updated.
+    const std::vector<std::string> expected = {"enter Idle 0", "update Idle 0", "exit Idle 0", "enter Pulse 0",
+                                               "update Pulse 0"};
+    EXPECT_EQ(StateJournal::s_Journal, expected);
+
+    // A behaviour's move callback takes the root motion over: the root's own curves stay unwritten.
+    RuntimeAnimatorController* moving = TwoStates();
+    ListBehaviour(*moving, StateMover::StaticClass(), {"Base Layer.Pulse"});
+    Animator* taken = Rig(moving);
+    StateMover::s_Moves = 0;
+    taken->SetTrigger(Hash("Go"));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_GT(StateMover::s_Moves, 0);
+    EXPECT_EQ(rig->GetLocalScale().x, 1.0f);
+    EXPECT_NEAR(arm->GetLocalPosition().y, 2.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, ClipEventsOfAStateFireOnceEachAcrossTheLoop)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    AnimationClip* idle = controller->AnimationClips()[0];
+    for (auto [time, which] : {std::pair{0.0f, 1}, std::pair{0.45f, 2}})
+    {
+        AnimationEvent event;
+        event.time = time;
+        event.functionName = "Hit";
+        event.intParameter = which;
+        idle->AddEvent(event);
+    }
+    Animator* animator = Rig(controller);
+    AddScript(*animator->GetGameObjectPtr(), ClipEventListener::StaticClass());
+    const std::string idleHash = std::to_string(Hash("Idle"));
+    // Idle loops once a second; steps of 0.3 s.
+    const struct
+    {
+        const char* window;
+        std::vector<std::string> hits;
+    } frames[] = {
+        {"entering at 0: the start's event", {"1 2 " + idleHash}},
+        {"0.3 to 0.6", {"2 2 " + idleHash}},
+        {"0.6 to 0.9", {}},
+        {"0.9 round to 0.2: the start again", {"1 2 " + idleHash}},
+        {"0.2 to 0.5", {"2 2 " + idleHash}},
+    };
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.window);
+        ClipEventListener::s_Hits.clear();
+        Frame(0.3f);
+        EXPECT_EQ(ClipEventListener::s_Hits, frame.hits);
+    }
 }
 
 TEST_F(AnimatorTest, StringToHashIsTheCrcOfTheText)
@@ -369,7 +648,11 @@ TEST_F(AnimatorTest, AnimatorsWritingOneTransformShareAWriteGroup)
     dynamic_array<Animator*> animators(kMemTempAlloc);
     for (Animator* animator : {first, third, second, twin})
         animators.push_back(animator);
-    const std::vector<std::vector<Animator*>> groups = GroupAnimatorWriters(animators);
+    AnimatorWriteGroups written;
+    GroupAnimatorWriters(animators, written);
+    std::vector<std::vector<Animator*>> groups(written.GroupCount());
+    for (size_t g = 0; g < groups.size(); ++g)
+        groups[g].assign(written.animators.begin() + written.starts[g], written.animators.begin() + written.starts[g + 1]);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0], std::vector<Animator*>{first});
     EXPECT_EQ(groups[1], (std::vector<Animator*>{third, twin})) << "one after the other, in list order";

@@ -1,13 +1,81 @@
 // The director: playing binds a tree to a new graph, time advances by mode, released graphs are
 // freed at the next phase run, prepare passes notice topology changes, and batch callbacks get
-// every binding of their phase in one call.
+// every binding of their phase in one call; script playables forward their operations to their
+// script methods and live from the created queue to the destroy queue.
 
 #include "Runtime/Animation/Director.h"
+#include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <vector>
+
+namespace ScriptPlayableFixtures
+{
+using OlvexEngine::Experimental::Director::FrameData;
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+// Defines all four methods; writes down what it gets, prefixed by its tag.
+class Timed : public OlvexEngine::Experimental::Director::Playable
+{
+    OLX_CLASS(Timed, OlvexEngine::Experimental::Director::Playable)
+public:
+    int32_t tag;
+    void PrepareFrame(FrameData& frame)
+    {
+        Calls().push_back(std::to_string(tag) + " prepare " + std::to_string(frame.m_FrameID) + " " +
+                          std::to_string(frame.m_Time) + " " + std::to_string(frame.m_LastTime) + " " +
+                          std::to_string(frame.m_TimeScale));
+    }
+    void ProcessFrame(FrameData& frame, rt::Ref<rt::Object> userData)
+    {
+        Calls().push_back(std::to_string(tag) + " process " + std::to_string(frame.m_FrameID) + (userData ? " with data" : ""));
+    }
+    void OnSetTime(float time) { Calls().push_back(std::to_string(tag) + " time " + std::to_string(time)); }
+    void OnSetPlayState(bool playing) { Calls().push_back(std::to_string(tag) + (playing ? " playing" : " paused")); }
+};
+// Inherits the four methods.
+class TimedChild : public Timed
+{
+    OLX_CLASS(TimedChild, Timed)
+};
+// Only the process method: time and play state stop here.
+class ProcessOnly : public OlvexEngine::Experimental::Director::Playable
+{
+    OLX_CLASS(ProcessOnly, OlvexEngine::Experimental::Director::Playable)
+public:
+    void ProcessFrame(FrameData&, rt::Ref<rt::Object>) { Calls().push_back("process only"); }
+};
+// None of the four.
+class Silent : public OlvexEngine::Experimental::Director::Playable
+{
+    OLX_CLASS(Silent, OlvexEngine::Experimental::Director::Playable)
+};
+} // namespace ScriptPlayableFixtures
+
+using namespace ScriptPlayableFixtures;
+OLX_REGISTER(Timed, "Director", "Assembly - Game.dll")
+{
+    c.field("tag", &Timed::tag, rt::Public);
+    c.method("PrepareFrame", &Timed::PrepareFrame);
+    c.method("ProcessFrame", &Timed::ProcessFrame);
+    c.method("OnSetTime", &Timed::OnSetTime);
+    c.method("OnSetPlayState", &Timed::OnSetPlayState);
+}
+OLX_REGISTER(TimedChild, "Director", "Assembly - Game.dll") {}
+OLX_REGISTER(ProcessOnly, "Director", "Assembly - Game.dll")
+{
+    c.method("ProcessFrame", &ProcessOnly::ProcessFrame);
+}
+OLX_REGISTER(Silent, "Director", "Assembly - Game.dll") {}
 
 namespace
 {
@@ -251,3 +319,104 @@ TEST_F(Director, BindingFailuresAreReportedAndTheGraphStillRuns)
     EXPECT_EQ(root.GetOutput(0), &consumer);
 }
 } // namespace
+
+// A script playable of the class, its managed tag set.
+Playable* ScriptPlayableOf(ScriptClass klass, int32_t tag = 0)
+{
+    Playable* playable = Playable::CreateScriptPlayable(klass);
+    EXPECT_NE(playable, nullptr);
+    if (playable != nullptr && ScriptApi::IsSubclassOf(klass, Timed::StaticClass()))
+        static_cast<Timed*>(playable->ScriptObject())->tag = tag;
+    return playable;
+}
+
+TEST_F(Director, ScriptPlayablesForwardTheirOperationsToTheirScriptMethods)
+{
+    Calls().clear();
+    Playable* parent = ScriptPlayableOf(Timed::StaticClass(), 1);
+    Playable* child = ScriptPlayableOf(TimedChild::StaticClass(), 2);
+    Playable* gate = ScriptPlayableOf(ProcessOnly::StaticClass());
+    Playable* silent = ScriptPlayableOf(Silent::StaticClass());
+    Playable* below = ScriptPlayableOf(Timed::StaticClass(), 3);
+    ASSERT_TRUE(parent && child && gate && silent && below);
+    EXPECT_GE(parent->ScriptMethodIndex(), 1);
+    EXPECT_EQ(below->ScriptMethodIndex(), parent->ScriptMethodIndex()) << "one record per class";
+    EXPECT_GE(gate->ScriptMethodIndex(), 1);
+    EXPECT_EQ(silent->ScriptMethodIndex(), -1);
+    EXPECT_FALSE(parent->CanPrepareOnWorker());
+    EXPECT_TRUE(silent->CanPrepareOnWorker());
+    EXPECT_EQ(static_cast<OlvexEngine::Experimental::Director::Playable*>(parent->ScriptObject())->m_Ptr, parent);
+
+    // parent <- child; parent <- gate <- below; parent <- silent <- below is not allowed (one
+    // output), so silent gets its own Timed input.
+    Playable* underSilent = ScriptPlayableOf(Timed::StaticClass(), 4);
+    ASSERT_TRUE(Playable::Connect(child, parent, 0, -1));
+    ASSERT_TRUE(Playable::Connect(gate, parent, 0, -1));
+    ASSERT_TRUE(Playable::Connect(below, gate, 0, -1));
+    ASSERT_TRUE(Playable::Connect(silent, parent, 0, -1));
+    ASSERT_TRUE(Playable::Connect(underSilent, silent, 0, -1));
+
+    PlayableFrameData frame;
+    frame.frameID = 7;
+    frame.time = 1.5;
+    frame.previousTime = 1.25;
+    frame.timeScale = 0.5f;
+    parent->PrepareFrame(frame);
+    parent->SetTime(2.0);
+    parent->SetPlayState(0);
+    const std::vector<std::string> expected = {
+        "1 prepare 7 1.500000 1.250000 0.500000",
+        "1 time 2.000000", "2 time 2.000000", "4 time 2.000000", // the gate keeps the time from 3
+        "1 paused", "2 paused", "4 paused",
+    };
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(gate->GetPlayState(), 0) << "the gate stores its state";
+    EXPECT_EQ(below->GetPlayState(), 1) << "but does not pass it on";
+    EXPECT_EQ(underSilent->GetPlayState(), 0) << "a playable without script methods passes it on";
+
+    // Played by a player: the process pass reaches the script with the graph's user data.
+    Calls().clear();
+    TestPlayer* player = NewPlayer();
+    rt::Object* data = ScriptApi::NewObject(Silent::StaticClass());
+    player->Play(parent, data);
+    NextFrame(0.1f);
+    manager->RunPhase(kDirectorUpdate);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls()[0].rfind("1 prepare", 0), 0u) << Calls()[0];
+    EXPECT_NE(std::find(Calls().begin(), Calls().end(), "1 process " + std::to_string(player->Graph()->frameData.frameID) + " with data"),
+              Calls().end());
+    player->Stop();
+    manager->RunPhase(kDirectorUpdate);
+    for (Playable* playable : {parent, child, gate, silent, below, underSilent})
+        playable->ScheduleDestroy();
+    manager->RunPhase(kDirectorUpdate);
+}
+
+TEST_F(Director, ScriptPlayablesLiveFromTheirCreationToTheNextPhaseRunAfterTheirDestruction)
+{
+    const size_t before = manager->LiveScriptPlayables().size();
+    Playable* first = ScriptPlayableOf(Timed::StaticClass());
+    Playable* second = ScriptPlayableOf(Silent::StaticClass());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(manager->LiveScriptPlayables().size(), before) << "created: queued until the next phase run";
+    manager->RunPhase(kDirectorUpdate);
+    EXPECT_EQ(manager->LiveScriptPlayables().size(), before + 2);
+
+    rt::Object* managed = first->ScriptObject();
+    first->ScheduleDestroy();
+    EXPECT_EQ(static_cast<OlvexEngine::Experimental::Director::Playable*>(managed)->m_Ptr, nullptr)
+        << "the object no longer reaches it";
+    EXPECT_EQ(manager->LiveScriptPlayables().size(), before + 2);
+    manager->RunPhase(kDirectorUpdate);
+    const dynamic_array<Playable*>& live = manager->LiveScriptPlayables();
+    ASSERT_EQ(live.size(), before + 1);
+    EXPECT_EQ(std::find(live.begin(), live.end(), first), live.end());
+    EXPECT_NE(std::find(live.begin(), live.end(), second), live.end());
+
+    // At scene unload every live one goes, and the script-method table is made anew.
+    Playable* third = ScriptPlayableOf(Timed::StaticClass());
+    manager->DestroyScriptPlayables();
+    EXPECT_TRUE(manager->LiveScriptPlayables().empty());
+    EXPECT_EQ(manager->ScriptMethodsAt(1), nullptr);
+    (void)third;
+}
