@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
+#include "Tools/DataWriter/Recipes/StartSprite.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -58,7 +59,7 @@ void DropFilledFiles()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [file name...]\n       olvex_datawriter --list\n");
+    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [--start-sprite] [file name...]\n       olvex_datawriter --list\n");
     return 2;
 }
 
@@ -178,6 +179,8 @@ int RunDataWriter(int argc, const char* const* argv)
     {
         if (std::strcmp(argv[i], kStartSliderOption) == 0)
             Options().startSlider = true;
+        else if (std::strcmp(argv[i], kStartSpriteOption) == 0)
+            Options().startSprite = true;
         else
             names.push_back(argv[i]);
     }

@@ -25,6 +25,7 @@
 #include "Tools/DataWriter/Recipes/BundleInfo.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
+#include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
@@ -110,7 +111,8 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     }
     return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
            AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
-           (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error));
+           (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error)) &&
+           (!WriterOptions().startSprite || AddStartSprite(builder, error));
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)
