@@ -254,4 +254,26 @@ TEST_F(TreeBillboardCameras, EachCameraGetsItsBillboardOrientationBeforeItRender
         EXPECT_EQ(block.Entries().size(), 3u) << c.what << ": the block is rebuilt, not appended to";
     }
 }
+TEST_F(TreeBillboardCameras, ACamerasRenderRunsThePreRenderListFirst)
+{
+    static Camera* s_Seen = nullptr;
+    s_Seen = nullptr;
+    auto probe = [](Camera& camera) { s_Seen = &camera; };
+    EngineEventHooks::Instance().cameraPreRender.Register(probe);
+    // A render step of the test's own: it sees the list already run.
+    static bool s_ListRanFirst = false;
+    s_ListRanFirst = false;
+    const CameraHooks saved = GetCameraHooks();
+    GetCameraHooks().render = [](Camera& camera, void*, int) { s_ListRanFirst = s_Seen == &camera; };
+    Camera* camera = AddCamera();
+    camera->Render(nullptr, 0);
+    GetCameraHooks() = saved;
+    EngineEventHooks::Instance().cameraPreRender.Unregister(probe);
+    EXPECT_EQ(s_Seen, camera);
+    EXPECT_TRUE(s_ListRanFirst);
+    EXPECT_NE(BillboardBatchManager::Instance()->CameraProperties().FindFloat(
+                  g_TreeBillboardPropertyIds.cameraXZAngle.index),
+              nullptr)
+        << "the manager's step ran too";
+}
 } // namespace
