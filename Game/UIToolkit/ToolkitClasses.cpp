@@ -38,6 +38,8 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIFont.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UISpriteAssetAnimator.h"
+#include "Game/UIToolkit/Widgets/UISpriteAssetWidget.h"
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Game/UIToolkit/Widgets/UISpriteFrameAnimator.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
@@ -60,6 +62,8 @@ void PublishToolkitClasses()
     rt::ClassOf<UILabel>();
     rt::ClassOf<UISpriteAtlas>();
     rt::ClassOf<UISpriteFrameAnimator>();
+    rt::ClassOf<UISpriteAssetWidget>();
+    rt::ClassOf<UISpriteAssetAnimator>();
     rt::ClassOf<UITextureWidget>();
     rt::ClassOf<UIScreenAnchor>();
     rt::ClassOf<UIStretchFit>();

@@ -102,7 +102,8 @@ struct EngineEventHooks
     EngineEventList list13, list14, list15, list16;                                 // 13-16
     EngineEventList beforePlayerStop;                                               // 17
     EngineEventList list18, list19, list20;                                         // 18-20
-    GlobalCallbackList<void(Camera&)> cameraList21;                                 // 21
+    // Every camera render, after its culling and before its render loop.
+    GlobalCallbackList<void(Camera&)> cameraPreRender;                              // 21
     GlobalCallbackList<void(Camera&)> cameraList22;                                 // 22
     // After a camera's renderer culling: its five visible index lists and five renderer lists.
     GlobalCallbackList<void(const VisibleIndexList*, const RendererList*)> sceneCulled; // 23

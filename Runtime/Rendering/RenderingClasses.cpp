@@ -23,6 +23,8 @@
 #include "Runtime/Rendering/Environment/Skybox.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
+#include "Runtime/Rendering/Trees/BillboardBatching.h"
+#include "Runtime/Rendering/Trees/TreeWind.h"
 #include "Runtime/Startup/EngineStartup.h"
 
 namespace
@@ -104,4 +106,6 @@ void PublishRenderingClasses()
     InstallCameraRenderSteps();
     InstallMeshBatchSubmission();
     InstallRenderingResourceServices();
+    InitTreeWindStatics();
+    InitTreeBillboardStatics();
 }

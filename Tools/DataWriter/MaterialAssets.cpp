@@ -25,9 +25,14 @@ Material* MakeBuiltinFontMaterial(InstanceID fontShader)
     return MakeFontMaterial(fontShader);
 }
 
+Material* MakeBuiltinSpriteMaterial(InstanceID spriteShader)
+{
+    return MakeSpriteMaterial(spriteShader);
+}
+
 const BuiltinMaterial kBuiltinMaterials[] = {
     {kFontMaterialLocalIdentifier, kFontShaderLocalIdentifier, &MakeBuiltinFontMaterial},
-    {kSpriteMaterialLocalIdentifier, kSpriteShaderLocalIdentifier, &MakeSpriteMaterial},
+    {kSpriteMaterialLocalIdentifier, kSpriteShaderLocalIdentifier, &MakeBuiltinSpriteMaterial},
 };
 } // namespace
 
@@ -51,14 +56,17 @@ InstanceID MapStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t loc
     return id;
 }
 
-Material* MakeSpriteMaterial(InstanceID spriteShader)
+Material* MakeSpriteMaterial(InstanceID spriteShader, const char* name, Texture* mainTex)
 {
     OlvexPropertySheet saved;
     saved.m_Colors.emplace(FastPropertyName::IndexOf("_Color"), ColorRGBA(1, 1, 1, 1));
-    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), OlvexTexEnv());
+    OlvexTexEnv main;
+    if (mainTex != nullptr)
+        main.m_Texture = PPtr<Texture>(mainTex);
+    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), main);
     saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_AlphaTex"), OlvexTexEnv());
     saved.m_Floats.emplace(FastPropertyName::IndexOf("_AlphaSplitEnabled"), 0.0f);
-    return MakeStored("Sprites-Default", spriteShader, saved);
+    return MakeStored(name, spriteShader, saved);
 }
 
 bool AddBuiltinMaterials(ObjectFileBuilder& builder, std::string* error)

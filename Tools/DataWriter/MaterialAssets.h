@@ -32,9 +32,10 @@ Material* MakeFontMaterial(InstanceID fontShader, const char* name = "Font Mater
 // once; runtime ids are never handed out again.
 InstanceID MapStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier);
 
-// The sprite material as written: "Sprites-Default", white "_Color", empty "_MainTex" and
-// "_AlphaTex" (each renderer binds its sprite's), "_AlphaSplitEnabled" 0, the shader's queue.
-Material* MakeSpriteMaterial(InstanceID spriteShader);
+// The sprite material as written: named `name`, white "_Color", "_MainTex" on `mainTex` (empty for
+// the built-in one: each renderer binds its sprite's), empty "_AlphaTex", "_AlphaSplitEnabled" 0,
+// the shader's queue.
+Material* MakeSpriteMaterial(InstanceID spriteShader, const char* name = "Sprites-Default", Texture* mainTex = nullptr);
 
 // Adds the built-in materials to a default resource file at their local identifiers, their shader
 // references pointing at their shaders' local identifiers in the same file.

@@ -6,10 +6,12 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 
 #include <iterator>
 #include <utility>
@@ -172,6 +174,54 @@ int32_t UISpriteBase::GetMinWidth()
 {
     const Vector4 b = ScaledBorder();
     return HasSections() ? EvenAtLeast(Mathf::RoundToInt32(b.x + b.z), 2) : 2;
+}
+
+rt::Ref<OlvexEngine::Shader> UISpriteBase::MaterialOrOwnShader(const rt::Ref<OlvexEngine::Material>& material,
+                                                               rt::Ref<OlvexEngine::Shader>& own)
+{
+    if (Alive(material.get()))
+        return material->get_shader();
+    if (!Alive(own.get()))
+        own = OlvexEngine::Shader::Find(rt::NewStringUtf8(kUIDefaultShaderName));
+    return own;
+}
+
+bool UISpriteBase::HasPremultipliedMarker(const rt::Ref<OlvexEngine::Shader>& shader)
+{
+    return Alive(shader.get()) && sys::Str::IndexOf(shader->get_name(), rt::NewStringUtf8(kUIPremultipliedMarker), 0,
+                                                    sys::StringComparison::Ordinal) >= 0;
+}
+
+bool UISpriteBase::StoreBorder(Vector4& border, Vector4 value)
+{
+    const Vector4 d(value.x - border.x, value.y - border.y, value.z - border.z, value.w - border.w);
+    if (d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w < 1e-10f)
+        return false;
+    border = value;
+    return true;
+}
+
+void UISpriteBase::LetterboxPicture(float ratio)
+{
+    const float width = float(widthValue);
+    const float height = float(heightValue);
+    if (ratio < width / height)
+    {
+        const float m = (width - height * ratio) / width * 0.5f;
+        SetDrawRegion(Vector4(m, 0.0f, 1.0f - m, 1.0f));
+    }
+    else
+    {
+        const float m = (height - width / ratio) / height * 0.5f;
+        SetDrawRegion(Vector4(0.0f, m, 1.0f, 1.0f - m));
+    }
+}
+
+UISpriteBase::Rect UISpriteBase::PixelsToFractions(Rect pixels, float textureWidth, float textureHeight)
+{
+    const float xMin = pixels.get_minX() * (1.0f / textureWidth), xMax = pixels.get_maxX() * (1.0f / textureWidth);
+    const float yMin = pixels.get_minY() * (1.0f / textureHeight), yMax = pixels.get_maxY() * (1.0f / textureHeight);
+    return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
 }
 
 int32_t UISpriteBase::GetMinHeight()

@@ -98,6 +98,20 @@ protected:
     // Tells `onGeometryFilled`, when set, which vertices the last fill appended.
     void RaiseGeometryFilled(int32_t first, FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols);
 
+    // ---- Shared by the widgets whose picture is not an atlas sprite ----
+    // The material's shader when there is a material; else `own`, first looked up by the kit's
+    // default shader name when null.
+    static rt::Ref<OlvexEngine::Shader> MaterialOrOwnShader(const rt::Ref<OlvexEngine::Material>& material,
+                                                             rt::Ref<OlvexEngine::Shader>& own);
+    // Whether the shader's name carries the kit's premultiplied marker (ordinal).
+    static bool HasPremultipliedMarker(const rt::Ref<OlvexEngine::Shader>& shader);
+    // Stores `value` in `border` when it lies at least 1e-10 (squared) away; true when stored.
+    static bool StoreBorder(Vector4& border, Vector4 value);
+    // Narrows the draw region so a picture of width / height `ratio` sits centred, letterboxed.
+    void LetterboxPicture(float ratio);
+    // A rectangle of texture pixels (y upward, as the engine counts) as texture fractions.
+    static Rect PixelsToFractions(Rect pixels, float textureWidth, float textureHeight);
+
 private:
     static void EnsureScratch();
     void FillSimple(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols);

@@ -3,11 +3,9 @@
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
-#include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,11 +78,7 @@ void UITextureWidget::SetMaterial(rt::Ref<OlvexEngine::Material> value)
 
 rt::Ref<OlvexEngine::Shader> UITextureWidget::GetShader()
 {
-    if (Alive(material.get()))
-        return material->get_shader();
-    if (!Alive(shader.get()))
-        shader = OlvexEngine::Shader::Find(rt::NewStringUtf8(kUIDefaultShaderName));
-    return shader;
+    return MaterialOrOwnShader(material, shader);
 }
 
 void UITextureWidget::SetShader(rt::Ref<OlvexEngine::Shader> value)
@@ -109,21 +103,15 @@ bool UITextureWidget::IsPremultipliedAlpha()
     if (premultipliedState == -1)
     {
         rt::Ref<OlvexEngine::Material> m = GetMaterial();
-        rt::Ref<OlvexEngine::Shader> s = Alive(m.get()) ? m->get_shader() : nullptr;
-        const bool marked = Alive(s.get()) && sys::Str::IndexOf(s->get_name(), rt::NewStringUtf8(kUIPremultipliedMarker),
-                                                                0, sys::StringComparison::Ordinal) >= 0;
-        premultipliedState = marked ? 1 : 0;
+        premultipliedState = HasPremultipliedMarker(Alive(m.get()) ? m->get_shader() : nullptr) ? 1 : 0;
     }
     return premultipliedState == 1;
 }
 
 void UITextureWidget::SetBorder(Vector4 value)
 {
-    const Vector4 d(value.x - borderValue.x, value.y - borderValue.y, value.z - borderValue.z, value.w - borderValue.w);
-    if (d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w < 1e-10f)
-        return;
-    borderValue = value;
-    MarkChanged();
+    if (StoreBorder(borderValue, value))
+        MarkChanged();
 }
 
 void UITextureWidget::SetUVRect(Rect value)
@@ -197,19 +185,7 @@ void UITextureWidget::OnFrameUpdate()
         return;
     const int32_t tw = tex->get_width();
     const int32_t th = tex->get_height();
-    const float r = float(tw + (tw & 1)) / float(th + (th & 1));
-    const float width = float(widthValue);
-    const float height = float(heightValue);
-    if (r < width / height)
-    {
-        const float m = (width - height * r) / width * 0.5f;
-        SetDrawRegion(Vector4(m, 0.0f, 1.0f - m, 1.0f));
-    }
-    else
-    {
-        const float m = (height - width / r) / height * 0.5f;
-        SetDrawRegion(Vector4(0.0f, m, 1.0f, 1.0f - m));
-    }
+    LetterboxPicture(float(tw + (tw & 1)) / float(th + (th & 1)));
 }
 
 void UITextureWidget::SnapToPixels()
@@ -236,14 +212,8 @@ void UITextureWidget::PictureFractions(int32_t textureWidth, int32_t textureHeig
     const Rect pixels(uvRect.x * tw, uvRect.y * th, tw * uvRect.width, th * uvRect.height);
     const Vector4 b = GetBorder();
     const Rect innerPixels(pixels.x + b.x, pixels.y + b.y, pixels.width - b.x - b.z, pixels.height - b.y - b.w);
-    // The engine's texture pixels already count upward: only a scale to fractions.
-    auto fractions = [&](Rect r) {
-        const float xMin = r.get_minX() * (1.0f / tw), xMax = r.get_maxX() * (1.0f / tw);
-        const float yMin = r.get_minY() * (1.0f / th), yMax = r.get_maxY() * (1.0f / th);
-        return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
-    };
-    outer = fractions(pixels);
-    inner = fractions(innerPixels);
+    outer = PixelsToFractions(pixels, tw, th);
+    inner = PixelsToFractions(innerPixels, tw, th);
 }
 
 UITextureWidget::QuadInputs UITextureWidget::CurrentQuadInputs(int32_t textureWidth, int32_t textureHeight)

@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Cameras/Camera.h"
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
@@ -692,6 +693,7 @@ void Camera::Render(void* cullOutput, int renderFlags)
         return;
     }
     m_IsRendering = true;
+    EngineEventHooks::Instance().cameraPreRender.Invoke(*this);
     s_CameraHooks.render(*this, cullOutput, renderFlags);
     m_IsRendering = false;
 }

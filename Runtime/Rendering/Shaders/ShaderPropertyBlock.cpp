@@ -161,6 +161,13 @@ bool ShaderPropertyBlock::GetColor(int32_t name, ColorRGBA& out) const
     return true;
 }
 
+void ShaderPropertyBlock::Clear()
+{
+    m_Entries.clear();
+    m_Words.clear();
+    ComputeHash();
+}
+
 void ShaderPropertyBlock::ComputeHash()
 {
     m_Hash = static_cast<int32_t>(

@@ -50,6 +50,8 @@ public:
 
     void ComputeHash();
     int32_t GetHash() const { return m_Hash; }
+    // No entries and no words, and the hash of no data.
+    void Clear();
     const dynamic_array<ShaderPropertyDesc>& Entries() const { return m_Entries; }
     const dynamic_array<uint32_t>& Words() const { return m_Words; }
 

@@ -8,6 +8,7 @@
 #include "Game/App/ServicesHolder.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
+#include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/GameServer/WebSide.h"
 
 #include <gtest/gtest.h>
@@ -155,23 +156,52 @@ TEST(ClientLog, ReportsAreFoundInEitherFormAndInformationLinesAreNot)
     }
 }
 
+constexpr const char* kSanitizerSetting = "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0";
+
+// The environment of a one-second headless run of the client over the bundle below `root`,
+// capturing its last frame, against the loopback web side on `webPort`. Later entries are
+// replaced by position: 2 the run's seconds, 4 the capture, 8 and 9 the web side.
+std::vector<std::string> ClientEnvironment(const fs::path& root, const fs::path& capture, int webPort,
+                                           const fs::path& authority)
+{
+    return {
+        kSanitizerSetting,
+        "OLVEX_BUNDLE_PATH=" + (root / "bundle").string(),
+        "OLVEX_RUN_SECONDS=1",
+        "OLVEX_SCREEN=568x320@2",
+        "OLVEX_CAPTURE=" + capture.string(),
+        "XDG_CONFIG_HOME=" + (root / "home" / "config").string(),
+        "XDG_DATA_HOME=" + (root / "home" / "data").string(),
+        "XDG_CACHE_HOME=" + (root / "home" / "cache").string(),
+        "OLVEX_WEB_BASE=https://127.0.0.1:" + std::to_string(webPort),
+        "OLVEX_WEB_AUTHORITY=" + authority.string(),
+    };
+}
+
+// A new folder from `folderTemplate` holding bundle/Data written by the data writer with `option`;
+// the writer's exit status (-1 without a folder), its log in `log`.
+int WriteBundle(const char* folderTemplate, const char* option, fs::path* root, std::string* log)
+{
+    std::string name = folderTemplate;
+    if (mkdtemp(name.data()) == nullptr)
+        return -1;
+    *root = name;
+    const fs::path data = *root / "bundle" / "Data";
+    fs::create_directories(data);
+    const std::string writerLog = (*root / "writer.log").string();
+    const int status = RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string(), option}, {kSanitizerSetting}, writerLog);
+    *log = ReadText(writerLog);
+    return status;
+}
+
 // The writer's data and one headless run of the client over it, shared by the tests of the run.
 class ClientScene : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        char folderTemplate[] = "/tmp/olvex-client-scene-XXXXXX";
-        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-        s_Root = folderTemplate;
-        const fs::path data = s_Root / "bundle" / "Data";
-        fs::create_directories(data);
-        const std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0";
-        const std::string writerLog = (s_Root / "writer.log").string();
         // With the sliding square a player's data lacks: the clip's pictures are this test's.
-        s_WriterStatus =
-            RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string(), kStartSliderOption}, {sanitizer}, writerLog);
-        s_WriterLog = ReadText(writerLog);
+        s_WriterStatus = WriteBundle("/tmp/olvex-client-scene-XXXXXX", kStartSliderOption, &s_Root, &s_WriterLog);
         if (s_WriterStatus != 0)
             return;
         // The web side the client's start-up asks (address, version), trusted through its authority.
@@ -179,18 +209,7 @@ protected:
         ASSERT_TRUE(web.Start(0, nullptr));
         const fs::path authority = s_Root / "web-authority.pem";
         std::ofstream(authority) << web.AuthorityPem();
-        const std::vector<std::string> env = {
-            sanitizer,
-            "OLVEX_BUNDLE_PATH=" + (s_Root / "bundle").string(),
-            "OLVEX_RUN_SECONDS=1",
-            "OLVEX_SCREEN=568x320@2",
-            "OLVEX_CAPTURE=" + Frame().string(),
-            "XDG_CONFIG_HOME=" + (s_Root / "home" / "config").string(),
-            "XDG_DATA_HOME=" + (s_Root / "home" / "data").string(),
-            "XDG_CACHE_HOME=" + (s_Root / "home" / "cache").string(),
-            "OLVEX_WEB_BASE=https://127.0.0.1:" + std::to_string(web.Port()),
-            "OLVEX_WEB_AUTHORITY=" + authority.string(),
-        };
+        const std::vector<std::string> env = ClientEnvironment(s_Root, Frame(), web.Port(), authority);
         const std::string clientLog = (s_Root / "client.log").string();
         s_ClientStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, clientLog);
         s_ClientLog = ReadText(clientLog);
@@ -375,6 +394,113 @@ TEST_F(ClientScene, TheStartSceneAnimatorShowsItsTwoStatesInTwoCaptures)
         late, OLVEX_TEST_FIXTURES "/DataWriter/start_scene_pulse.png", "OLVEX_WRITE_PULSE_CAPTURE", width, height, 108);
     ASSERT_GE(difference, 0) << "no reference image";
     EXPECT_LE(difference, 8);
+}
+
+// The start scene's sprite: the writer's data with the animated die (and nothing else over the
+// login), one short run and one that quits by the game's clock well after the animation's end.
+class StartSpriteScene : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 1136, kHeight = 640;
+    static constexpr float kQuitAfterSeconds = 5.0f;
+
+    static void SetUpTestSuite()
+    {
+        s_WriterStatus = WriteBundle("/tmp/olvex-start-sprite-XXXXXX", kStartSpriteOption, &s_Root, &s_Logs[0]);
+        if (s_WriterStatus != 0)
+            return;
+        olvex::gameserver::LoopbackWebSide web;
+        ASSERT_TRUE(web.Start(0, nullptr));
+        const fs::path authority = s_Root / "web-authority.pem";
+        std::ofstream(authority) << web.AuthorityPem();
+        std::vector<std::string> env = ClientEnvironment(s_Root, Capture(0), web.Port(), authority);
+        for (int run = 0; run < 2; ++run)
+        {
+            if (run == 1)
+            {
+                // Ended by the game's clock, the wall clock's limit only stops a stuck run.
+                env[2] = "OLVEX_RUN_SECONDS=120";
+                env[4] = "OLVEX_CAPTURE=" + Capture(1).string();
+                env.push_back("OLVEX_QUIT_AFTER=" + std::to_string(kQuitAfterSeconds));
+            }
+            const std::string log = (s_Root / ("client-" + std::to_string(run) + ".log")).string();
+            s_Status[run] = RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, log);
+            s_Logs[run + 1] = ReadText(log);
+        }
+        web.Stop();
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(s_Root, ignored);
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(s_WriterStatus, 0) << s_Logs[0];
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(s_Status[run], 0) << s_Logs[run + 1];
+    }
+    static fs::path Capture(int run) { return s_Root / (run == 0 ? "early.png" : "late.png"); }
+    // The pixels of the pip colour (within 8 per channel: the sprite's texels are filtered) in the
+    // right margin, where only the die shows.
+    static int PipPixels(const std::vector<uint8_t>& frame)
+    {
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = kWidth - 160; x < kWidth; ++x)
+            {
+                const uint8_t* pixel = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
+                int most = 0;
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(int(pixel[c]) - int(kStartSpritePipColor[c])));
+                count += most <= 8 ? 1 : 0;
+            }
+        return count;
+    }
+
+    static inline fs::path s_Root;
+    static inline int s_WriterStatus = -1;
+    static inline int s_Status[2] = {-1, -1};
+    static inline std::string s_Logs[3];
+};
+
+// The die shows its first face while the animation has not stepped (a second at one frame a
+// second, started after the run), and its last face, where the one-shot animation rests, in the
+// run that ends seconds later: one pip, then four of the same size. Both frames match their
+// references above the start-up screen's rows, whose bar shows how far the start-up got.
+TEST_F(StartSpriteScene, TheSpriteAnimatorShowsTheFirstAndLastFacesInTwoCaptures)
+{
+    for (int run = 0; run < 2; ++run)
+        for (const std::string& report : ReportsIn(s_Logs[run + 1]))
+            ADD_FAILURE() << "run " << run << " reported: " << report;
+    EXPECT_NE(s_Logs[2].find("quitting as the quit_after setting asks"), std::string::npos) << s_Logs[2];
+    std::vector<uint8_t> early, late;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Capture(0).c_str(), early, kWidth, kHeight)) << s_Logs[1];
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Capture(1).c_str(), late, kWidth, kHeight)) << s_Logs[2];
+    // A pip is a disc of the cell's 0.11 as radius, drawn at the sprite's pixels per unit on a
+    // screen of 320 pixels per unit.
+    const float radius = 0.11f * kStartSpriteCell * (kHeight / (2.0f * kStartSpriteOrthographicSize)) /
+                         kStartSpritePixelsPerUnit;
+    const float pip = 3.14159265f * radius * radius;
+    const int one = PipPixels(early), four = PipPixels(late);
+    EXPECT_NEAR(one, pip, pip * 0.25f) << "the first face: one pip";
+    EXPECT_NEAR(four, 4.0f * pip, pip) << "the last face: four pips";
+    const struct
+    {
+        const std::vector<uint8_t>& frame;
+        const char* reference;
+        const char* writeVariable;
+    } captures[] = {
+        {early, OLVEX_TEST_FIXTURES "/DataWriter/start_sprite_first.png", "OLVEX_WRITE_SPRITE_FIRST_CAPTURE"},
+        {late, OLVEX_TEST_FIXTURES "/DataWriter/start_sprite_last.png", "OLVEX_WRITE_SPRITE_LAST_CAPTURE"},
+    };
+    for (const auto& c : captures)
+    {
+        const int difference =
+            toolkit_test::DifferenceFromReference(c.frame, c.reference, c.writeVariable, kWidth, kHeight, 108);
+        ASSERT_GE(difference, 0) << "no reference image " << c.reference;
+        EXPECT_LE(difference, 8) << c.reference;
+    }
 }
 
 // The played run as a person starts it, on the programs of this build: the script starts the

@@ -4,6 +4,7 @@
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
+#include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/DataWriter/Recipes/TableScenes.h"
 
 #include "Game/App/AppBootstrap.h"
@@ -88,8 +89,8 @@ GameObject* AddSceneUI(WriterKit& kit, const SceneDesign& design, std::string* e
     camera->SetBackgroundColor(ColorRGBA{kSceneClearColour[0] / 255.0f, kSceneClearColour[1] / 255.0f,
                                          kSceneClearColour[2] / 255.0f, kSceneClearColour[3] / 255.0f});
     camera->SetOrthographic(true);
-    // The start slider has a camera of its own.
-    camera->SetCullingMask(~(1 << kStartSliderLayer));
+    // The start slider and the start sprite have cameras of their own.
+    camera->SetCullingMask(~(1 << kStartSliderLayer | 1 << kStartSpriteLayer));
     // The camera sees in its own space, which is the root's scaled one: half the design height.
     camera->SetOrthographicSize(design.height / 2.0f);
     // A screen narrower than the landscape design's 960 units (at its 640 units of height) gives the

@@ -105,17 +105,8 @@ void DestroyAll(std::vector<Object*>& made)
 bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationClip* slide, Mesh* pulserMesh,
                       RuntimeAnimatorController* pulses)
 {
-    GameObject* eye = kit.Object("Slider Camera", nullptr);
-    auto* camera = static_cast<Camera*>(kit.Native(eye, kClassID_Camera));
-    if (camera == nullptr)
+    if (!AddStartOverlayCamera(kit, "Slider Camera", kStartSliderLayer, kStartSceneOrthographicSize))
         return false;
-    static_cast<Transform*>(eye->FindTransform())->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
-    // After the UI camera, over its picture: depth only, and nothing but the slider's layer.
-    camera->SetClearFlags(3);
-    camera->SetDepth(1.0f);
-    camera->SetCullingMask(1 << kStartSliderLayer);
-    camera->SetOrthographic(true);
-    camera->SetOrthographicSize(kStartSceneOrthographicSize);
 
     GameObject* slider = kit.Object("StartSlider", nullptr, kStartSceneSliderFrom, kStartSceneSliderY);
     auto* filter = static_cast<MeshFilter*>(kit.Native(slider, kClassID_MeshFilter));
@@ -149,6 +140,22 @@ bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationC
     return true;
 }
 } // namespace
+
+bool AddStartOverlayCamera(WriterKit& kit, const char* name, int layer, float orthographicSize)
+{
+    GameObject* eye = kit.Object(name, nullptr);
+    auto* camera = static_cast<Camera*>(kit.Native(eye, kClassID_Camera));
+    if (camera == nullptr)
+        return false;
+    static_cast<Transform*>(eye->FindTransform())->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    // After the UI camera, over its picture: depth only, and nothing but its own layer.
+    camera->SetClearFlags(3);
+    camera->SetDepth(1.0f);
+    camera->SetCullingMask(1 << layer);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(orthographicSize);
+    return true;
+}
 
 bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
 {

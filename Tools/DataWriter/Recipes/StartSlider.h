@@ -30,6 +30,7 @@
 
 class ObjectFileBuilder;
 class ScriptMapper;
+class WriterKit;
 
 inline constexpr const char* kStartSliderOption = "--start-slider";
 inline constexpr int kStartSliderLayer = 9;
@@ -49,6 +50,11 @@ inline constexpr float kStartScenePulseScale = 1.5f;
 inline constexpr const char* kStartScenePulseTrigger = "Beat";
 inline constexpr float kStartScenePulseAt = 1.5f;
 inline constexpr float kStartScenePulsePeriod = 3.0f;
+
+// A camera of the start scene's own pictures over the UI: orthographic of `orthographicSize` at the
+// origin, 10 units back, looking down +z, drawing after the UI camera with depth cleared only, and
+// nothing but `layer`. False when it cannot be made.
+bool AddStartOverlayCamera(WriterKit& kit, const char* name, int layer, float orthographicSize);
 
 // The toolkit's default shader must already be named in `mapper` (AddShippedShadersToMainData).
 bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
