@@ -138,7 +138,7 @@ const std::map<std::string, std::string>& TypeNames()
 const std::map<std::string, std::string>& RenamedFunctions()
 {
     static const std::map<std::string, std::string> names = {
-        {"inversesqrt", "rsqrt"}, {"mod", "fmod"}, {"dFdx", "dfdx"}, {"dFdy", "dfdy"}};
+        {"inversesqrt", "rsqrt"}, {"dFdx", "dfdx"}, {"dFdy", "dfdy"}};
     return names;
 }
 
@@ -533,7 +533,8 @@ bool StageTranslator::Expression(const std::vector<Token>& t, size_t begin, size
             const auto lookup = std::find_if(std::begin(kTextureLookups), std::end(kTextureLookups),
                                              [&](const TextureLookup& l) { return w == l.name; });
             const auto comparison = ComparisonFunctions().find(w);
-            if (lookup != std::end(kTextureLookups) || comparison != ComparisonFunctions().end() || w == "atan")
+            if (lookup != std::end(kTextureLookups) || comparison != ComparisonFunctions().end() || w == "atan" ||
+                w == "mod")
             {
                 const auto ranges = arguments(next, closeAt);
                 std::vector<std::string> args;
@@ -568,6 +569,13 @@ bool StageTranslator::Expression(const std::vector<Token>& t, size_t begin, size
                     if (args.size() != 2)
                         return Fail(w + " takes two arguments");
                     s += "(" + args[0] + " " + comparison->second + " " + args[1] + ")";
+                }
+                else if (w == "mod")
+                {
+                    // GLSL's modulo rounds the quotient down; Metal's fmod truncates it.
+                    if (args.size() != 2)
+                        return Fail("mod takes two arguments");
+                    s += "((" + args[0] + ") - (" + args[1] + ") * floor((" + args[0] + ") / (" + args[1] + ")))";
                 }
                 else
                 {

@@ -124,7 +124,7 @@ TEST(MetalProgramTranslation, GlslFormsBecomeTheirMetalForms)
                  "vec2(mod(n, 2.0))));\n  if (less.x > 0.5) discard;\n  c = less * atan(uv.y, uv.x);\n}\n"),
          {"Bind \"vertex\" ATTR0\n", "_mtl_o.uv = _mtl_i.in_POSITION0.xy;"},
          {"float2 Half(float2 v, thread float& n)\n{ n = rsqrt(dot(v, v)); return v * 0.5; }",
-          "float4((_mtl_i.uv < Half(_mtl_i.uv, n)), (_mtl_i.uv >= float2(fmod(n, 2.0))))", "discard_fragment();",
+          "float4((_mtl_i.uv < Half(_mtl_i.uv, n)), (_mtl_i.uv >= float2(((n) - (2.0) * floor((n) / (2.0))))))", "discard_fragment();",
           "_mtl_o._glesFragData_0 = less * atan2(_mtl_i.uv.y, _mtl_i.uv.x);"}},
     };
     for (const Case& c : cases)
