@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 // Sections: formats | call log | objects and descriptors | textures | encoders |
 // command buffers and queue | device | classes and the default device.
@@ -825,7 +828,7 @@ void CommandBuffer::Commit()
     if (HasOpenEncoder())
         Log().Error(Text("commit on command buffer %u with an encoder open", Id()));
     m_Status = kCommitted;
-    m_CommitSerial = m_Device->OnCommit(m_Device->Find(this));
+    m_Device->OnCommit(m_Device->Find(this));
 }
 
 void CommandBuffer::WaitUntilCompleted()
@@ -863,12 +866,62 @@ std::shared_ptr<CommandBuffer> CommandQueue::NewCommandBuffer()
 
 // ---- device ----
 
-Device::Device() = default;
+// The lock of the pending and tracked lists, the lock that orders completions (a completion
+// runs handlers, which may wait on nothing of the device's), and the completion thread.
+struct Device::Completion
+{
+    mutable std::mutex lists;
+    std::recursive_mutex completing;
+    std::condition_variable committed;
+    std::thread thread;
+    bool stop = false;
+};
+
+Device::Device() : m_Completion(std::make_unique<Completion>()) {}
 
 Device::~Device()
 {
+    if (m_Completion->thread.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Completion->lists);
+            m_Completion->stop = true;
+        }
+        m_Completion->committed.notify_all();
+        m_Completion->thread.join();
+    }
     // Completion handlers may hold the device's users; finish what is still in flight.
     CompleteAll();
+}
+
+void Device::StartCompletionThread()
+{
+    if (!m_Completion->thread.joinable())
+        m_Completion->thread = std::thread([this] { CompletionLoop(); });
+}
+
+bool Device::HasCompletionThread() const { return m_Completion->thread.joinable(); }
+
+void Device::CompletionLoop()
+{
+    for (;;)
+    {
+        uint64_t through = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_Completion->lists);
+            m_Completion->committed.wait(lock, [this] { return m_Completion->stop || !m_Pending.empty(); });
+            if (m_Completion->stop)
+                return;
+            through = m_Pending.back()->CommitSerial();
+        }
+        CompleteThrough(through);
+    }
+}
+
+size_t Device::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Completion->lists);
+    return m_Pending.size();
 }
 
 std::shared_ptr<CommandQueue> Device::NewCommandQueue()
@@ -880,12 +933,32 @@ std::shared_ptr<CommandQueue> Device::NewCommandQueue()
 
 uint64_t Device::OnCommit(std::shared_ptr<CommandBuffer> buffer)
 {
-    m_Pending.push_back(std::move(buffer));
-    return ++m_CommitCount;
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Completion->lists);
+        serial = ++m_CommitCount;
+        buffer->SetCommitSerial(serial);
+        m_Pending.push_back(std::move(buffer));
+    }
+    m_Completion->committed.notify_one();
+    return serial;
+}
+
+void Device::Track(std::shared_ptr<CommandBuffer> buffer)
+{
+    std::lock_guard<std::mutex> lock(m_Completion->lists);
+    m_AllBuffers.push_back(std::move(buffer));
+}
+
+std::vector<std::shared_ptr<CommandBuffer>> Device::AllCommandBuffers() const
+{
+    std::lock_guard<std::mutex> lock(m_Completion->lists);
+    return m_AllBuffers;
 }
 
 std::shared_ptr<CommandBuffer> Device::Find(const CommandBuffer* buffer) const
 {
+    std::lock_guard<std::mutex> lock(m_Completion->lists);
     for (const auto& b : m_AllBuffers)
         if (b.get() == buffer)
             return b;
@@ -894,13 +967,23 @@ std::shared_ptr<CommandBuffer> Device::Find(const CommandBuffer* buffer) const
 
 void Device::CompleteThrough(uint64_t serial)
 {
-    while (!m_Pending.empty() && m_Pending.front()->CommitSerial() <= serial)
+    // One completion at a time, in commit order: a waiter returns only once its buffer is done,
+    // even when the completion thread had taken it.
+    std::lock_guard<std::recursive_mutex> order(m_Completion->completing);
+    for (;;)
     {
-        std::shared_ptr<CommandBuffer> buffer = m_Pending.front();
-        m_Pending.erase(m_Pending.begin());
+        std::shared_ptr<CommandBuffer> buffer;
+        {
+            std::lock_guard<std::mutex> lock(m_Completion->lists);
+            if (m_Pending.empty() || m_Pending.front()->CommitSerial() > serial)
+                break;
+            buffer = m_Pending.front();
+            m_Pending.erase(m_Pending.begin());
+        }
         buffer->Complete();
     }
     // Completed buffers leave the device's list; the caller's references keep them readable.
+    std::lock_guard<std::mutex> lock(m_Completion->lists);
     m_AllBuffers.erase(std::remove_if(m_AllBuffers.begin(), m_AllBuffers.end(),
                                       [](const std::shared_ptr<CommandBuffer>& b) { return b->GetStatus() == CommandBuffer::kCompleted; }),
                        m_AllBuffers.end());
@@ -1156,6 +1239,8 @@ std::shared_ptr<Device> CreateSystemDefaultDevice()
         {
             g_DefaultDevice = std::make_shared<Device>();
             Log().SetKeepCalls(false);
+            // A run's frames complete as a GPU completes them: on a thread of its own.
+            g_DefaultDevice->StartCompletionThread();
         }
         g_DefaultDeviceSet = true;
     }

@@ -8,7 +8,8 @@
 // arguments; buffers and textures hold real memory (one block per slice and level), so uploads,
 // copies and readback can be checked byte for byte; command buffers go new -> committed ->
 // completed, their completion handlers running when the test completes them (CompleteThrough,
-// CompleteAll) or in waitUntilCompleted; states deep-copy the descriptors they were made from.
+// CompleteAll), in waitUntilCompleted, or on the device's completion thread once it has one
+// (StartCompletionThread; a run with OLVEX_METAL=recording does); states deep-copy the descriptors they were made from.
 // Misuse a validation layer reports (encoding after commit, two open encoders, a draw without a
 // pipeline, a vertex buffer without layout, formats or samples unlike the pass, a region outside
 // a level, row bytes too small) goes to the log's error list and the call is refused.
@@ -17,10 +18,13 @@
 //
 // On Linux no device exists (MTLCreateSystemDefaultDevice answers none) unless a test or
 // OLVEX_METAL=recording asks for the recording device; a run asked for that way keeps only the
-// counts of the calls.
-// Threads: one thread at a time (the rendering thread); completion may run on the caller of
-// CompleteThrough.
+// counts of the calls and completes its frames on the completion thread.
+// Threads: one thread at a time (the rendering thread) makes the calls; completion runs on the
+// caller of CompleteThrough or on the completion thread, one buffer at a time in commit order
+// (the device's lists are locked), and touches only the completed buffer, its drawables' presented
+// flag and what its handlers touch.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -572,7 +576,8 @@ class Drawable : public Object
 public:
     explicit Drawable(std::shared_ptr<Texture> texture) : texture(std::move(texture)) {}
     std::shared_ptr<Texture> texture;
-    bool presented = false;
+    // Set when the command buffer that presents it completes, on whichever thread completes it.
+    std::atomic<bool> presented{false};
 };
 using DrawableRef = std::shared_ptr<Drawable>;
 
@@ -593,8 +598,10 @@ public:
     void Commit();
     void WaitUntilCompleted();
 
-    Status GetStatus() const { return m_Status; }
+    Status GetStatus() const { return m_Status.load(); }
     uint64_t CommitSerial() const { return m_CommitSerial; }
+    // The device numbers a buffer as it takes the commit.
+    void SetCommitSerial(uint64_t serial) { m_CommitSerial = serial; }
     // Keeps an object alive until completion, as a command buffer does with what it encodes.
     void Retain(std::shared_ptr<Object> object);
     size_t RetainedCount() const { return m_Retained.size(); }
@@ -606,7 +613,7 @@ public:
 private:
     bool HasOpenEncoder() const;
     Device* m_Device;
-    Status m_Status = kNew;
+    std::atomic<Status> m_Status{kNew};
     uint64_t m_CommitSerial = 0;
     std::vector<CompletedHandler> m_Handlers;
     std::vector<std::shared_ptr<Object>> m_Retained;
@@ -649,8 +656,14 @@ public:
     // commit order.
     void CompleteThrough(uint64_t serial);
     void CompleteAll();
+    // The GPU's completion thread: from now on every committed command buffer is completed there,
+    // in commit order, soon after its commit (a GPU that keeps up); its handlers run on that thread.
+    // waitUntilCompleted and the calls above still complete on the caller's thread. The thread stops
+    // with the device.
+    void StartCompletionThread();
+    bool HasCompletionThread() const;
     uint64_t CommittedCount() const { return m_CommitCount; }
-    size_t PendingCount() const { return m_Pending.size(); }
+    size_t PendingCount() const;
     // Refuses pipelines the predicate answers true for (with the error texts given).
     std::function<bool(const RenderPipelineDescriptor&)> refusePipeline;
     std::string refuseDescription = "pipeline refused", refuseReason = "refused by the test";
@@ -662,14 +675,18 @@ public:
     bool compileHasReason = false;
     // A texture that NewTextureWithDescriptor refuses (answering none).
     std::function<bool(const TextureDescriptor&)> refuseTexture;
-    std::vector<std::shared_ptr<CommandBuffer>> AllCommandBuffers() const { return m_AllBuffers; }
+    std::vector<std::shared_ptr<CommandBuffer>> AllCommandBuffers() const;
     // Hand-off from CommandBuffer: committed buffers wait here.
     uint64_t OnCommit(std::shared_ptr<CommandBuffer> buffer);
-    void Track(std::shared_ptr<CommandBuffer> buffer) { m_AllBuffers.push_back(std::move(buffer)); }
+    void Track(std::shared_ptr<CommandBuffer> buffer);
     std::shared_ptr<CommandBuffer> Find(const CommandBuffer* buffer) const;
 
 private:
+    struct Completion;
+    void CompletionLoop();
     std::string m_Name = "Olvex Recording GPU";
+    // Guards the lists below and orders completions (see StartCompletionThread).
+    std::unique_ptr<Completion> m_Completion;
     uint64_t m_CommitCount = 0;
     std::vector<std::shared_ptr<CommandBuffer>> m_Pending;
     std::vector<std::shared_ptr<CommandBuffer>> m_AllBuffers;

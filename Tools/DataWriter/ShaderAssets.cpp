@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tools/DataWriter/MaterialAssets.h"
+#include "Tools/DataWriter/MetalPrograms.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
 #include <algorithm>
@@ -276,7 +277,7 @@ Shader* MakeShaderAsset(const ShippedShader& shipped)
         return nullptr;
     }
     shader->ResetToDefaults();
-    shader->SetScriptText(shipped.text, 0);
+    shader->SetScriptText(WithMetalPrograms(shipped.text), 0);
     shader->SetObjectName(shipped.declaredName.c_str());
     shader->SetPathName(shipped.fileName);
     return shader;
@@ -287,7 +288,7 @@ Shader* MakeParsedShippedShader(const std::vector<ShippedShader>& list, const ch
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const ShippedShader& s) { return s.declaredName == declaredName; });
     Shader* shader = it != list.end() ? MakeShaderAsset(*it) : nullptr;
-    if (shader != nullptr && !shader->SetSourceAndParse(it->text))
+    if (shader != nullptr && !shader->SetSourceAndParse(WithMetalPrograms(it->text)))
     {
         DestroyObjectNow(shader);
         return nullptr;

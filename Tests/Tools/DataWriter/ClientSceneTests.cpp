@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -507,26 +508,48 @@ TEST_F(StartSpriteScene, TheSpriteAnimatorShowsTheFirstAndLastFacesInTwoCaptures
 // loopback game server and the client against it, and with the quit_after setting the game's
 // services object quits through the engine bridge a second after it woke. The time limit given
 // only keeps a broken quit from hanging the test: only a quit reports itself before the run's
-// end (the engine's exit after its clean-up).
+// end (the engine's exit after its clean-up). Asked for the recording Metal device, the run says
+// that nothing is shown and, as the device goes, what it sent: draws, a present and a commit a
+// frame, and no misuse.
 TEST(PlayRun, TheGamesQuitEndsThePlayedRunWithTheClientsStatusZero)
 {
-    char folderTemplate[] = "/tmp/olvex-play-run-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const fs::path folder = folderTemplate;
-    const fs::path script = fs::path(OLVEX_TEST_FIXTURES).parent_path().parent_path() / "scripts" / "run";
-    const fs::path build = fs::path(OLVEX_CLIENT_PROGRAM).parent_path();
-    const std::string logPath = (folder / "run.log").string();
-    const int status = RunProgram("/bin/bash", {script.string(), "--play", "120"},
-                                  {"ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0",
-                                   "OLVEX_RUN_BUILD=" + build.string(), "OLVEX_QUIT_AFTER=1"},
-                                  logPath);
-    const std::string log = ReadText(logPath);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_NE(log.find("== olvex_gameserver on 127.0.0.1:"), std::string::npos) << log;
-    EXPECT_NE(log.find(ServicesHolder::kQuitLogText), std::string::npos) << log;
-    EXPECT_NE(log.find("== olvex_client exited with status 0"), std::string::npos) << log;
-    EXPECT_NE(log.find("-> the game quit"), std::string::npos) << "the time limit ended the run, not the quit:\n" << log;
+    for (const bool metal : {false, true})
+    {
+        SCOPED_TRACE(metal ? "through the recording Metal device" : "through OpenGL ES");
+        char folderTemplate[] = "/tmp/olvex-play-run-XXXXXX";
+        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+        const fs::path folder = folderTemplate;
+        const fs::path script = fs::path(OLVEX_TEST_FIXTURES).parent_path().parent_path() / "scripts" / "run";
+        const fs::path build = fs::path(OLVEX_CLIENT_PROGRAM).parent_path();
+        const std::string logPath = (folder / "run.log").string();
+        std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0",
+                                                "OLVEX_RUN_BUILD=" + build.string(), "OLVEX_QUIT_AFTER=1"};
+        if (metal)
+            environment.push_back("OLVEX_METAL=recording");
+        const int status = RunProgram("/bin/bash", {script.string(), "--play", "120"}, environment, logPath);
+        const std::string log = ReadText(logPath);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        EXPECT_EQ(status, 0) << log;
+        EXPECT_NE(log.find("== olvex_gameserver on 127.0.0.1:"), std::string::npos) << log;
+        EXPECT_NE(log.find(ServicesHolder::kQuitLogText), std::string::npos) << log;
+        EXPECT_NE(log.find("== olvex_client exited with status 0"), std::string::npos) << log;
+        EXPECT_NE(log.find("-> the game quit"), std::string::npos) << "the time limit ended the run, not the quit:\n" << log;
+        const bool shown = log.find("Metal: rendering through the recording device; nothing is shown\n") != std::string::npos;
+        EXPECT_EQ(shown, metal) << log;
+        if (!metal)
+            continue;
+        const size_t summary = log.find("Metal: ", log.find("nothing is shown"));
+        unsigned long passes = 0, draws = 0, presents = 0, commits = 0, errors = 1;
+        ASSERT_NE(summary, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + summary, "Metal: %lu passes, %lu draws, %lu presents, %lu commits, %lu validation errors",
+                              &passes, &draws, &presents, &commits, &errors),
+                  5)
+            << log.substr(summary, 200);
+        EXPECT_GT(draws, passes) << "the screens draw more than once a pass";
+        EXPECT_GT(presents, 0u);
+        EXPECT_EQ(commits, presents);
+        EXPECT_EQ(errors, 0u) << log;
+    }
 }
 } // namespace

@@ -55,7 +55,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -747,6 +750,63 @@ void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double lim
         _exit(3);
     // The engine has ended; the test program's own tests are not this process's.
     _exit(0);
+}
+
+::testing::Environment* AddLivesInChildren(void (*steps)(int, ClientRun&), double limitSeconds)
+{
+    class LivesInChildren : public ::testing::Environment
+    {
+    public:
+        LivesInChildren(void (*steps)(int, ClientRun&), double limitSeconds) : m_Steps(steps), m_Limit(limitSeconds) {}
+        void SetUp() override { LiveWhenChild(m_Steps, m_Limit); }
+
+    private:
+        void (*m_Steps)(int, ClientRun&);
+        double m_Limit;
+    };
+    return ::testing::AddGlobalTestEnvironment(new LivesInChildren(steps, limitSeconds));
+}
+
+void ExpectLifeWentWell(const LifeResult& life)
+{
+    EXPECT_EQ(life.error, "");
+    EXPECT_EQ(life.exitCode, 0);
+    for (const std::string& failure : life.failures)
+        ADD_FAILURE() << failure;
+}
+
+std::vector<LifeResult> RunLives(const std::string& screen, int count,
+                                 const std::function<std::vector<std::pair<std::string, std::string>>(int)>& variables,
+                                 std::string* error)
+{
+    ClientLives lives;
+    lives.screen = screen;
+    if (!lives.Start({}, error))
+        return {};
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    const auto set = [](const std::string& name, const std::optional<std::string>& value) {
+        if (value && !value->empty())
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    };
+    std::vector<LifeResult> results;
+    for (int life = 0; life < count; ++life)
+    {
+        for (const auto& [name, value] : variables(life))
+        {
+            if (std::none_of(before.begin(), before.end(), [&](const auto& kept) { return kept.first == name; }))
+            {
+                const char* now = std::getenv(name.c_str());
+                before.push_back({name, now != nullptr ? std::optional<std::string>(now) : std::nullopt});
+            }
+            set(name, value);
+        }
+        results.push_back(lives.Run(life));
+    }
+    for (const auto& [name, value] : before)
+        set(name, value);
+    return results;
 }
 
 void ThenEnterRoom(ClientRun& run, int32_t kind)

@@ -40,6 +40,10 @@ namespace rt
 {
 class Type;
 }
+namespace testing
+{
+class Environment;
+}
 namespace olvex::gameserver
 {
 class GameScript;
@@ -266,6 +270,19 @@ LifeResult EndLife(LifeProcess& life);
 // for at most `limitSeconds` of virtual time, reports and ends the process. Elsewhere it returns
 // at once. A program of lives calls it before anything else (a global test environment's SetUp).
 void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds);
+// The global test environment that calls LiveWhenChild first; a program of lives keeps it in a
+// static: `... s_Lives = AddLivesInChildren(Life, 120.0);`.
+::testing::Environment* AddLivesInChildren(void (*steps)(int, ClientRun&), double limitSeconds);
+// A gtest failure for each way the life went wrong: an error, an exit code but 0, its steps that
+// timed out.
+void ExpectLifeWentWell(const LifeResult& life);
+// A world of lives on `screen` (ClientLives, its own world unchanged) and lives 0 to count - 1 in
+// turn, each started with the environment variables `variables(life)` names (an empty value
+// unsets one), which are as before once the lives are over. Empty, with `error` said, when the
+// world could not start.
+std::vector<LifeResult> RunLives(const std::string& screen, int count,
+                                 const std::function<std::vector<std::pair<std::string, std::string>>(int)>& variables,
+                                 std::string* error);
 
 // The loopback player's way into the lobby: once the login button is up, the logon goes out over
 // the network manager (the password kept as the login panel keeps it), the own user fills, and

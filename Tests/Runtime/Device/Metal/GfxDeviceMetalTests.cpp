@@ -15,7 +15,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace
@@ -757,6 +760,48 @@ TEST(MetalDevice, TheRingReplacesBuffersTheGpuMayStillRead)
     // The fifth meets a slot of a frame still in flight.
     scope.RunFrame([] {});
     EXPECT_EQ(Mtl::Log().Count("newBufferWithLength:options:"), 1u);
+}
+
+TEST(MetalDevice, TheCompletionThreadCompletesFramesInCommitOrder)
+{
+    MetalScope scope;
+    ASSERT_TRUE(scope.created);
+    scope.metal->StartCompletionThread();
+    ASSERT_TRUE(scope.metal->HasCompletionThread());
+    // Each frame's own handler runs after the device's, which stored the frame as completed; this
+    // thread never completes anything, so only the completion thread can run them.
+    constexpr int kFrames = 5;
+    std::mutex lock;
+    std::vector<uint32_t> committed, completed;
+    std::vector<std::thread::id> threads;
+    std::promise<void> last;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        MetalStartDisplayFrame(&s_SystemColor, &s_SystemDepth);
+        scope.Device().BeginFrame();
+        scope.Device().EndFrame();
+        scope.Device().ShowFinishedFrame();
+        Mtl::CommandBufferRef buffer = MetalTakeFrameCommandBuffer();
+        ASSERT_NE(buffer, nullptr);
+        committed.push_back(MetalFrameCounter());
+        buffer->AddCompletedHandler([&, final = frame == kFrames - 1](Mtl::CommandBuffer&) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                completed.push_back(MetalLastCompletedFrame());
+                threads.push_back(std::this_thread::get_id());
+            }
+            if (final)
+                last.set_value();
+        });
+        buffer->Commit();
+    }
+    last.get_future().wait();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(completed, committed);
+    for (const std::thread::id& id : threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(scope.metal->PendingCount(), 0u);
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
 }
 
 TEST(MetalDevice, DynamicBuffersRotateOncePerFrame)

@@ -8,6 +8,7 @@
 // resource file.
 
 #include "Tools/DataWriter/ShaderAssets.h"
+#include "Tools/DataWriter/MetalPrograms.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Rendering/Shaders/ShaderConversion.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tests/Runtime/Rendering/Shaders/ShippedShaderCapture.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Tools/DataWriter/MaterialAssets.h"
@@ -38,27 +40,8 @@ using namespace Tintlore;
 
 namespace
 {
-// Keeps the text of every program the conversion builds.
-std::vector<std::string> g_ProgramTexts;
-GpuProgram* CaptureProgram(const char* text, GpuProgramCreationRecord&)
-{
-    struct Program : GpuProgram
-    {
-        void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
-    };
-    g_ProgramTexts.emplace_back(text);
-    return new Program();
-}
-
-std::vector<const ShippedShader*> AllShipped()
-{
-    std::vector<const ShippedShader*> all;
-    for (const ShippedShader& shader : BuiltinShaders())
-        all.push_back(&shader);
-    for (const ShippedShader& shader : UIShaders())
-        all.push_back(&shader);
-    return all;
-}
+std::vector<std::string>& g_ProgramTexts = CapturedProgramTexts();
+std::vector<const ShippedShader*> AllShipped() { return BuiltinAndToolkitShaders(); }
 
 std::string Describe(const ShaderErrorSet& errors)
 {
@@ -68,39 +51,11 @@ std::string Describe(const ShaderErrorSet& errors)
     return text;
 }
 
-struct Converted
-{
-    RuntimeShader* shader = nullptr;
-    ParserShader* parsed = nullptr;
-    std::string console;
-    std::string messages;
-    std::string declaredName;
-    ~Converted()
-    {
-        delete shader;
-        if (parsed != nullptr)
-            DestroyParserShader(parsed);
-    }
-};
+using Converted = ShippedConversion;
 
-class ShippedShaderTest : public ::testing::Test
+class ShippedShaderTest : public ShippedShaderConversionTest
 {
 protected:
-    void SetUp() override
-    {
-        InitializeShaderLanguage(nullptr);
-        FastPropertyName::StaticInitialize();
-        SetGlslProgramBuilder(&CaptureProgram);
-    }
-    void TearDown() override
-    {
-        SetCurrentGfxDevice(nullptr);
-        SetGlslProgramBuilder(nullptr);
-        ResetGraphicsCaps();
-        FastPropertyName::StaticCleanup();
-        CleanupShaderLanguage(nullptr);
-        g_ProgramTexts.clear();
-    }
     // Converts for a device of the kind, as a shader loaded from a file.
     std::unique_ptr<Converted> Convert(const ShippedShader& shipped, int rendererKind)
     {
@@ -354,7 +309,7 @@ protected:
         FastPropertyName::StaticInitialize();
         // Shaders parse when they wake: for an OpenGL ES 3 device.
         SetCurrentGfxDevice(&m_Device);
-        SetGlslProgramBuilder(&CaptureProgram);
+        SetGlslProgramBuilder(&CaptureProgramText);
         GetGraphicsCaps().gles.apiLevel = 2;
         std::string error;
         ObjectFileBuilder resources(15, false, true);
@@ -412,7 +367,7 @@ TEST_F(ShippedShaderFiles, BuiltinTableFindsTheEngineShadersAtTheirLocalIdentifi
         Shader* shader = dynamic_cast<Shader*>(object);
         ASSERT_NE(shader, nullptr);
         EXPECT_EQ(shader->GetInstanceID(), pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, shipped.localIdentifier));
-        EXPECT_EQ(shader->GetScriptText(), shipped.text);
+        EXPECT_EQ(shader->GetScriptText(), WithMetalPrograms(shipped.text));
         EXPECT_TRUE(shader->IsBaked());
         EXPECT_EQ(shader->DeclaredName(), shipped.declaredName);
         EXPECT_TRUE(shader->IsSupported());

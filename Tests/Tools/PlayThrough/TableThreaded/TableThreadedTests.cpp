@@ -73,12 +73,7 @@ void Life(int, ClientRun& run)
     }, 30.0);
 }
 
-class LifeInChild : public ::testing::Environment
-{
-public:
-    void SetUp() override { LiveWhenChild(Life, 120.0); }
-};
-::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
+::testing::Environment* const s_LifeInChild = AddLivesInChildren(Life, 120.0);
 
 struct Lives
 {
@@ -95,21 +90,17 @@ class TableThreaded : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ClientLives lives;
-        lives.screen = kLandscapeScreenAtOnePixel;
-        if (!lives.Start({}, &s_Lives.error))
+        const std::vector<LifeResult> results = RunLives(kLandscapeScreenAtOnePixel, 2, [](int life) {
+            return std::vector<std::pair<std::string, std::string>>{{"OLVEX_GFX_THREADED", life == 1 ? "1" : ""}};
+        }, &s_Lives.error);
+        if (results.size() != 2)
             return;
         for (int life = 0; life < 2; ++life)
         {
-            if (life == 1)
-                setenv("OLVEX_GFX_THREADED", "1", 1);
-            else
-                unsetenv("OLVEX_GFX_THREADED");
-            s_Lives.results[life] = lives.Run(life);
+            s_Lives.results[life] = results[size_t(life)];
             s_Lives.decoded[life] =
                 Decode(s_Lives.results[life].report, &s_Lives.threaded[life], &s_Lives.frames[life]);
         }
-        unsetenv("OLVEX_GFX_THREADED");
     }
     void SetUp() override { ASSERT_EQ(s_Lives.error, ""); }
 };
@@ -119,10 +110,7 @@ TEST_F(TableThreaded, TheRenderThreadDrawsTheDirectDevicesTableFrame)
     for (int life = 0; life < 2; ++life)
     {
         SCOPED_TRACE("life " + std::to_string(life));
-        EXPECT_EQ(s_Lives.results[life].error, "");
-        EXPECT_EQ(s_Lives.results[life].exitCode, 0);
-        for (const std::string& failure : s_Lives.results[life].failures)
-            ADD_FAILURE() << failure;
+        ExpectLifeWentWell(s_Lives.results[life]);
         ASSERT_TRUE(s_Lives.decoded[life]) << "the report is not a whole frame";
         EXPECT_EQ(s_Lives.threaded[life], life == 1);
     }
