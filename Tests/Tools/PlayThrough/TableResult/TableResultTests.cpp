@@ -167,14 +167,20 @@ protected:
             // before the capture and the tap on continue. Once the score is shown, it stops
             // ticking on the second the reference capture shows.
             run.Then("the own ready clock held", [](ClientRun&) { return HoldOwnReadyClock(true); });
-            // A second for the panel to settle on screen, then the capture.
-            table_reading::ThenReadTable(run, "the result panel", [] { return s_Table.get(); }, 1, &s_Seen.panel,
-                                         &s_Seen.tableFaults);
+            // A second for the panel to settle on screen, then the capture. A seat shown meanwhile
+            // restarts the clock, which slow frames could let run out while the reading waits for
+            // the cards to rest: it is held again on every frame of the reading.
+            table_reading::ThenReadTable(run, "the result panel",
+                                         [] {
+                                             HoldOwnReadyClock(false);
+                                             return s_Table.get();
+                                         },
+                                         1, &s_Seen.panel, &s_Seen.tableFaults);
             run.Then("the ready requests so far", [](ClientRun& r) {
                 s_Seen.readiesBefore = r.ServerReceived(401, 2);
                 return true;
             });
-            // A seat shown again meanwhile restarts the clock: held once more up to the tap.
+            // Held once more up to the tap.
             run.Then("the own ready clock still held", [](ClientRun&) { return HoldOwnReadyClock(false); });
             run.ThenTap(kContinueButton);
             run.Then("the next round is asked for and dealt", [](ClientRun& r) {
