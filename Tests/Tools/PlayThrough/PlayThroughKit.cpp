@@ -636,7 +636,7 @@ bool ClientLives::Start(const std::function<void(olvex::gameserver::ScriptConfig
     return true;
 }
 
-LifeResult ClientLives::Run(int index)
+LifeResult ClientLives::Run(int index, const std::vector<std::pair<std::string, std::string>>& environment)
 {
     if (!m_World || !m_World->script)
     {
@@ -647,7 +647,7 @@ LifeResult ClientLives::Run(int index)
     // A client process of its own: the server sends it the lists again.
     m_World->script->ResetClientProcess();
     LifeProcess life;
-    StartLife(index, {}, &life);
+    StartLife(index, environment, &life);
     return EndLife(life);
 }
 
@@ -663,7 +663,10 @@ bool StartLife(int index, const std::vector<std::pair<std::string, std::string>>
         before.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
     }
     for (const auto& [name, value] : set)
-        setenv(name.c_str(), value.c_str(), 1);
+        if (!value.empty())
+            setenv(name.c_str(), value.c_str(), 1);
+        else
+            unsetenv(name.c_str());
     unsetenv("GTEST_TOTAL_SHARDS");
     unsetenv("GTEST_SHARD_INDEX");
     life->index = index;
@@ -783,29 +786,9 @@ std::vector<LifeResult> RunLives(const std::string& screen, int count,
     lives.screen = screen;
     if (!lives.Start({}, error))
         return {};
-    std::vector<std::pair<std::string, std::optional<std::string>>> before;
-    const auto set = [](const std::string& name, const std::optional<std::string>& value) {
-        if (value && !value->empty())
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    };
     std::vector<LifeResult> results;
     for (int life = 0; life < count; ++life)
-    {
-        for (const auto& [name, value] : variables(life))
-        {
-            if (std::none_of(before.begin(), before.end(), [&](const auto& kept) { return kept.first == name; }))
-            {
-                const char* now = std::getenv(name.c_str());
-                before.push_back({name, now != nullptr ? std::optional<std::string>(now) : std::nullopt});
-            }
-            set(name, value);
-        }
-        results.push_back(lives.Run(life));
-    }
-    for (const auto& [name, value] : before)
-        set(name, value);
+        results.push_back(lives.Run(life, variables(life)));
     return results;
 }
 

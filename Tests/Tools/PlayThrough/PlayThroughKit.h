@@ -243,8 +243,9 @@ public:
     // The data, the loopback server (its world changed by `configure` when set) and the web side;
     // false with `error` said.
     bool Start(const std::function<void(olvex::gameserver::ScriptConfig&)>& configure, std::string* error);
-    // Life `index` (its number reaches LiveWhenChild's steps), until it ends.
-    LifeResult Run(int index);
+    // Life `index` (its number reaches LiveWhenChild's steps), until it ends, with `environment`
+    // set for it alone (StartLife's).
+    LifeResult Run(int index, const std::vector<std::pair<std::string, std::string>>& environment = {});
     olvex::gameserver::LoopbackGameServer* Server() const;
     olvex::gameserver::GameScript* Script() const;
     // The connection the last room logon came on (0 before).
@@ -255,7 +256,8 @@ private:
     std::unique_ptr<World> m_World;
 };
 // A life started while this process goes on (its own client running beside it, say): the same
-// program with LiveWhenChild's steps for `index`, `environment` set for it alone. LifeEnded answers
+// program with LiveWhenChild's steps for `index`, `environment` set for it alone (an empty value
+// unsets a variable). LifeEnded answers
 // (without waiting) whether its report is there; EndLife waits for it and the process's end.
 struct LifeProcess
 {
@@ -277,8 +279,8 @@ void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double lim
 // timed out.
 void ExpectLifeWentWell(const LifeResult& life);
 // A world of lives on `screen` (ClientLives, its own world unchanged) and lives 0 to count - 1 in
-// turn, each started with the environment variables `variables(life)` names (an empty value
-// unsets one), which are as before once the lives are over. Empty, with `error` said, when the
+// turn, each started with the environment variables `variables(life)` names for it alone (an empty
+// value unsets one). Empty, with `error` said, when the
 // world could not start.
 std::vector<LifeResult> RunLives(const std::string& screen, int count,
                                  const std::function<std::vector<std::pair<std::string, std::string>>(int)>& variables,

@@ -120,12 +120,7 @@ void LifeOfB(int, ClientRun& run)
     }, kStepSeconds);
 }
 
-class LifeInChild : public ::testing::Environment
-{
-public:
-    void SetUp() override { LiveWhenChild(LifeOfB, kLimitSeconds); }
-};
-::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
+::testing::Environment* const s_LifeInChild = AddLivesInChildren(LifeOfB, kLimitSeconds);
 
 // ---- A, the serving client ----
 

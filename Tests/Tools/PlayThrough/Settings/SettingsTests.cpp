@@ -160,12 +160,7 @@ void Life(int index, ClientRun& run)
     });
 }
 
-class LifeInChild : public ::testing::Environment
-{
-public:
-    void SetUp() override { LiveWhenChild(Life, 300.0); }
-};
-::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
+::testing::Environment* const s_LifeInChild = AddLivesInChildren(Life, 300.0);
 
 std::map<std::string, std::string> Fields(const std::string& report)
 {

@@ -279,12 +279,7 @@ void Life(int index, ClientRun& run)
     }
 }
 
-class LifeInChild : public ::testing::Environment
-{
-public:
-    void SetUp() override { LiveWhenChild(Life, 1800.0); }
-};
-::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
+::testing::Environment* const s_LifeInChild = AddLivesInChildren(Life, 1800.0);
 
 struct Restart
 {
