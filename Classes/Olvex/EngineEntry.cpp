@@ -15,6 +15,7 @@
 #include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/Screen/ScreenManager.h"
+#include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
@@ -145,6 +146,8 @@ void AppShellInitGraphics()
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    // Procedural materials upload what their worker generates: the device exists from here on.
+    CreateSubstanceSystem();
     SubmitHardwareStats();
 }
 
@@ -193,6 +196,7 @@ void AppShellCleanup()
     }
     ReleaseHardwareStatsRequest();
     StopPlayer(true);
+    DestroySubstanceSystem();
     RemoveGfxDeviceFrameHooks();
     ShutdownGfxDevice();
     if (s_CommandLineParsed)

@@ -629,6 +629,7 @@ struct Handle
     // The inputs a caller sees, in order: every input of every graph that is not a constant.
     std::vector<std::pair<size_t, size_t>> visible; // graph, input
     std::vector<ImageDesc> images;                  // per visible input (type 5)
+    std::map<unsigned, std::vector<uint8_t>> imagePixels; // a copy of each pushed image's rows (tests)
     std::vector<unsigned> queued;
     int hints = 0;
     bool hasResources = false;
@@ -678,7 +679,12 @@ unsigned PushInput(Handle* handle, unsigned flags, unsigned index, int type, con
     if (value == nullptr)
         return kErrorInvalidArgument;
     if (type == kInputImage)
-        std::memcpy(&handle->images[index], value, sizeof(ImageDesc));
+    {
+        ImageDesc& image = handle->images[index];
+        std::memcpy(&image, value, sizeof(ImageDesc));
+        const auto* rows = static_cast<const uint8_t*>(image.pixels);
+        handle->imagePixels[index].assign(rows, rows != nullptr ? rows + size_t(image.rowBytes) * image.height : rows);
+    }
     else if (IsIntegerType(type))
     {
         int32_t ints[4];
@@ -739,6 +745,16 @@ bool LastResources(const Handle* handle, Resources* out)
 }
 
 int PushedHintCount(const Handle* handle) { return handle->hints; }
+
+bool PushedImage(const Handle* handle, unsigned index, ImageDesc* desc, std::vector<uint8_t>* pixels)
+{
+    const auto found = handle->imagePixels.find(index);
+    if (found == handle->imagePixels.end())
+        return false;
+    *desc = handle->images[index];
+    *pixels = found->second;
+    return true;
+}
 
 // ---------------------------------------------------------------- evaluation
 

@@ -209,6 +209,8 @@ unsigned SetResources(Handle* handle, int reserved, const Resources& resources, 
 bool LastResources(const Handle* handle, Resources* out);
 // Hints and values pushed since the last Compute (tests): count of pushes with the hint flag.
 int PushedHintCount(const Handle* handle);
+// The last image pushed for a visible input and a copy of its rows taken then (tests).
+bool PushedImage(const Handle* handle, unsigned index, ImageDesc* desc, std::vector<uint8_t>* pixels);
 
 } // namespace SubstanceKit
 

@@ -18,7 +18,8 @@ OLVEX_IMPLEMENT_SERIALIZE(ProceduralTexture)
 
 namespace
 {
-constexpr int kPlaceholderFormat = 5; // ARGB32: the bytes FF 00 00 FF are opaque red
+// ARGB32 takes its bytes as A, R, G, B: the "red" placeholder FF 00 00 FF shows opaque blue.
+constexpr int kPlaceholderFormat = 5;
 int ColorSpaceValue(int stored) { return CurrentColorSpace() == 1 ? stored : 0; }
 } // namespace
 

@@ -95,7 +95,12 @@ void SubstanceRequest::ApplyInputs(bool& changed, int pass, std::set<uint32_t>& 
         else if (image)
         {
             if (ownImage < inputImages.size())
-                value = &inputImages[ownImage].desc;
+            {
+                SubstanceInputImage& inputImage = inputImages[ownImage];
+                if (inputImage.textureID != 0 && inputImage.desc.image == nullptr)
+                    system->ReadInputTexture(materialID, inputImage);
+                value = &inputImage.desc;
+            }
             else
                 system->QueueError("Failed to apply substance input image", materialID, 0);
         }

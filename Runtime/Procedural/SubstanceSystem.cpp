@@ -4,9 +4,11 @@
 #include "Runtime/Procedural/SubstanceSystem.h"
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Platform/Platform.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -157,8 +159,13 @@ SubstanceSystem::SubstanceSystem()
 
 SubstanceSystem::~SubstanceSystem()
 {
-    // A batch the worker holds is finished before it stops.
+    // A batch the worker holds is finished before it stops; it may wait for a texture read.
     m_Quit.store(1);
+    while (m_WorkerBusy.load() != 0)
+    {
+        ServeInputTextureRead();
+        SleepSeconds(0.001);
+    }
     m_WorkerSemaphore.Signal();
     m_Worker.StopAndJoin(true);
     for (dynamic_array<SubstanceCommand>* queue : {&m_Front, &m_Back, &m_ResultQueue})
@@ -392,6 +399,7 @@ void SubstanceSystem::Update(bool skipAnimation)
         std::swap(m_Front, m_Back);
         m_WorkerSemaphore.Signal();
     }
+    ServeInputTextureRead();
     if (!m_Waiting && !skipAnimation && IsInPlayMode())
     {
         const TimeManager* time = TimeManagerInstance();
@@ -409,6 +417,77 @@ void SubstanceSystem::Update(bool skipAnimation)
     }
     IntegrateResults();
 }
+
+// ---------------------------------------------------------------- input textures
+
+void SubstanceSystem::ReadInputTexture(InstanceID materialID, SubstanceInputImage& image)
+{
+    FreeSubstanceInputImage(image);
+    ImageBuffer* target = OLVEX_NEW(ImageBuffer, kMemSubstance)();
+    m_ReadMaterial = materialID;
+    m_ReadTexture = image.textureID;
+    m_ReadTarget = target;
+    m_ReadDone.store(0);
+    m_ReadRequest.store(1);
+    if (IsMainThread())
+        ServeInputTextureRead();
+    // The reply semaphore also wakes the worker for a released result lock: a wake-up left over
+    // from that is not the answer.
+    while (m_ReadDone.load() == 0)
+        m_ReplySemaphore.WaitForSignal();
+    image.desc.width = static_cast<uint32_t>(target->GetWidth());
+    image.desc.height = static_cast<uint32_t>(target->GetHeight());
+    image.desc.format = static_cast<uint32_t>(target->GetFormat());
+    image.desc.rowBytes = static_cast<uint32_t>(target->GetRowBytes());
+    image.desc.image = target;
+    image.desc.pixels = target->GetPixels();
+}
+
+void SubstanceSystem::ServeInputTextureRead()
+{
+    int32_t requested = 1;
+    if (!m_ReadRequest.compare_exchange_strong(requested, 0))
+        return;
+    ImageBuffer& target = *m_ReadTarget;
+    PPtr<Texture> reference;
+    reference.SetInstanceID(m_ReadTexture);
+    Texture* texture = reference;
+    if (texture != nullptr)
+    {
+        target.Reformat(std::max(texture->GetDataWidth(), 1), std::max(texture->GetDataHeight(), 1), kTexFormatRGBA32,
+                        true);
+        if (texture->ExtractImage(target, 0))
+        {
+            FlipImageView(target);
+            m_ReadDone.store(1);
+            m_ReplySemaphore.Signal();
+            return;
+        }
+        const ProceduralMaterial* material = LoadedMaterial(m_ReadMaterial);
+        const char* name = material != nullptr ? material->GetObjectName() : "";
+        const auto* plain = dynamic_cast<const Texture2D*>(texture);
+        if (plain == nullptr || plain->GetImageCount() == 0)
+            OLVEX_ERROR_OBJECT(texture->GetInstanceID(),
+                               "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport", name);
+        else
+            OLVEX_ERROR_OBJECT(texture->GetInstanceID(),
+                               "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you should "
+                               "switch it to RAW, then reimport the material",
+                               name);
+    }
+    else
+        target.Reformat(1, 1, kTexFormatRGBA32, true);
+    for (int y = 0; y < target.GetHeight(); ++y)
+        for (int x = 0; x < target.GetWidth(); ++x)
+        {
+            uint8_t* texel = target.GetRow(y) + x * 4;
+            texel[0] = 255, texel[1] = 0, texel[2] = 0, texel[3] = 255;
+        }
+    m_ReadDone.store(1);
+    m_ReplySemaphore.Signal();
+}
+
+// ---------------------------------------------------------------- integration
 
 void SubstanceSystem::IntegrateResults()
 {

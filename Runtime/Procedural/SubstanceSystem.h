@@ -8,7 +8,8 @@
 // Owns: the kit context, both command queues and the result queue, the pending link list, the
 // outputs of the run in progress and the results waiting for integration.
 // Threads: Update, the Queue* calls, TrackAnimated, IntegrateRequest and ReleaseKitHandle on the
-// main thread; SetMemoryBudget, ActivateHandle, LinkPending and RunGeneration on the worker;
+// main thread; SetMemoryBudget, ActivateHandle, LinkPending, RunGeneration and ReadInputTexture
+// (which waits for the main thread's next update to read the texture) on the worker;
 // HasPendingWork and QueueError on either. The main thread never blocks on the worker: it takes
 // the result lock with a single try per frame.
 // Failures: kit errors of a run travel as command 2 and are logged on the main thread as
@@ -24,6 +25,7 @@
 #include <set>
 #include <vector>
 
+class ImageBuffer;
 class ProceduralMaterial;
 
 enum SubstanceCommandKind : int32_t
@@ -92,6 +94,10 @@ public:
     void LinkPending();
     void RunGeneration(SubstanceRequest* request);
 
+    // Worker: has the main thread read an input's texture into its CPU copy (RGBA32, the
+    // texture's size, rows from the top; opaque red when the texture cannot be read) and waits.
+    void ReadInputTexture(InstanceID materialID, SubstanceInputImage& image);
+
     // Either thread.
     void ReleaseKitHandle(SubstanceKit::Handle* kitHandle);
     void QueueError(const char* message, InstanceID materialID, uint32_t code);
@@ -119,6 +125,7 @@ private:
     void LockResults();
     void UnlockResults();
     void IntegrateResults();
+    void ServeInputTextureRead();
     bool FrontHolds(int kind, InstanceID materialID, const void* handle) const;
 
     SubstanceKit::Context* m_KitContext = nullptr;
@@ -146,6 +153,12 @@ private:
     bool m_Waiting = false;
     std::map<const void*, std::set<InstanceID>> m_HandleRegistry;
     std::atomic<int32_t> m_Quit{0};
+    // The input-texture read the worker waits for (set before the flag goes to 1).
+    InstanceID m_ReadMaterial = 0;
+    InstanceID m_ReadTexture = 0;
+    ImageBuffer* m_ReadTarget = nullptr;
+    std::atomic<int32_t> m_ReadRequest{0};
+    std::atomic<int32_t> m_ReadDone{0};
     Thread m_Worker;
 };
 

@@ -1,5 +1,6 @@
 #include "Runtime/Procedural/SubstanceTypes.h"
 
+#include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -83,6 +84,15 @@ void SubstanceLinkedHandle::Release()
 
 // ---------------------------------------------------------------- request
 
+void FreeSubstanceInputImage(SubstanceInputImage& image)
+{
+    if (auto* buffer = static_cast<ImageBuffer*>(image.desc.image))
+        OLVEX_DELETE(buffer, kMemSubstance);
+    const InstanceID textureID = image.textureID;
+    image = SubstanceInputImage();
+    image.textureID = textureID;
+}
+
 SubstanceRequest::SubstanceRequest(const SubstanceRequest& other) { *this = other; }
 
 SubstanceRequest& SubstanceRequest::operator=(const SubstanceRequest& other)
@@ -95,7 +105,11 @@ SubstanceRequest& SubstanceRequest::operator=(const SubstanceRequest& other)
     m_PrototypeName = other.m_PrototypeName;
     m_Flags = other.m_Flags;
     m_Inputs = other.m_Inputs;
-    inputImages = other.inputImages;
+    for (SubstanceInputImage& image : inputImages)
+        FreeSubstanceInputImage(image);
+    inputImages.resize(other.inputImages.size());
+    for (size_t i = 0; i < inputImages.size(); ++i)
+        inputImages[i].textureID = other.inputImages[i].textureID;
     outputs = other.outputs;
     m_Hash = other.m_Hash;
     m_LoadingBehavior = other.m_LoadingBehavior;
@@ -104,6 +118,8 @@ SubstanceRequest& SubstanceRequest::operator=(const SubstanceRequest& other)
 
 SubstanceRequest::~SubstanceRequest()
 {
+    for (SubstanceInputImage& image : inputImages)
+        FreeSubstanceInputImage(image);
     SetHandle(nullptr);
     SetPackageData(nullptr);
 }

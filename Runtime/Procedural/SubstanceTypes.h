@@ -123,11 +123,15 @@ bool IsSubstanceIntegerType(int kitType);
 // The two inputs a link can bake in as constants.
 inline bool IsSubstanceSizeOrSeed(const std::string& name) { return name == "$outputsize" || name == "$randomseed"; }
 
+// The CPU copy (an ImageBuffer under "Substance", RGBA32, rows from the top) belongs to the request
+// that read it: a copied request gets the texture ID only.
 struct SubstanceInputImage
 {
     InstanceID textureID = 0;
     SubstanceKit::ImageDesc desc{}; // its last two words: the CPU image and its pixel block
 };
+// Frees the CPU copy and clears the description.
+void FreeSubstanceInputImage(SubstanceInputImage& image);
 
 // Output flags of an output description.
 enum SubstanceOutputFlags : int32_t

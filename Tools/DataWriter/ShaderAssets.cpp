@@ -28,6 +28,7 @@ OLVEX_EMBEDDED_SHADER(Internal_GUITextureClip)
 OLVEX_EMBEDDED_SHADER(Internal_GUITextureClipText)
 OLVEX_EMBEDDED_SHADER(Sprites_Default)
 OLVEX_EMBEDDED_SHADER(Lit_Diffuse)
+OLVEX_EMBEDDED_SHADER(Lit_Felt)
 OLVEX_EMBEDDED_SHADER(Internal_PrePassCollectShadows)
 OLVEX_EMBEDDED_SHADER(Internal_Flare)
 OLVEX_EMBEDDED_SHADER(Internal_Halo)
@@ -243,6 +244,13 @@ const ShippedShader& LitDiffuseShader()
 {
     static const ShippedShader shader = {"Assets/Shaders/Lit-Diffuse.shader", kLitDiffuseShaderName, 0,
                                          Text(kShader_Lit_Diffuse, kShader_Lit_Diffuse_size), false};
+    return shader;
+}
+
+const ShippedShader& LitFeltShader()
+{
+    static const ShippedShader shader = {"Assets/Shaders/Lit-Felt.shader", kLitFeltShaderName, 0,
+                                         Text(kShader_Lit_Felt, kShader_Lit_Felt_size), false};
     return shader;
 }
 

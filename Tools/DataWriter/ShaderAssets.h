@@ -37,6 +37,9 @@ const std::vector<ShippedShader>& BuiltinShaders();
 // vertex-lit passes. It goes into the scene file that uses it.
 inline constexpr const char* kLitDiffuseShaderName = "Lit/Diffuse";
 const ShippedShader& LitDiffuseShader();
+// Table D's felt: the lit surface textured by its generated colour and normal outputs.
+inline constexpr const char* kLitFeltShaderName = "Lit/Felt";
+const ShippedShader& LitFeltShader();
 
 // The toolkit's shaders: for each base of kUIShaderBaseNames (default, text, premultiplied, packed
 // text), the plain form, the variants for 1 to 4 clip regions, the soft-clip form and the

@@ -145,6 +145,8 @@ public:
 
     // The fonts and atlas the pieces draw with.
     const WriterKitAssets& Assets() const { return m_Assets; }
+    // The file the kit fills (to name other files it refers to).
+    ObjectFileBuilder& Builder() { return m_Builder; }
 
 private:
     ObjectFileBuilder& m_Builder;

@@ -125,10 +125,15 @@ Material* Material::CreateStored(const char* name, PPtr<Shader> shader, const Ol
 {
     Material* material = static_cast<Material*>(ProduceObject<Material>(kMemBaseObject, kCreateObjectDefault));
     Object::AssignNewInstanceID(material);
-    material->SetObjectName(name);
-    material->m_Shader = shader;
-    material->m_SavedProperties = saved;
+    material->SetStoredForm(name, shader, saved);
     return material;
+}
+
+void Material::SetStoredForm(const char* name, PPtr<Shader> shader, const OlvexPropertySheet& saved)
+{
+    SetObjectName(name);
+    m_Shader = shader;
+    m_SavedProperties = saved;
 }
 
 Material* Material::CreateWithShader(Shader* shader, int hideFlags)

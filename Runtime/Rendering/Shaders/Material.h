@@ -144,6 +144,8 @@ public:
     // A material as a data writer stores it: name, shader reference, saved values and the
     // shader's queue; nothing is built (a writer has no device and may have no error shader).
     static Material* CreateStored(const char* name, PPtr<Shader> shader, const OlvexPropertySheet& saved);
+    // The same stored form on a material made by the caller (a writer's material subclass).
+    void SetStoredForm(const char* name, PPtr<Shader> shader, const OlvexPropertySheet& saved);
     // Named after the shader; hide flags applied.
     static Material* CreateWithShader(Shader* shader, int hideFlags);
     // Named after the source, with its shader, its saved values and its settings.

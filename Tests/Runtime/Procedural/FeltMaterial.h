@@ -5,7 +5,7 @@
 
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
-#include "Tests/Runtime/Procedural/FeltPackage.h"
+#include "Tools/DataWriter/FeltPackage.h"
 
 #include <cstring>
 #include <vector>
@@ -74,16 +74,7 @@ inline ProceduralMaterial* MakeFeltMaterial(const FeltOptions& options, std::vec
     request.m_LoadingBehavior = options.loadingBehavior;
     request.m_Hash.bytes[0] = static_cast<uint8_t>(options.hashByte >= 0 ? options.hashByte : material->GetInstanceID());
     auto input = [&](const char* name, uint32_t id, int type, int internalType, float v0, float v1, float v2) {
-        SubstanceInput in;
-        in.name = name;
-        in.internalIdentifier = id + offset;
-        in.type = type;
-        in.internalType = internalType;
-        in.value.scalar[0] = v0, in.value.scalar[1] = v1, in.value.scalar[2] = v2;
-        in.alteredTexturesUID.Insert(outputs[0]);
-        in.alteredTexturesUID.Insert(outputs[1]);
-        in.flags = kInputApplyAgain;
-        request.m_Inputs.push_back(in);
+        request.m_Inputs.push_back(FeltPackage::StoredInput(name, id + offset, type, internalType, v0, v1, v2, outputs));
     };
     const float size = static_cast<float>(options.log2Size);
     input("$outputsize", FeltPackage::kOutputSizeInput, 0, SubstanceKit::kInputInteger2, size, size, 0);

@@ -472,6 +472,54 @@ TEST_F(ProceduralTest, TwoImageInputsWithOneImageReportTheMissingImage)
     EXPECT_EQ(kUploadGenerated, Output(felt, 0)->GetOutputDesc().uploadState);
 }
 
+// The run asks the main thread for an image input's texture and pushes the copy, rows from the
+// top; a texture whose pixels cannot be read (another material's output, not readable) gives
+// opaque red and says why.
+TEST_F(ProceduralTest, ImageInputsAreReadOnTheMainThreadIntoTheKitsImages)
+{
+    Texture2D* pattern = NewTexture2D(2, 2, kTexFormatRGBA32, false);
+    objects.push_back(pattern);
+    const PackedColor32 texels[4] = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 255}};
+    pattern->SetPixels32(0, texels, 4); // bottom row first
+    ProceduralMaterial* other = NewFelt(); // linked on its own: the felt's identifiers stay as packaged
+    Settle();
+    FeltOptions options;
+    options.withImages = true;
+    ProceduralMaterial* felt = NewFelt(options);
+    Settle();
+    ASSERT_EQ(2u, felt->GetRequest().inputImages.size());
+    felt->GetRequest().inputImages[0].textureID = pattern->GetInstanceID();
+    felt->GetRequest().inputImages[1].textureID = Output(other, 0)->GetInstanceID();
+    felt->RebuildTextures();
+    Settle();
+    EXPECT_EQ(kUploadGenerated, Output(felt, 0)->GetOutputDesc().uploadState);
+
+    SubstanceKit::Handle* kit = felt->GetRequest().KitHandle();
+    ASSERT_NE(kit, nullptr);
+    struct Case
+    {
+        unsigned identifier;
+        std::vector<uint8_t> rows;
+    } cases[] = {
+        {FeltPackage::kFirstImageInput, {70, 80, 90, 255, 100, 110, 120, 255, 10, 20, 30, 255, 40, 50, 60, 255}},
+        {FeltPackage::kFirstImageInput + 1, {}}, // red at the output's 8 x 8
+    };
+    for (int i = 0; i < 8 * 8; ++i)
+        cases[1].rows.insert(cases[1].rows.end(), {255, 0, 0, 255});
+    for (const Case& c : cases)
+    {
+        SubstanceKit::InputDesc desc;
+        unsigned index = 0;
+        while (SubstanceKit::GetInputDesc(kit, index, &desc) == 0 && desc.identifier != c.identifier)
+            ++index;
+        SubstanceKit::ImageDesc image;
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(SubstanceKit::PushedImage(kit, index, &image, &pixels)) << c.identifier;
+        EXPECT_EQ(c.rows, pixels) << c.identifier;
+    }
+    EXPECT_EQ(1, CountMessages("ProceduralMaterial(felt): Unexpected error (Texture input is not in RAM), try a reimport"));
+}
+
 // ---------------------------------------------------------------- output cache
 
 TEST_F(ProceduralTest, TheCacheFolderIsNamedByTheHashBytesInDecimal)

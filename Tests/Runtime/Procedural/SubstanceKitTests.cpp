@@ -1,5 +1,5 @@
 #include "Platform/Substance/SubstanceKit.h"
-#include "Tests/Runtime/Procedural/FeltPackage.h"
+#include "Tools/DataWriter/FeltPackage.h"
 
 #include <gtest/gtest.h>
 

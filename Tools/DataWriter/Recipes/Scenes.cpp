@@ -5,6 +5,7 @@
 #include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/Recipes/StartSprite.h"
+#include "Tools/DataWriter/Recipes/TableLighting.h"
 #include "Tools/DataWriter/Recipes/TableScenes.h"
 
 #include "Game/App/AppBootstrap.h"
@@ -228,6 +229,18 @@ const char* SharedAssetsFileName(int scene)
     return names[scene - 1].c_str();
 }
 
+} // namespace
+
+const char* SceneAssetsFileName(const char* scene)
+{
+    for (int i = 1; i < C::kSceneCount; ++i)
+        if (std::strcmp(C::kScenes[i], scene) == 0)
+            return SharedAssetsFileName(i);
+    return nullptr;
+}
+
+namespace
+{
 template <int Scene>
 bool FillLevel(ObjectFileBuilder& builder, std::string* error)
 {
@@ -235,18 +248,21 @@ bool FillLevel(ObjectFileBuilder& builder, std::string* error)
 }
 
 // A scene's own assets: the preload list of the data's scripts, which loading the scene reads
-// before the scene's behaviours.
+// before the scene's behaviours, and for table D its felt's package.
+template <int Scene>
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)
 {
     PreloadData* preload = AddPreloadData(builder, error);
-    return preload != nullptr && ListDataScripts(builder, *preload, error);
+    if (preload == nullptr || !ListDataScripts(builder, *preload, error))
+        return false;
+    return std::strcmp(C::kScenes[Scene], C::kTableSceneD) != 0 || AddTableFeltPackage(builder, error);
 }
 
 template <int... Scenes>
 bool RegisterLevels(std::integer_sequence<int, Scenes...>)
 {
     (DataFileRecipeRegistration({LevelFileName(Scenes + 1), 15, false, true, &FillLevel<Scenes + 1>}), ...);
-    (DataFileRecipeRegistration({SharedAssetsFileName(Scenes + 1), 15, false, true, &FillSceneAssets}), ...);
+    (DataFileRecipeRegistration({SharedAssetsFileName(Scenes + 1), 15, false, true, &FillSceneAssets<Scenes + 1>}), ...);
     return true;
 }
 

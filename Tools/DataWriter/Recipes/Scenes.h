@@ -37,3 +37,5 @@ inline constexpr float kSceneBackgroundColour[4] = {0.35f, 0.45f, 0.6f, 1.0f};
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.
 bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* error);
+// The shared-assets file of a scene other than the start-up scene ("sharedassets<n>.assets"), or null.
+const char* SceneAssetsFileName(const char* scene);

@@ -1,11 +1,19 @@
 // A play-through of the real client to table D by finger on the landscape screen (the login panel
 // typed through the shell's keyboard, the lobby's game list, the kind-333 game's item), where the
-// table's felt, a mesh drawn with the lit shader behind the widgets, lies under the scene's
-// directional light. The frame is read with the light on, and again after the light is switched
-// off, when only the scene's ambient light remains: both read whole (the kit's layout check and the
-// table's own look) and match the project's reference captures, and the felt is far darker in the
-// second.
+// table's felt, a mesh drawn with the lit felt shader behind the widgets, lies under the scene's
+// directional light. The felt's colour and normals are the outputs of its procedural material,
+// generated from the felt package when the scene loads: the scene is not shown before they are,
+// so the first table frame already shows the woven felt, never the placeholder. The frame is read
+// with the light on, and again after the light is switched off, when only the scene's ambient
+// light remains: both read whole (the kit's layout check and the table's own look) and match the
+// project's reference captures, and the felt is far darker in the second.
 #include "Game/Content/ContentNames.h"
+#include "Runtime/EngineAPI/EngineObjectReads.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -15,6 +23,9 @@
 #include "Tools/DataWriter/Recipes/TableLighting.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace playthrough
 {
@@ -33,10 +44,33 @@ struct Observed
     std::string scene;
     bool lightEnabled = false;
     bool lightFound = false;
+    // The felt's material and its two outputs on the first table frame.
+    int feltMaterialClass = -1;
+    bool feltBroken = true;
+    std::vector<int> outputStates, outputWidths;
     Capture lit, ambient;
     std::vector<std::string> tableFaults; // the table's own look at the readings
 };
 Observed s_Seen;
+
+// What the felt's renderer draws with, read from the engine's own objects.
+void ReadFeltMaterial()
+{
+    auto* go = OlvexEngine::EngineObjectReads::NativeOf<::GameObject>(NamedObject(kTableFelt).get());
+    auto* renderer = go != nullptr ? static_cast<MeshRenderer*>(go->FindComponentDerivedFrom(kClassID_MeshRenderer)) : nullptr;
+    Object* material = renderer != nullptr && renderer->GetMaterialCount() > 0 ? FindLoadedObject(renderer->GetMaterial(0)) : nullptr;
+    s_Seen.feltMaterialClass = material != nullptr ? material->GetClassID() : -1;
+    auto* felt = dynamic_cast<ProceduralMaterial*>(material);
+    if (felt == nullptr)
+        return;
+    s_Seen.feltBroken = felt->IsBroken();
+    for (PPtr<ProceduralTexture>& entry : felt->GetTextures())
+    {
+        const ProceduralTexture* texture = entry;
+        s_Seen.outputStates.push_back(texture != nullptr ? texture->GetOutputDesc().uploadState : -1);
+        s_Seen.outputWidths.push_back(texture != nullptr ? texture->GetDataWidth() : -1);
+    }
+}
 
 rt::Ref<OlvexEngine::Light> TableLight()
 {
@@ -54,6 +88,7 @@ void AddTable(ClientRun& run)
         rt::Ref<OlvexEngine::Light> light = TableLight();
         s_Seen.lightFound = static_cast<bool>(light);
         s_Seen.lightEnabled = light && light->get_enabled();
+        ReadFeltMaterial();
         return true;
     }, 20.0);
     auto table = [] { return static_cast<TableController*>(TableControllerD::get_Instance().get()); };
@@ -104,14 +139,33 @@ TEST_F(TableLight, EveryStepFinished)
     EXPECT_TRUE(s_Seen.lightEnabled);
 }
 
+// The felt is procedural, linked, and both outputs (colour and normals) are generated at their
+// 512 x 512 by the time the table first shows.
+TEST_F(TableLight, TheFeltShowsItsGeneratedOutputsFromTheFirstTableFrame)
+{
+    EXPECT_EQ(s_Seen.feltMaterialClass, kClassID_ProceduralMaterial);
+    EXPECT_FALSE(s_Seen.feltBroken);
+    EXPECT_EQ(s_Seen.outputStates, (std::vector<int>{kUploadGenerated, kUploadGenerated}));
+    EXPECT_EQ(s_Seen.outputWidths, (std::vector<int>{512, 512}));
+}
+
 // Lit, the felt is the table's green; with only the ambient light it keeps its hue at a fraction
-// of that brightness.
+// of that brightness. Its threads show: along a row of bare felt the green rises and falls (a flat
+// colour, the placeholder or a missing texture would not).
 TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
 {
     ASSERT_FALSE(s_Seen.lit.frame.empty());
     ASSERT_FALSE(s_Seen.ambient.frame.empty());
     const uint8_t* lit = FeltPixel(s_Seen.lit);
     const uint8_t* ambient = FeltPixel(s_Seen.ambient);
+    int low = 255, high = 0;
+    for (int dx = 0; dx < 64; ++dx)
+    {
+        const int g = lit[dx * 4 + 1];
+        low = std::min(low, g), high = std::max(high, g);
+        EXPECT_GT(g, lit[dx * 4]) << "green at " << dx;
+    }
+    EXPECT_GT(high - low, 20) << "the weave of the threads";
     EXPECT_GT(lit[1], lit[0] + 30) << "green felt";
     EXPECT_GT(lit[1], lit[2] + 20);
     EXPECT_GT(lit[1], 80);
