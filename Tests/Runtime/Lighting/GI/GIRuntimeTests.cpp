@@ -494,6 +494,80 @@ TEST_F(GIRuntimeTest, AtlasesWhoseSystemsAllFailedBindBlackWithOneWarningEach)
     }
 }
 
+// A light-probe set of `probes` probes with the given probe-set records.
+struct ProbeWorld
+{
+    explicit ProbeWorld(const std::vector<LightProbeSetRecord>& records, int probes = 12)
+    {
+        set.SetProbes(std::vector<Vector3f>(static_cast<size_t>(probes)),
+                      std::vector<SphericalHarmonicsL2>(static_cast<size_t>(probes)));
+        set.SetProbeSetRecords(records);
+    }
+    LightProbes set;
+};
+
+TEST_F(GIRuntimeTest, ProbeSetsWriteTheEnvironmentIntoTheProbeValuesAtTheirOffsets)
+{
+    const Hash128 first = Key(0xC1), unknown = Key(0xC2);
+    folder.WriteProbeSet(scene, first); // nine probes
+    folder.WriteProbeSet(scene, unknown);
+    ProbeWorld probes({{first, 2, 9}, {unknown, -1, 9}});
+    settings->SetLightProbeSet(&probes.set);
+    RenderSettings& render = GetRenderSettings();
+    const int mode = render.m_AmbientMode;
+    const ColorRGBA sky = render.m_AmbientSkyColor;
+    render.m_AmbientMode = 3;
+    render.m_AmbientSkyColor = ColorRGBA(0.5f, 0.5f, 0.5f, 1);
+    Manager().LoadGIData(scene.c_str());
+    Manager().Update();
+    Manager().Update();
+    EXPECT_EQ(1u, Manager().ProbeSets().size()); // the one the set does not index is left out
+    const RealtimeProbeValue* values = probes.set.GetRealtimeProbeValues();
+    ASSERT_EQ(Manager().ProbeOutput().data(), values);
+    EXPECT_EQ(0.0f, values[1].l1[0]);
+    EXPECT_NEAR(0.21404f, values[2].l1[0], 1e-5f);
+    EXPECT_NEAR(0.21404f, values[10].l1[8], 1e-5f);
+    EXPECT_EQ(0.0f, values[10].l1[9]);
+    EXPECT_EQ(0.0f, values[11].l1[0]);
+
+    settings->SetLightProbeSet(nullptr);
+    Manager().LoadGIData("");
+    EXPECT_TRUE(Manager().ProbeSets().empty());
+    EXPECT_EQ(0, Enlighten::Counters().liveProbeSets.load());
+    EXPECT_TRUE(Manager().GetDataStore().ProbeSets().empty());
+    render.m_AmbientMode = mode;
+    render.m_AmbientSkyColor = sky;
+}
+
+TEST_F(GIRuntimeTest, ProbeSetFailuresAreReported)
+{
+    const struct
+    {
+        bool Enlighten::KitSwitches::*fault;
+        const char* message;
+    } cases[] = {
+        {&Enlighten::KitSwitches::failCreateProbeSet, "Error adding probe set: Failed to allocate probe set."},
+        {&Enlighten::KitSwitches::failAddProbeSet, "Error adding probe set: Failed to add probe set to manager."},
+    };
+    const Hash128 key = Key(0xD1);
+    folder.WriteProbeSet(scene, key);
+    ProbeWorld probes({{key, 0, 9}});
+    settings->SetLightProbeSet(&probes.set);
+    for (const auto& c : cases)
+    {
+        CleanupEnlightenModule();
+        Enlighten::ResetKitTestState();
+        InitializeEnlightenModule();
+        Enlighten::Switches().*c.fault = true;
+        log.Clear();
+        Manager().LoadGIData(scene.c_str());
+        EXPECT_EQ(1, CountMessages(log, c.message));
+        EXPECT_EQ(0, Enlighten::Counters().liveProbeSets.load()) << c.message;
+    }
+    CleanupEnlightenModule();
+    settings->SetLightProbeSet(nullptr);
+}
+
 TEST(GIAtlasBoundsTest, ARectangleOutsideItsAtlasIsRefused)
 {
     uint8_t data[8 * 8 * 4] = {};
