@@ -552,16 +552,6 @@ void MultithreadCpuUpdateManager::Post(const Command& command)
 void MultithreadCpuUpdateManager::Update()
 {
     ++s_Counters.updates;
-    // Outputs are prepared on the caller's thread while the worker is idle: preparing may make
-    // engine textures, which belong to the main thread.
-    FlushCommands();
-    for (BaseSystem* system : m_Unprepared)
-    {
-        system->PrepareOutput(0);
-        system->PrepareOutput(1);
-        system->m_OutputsPrepared = true;
-    }
-    m_Unprepared.clear();
     PostFunction(*this, &SolveOnWorker, GuidInfo{});
     // The engine uploads the outputs right after the update: they must be complete.
     FlushCommands();
@@ -637,7 +627,11 @@ bool MultithreadCpuUpdateManager::AddSystem(BaseSystem* system)
     if (s_Switches.failAddSystem || system == nullptr)
         return false;
     LogCall("AddSystem " + GuidText(system->m_Guid));
-    m_Unprepared.push_back(system);
+    // Outputs are prepared here, on the caller's thread (preparing may make engine textures, which
+    // belong to the main thread); the worker reads them only in a solve, after this is queued.
+    system->PrepareOutput(0);
+    system->PrepareOutput(1);
+    system->m_OutputsPrepared = true;
     PostFunction(*this, &AddSystemOnWorker, ObjectInfo{system});
     return true;
 }
@@ -654,7 +648,6 @@ bool MultithreadCpuUpdateManager::AddProbeSet(BaseProbeSet* probeSet)
 void MultithreadCpuUpdateManager::RemoveSystem(const Geo::GeoGuid& guid, int)
 {
     LogCall("RemoveSystem " + GuidText(guid));
-    std::erase_if(m_Unprepared, [&](BaseSystem* system) { return system->m_Guid == guid; });
     PostFunction(*this, &RemoveSystemOnWorker, GuidInfo{guid});
 }
 

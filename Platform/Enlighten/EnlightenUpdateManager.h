@@ -13,8 +13,8 @@
 // (directionality) gets (128, 128, 255, 255). Each probe gets 12 floats: per channel the constant
 // term E, three zero linear terms.
 //
-// Outputs 0 and 1 of a newly added system are prepared (PrepareOutput) by the next Update on
-// the caller's thread, with the worker idle.
+// Outputs 0 and 1 of a system are prepared (PrepareOutput) when it is added, on the caller's
+// thread.
 //
 // Modes: synchronous (every operation and command runs at once on the caller's thread) or threaded
 // (they are copied into a single-producer single-consumer ring that the manager's own worker thread
@@ -268,7 +268,6 @@ private:
     UpdateManagerProperties m_Properties;
     bool m_Threaded;
     UpdateWorker* m_Worker;
-    std::vector<BaseSystem*> m_Unprepared; // added, outputs not prepared yet (caller's thread)
 };
 
 // ---- commands ----

@@ -315,8 +315,11 @@ void EnlightenRuntimeManager::SyncSystems(const SortedHashSet& requiredIn, bool 
             OLVEX_ERROR("Error adding system: Failed to allocate system.");
             continue;
         }
+        // Known before the add: the kit prepares the system's outputs as it takes it.
+        m_DataKeys[guid] = key;
         if (!m_UpdateManager->AddSystem(system))
         {
+            m_DataKeys.erase(guid);
             m_UpdateManager->ReleaseSystemObject(system);
             OLVEX_ERROR("Error adding system: Failed to add system to manager.");
             continue;
@@ -347,6 +350,11 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& key)
     if (offset < 0 || static_cast<size_t>(offset) + static_cast<size_t>(std::max(count, 0)) > m_ProbeOutput.size())
         return false;
     const Geo::GeoGuid guid = Enlighten::ProbeSetGuid(**core);
+    if (m_ProbeSets.count(guid) != 0)
+    {
+        OLVEX_ERROR("Error adding probe set: GUID %s is already in use.", Enlighten::GuidText(guid).c_str());
+        return false;
+    }
     Enlighten::BaseProbeSet* probeSet =
         m_UpdateManager->CreateProbeSet(*core, nullptr, nullptr, 4, m_ProbeOutput[static_cast<size_t>(offset)].l1);
     if (probeSet == nullptr)

@@ -37,3 +37,7 @@ inline constexpr float kSceneBackgroundColour[4] = {0.35f, 0.45f, 0.6f, 1.0f};
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.
 bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* error);
+// The level file of scene n of ContentNames::kScenes (n >= 1): "level<n-1>".
+const char* LevelFileName(int scene);
+// The scene number (its index in ContentNames::kScenes) of the scene of that name, -1 for none.
+int SceneNumber(const char* scene);

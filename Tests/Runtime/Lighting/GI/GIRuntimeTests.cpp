@@ -600,6 +600,23 @@ TEST_F(GIRuntimeTest, AnOutputThatDoesNotFitItsAtlasIsRefusedWithAnError)
     EXPECT_EQ(nullptr, Manager().GetSystemOutputTexture(key, 0));
 }
 
+TEST_F(GIRuntimeTest, ANormalTextureWiderThanItsRoomInTheAtlasIsRefusedWithAnError)
+{
+    const Hash128 key = Key(0xA2);
+    folder.WriteSystem(scene, key); // output 2 x 1 fits at x 6 of 8, the 3 x 2 normal texture does not
+    MapSystem(key, 0, 6, 0, 8);
+    log.Clear();
+    Manager().LoadGIData(scene.c_str());
+    Manager().Update();
+    EXPECT_EQ(1, CountMessages(log, "GI normal texture of 3 x 2 does not fit its atlas of 8 at (6, 0)."));
+    EXPECT_NE(nullptr, Manager().GetSystemOutputTexture(key, 0));
+    Texture2D* directionality = Manager().GetSystemOutputTexture(key, 2);
+    ASSERT_NE(nullptr, directionality);
+    PackedColor32 texel[1];
+    ASSERT_TRUE(directionality->GetPixels(7, 0, 1, 1, 0, texel, 0));
+    EXPECT_EQ(0, texel[0].r); // nothing written
+}
+
 TEST_F(GIRuntimeTest, DebugInputLightingOfTenPointsIsThreeByFour)
 {
     const Hash128 key = Key(0xB1);
