@@ -479,19 +479,6 @@ private:
     Thread m_Thread;
 };
 
-namespace
-{
-std::map<const UpdateWorker*, CommandRing*> s_Rings;
-std::mutex s_RingsMutex;
-
-CommandRing* RingOf(const UpdateWorker* worker)
-{
-    std::lock_guard<std::mutex> lock(s_RingsMutex);
-    auto found = s_Rings.find(worker);
-    return found != s_Rings.end() ? found->second : nullptr;
-}
-} // namespace
-
 // ---- the update manager ----
 
 MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
@@ -505,10 +492,7 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
         m_Worker->m_Launched = true;
     }
     if (m_Threaded)
-    {
-        std::lock_guard<std::mutex> lock(s_RingsMutex);
-        s_Rings[m_Worker] = new CommandRing(*m_Worker);
-    }
+        m_Ring = new CommandRing(*m_Worker);
 }
 
 MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
@@ -537,8 +521,8 @@ void MultithreadCpuUpdateManager::Release()
 
 void MultithreadCpuUpdateManager::Post(const Command& command)
 {
-    if (CommandRing* ring = RingOf(m_Worker))
-        ring->Push(command);
+    if (m_Ring != nullptr)
+        m_Ring->Push(command);
     else
     {
         // A copy, so both modes run (and destroy) the same object.
@@ -566,7 +550,7 @@ BaseSystem* MultithreadCpuUpdateManager::CreateSystem(const RadSystemCore* core,
 
 void MultithreadCpuUpdateManager::FlushCommands()
 {
-    if (CommandRing* ring = RingOf(m_Worker))
+    if (CommandRing* ring = m_Ring)
     {
         Semaphore done;
         ring->Push(WorkerFunctionParameterCommand<FenceInfo>(&FenceOnWorker, FenceInfo{&done}));
@@ -576,15 +560,10 @@ void MultithreadCpuUpdateManager::FlushCommands()
 
 void MultithreadCpuUpdateManager::Stop()
 {
-    CommandRing* ring = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_RingsMutex);
-        auto found = s_Rings.find(m_Worker);
-        if (found == s_Rings.end())
-            return;
-        ring = found->second;
-        s_Rings.erase(found);
-    }
+    CommandRing* ring = m_Ring;
+    if (ring == nullptr)
+        return;
+    m_Ring = nullptr;
     Semaphore done;
     ring->Push(WorkerFunctionParameterCommand<FenceInfo>(&FenceOnWorker, FenceInfo{&done}));
     done.WaitForSignal();

@@ -216,6 +216,7 @@ struct UpdateManagerProperties
 
 class UpdateWorker;
 class Command;
+class CommandRing;
 
 class MultithreadCpuUpdateManager
 {
@@ -268,6 +269,7 @@ private:
     UpdateManagerProperties m_Properties;
     bool m_Threaded;
     UpdateWorker* m_Worker;
+    CommandRing* m_Ring = nullptr; // threaded mode only
 };
 
 // ---- commands ----
