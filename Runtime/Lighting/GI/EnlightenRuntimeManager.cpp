@@ -71,6 +71,8 @@ int ComputeWorkerThreadCount(int processorCount)
 // ---- module ----
 
 EnlightenRuntimeManager* GetEnlightenRuntimeManager() { return s_Manager; }
+void SetEnlightenKitThreaded(bool threaded) { Enlighten::Switches().threaded = threaded; }
+bool EnlightenKitThreaded() { return Enlighten::Switches().threaded; }
 bool HasEnlightenRuntimeManager() { return s_Manager != nullptr; }
 
 void EnlightenModuleFrameHook()

@@ -168,6 +168,10 @@ void InitializeEnlightenModule();
 void CleanupEnlightenModule();
 void EnlightenModuleFrameHook();
 constexpr int kEnlightenHookSlot = 33;
+// The kit runs its commands and solve on a thread of its own (true) or on the main thread; read
+// when the kit is next created.
+void SetEnlightenKitThreaded(bool threaded);
+bool EnlightenKitThreaded();
 
 // The light record of a light; false for an area light or one that does not bounce.
 bool ConvertLightForGI(const Light& light, Enlighten::InputLight& record);

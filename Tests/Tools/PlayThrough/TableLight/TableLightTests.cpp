@@ -6,7 +6,8 @@
 // table's own look) and match the project's reference captures, and the felt is far darker in the
 // second. The felt is the scene's real-time GI system: at the table the GI runtime holds it, solved
 // into an atlas the loops bind as the felt's dynamic lightmap; leaving the table takes it out of
-// the kit and its data out of the store.
+// the kit and its data out of the store. The kit runs threaded here (its commands and solve on its
+// own thread, the solve's tasks on the "EnlightenWorker" threads), as OLVEX_GI_THREADED=1 asks.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
@@ -134,12 +135,14 @@ class TableLight : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        SetEnlightenKitThreaded(true);
         s_Seen.result = RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreen;
             ThenLogInToLobby(run, "player", "secret");
             ThenOpenGameList(run);
             AddTable(run);
         }, 200.0);
+        SetEnlightenKitThreaded(false);
     }
     void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
 };
