@@ -16,6 +16,7 @@
 #include "Platform/UIKit/SdlWindow.h"
 #include "Platform/RakNet/RakNetTypes.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -83,6 +84,21 @@ namespace
 {
 // Script code is linked into the program: there are no modules to register.
 void RegisterScriptModules() {}
+
+// A switch of the environment that must be "0" or "1" when set; unset leaves the setting alone.
+bool ReadOnOffSwitch(const char* name, void (*set)(bool))
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return true;
+    if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+    {
+        ConsolePrintf("%s is not 0 or 1: %s\n", name, value);
+        return false;
+    }
+    set(value[0] == '1');
+    return true;
+}
 } // namespace
 
 bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
@@ -115,15 +131,9 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
         Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
     if (const char* window = std::getenv("OLVEX_WINDOW"))
         options->window = std::strcmp(window, "1") == 0;
-    if (const char* threaded = std::getenv("OLVEX_GFX_THREADED"))
-    {
-        if (std::strcmp(threaded, "0") != 0 && std::strcmp(threaded, "1") != 0)
-        {
-            ConsolePrintf("OLVEX_GFX_THREADED is not 0 or 1: %s\n", threaded);
-            return false;
-        }
-        SetGfxDeviceStartThreaded(threaded[0] == '1');
-    }
+    if (!ReadOnOffSwitch("OLVEX_GFX_THREADED", &SetGfxDeviceStartThreaded) ||
+        !ReadOnOffSwitch("OLVEX_GI_THREADED", &SetEnlightenKitThreaded))
+        return false;
     if (const char* capture = std::getenv("OLVEX_CAPTURE"))
         options->capturePath = capture;
     if (const char* peer = std::getenv("OLVEX_PEER"))

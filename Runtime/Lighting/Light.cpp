@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
+
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -541,6 +543,10 @@ Light* ResolveLight(int32_t instanceID) { return PPtr<Light>(instanceID); }
 
 void InitializeLightClass() { RegisterMessageHandler(kClassID_Light, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt); }
 } // namespace
+
+// The GI runtime starts through its own start-up hook; this reference keeps its file (and so the
+// hook) in every program that has the lighting classes.
+void (*volatile const s_EnlightenModuleEntry)() = &InitializeEnlightenModule;
 
 void PublishLightingClasses()
 {

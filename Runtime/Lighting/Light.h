@@ -114,6 +114,7 @@ public:
     bool GetDrawHalo() const { return m_DrawHalo; }
     bool IsActuallyLightmapped() const { return m_ActuallyLightmapped; }
     float GetBounceIntensity() const { return m_BounceIntensity; }
+    void SetBounceIntensity(float intensity) { m_BounceIntensity = intensity; }
     InstanceID GetCookie() const { return m_Cookie.GetInstanceID(); }
     InstanceID GetFlare() const { return m_Flare.GetInstanceID(); }
     // The colour times the intensity (alpha too), converted to linear in a linear colour space.

@@ -63,6 +63,7 @@ public:
     void SetTessellation(std::vector<LightProbeTetrahedron> tetrahedra, std::vector<Vector3f> hullRays);
     void SetProbes(std::vector<Vector3f> positions, std::vector<SphericalHarmonicsL2> baked);
     void SetProbeSetRecords(std::vector<LightProbeSetRecord> records) { m_ProbeSets = std::move(records); }
+    const std::vector<LightProbeSetRecord>& GetProbeSetRecords() const { return m_ProbeSets; }
 
     int GetProbeCount() const { return static_cast<int>(m_Positions.size()); }
     int GetTetrahedronCount() const { return static_cast<int>(m_Tetrahedra.size()); }

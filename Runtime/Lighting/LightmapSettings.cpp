@@ -24,11 +24,6 @@ namespace
 constexpr uint16_t kFirstReservedLightmapIndex = 0xFFFE;
 constexpr uint16_t kNoLightmap = 0xFFFF;
 
-int32_t TextureIDOrBlack(const Texture* texture)
-{
-    return static_cast<int32_t>(texture != nullptr ? texture->GetTextureId() : BuiltinTexture::BlackId());
-}
-
 // An index moved by `by`, or none when it would land among the reserved values.
 uint16_t MovedLightmapIndex(uint16_t index, int by)
 {
@@ -322,6 +317,11 @@ void LightmapSettings::OnSceneUnloaded(int32_t sceneHandle)
             renderer->m_LightmapIndexDynamic >= atlasShift.first)
             renderer->m_LightmapIndexDynamic = static_cast<uint16_t>(renderer->m_LightmapIndexDynamic + atlasShift.delta);
     }
+}
+
+int32_t TextureIDOrBlack(const Texture* texture)
+{
+    return static_cast<int32_t>(texture != nullptr ? texture->GetTextureId() : BuiltinTexture::BlackId());
 }
 
 LightmapSettings* LightmapSettingsInstanceOrNull()

@@ -131,6 +131,7 @@ public:
     void InterpolateLightProbe(const Vector3f& position, int& hint, SphericalHarmonicsL2& sh) const;
     void GetLightProbeCoefficients(int probeIndex, SphericalHarmonicsL2& sh) const;
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int percent) { m_RuntimeCPUUsage = percent; }
 
 private:
     void RebuildLightmapTextureIDs();
@@ -152,6 +153,9 @@ private:
 
 // The manager of slot 23, or null.
 LightmapSettings* LightmapSettingsInstanceOrNull();
+class Texture;
+// The texture's device id, or the built-in black texture's for none.
+int32_t TextureIDOrBlack(const Texture* texture);
 // The GI settings of the manager of slot 23; without a manager, a record of the defaults (the GI
 // glue reads it at any time, and a scene may be missing its manager).
 const GISettings& GetGISettings();

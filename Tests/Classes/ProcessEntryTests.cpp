@@ -2,6 +2,7 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -131,7 +132,7 @@ TEST(ProcessEntry, RunOptionsFromTheEnvironment)
     Screen::Main().Configure(Size{320, 480}, 2.0f);
 }
 
-TEST(ProcessEntry, ThreadedDeviceStartFromTheEnvironment)
+TEST(ProcessEntry, ThreadedDeviceAndGIKitFromTheEnvironment)
 {
     struct Case
     {
@@ -146,19 +147,28 @@ TEST(ProcessEntry, ThreadedDeviceStartFromTheEnvironment)
         {"yes", false, true},
         {"", false, true},
     };
-    for (const Case& c : cases)
+    // The device's start and the GI kit's mode take the same values.
+    const struct
     {
-        SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
-        SetGfxDeviceStartThreaded(c.value == nullptr || std::string(c.value) != "1");
-        c.value ? setenv("OLVEX_GFX_THREADED", c.value, 1) : unsetenv("OLVEX_GFX_THREADED");
-        ShellRunOptions options;
-        LogCapture capture;
-        EXPECT_EQ(ShellRunOptionsFromEnvironment(&options), c.sound);
-        EXPECT_EQ(capture.All().find("OLVEX_GFX_THREADED is not 0 or 1") != std::string::npos, !c.sound);
-        EXPECT_EQ(GfxDeviceStartThreaded(), c.threaded);
-    }
-    unsetenv("OLVEX_GFX_THREADED");
-    SetGfxDeviceStartThreaded(false);
+        const char* name;
+        void (*set)(bool);
+        bool (*get)();
+    } switches[] = {{"OLVEX_GFX_THREADED", &SetGfxDeviceStartThreaded, &GfxDeviceStartThreaded},
+                    {"OLVEX_GI_THREADED", &SetEnlightenKitThreaded, &EnlightenKitThreaded}};
+    for (const auto& s : switches)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(s.name) + "=" + (c.value != nullptr ? c.value : "unset"));
+            s.set(c.value == nullptr || std::string(c.value) != "1");
+            c.value ? setenv(s.name, c.value, 1) : unsetenv(s.name);
+            ShellRunOptions options;
+            LogCapture capture;
+            EXPECT_EQ(ShellRunOptionsFromEnvironment(&options), c.sound);
+            EXPECT_EQ(capture.All().find(std::string(s.name) + " is not 0 or 1") != std::string::npos, !c.sound);
+            EXPECT_EQ(s.get(), c.threaded);
+            unsetenv(s.name);
+            s.set(false);
+        }
 }
 
 TEST(ProcessEntry, PeerNetworkingFromTheEnvironment)

@@ -204,8 +204,6 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     return kit.Finish(error);
 }
 
-namespace
-{
 // Scene n (n >= 1) is "level<n-1>" and its assets "sharedassets<n>.assets".
 const char* LevelFileName(int scene)
 {
@@ -217,6 +215,17 @@ const char* LevelFileName(int scene)
     }();
     return names[scene - 1].c_str();
 }
+
+int SceneNumber(const char* scene)
+{
+    for (int i = 0; i < C::kSceneCount; ++i)
+        if (std::strcmp(C::kScenes[i], scene) == 0)
+            return i;
+    return -1;
+}
+
+namespace
+{
 
 const char* SharedAssetsFileName(int scene)
 {

@@ -39,3 +39,7 @@ inline constexpr float kSceneBackgroundColour[4] = {0.35f, 0.45f, 0.6f, 1.0f};
 bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* error);
 // The shared-assets file of a scene other than the start-up scene ("sharedassets<n>.assets"), or null.
 const char* SceneAssetsFileName(const char* scene);
+// The level file of scene n of ContentNames::kScenes (n >= 1): "level<n-1>".
+const char* LevelFileName(int scene);
+// The scene number (its index in ContentNames::kScenes) of the scene of that name, -1 for none.
+int SceneNumber(const char* scene);

@@ -1,6 +1,9 @@
 #include "Tools/DataWriter/Recipes/TableLighting.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Platform/Enlighten/EnlightenKitWriter.h"
+#include "Runtime/Lighting/GI/GIDataStore.h"
+#include "Runtime/Lighting/GI/GIFiles.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -21,11 +24,14 @@
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/MeshAssets.h"
+#include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -127,7 +133,30 @@ Material* MakeFeltMaterial(WriterKit& kit, Shader* shader, std::string* error)
     return material;
 }
 
-bool AddFelt(WriterKit& kit, GameObject* root, std::string* error)
+// The felt's system: 8 x 8 albedo and output texels, 16 input points, normals straight out of the
+// felt, one chart.
+constexpr int32_t kFeltGISize = 8;
+constexpr int32_t kFeltGIPoints = 16;
+
+void AddFeltGISystem(LightmapSettings& settings, MeshRenderer& felt)
+{
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    const Hash128 system = TableFeltGISystemHash();
+    EnlightenRendererInformation renderer{};
+    renderer.renderer.SetInstanceID(felt.GetInstanceID());
+    renderer.dynamicLightmapSTInSystem = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    renderer.systemId = 0;
+    renderer.instanceHash = HashBytes("TableFelt", 9);
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems.push_back(EnlightenSystemInformation{0, 1, 0, 0, 0, system, system});
+    mapping.m_SystemAtlases.push_back(EnlightenSystemAtlasInformation{kTableFeltGIAtlasSize, HashBytes("TableD atlas", 12), 0});
+    mapping.RebuildRendererLookup();
+    felt.m_LightmapIndexDynamic = 0;
+    felt.m_LightmapTilingOffsetDynamic = Vector4f(float(kFeltGISize) / kTableFeltGIAtlasSize,
+                                                  float(kFeltGISize) / kTableFeltGIAtlasSize, 0.0f, 0.0f);
+}
+
+MeshRenderer* AddFelt(WriterKit& kit, GameObject* root, std::string* error)
 {
     Shader* shader = MakeShaderAsset(LitFeltShader());
     kit.OwnAsset(shader);
@@ -147,7 +176,7 @@ bool AddFelt(WriterKit& kit, GameObject* root, std::string* error)
     {
         if (error->empty())
             *error = "table D's felt was not made";
-        return false;
+        return nullptr;
     }
     static_cast<Transform*>(felt->FindTransform())->SetLocalPosition(Vector3f(0.0f, 0.0f, kFeltDepth));
     filter->SetMesh(mesh);
@@ -156,7 +185,7 @@ bool AddFelt(WriterKit& kit, GameObject* root, std::string* error)
     // The felt takes the flat background's place.
     if (GameObject* background = ChildNamed(root, C::kBackground))
         background->SetActive(false);
-    return true;
+    return renderer;
 }
 
 bool AddLight(WriterKit& kit, GameObject* root, std::string* error)
@@ -203,5 +232,66 @@ bool AddTableLighting(WriterKit& kit, GameObject* root, const char* scene, std::
     }
     if (std::strcmp(scene, C::kTableSceneD) != 0)
         return true;
-    return AddFelt(kit, root, error) && AddLight(kit, root, error);
+    MeshRenderer* felt = AddFelt(kit, root, error);
+    if (felt == nullptr)
+        return false;
+    AddFeltGISystem(*static_cast<LightmapSettings*>(lightmapSettings), *felt);
+    return AddLight(kit, root, error);
 }
+
+Hash128 TableFeltGISystemHash() { return HashBytes("TableD felt GI system", 21); }
+
+std::vector<TableGIFile> TableFeltGIFiles(const char* levelFileName)
+{
+    using namespace Enlighten;
+    const Hash128 system = TableFeltGISystemHash();
+    const std::string folder = std::string("GI/") + levelFileName + "/";
+    auto name = [&](const char* kind) { return folder + GIFileRelativeName(system, GIFileKind(kind, -1).c_str()); };
+    KitBytes points;
+    PutKit32(points, kFeltGIPoints);
+    const std::vector<KitBlockContent> workspace = {{{0, 0}, points}, {{1, 0}, {}}, {{2, 0}, {}},
+                                                    {{3, 0}, {}},    {{4, 0}, {}}, {{5, 0}, {}}};
+    const std::vector<KitBlockContent> coreBlocks = {{{0, 0}, {}}, {{1, 0}, {}}, {{2, 0}, {}}};
+    const std::vector<KitBlockContent> albedoBlocks = {{{0, 0}, KitBytes(16, 0)}, {{1, 0}, {}}};
+    const size_t texels = size_t(kFeltGISize) * kFeltGISize;
+    return {
+        {name(kGIKindInputWorkspace),
+         WriteKitObject(kObjectMagic, kInputWorkspaceVersion, KitFixedPart(16, system.bytes), workspace)},
+        {name("vis"), VisibilityFile(KitBytes(16, 0))},
+        {name(kGIKindSystemCore),
+         WriteKitObject(kObjectMagic, kRadSystemCoreVersion,
+                        SystemCoreFixed(system.bytes, kFeltGISize, kFeltGISize, kFeltGISize, kFeltGISize), coreBlocks)},
+        {name("taw"), WriteKitObject(kObjectMagic, kAlbedoWorkspaceVersion, KitFixedPart(16, system.bytes), albedoBlocks)},
+        // Normals facing the camera (-z), as RGBA bytes (128, 128, 0, 255).
+        {name("rnt"), SizedTexels(kFeltGISize, kFeltGISize, std::vector<uint32_t>(texels, 0xFF008080u))},
+        {name("ecm"), SizedTexels(kFeltGISize, kFeltGISize, std::vector<uint32_t>(texels, 1u))},
+    };
+}
+
+namespace
+{
+// Table D's GI files, one plain-file recipe each.
+const std::vector<TableGIFile>& TableDGIFiles()
+{
+    static const std::vector<TableGIFile> files = TableFeltGIFiles(LevelFileName(SceneNumber(C::kTableSceneD)));
+    return files;
+}
+
+template <size_t Index>
+bool TableDGIFileBytes(std::vector<uint8_t>* out, std::string*)
+{
+    *out = TableDGIFiles()[Index].bytes;
+    return true;
+}
+
+template <size_t... Index>
+bool RegisterTableDGIFiles(std::index_sequence<Index...>)
+{
+    (DataFileRecipeRegistration({TableDGIFiles()[Index].name.c_str(), 15, false, false, nullptr,
+                                 &TableDGIFileBytes<Index>}),
+     ...);
+    return true;
+}
+
+const bool s_TableDGIFiles = RegisterTableDGIFiles(std::make_index_sequence<6>());
+} // namespace

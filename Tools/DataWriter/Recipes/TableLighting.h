@@ -5,8 +5,16 @@
 // graph, generated when the scene loads) gives the lit felt shader its colour and normals, under a
 // directional light named kTableLight shining onto it at a slant.
 //
+// Table D's felt is also one real-time GI system: the scene's GI mapping ties the felt to it (its
+// dynamic lightmap index 0, the whole of a 16 x 16 atlas), and its precomputed data files are
+// written under "GI/<level file>/" beside the scene (TableGIFileRecipes).
+//
 // Threads: main thread. Failures: false with `error` set.
+#include "Runtime/Services/Utility/ValueTypes.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class GameObject;
 class WriterKit;
@@ -23,3 +31,14 @@ bool AddTableFeltPackage(ObjectFileBuilder& builder, std::string* error);
 
 // Adds the scene's settings managers and, for table D, its felt and light (scene: the table scene).
 bool AddTableLighting(WriterKit& kit, GameObject* root, const char* scene, std::string* error);
+
+// The felt system's hash (its input and radiosity hash, and its kit GUID) and its atlas size.
+Hash128 TableFeltGISystemHash();
+inline constexpr int32_t kTableFeltGIAtlasSize = 16;
+// The felt system's files: {file name relative to the data folder, bytes}, for the level file.
+struct TableGIFile
+{
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+std::vector<TableGIFile> TableFeltGIFiles(const char* levelFileName);

@@ -3,6 +3,7 @@
 // kinds, whole systems, and their damaged variants, under a temporary folder that is removed again.
 
 #include "Platform/Enlighten/EnlightenKit.h"
+#include "Platform/Enlighten/EnlightenKitWriter.h"
 #include "Runtime/Lighting/GI/GIFiles.h"
 
 #include <cstdint>
@@ -17,38 +18,15 @@ namespace gifixture
 {
 typedef std::vector<uint8_t> Bytes;
 
-inline void Put32(Bytes& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-inline void Put16(Bytes& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
+inline void Put32(Bytes& out, uint32_t value) { Enlighten::PutKit32(out, value); }
+inline void Put16(Bytes& out, uint16_t value) { Enlighten::PutKit16(out, value); }
 
-struct Block
-{
-    uint16_t attributes[2];
-    Bytes data;
-};
+typedef Enlighten::KitBlockContent Block;
 
 // magic, version, fixed part, blocks {u16, u16, i32 length, data}.
 inline Bytes KitObject(uint32_t magic, uint32_t version, const Bytes& fixed, const std::vector<Block>& blocks)
 {
-    Bytes out;
-    Put32(out, magic);
-    Put32(out, version);
-    out.insert(out.end(), fixed.begin(), fixed.end());
-    for (const Block& block : blocks)
-    {
-        Put16(out, block.attributes[0]);
-        Put16(out, block.attributes[1]);
-        Put32(out, static_cast<uint32_t>(block.data.size()));
-        out.insert(out.end(), block.data.begin(), block.data.end());
-    }
-    return out;
+    return Enlighten::WriteKitObject(magic, version, fixed, blocks);
 }
 
 // Block i holds `size` bytes of the value 0x10 + i, attributes (i, 0x100 + i).
@@ -61,21 +39,14 @@ inline std::vector<Block> NumberedBlocks(int count, size_t size)
     return blocks;
 }
 
-inline Bytes FixedPart(size_t size, const Hash128& guid)
-{
-    Bytes fixed(size, 0);
-    std::memcpy(fixed.data(), guid.bytes, 16);
-    return fixed;
-}
+inline Bytes FixedPart(size_t size, const Hash128& guid) { return Enlighten::KitFixedPart(size, guid.bytes); }
 
 inline Bytes SizedTexels(int32_t width, int32_t height, size_t texels, uint32_t first)
 {
-    Bytes out;
-    Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(height));
+    std::vector<uint32_t> values;
     for (size_t i = 0; i < texels; ++i)
-        Put32(out, first + static_cast<uint32_t>(i));
-    return out;
+        values.push_back(first + static_cast<uint32_t>(i));
+    return Enlighten::SizedTexels(width, height, values);
 }
 
 inline Bytes Visibility(size_t length)
@@ -99,10 +70,7 @@ inline Hash128 Key(uint8_t first, uint8_t salt = 0)
 // The system-core fixed part: GUID, albedo size, output size.
 inline Bytes CoreFixed(const Hash128& guid, int32_t albedoW, int32_t albedoH, int32_t outW, int32_t outH)
 {
-    Bytes fixed = FixedPart(48, guid);
-    const int32_t sizes[4] = {albedoW, albedoH, outW, outH};
-    std::memcpy(fixed.data() + 16, sizes, sizeof(sizes));
-    return fixed;
+    return Enlighten::SystemCoreFixed(guid.bytes, albedoW, albedoH, outW, outH);
 }
 
 class Folder

@@ -6,7 +6,10 @@
 // so the first table frame already shows the woven felt, never the placeholder. The frame is read
 // with the light on, and again after the light is switched off, when only the scene's ambient
 // light remains: both read whole (the kit's layout check and the table's own look) and match the
-// project's reference captures, and the felt is far darker in the second.
+// project's reference captures, and the felt is far darker in the second. The felt is the scene's real-time GI system: at the table the GI runtime holds it, solved
+// into an atlas the loops bind as the felt's dynamic lightmap; leaving the table takes it out of
+// the kit and its data out of the store. The kit runs threaded here (its commands and solve on its
+// own thread, the solve's tasks on the "EnlightenWorker" threads), as OLVEX_GI_THREADED=1 asks.
 #include "Game/Content/ContentNames.h"
 #include "Runtime/EngineAPI/EngineObjectReads.h"
 #include "Runtime/Objects/GameObject.h"
@@ -18,6 +21,9 @@
 #include "Game/Table/TableController.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/LightApi.h"
+#include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tools/DataWriter/Recipes/TableLighting.h"
@@ -25,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace playthrough
@@ -50,6 +57,12 @@ struct Observed
     std::vector<int> outputStates, outputWidths;
     Capture lit, ambient;
     std::vector<std::string> tableFaults; // the table's own look at the readings
+    // The GI runtime at the table and after it.
+    size_t giSystems = 0, giRecords = 0, giSystemsAfter = 1, giRecordsAfter = 1;
+    int liveKitSystemsAfter = 1;
+    bool feltHasSystem = false;
+    int32_t realtimeLightmap = 0;
+    uint8_t feltLightmapTexel[4] = {};
 };
 Observed s_Seen;
 
@@ -104,6 +117,44 @@ void AddTable(ClientRun& run)
     // A frame drawn without the light, the clock at its next second.
     table_reading::ThenReadTable(run, "the table in the ambient light", table, 1, &s_Seen.ambient,
                                  &s_Seen.tableFaults);
+    run.Then("the felt's GI system solved and bound", [](ClientRun&) {
+        EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+        LightmapSettings* settings = LightmapSettingsInstanceOrNull();
+        if (gi == nullptr || settings == nullptr || gi->OutputTextureUpdateCount() == 0)
+            return false;
+        s_Seen.giSystems = gi->Systems().size();
+        s_Seen.giRecords = gi->GetDataStore().Systems().size();
+        // The scene's mapping names the felt's system; the runtime holds it by that hash.
+        const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+        if (mapping.m_Systems.size() != 1)
+            return false;
+        const Hash128 felt = mapping.m_Systems[0].inputSystemHash;
+        s_Seen.feltHasSystem = gi->Systems().count(ToGuid(felt)) != 0 &&
+                               mapping.InputHashOfRenderer(NamedObject(kTableFelt)
+                                                               ? mapping.m_Renderers[0].renderer.GetInstanceID()
+                                                               : 0) == felt;
+        const LightmapBindings& bindings = settings->GetBindings();
+        s_Seen.realtimeLightmap = bindings.realtimeCount == 1 ? bindings.realtime[0].lightmap : 0;
+        PackedColor32 texel[1];
+        if (Texture2D* atlas = gi->GetSystemOutputTexture(felt, 0))
+            if (atlas->GetPixels(0, 0, 1, 1, 0, texel, 0))
+                std::memcpy(s_Seen.feltLightmapTexel, &texel[0], 4);
+        return true;
+    }, 10.0);
+    ThenLeaveTable(run, [] {});
+    run.Then("the loading scene, the felt's system gone", [](ClientRun&) {
+        if (Engine().LoadedLevelName() != C::kLoadingScene)
+            return false;
+        EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+        if (gi == nullptr)
+            return false;
+        s_Seen.giSystemsAfter = gi->Systems().size();
+        s_Seen.giRecordsAfter = gi->GetDataStore().Systems().size();
+        if (gi->GetUpdateManager() != nullptr)
+            gi->GetUpdateManager()->FlushCommands();
+        s_Seen.liveKitSystemsAfter = Enlighten::Counters().liveSystems.load();
+        return true;
+    }, 20.0);
 }
 
 // The felt's pixel at the window point (RGBA).
@@ -118,12 +169,14 @@ class TableLight : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        SetEnlightenKitThreaded(true);
         s_Seen.result = RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreen;
             ThenLogInToLobby(run, "player", "secret");
             ThenOpenGameList(run);
             AddTable(run);
         }, 200.0);
+        SetEnlightenKitThreaded(false);
     }
     void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
 };
@@ -171,6 +224,21 @@ TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
     EXPECT_GT(lit[1], 80);
     EXPECT_LT(ambient[1], lit[1] / 3) << "lit " << int(lit[1]) << ", ambient " << int(ambient[1]);
     EXPECT_GT(ambient[1], ambient[0]) << "still green";
+}
+
+TEST_F(TableLight, TheFeltIsAGISystemSolvedIntoItsDynamicLightmapUntilTheTableIsLeft)
+{
+    EXPECT_EQ(1u, s_Seen.giSystems);
+    EXPECT_EQ(1u, s_Seen.giRecords);
+    EXPECT_TRUE(s_Seen.feltHasSystem);
+    EXPECT_NE(0, s_Seen.realtimeLightmap);
+    EXPECT_NE(TextureIDOrBlack(nullptr), s_Seen.realtimeLightmap);
+    // The solve wrote the atlas: the scene's light and environment on the felt's albedo.
+    EXPECT_EQ(255, s_Seen.feltLightmapTexel[3]);
+    EXPECT_GT(int(s_Seen.feltLightmapTexel[0]) + s_Seen.feltLightmapTexel[1] + s_Seen.feltLightmapTexel[2], 0);
+    EXPECT_EQ(0u, s_Seen.giSystemsAfter);
+    EXPECT_EQ(0u, s_Seen.giRecordsAfter);
+    EXPECT_EQ(0, s_Seen.liveKitSystemsAfter);
 }
 
 TEST_F(TableLight, BothFramesMatchTheirReferenceCaptures)
