@@ -40,6 +40,9 @@ void HLRTThreadGroup::Launch()
         record.start->Destroy();
         record.start->Create();
         m_Threads[i]->SetName("EnlightenWorker");
+        // Set before the start, which applies it: the worker changing its own priority raced
+        // with the start still filling in the thread's handle.
+        m_Threads[i]->ChangePriority(kBelowNormalPriority);
         m_Threads[i]->Start(&WorkerMain, &record, 0, -1);
     }
 }
@@ -100,7 +103,6 @@ void HLRTThreadGroup::RunTasks(Enlighten::ThreadTask* tasks)
 void* HLRTThreadGroup::WorkerMain(void* argument)
 {
     GIWorkerRecord& record = *static_cast<GIWorkerRecord*>(argument);
-    record.thread->ChangePriority(kBelowNormalPriority);
     ConsolePrintf("  Thread -> id: %lx -> priority: %d \n", static_cast<unsigned long>(pthread_self()),
                   record.thread->GetPriority());
     while (!record.thread->IsQuitRequested())

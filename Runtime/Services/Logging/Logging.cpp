@@ -3,6 +3,7 @@
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -13,7 +14,8 @@ int g_StackTraceLogType = kStackTraceScriptOnly;
 LogPreprocessHook g_PreprocessHook = nullptr;
 ScriptLogCallback g_ScriptLogCallback = nullptr;
 bool g_ScriptLogCallbackThreaded = false;
-ConsolePrintHook g_PrintHook = nullptr;
+// Console lines come from any thread while a test may swap the hook.
+std::atomic<ConsolePrintHook> g_PrintHook{nullptr};
 LogListener g_Listeners;  // ring head; empty when it points to itself
 thread_local int t_InsideLogCore = 0;
 
@@ -237,7 +239,7 @@ void SetScriptLogCallback(ScriptLogCallback callback, bool threaded)
 
 void SetConsolePrintHook(ConsolePrintHook hook)
 {
-    g_PrintHook = hook;
+    g_PrintHook.store(hook);
 }
 
 void AddLogListener(LogListener* listener)
@@ -267,11 +269,11 @@ void CleanupLogging()
 
 void ConsoleWrite(int level, const char* format, va_list args)
 {
-    if (g_PrintHook != nullptr)
+    if (const ConsolePrintHook hook = g_PrintHook.load())
     {
         va_list copy;
         va_copy(copy, args);
-        int result = g_PrintHook(level, format, copy);
+        int result = hook(level, format, copy);
         va_end(copy);
         if (result == 0)
             return;
