@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -325,6 +326,16 @@ void ClearToFar()
 }
 } // namespace
 
+namespace
+{
+std::atomic<uint64_t> s_ShadowMapsDrawn{0};
+} // namespace
+
+uint64_t ShadowMapsDrawn()
+{
+    return s_ShadowMapsDrawn.load(std::memory_order_relaxed);
+}
+
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
 {
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
@@ -343,6 +354,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h)
         return nullptr;
     }
     h.texture = texture;
+    s_ShadowMapsDrawn.fetch_add(1, std::memory_order_relaxed);
     // What the map's passes and the light's buffers set stays with the map: the global keywords,
     // the global sheet and the built-in vectors are put back once it is drawn.
     GlobalShaderState& globals = *GetGlobalShaderState();

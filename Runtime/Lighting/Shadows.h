@@ -287,6 +287,9 @@ void ShadowCasterJob(ShadowMapJobHeader* header);
 // caller gives it back to the pool); null when the pool cannot make it. The device's camera,
 // projection, viewport and winding are restored.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header);
+// How many maps RenderShadowMap has drawn since start-up (a statistic: a scene with no caster in
+// a shadowed light's view draws none).
+uint64_t ShadowMapsDrawn();
 
 class Camera;
 

@@ -179,6 +179,9 @@ MeshRenderer* AddFelt(WriterKit& kit, GameObject* root, std::string* error)
         return nullptr;
     }
     static_cast<Transform*>(felt->FindTransform())->SetLocalPosition(Vector3f(0.0f, 0.0f, kFeltDepth));
+    felt->SetLayer(kTableFeltLayer);
+    // The felt receives the light's shadows but casts none on itself.
+    renderer->SetCastShadows(0);
     filter->SetMesh(mesh);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material->GetInstanceID(), 0);
@@ -203,6 +206,10 @@ bool AddLight(WriterKit& kit, GameObject* root, std::string* error)
     light->SetType(kLightDirectional);
     light->SetColor(kLightColour);
     light->SetIntensity(1.0f);
+    light->SetCullingMask(1u << kTableFeltLayer);
+    ShadowSettings shadows = light->GetShadows();
+    shadows.m_Type = 1; // hard
+    light->SetShadows(shadows);
     return true;
 }
 } // namespace

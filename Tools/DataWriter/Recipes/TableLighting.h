@@ -3,7 +3,9 @@
 // fog, ambient light and lightmaps, all at their defaults), and table D its felt, a mesh renderer
 // in place of the flat background behind the UI whose procedural material (the felt package's
 // graph, generated when the scene loads) gives the lit felt shader its colour and normals, under a
-// directional light named kTableLight shining onto it at a slant.
+// directional light named kTableLight shining onto it at a slant. The light has hard shadows and
+// lights only the felt's layer, kTableFeltLayer, and the felt casts none: with no caster in its
+// view the client draws no shadow map (the UI's draw calls, on their own layer, are none of its).
 //
 // Table D's felt is also one real-time GI system: the scene's GI mapping ties the felt to it (its
 // dynamic lightmap index 0, the whole of a 16 x 16 atlas), and its precomputed data files are
@@ -21,6 +23,7 @@ class WriterKit;
 
 inline constexpr const char* kTableFelt = "TableFelt";
 inline constexpr const char* kTableLight = "TableLight";
+inline constexpr int kTableFeltLayer = 11;
 
 class ObjectFileBuilder;
 inline constexpr const char* kTableFeltPackage = "TableFelt";

@@ -11,18 +11,21 @@
 // the kit and its data out of the store. The kit runs threaded here (its commands and solve on its
 // own thread, the solve's tasks on the "EnlightenWorker" threads), as OLVEX_GI_THREADED=1 asks.
 #include "Game/Content/ContentNames.h"
-#include "Runtime/EngineAPI/EngineObjectReads.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Procedural/ProceduralMaterial.h"
-#include "Runtime/Procedural/ProceduralTexture.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineObjectReads.h"
 #include "Runtime/EngineAPI/LightApi.h"
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Shadows.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Procedural/ProceduralMaterial.h"
+#include "Runtime/Procedural/ProceduralTexture.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
@@ -63,6 +66,11 @@ struct Observed
     bool feltHasSystem = false;
     int32_t realtimeLightmap = 0;
     uint8_t feltLightmapTexel[4] = {};
+    // The light's shadows: its type, whether this device and quality level draw shadows at all,
+    // and the shadow maps drawn from the table's arrival to the lit reading.
+    int32_t shadowType = -1;
+    bool shadowsAvailable = false;
+    uint64_t mapsAtArrival = 0, mapsAtReading = 1;
 };
 Observed s_Seen;
 
@@ -102,11 +110,20 @@ void AddTable(ClientRun& run)
         s_Seen.lightFound = static_cast<bool>(light);
         s_Seen.lightEnabled = light && light->get_enabled();
         ReadFeltMaterial();
+        if (auto* native = OlvexEngine::EngineObjectReads::NativeOf<::GameObject>(NamedObject(kTableLight).get()))
+            if (auto* component = static_cast<::Light*>(native->FindComponentDerivedFrom(kClassID_Light)))
+                s_Seen.shadowType = component->GetShadows().m_Type;
+        s_Seen.shadowsAvailable = ShadowsAvailable(0, CurrentShadowDeviceSupport(), CurrentShadowQuality());
+        s_Seen.mapsAtArrival = ShadowMapsDrawn();
         return true;
     }, 20.0);
     auto table = [] { return static_cast<TableController*>(TableControllerD::get_Instance().get()); };
     // Lit, while the own ready clock shows its first second.
     table_reading::ThenReadTable(run, "the lit table", table, 0, &s_Seen.lit, &s_Seen.tableFaults);
+    run.Then("the shadow maps drawn so far", [](ClientRun&) {
+        s_Seen.mapsAtReading = ShadowMapsDrawn();
+        return true;
+    });
     run.Then("switch the light off", [](ClientRun&) {
         rt::Ref<OlvexEngine::Light> light = TableLight();
         if (!light)
@@ -239,6 +256,15 @@ TEST_F(TableLight, TheFeltIsAGISystemSolvedIntoItsDynamicLightmapUntilTheTableIs
     EXPECT_EQ(0u, s_Seen.giSystemsAfter);
     EXPECT_EQ(0u, s_Seen.giRecordsAfter);
     EXPECT_EQ(0, s_Seen.liveKitSystemsAfter);
+}
+
+// The light casts hard shadows wherever the device and quality level draw them, but nothing in its
+// view casts one (the felt casts none, the UI lies outside the light's layers): no map is drawn.
+TEST_F(TableLight, TheShadowedLightDrawsNoMapWithNoCasterInView)
+{
+    EXPECT_EQ(s_Seen.shadowType, 1);
+    EXPECT_TRUE(s_Seen.shadowsAvailable) << "this device and quality level draw no shadows: the check says nothing";
+    EXPECT_EQ(s_Seen.mapsAtReading, s_Seen.mapsAtArrival);
 }
 
 TEST_F(TableLight, BothFramesMatchTheirReferenceCaptures)
