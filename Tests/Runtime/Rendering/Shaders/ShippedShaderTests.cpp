@@ -316,7 +316,8 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     // Shaders of the default resource file are named through ids standing for its objects.
     const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture",
                                             "Hidden/Internal-Flare", "Hidden/Internal-Halo",
-                                            "Hidden/Internal-PrePassCollectShadows", kSpriteShaderName};
+                                            "Hidden/Internal-PrePassCollectShadows", kSpriteShaderName,
+                                            "Hidden/Internal-CombineDepthNormals"};
     std::vector<std::string> lookups(external.begin(), external.end());
     for (const char* base : kUIShaderBaseNames)
     {
