@@ -17,7 +17,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraNormalsTexture;
 uniform highp vec4 _ZBufferParams;

@@ -31,7 +31,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 uniform sampler2D _CameraGBufferTexture1;
 uniform sampler2D _CameraGBufferTexture2;
 uniform lowp samplerCube olvex_SpecCube0;
@@ -73,7 +73,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 uniform sampler2D _CameraReflectionsTexture;
 highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
 void main() {
@@ -105,7 +105,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 uniform sampler2D _CameraReflectionsTexture;
 highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
 void main() {

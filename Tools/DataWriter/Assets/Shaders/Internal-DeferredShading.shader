@@ -34,7 +34,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define POINT
 uniform highp mat4 _LightMatrix0;
 #if defined(SPOT)
@@ -107,7 +107,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define POINT
 #define OLVEX_HDR_ON
 uniform highp mat4 _LightMatrix0;
@@ -181,7 +181,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define SPOT
 uniform highp mat4 _LightMatrix0;
 #if defined(SPOT)
@@ -254,7 +254,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define SPOT
 #define OLVEX_HDR_ON
 uniform highp mat4 _LightMatrix0;
@@ -328,7 +328,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define DIRECTIONAL
 uniform highp mat4 _LightMatrix0;
 #if defined(SPOT)
@@ -401,7 +401,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define DIRECTIONAL
 #define OLVEX_HDR_ON
 uniform highp mat4 _LightMatrix0;
@@ -475,7 +475,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 uniform sampler2D _LightBuffer;
 void main() {
   // The lights multiplied their exp2(-light) into the buffer: the sum comes back as a logarithm.

@@ -31,7 +31,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define POINT
 uniform highp mat4 _LightMatrix0;
 #if defined(SPOT)
@@ -102,7 +102,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define SPOT
 uniform highp mat4 _LightMatrix0;
 #if defined(SPOT)
@@ -173,7 +173,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define DIRECTIONAL
 uniform highp mat4 _LightMatrix0;
 #if defined(SPOT)
@@ -251,7 +251,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define POINT
 #define OLVEX_HDR_ON
 uniform highp mat4 _LightMatrix0;
@@ -323,7 +323,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define SPOT
 #define OLVEX_HDR_ON
 uniform highp mat4 _LightMatrix0;
@@ -395,7 +395,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-precision highp float;
+precision mediump float;
 #define DIRECTIONAL
 #define OLVEX_HDR_ON
 uniform highp mat4 _LightMatrix0;
