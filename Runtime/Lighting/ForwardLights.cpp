@@ -380,6 +380,22 @@ void SetupVertexLightArrays(int count, const ActiveLight* const* lights)
         SetKeyword("POINT", true);
 }
 
+static bool DeferredLightValuesOf(const ActiveLight& record, DeferredLightValues& out)
+{
+    if (record.light == nullptr)
+        return false;
+    const Light& light = *record.light;
+    light.SetLightKeyword();
+    const ColorRGBA& c = light.GetFinalColor();
+    out.color = Vector4f(c.r, c.g, c.b, c.a);
+    out.cookie = light.GetCookie();
+    out.cookieSize = light.GetCookieSize();
+    out.spotCotangent = 1.0f / std::tan(light.GetSpotAngle() * 0.5f * 3.14159265f / 180.0f);
+    out.worldToLocal = light.GetWorldToLightMatrix();
+    InvertMatrix4x4General(&out.worldToLocal, &out.localToWorld);
+    return true;
+}
+
 void InstallForwardLights()
 {
     LightingHooks& hooks = GetLightingHooks();
@@ -388,4 +404,5 @@ void InstallForwardLights()
     hooks.setupForwardBaseLights = &SetupForwardBaseLights;
     hooks.setupForwardAddLight = &SetupForwardAddLight;
     hooks.setupVertexLightArrays = &SetupVertexLightArrays;
+    hooks.deferredLightValues = &DeferredLightValuesOf;
 }

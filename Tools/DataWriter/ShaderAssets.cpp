@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
@@ -35,6 +36,10 @@ OLVEX_EMBEDDED_SHADER(Internal_Halo)
 OLVEX_EMBEDDED_SHADER(Internal_CubeBlend)
 OLVEX_EMBEDDED_SHADER(Internal_CubeCopy)
 OLVEX_EMBEDDED_SHADER(Internal_CubeBlur)
+OLVEX_EMBEDDED_SHADER(Internal_DeferredShading)
+OLVEX_EMBEDDED_SHADER(Internal_DeferredReflections)
+OLVEX_EMBEDDED_SHADER(Internal_PrePassLighting)
+OLVEX_EMBEDDED_SHADER(Internal_CombineDepthNormals)
 #undef OLVEX_EMBEDDED_SHADER
 
 namespace
@@ -304,6 +309,55 @@ Shader* MakeParsedShippedShader(const std::vector<ShippedShader>& list, const ch
     return shader;
 }
 
+const std::vector<ShippedShader>& DeferredPathShaders()
+{
+    static const std::vector<ShippedShader> shaders = {
+        {"Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading", kDeferredShadingLocalIdentifier,
+         Text(kShader_Internal_DeferredShading, kShader_Internal_DeferredShading_size), false},
+        {"Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections",
+         kDeferredReflectionsLocalIdentifier,
+         Text(kShader_Internal_DeferredReflections, kShader_Internal_DeferredReflections_size), false},
+        {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", kLegacyDeferredLocalIdentifier,
+         Text(kShader_Internal_PrePassLighting, kShader_Internal_PrePassLighting_size), false},
+        {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", 72,
+         Text(kShader_Internal_CombineDepthNormals, kShader_Internal_CombineDepthNormals_size), true},
+    };
+    return shaders;
+}
+
+namespace
+{
+bool AddDeferredPathShaders(ObjectFileBuilder& builder, std::string* error)
+{
+    for (const ShippedShader& shipped : DeferredPathShaders())
+    {
+        Shader* shader = MakeShaderAsset(shipped);
+        if (shader == nullptr || builder.AddOwnedObject(shader, shipped.localIdentifier) != shipped.localIdentifier)
+        {
+            *error = "the shader " + shipped.fileName + " was not added";
+            return false;
+        }
+    }
+    return true;
+}
+
+void NameDeferredPathShaders(ObjectFileBuilder& builder, int32_t resources, NameToObjectMap& names)
+{
+    for (const ShippedShader& shipped : DeferredPathShaders())
+        if (shipped.foundByName)
+            names.Add(PPtr<Shader>(MapStandIn(builder, resources, shipped.localIdentifier)), shipped.declaredName);
+}
+} // namespace
+
+void SetDeferredPathShaders(ObjectFileBuilder& builder, GraphicsSettings& settings)
+{
+    const int32_t resources = builder.AddExternalFile(kDefaultResourcesPath);
+    settings.m_Deferred.m_Shader.SetInstanceID(MapStandIn(builder, resources, kDeferredShadingLocalIdentifier));
+    settings.m_DeferredReflections.m_Shader.SetInstanceID(
+        MapStandIn(builder, resources, kDeferredReflectionsLocalIdentifier));
+    settings.m_LegacyDeferred.m_Shader.SetInstanceID(MapStandIn(builder, resources, kLegacyDeferredLocalIdentifier));
+}
+
 bool AddBuiltinShaders(ObjectFileBuilder& builder, std::string* error)
 {
     for (const ShippedShader& shipped : BuiltinShaders())
@@ -315,7 +369,7 @@ bool AddBuiltinShaders(ObjectFileBuilder& builder, std::string* error)
             return false;
         }
     }
-    return true;
+    return AddDeferredPathShaders(builder, error);
 }
 
 bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
@@ -339,5 +393,6 @@ bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mappe
         if (shipped.foundByName)
             names.Add(PPtr<Shader>(MapStandIn(builder, resources, shipped.localIdentifier)),
                       shipped.declaredName);
+    NameDeferredPathShaders(builder, resources, names);
     return true;
 }

@@ -67,5 +67,19 @@ class ScriptMapper;
 // `error` set when an object cannot be added.
 bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
 
-// The default resource file's shaders at their local identifiers.
+// The default resource file's shaders at their local identifiers (the deferred paths' too).
 bool AddBuiltinShaders(ObjectFileBuilder& builder, std::string* error);
+
+// The deferred paths' shaders, in the default resource file: the deferred shading lights and
+// final pass "Hidden/Internal-DeferredShading" (69), the reflections
+// "Hidden/Internal-DeferredReflections" (70), the legacy lighting "Hidden/Internal-PrePassLighting"
+// (71), and "Hidden/Internal-CombineDepthNormals" (72, found by name).
+const std::vector<ShippedShader>& DeferredPathShaders();
+inline constexpr int64_t kDeferredShadingLocalIdentifier = 69;
+inline constexpr int64_t kDeferredReflectionsLocalIdentifier = 70;
+inline constexpr int64_t kLegacyDeferredLocalIdentifier = 71;
+
+class GraphicsSettings;
+// Points the graphics settings' deferred, reflections and legacy deferred shaders at the default
+// resource file's (the mainData being written names that file).
+void SetDeferredPathShaders(ObjectFileBuilder& builder, GraphicsSettings& settings);

@@ -155,6 +155,7 @@ public:
     int GetTargetDisplay() const { return static_cast<int>(m_TargetDisplay); }
     void SetTargetDisplay(int display) { m_TargetDisplay = static_cast<uint32_t>(display); }
     bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsStereo() const { return false; }
     bool IsCulling() const { return m_IsCulling; }

@@ -213,9 +213,9 @@ RenderPathQuery CameraPathQuery(Camera& camera)
     query.cameraSetting = camera.GetRenderingPathSetting();
     if (PlayerSettings* settings = PlayerSettingsInstancePtr())
         query.playerSetting = settings->m_RenderingPath;
-    // This device has neither deferred path (no deferred loops are built), so both fall back.
-    query.deviceHasLegacyDeferred = false;
-    query.deviceHasDeferredShading = false;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    query.deviceHasLegacyDeferred = HasGfxDevice() && caps.hasLegacyDeferred;
+    query.deviceHasDeferredShading = HasGfxDevice() && caps.hasDeferredShading;
     query.orthographic = camera.GetOrthographic();
     query.canCreateRenderTextures = RenderTexture::CanCreate();
     query.obliqueProjection = IsOblique(camera);
@@ -226,7 +226,7 @@ RenderPathQuery CameraPathQuery(Camera& camera)
 // engine's start) clears it.
 bool s_DeferredFallbackLogged = false;
 
-// A camera whose deferred path would be kept if the loops existed is drawn forward: said once.
+// A camera whose deferred path would be kept on a device offering it is drawn forward: said once.
 void NoteDeferredDrawnForward(Camera& camera, const RenderPathQuery& query, int path)
 {
     if (s_DeferredFallbackLogged || path != 1)
@@ -236,8 +236,8 @@ void NoteDeferredDrawnForward(Camera& camera, const RenderPathQuery& query, int 
     if (ResolveRenderingPath(withLoops) == 1)
         return;
     s_DeferredFallbackLogged = true;
-    OLVEX_WARNING("Camera '%s' asks for a deferred rendering path; this player has none and draws it, and every "
-                  "camera asking for one, with the forward path",
+    OLVEX_WARNING("Camera '%s' asks for a deferred rendering path this device does not offer; it, and every "
+                  "camera asking for one, draws with the forward path",
                   camera.GetObjectName());
 }
 
@@ -410,6 +410,8 @@ bool CameraUsesHdr(Camera& camera)
             format >= 0 && format < kRenderTextureFormatCount && GetGraphicsCaps().supportsRenderTextureFormat[format];
     }
     query.renderingPath = CameraRenderingPath(camera);
+    // A device with the deferred shading path lights into its HDR format as well.
+    query.deviceHdrWithDeferredShading = GetGraphicsCaps().hasDeferredShading;
     if (QualitySettings* quality = QualitySettingsInstance())
         query.qualityAntiAliasing = quality->GetCurrent().antiAliasing;
     return CameraUsesHdr(query);

@@ -41,7 +41,8 @@ struct RenderPathQuery
 };
 // The path actually used, 0-3: deferred paths fall back to forward (1) whenever one need is missing.
 int ResolveRenderingPath(const RenderPathQuery& query);
-// The resolved path of a live camera; this device offers neither deferred path. The frame's
+// The resolved path of a live camera; a deferred path needs the device's capability for it
+// (`hasLegacyDeferred`, `hasDeferredShading`). The frame's
 // render step warns once (per install of the steps, so once per engine run) when a camera that
 // asks for one is drawn forward for that reason alone.
 int CameraRenderingPath(Camera& camera);

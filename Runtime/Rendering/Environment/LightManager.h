@@ -14,6 +14,7 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/SphericalHarmonics.h"
 #include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Services/Math/Matrix.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -174,6 +175,17 @@ using LightCullingStep = void (*)(CullOutput& output);
 void SetLightCullingStep(LightCullingStep step);
 LightCullingStep GetLightCullingStep();
 
+// What the deferred loops read of one light besides its culled record.
+struct DeferredLightValues
+{
+    Vector4f color;           // final colour (colour x intensity, linear)
+    int32_t cookie = 0;       // instance id, 0 without one
+    float cookieSize = 10.0f;
+    float spotCotangent = 1.0f; // of half the spot angle
+    Matrix4x4f worldToLocal;  // without scale
+    Matrix4x4f localToWorld;  // without scale
+};
+
 struct LightingHooks
 {
     // Appends one object's ForwardLightBlock for its candidates (best first).
@@ -204,6 +216,10 @@ struct LightingHooks
     bool (*renderShadowMap)(ThreadSharedObject* culling, ShadowMapCacheRecord& out);
     RenderTexture* (*collectScreenSpaceShadows)(Camera& camera, const ActiveLight& light,
                                                 const ShadowMapCacheRecord& data);
+
+    // A deferred light: its light-type keyword set on the global sheet and the values its passes
+    // read; false when the record has no light.
+    bool (*deferredLightValues)(const ActiveLight& light, DeferredLightValues& out);
 };
 LightingHooks& GetLightingHooks();
 

@@ -4,8 +4,7 @@
 // four gets), the reference an object writes in the G-buffer pass, and a light's plan: the shape
 // it is drawn with, whether its volume is marked in the stencil first, and the stencil, cull and
 // depth states of each of its passes; and the order of the G-buffer and base passes' entries. The deferred
-// loops that draw with these are not built yet (cameras asking for a deferred path draw forward);
-// these are their rules.
+// loops (DeferredLoops.h) draw with these.
 //
 // Stencil byte: bit 7 (128) geometry, bit 6 (64) neither lightmapped nor lit by GI data, bit 5
 // (32) wholly beyond the shadow distance, bit 4 (16) the marking passes' scratch bit, bits 0-3

@@ -3,8 +3,8 @@
 // order probes are drawn in (`CompareReflectionProbes`), and a probe's plan: the box it is drawn
 // as, the values it hands the reflections shader, whether it crosses the camera's clip planes,
 // whether its volume is marked in the stencil first, and the stencil, cull and depth states of
-// its pass. The deferred shading loop that draws with these is not built yet (cameras asking for
-// a deferred path draw forward); these are its rules.
+// its pass. The deferred shading loop (DeferredLoops.h) draws with these; the probe records hold no
+// blend distance, so it passes 0.
 //
 // Threads: any (pure functions). Failures: none.
 

@@ -5,13 +5,12 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 
-namespace
-{
-RenderTexture* PooledTarget(int width, int height, int format, const char* name)
+RenderTexture* PooledDeferredTarget(int width, int height, int format, int readWrite, const char* name)
 {
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
-    RenderTexture* texture =
-        pool != nullptr ? pool->Get(width, height, 0, format, 0, kTempReadWriteLinear, 1) : nullptr;
+    RenderTexture* texture = pool != nullptr && width > 0 && height > 0
+                                 ? pool->Get(width, height, 0, format, 0, readWrite, 1)
+                                 : nullptr;
     if (texture == nullptr)
         return nullptr;
     texture->SetObjectName(name);
@@ -24,6 +23,8 @@ RenderTexture* PooledTarget(int width, int height, int format, const char* name)
     return texture;
 }
 
+namespace
+{
 void ClearToNoLight(bool hdr)
 {
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f}, black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -34,7 +35,7 @@ void ClearToNoLight(bool hdr)
 RenderTexture* MakeLegacyLightBuffer(int width, int height, bool hdr, RenderSurfaceBase* depth)
 {
     const int format = hdr ? CurrentGfxDevice().DefaultHDRFormat() : kRTFormatARGB32;
-    RenderTexture* buffer = PooledTarget(width, height, format, "Light Buffer");
+    RenderTexture* buffer = PooledDeferredTarget(width, height, format, kTempReadWriteLinear, "Light Buffer");
     if (buffer == nullptr)
         return nullptr;
     RenderSurfaceBase* color = buffer->GetColorSurface();
@@ -45,7 +46,7 @@ RenderTexture* MakeLegacyLightBuffer(int width, int height, bool hdr, RenderSurf
 
 RenderTexture* MakeFakeLightBuffer(bool hdr)
 {
-    RenderTexture* buffer = PooledTarget(16, 16, kRTFormatARGB32, "Fake Light Buffer");
+    RenderTexture* buffer = PooledDeferredTarget(16, 16, kRTFormatARGB32, kTempReadWriteLinear, "Fake Light Buffer");
     if (buffer == nullptr)
         return nullptr;
     RenderTexture::MakeCurrentTarget(buffer, 0, -1, 0);

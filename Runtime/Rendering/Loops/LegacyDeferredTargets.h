@@ -8,6 +8,9 @@
 
 class RenderTexture;
 struct RenderSurfaceBase;
+// A pooled, created, point-filtered colour target without depth for the deferred loops (readWrite
+// as the pool takes it); null when the size is empty, the pool gives none or it cannot be made.
+RenderTexture* PooledDeferredTarget(int width, int height, int format, int readWrite, const char* name);
 
 // A pooled "Light Buffer" of the given size without depth (ARGB32, or the device's default
 // high-dynamic-range format), linear, point filtered; bound with `depth` (load action discard

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 
+#include "Runtime/Rendering/Loops/DeferredLoops.h"
 #include "Runtime/Rendering/Loops/DepthPasses.h"
 
 #include "Runtime/Device/BuiltinParams.h"
@@ -350,11 +351,24 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, Shad
     BuildRenderObjectLists(loop, cullOutput);
     device.EnableSrgbWrites(CurrentColorSpace() == 1);
 
-    // Deferred paths render forward until they exist.
     const bool vertexLit = renderPath == 0;
     loop.firstQueue = 0;
     loop.endQueue = kLastOpaqueQueue + 1;
-    if (vertexLit)
+    DeferredLoopResult deferred;
+    const bool deferredPath = renderPath == 2 || renderPath == kRenderPathDeferredShading;
+    if (deferredPath)
+    {
+        RenderObjectList leftovers(kMemTempAlloc);
+        deferred = renderPath == kRenderPathDeferredShading
+                       ? RunDeferredShadingLoop(loop, loop.opaqueObjects, leftovers)
+                       : RunLegacyDeferredLoop(loop, loop.opaqueObjects, leftovers);
+        // A loop that could not start draws nothing: every opaque object goes forward instead.
+        if (deferred.fellBack)
+            RunForwardLoop(loop, loop.opaqueObjects, true, false, true);
+        else
+            RenderLeftovers(loop, renderPath, leftovers, deferred.depth, deferred.depthNormals, deferred.depthMade);
+    }
+    else if (vertexLit)
         RunVertexLitLoop(loop, loop.opaqueObjects, true, true);
     else
         RunForwardLoop(loop, loop.opaqueObjects, true, false, true);
@@ -370,6 +384,9 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, Shad
         RunVertexLitLoop(loop, loop.transparentObjects, false, false);
     else
         RunForwardLoop(loop, loop.transparentObjects, false, false, false);
+    if (deferredPath && !deferred.fellBack)
+        CompleteDepthTextures(loop, deferred.depth, deferred.depthNormals, loop.transparentObjects, deferred.depthMade,
+                              false, false);
 
     loop.cullOutput = nullptr;
     loop.shadowMapCache = nullptr;

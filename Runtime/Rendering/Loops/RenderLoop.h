@@ -4,7 +4,8 @@
 // objects, and runs the camera's path over them. Each camera owns one RenderLoop (created and
 // destroyed with it) that carries the per-render state every loop reads.
 //
-// Deferred paths (2, 3) render forward until they exist; path 0 runs the vertex-lit loop. The
+// Paths 2 and 3 run the deferred loops and draw what they leave forward; path 0 runs the
+// vertex-lit loop. The
 // loop also keeps the camera's 23 command-buffer lists (run at the camera events), its
 // intermediate renderers and the built-in targets a render stores for them. The
 // camera's own steps (clearing, skybox, image filters, re-applying its set-up) are reached through
@@ -139,7 +140,7 @@ public:
 };
 
 // Runs one camera render between set-up and post-render. renderPath: 0 vertex-lit, 1 forward,
-// 2 and 3 deferred (rendered forward here).
+// 2 legacy deferred, 3 deferred shading (DeferredLoops.h; drawn forward when the loop cannot start).
 void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, ShadowMapCache* cache,
                   bool skipQueueCallbacks);
 

@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/AnimationBindingInterface.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <cstring>

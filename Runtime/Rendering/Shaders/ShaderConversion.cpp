@@ -209,10 +209,6 @@ Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuPr
 
 Pass* ConvertPass(const ParserPass& parsed)
 {
-    // No device of this system shades deferred.
-    const auto lightMode = parsed.tags.find(ShaderTagMap::Intern("LightMode"));
-    if (lightMode != parsed.tags.end() && lightMode->second == ShaderTagMap::Intern("Deferred"))
-        return nullptr;
     Pass* pass = new Pass(kPassNormal);
     pass->state.BuildFromParsed(parsed.renderState, &parsed.tags, pass->usedProperties);
     pass->tags.insert(parsed.tags.begin(), parsed.tags.end());

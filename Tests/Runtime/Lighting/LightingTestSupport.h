@@ -5,12 +5,15 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Services/Math/Quaternion.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 class LightingTest : public ::testing::Test
@@ -39,3 +42,34 @@ int CountMessages(LogCapture& log, const char* message);
 
 // A rotation that turns +z towards the direction.
 Quaternionf LookingAlong(const Vector3f& direction);
+
+// The ray's entry distance into the box and the axis of the face it enters by, or a negative
+// distance when it misses (or starts inside).
+inline float RayBox(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB& box, int& axis)
+{
+    float t0 = 0.0f, t1 = 1e30f;
+    axis = -1;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (std::fabs(direction[a]) < 1e-8f)
+        {
+            if (origin[a] < box.min[a] || origin[a] > box.max[a])
+                return -1.0f;
+            continue;
+        }
+        float n = (box.min[a] - origin[a]) / direction[a];
+        float f = (box.max[a] - origin[a]) / direction[a];
+        if (n > f)
+            std::swap(n, f);
+        if (n > t0)
+        {
+            t0 = n;
+            axis = a;
+        }
+        t1 = std::min(t1, f);
+        if (t0 > t1)
+            return -1.0f;
+    }
+    return axis >= 0 ? t0 : -1.0f;
+}
+

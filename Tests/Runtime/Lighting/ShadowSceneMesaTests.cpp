@@ -50,28 +50,10 @@ const Vector3f kCameraPosition(0.0f, 7.0f, 9.0f);
 const Vector3f kLightDirection = Normalize(Vector3f(0.7f, -1.0f, 0.6f));
 const MinMaxAABB kBox{Vector3f(-1.5f, 0.0f, -1.5f), Vector3f(1.5f, 3.0f, 1.5f)};
 
-// The ray's entry distance into the box, or a negative value when it misses.
-float RayBox(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB& box)
+float RayBoxEntry(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB& box)
 {
-    float t0 = 0.0f, t1 = 1e30f;
-    for (int a = 0; a < 3; ++a)
-    {
-        if (std::fabs(direction[a]) < 1e-8f)
-        {
-            if (origin[a] < box.min[a] || origin[a] > box.max[a])
-                return -1.0f;
-            continue;
-        }
-        float n = (box.min[a] - origin[a]) / direction[a];
-        float f = (box.max[a] - origin[a]) / direction[a];
-        if (n > f)
-            std::swap(n, f);
-        t0 = std::max(t0, n);
-        t1 = std::min(t1, f);
-        if (t0 > t1)
-            return -1.0f;
-    }
-    return t0;
+    int axis = -1;
+    return RayBox(origin, direction, box, axis);
 }
 
 class ShadowSceneMesaTest : public MesaSceneTest
@@ -122,17 +104,8 @@ protected:
         Material* material = Material::CreateWithShader(litShader, 0);
         ASSERT_NE(material, nullptr);
         made.push_back(material);
-        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
-        made.push_back(mesh);
-        ASSERT_TRUE(mesh->SetVertices(positions.data(), uint32_t(positions.size())));
-        ASSERT_TRUE(mesh->SetNormals(normals.data(), uint32_t(normals.size())));
-        mesh->SetSubMeshCount(1, false);
-        ASSERT_TRUE(mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, 0));
-        GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        objects.push_back(&go);
-        static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter))->SetMesh(mesh);
-        MeshRenderer* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer));
-        renderer->SetMaterial(material->GetInstanceID(), 0);
+        MeshRenderer* renderer = AddMeshObject(name, positions, normals, triangles, material);
+        ASSERT_NE(renderer, nullptr);
         renderer->SetCastShadows(castsShadows ? 1 : 0);
     }
     // The floor only receives: a surface grazed by the light would shadow itself in texel stripes.
@@ -194,13 +167,7 @@ protected:
     }
     std::vector<uint8_t> RenderFrame()
     {
-        GfxDevice& device = scope->Device();
-        device.BeginFrame();
-        CameraRegistry::Instance()->RenderCameras();
-        std::vector<uint8_t> frame(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kSize, kSize, frame.data()));
-        device.EndFrame();
-        return frame;
+        return RenderCamerasAndReadBack(kSize);
     }
 
     // Per pixel of the view: -1 not the floor (or the box hides it), else 1 when the box shadows
@@ -221,13 +188,13 @@ protected:
                 if (ray.y >= 0.0f)
                     continue;
                 const float tFloor = -kCameraPosition.y / ray.y;
-                const float tBox = RayBox(kCameraPosition, ray, kBox);
+                const float tBox = RayBoxEntry(kCameraPosition, ray, kBox);
                 if (tBox >= 0.0f && tBox < tFloor)
                     continue;
                 const Vector3f floor = kCameraPosition + ray * tFloor;
                 if (std::fabs(floor.x) > 11.5f || std::fabs(floor.z) > 11.5f)
                     continue;
-                expected[size_t(y) * kSize + x] = RayBox(floor + Vector3f(0, 0.001f, 0), -kLightDirection, kBox) >= 0.0f ? 1 : 0;
+                expected[size_t(y) * kSize + x] = RayBoxEntry(floor + Vector3f(0, 0.001f, 0), -kLightDirection, kBox) >= 0.0f ? 1 : 0;
             }
         return expected;
     }

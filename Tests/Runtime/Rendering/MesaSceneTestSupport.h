@@ -8,10 +8,14 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -105,6 +109,46 @@ protected:
             mapper->GetShaders().RebuildNameIndex();
         }
         return shader;
+    }
+
+    // A game object drawing a triangle mesh of the data with the material; both are destroyed
+    // with the test. Null (with a failure) when the mesh does not take the data.
+    MeshRenderer* AddMeshObject(const char* name, const std::vector<Vector3f>& positions,
+                                const std::vector<Vector3f>& normals, const std::vector<int32_t>& triangles,
+                                Material* material)
+    {
+        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
+        made.push_back(mesh);
+        if (!mesh->SetVertices(positions.data(), uint32_t(positions.size())) ||
+            !mesh->SetNormals(normals.data(), uint32_t(normals.size())))
+        {
+            ADD_FAILURE() << "the mesh " << name << " did not take its vertices";
+            return nullptr;
+        }
+        mesh->SetSubMeshCount(1, false);
+        if (!mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, 0))
+        {
+            ADD_FAILURE() << "the mesh " << name << " did not take its triangles";
+            return nullptr;
+        }
+        GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        objects.push_back(&go);
+        static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter))->SetMesh(mesh);
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer));
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        return renderer;
+    }
+
+    // One frame of every camera on the device, its screen read back (RGBA rows from the bottom).
+    std::vector<uint8_t> RenderCamerasAndReadBack(int size)
+    {
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        std::vector<uint8_t> frame(size_t(size) * size * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, size, size, frame.data()));
+        device.EndFrame();
+        return frame;
     }
 
     RendererRegistry registry;

@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -93,6 +94,8 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
             // library cannot take others, and would say so at every start.
             static_cast<Physics2DSettings*>(manager)->MatchSolverStepLimits();
         }
+        if (classID == kClassID_GraphicsSettings)
+            SetDeferredPathShaders(builder, *static_cast<GraphicsSettings*>(manager));
         if (classID == kClassID_TagManager)
             static_cast<TagManager*>(manager)->RegisterTag(TagManager::kFirstUserTag, ContentNames::kHandColumnTag);
         if (classID == kClassID_ScriptAssemblyManager)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
@@ -339,7 +340,8 @@ TEST_F(CameraRenderTest, TheFrameRendersCamerasAndAPausedFrameOnlyDropsIntermedi
     GetCameraRegistryHooks().clearIntermediateRenderers = nullptr;
 }
 
-// Cameras asking for a deferred path are drawn forward here; the first frame that does so says
+// Cameras asking for a deferred path are drawn forward on a device without it (this recording
+// device reports neither deferred capability); the first frame that does so says
 // it once, for every camera and frame after it. A camera that falls back for a reason of its own
 // (orthographic) or asks for forward says nothing.
 TEST_F(CameraRenderTest, ADeferredCameraDrawnForwardIsReportedOnce)
@@ -351,6 +353,7 @@ TEST_F(CameraRenderTest, ADeferredCameraDrawnForwardIsReportedOnce)
     CameraFrameScope frame;
     ASSERT_TRUE(frame.scope.created);
     GfxPlayerLoopDevice& device = frame.device;
+    GetGraphicsCaps().hasLegacyDeferred = GetGraphicsCaps().hasDeferredShading = false;
     struct Case
     {
         const char* name;

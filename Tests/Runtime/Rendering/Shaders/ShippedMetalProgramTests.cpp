@@ -30,7 +30,7 @@ std::vector<std::string>& g_Blobs = CapturedProgramTexts();
 
 std::vector<const ShippedShader*> EveryShipped()
 {
-    std::vector<const ShippedShader*> all = BuiltinAndToolkitShaders();
+    std::vector<const ShippedShader*> all = AllShippedShaders();
     for (const ShippedShader& shader : CubeFilterShaders())
         all.push_back(&shader);
     all.push_back(&LitDiffuseShader());

@@ -32,12 +32,14 @@ inline GpuProgram* CaptureProgramText(const char* text, GpuProgramCreationRecord
     return new Program();
 }
 
-inline std::vector<const ShippedShader*> BuiltinAndToolkitShaders()
+inline std::vector<const ShippedShader*> AllShippedShaders()
 {
     std::vector<const ShippedShader*> all;
     for (const ShippedShader& shader : BuiltinShaders())
         all.push_back(&shader);
     for (const ShippedShader& shader : UIShaders())
+        all.push_back(&shader);
+    for (const ShippedShader& shader : DeferredPathShaders())
         all.push_back(&shader);
     return all;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderConversion.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
@@ -41,7 +42,18 @@ using namespace Tintlore;
 namespace
 {
 std::vector<std::string>& g_ProgramTexts = CapturedProgramTexts();
-std::vector<const ShippedShader*> AllShipped() { return BuiltinAndToolkitShaders(); }
+std::vector<const ShippedShader*> AllShipped() { return AllShippedShaders(); }
+
+// Passes per subshader: the clear shader's eight, the deferred lighting shaders' two.
+int ExpectedPassCount(const std::string& name)
+{
+    if (name == "Hidden/InternalClear")
+        return 8;
+    for (const ShippedShader& shader : DeferredPathShaders())
+        if (shader.declaredName == name && name != "Hidden/Internal-CombineDepthNormals")
+            return 2;
+    return 1;
+}
 
 std::string Describe(const ShaderErrorSet& errors)
 {
@@ -124,7 +136,7 @@ TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
             size_t passes = 0, variants = 0;
             for (const SubShader* sub : converted->shader->subShaders)
             {
-                ASSERT_EQ(sub->PassCount(), shipped->declaredName == "Hidden/InternalClear" ? 8 : 1);
+                ASSERT_EQ(sub->PassCount(), ExpectedPassCount(shipped->declaredName));
                 passes += size_t(sub->PassCount());
                 for (const Pass* pass : sub->passes)
                 {
@@ -271,7 +283,8 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     // Shaders of the default resource file are named through ids standing for its objects.
     const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture",
                                             "Hidden/Internal-Flare", "Hidden/Internal-Halo",
-                                            "Hidden/Internal-PrePassCollectShadows", kSpriteShaderName};
+                                            "Hidden/Internal-PrePassCollectShadows", kSpriteShaderName,
+                                            "Hidden/Internal-CombineDepthNormals"};
     std::vector<std::string> lookups(external.begin(), external.end());
     for (const char* base : kUIShaderBaseNames)
     {
@@ -322,6 +335,11 @@ protected:
         ObjectFileBuilder mainData(15, false, true);
         ScriptMapper* mapper = NewEngineObject<ScriptMapper>(0, kMemBaseObject);
         ASSERT_EQ(mainData.AddOwnedObject(mapper), 1);
+        GraphicsSettings* settings = static_cast<GraphicsSettings*>(
+            CreateObjectOfClass(kClassID_GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(settings, nullptr);
+        SetDeferredPathShaders(mainData, *settings);
+        ASSERT_EQ(mainData.AddOwnedObject(settings), 2);
         ASSERT_TRUE(AddShippedShadersToMainData(mainData, *mapper, &error)) << error;
         m_MainData = Publish("mainData", mainData.Build(&error));
         ASSERT_TRUE(error.empty()) << error;
@@ -336,6 +354,14 @@ protected:
             loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_MainData, local));
         for (const ShippedShader& shipped : BuiltinShaders())
             loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_Resources, shipped.localIdentifier));
+        // Objects mainData reaches are known under the default resource file's own path as well.
+        for (const std::string& path : {m_Resources, std::string(kDefaultResourcesPath)})
+        {
+            for (const ShippedShader& shipped : DeferredPathShaders())
+                loaded.push_back(pm().GetInstanceIDFromPathAndFileID(path, shipped.localIdentifier));
+            for (const ShippedShader& shipped : BuiltinShaders())
+                loaded.push_back(pm().GetInstanceIDFromPathAndFileID(path, shipped.localIdentifier));
+        }
         for (int64_t material : {kFontMaterialLocalIdentifier, kSpriteMaterialLocalIdentifier})
             loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_Resources, material));
         for (InstanceID id : loaded)
@@ -431,6 +457,7 @@ TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
         {kSpriteShaderName, pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 10753)},
         {std::string(kUIHiddenPrefix) + kUIPremultipliedShaderName + kUIClipSeparator + "2", 0},
         {std::string(kUIHiddenPrefix) + kUIPackedTextShaderName + kUIMaskClipSuffix, 0},
+        {"Hidden/Internal-CombineDepthNormals", pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 72)},
     };
     for (const Case& c : cases)
     {
@@ -443,5 +470,39 @@ TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
             EXPECT_EQ(shader->GetInstanceID(), c.id);
     }
     EXPECT_EQ(mapper->FindShader("UI/Missing"), nullptr);
+    EXPECT_EQ(log.All(), "");
+}
+
+// The graphics settings of mainData name the default resource file's deferred lighting shaders,
+// each loading with the passes its loop draws with.
+TEST_F(ShippedShaderFiles, GraphicsSettingsNameTheDeferredShadersOfTheDefaultResources)
+{
+    GraphicsSettings* settings = dynamic_cast<GraphicsSettings*>(
+        pm().LoadObjectByInstanceID(pm().GetInstanceIDFromPathAndFileID(m_MainData, 2)));
+    ASSERT_NE(settings, nullptr);
+    LogCapture log;
+    const struct
+    {
+        const BuiltinShaderSettings& setting;
+        int64_t local;
+        const char* name;
+        int passes;
+    } cases[] = {
+        {settings->m_Deferred, kDeferredShadingLocalIdentifier, "Hidden/Internal-DeferredShading", 2},
+        {settings->m_DeferredReflections, kDeferredReflectionsLocalIdentifier, "Hidden/Internal-DeferredReflections", 2},
+        {settings->m_LegacyDeferred, kLegacyDeferredLocalIdentifier, "Hidden/Internal-PrePassLighting", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.setting.m_Shader.GetInstanceID(), pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, c.local));
+        Shader* shader = c.setting.m_Shader;
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(shader->DeclaredName(), c.name);
+        ASSERT_TRUE(shader->IsSupported());
+        const Tintlore::RuntimeShader* runtime = shader->GetRuntimeShader();
+        ASSERT_NE(runtime, nullptr);
+        EXPECT_EQ(runtime->subShaders[runtime->activeSubShader]->PassCount(), c.passes);
+    }
     EXPECT_EQ(log.All(), "");
 }

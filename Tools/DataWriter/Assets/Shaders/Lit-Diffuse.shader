@@ -5,6 +5,10 @@
 // main light by the screen-space shadow texture; the shadow-caster pass writes depth only. The meta
 // pass draws the surface in its lightmap space for real-time GI: its colour as albedo, and no
 // emission (this surface gives off no light).
+// The deferred paths: the deferred pass fills the G-buffer (albedo, no specular, the world
+// normal, and the ambient light as the light buffer starts it: exp2(-ambient) for low dynamic
+// range, where the lights multiply theirs in); the legacy base pass writes the world normal, and
+// its final pass lights the colour with the ambient and the light buffer.
 Shader "Lit/Diffuse" {
   Properties {
     _Color ("Colour", Color) = (1, 1, 1, 1)
@@ -266,6 +270,174 @@ void main() {
 precision mediump float;
 void main() {
   gl_FragData[0] = xlv_COLOR;
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      Tags { "LightMode" = "Deferred" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out mediump vec3 xlv_NORMAL;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+in mediump vec3 xlv_NORMAL;
+layout(location = 0) out mediump vec4 gbuffer0;
+layout(location = 1) out mediump vec4 gbuffer1;
+layout(location = 2) out mediump vec4 gbuffer2;
+layout(location = 3) out mediump vec4 gbuffer3;
+void main() {
+  mediump vec3 n = normalize(xlv_NORMAL);
+  mediump vec4 n1 = vec4(n, 1.0);
+  mediump vec3 light = _Color.rgb * vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  gbuffer0 = vec4(_Color.rgb, 1.0);
+  gbuffer1 = vec4(0.0);
+  gbuffer2 = vec4(n * 0.5 + 0.5, 1.0);
+  gbuffer3 = vec4(exp2(-light), 1.0);
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "OLVEX_HDR_ON" } "!!GLES
+#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+out mediump vec3 xlv_NORMAL;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+in mediump vec3 xlv_NORMAL;
+layout(location = 0) out mediump vec4 gbuffer0;
+layout(location = 1) out mediump vec4 gbuffer1;
+layout(location = 2) out mediump vec4 gbuffer2;
+layout(location = 3) out mediump vec4 gbuffer3;
+void main() {
+  mediump vec3 n = normalize(xlv_NORMAL);
+  mediump vec4 n1 = vec4(n, 1.0);
+  mediump vec3 light = _Color.rgb * vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  gbuffer0 = vec4(_Color.rgb, 1.0);
+  gbuffer1 = vec4(0.0);
+  gbuffer2 = vec4(n * 0.5 + 0.5, 1.0);
+  gbuffer3 = vec4(light, 1.0);
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      Tags { "LightMode" = "PrePassBase" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+varying mediump vec3 xlv_NORMAL;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() {
+  gl_FragData[0] = vec4(normalize(xlv_NORMAL) * 0.5 + 0.5, 0.0);
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      Tags { "LightMode" = "PrePassFinal" }
+      Cull Off
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+varying mediump vec3 xlv_NORMAL;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+uniform sampler2D _LightBuffer;
+void main() {
+  mediump vec4 n1 = vec4(normalize(xlv_NORMAL), 1.0);
+  mediump vec3 ambient = vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  mediump vec3 buffer = texture2D(_LightBuffer, xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5).rgb;
+  gl_FragData[0] = vec4(_Color.rgb * (ambient + -log2(max(buffer, vec3(0.0001)))), _Color.a);
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "OLVEX_HDR_ON" } "!!GLES
+varying mediump vec3 xlv_NORMAL;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  xlv_NORMAL = (_Object2World * vec4(_glesNormal, 0.0)).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+uniform sampler2D _LightBuffer;
+void main() {
+  mediump vec4 n1 = vec4(normalize(xlv_NORMAL), 1.0);
+  mediump vec3 ambient = vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  mediump vec3 buffer = texture2D(_LightBuffer, xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5).rgb;
+  gl_FragData[0] = vec4(_Color.rgb * (ambient + buffer), _Color.a);
 }
 #endif
 " }

@@ -1,0 +1,491 @@
+// The deferred shading lights and final pass. Pass 0 adds one light over the pixels its shape
+// covers: the G-buffer's albedo and normal lit at the position rebuilt from the scene depth along
+// the pixel's view ray. A low-dynamic-range light buffer holds exp2(-light), so each light
+// multiplies its share in (the loop sets DstColor / Zero); a high-dynamic-range one adds (One / One).
+// Pass 1 resolves a low-dynamic-range buffer into the camera target where there is geometry.
+Shader "Hidden/Internal-DeferredShading" {
+  Properties {
+    _LightTexture0 ("", any) = "" {}
+    _ShadowMapTexture ("", any) = "" {}
+    _SrcBlend ("", Float) = 1
+    _DstBlend ("", Float) = 1
+  }
+  SubShader {
+    Pass {
+      ZWrite Off
+      Blend [_SrcBlend] [_DstBlend]
+      Program "vp" {
+        SubProgram "gles gles3 " { Keywords { "POINT" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define POINT
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "POINT" "OLVEX_HDR_ON" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define POINT
+#define OLVEX_HDR_ON
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "SPOT" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define SPOT
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "SPOT" "OLVEX_HDR_ON" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define SPOT
+#define OLVEX_HDR_ON
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "DIRECTIONAL" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define DIRECTIONAL
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "DIRECTIONAL" "OLVEX_HDR_ON" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define DIRECTIONAL
+#define OLVEX_HDR_ON
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+    Pass {
+      ZTest Always Cull Off ZWrite Off
+      Stencil { Ref [_StencilNonBackground] ReadMask [_StencilNonBackground] Comp Equal Pass Keep Fail Keep ZFail Keep }
+      Program "vp" {
+        SubProgram "gles gles3 " { "!!GLES
+varying highp vec2 xlv_TEXCOORD0;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _LightBuffer;
+void main() {
+  // The lights multiplied their exp2(-light) into the buffer: the sum comes back as a logarithm.
+  gl_FragData[0] = vec4(-log2(max(texture2D(_LightBuffer, xlv_TEXCOORD0).rgb, vec3(0.0001))), 1.0);
+}
+#endif
+" }
+      }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+  }
+  Fallback Off
+}
