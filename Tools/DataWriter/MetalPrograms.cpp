@@ -242,7 +242,10 @@ private:
     bool m_Vertex;
     std::string* m_Why;
     std::vector<Variable> m_Attributes, m_Varyings, m_Uniforms, m_Samplers;
-    std::string m_FragmentOutput; // the ES 3 fragment stage's out variable
+    // The ES 3 fragment stage's out variables by name, each at its location (one without a layout
+    // at 0), and the highest colour target written.
+    std::map<std::string, int> m_FragmentOutputs;
+    int m_LastTarget = 0;
     std::set<std::string> m_Functions;
     bool m_FragCoord = false, m_PointSize = false;
     std::string m_Globals; // constants and functions, in order
@@ -260,7 +263,7 @@ bool StageTranslator::IsGlobal(const std::string& name) const
     const auto in = [&](const std::vector<Variable>& list) {
         return std::any_of(list.begin(), list.end(), [&](const Variable& v) { return v.name == name; });
     };
-    return in(m_Attributes) || in(m_Varyings) || in(m_Uniforms) || in(m_Samplers) || name == m_FragmentOutput ||
+    return in(m_Attributes) || in(m_Varyings) || in(m_Uniforms) || in(m_Samplers) || m_FragmentOutputs.count(name) != 0 ||
            name.rfind("gl_", 0) == 0;
 }
 
@@ -313,6 +316,28 @@ bool StageTranslator::Declaration(const std::vector<Token>& t, size_t begin, siz
 {
     std::vector<std::string> words;
     size_t initializer = end;
+    // An ES 3 output's "layout(location = n)" comes first.
+    int location = -1;
+    size_t first = begin;
+    while (first < end && IsBlank(t[first]))
+        ++first;
+    if (first < end && t[first].text == "layout")
+    {
+        std::vector<std::string> inside;
+        size_t k = first + 1;
+        while (k < end && IsBlank(t[k]))
+            ++k;
+        if (k >= end || t[k].text != "(")
+            return Fail("a layout without its list");
+        for (++k; k < end && t[k].text != ")"; ++k)
+            if (!IsBlank(t[k]))
+                inside.push_back(t[k].text);
+        if (k >= end || inside.size() != 3 || inside[0] != "location" || inside[1] != "=" ||
+            inside[2].find_first_not_of("0123456789") != std::string::npos || inside[2].size() != 1)
+            return Fail("a layout other than one location");
+        location = std::stoi(inside[2]);
+        begin = k + 1;
+    }
     for (size_t i = begin; i < end; ++i)
     {
         if (IsBlank(t[i]))
@@ -379,11 +404,16 @@ bool StageTranslator::Declaration(const std::vector<Token>& t, size_t begin, siz
     }
     if (qualifier == "out" && !m_Vertex)
     {
-        if (!m_FragmentOutput.empty())
-            return Fail("more than one fragment output");
-        m_FragmentOutput = v.name;
+        if (location < 0 && !m_FragmentOutputs.empty())
+            return Fail("more than one fragment output without a location");
+        const int target = std::max(location, 0);
+        if (target > 3)
+            return Fail("a fragment output past the fourth target");
+        m_FragmentOutputs[v.name] = target;
         return true;
     }
+    if (location >= 0)
+        return Fail("a location on a " + qualifier);
     return Fail("a global qualified " + qualifier);
 }
 
@@ -592,7 +622,7 @@ bool StageTranslator::Expression(const std::vector<Token>& t, size_t begin, size
         }
         if (w == "gl_FragData")
         {
-            // Only the first target: gl_FragData[0].
+            // A constant index of the four targets.
             const size_t open = next;
             if (open >= end || t[open].text != "[")
                 return Fail("gl_FragData without an index");
@@ -601,15 +631,19 @@ bool StageTranslator::Expression(const std::vector<Token>& t, size_t begin, size
             for (size_t k = open + 1; k < closeAt; ++k)
                 if (!IsBlank(t[k]))
                     index += t[k].text;
-            if (index != "0")
+            if (index.size() != 1 || index[0] < '0' || index[0] > '3')
                 return Fail("gl_FragData[" + index + "]");
-            s += "_mtl_o._glesFragData_0";
+            m_LastTarget = std::max(m_LastTarget, index[0] - '0');
+            s += "_mtl_o._glesFragData_" + index;
             i = closeAt;
             continue;
         }
-        if (w == "gl_FragColor" || (!m_FragmentOutput.empty() && w == m_FragmentOutput))
+        const auto output = m_FragmentOutputs.find(w);
+        if (w == "gl_FragColor" || output != m_FragmentOutputs.end())
         {
-            s += "_mtl_o._glesFragData_0";
+            const int target = output != m_FragmentOutputs.end() ? output->second : 0;
+            m_LastTarget = std::max(m_LastTarget, target);
+            s += "_mtl_o._glesFragData_" + std::to_string(target);
             continue;
         }
         if (w == "gl_Position" || w == "gl_PointSize")
@@ -665,8 +699,8 @@ std::string StageTranslator::SubProgramBody() const
         (m_Vertex ? output : input) += "  " + MetalType(v.type) + " " + v.name + ";\n";
     if (m_FragCoord)
         input += "  float4 gl_FragCoord [[position]];\n";
-    if (!m_Vertex)
-        output += "  float4 _glesFragData_0 [[color(0)]];\n";
+    for (int k = 0; !m_Vertex && k <= m_LastTarget; ++k)
+        output += "  float4 _glesFragData_" + std::to_string(k) + " [[color(" + std::to_string(k) + ")]];\n";
 
     // The uniforms in declaration order, each at its Metal alignment.
     size_t offset = 0, structAlignment = 1;

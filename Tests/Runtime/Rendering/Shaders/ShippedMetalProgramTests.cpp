@@ -30,7 +30,7 @@ std::vector<std::string>& g_Blobs = CapturedProgramTexts();
 
 std::vector<const ShippedShader*> EveryShipped()
 {
-    std::vector<const ShippedShader*> all = AllShippedShaders();
+    std::vector<const ShippedShader*> all = BuiltinAndToolkitShaders();
     for (const ShippedShader& shader : CubeFilterShaders())
         all.push_back(&shader);
     all.push_back(&LitDiffuseShader());
@@ -92,6 +92,16 @@ TEST(MetalProgramTranslation, GlslFormsBecomeTheirMetalForms)
          {"\"metal_fs\n", "struct xlatMtlShaderInput {\n  float2 uv;\n};", "float4 _glesFragData_0 [[color(0)]];",
           "_mtl_o._glesFragData_0 = float4(_mtl_i.uv, 0.0, 1.0);",
           "fragment xlatMtlShaderOutput xlatMtlMain (xlatMtlShaderInput _mtl_i [[stage_in]])"}},
+        {"several targets: outputs at their locations and gl_FragData by index",
+         GlesText("", kPlainVertex,
+                 "layout(location = 2) out mediump vec4 normals;\nlayout(location = 0) out mediump vec4 albedo;\n"
+                 "void main() { albedo = vec4(1.0); normals = vec4(0.5); }\n"),
+         {},
+         {"float4 _glesFragData_0 [[color(0)]];\n  float4 _glesFragData_1 [[color(1)]];\n  float4 _glesFragData_2 "
+          "[[color(2)]];\n};",
+          "_mtl_o._glesFragData_0 = float4(1.0);", "_mtl_o._glesFragData_2 = float4(0.5);"}},
+        {"the fourth target by index", GlesText("", kPlainVertex, "void main() { gl_FragData[3] = vec4(1.0); }\n"), {},
+         {"float4 _glesFragData_3 [[color(3)]];", "_mtl_o._glesFragData_3 = float4(1.0);"}},
         {"uniforms at Metal's alignment: a float, then a three-vector on 16 bytes, a matrix, a two-vector",
          GlesText("", kPlainVertex,
                  "uniform float _A;\nuniform lowp vec3 _B;\nuniform highp mat4 _M;\nuniform vec2 _C;\n"
@@ -159,8 +169,14 @@ TEST(MetalProgramTranslation, FormsWithoutAMetalFormHereGiveNoProgram)
         {"a function that reads a uniform",
          GlesText("", kPlainVertex, "uniform vec4 _C;\nvec4 F() { return _C; }\nvoid main() { gl_FragData[0] = F(); }\n"),
          "_C"},
-        {"a second render target", GlesText("", kPlainVertex, "void main() { gl_FragData[1] = vec4(1.0); }\n"),
-         "gl_FragData[1]"},
+        {"a fifth render target", GlesText("", kPlainVertex, "void main() { gl_FragData[4] = vec4(1.0); }\n"),
+         "gl_FragData[4]"},
+        {"an output past the fourth target",
+         GlesText("", kPlainVertex, "layout(location = 4) out mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n"),
+         "fourth target"},
+        {"two outputs without locations",
+         GlesText("", kPlainVertex, "out mediump vec4 a;\nout mediump vec4 b;\nvoid main() { a = b; }\n"),
+         "without a location"},
         {"an integer uniform", GlesText("", kPlainVertex, "uniform int _N;\nvoid main() { gl_FragData[0] = vec4(1.0); }\n"),
          "int"},
         {"an attribute of no channel",

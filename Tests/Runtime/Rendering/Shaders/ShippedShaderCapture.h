@@ -32,14 +32,12 @@ inline GpuProgram* CaptureProgramText(const char* text, GpuProgramCreationRecord
     return new Program();
 }
 
-inline std::vector<const ShippedShader*> AllShippedShaders()
+inline std::vector<const ShippedShader*> BuiltinAndToolkitShaders()
 {
     std::vector<const ShippedShader*> all;
     for (const ShippedShader& shader : BuiltinShaders())
         all.push_back(&shader);
     for (const ShippedShader& shader : UIShaders())
-        all.push_back(&shader);
-    for (const ShippedShader& shader : DeferredPathShaders())
         all.push_back(&shader);
     return all;
 }

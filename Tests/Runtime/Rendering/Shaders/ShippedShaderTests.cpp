@@ -42,7 +42,15 @@ using namespace Tintlore;
 namespace
 {
 std::vector<std::string>& g_ProgramTexts = CapturedProgramTexts();
-std::vector<const ShippedShader*> AllShipped() { return AllShippedShaders(); }
+// The deferred paths' shaders too (they carry no Metal programs: their light passes write several
+// targets).
+std::vector<const ShippedShader*> AllShipped()
+{
+    std::vector<const ShippedShader*> all = BuiltinAndToolkitShaders();
+    for (const ShippedShader& shader : DeferredPathShaders())
+        all.push_back(&shader);
+    return all;
+}
 
 // Passes per subshader: the clear shader's eight, the deferred lighting shaders' two.
 int ExpectedPassCount(const std::string& name)
