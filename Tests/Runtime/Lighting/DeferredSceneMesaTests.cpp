@@ -92,13 +92,8 @@ protected:
             ASSERT_TRUE(shader->IsSupported()) << shipped.declaredName;
             deferredShaders.push_back(shader);
         }
-        settings = static_cast<GraphicsSettings*>(
-            CreateObjectOfClass(kClassID_GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+        settings = InstallDeferredSettings(deferredShaders[0], deferredShaders[1], deferredShaders[2]);
         ASSERT_NE(settings, nullptr);
-        settings->m_Deferred.m_Shader = PPtr<Shader>(deferredShaders[0]);
-        settings->m_DeferredReflections.m_Shader = PPtr<Shader>(deferredShaders[1]);
-        settings->m_LegacyDeferred.m_Shader = PPtr<Shader>(deferredShaders[2]);
-        SetGameManagerAt(GraphicsSettings::kSlot, settings);
         RenderSettings& render = GetRenderSettings();
         render.m_AmbientMode = kAmbientFlat;
         render.m_AmbientSkyColor = ColorRGBA(kAmbient, kAmbient, kAmbient, 1.0f);
@@ -115,9 +110,7 @@ protected:
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
-        SetGameManagerAt(GraphicsSettings::kSlot, nullptr);
-        if (settings != nullptr)
-            DestroyObjectNow(settings);
+        RemoveDeferredSettings(settings);
         GetRenderSettings().m_ComputedAmbientProbe.Clear();
         DestroyTempRenderTexturePool();
         TearDownMesaScene();
