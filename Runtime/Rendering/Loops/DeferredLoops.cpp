@@ -357,6 +357,10 @@ struct LightShadowList
     LightShadowEntry main{nullptr, nullptr, nullptr};
 };
 
+// The quality level's shadows as the culling and the forward loop read them (their defaults
+// without quality settings).
+int QualityShadows() { return CurrentShadowQuality().shadows; }
+
 void FillShadowEntry(LightShadowEntry& entry, const ActiveLight& light, RenderLoop& loop, const MinMaxAABB& receivers,
                      int qualityShadows)
 {
@@ -376,8 +380,7 @@ void BuildLightShadowList(LightShadowList& list, RenderLoop& loop, const MinMaxA
     const CullOutput* cull = loop.cullOutput;
     if (cull == nullptr)
         return;
-    const QualitySettings* quality = QualitySettingsInstance();
-    const int qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    const int qualityShadows = QualityShadows();
     const ActiveLights& lights = cull->activeLights;
     for (size_t i = 0; i < lights.lights.size(); ++i)
     {
@@ -417,11 +420,14 @@ struct LightPassContext
 };
 
 // The light's shadow map (cached or drawn now) and its values on the material; false without one.
+// A directional light whose map is drawn now is collected on screen and drawn with that texture
+// (`collected`, back to the pool after the light); its map is kept or released as any other.
 bool SetupDeferredLightShadows(const LightPassContext& context, const LightShadowEntry& entry, bool& releaseAfter,
-                               RenderTexture*& shadowTexture)
+                               RenderTexture*& shadowTexture, RenderTexture*& collected)
 {
     releaseAfter = false;
     shadowTexture = nullptr;
+    collected = nullptr;
     const ActiveLight& light = *entry.light;
     const LightingHooks& hooks = GetLightingHooks();
     if (context.qualityShadows == 0 || (entry.cached == nullptr && entry.culling == nullptr))
@@ -453,13 +459,22 @@ bool SetupDeferredLightShadows(const LightPassContext& context, const LightShado
         else if (context.loop->shadowMapCache != nullptr)
             context.loop->shadowMapCache->Insert(light.instanceID, data);
     }
+    RenderTexture* drawn = shadowTexture;
+    if (light.type == kLightDirectional && entry.cached == nullptr && hooks.collectScreenSpaceShadows != nullptr)
+    {
+        collected = hooks.collectScreenSpaceShadows(*context.loop->camera, light, data);
+        if (collected != nullptr)
+            drawn = collected;
+        else
+            ResetShadowKeywords(globals->keywords); // no variant reads the map itself
+    }
     Vector4f offsets[4];
-    DeferredShadowOffsets(shadowTexture->GetWidth(), shadowTexture->GetHeight(), offsets);
+    DeferredShadowOffsets(drawn->GetWidth(), drawn->GetHeight(), offsets);
     static const char* const kOffsetNames[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2",
                                                 "_ShadowOffsets3"};
     for (int i = 0; i < 4; ++i)
         SetBuiltin(kOffsetNames[i], offsets[i].x, offsets[i].y, offsets[i].z, offsets[i].w);
-    context.material->SetTexture(Name("_ShadowMapTexture"), shadowTexture);
+    context.material->SetTexture(Name("_ShadowMapTexture"), drawn);
     return true;
 }
 
@@ -498,7 +513,8 @@ void RenderDeferredLight(const LightPassContext& context, const LightShadowEntry
 
     bool releaseShadow = false;
     RenderTexture* shadowTexture = nullptr;
-    if (SetupDeferredLightShadows(context, entry, releaseShadow, shadowTexture))
+    RenderTexture* collectedShadow = nullptr;
+    if (SetupDeferredLightShadows(context, entry, releaseShadow, shadowTexture, collectedShadow))
     {
         // The map took the target and the matrices.
         if (GetRenderLoopCameraSteps().setupRenderFromOwnState != nullptr)
@@ -541,9 +557,13 @@ void RenderDeferredLight(const LightPassContext& context, const LightShadowEntry
         ApplyDeferredPassStates(plan.passes[i]);
         DrawLightShape(camera, light, plan.shape, values.localToWorld, values.spotCotangent, meshes, binding);
     }
-    if (releaseShadow && shadowTexture != nullptr)
-        if (TempRenderTexturePool* pool = GetTemporaryTexturePool())
+    if (TempRenderTexturePool* pool = GetTemporaryTexturePool())
+    {
+        if (releaseShadow && shadowTexture != nullptr)
             pool->Release(shadowTexture);
+        if (collectedShadow != nullptr)
+            pool->Release(collectedShadow);
+    }
     if (cookie != nullptr)
         cookie->ChangeMipBias(savedBias);
 }
@@ -769,11 +789,6 @@ struct LoopStart
     }
 };
 
-int QualityShadows()
-{
-    const QualitySettings* quality = QualitySettingsInstance();
-    return quality != nullptr ? quality->GetCurrent().shadows : 0;
-}
 
 bool s_NoDeferredMaterialSaid = false, s_NoGBufferSaid = false, s_NoLegacyTargetSaid = false;
 } // namespace DeferredLoopParts

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Textures/RenderTargetLinks.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
@@ -79,6 +80,8 @@ protected:
         BuiltinParamNames::Init();
         CreateTempRenderTexturePool();
         InstallRenderTargetLinks();
+        // The camera's temporary reaches the screen through the copy shader.
+        ASSERT_NE(ParseShipped(BuiltinShaders(), "Hidden/BlitCopy", true), nullptr);
         litShader = ParseShipped({LitDiffuseShader()}, kLitDiffuseShaderName, false);
         ASSERT_NE(litShader, nullptr);
         ASSERT_TRUE(litShader->IsSupported());
@@ -89,13 +92,8 @@ protected:
             ASSERT_TRUE(shader->IsSupported()) << shipped.declaredName;
             deferredShaders.push_back(shader);
         }
-        settings = static_cast<GraphicsSettings*>(
-            CreateObjectOfClass(kClassID_GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+        settings = InstallDeferredSettings(deferredShaders[0], deferredShaders[1], deferredShaders[2]);
         ASSERT_NE(settings, nullptr);
-        settings->m_Deferred.m_Shader = PPtr<Shader>(deferredShaders[0]);
-        settings->m_DeferredReflections.m_Shader = PPtr<Shader>(deferredShaders[1]);
-        settings->m_LegacyDeferred.m_Shader = PPtr<Shader>(deferredShaders[2]);
-        SetGameManagerAt(GraphicsSettings::kSlot, settings);
         RenderSettings& render = GetRenderSettings();
         render.m_AmbientMode = kAmbientFlat;
         render.m_AmbientSkyColor = ColorRGBA(kAmbient, kAmbient, kAmbient, 1.0f);
@@ -108,12 +106,11 @@ protected:
         for (RenderingCommandBuffer* buffer : buffers)
             buffer->Release();
         ReleaseDeferredMaterials();
+        ReleaseBlitCopyMaterial();
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
-        SetGameManagerAt(GraphicsSettings::kSlot, nullptr);
-        if (settings != nullptr)
-            DestroyObjectNow(settings);
+        RemoveDeferredSettings(settings);
         GetRenderSettings().m_ComputedAmbientProbe.Clear();
         DestroyTempRenderTexturePool();
         TearDownMesaScene();
@@ -347,18 +344,23 @@ TEST_F(DeferredSceneMesaTest, EachPathLightsTheSceneAsTheModelSays)
     {
         const char* name;
         int path;
+        bool hdr;
         std::vector<int> events;
         int tolerance;
     } cases[] = {
-        {"deferred shading", 3, {4, 5, 21, 22, 6, 7, 8, 9}, 3},
-        {"legacy deferred", 2, {4, 5, 6, 7, 8, 9}, 3},
-        {"forward", 1, {10, 11}, 6},
+        {"deferred shading", 3, false, {4, 5, 21, 22, 6, 7, 8, 9}, 3},
+        {"deferred shading, high dynamic range", 3, true, {4, 5, 21, 22, 6, 7, 8, 9}, 3},
+        {"legacy deferred", 2, false, {4, 5, 6, 7, 8, 9}, 3},
+        {"legacy deferred, high dynamic range", 2, true, {4, 5, 6, 7, 8, 9}, 3},
+        {"forward", 1, false, {10, 11}, 6},
     };
     Camera* camera = AddViewer(1);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         camera->SetRenderingPathSetting(c.path);
+        camera->SetHDR(c.hdr);
+        ASSERT_EQ(CameraUsesHdr(*camera), c.hdr);
         LogCapture log;
         const std::vector<uint8_t> frame = RenderFrame();
         EXPECT_EQ(s_Events, c.events);
@@ -438,7 +440,7 @@ void AddNoteAt(Camera& camera, int event, void (*note)(int), std::vector<Renderi
 
 // The G-buffer's four temporaries sit in targets 10-13 during the render (the fourth is the
 // camera's own target with high dynamic range, whose light buffer it is) and every one is back
-// in the pool after it; the low-dynamic-range frame lights the scene as the model says.
+// in the pool after it; both frames light the scene as the model says.
 TEST_F(DeferredSceneMesaTest, TheGBufferSitsInItsTargetsAndGoesBackAfterTheRender)
 {
     Camera* camera = AddViewer(3);
@@ -460,8 +462,7 @@ TEST_F(DeferredSceneMesaTest, TheGBufferSitsInItsTargetsAndGoesBackAfterTheRende
             if (id != 1)
                 EXPECT_EQ(camera->GetRenderLoop().BuiltinTarget(id), nullptr) << "target " << id << " after";
         int compared = 0;
-        if (!hdr) // the high-dynamic-range deferred frames do not reach the screen yet
-            EXPECT_EQ(Mismatches(frame, expected, 3, compared), 0);
+        EXPECT_EQ(Mismatches(frame, expected, 3, compared), 0);
     }
 }
 
@@ -527,8 +528,7 @@ TEST_F(DeferredSceneMesaTest, ALightLeavingOutALayerLightsNoneOfItsObjects)
 }
 
 // Without lights the legacy loop reads the 16 x 16 fake light buffer: white (no light) for low
-// dynamic range, black for high; events 6 and 7 still run and the (low-dynamic-range) scene shows
-// its ambient only.
+// dynamic range, black for high; events 6 and 7 still run and the scene shows its ambient only.
 TEST_F(DeferredSceneMesaTest, WithoutLightsTheLegacyLoopReadsTheFakeLightBuffer)
 {
     for (Light* light : lights)
@@ -555,8 +555,7 @@ TEST_F(DeferredSceneMesaTest, WithoutLightsTheLegacyLoopReadsTheFakeLightBuffer)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(int(TargetNames::fakeLight[c]), hdr ? 0 : 255);
         int compared = 0;
-        if (!hdr)
-            EXPECT_EQ(Mismatches(frame, expected, 3, compared), 0);
+        EXPECT_EQ(Mismatches(frame, expected, 3, compared), 0);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 
 #include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Services/Math/Rotation.h"
@@ -80,4 +83,24 @@ int CountMessages(LogCapture& log, const char* message)
     for (const CapturedLine& line : log.Lines())
         count += line.text.find(message) != std::string::npos ? 1 : 0;
     return count;
+}
+
+GraphicsSettings* InstallDeferredSettings(Shader* deferred, Shader* reflections, Shader* legacy)
+{
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(
+        CreateObjectOfClass(kClassID_GraphicsSettings, 0, kMemBaseObject, kCreateObjectDefault));
+    if (settings == nullptr)
+        return nullptr;
+    settings->m_Deferred.m_Shader = PPtr<Shader>(deferred);
+    settings->m_DeferredReflections.m_Shader = PPtr<Shader>(reflections);
+    settings->m_LegacyDeferred.m_Shader = PPtr<Shader>(legacy);
+    SetGameManagerAt(GraphicsSettings::kSlot, settings);
+    return settings;
+}
+
+void RemoveDeferredSettings(GraphicsSettings* settings)
+{
+    SetGameManagerAt(GraphicsSettings::kSlot, nullptr);
+    if (settings != nullptr)
+        DestroyObjectNow(settings);
 }

@@ -43,6 +43,13 @@ int CountMessages(LogCapture& log, const char* message);
 // A rotation that turns +z towards the direction.
 Quaternionf LookingAlong(const Vector3f& direction);
 
+class GraphicsSettings;
+class Shader;
+// Graphics settings naming the deferred shading, reflections and legacy deferred shaders, set as
+// the game's; RemoveDeferredSettings takes them away and destroys them (null: nothing).
+GraphicsSettings* InstallDeferredSettings(Shader* deferred, Shader* reflections, Shader* legacy);
+void RemoveDeferredSettings(GraphicsSettings* settings);
+
 // The ray's entry distance into the box and the axis of the face it enters by, or a negative
 // distance when it misses (or starts inside).
 inline float RayBox(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB& box, int& axis)

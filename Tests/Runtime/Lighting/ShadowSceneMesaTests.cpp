@@ -6,14 +6,19 @@
 // and without shadows, match the project's reference captures (OLVEX_WRITE_SHADOWED_SCENE=<file>
 // and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made). The light's command
 // buffers run at its four events, in order, around the map and the collection, and what they and
-// the map's passes set globally is put back once the map is drawn.
+// the map's passes set globally is put back once the map is drawn. The deferred paths' light
+// passes darken the floor by the same collection.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/Shadows.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Loops/DeferredLoops.h"
+#include "Runtime/Rendering/Textures/RenderTargetLinks.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
@@ -280,6 +285,59 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
             }
     ASSERT_GT(count, 200);
     EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
+}
+
+// The deferred paths' light passes read the same collected shadow: on deferred shading and legacy
+// deferred lighting, in both dynamic ranges, the floor is darker wherever the box hides the light
+// than anywhere the light reaches it.
+TEST_F(ShadowSceneMesaTest, TheDeferredLightPassesDarkenTheFloorWhereTheBoxHidesTheLight)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    InstallRenderTargetLinks();
+    ASSERT_NE(ParseShipped(BuiltinShaders(), "Hidden/BlitCopy", true), nullptr);
+    std::vector<Shader*> deferred;
+    for (const ShippedShader& shipped : DeferredPathShaders())
+        deferred.push_back(ParseShipped(DeferredPathShaders(), shipped.declaredName.c_str(), shipped.foundByName));
+    ASSERT_GE(deferred.size(), 3u) << "the deferred, reflections and legacy shaders come first";
+    for (Shader* shader : deferred)
+        ASSERT_NE(shader, nullptr);
+    GraphicsSettings* settings = InstallDeferredSettings(deferred[0], deferred[1], deferred[2]);
+    ASSERT_NE(settings, nullptr);
+    AddFloorAndBox();
+    AddSun(1);
+    Camera* camera = AddViewer();
+    const std::vector<int> expected = ExpectedFloorShadow(*camera);
+    for (const auto& [path, hdr] : {std::pair{3, false}, std::pair{3, true}, std::pair{2, false}, std::pair{2, true}})
+    {
+        SCOPED_TRACE(std::to_string(path) + (hdr ? " high dynamic range" : " low dynamic range"));
+        camera->SetRenderingPathSetting(path);
+        camera->SetHDR(hdr);
+        ASSERT_EQ(CameraRenderingPath(*camera), path);
+        s_Collected.clear();
+        LogCapture log;
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_EQ(s_Collected.size(), size_t(kSize) * kSize * 4) << "the light's map was collected on screen";
+        int shadowed = 0, lit = 0, darkestLit = 255, brightestShadowed = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const int e = expected[size_t(y) * kSize + x];
+                if (e < 0 || !Interior(expected, x, y))
+                    continue;
+                const int r = frame[(size_t(y) * kSize + x) * 4];
+                if (e == 1)
+                    ++shadowed, brightestShadowed = std::max(brightestShadowed, r);
+                else
+                    ++lit, darkestLit = std::min(darkestLit, r);
+            }
+        ASSERT_GT(shadowed, 20);
+        ASSERT_GT(lit, 200);
+        EXPECT_GT(darkestLit - brightestShadowed, 60) << "the shadowed floor is darker than every lit part";
+        EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    }
+    ReleaseDeferredMaterials();
+    ReleaseBlitCopyMaterial();
+    RemoveDeferredSettings(settings);
 }
 
 std::vector<int> s_LightEvents;

@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <unistd.h>
 
@@ -159,6 +160,29 @@ TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
             EXPECT_GE(combined, passes);
             EXPECT_LE(combined, variants);
         }
+}
+
+// A variant is picked by the keywords it lists, but its text only sees the ones it defines: a
+// variant that tests a keyword it lists without defining it compiles the other branch.
+TEST_F(ShippedShaderTest, EveryVariantDefinesTheKeywordsItListsAndTests)
+{
+    const std::regex variant(R"re(SubProgram "[^"]*" \{ Keywords \{([^}]*)\} "((?:[^"\\]|\\.)*)")re");
+    const std::regex keyword(R"re("(\w+)")re");
+    size_t tested = 0;
+    for (const ShippedShader* shipped : AllShipped())
+        for (std::sregex_iterator v(shipped->text.begin(), shipped->text.end(), variant), end; v != end; ++v)
+        {
+            const std::string listed = (*v)[1].str(), body = (*v)[2].str();
+            for (std::sregex_iterator k(listed.begin(), listed.end(), keyword); k != end; ++k)
+            {
+                const std::string name = (*k)[1].str();
+                if (body.find("#ifdef " + name) == std::string::npos && body.find("defined(" + name + ")") == std::string::npos)
+                    continue;
+                ++tested;
+                EXPECT_NE(body.find("#define " + name + "\n"), std::string::npos) << shipped->declaredName << ": " << name;
+            }
+        }
+    EXPECT_GT(tested, 0u) << "the deferred shaders test their light kinds";
 }
 
 TEST_F(ShippedShaderTest, EveryGlslStagePassesTheReferenceCompiler)

@@ -106,6 +106,7 @@ void main() {
 #endif
 #ifdef FRAGMENT
 precision mediump float;
+#define OLVEX_HDR_ON
 uniform sampler2D _CameraReflectionsTexture;
 highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
 void main() {

@@ -2,6 +2,7 @@
 // covers: the G-buffer's albedo and normal lit at the position rebuilt from the scene depth along
 // the pixel's view ray. A low-dynamic-range light buffer holds exp2(-light), so each light
 // multiplies its share in (the loop sets DstColor / Zero); a high-dynamic-range one adds (One / One).
+// A shadowed directional light's SHADOWS_SCREEN variants darken it by its shadow collected on screen.
 // Pass 1 resolves a low-dynamic-range buffer into the camera target where there is geometry.
 Shader "Hidden/Internal-DeferredShading" {
   Properties {
@@ -74,12 +75,19 @@ mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
 }
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
 void main() {
   highp vec2 uv = ScreenUV();
   highp vec3 p = WorldPosition(uv);
   mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
   mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
-  mediump vec3 l = albedo * LightAt(p, n);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
 #ifdef OLVEX_HDR_ON
   gl_FragData[0] = vec4(l, 1.0);
 #else
@@ -148,12 +156,19 @@ mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
 }
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
 void main() {
   highp vec2 uv = ScreenUV();
   highp vec3 p = WorldPosition(uv);
   mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
   mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
-  mediump vec3 l = albedo * LightAt(p, n);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
 #ifdef OLVEX_HDR_ON
   gl_FragData[0] = vec4(l, 1.0);
 #else
@@ -221,12 +236,19 @@ mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
 }
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
 void main() {
   highp vec2 uv = ScreenUV();
   highp vec3 p = WorldPosition(uv);
   mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
   mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
-  mediump vec3 l = albedo * LightAt(p, n);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
 #ifdef OLVEX_HDR_ON
   gl_FragData[0] = vec4(l, 1.0);
 #else
@@ -295,12 +317,19 @@ mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
 }
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
 void main() {
   highp vec2 uv = ScreenUV();
   highp vec3 p = WorldPosition(uv);
   mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
   mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
-  mediump vec3 l = albedo * LightAt(p, n);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
 #ifdef OLVEX_HDR_ON
   gl_FragData[0] = vec4(l, 1.0);
 #else
@@ -368,12 +397,100 @@ mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
 }
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
 void main() {
   highp vec2 uv = ScreenUV();
   highp vec3 p = WorldPosition(uv);
   mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
   mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
-  mediump vec3 l = albedo * LightAt(p, n);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define DIRECTIONAL
+#define SHADOWS_SCREEN
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
 #ifdef OLVEX_HDR_ON
   gl_FragData[0] = vec4(l, 1.0);
 #else
@@ -442,12 +559,101 @@ mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
 }
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
 void main() {
   highp vec2 uv = ScreenUV();
   highp vec3 p = WorldPosition(uv);
   mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
   mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
-  mediump vec3 l = albedo * LightAt(p, n);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
+#ifdef OLVEX_HDR_ON
+  gl_FragData[0] = vec4(l, 1.0);
+#else
+  gl_FragData[0] = vec4(exp2(-l), 1.0);
+#endif
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" "OLVEX_HDR_ON" } "!!GLES
+varying highp vec3 xlv_RAY;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_SCREEN = gl_Position;
+  // The quad's corners carry their view rays (depth growing along +z); a volume's ray is its
+  // view-space point with z turned the same way.
+  highp vec3 ray = (glstate_matrix_modelview0 * _glesVertex).xyz * vec3(1.0, 1.0, -1.0);
+  xlv_RAY = mix(ray, _glesNormal, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+#define DIRECTIONAL
+#define SHADOWS_SCREEN
+#define OLVEX_HDR_ON
+uniform highp mat4 _LightMatrix0;
+#if defined(SPOT)
+mediump float SpotFactor(highp vec3 p) {
+  highp vec4 c = _LightMatrix0 * vec4(p, 1.0);
+  return c.w > 0.0 ? clamp(1.0 - 2.0 * length(c.xy / c.w - 0.5), 0.0, 1.0) : 0.0;
+}
+#else
+mediump float SpotFactor(highp vec3 p) { return 1.0; }
+#endif
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+// The pixel's screen position and its world position from the scene depth along its ray.
+highp vec2 ScreenUV() { return xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5; }
+highp vec3 WorldPosition(highp vec2 uv) {
+  highp float z = texture2D(_CameraDepthTexture, uv).r;
+  highp float eye = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);
+  highp vec3 view = xlv_RAY * (eye / xlv_RAY.z);
+  return (_CameraToWorld * vec4(view.x, view.y, -view.z, 1.0)).xyz;
+}
+uniform highp vec4 _LightPos;
+uniform mediump vec4 _LightDir;
+uniform mediump vec4 _LightColor;
+// One light's diffuse light at a point: a directional light along its axis, a positional one
+// falling off to nothing at its range (the forward passes' falloff), a spot cut to its cone.
+mediump vec3 LightAt(highp vec3 p, mediump vec3 n) {
+#if defined(DIRECTIONAL)
+  return _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+#else
+  highp vec3 toLight = _LightPos.xyz - p;
+  highp float t = dot(toLight, toLight) * _LightPos.w;
+  highp float atten = clamp((1.0 - t) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * t);
+  mediump float facing = max(0.0, dot(n, normalize(toLight)));
+  return _LightColor.rgb * (facing * atten * SpotFactor(p));
+#endif
+}
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+// A directional light's shadow, collected on screen (the light's strength already in it).
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+mediump float Shadow(highp vec2 uv) { return texture2D(_ShadowMapTexture, uv).r; }
+#else
+mediump float Shadow(highp vec2 uv) { return 1.0; }
+#endif
+void main() {
+  highp vec2 uv = ScreenUV();
+  highp vec3 p = WorldPosition(uv);
+  mediump vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
+  mediump vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
+  mediump vec3 l = albedo * LightAt(p, n) * Shadow(uv);
 #ifdef OLVEX_HDR_ON
   gl_FragData[0] = vec4(l, 1.0);
 #else
