@@ -825,8 +825,7 @@ bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, void*
         return false;
     m_Framebuffers->ApplyPendingTargets();
     m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
-    GL_CALL(m_Api, glReadPixels)(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
-    return true;
+    return ReadPixelsCheckedGLES(m_Api, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
 }
 
 bool GfxDeviceGLES::ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,

@@ -277,6 +277,17 @@ bool UploadTextureRegionGLES(GfxDeviceGLES& device, TextureID id, int format, co
     return true;
 }
 
+bool ReadPixelsCheckedGLES(GlesApi& api, int x, int y, int width, int height, uint32_t format, uint32_t type,
+                           void* destination)
+{
+    // Errors left by earlier calls are taken first (a lost context answers one for ever: bounded).
+    for (int i = 0; i < 16 && GL_CALL(api, glGetError)() != GL_NO_ERROR; ++i)
+    {
+    }
+    GL_CALL(api, glReadPixels)(x, y, width, height, format, type, destination);
+    return GL_CALL(api, glGetError)() == GL_NO_ERROR;
+}
+
 bool ReadTargetIntoImageGLES(GfxDeviceGLES& device, ImageView& image, int x, int y, int width, int height,
                              int destinationX, int destinationY)
 {
@@ -307,18 +318,23 @@ bool ReadTargetIntoImageGLES(GfxDeviceGLES& device, ImageView& image, int x, int
     const int readFormat = wide ? kTexFormatRGBAFloat : kTexFormatRGBA32;
     const GlesTextureFormatEntry& entry = api.Translation().TextureFormat(format);
     GL_CALL(api, glPixelStorei)(GL_PACK_ALIGNMENT, 1);
+    bool read = false;
     if (format == readFormat && width == image.GetWidth())
-        GL_CALL(api, glReadPixels)(x, y, width, height, entry.externalFormat, entry.externalType, destination);
+        read = ReadPixelsCheckedGLES(api, x, y, width, height, entry.externalFormat, entry.externalType, destination);
     else
     {
         std::vector<uint8_t> temporary(static_cast<size_t>(TextureLevelSize(width, height, readFormat)));
-        GL_CALL(api, glReadPixels)(x, y, width, height, GL_RGBA, wide ? GL_FLOAT : GL_UNSIGNED_BYTE, temporary.data());
-        const ImageReference from =
-            ImageView(width, height, TextureRowBytes(width, readFormat), readFormat, temporary.data()).ToReference();
-        const ImageReference to = ImageView(width, height, image.GetRowBytes(), format, destination).ToReference();
-        BlitImage(&to, &from, kBlitCopy);
+        read = ReadPixelsCheckedGLES(api, x, y, width, height, GL_RGBA, wide ? GL_FLOAT : GL_UNSIGNED_BYTE,
+                                     temporary.data());
+        if (read)
+        {
+            const ImageReference from =
+                ImageView(width, height, TextureRowBytes(width, readFormat), readFormat, temporary.data()).ToReference();
+            const ImageReference to = ImageView(width, height, image.GetRowBytes(), format, destination).ToReference();
+            BlitImage(&to, &from, kBlitCopy);
+        }
     }
     api.BindFramebuffer(1, previousRead);
     ReleaseResolveCopy(device, copy);
-    return true;
+    return read;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class GfxDeviceGLES;
+class GlesApi;
 
 // The format a texture of `format` is uploaded as; `decoded` is set when the data needs a
 // software decoder; -1 when the device cannot take the format at all.
@@ -33,5 +34,9 @@ int GlesStorageLevels(uint32_t internalFormat, int dimension, int mipCount, int 
 
 // Reads the rectangle of the bound draw target into the image at (destinationX, destinationY);
 // false for image formats it cannot read into, leaving the image unchanged.
+// glReadPixels, answering whether the read was made: a read the driver refuses (an 8-bit read of
+// a half-float target, say) writes nothing and sets an error, which earlier errors must not mask.
+bool ReadPixelsCheckedGLES(GlesApi& api, int x, int y, int width, int height, uint32_t format, uint32_t type,
+                           void* destination);
 bool ReadTargetIntoImageGLES(GfxDeviceGLES& device, ImageView& image, int x, int y, int width, int height,
                              int destinationX, int destinationY);

@@ -1,6 +1,8 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
+#include "Runtime/Image/ImageBuffer.h"
+#include "Runtime/Image/TextureFormat.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
@@ -602,4 +604,41 @@ TEST(GlesFramebuffer, GrabsCopyTheBoundTargetIntoTextures)
     gles.hasFramebufferBlit = true;
     device.DropRenderSurface(drawn);
     device.DropRenderSurface(drawn565);
+}
+
+// A read the driver refuses writes nothing, and the device says so instead of handing back the
+// untouched bytes as the target's: an 8-bit read of a half-float target, whichever call reads it.
+TEST(GlesFramebuffer, AReadTheDriverRefusesIsReportedAsFailed)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* bytes = device.MakeColorSurface(150, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* halves = device.MakeColorSurface(151, 4, 4, 1, 1, 2, kRTFormatARGBHalf, 0);
+    const float green[4] = {0, 1, 0, 1};
+    const struct
+    {
+        const char* name;
+        RenderSurfaceBase* target;
+        bool read;
+    } cases[] = {{"8-bit target", bytes, true}, {"half-float target", halves, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.SetRenderTargets(SetupOf(c.target, nullptr));
+        device.ClearTarget(1, green, 1.0f, 0);
+        uint8_t pixel[4] = {7, 7, 7, 7};
+        EXPECT_EQ(device.ReadPixelsToImage(1, 1, 1, 1, pixel), c.read);
+        if (c.read)
+            EXPECT_EQ(pixel[1], 255);
+        // A call before that left an error does not make a good read fail.
+        GL_CALL(scope.Api(), glBindTexture)(0x1234, 0);
+        uint8_t rgba[4] = {};
+        ImageView image(1, 1, 4, kTexFormatRGBA32, rgba);
+        EXPECT_EQ(device.ReadTargetIntoImage(image, 1, 1, 1, 1, 0, 0), c.read);
+        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    device.SetRenderTargets(SetupOf(device.DefaultColorSurfaceHolder(), device.DefaultDepthSurfaceHolder()));
+    device.DropRenderSurface(bytes);
+    device.DropRenderSurface(halves);
 }
