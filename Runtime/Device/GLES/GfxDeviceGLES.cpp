@@ -605,9 +605,25 @@ void GfxDeviceGLES::ApplySamplerSettings(TextureID id, int dimension, int filter
     m_Api.ApplySamplerParams(dimension, !hasMips && filter == 2 ? 1 : filter, wrap, aniso, hasMips, mipBias);
 }
 
-void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderPropertyBlock*) {}
+void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderPropertyBlock* block)
+{
+    // The block names values of the program the last shader apply made current, found in the
+    // parameters it was applied with.
+    GlslGpuProgramGLES* program = CurrentGlslProgram();
+    if (block == nullptr || program == nullptr || program != m_State.appliedProgram ||
+        m_State.appliedParameters == nullptr)
+        return;
+    program->ApplyParameterBlock(*m_State.appliedParameters, *block);
+}
+
 bool GfxDeviceGLES::IsProgramStageBound(int) { return false; }
-void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters) { delete parameters; }
+
+void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters)
+{
+    if (m_State.appliedParameters == parameters)
+        m_State.appliedParameters = nullptr;
+    delete parameters;
+}
 
 void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 {
@@ -1036,6 +1052,8 @@ void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const* programs, GpuProgramPa
         if (programs[stage] != nullptr && parameters[stage] != nullptr)
         {
             programs[stage]->ApplyGpuProgram(*parameters[stage], valueStreams[stage]);
+            m_State.appliedProgram = programs[stage];
+            m_State.appliedParameters = parameters[stage];
             return;
         }
 }

@@ -93,6 +93,9 @@ struct GlesDeviceState
     uint32_t randomWriteBuffers[8] = {};
     int32_t randomWriteHighest = -1;
     GlesUniformBufferCache uniformBuffers;
+    // The program and parameters of the last shader apply, where a parameter block finds its names.
+    const GpuProgram* appliedProgram = nullptr;
+    GpuProgramParameters* appliedParameters = nullptr;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice

@@ -6,6 +6,7 @@
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <GLES3/gl32.h>
@@ -571,6 +572,33 @@ void ReadMatrix(const uint8_t*& at, float m[16])
     std::memcpy(m, at, static_cast<size_t>(std::clamp(words, 0, 16)) * 4);
     at += static_cast<size_t>(std::max(words, 0)) * 4;
 }
+
+// A 3x3 uniform takes the upper left of the stored 4x4.
+void SendMatrix(GlesApi& api, const GpuValueParameter& value, const float* m)
+{
+    if (value.rows == 3)
+    {
+        const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+        GL_CALL(api, glUniformMatrix3fv)(value.index, 1, GL_FALSE, m3);
+    }
+    else
+        GL_CALL(api, glUniformMatrix4fv)(value.index, 1, GL_FALSE, m);
+}
+
+// A value of a uniform block goes into the block's buffer entry at its offset.
+void WriteBlockValue(GlesUniformBufferCache& buffers, int entry, const GpuValueParameter& value, float* m)
+{
+    int bytes = value.columns * 4;
+    if (value.isMatrix)
+    {
+        if (value.rows == 3)
+            for (int column = 0; column < 3; ++column)
+                m[column * 4 + 3] = 0.0f; // std140 pads each column of a 3x3 to four floats
+        bytes = value.rows == 3 ? 48 : 64;
+    }
+    if (entry >= 0 && value.index >= 0)
+        buffers.Write(entry, value.index, m, bytes);
+}
 } // namespace
 
 void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values)
@@ -598,13 +626,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
         }
         float m[16];
         ReadMatrix(at, m);
-        if (value.rows == 3)
-        {
-            const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-            GL_CALL(api, glUniformMatrix3fv)(value.index, 1, GL_FALSE, m3);
-        }
-        else
-            GL_CALL(api, glUniformMatrix4fv)(value.index, 1, GL_FALSE, m);
+        SendMatrix(api, value, m);
     }
     // Values of uniform blocks follow: they go into the block's buffer at their offset, which
     // reaches GL when the draw commits the constant buffers.
@@ -618,23 +640,15 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
         for (const GpuValueParameter& value : blocks[b].values)
         {
             float m[16];
-            int bytes = 0;
             if (!value.isMatrix)
             {
                 std::memcpy(m, at, 16);
                 at += 16;
-                bytes = value.columns * 4;
             }
             else
-            {
                 ReadMatrix(at, m);
-                if (value.rows == 3)
-                    for (int column = 0; column < 3; ++column)
-                        m[column * 4 + 3] = 0.0f;  // std140 pads each column of a 3x3 to four floats
-                bytes = value.rows == 3 ? 48 : 64;
-            }
-            if (entry >= 0 && value.index >= 0)
-                buffers->Write(entry, value.index, m, bytes);
+            if (buffers != nullptr)
+                WriteBlockValue(*buffers, entry, value, m);
         }
     }
     if (!HasGfxDevice())
@@ -650,6 +664,54 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
         at += 4;
         if (texture != 0)
             static_cast<GfxDeviceGLES&>(RealGfxDevice()).BindRandomWriteImage(texture, image.unit);
+    }
+}
+
+void GlslGpuProgramGLES::ApplyParameterBlock(GpuProgramParameters& parameters, const ShaderPropertyBlock& block)
+{
+    GlesApi* api = CurrentGlesApi();
+    if (api == nullptr || m_Program == 0 || m_Program == static_cast<uint32_t>(-1) || api->CurrentProgram() != m_Program ||
+        !HasGfxDevice())
+        return;
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(RealGfxDevice());
+    const dynamic_array<uint32_t>& words = block.Words();
+    for (const ShaderPropertyDesc& entry : block.Entries())
+    {
+        // Blocks rebuilt from the command stream are views over recorded bytes: an entry's words
+        // must lie inside the recorded values.
+        const size_t size = size_t(entry.rows) * entry.columns * size_t(std::max(entry.count, 0));
+        if (entry.offset < 0 || size == 0 || size_t(entry.offset) + size > words.size())
+            continue;
+        const uint32_t* at = words.data() + entry.offset;
+        if (entry.textureDimension != 0)
+        {
+            for (const GpuTextureParameter& texture : parameters.Textures())
+                if (texture.nameId == entry.name && texture.dimension == entry.textureDimension)
+                {
+                    const TextureBindingRecord record = {texture.index, texture.samplerIndex, TextureID(at[0])};
+                    device.BindTextureUnit(2, 1, &record);
+                    break;
+                }
+            continue;
+        }
+        int blockIndex = -1;
+        const GpuValueParameter* value = parameters.FindParam(entry.name, &blockIndex);
+        if (value == nullptr || (value->isMatrix != 0) != (entry.rows == 4))
+            continue;
+        // A shorter vector leaves the rest zero, as the material's one-column values are sent.
+        float m[16] = {};
+        std::memcpy(m, at, std::min<size_t>(size, value->isMatrix ? 16 : 4) * 4);
+        const std::vector<GpuConstantBlock>& blocks = parameters.ConstantBlocks();
+        if (blockIndex >= 0 && size_t(blockIndex) < blocks.size())
+        {
+            const GpuConstantBlock& owner = blocks[size_t(blockIndex)];
+            WriteBlockValue(device.State().uniformBuffers,
+                            device.State().uniformBuffers.Find(owner.firstInt, blockIndex, owner.tenthInt), *value, m);
+        }
+        else if (value->isMatrix)
+            SendMatrix(*api, *value, m);
+        else if (value->columns != 0)
+            SetCachedUniform(*api, m_Cache, IsIntegerKind(value->type), value->index, value->columns, m);
     }
 }
 

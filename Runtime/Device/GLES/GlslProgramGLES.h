@@ -14,6 +14,7 @@
 #include <vector>
 
 class GlesApi;
+class ShaderPropertyBlock;
 
 // One 16-byte slot per uniform location holding the vector last sent; all bytes 0xFF until
 // written, with an "unset" flag so that an all-ones NaN is still sent the first time.
@@ -41,6 +42,11 @@ public:
     ~GlslGpuProgramGLES() override;
 
     void ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values) override;
+    // A renderer's or a draw's own values over the material's, for the draws until the next
+    // apply: textures bound at their sampler's unit, vectors and matrices sent to their uniforms
+    // (or written into their uniform block). Names the program lacks, or of another kind, are
+    // skipped. Nothing happens unless this program is the one in use.
+    void ApplyParameterBlock(GpuProgramParameters& parameters, const ShaderPropertyBlock& block);
 
     uint32_t ProgramName() const { return m_Program; }
     bool HasTessellation() const { return m_HasStage[4] || m_HasStage[5]; }

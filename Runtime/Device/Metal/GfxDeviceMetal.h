@@ -272,7 +272,7 @@ public:
     void BindTextureUnit(int stage, int count, const TextureBindingRecord* records) override;
     void ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias, bool hasMips,
                               int colorSpace) override;
-    void ApplyShaderParameterBlock(const ShaderPropertyBlock* block) override {}
+    void ApplyShaderParameterBlock(const ShaderPropertyBlock* block) override;
     bool IsProgramStageBound(int stage) override;
     void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
     void DropGpuProgram(GpuProgram* program) override;

@@ -2,6 +2,7 @@
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 
 #include "Runtime/Device/Metal/MetalBackendState.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/MatrixKernels.h"
@@ -143,6 +144,51 @@ void GpuProgramMetal::ApplyGpuProgram(const GpuProgramParameters& parameters, co
     for (size_t i = 0; i < parameters.ConstantBlocks().size(); ++i)
         walk(parameters.ConstantBlocks()[i].values, i == 0);
     parameters.BindTextures(device, m_Stage, reinterpret_cast<const TextureBindingRecord*>(stream));
+}
+
+void GfxDeviceMetal::ApplyShaderParameterBlock(const ShaderPropertyBlock* block)
+{
+    if (block == nullptr || m_Ring.oversized)
+        return;
+    const dynamic_array<uint32_t>& words = block->Words();
+    for (int stage = 1; stage < 6; ++stage)
+    {
+        GpuProgramParameters* parameters = m_Parameters[stage];
+        if (m_Programs[stage] == nullptr || parameters == nullptr)
+            continue;
+        // Writes go into the stage's current block, over the values the program's apply wrote.
+        uint8_t* constants = StageBlock(stage);
+        const size_t blockSize =
+            parameters->ConstantBlocks().empty() ? 0 : size_t(std::max(parameters->ConstantBlocks()[0].tenthInt, 0));
+        for (const ShaderPropertyDesc& entry : block->Entries())
+        {
+            // Blocks rebuilt from the command stream are views over recorded bytes.
+            const size_t size = size_t(entry.rows) * entry.columns * size_t(std::max(entry.count, 0));
+            if (entry.offset < 0 || size == 0 || size_t(entry.offset) + size > words.size())
+                continue;
+            const uint32_t* at = words.data() + entry.offset;
+            if (entry.textureDimension != 0)
+            {
+                for (const GpuTextureParameter& texture : parameters->Textures())
+                    if (texture.nameId == entry.name && texture.dimension == entry.textureDimension)
+                    {
+                        const TextureBindingRecord record = {texture.index, texture.samplerIndex, TextureID(at[0])};
+                        BindTextureUnit(stage, 1, &record);
+                        break;
+                    }
+                continue;
+            }
+            int blockIndex = -1;
+            const GpuValueParameter* value = parameters->FindParam(entry.name, &blockIndex);
+            // Only loose values and the first block's live in the stage's constants.
+            if (value == nullptr || blockIndex > 0 || (value->isMatrix != 0) != (entry.rows == 4) ||
+                constants == nullptr || value->index < 0 || size_t(value->index) + ValueBytes(*value) > blockSize)
+                continue;
+            float floats[16] = {};
+            std::memcpy(floats, at, std::min<size_t>(size, value->isMatrix ? 16 : entry.columns == 4 ? 4 : 1) * 4);
+            WriteConverted(constants + value->index, floats, value->isMatrix ? 16 : value->columns, value->type);
+        }
+    }
 }
 
 bool GfxDeviceMetal::IsProgramStageBound(int stage) { return stage >= 0 && stage < 6 && m_Programs[stage] != nullptr; }

@@ -46,14 +46,6 @@ float LinearToGammaSpace(float value)
 
 ShaderPropertyBlock::ShaderPropertyBlock(MemoryLabel label) : m_Entries(label), m_Words(label), m_Hash(g_EmptyHash) {}
 
-ShaderPropertyBlock::ShaderPropertyBlock(ShaderPropertyDesc* entries, size_t entryCount, uint32_t* words,
-                                         size_t wordCount)
-    : m_Hash(0)
-{
-    m_Entries.assign_external(entries, entries + entryCount);
-    m_Words.assign_external(words, words + wordCount);
-}
-
 void ShaderPropertyBlock::Append(int32_t name, const uint32_t* source, int rows, int columns, int count)
 {
     if (m_Entries.size() == m_Entries.capacity())

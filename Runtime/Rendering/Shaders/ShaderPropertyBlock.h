@@ -28,8 +28,13 @@ class ShaderPropertyBlock
 {
 public:
     explicit ShaderPropertyBlock(MemoryLabel label = kMemDynamicArray);
-    // A view that borrows both arrays: never frees them, and copies them before growing.
-    ShaderPropertyBlock(ShaderPropertyDesc* entries, size_t entryCount, uint32_t* words, size_t wordCount);
+    // A view that borrows both arrays: never frees them, and copies them before growing. Inline, so
+    // the device area (the render thread's replay, its tests) makes views without this library.
+    ShaderPropertyBlock(ShaderPropertyDesc* entries, size_t entryCount, uint32_t* words, size_t wordCount) : m_Hash(0)
+    {
+        m_Entries.assign_external(entries, entries + entryCount);
+        m_Words.assign_external(words, words + wordCount);
+    }
 
     void Append(int32_t name, const uint32_t* source, int rows, int columns, int count);
     void AddFloat(int32_t name, float value);

@@ -3,7 +3,6 @@
 #include "Game/UIToolkit/Widgets/UISpriteAssetAnimator.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
 #include "Runtime/Rendering/Meshes/SpriteRenderer.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -148,23 +147,19 @@ bool AddStartSprite(ObjectFileBuilder& builder, std::string* error)
         frames.push_back(sprite);
         assets.push_back(sprite);
     }
-    // The sprite shader of the default resource file, with the atlas as the material's own main
-    // texture: the GLES device does not apply a renderer's property block, where the renderer puts
-    // its sprite's texture, so the built-in material alone would draw the shader's white default.
-    const InstanceID shader =
-        MapStandIn(builder, builder.AddExternalFile(kDefaultResourcesPath), kSpriteShaderLocalIdentifier);
-    Material* material = MakeSpriteMaterial(shader, "StartDice", atlas);
-    if (material != nullptr)
-        assets.push_back(material);
+    // The default resource file's sprite material: the renderer hands each frame's texture to the
+    // draw in its property block.
+    const InstanceID material =
+        MapStandIn(builder, builder.AddExternalFile(kDefaultResourcesPath), kSpriteMaterialLocalIdentifier);
     WriterKitAssets kitAssets;
-    bool added = int(frames.size()) == kStartSpriteCells && material != nullptr &&
-                 FindWriterKitAssets(builder, &kitAssets, error);
+    bool added =
+        int(frames.size()) == kStartSpriteCells && FindWriterKitAssets(builder, &kitAssets, error);
     if (added)
     {
         // The scene objects go to the builder before the assets: it destroys in that order. A kit
         // not finished destroys its own objects.
         WriterKit kit(builder, kitAssets);
-        added = AddSpriteObjects(kit, material->GetInstanceID(), frames);
+        added = AddSpriteObjects(kit, material, frames);
         if (!added && error->empty())
             *error = "a start sprite object could not be made";
         added = added && kit.Finish(error);

@@ -89,14 +89,10 @@ TEST_F(GlesDraw, FirstTriangleReachesThePixels)
     ASSERT_TRUE(program.program->IsSupported());
     ASSERT_NE(program.record.channels, nullptr);
 
-    // The lower-left half of the clip square, wound clockwise (the device culls back faces).
-    const float positions[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
-    VertexBuffer* vertices = device.MakeVertexBuffer();
-    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
-    VertexChannelLayout layout = {};
-    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
-    VertexDeclaration* declaration = device.FetchVertexDeclaration(layout);
-    EXPECT_EQ(device.FetchVertexDeclaration(layout), declaration);
+    const ClipTriangle triangle = MakeClipTriangle(device);
+    VertexBuffer* vertices = triangle.vertices;
+    VertexDeclaration* declaration = triangle.declaration;
+    EXPECT_EQ(device.FetchVertexDeclaration(triangle.layout), declaration);
 
     // The tint reaches the program through the value buffer, in parameter order.
     const GpuValueParameter* tint = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Utility/CommandLine.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -58,6 +59,44 @@ struct DeviceScope
     bool created = false;
     std::string log;
 };
+
+// The lower-left half of the clip square, wound clockwise (the device culls back faces): its
+// positions in a vertex buffer the caller drops, and their declaration.
+struct ClipTriangle
+{
+    VertexBuffer* vertices;
+    VertexDeclaration* declaration;
+    VertexChannelLayout layout;
+};
+inline ClipTriangle MakeClipTriangle(GfxDevice& device)
+{
+    const float positions[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
+    ClipTriangle t = {device.MakeVertexBuffer(), nullptr, {}};
+    device.UpdateVertexBufferData(t.vertices, 0, 0, sizeof(positions), positions, 0);
+    t.layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+    t.declaration = device.FetchVertexDeclaration(t.layout);
+    return t;
+}
+
+// Binds one program as pass set-up does: values written here for a threadable device, or left
+// to the device's SetShadersMainThread (the threaded client, which writes them for its worker).
+inline void BindProgram(GfxDevice& device, GpuProgram* program, GpuProgramParameters* parameters)
+{
+    if (device.IsThreadable())
+    {
+        GpuProgram* programs[kShaderStageCount] = {program};
+        GpuProgramParameters* stageParameters[kShaderStageCount] = {parameters};
+        std::vector<uint8_t> values(size_t(parameters->ValuesSize()) + 16);
+        bool failed = false;
+        parameters->PrepareValues(nullptr, values.data(), values.data(), nullptr, &failed);
+        const uint8_t* streams[kShaderStageCount] = {values.data()};
+        static_cast<GfxThreadableDevice&>(device).SetShadersOnWorker(programs, stageParameters, streams);
+        return;
+    }
+    GpuStageEntry entries[kShaderStageCount] = {};
+    entries[0] = GpuStageEntry{parameters, program};
+    device.SetShadersMainThread(entries, nullptr);
+}
 
 // Clears a 2x2 viewport to transparent black, draws the texture over it with the program and
 // reads the 16 bytes back; false when the readback fails.

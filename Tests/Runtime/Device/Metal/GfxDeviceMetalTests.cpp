@@ -7,6 +7,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 #include "Runtime/Image/TextureFormat.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -735,6 +736,68 @@ TEST(MetalDevice, ConstantBlocksAreReservedAlignedAndConverted)
     scope.Draw();
     EXPECT_EQ(device.SkippedDraws(), 1);
     EXPECT_EQ(Mtl::Log().ErrorText(), "");
+}
+
+// A parameter block over the program's values in the stage's current block: a vector whole, a
+// float as its first value, a matrix, a texture at its parameter's unit; names the program lacks
+// or of another kind change nothing.
+TEST(MetalDevice, AParameterBlockWritesOverTheProgramsValues)
+{
+    DrawScope scope;
+    ASSERT_TRUE(scope.created);
+    GfxDeviceMetal& device = scope.Device();
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    device.UploadTexture2DLevels(31, 2, pixel, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0);
+    FastPropertyName::StaticInitialize();
+    GpuProgramParameters parameters;
+    parameters.AddConstantBlock(0, 128);
+    parameters.AddVectorParam("_Tint", 0, 0, 4, 0, nullptr);
+    parameters.AddVectorParam("_Gain", 16, 0, 1, 0, nullptr);
+    parameters.AddMatrixParam("_Place", 32, 0, 4, 4, 0, nullptr);
+    parameters.AddTextureParam("_MainTex", 3, 0, 2, nullptr);
+    parameters.MakeReady();
+    // The material's values: every float 0.25, and no texture.
+    uint8_t stream[16 + 16 + 68 + 12] = {};
+    const float quarter = 0.25f;
+    for (size_t at : {size_t(0), size_t(4), size_t(8), size_t(12), size_t(16), size_t(20), size_t(24), size_t(28)})
+        std::memcpy(stream + at, &quarter, 4);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(stream + 36 + 4 * i, &quarter, 4);
+    scope.Bind(&parameters, stream);
+    const float* block = reinterpret_cast<const float*>(device.StageBlock(1));
+    ASSERT_NE(block, nullptr);
+
+    // The block as the render thread sees one: entries {name, rows, columns, texture dimension,
+    // count, first word} over 32-bit words.
+    const auto name = [](const char* n) { return FastPropertyName::IndexOf(n); };
+    ShaderPropertyDesc entries[] = {
+        {name("_Tint"), 1, 4, 0, 1, 0},            // words 0-3
+        {name("_Gain"), 1, 1, 0, 1, 4},            // word 4
+        {name("_Place"), 4, 4, 0, 1, 5},           // words 5-20
+        {name("_MainTex"), 1, 1, 2, 1, 21},        // word 21: the texture id
+        {name("_NotInTheProgram"), 1, 4, 0, 1, 0}, // unknown: nothing
+        {name("_Place"), 1, 1, 0, 1, 4},           // a float for a matrix: nothing
+        {name("_Tint"), 1, 4, 0, 1, 20},           // past the words: nothing
+    };
+    std::vector<uint32_t> words(22);
+    const float tint[4] = {1, 2, 3, 4}, gain = 5.0f, seven = 7.0f;
+    std::memcpy(words.data(), tint, 16);
+    std::memcpy(&words[4], &gain, 4);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(&words[size_t(5 + i)], &seven, 4);
+    words[21] = 31;
+    const ShaderPropertyBlock properties(entries, std::size(entries), words.data(), words.size());
+    std::memset(device.StageBlock(1) + 20, 0xEE, 12); // past _Gain's one column
+    Mtl::Log().Clear();
+    device.ApplyShaderParameterBlock(&properties);
+    EXPECT_EQ(std::vector<float>(block, block + 4), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(block[4], 5.0f);
+    EXPECT_EQ(std::vector<uint8_t>(device.StageBlock(1) + 20, device.StageBlock(1) + 32), std::vector<uint8_t>(12, 0xEE))
+        << "a one-column value writes one float";
+    EXPECT_EQ(std::vector<float>(block + 8, block + 24), std::vector<float>(16, 7.0f));
+    EXPECT_EQ(MetalScope::Args("setVertexTexture:atIndex:").size(), 1u);
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
+    device.DropTexture(31);
 }
 
 TEST(MetalDevice, TheRingReplacesBuffersTheGpuMayStillRead)

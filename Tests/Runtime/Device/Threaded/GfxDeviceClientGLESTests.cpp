@@ -39,26 +39,6 @@ void TintLookup(const PropertySheetSet*, int, float* out, int* source)
     *source = 3;
 }
 
-// Binds one program as pass set-up does: values written here for a threadable device, or left
-// to the device's SetShadersMainThread (the client, which writes them for its worker).
-void BindProgram(GfxDevice& device, GpuProgram* program, GpuProgramParameters* parameters)
-{
-    if (device.IsThreadable())
-    {
-        GpuProgram* programs[kShaderStageCount] = {program};
-        GpuProgramParameters* stageParameters[kShaderStageCount] = {parameters};
-        std::vector<uint8_t> values(size_t(parameters->ValuesSize()) + 16);
-        bool failed = false;
-        parameters->PrepareValues(nullptr, values.data(), values.data(), nullptr, &failed);
-        const uint8_t* streams[kShaderStageCount] = {values.data()};
-        static_cast<GfxThreadableDevice&>(device).SetShadersOnWorker(programs, stageParameters, streams);
-        return;
-    }
-    GpuStageEntry entries[kShaderStageCount] = {};
-    entries[0] = GpuStageEntry{parameters, program};
-    device.SetShadersMainThread(entries, nullptr);
-}
-
 // A tinted triangle over the clear, drawn from a program, buffers and a declaration the device
 // makes itself; the pixels read back.
 std::vector<uint8_t> DrawTriangle(GfxDevice& device)
@@ -69,13 +49,10 @@ std::vector<uint8_t> DrawTriangle(GfxDevice& device)
     EXPECT_NE(program, nullptr);
     if (program == nullptr || record.parameters == nullptr || record.channels == nullptr)
         return {};
-    const float positions[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
-    VertexBuffer* vertices = device.MakeVertexBuffer();
-    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
-    VertexChannelLayout layout = {};
-    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
-    VertexDeclaration* declaration = device.FetchVertexDeclaration(layout);
-    BindProgram(device, program, record.parameters);
+    const GlesTest::ClipTriangle triangle = GlesTest::MakeClipTriangle(device);
+    VertexBuffer* vertices = triangle.vertices;
+    VertexDeclaration* declaration = triangle.declaration;
+    GlesTest::BindProgram(device, program, record.parameters);
     device.BeginFrame();
     device.ApplyViewportRect(GfxRect{0, 0, 8, 8});
     const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};

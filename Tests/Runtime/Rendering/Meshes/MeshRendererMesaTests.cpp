@@ -10,7 +10,6 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
-#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
@@ -20,7 +19,7 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
-#include "Tests/Runtime/Rendering/PixelReference.h"
+#include "Tests/Runtime/Rendering/ForwardDrawOnMesa.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
@@ -75,12 +74,7 @@ Shader* ParsedShader(const ShippedShader* shipped)
 
 TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
 {
-    EnsureTextureWorld();
-    FastPropertyName::StaticInitialize();
-    InitializeShaderLanguage(nullptr);
-    InstallPropertySheetLookups();
-    RendererRegistry registry;
-    Renderer::SetRegistry(&registry);
+    RendererWorldOnMesa world;
     {
         DeviceScope scope(3);
         ASSERT_TRUE(scope.created);
@@ -133,21 +127,8 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
         renderer->SetMaterial(material->GetInstanceID(), 0);
 
         // The forward loop: the renderer's matrix, the material's pass, one sub-mesh.
-        GlobalShaderState state;
-        device.BeginFrame();
-        device.ApplyViewportRect(GfxRect{0, 0, kSize, kSize});
-        const float clear[4] = {kMeshBackground[0] / 255.0f, kMeshBackground[1] / 255.0f, kMeshBackground[2] / 255.0f, 1.0f};
-        device.ClearTarget(7, clear, 1.0f, 0);
-        const ChannelBindingMask* channels = material->SetPassByIndex(0, &state, 0);
-        ASSERT_NE(channels, nullptr);
-        LoadPixelSpaceMatrices(device, kSize, kSize);
-        renderer->GetWorldAABB();
-        device.LoadObjectMatrix(renderer->GetTransformInfo().worldMatrix);
-        renderer->Render(renderer->GetSubsetIndex(0), *channels);
-        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        ASSERT_TRUE(device.ReadPixelsToImage(0, 0, kSize, kSize, pixels.data()));
-        device.EndFrame();
+        const std::vector<uint8_t> pixels = DrawRendererAsTheForwardLoop(device, *material, *renderer, kSize, kMeshBackground);
+        ASSERT_FALSE(pixels.empty());
 
         // Texel times vertex colour, alpha blended over the background.
         EXPECT_EQ(CountBlendMismatches(pixels, kSize, kSize, kMeshBackground, [](int x, int y, Rgba& out) {
@@ -170,7 +151,4 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
         Shader::ReleaseDefaultRuntimeShader();
         DestroyObjectNow(error);
     }
-    Renderer::SetRegistry(nullptr);
-    CleanupShaderLanguage(nullptr);
-    FastPropertyName::StaticCleanup();
 }
