@@ -25,6 +25,8 @@ Mesh* MakeMeshAsset(const char* name, const MeshAssetDescription& description, b
         refused = "colors";
     else if (!description.uv.empty() && !mesh->SetUv(0, &description.uv[0].x, 2, uint32_t(description.uv.size())))
         refused = "uv";
+    else if (!description.uv3.empty() && !mesh->SetUv(2, &description.uv3[0].x, 2, uint32_t(description.uv3.size())))
+        refused = "uv3";
     if (refused == nullptr)
     {
         mesh->SetSubMeshCount(static_cast<uint32_t>(std::max<size_t>(description.subMeshTriangles.size(), 1)), false);

@@ -25,6 +25,7 @@ struct MeshAssetDescription
     std::vector<Vector4f> tangents;
     std::vector<PackedColor32> colors;
     std::vector<Vector2f> uv;
+    std::vector<Vector2f> uv3; // the third set: real-time lightmap UVs
     std::vector<std::vector<int32_t>> subMeshTriangles;
     int compression = 0;  // 0 plain, 1-3 quantized
     bool readable = false;

@@ -24,6 +24,7 @@
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,12 +132,36 @@ protected:
             ADD_FAILURE() << "the mesh " << name << " did not take its triangles";
             return nullptr;
         }
+        return AddRendererObject(name, mesh, material);
+    }
+    // A game object drawing the mesh with the material; destroyed with the test.
+    MeshRenderer* AddRendererObject(const char* name, Mesh* mesh, Material* material)
+    {
         GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
         objects.push_back(&go);
         static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter))->SetMesh(mesh);
         MeshRenderer* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer));
         renderer->SetMaterial(material->GetInstanceID(), 0);
         return renderer;
+    }
+    // A quad of two triangles (corners in order around it), destroyed with the test, whose listed
+    // UV sets run from (0, 0) at the first corner to (1, 1) at the third; normals when given.
+    Mesh* AddQuadMesh(const Vector3f (&corners)[4], std::initializer_list<int> uvSets, const Vector3f* normals = nullptr)
+    {
+        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
+        made.push_back(mesh);
+        const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        EXPECT_TRUE(mesh->SetVertices(corners, 4));
+        if (normals != nullptr)
+        {
+            EXPECT_TRUE(mesh->SetNormals(normals, 4));
+        }
+        for (int set : uvSets)
+            EXPECT_TRUE(mesh->SetUv(set, uvs, 2, 4));
+        mesh->SetSubMeshCount(1, false);
+        const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, 0));
+        return mesh;
     }
 
     // One frame of every camera on the device, its screen read back (RGBA rows from the bottom).

@@ -166,6 +166,8 @@ MeshRenderer* AddFelt(WriterKit& kit, GameObject* root, std::string* error)
     quad.positions = {{-w, -h, 0}, {-w, h, 0}, {w, h, 0}, {w, -h, 0}};
     quad.normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
     quad.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    // The felt's one GI chart covers the whole quad.
+    quad.uv3 = quad.uv;
     quad.subMeshTriangles = {{0, 1, 2, 2, 3, 0}};
     Mesh* mesh = material != nullptr ? MakeMeshAsset("TableFelt", quad, false, error) : nullptr;
     kit.OwnAsset(mesh);

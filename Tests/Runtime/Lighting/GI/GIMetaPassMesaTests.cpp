@@ -56,21 +56,8 @@ protected:
     // A unit quad whose second and third UV sets cover the whole lightmap.
     MetaRenderObject AddQuad(Material* material, const Vector4f& scaleOffset)
     {
-        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
-        made.push_back(mesh);
-        const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-        EXPECT_TRUE(mesh->SetVertices(positions, 4));
-        EXPECT_TRUE(mesh->SetUv(1, uvs, 2, 4));
-        EXPECT_TRUE(mesh->SetUv(2, uvs, 2, 4));
-        mesh->SetSubMeshCount(1, false);
-        const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
-        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, 0));
-        GameObject& go = CreateGameObjectWithComponents("quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        objects.push_back(&go);
-        static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter))->SetMesh(mesh);
-        MeshRenderer* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer));
-        renderer->SetMaterial(material->GetInstanceID(), 0);
+        Mesh* mesh = AddQuadMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {1, 2});
+        MeshRenderer* renderer = AddRendererObject("quad", mesh, material);
         return MetaRenderObject{renderer->GetInstanceID(), scaleOffset};
     }
     std::vector<uint8_t> Texel(const std::vector<uint8_t>& image, int x, int y)
@@ -92,7 +79,6 @@ protected:
     }
 
     Shader* litShader = nullptr;
-    std::vector<GameObject*> objects;
 };
 
 TEST_F(GIMetaPassMesaTest, AQuadsMetaPassReadsBackAsItsColourWhereItsScaleOffsetPutsIt)

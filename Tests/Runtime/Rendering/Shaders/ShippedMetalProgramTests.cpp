@@ -34,6 +34,7 @@ std::vector<const ShippedShader*> EveryShipped()
     for (const ShippedShader& shader : CubeFilterShaders())
         all.push_back(&shader);
     all.push_back(&LitDiffuseShader());
+    all.push_back(&LitFeltShader());
     return all;
 }
 

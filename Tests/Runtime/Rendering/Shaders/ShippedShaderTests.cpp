@@ -43,20 +43,26 @@ using namespace Tintlore;
 namespace
 {
 std::vector<std::string>& g_ProgramTexts = CapturedProgramTexts();
-// The deferred paths' shaders too (they carry no Metal programs: their light passes write several
-// targets).
+// The deferred paths' shaders too, and the felt's lit shader (table D's scene carries it).
 std::vector<const ShippedShader*> AllShipped()
 {
     std::vector<const ShippedShader*> all = BuiltinAndToolkitShaders();
     for (const ShippedShader& shader : DeferredPathShaders())
         all.push_back(&shader);
+    all.push_back(&LitDiffuseShader());
+    all.push_back(&LitFeltShader());
     return all;
 }
 
-// Passes per subshader: the clear shader's eight, the deferred lighting shaders' two.
+// Passes per subshader: the clear shader's eight, the felt's four (base, additive, vertex-lit,
+// meta), the deferred lighting shaders' two.
 int ExpectedPassCount(const std::string& name)
 {
     if (name == "Hidden/InternalClear")
+        return 8;
+    if (name == kLitFeltShaderName)
+        return 4;
+    if (name == kLitDiffuseShaderName)
         return 8;
     for (const ShippedShader& shader : DeferredPathShaders())
         if (shader.declaredName == name && name != "Hidden/Internal-CombineDepthNormals")
@@ -211,7 +217,9 @@ TEST_F(ShippedShaderTest, EveryGlslStagePassesTheReferenceCompiler)
             const std::string fragment = ExtractDefineBlock("FRAGMENT", rest, &shared);
             ASSERT_FALSE(vertex.empty());
             ASSERT_FALSE(fragment.empty());
-            EXPECT_NE(fragment.find("precision mediump float;"), std::string::npos);
+            // A default float precision (the lit shader's deferred passes take highp).
+            EXPECT_TRUE(fragment.find("precision mediump float;") != std::string::npos ||
+                        fragment.find("precision highp float;") != std::string::npos);
             EXPECT_EQ((shared + vertex).find("texture2D"), std::string::npos) << "no vertex-stage texture reads";
             EXPECT_EQ(ValidateStage(shared + vertex, ".vert"), "") << shared + vertex;
             EXPECT_EQ(ValidateStage(shared + fragment, ".frag"), "") << shared + fragment;

@@ -6,9 +6,11 @@
 // so the first table frame already shows the woven felt, never the placeholder. The frame is read
 // with the light on, and again after the light is switched off, when only the scene's ambient
 // light remains: both read whole (the kit's layout check and the table's own look) and match the
-// project's reference captures, and the felt is far darker in the second. The felt is the scene's real-time GI system: at the table the GI runtime holds it, solved
-// into an atlas the loops bind as the felt's dynamic lightmap; leaving the table takes it out of
-// the kit and its data out of the store. The kit runs threaded here (its commands and solve on its
+// project's reference captures, and the felt is far darker in the second. The felt is the scene's
+// real-time GI system: at the table the GI runtime holds it, solved into an atlas the loops bind as
+// the felt's dynamic lightmap, which the felt's shader adds to its light (a lit frame drawn with
+// the felt off its lightmap is darker); leaving the table takes it out of the kit and its data out
+// of the store. The kit runs threaded here (its commands and solve on its
 // own thread, the solve's tasks on the "EnlightenWorker" threads), as OLVEX_GI_THREADED=1 asks.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -59,6 +61,10 @@ struct Observed
     bool feltBroken = true;
     std::vector<int> outputStates, outputWidths;
     Capture lit, ambient;
+    // A lit frame drawn with the felt's renderer taken off its real-time lightmap for a moment.
+    Capture withoutLightmap;
+    uint16_t feltLightmapIndex = 0xFFFF;
+    uint8_t litLightmapTexel[4] = {};
     std::vector<std::string> tableFaults; // the table's own look at the readings
     // The GI runtime at the table and after it.
     size_t giSystems = 0, giRecords = 0, giSystemsAfter = 1, giRecordsAfter = 1;
@@ -74,11 +80,16 @@ struct Observed
 };
 Observed s_Seen;
 
+MeshRenderer* FeltRenderer()
+{
+    auto* go = OlvexEngine::EngineObjectReads::NativeOf<::GameObject>(NamedObject(kTableFelt).get());
+    return go != nullptr ? static_cast<MeshRenderer*>(go->FindComponentDerivedFrom(kClassID_MeshRenderer)) : nullptr;
+}
+
 // What the felt's renderer draws with, read from the engine's own objects.
 void ReadFeltMaterial()
 {
-    auto* go = OlvexEngine::EngineObjectReads::NativeOf<::GameObject>(NamedObject(kTableFelt).get());
-    auto* renderer = go != nullptr ? static_cast<MeshRenderer*>(go->FindComponentDerivedFrom(kClassID_MeshRenderer)) : nullptr;
+    MeshRenderer* renderer = FeltRenderer();
     Object* material = renderer != nullptr && renderer->GetMaterialCount() > 0 ? FindLoadedObject(renderer->GetMaterial(0)) : nullptr;
     s_Seen.feltMaterialClass = material != nullptr ? material->GetClassID() : -1;
     auto* felt = dynamic_cast<ProceduralMaterial*>(material);
@@ -91,6 +102,19 @@ void ReadFeltMaterial()
         s_Seen.outputStates.push_back(texture != nullptr ? texture->GetOutputDesc().uploadState : -1);
         s_Seen.outputWidths.push_back(texture != nullptr ? texture->GetDataWidth() : -1);
     }
+}
+
+// The first texel of the felt system's atlas, as the solve wrote it.
+void ReadFeltLightmapTexel(uint8_t out[4])
+{
+    EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
+    LightmapSettings* settings = LightmapSettingsInstanceOrNull();
+    if (gi == nullptr || settings == nullptr || settings->GetEnlightenSceneMapping().m_Systems.empty())
+        return;
+    PackedColor32 texel[1];
+    if (Texture2D* atlas = gi->GetSystemOutputTexture(settings->GetEnlightenSceneMapping().m_Systems[0].inputSystemHash, 0))
+        if (atlas->GetPixels(0, 0, 1, 1, 0, texel, 0))
+            std::memcpy(out, &texel[0], 4);
 }
 
 rt::Ref<OlvexEngine::Light> TableLight()
@@ -124,6 +148,23 @@ void AddTable(ClientRun& run)
         s_Seen.mapsAtReading = ShadowMapsDrawn();
         return true;
     });
+    // The same light with the felt drawn as if it had no real-time lightmap, two frames on; then
+    // its index back.
+    run.Then("the lit felt without its real-time lightmap", [frames = std::make_shared<int>(0)](ClientRun& r) {
+        MeshRenderer* felt = FeltRenderer();
+        if (felt == nullptr)
+            return false;
+        if (*frames == 0)
+        {
+            s_Seen.feltLightmapIndex = felt->m_LightmapIndexDynamic;
+            felt->m_LightmapIndexDynamic = 0xFFFF;
+        }
+        if (++*frames < 3 || !ReadCapture(r, &s_Seen.withoutLightmap))
+            return false;
+        felt->m_LightmapIndexDynamic = s_Seen.feltLightmapIndex;
+        ReadFeltLightmapTexel(s_Seen.litLightmapTexel);
+        return true;
+    });
     run.Then("switch the light off", [](ClientRun&) {
         rt::Ref<OlvexEngine::Light> light = TableLight();
         if (!light)
@@ -152,10 +193,7 @@ void AddTable(ClientRun& run)
                                                                : 0) == felt;
         const LightmapBindings& bindings = settings->GetBindings();
         s_Seen.realtimeLightmap = bindings.realtimeCount == 1 ? bindings.realtime[0].lightmap : 0;
-        PackedColor32 texel[1];
-        if (Texture2D* atlas = gi->GetSystemOutputTexture(felt, 0))
-            if (atlas->GetPixels(0, 0, 1, 1, 0, texel, 0))
-                std::memcpy(s_Seen.feltLightmapTexel, &texel[0], 4);
+        ReadFeltLightmapTexel(s_Seen.feltLightmapTexel);
         return true;
     }, 10.0);
     ThenLeaveTable(run, [] {});
@@ -241,6 +279,32 @@ TEST_F(TableLight, TheLightBrightensTheFeltAndTheAmbientLightAloneDimsIt)
     EXPECT_GT(lit[1], 80);
     EXPECT_LT(ambient[1], lit[1] / 3) << "lit " << int(lit[1]) << ", ambient " << int(ambient[1]);
     EXPECT_GT(ambient[1], ambient[0]) << "still green";
+}
+
+// The felt draws its solved lightmap: lit, it is lighter than the same frame drawn without the
+// lightmap in every channel the solve's texel lights, most in the green the solve gives most of
+// (the felt's green albedo lit by the warm light and the ambient).
+TEST_F(TableLight, TheFeltDrawsItsSolvedLightmapOverItsDirectLight)
+{
+    ASSERT_FALSE(s_Seen.lit.frame.empty());
+    ASSERT_FALSE(s_Seen.withoutLightmap.frame.empty());
+    EXPECT_EQ(s_Seen.feltLightmapIndex, 0) << "the felt's renderer is on atlas 0";
+    const uint8_t* texel = s_Seen.litLightmapTexel;
+    ASSERT_GT(texel[1], texel[0]) << "the solve is greenest";
+    ASSERT_GT(texel[1], texel[2]);
+    // Along a row of bare felt, the same texels of the weave in both frames.
+    int added[3] = {};
+    for (int dx = 0; dx < 64; ++dx)
+        for (int c = 0; c < 3; ++c)
+        {
+            const int lit = FeltPixel(s_Seen.lit)[dx * 4 + c], bare = FeltPixel(s_Seen.withoutLightmap)[dx * 4 + c];
+            EXPECT_GE(lit, bare) << "channel " << c << " at " << dx;
+            added[c] += lit - bare;
+        }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(added[c], texel[c] > 0 ? 64 : -1) << "channel " << c << " (texel " << int(texel[c]) << ")";
+    EXPECT_GT(added[1], added[0]) << "green most";
+    EXPECT_GT(added[1], added[2]);
 }
 
 TEST_F(TableLight, TheFeltIsAGISystemSolvedIntoItsDynamicLightmapUntilTheTableIsLeft)

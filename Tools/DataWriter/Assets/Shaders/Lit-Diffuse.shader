@@ -1,10 +1,12 @@
 // A diffuse surface of one colour lit per vertex. Forward rendering: the base pass adds the main
-// directional light, up to four vertex lights and the ambient SH; the additive pass adds one pixel
-// light (directional, point, or spot by its cone). The vertex-lit path: the eight vertex lights
-// in view space over twice the ambient. A receiver of a directional light's shadows darkens the
-// main light by the screen-space shadow texture; the shadow-caster pass writes depth only. The meta
-// pass draws the surface in its lightmap space for real-time GI: its colour as albedo, and no
-// emission (this surface gives off no light).
+// directional light, up to four vertex lights and the ambient SH, and, where the renderer has a
+// real-time lightmap (DYNAMICLIGHTMAP_ON, its UVs in the third set), the GI solve's light decoded
+// from the atlas per pixel; the additive pass adds one pixel light (directional, point, or spot by
+// its cone). The vertex-lit path: the eight vertex lights in view space over twice the ambient. A
+// receiver of a directional light's shadows darkens the main light by the screen-space shadow
+// texture; the shadow-caster pass writes depth only. The meta pass draws the surface in its
+// lightmap space for real-time GI: its colour as albedo, and no emission (this surface gives off no
+// light).
 // The deferred paths: the deferred pass fills the G-buffer (albedo, no specular, the world
 // normal, and the ambient light as the light buffer starts it: exp2(-ambient) for low dynamic
 // range, where the lights multiply theirs in); the legacy base pass writes the world normal, and
@@ -114,6 +116,128 @@ void main() {
   highp vec2 screen = xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5;
   lowp float shadow = texture2D(_ShadowMapTexture, screen).r;
   gl_FragData[0] = vec4(xlv_COLOR.rgb + xlv_MAINLIGHT * shadow, xlv_COLOR.a);
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "DYNAMICLIGHTMAP_ON" } "!!GLES
+varying lowp vec4 xlv_COLOR;
+varying lowp vec3 xlv_ALBEDO;
+varying highp vec2 xlv_TEXCOORD2;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord2;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 olvex_DynamicLightmapST;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+uniform highp vec4 olvex_4LightPosX0;
+uniform highp vec4 olvex_4LightPosY0;
+uniform highp vec4 olvex_4LightPosZ0;
+uniform highp vec4 olvex_4LightAtten0;
+uniform lowp vec4 olvex_LightColor0;
+uniform lowp vec4 olvex_LightColor1;
+uniform lowp vec4 olvex_LightColor2;
+uniform lowp vec4 olvex_LightColor3;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  mediump vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  mediump vec4 n1 = vec4(n, 1.0);
+  mediump vec3 light = vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  light += _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+  highp vec4 dx = olvex_4LightPosX0 - worldPos.x;
+  highp vec4 dy = olvex_4LightPosY0 - worldPos.y;
+  highp vec4 dz = olvex_4LightPosZ0 - worldPos.z;
+  highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(0.000001));
+  highp vec4 facing = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2));
+  highp vec4 diffuse = facing / (1.0 + d2 * olvex_4LightAtten0);
+  light += olvex_LightColor0.rgb * diffuse.x + olvex_LightColor1.rgb * diffuse.y +
+           olvex_LightColor2.rgb * diffuse.z + olvex_LightColor3.rgb * diffuse.w;
+  xlv_COLOR = vec4(_Color.rgb * light, _Color.a);
+  xlv_ALBEDO = _Color.rgb;
+  // The real-time lightmap's UVs, placed in the atlas by the renderer's scale-offset.
+  xlv_TEXCOORD2 = _glesMultiTexCoord2.xy * olvex_DynamicLightmapST.xy + olvex_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D olvex_DynamicLightmap;
+uniform mediump vec4 olvex_DynamicLightmap_HDR;
+void main() {
+  // The solved indirect light, stored as RGBM: colour times range x times M to the power y.
+  mediump vec4 rgbm = texture2D(olvex_DynamicLightmap, xlv_TEXCOORD2);
+  mediump vec3 indirect = xlv_ALBEDO * (rgbm.rgb * (olvex_DynamicLightmap_HDR.x * pow(rgbm.a, olvex_DynamicLightmap_HDR.y)));
+  gl_FragData[0] = vec4(xlv_COLOR.rgb + indirect, xlv_COLOR.a);
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "SHADOWS_SCREEN" "DYNAMICLIGHTMAP_ON" } "!!GLES
+varying lowp vec4 xlv_COLOR;
+varying lowp vec3 xlv_ALBEDO;
+varying highp vec2 xlv_TEXCOORD2;
+varying lowp vec3 xlv_MAINLIGHT;
+varying highp vec4 xlv_SCREEN;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord2;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 olvex_DynamicLightmapST;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+uniform highp vec4 olvex_4LightPosX0;
+uniform highp vec4 olvex_4LightPosY0;
+uniform highp vec4 olvex_4LightPosZ0;
+uniform highp vec4 olvex_4LightAtten0;
+uniform lowp vec4 olvex_LightColor0;
+uniform lowp vec4 olvex_LightColor1;
+uniform lowp vec4 olvex_LightColor2;
+uniform lowp vec4 olvex_LightColor3;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  highp vec3 worldPos = (_Object2World * _glesVertex).xyz;
+  mediump vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  mediump vec4 n1 = vec4(n, 1.0);
+  mediump vec3 light = vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  xlv_MAINLIGHT = _Color.rgb * _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+  xlv_SCREEN = gl_Position;
+  highp vec4 dx = olvex_4LightPosX0 - worldPos.x;
+  highp vec4 dy = olvex_4LightPosY0 - worldPos.y;
+  highp vec4 dz = olvex_4LightPosZ0 - worldPos.z;
+  highp vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(0.000001));
+  highp vec4 facing = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2));
+  highp vec4 diffuse = facing / (1.0 + d2 * olvex_4LightAtten0);
+  light += olvex_LightColor0.rgb * diffuse.x + olvex_LightColor1.rgb * diffuse.y +
+           olvex_LightColor2.rgb * diffuse.z + olvex_LightColor3.rgb * diffuse.w;
+  xlv_COLOR = vec4(_Color.rgb * light, _Color.a);
+  xlv_ALBEDO = _Color.rgb;
+  // The real-time lightmap's UVs, placed in the atlas by the renderer's scale-offset.
+  xlv_TEXCOORD2 = _glesMultiTexCoord2.xy * olvex_DynamicLightmapST.xy + olvex_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _ShadowMapTexture;
+uniform lowp sampler2D olvex_DynamicLightmap;
+uniform mediump vec4 olvex_DynamicLightmap_HDR;
+void main() {
+  // The solved indirect light, stored as RGBM: colour times range x times M to the power y.
+  mediump vec4 rgbm = texture2D(olvex_DynamicLightmap, xlv_TEXCOORD2);
+  mediump vec3 indirect = xlv_ALBEDO * (rgbm.rgb * (olvex_DynamicLightmap_HDR.x * pow(rgbm.a, olvex_DynamicLightmap_HDR.y)));
+  highp vec2 screen = xlv_SCREEN.xy / xlv_SCREEN.w * 0.5 + 0.5;
+  lowp float shadow = texture2D(_ShadowMapTexture, screen).r;
+  gl_FragData[0] = vec4(xlv_COLOR.rgb + indirect + xlv_MAINLIGHT * shadow, xlv_COLOR.a);
 }
 #endif
 " }

@@ -1,9 +1,11 @@
 // A textured diffuse surface with a normal map: the felt of a table, whose colour (_MainTex) and
 // normal (_BumpMap, tangent space, z out of the surface) are generated textures. Forward rendering:
 // the base pass lights each pixel by the main directional light through the mapped normal over the
-// ambient SH of the vertex; the additive pass adds one pixel light per vertex (directional or
-// point). The vertex-lit path: the eight vertex lights in view space over twice the ambient, times
-// the colour texture. The meta pass gives the texture's colour as albedo and no emission.
+// ambient SH of the vertex, and, where the renderer has a real-time lightmap (DYNAMICLIGHTMAP_ON,
+// its UVs in the third set), adds the GI solve's light decoded from the atlas; the additive pass
+// adds one pixel light per vertex (directional or point). The vertex-lit path: the eight vertex
+// lights in view space over twice the ambient, times the colour texture. The meta pass gives the
+// texture's colour as albedo and no emission.
 Shader "Lit/Felt" {
   Properties {
     _Color ("Colour", Color) = (1, 1, 1, 1)
@@ -55,6 +57,60 @@ void main() {
   mediump vec3 bitangent = cross(xlv_NORMAL, xlv_TANGENT);
   mediump vec3 n = normalize(xlv_TANGENT * t.x + bitangent * t.y + xlv_NORMAL * t.z);
   mediump vec3 light = xlv_AMBIENT + _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+  // The felt is opaque whatever alpha the generated colour carries.
+  gl_FragData[0] = vec4(albedo.rgb * light, 1.0);
+}
+#endif
+" }
+        SubProgram "gles gles3 " { Keywords { "DYNAMICLIGHTMAP_ON" } "!!GLES
+varying lowp vec3 xlv_AMBIENT;
+varying mediump vec3 xlv_NORMAL;
+varying mediump vec3 xlv_TANGENT;
+varying highp vec2 xlv_TEXCOORD0;
+varying highp vec2 xlv_TEXCOORD2;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
+attribute vec4 _glesMultiTexCoord2;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 olvex_DynamicLightmapST;
+uniform mediump vec4 olvex_SHAr;
+uniform mediump vec4 olvex_SHAg;
+uniform mediump vec4 olvex_SHAb;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  mediump vec3 n = normalize((_Object2World * vec4(_glesNormal, 0.0)).xyz);
+  mediump vec4 n1 = vec4(n, 1.0);
+  xlv_AMBIENT = vec3(dot(olvex_SHAr, n1), dot(olvex_SHAg, n1), dot(olvex_SHAb, n1));
+  xlv_NORMAL = n;
+  // The texture's u runs along the object's x.
+  xlv_TANGENT = normalize((_Object2World * vec4(1.0, 0.0, 0.0, 0.0)).xyz);
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  // The real-time lightmap's UVs, placed in the atlas by the renderer's scale-offset.
+  xlv_TEXCOORD2 = _glesMultiTexCoord2.xy * olvex_DynamicLightmapST.xy + olvex_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform lowp sampler2D _BumpMap;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform lowp sampler2D olvex_DynamicLightmap;
+uniform mediump vec4 olvex_DynamicLightmap_HDR;
+void main() {
+  lowp vec4 albedo = texture2D(_MainTex, xlv_TEXCOORD0) * _Color;
+  mediump vec3 t = texture2D(_BumpMap, xlv_TEXCOORD0).xyz * 2.0 - 1.0;
+  mediump vec3 bitangent = cross(xlv_NORMAL, xlv_TANGENT);
+  mediump vec3 n = normalize(xlv_TANGENT * t.x + bitangent * t.y + xlv_NORMAL * t.z);
+  mediump vec3 light = xlv_AMBIENT + _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
+  // The solved indirect light, stored as RGBM: colour times range x times M to the power y.
+  mediump vec4 rgbm = texture2D(olvex_DynamicLightmap, xlv_TEXCOORD2);
+  light += rgbm.rgb * (olvex_DynamicLightmap_HDR.x * pow(rgbm.a, olvex_DynamicLightmap_HDR.y));
   // The felt is opaque whatever alpha the generated colour carries.
   gl_FragData[0] = vec4(albedo.rgb * light, 1.0);
 }
