@@ -12,7 +12,7 @@
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Tests/Classes/DisplayFrame/DisplayFrameSupport.h"
-#include "Tests/Platform/UIKit/Window/XvfbServer.h"
+#include "Tests/Platform/UIKit/Window/PrivateXServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,10 +45,10 @@ std::vector<uint8_t> WindowScreenshot(uintptr_t window)
 
 TEST_F(DisplayFrameTest, TheCamerasClearColourShowsInTheWindow)
 {
-    XvfbServer server;
+    PrivateXServer server;
     if (!server.Start())
         GTEST_SKIP() << server.Problem();
-    if (!XvfbServer::OnPath("import"))
+    if (!PrivateXServer::OnPath("import"))
         GTEST_SKIP() << "ImageMagick's import is not installed (package imagemagick): window tests skipped";
     SdlWindow sdl;
     ASSERT_TRUE(sdl.Open("window frame test", 32, 24));
@@ -91,7 +91,7 @@ bool PixelIs(const std::vector<uint8_t>& shot, int width, int x, int y, const ui
 // window, the surface rebuilt when the view changed, the cameras, the present.
 TEST_F(DisplayFrameTest, TheWindowTurnsWithTheInterface)
 {
-    XvfbServer server;
+    PrivateXServer server;
     if (!server.StartWithTools({"import", "xdotool"}, "packages imagemagick, xdotool"))
         GTEST_SKIP() << server.Problem();
     SdlWindow sdl;

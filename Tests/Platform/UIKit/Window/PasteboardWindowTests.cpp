@@ -4,7 +4,7 @@
 
 #include "Platform/UIKit/Pasteboard.h"
 #include "Platform/UIKit/SdlWindow.h"
-#include "Tests/Platform/UIKit/Window/XvfbServer.h"
+#include "Tests/Platform/UIKit/Window/PrivateXServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ TEST(PasteboardWindow, TheDesktopClipboardBacksTheBufferOnlyWhileAWindowIsOpen)
 {
     PasteboardSetString("local before");
     EXPECT_FALSE(PasteboardIsDesktop());
-    XvfbServer server;
+    PrivateXServer server;
     if (!server.Start())
         GTEST_SKIP() << server.Problem();
     {

@@ -4,7 +4,7 @@
 #include "Platform/UIKit/SdlTouchSource.h"
 #include "Platform/UIKit/SdlWindow.h"
 #include "Platform/UIKit/View.h"
-#include "Tests/Platform/UIKit/Window/XvfbServer.h"
+#include "Tests/Platform/UIKit/Window/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ void PumpUntil(SdlWindow& window, SdlTouchSource* touches, Done done)
 
 TEST(SdlWindowClick, InjectedClicksBecomeTouchesAtThatPoint)
 {
-    XvfbServer server;
+    PrivateXServer server;
     if (!server.StartWithTools({"xdotool"}, "package xdotool"))
         GTEST_SKIP() << server.Problem();
 
@@ -106,7 +106,7 @@ TEST(SdlWindowClick, InjectedClicksBecomeTouchesAtThatPoint)
 // and a click lands at the turned bounds' point.
 TEST(SdlWindowClick, AFollowingWindowTakesTheTurnedSizeAndItsClicksTheTurnedPoints)
 {
-    XvfbServer server;
+    PrivateXServer server;
     if (!server.StartWithTools({"xdotool"}, "package xdotool"))
         GTEST_SKIP() << server.Problem();
 

@@ -9,7 +9,7 @@
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
-#include "Tests/Platform/UIKit/Window/XvfbServer.h"
+#include "Tests/Platform/UIKit/Window/PrivateXServer.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
@@ -413,11 +413,11 @@ ListedWindow FindWindowNamed(const std::string& name)
 // system's: the game's own dialogs need the data that failed, and nothing is drawn yet.
 TEST_F(WrittenData, InAWindowTheDamagedFileIsNamedInAMessageBox)
 {
-    XvfbServer server;
+    PrivateXServer server;
     if (!server.Start("1280x1024x24"))
         GTEST_SKIP() << server.Problem();
     for (const char* tool : {"xwininfo", "xdotool", "import"})
-        if (!XvfbServer::OnPath(tool))
+        if (!PrivateXServer::OnPath(tool))
             GTEST_SKIP() << tool << " is not installed (packages x11-utils, xdotool, imagemagick): skipped";
     Bundle bundle;
     MakeDamagedCopy(bundle, "fonts.assets", Damage::kTruncated);

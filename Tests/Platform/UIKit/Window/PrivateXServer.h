@@ -1,7 +1,8 @@
 #pragma once
-// A private X server for window tests: Xvfb on the first free display number, which it reports
-// through a pipe; stopped when the object goes. Start answers false (with the reason in
-// Problem()) when Xvfb is not installed or does not come up, so tests skip with that message.
+// A private X server for window tests: the virtual framebuffer X server on the first free display
+// number, which it reports through a pipe; stopped when the object goes. Start answers false (with
+// the reason in Problem()) when that server is not installed or does not come up, so tests skip
+// with that message.
 
 #include <initializer_list>
 #include <string>
@@ -14,13 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-class XvfbServer
+class PrivateXServer
 {
 public:
-    XvfbServer() = default;
-    ~XvfbServer() { Stop(); }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
+    PrivateXServer() = default;
+    ~PrivateXServer() { Stop(); }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     // Starts the server with one screen of that size and points DISPLAY at it.
     bool Start(const char* screen = "1024x768x24")
