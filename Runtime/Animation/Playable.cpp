@@ -169,6 +169,8 @@ Playable* Playable::CreateScriptPlayable(ScriptClass klass)
 
 void Playable::ScheduleDestroy()
 {
+    if (m_DestroyScheduled.exchange(true))
+        return;
     if (m_ScriptObject != nullptr && ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(m_ScriptObject), ManagedPlayable::StaticClass()))
     {
         auto* managed = static_cast<ManagedPlayable*>(m_ScriptObject);

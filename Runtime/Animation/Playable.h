@@ -123,7 +123,7 @@ public:
     // on the director's created queue, its script methods resolved.
     static Playable* CreateScriptPlayable(ScriptClass klass);
     // The managed object no longer reaches this playable; the director destroys it at its next
-    // phase run.
+    // phase run. Later calls do nothing.
     void ScheduleDestroy();
     rt::Object* ScriptObject() const { return m_ScriptObject; }
     // -1: no script methods; 0: not resolved yet; from 1: the class's record in the director's
@@ -183,6 +183,9 @@ private:
     int32_t m_PlayState = 1;
     int16_t m_ScriptMethodIndex = -1;
     ScriptObjectHandle m_ScriptHandle = 0;
+    // Set by the first ScheduleDestroy: the playable is queued and freed once however often it
+    // is destroyed (a script's destroy then the director's clean-up before a phase run).
+    std::atomic<bool> m_DestroyScheduled{false};
 };
 
 // The walk of the director's passes. The callback runs for every node reached with a weight above

@@ -420,3 +420,21 @@ TEST_F(Director, ScriptPlayablesLiveFromTheirCreationToTheNextPhaseRunAfterTheir
     EXPECT_EQ(manager->ScriptMethodsAt(1), nullptr);
     (void)third;
 }
+
+TEST_F(Director, AScriptPlayableDestroyedTwiceIsFreedOnce)
+{
+    // Twice before a phase run, and once before the director's own clean-up: each playable is
+    // queued and freed once (the address checker aborts on a second free).
+    Playable* twice = ScriptPlayableOf(Timed::StaticClass());
+    Playable* beforeCleanUp = ScriptPlayableOf(Timed::StaticClass());
+    ASSERT_TRUE(twice && beforeCleanUp);
+    manager->RunPhase(kDirectorUpdate);
+    const size_t live = manager->LiveScriptPlayables().size();
+    twice->ScheduleDestroy();
+    twice->ScheduleDestroy();
+    manager->RunPhase(kDirectorUpdate);
+    EXPECT_EQ(manager->LiveScriptPlayables().size(), live - 1);
+    beforeCleanUp->ScheduleDestroy();
+    manager->DestroyScriptPlayables();
+    EXPECT_TRUE(manager->LiveScriptPlayables().empty());
+}
