@@ -193,7 +193,14 @@ void GfxDeviceMetal::ApplyShaderParameterBlock(const ShaderPropertyBlock* block)
 
 bool GfxDeviceMetal::IsProgramStageBound(int stage) { return stage >= 0 && stage < 6 && m_Programs[stage] != nullptr; }
 
-void GfxDeviceMetal::ReleaseProgramParameters(GpuProgramParameters* parameters) { delete parameters; }
+void GfxDeviceMetal::ReleaseProgramParameters(GpuProgramParameters* parameters)
+{
+    // The pass that applied them may still be current: its next block or draw must not read them.
+    for (GpuProgramParameters*& bound : m_Parameters)
+        if (bound == parameters)
+            bound = nullptr;
+    delete parameters;
+}
 
 void GfxDeviceMetal::DropGpuProgram(GpuProgram* program)
 {

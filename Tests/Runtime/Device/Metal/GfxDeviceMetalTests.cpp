@@ -800,6 +800,30 @@ TEST(MetalDevice, AParameterBlockWritesOverTheProgramsValues)
     device.DropTexture(31);
 }
 
+TEST(MetalDevice, ReleasedParametersLeaveTheStagesThatHeldThem)
+{
+    // A material freed while its pass is still applied: the next block and draw of that pass
+    // must not read the freed parameters (the address checker stops on a read).
+    DrawScope scope;
+    ASSERT_TRUE(scope.created);
+    GfxDeviceMetal& device = scope.Device();
+    FastPropertyName::StaticInitialize();
+    auto* parameters = new GpuProgramParameters();
+    parameters->AddConstantBlock(0, 64);
+    parameters->AddVectorParam("_Tint", 0, 0, 4, 0, nullptr);
+    parameters->MakeReady();
+    const uint8_t stream[16] = {};
+    scope.Bind(parameters, stream);
+    device.ReleaseProgramParameters(parameters);
+    ShaderPropertyDesc entry = {FastPropertyName::IndexOf("_Tint"), 1, 4, 0, 1, 0};
+    uint32_t words[4] = {};
+    const ShaderPropertyBlock properties(&entry, 1, words, 4);
+    Mtl::Log().Clear();
+    device.ApplyShaderParameterBlock(&properties);
+    EXPECT_EQ(scope.Draw().primitives, 1);
+    EXPECT_EQ(Mtl::Log().ErrorText(), "");
+}
+
 TEST(MetalDevice, TheRingReplacesBuffersTheGpuMayStillRead)
 {
     MetalScope scope;
