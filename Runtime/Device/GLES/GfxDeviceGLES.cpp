@@ -616,7 +616,18 @@ void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderPropertyBlock* block)
     program->ApplyParameterBlock(*m_State.appliedParameters, *block);
 }
 
-bool GfxDeviceGLES::IsProgramStageBound(int) { return false; }
+// A GLSL program is one program for the vertex and the fragment stage.
+bool GfxDeviceGLES::IsProgramStageBound(int stage) { return m_State.appliedProgram != nullptr && (stage == 1 || stage == 2); }
+
+void GfxDeviceGLES::DropGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_State.appliedProgram)
+    {
+        m_State.appliedProgram = nullptr;
+        m_State.appliedParameters = nullptr;
+    }
+    GfxDevice::DropGpuProgram(program);
+}
 
 void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters)
 {
@@ -1056,4 +1067,6 @@ void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const* programs, GpuProgramPa
             m_State.appliedParameters = parameters[stage];
             return;
         }
+    m_State.appliedProgram = nullptr;
+    m_State.appliedParameters = nullptr;
 }

@@ -151,6 +151,7 @@ public:
                               bool hasMips, int colorSpace) override;
     void ApplyShaderParameterBlock(const ShaderPropertyBlock* block) override;
     bool IsProgramStageBound(int stage) override;
+    void DropGpuProgram(GpuProgram* program) override;
     void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
     void ReserveConstantBuffer(int id, int size) override;
     IndexBuffer* MakeIndexBuffer() override;

@@ -130,7 +130,7 @@ std::vector<uint8_t> Draw(GfxDevice& device, GpuProgram* program, GpuProgramPara
     return pixels;
 }
 
-void RunCases(GfxDevice& device)
+void RunCases(GfxDevice& device, bool direct)
 {
     UploadTexel(device, kMaterialTexture, kMaterialTexel);
     UploadTexel(device, kBlockTexture, kBlockTexel);
@@ -161,10 +161,23 @@ void RunCases(GfxDevice& device)
     device.DropVertexBuffer(vertices);
     device.DropTexture(kMaterialTexture);
     device.DropTexture(kBlockTexture);
+    // One GLSL program holds the vertex and fragment stages.
+    const std::vector<bool> bound = {device.IsProgramStageBound(0), device.IsProgramStageBound(1),
+                                     device.IsProgramStageBound(2), device.IsProgramStageBound(3)};
+    EXPECT_EQ(bound, (std::vector<bool>{false, true, true, false}));
     // Programs are dropped at once by the real device: the context comes here for it.
     device.TakeContextOnThisThread();
     device.DropGpuProgram(program);
     device.DropContextFromThisThread();
+    if (direct)
+    {
+        EXPECT_FALSE(device.IsProgramStageBound(1)) << "a dropped program is no longer current";
+        // A block after the drop finds no program to write into.
+        ShaderPropertyBlock block;
+        const float v[4] = {1, 1, 1, 1};
+        block.AddVector(Name("_Tint"), v);
+        device.ApplyShaderParameterBlock(&block);
+    }
 }
 } // namespace ParameterBlockMesa
 
@@ -182,7 +195,7 @@ TEST(ShaderParameterBlockOnMesa, EachKindOfEntryReplacesTheProgramsValueForTheDr
         ResetGraphicsCaps();
         LogCapture capture; // the driver's description at creation
         ASSERT_TRUE(InitializeGfxDevice());
-        RunCases(CurrentGfxDevice());
+        RunCases(CurrentGfxDevice(), true);
         ShutdownGfxDevice();
     }
     {
@@ -193,7 +206,7 @@ TEST(ShaderParameterBlockOnMesa, EachKindOfEntryReplacesTheProgramsValueForTheDr
         ASSERT_NE(client, nullptr);
         ASSERT_TRUE(static_cast<GfxDeviceClient*>(client)->Worker()->HasThread());
         SetCurrentGfxDevice(client); // as device creation makes it; programs are built for its kind
-        RunCases(*client);
+        RunCases(*client, false);
         SetCurrentGfxDevice(nullptr);
         OLVEX_DELETE(client, kMemGfxDevice);
         EXPECT_EQ(capture.All().find("parameter block"), std::string::npos) << capture.All();
