@@ -184,6 +184,16 @@ GameObject* NetworkManager::NetworkInstantiate(BitStream& arguments, const Syste
         LogError("Malformed Network.Instantiate from %s ignored.", sender.ToString().c_str());
         return nullptr;
     }
+    // The server makes and relays a client's object only under identifiers of that client's own
+    // batches: another player's (or a scene object's) identifier would take over its view.
+    if (!own && m_PeerType == kServer)
+        for (const NetworkViewID& id : ids)
+            if (m_Allocator.FindOwner(id) != caller->playerID)
+            {
+                LogError("Network.Instantiate from %s ignored: the view ID %s is not the sender's.",
+                         sender.ToString().c_str(), id.ToString().c_str());
+                return nullptr;
+            }
 
     const PPtr<GameObject> reference = FindPrefab(guid);
     if (reference.GetInstanceID() == 0)

@@ -299,6 +299,7 @@ TEST_F(Instantiation, CallsThatDoNotFitThePrefabOrTheMessageAreReported)
         int ids;
         const char* error;
         bool made;
+        uint32_t firstID = 0; // 0: the player's next
     };
     const char* mismatch = "Network.Instantiate received non-matching number of view id's as contained in prefab";
     const Case cases[] = {
@@ -308,6 +309,7 @@ TEST_F(Instantiation, CallsThatDoNotFitThePrefabOrTheMessageAreReported)
          "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project", false},
         {"component past the prefab's", kGUID, 9, 2, 2, "Network.Instantiate component index is out of bounds.", false},
         {"count beyond the message", kGUID, 255, 100000, 1, "Malformed Network.Instantiate from ", false},
+        {"ids outside the sender's batches", kGUID, 255, 2, 2, "Network.Instantiate from ", false, 250},
     };
     const RakNet::SystemAddress serverAddress = LocalAddress(static_cast<unsigned short>(server->GetInternalPort()));
     uint32_t next = 10; // the player's, and none a view that kept no identifier could match
@@ -321,9 +323,9 @@ TEST_F(Instantiation, CallsThatDoNotFitThePrefabOrTheMessageAreReported)
         for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
             arguments.WriteFloat(v);
         arguments.WriteI32(c.count);
-        const uint32_t first = next;
+        const uint32_t first = c.firstID != 0 ? c.firstID : next;
         for (int i = 0; i < c.ids; ++i)
-            NetworkViewID::Allocated(next++).Write(arguments);
+            NetworkViewID::Allocated(c.firstID != 0 ? first + uint32_t(i) : next++).Write(arguments);
         NetLogRecorder log;
         ASSERT_TRUE(raw->RPC("__RPCNetworkInstantiate", &arguments, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
                              serverAddress, false));
