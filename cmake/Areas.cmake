@@ -110,7 +110,9 @@ endmacro()
 # most). Names at file scope are shared by a batch: two files of one library may not both define
 # the same name in an anonymous namespace or as static.
 option(OLVEX_BATCHES "Compile the source files of libraries and test programs in batches" ON)
-set(OLVEX_BATCH_SIZE 8 CACHE STRING "source files per batch")
+# 16 files a batch took less than half the compile time of 8 in the sanitized build (each batch
+# emits its own copy of every template and inline function its members use).
+set(OLVEX_BATCH_SIZE 16 CACHE STRING "source files per batch")
 macro(olvex_write_batch)
   list(REMOVE_DUPLICATES _headers)
   list(JOIN _headers "\n" _text)

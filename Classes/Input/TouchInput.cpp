@@ -45,7 +45,7 @@ std::vector<AccelerationSample> s_AccelerationSamples;
 double s_PreviousSampleTime = 0.0;
 uint32_t s_SampleFrame = 0;
 
-MotionValues s_Motion;
+MotionValues s_MotionValues;
 LocationValues s_Location;
 HeadingValues s_Heading;
 
@@ -351,17 +351,17 @@ std::vector<AccelerationSample> GetAccelerationSamples()
     return s_AccelerationSamples;
 }
 
-void SetGyroRotationRate(float x, float y, float z) { s_Motion.gyroRotationRate[0] = x, s_Motion.gyroRotationRate[1] = y, s_Motion.gyroRotationRate[2] = z; }
-void SetMotionRotationRate(float x, float y, float z) { s_Motion.rotationRate[0] = x, s_Motion.rotationRate[1] = y, s_Motion.rotationRate[2] = z; }
-void SetMotionGravity(float x, float y, float z) { s_Motion.gravity[0] = x, s_Motion.gravity[1] = y, s_Motion.gravity[2] = z; }
-void SetMotionUserAcceleration(float x, float y, float z) { s_Motion.userAcceleration[0] = x, s_Motion.userAcceleration[1] = y, s_Motion.userAcceleration[2] = z; }
+void SetGyroRotationRate(float x, float y, float z) { s_MotionValues.gyroRotationRate[0] = x, s_MotionValues.gyroRotationRate[1] = y, s_MotionValues.gyroRotationRate[2] = z; }
+void SetMotionRotationRate(float x, float y, float z) { s_MotionValues.rotationRate[0] = x, s_MotionValues.rotationRate[1] = y, s_MotionValues.rotationRate[2] = z; }
+void SetMotionGravity(float x, float y, float z) { s_MotionValues.gravity[0] = x, s_MotionValues.gravity[1] = y, s_MotionValues.gravity[2] = z; }
+void SetMotionUserAcceleration(float x, float y, float z) { s_MotionValues.userAcceleration[0] = x, s_MotionValues.userAcceleration[1] = y, s_MotionValues.userAcceleration[2] = z; }
 
 void SetMotionAttitude(float x, float y, float z, float w)
 {
-    s_Motion.attitude[0] = x;
-    s_Motion.attitude[1] = y;
-    s_Motion.attitude[2] = z;
-    s_Motion.attitude[3] = w;
+    s_MotionValues.attitude[0] = x;
+    s_MotionValues.attitude[1] = y;
+    s_MotionValues.attitude[2] = z;
+    s_MotionValues.attitude[3] = w;
 }
 
 void SetLocationSample(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
@@ -375,6 +375,6 @@ void SetHeadingSample(float magneticHeading, float trueHeading, float x, float y
     s_Heading = HeadingValues{magneticHeading, trueHeading, {x, y, z}, timestamp};
 }
 
-const MotionValues& GetMotionValues() { return s_Motion; }
+const MotionValues& GetMotionValues() { return s_MotionValues; }
 const LocationValues& GetLocationValues() { return s_Location; }
 const HeadingValues& GetHeadingValues() { return s_Heading; }

@@ -11,7 +11,7 @@
 
 namespace
 {
-UserDefaults* g_Store = nullptr;
+UserDefaults* g_Defaults = nullptr;
 
 std::string DefaultsKey(const std::string& key)
 {
@@ -35,12 +35,12 @@ bool IsFloatEncoding(char encoding)
 
 UserDefaults& ShellUserDefaults()
 {
-    return g_Store != nullptr ? *g_Store : UserDefaults::Standard();
+    return g_Defaults != nullptr ? *g_Defaults : UserDefaults::Standard();
 }
 
 void SetPlayerPrefsStore(UserDefaults* store)
 {
-    g_Store = store;
+    g_Defaults = store;
 }
 
 bool PlayerPrefsSetInt(const std::string& key, int value)

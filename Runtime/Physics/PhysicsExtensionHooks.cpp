@@ -15,7 +15,6 @@ namespace
 {
 physx::PxControllerManager* s_ControllerManager = nullptr;
 ClothSkinFinder s_ClothSkinFinder = nullptr;
-constexpr float kLargestFloat = 3.4028235e38f;
 
 GameObject* GameObjectOfController(const physx::PxController& controller)
 {

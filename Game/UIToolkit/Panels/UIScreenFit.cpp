@@ -19,10 +19,8 @@
 
 using OlvexEngine::Bounds;
 using OlvexEngine::Camera;
-using OlvexEngine::GameObject;
 using OlvexEngine::Mathf;
 using OlvexEngine::Rect;
-using OlvexEngine::Transform;
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 using OlvexEngine::Vector4;
@@ -40,7 +38,7 @@ Rect RectOf(const Bounds& b)
 // The first case that applies: a widget's bounds in the space of its object's parent, a panel's
 // clip region (or the screen in the panel's units), the widgets under the object, the camera's
 // pixels. False when there is nothing to measure.
-bool MeasureReference(GameObject* reference, Transform* widgetSpace, Camera* camera, UIRootScaler* root,
+bool MeasureReference(OlvexEngine::GameObject* reference, OlvexEngine::Transform* widgetSpace, Camera* camera, UIRootScaler* root,
                       UIFitReference& out)
 {
     rt::Ref<UIWidgetBase> wc = Alive(reference) ? reference->GetComponent<UIWidgetBase>() : nullptr;
@@ -48,7 +46,7 @@ bool MeasureReference(GameObject* reference, Transform* widgetSpace, Camera* cam
     out.panel = Alive(pc.get()) ? pc : nullptr;
     if (Alive(wc.get()))
     {
-        rt::Ref<Transform> t = wc->GetCachedTransform();
+        rt::Ref<OlvexEngine::Transform> t = wc->GetCachedTransform();
         out.rect = RectOf(Alive(widgetSpace) ? UIWidgetMath::LocalWidgetBounds(widgetSpace, t.get(), false, false)
                                              : UIWidgetMath::LocalWidgetBounds(t.get(), t.get(), false, false));
         return true;
@@ -68,8 +66,8 @@ bool MeasureReference(GameObject* reference, Transform* widgetSpace, Camera* cam
     }
     if (Alive(reference))
     {
-        rt::Ref<Transform> t = reference->get_transform();
-        rt::Ref<Transform> parent = t->get_parent();
+        rt::Ref<OlvexEngine::Transform> t = reference->get_transform();
+        rt::Ref<OlvexEngine::Transform> parent = t->get_parent();
         out.rect = RectOf(Alive(parent.get()) ? UIWidgetMath::LocalWidgetBounds(parent.get(), t.get())
                                               : UIWidgetMath::LocalWidgetBounds(t.get()));
         return true;
@@ -163,7 +161,7 @@ void UIScreenAnchor::Apply()
         return;
     if (!Alive(cachedTransform.get()))
         cachedTransform = get_transform();
-    rt::Ref<Transform> refParent = Alive(referenceObject.get()) ? referenceObject->get_transform()->get_parent() : nullptr;
+    rt::Ref<OlvexEngine::Transform> refParent = Alive(referenceObject.get()) ? referenceObject->get_transform()->get_parent() : nullptr;
     UIFitReference ref;
     if (!MeasureReference(referenceObject.get(), refParent.get(), viewCamera.get(), rootScaler.get(), ref))
         return;
@@ -208,7 +206,7 @@ void UIScreenAnchor::Apply()
         v.z = cachedTransform->get_position().z;
     }
 
-    rt::Ref<Transform> parent = cachedTransform->get_parent();
+    rt::Ref<OlvexEngine::Transform> parent = cachedTransform->get_parent();
     if (orthoCamera && Alive(parent.get()))
     {
         const Vector3 local = parent->InverseTransformPoint(v);

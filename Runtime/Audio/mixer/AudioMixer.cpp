@@ -5,7 +5,7 @@
 
 namespace
 {
-bool AudioDisabled()
+bool MixerAudioDisabled()
 {
     AudioManager* manager = GetAudioManagerPtr();
     return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
@@ -21,7 +21,7 @@ AudioMixer::~AudioMixer()
 
 bool AudioMixer::EnsureRuntime()
 {
-    if (AudioDisabled())
+    if (MixerAudioDisabled())
         return false;
     if (m_Runtime != nullptr)
         return true;
@@ -45,14 +45,14 @@ bool AudioMixer::Ready()
 
 FMOD::ChannelGroup* AudioMixer::GetGroupChannelGroup(const AudioMixerGUID& guid)
 {
-    if (AudioDisabled() || !Ready())
+    if (MixerAudioDisabled() || !Ready())
         return nullptr;
     return m_Runtime->GetGroupChannelGroup(guid);
 }
 
 void AudioMixer::ConnectOutput()
 {
-    if (AudioDisabled() || !Ready())
+    if (MixerAudioDisabled() || !Ready())
         return;
     FMOD::ChannelGroup* target = GetAudioManager().GetChannelGroup_FX_UseVolume();
     if (m_OutputGroup.mixer != nullptr)
@@ -73,7 +73,7 @@ void AudioMixer::Activate()
     AudioMixer* mixer = this;
     for (int depth = 0; mixer != nullptr && depth < 64; ++depth)
     {
-        if (AudioDisabled() || !mixer->Ready())
+        if (MixerAudioDisabled() || !mixer->Ready())
             return;
         mixer->m_Runtime->SetSuspended(false);
         mixer = mixer->m_OutputGroup.mixer;
@@ -82,7 +82,7 @@ void AudioMixer::Activate()
 
 void AudioMixer::Update(float deltaTime)
 {
-    if (AudioDisabled() || !Ready())
+    if (MixerAudioDisabled() || !Ready())
         return;
     const float threshold = m_EnableSuspend ? Pow2Approx(3.322996f * 0.1f * m_SuspendThreshold) : 0.0f;
     m_Runtime->Update(deltaTime, threshold);

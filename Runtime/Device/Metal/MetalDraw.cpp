@@ -488,12 +488,12 @@ VertexDeclaration* GfxDeviceMetal::FetchVertexDeclaration(const VertexChannelLay
 
 namespace
 {
-const uint32_t kBlendFactors[11] = {0, 1, 6, 2, 7, 4, 3, 8, 9, 10, 5};
-const uint32_t kCompare[9] = {7, 0, 1, 2, 3, 4, 5, 6, 7};
+const uint32_t kMetalBlendFactors[11] = {0, 1, 6, 2, 7, 4, 3, 8, 9, 10, 5};
+const uint32_t kMetalCompare[9] = {7, 0, 1, 2, 3, 4, 5, 6, 7};
 
-uint32_t MetalBlendFactor(int f) { return f >= 0 && f < 11 ? kBlendFactors[f] : 0; }
+uint32_t MetalBlendFactor(int f) { return f >= 0 && f < 11 ? kMetalBlendFactors[f] : 0; }
 uint32_t MetalBlendOperation(int op) { return op >= 0 && op <= 4 ? uint32_t(op) : 0; }
-uint32_t MetalCompareFunction(int f) { return f >= 0 && f < 9 ? kCompare[f] : 7; }
+uint32_t MetalCompareFunction(int f) { return f >= 0 && f < 9 ? kMetalCompare[f] : 7; }
 
 uint32_t MetalVertexFormat(const ChannelInfo& c)
 {

@@ -15,7 +15,7 @@
 namespace
 {
 InstanceID s_BlendMaterial = 0;
-InstanceID s_CopyMaterial = 0;
+InstanceID s_CubeCopyMaterial = 0;
 InstanceID s_BlurMaterial = 0;
 
 constexpr int kCubeFilterPoint = 0;
@@ -123,7 +123,7 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
     if (a == nullptr || b == nullptr || !HasGfxDevice())
         return -1;
     Material* blur = InternalShaderMaterial(s_BlurMaterial, "Hidden/CubeBlur");
-    Material* copy = InternalShaderMaterial(s_CopyMaterial, "Hidden/CubeCopy");
+    Material* copy = InternalShaderMaterial(s_CubeCopyMaterial, "Hidden/CubeCopy");
     if (blur == nullptr || copy == nullptr)
         return -1;
     a->ChangeFilterMode(kCubeFilterPoint);
@@ -199,6 +199,6 @@ int ConvolveProbe(RenderTexture* a, RenderTexture* b, bool keepOdd, int faceMask
 void ReleaseCubemapFilterMaterials()
 {
     ReleaseInternalShaderMaterial(s_BlendMaterial);
-    ReleaseInternalShaderMaterial(s_CopyMaterial);
+    ReleaseInternalShaderMaterial(s_CubeCopyMaterial);
     ReleaseInternalShaderMaterial(s_BlurMaterial);
 }

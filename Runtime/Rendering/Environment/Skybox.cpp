@@ -33,7 +33,7 @@ constexpr int kCubeFaces = 6;
 constexpr int kHideAndDontSave = 61;
 
 // The meshes, by id: anything may destroy objects between frames.
-InstanceID s_CubeMesh = 0;
+InstanceID s_SkyCubeMesh = 0;
 InstanceID s_SphereMesh = 0;
 
 struct Triangle
@@ -250,7 +250,7 @@ void RenderSkybox(Material* material, Camera& camera)
     const Tintlore::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(active)];
     const bool sixSided = subShader.PassCount() == kCubeFaces && !runtime->forbidsSixSided;
     Mesh* mesh =
-        sixSided ? SkyMesh(s_CubeMesh, "Skybox Cube", &FillCube) : SkyMesh(s_SphereMesh, "Skybox Sphere", &FillSphere);
+        sixSided ? SkyMesh(s_SkyCubeMesh, "Skybox Cube", &FillCube) : SkyMesh(s_SphereMesh, "Skybox Sphere", &FillSphere);
     if (mesh == nullptr)
         return;
 
@@ -280,7 +280,7 @@ void RenderSkybox(Material* material, Camera& camera)
 
 void ReleaseSkyboxBuffers()
 {
-    for (InstanceID* id : {&s_CubeMesh, &s_SphereMesh})
+    for (InstanceID* id : {&s_SkyCubeMesh, &s_SphereMesh})
     {
         if (Object* mesh = FindLoadedObject(*id))
             DestroyObjectNow(mesh);

@@ -231,7 +231,7 @@ const TransformVerticesStridedFunc TransformVerticesStrided[kTransformVerticesEn
     OLVEX_VERTEX_GROUP(false, false), OLVEX_VERTEX_GROUP(true, false), OLVEX_VERTEX_GROUP(true, true)};
 #undef OLVEX_VERTEX_GROUP
 
-const TransformSpriteVerticesFunc TransformSpriteVertices[3] = {&TransformSpriteKernel<0>, &TransformSpriteKernel<1>,
+const TransformSpriteVerticesFunc TransformSpriteVerticesVector[3] = {&TransformSpriteKernel<0>, &TransformSpriteKernel<1>,
                                                                 &TransformSpriteKernel<2>};
 
 const SkinVerticesFunc SkinVertices[9] = {&SkinKernel<1, 0>, &SkinKernel<1, 1>, &SkinKernel<1, 2>,

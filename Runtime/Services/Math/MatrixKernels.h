@@ -47,7 +47,7 @@ extern const TransformVerticesStridedFunc TransformVerticesStrided[kTransformVer
 // tangent (column 0, w = −1) (52). At least one vertex.
 using TransformSpriteVerticesFunc = void (*)(const std::uint8_t* in, const std::uint8_t* inEnd, const Matrix4x4f* m,
                                              std::uint8_t* out, std::uint32_t color);
-extern const TransformSpriteVerticesFunc TransformSpriteVertices[3];
+extern const TransformSpriteVerticesFunc TransformSpriteVerticesVector[3];
 
 // ---- Skinning ------------------------------------------------------------------
 

@@ -39,7 +39,7 @@ void PublishPreloaded()
                           sizeof(TestManager<GlobalGameManager, ID>), nullptr, nullptr, nullptr);
 }
 
-const bool s_Published = [] {
+const bool s_GameManagersPublished = [] {
     PublishClassCallbacks(kClassID_AudioManager, &ProduceObject<TestAudioManager>, sizeof(TestAudioManager),
                           nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_RenderSettings, &ProduceObject<TestRenderSettings>, sizeof(TestRenderSettings),

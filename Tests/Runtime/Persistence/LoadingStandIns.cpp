@@ -10,7 +10,7 @@ OLVEX_IMPLEMENT_SERIALIZE(TextureStandIn)
 namespace
 {
 // Before main, so the registration list that the test environment runs finds the factories.
-const bool s_Published = [] {
+const bool s_LoadingStandInsPublished = [] {
     PublishLoadingClasses();
     PublishClassCallbacks(kClassID_MeshRenderer, &ProduceObject<RendererStandIn>, sizeof(RendererStandIn), nullptr,
                           nullptr, nullptr);
@@ -38,7 +38,7 @@ std::vector<std::string>& LevelLoadedJournal()
 
 ScopedLevelLoadedJournal::ScopedLevelLoadedJournal()
 {
-    (void)s_Published;
+    (void)s_LoadingStandInsPublished;
     LevelLoadedJournal().clear();
     CreateMessageRegistry();
     RegisterMessageHandler(kClassID_MeshRenderer, kOnLevelWasLoaded, &JournalLevelLoaded,

@@ -7,12 +7,6 @@
 namespace
 {
 bool Contains(const std::vector<int64_t>& ids, int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-void PutBE(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
 } // namespace
 
 // --- Paths and ids -----------------------------------------------------------------------------

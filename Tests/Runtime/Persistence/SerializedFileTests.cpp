@@ -1,4 +1,5 @@
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -7,14 +8,6 @@
 
 namespace
 {
-void PutBE(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    bytes[at] = uint8_t(value >> 24);
-    bytes[at + 1] = uint8_t(value >> 16);
-    bytes[at + 2] = uint8_t(value >> 8);
-    bytes[at + 3] = uint8_t(value);
-}
-
 SerializedFileLayout RichLayout(uint32_t version, bool bigEndian)
 {
     SerializedFileLayout layout;

@@ -73,6 +73,13 @@ inline dynamic_array<uint8_t> Bytes(std::initializer_list<uint8_t> list)
     return bytes;
 }
 
+// Writes a big-endian 32-bit value over bytes [at, at + 4) (headers of stored files are big-endian).
+inline void PutBE(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
 inline std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
 {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());

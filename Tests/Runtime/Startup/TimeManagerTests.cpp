@@ -12,16 +12,16 @@
 
 namespace
 {
-double s_ClockNow = 0.0;
-double FakeClock() { return s_ClockNow; }
+double s_TimeClockNow = 0.0;
+double FakeTimeClock() { return s_TimeClockNow; }
 
 class TimeManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        s_ClockNow = 500.0;
-        TimeManager::SetClock(&FakeClock);
+        s_TimeClockNow = 500.0;
+        TimeManager::SetClock(&FakeTimeClock);
         time.emplace(kMemBaseObject, kCreateObjectDefault);
     }
     void TearDown() override { TimeManager::SetClock(nullptr); }
@@ -36,7 +36,7 @@ protected:
     // One player-loop frame `seconds` after the previous one: the update, then the fixed steps.
     Frame RunFrame(double seconds)
     {
-        s_ClockNow += seconds;
+        s_TimeClockNow += seconds;
         time->Update();
         Frame frame{time->GetTime(), time->GetDeltaTime(), 0, {}};
         while (time->StepFixedTime())
@@ -188,11 +188,11 @@ TEST_F(TimeManagerTest, ASceneLoadAndAPauseNeverShowTheirDurationAsGameTime)
 
 TEST_F(TimeManagerTest, ElapsedRealtimeCountsFromTheLastReset)
 {
-    s_ClockNow += 2.5;
+    s_TimeClockNow += 2.5;
     EXPECT_DOUBLE_EQ(time->ElapsedRealtime(), 2.5);
     time->ResetTime(false);
     EXPECT_EQ(time->GetDeltaTime(), 0.0f) << "a reset while not playing has no first delta";
-    s_ClockNow += 1.0;
+    s_TimeClockNow += 1.0;
     EXPECT_DOUBLE_EQ(time->ElapsedRealtime(), 1.0);
 }
 
@@ -288,7 +288,7 @@ TEST_F(TimeManagerTest, DelayedCallsRunOnTheClocksOfTheManagerInItsSlot)
     SetGameManagerAt(kTimeManagerSlot, &*time);
     RunFrame(0.0);
     RunFrame(0.0);
-    s_ClockNow += 0.05;
+    s_TimeClockNow += 0.05;
     time->Update();
     EXPECT_EQ(clocks->GetFrameCount(), 3);
     EXPECT_EQ(clocks->GetFrameTime(), time->GetTime());

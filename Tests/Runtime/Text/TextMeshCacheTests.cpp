@@ -17,7 +17,7 @@
 namespace
 {
 // The settings of one request; each test changes what it studies.
-struct Request
+struct MeshRequest
 {
     std::u16string text = u"ab cd";
     int anchor = 0, alignment = 0;
@@ -50,12 +50,12 @@ TEST_F(TextMeshCache, TheSameRequestReturnsTheSameEntryUntilMoreThanFiveFramesUn
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
     scope.SetFrame(10);
-    TextMeshCacheEntry* entry = Request{}.Get(font);
+    TextMeshCacheEntry* entry = MeshRequest{}.Get(font);
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(entry->mesh, nullptr);
     const InstanceID mesh = entry->mesh->GetInstanceID();
     scope.SetFrame(11);
-    EXPECT_EQ(Request{}.Get(font), entry);
+    EXPECT_EQ(MeshRequest{}.Get(font), entry);
     EXPECT_EQ(entry->lastUsedFrame, 11);
     EXPECT_EQ(TextMeshCacheSize(), 1);
 
@@ -72,7 +72,7 @@ TEST_F(TextMeshCache, TheSameRequestReturnsTheSameEntryUntilMoreThanFiveFramesUn
 TEST_F(TextMeshCache, EvictionKeepsRecentEntriesAndFlushDropsAll)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
-    Request old, fresh;
+    MeshRequest old, fresh;
     fresh.text = u"fresh";
     scope.SetFrame(1);
     old.Get(font);
@@ -90,7 +90,7 @@ TEST_F(TextMeshCache, EvictionKeepsRecentEntriesAndFlushDropsAll)
 TEST_F(TextMeshCache, AMeshDestroyedElsewhereIsMadeAnewAndNeverDestroyedTwice)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
-    TextMeshCacheEntry* entry = Request{}.Get(font);
+    TextMeshCacheEntry* entry = MeshRequest{}.Get(font);
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(entry->mesh, nullptr);
     const InstanceID first = entry->mesh->GetInstanceID();
@@ -98,7 +98,7 @@ TEST_F(TextMeshCache, AMeshDestroyedElsewhereIsMadeAnewAndNeverDestroyedTwice)
     ASSERT_GT(vertices, 0u);
     DestroyObjectNow(entry->mesh);
 
-    ASSERT_EQ(Request{}.Get(font), entry);
+    ASSERT_EQ(MeshRequest{}.Get(font), entry);
     ASSERT_NE(entry->mesh, nullptr);
     const InstanceID second = entry->mesh->GetInstanceID();
     EXPECT_NE(second, first);
@@ -114,41 +114,41 @@ TEST_F(TextMeshCache, WhatMakesTwoRequestsTheSame)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
     Font* other = scope.StaticFont(10.0f, 12.0f, 14.0f);
-    Request base;
+    MeshRequest base;
     base.anchor = 4;
     base.alignment = 1;
     struct Case
     {
         const char* name;
-        void (*change)(Request&);
+        void (*change)(MeshRequest&);
         bool otherFont;
         bool same;
     } cases[] = {
-        {"identical", [](Request&) {}, false, true},
-        {"anchor 9 matches any anchor", [](Request& r) { r.anchor = 9; r.alignment = 0; }, false, true},
-        {"other anchor", [](Request& r) { r.anchor = 5; }, false, false},
-        {"other alignment", [](Request& r) { r.alignment = 2; }, false, false},
-        {"alignment 3 is the anchor's column", [](Request& r) { r.alignment = 3; }, false, true},
-        {"other font", [](Request&) {}, true, false},
-        {"text of the same length", [](Request& r) { r.text = u"ab ce"; }, false, false},
-        {"longer text", [](Request& r) { r.text = u"ab cd "; }, false, false},
-        {"alpha only differs", [](Request& r) { r.color.a = 254; }, false, false},
-        {"width limit", [](Request& r) { r.widthLimit = 30.0f; }, false, false},
-        {"tab size", [](Request& r) { r.tabSize = 8.0f; }, false, false},
-        {"line spacing", [](Request& r) { r.lineSpacing = 2.0f; }, false, false},
-        {"size scale", [](Request& r) { r.sizeScale = 2.0f; }, false, false},
-        {"rich text", [](Request& r) { r.richText = false; }, false, false},
-        {"pixel correct", [](Request& r) { r.pixelCorrect = true; }, false, false},
+        {"identical", [](MeshRequest&) {}, false, true},
+        {"anchor 9 matches any anchor", [](MeshRequest& r) { r.anchor = 9; r.alignment = 0; }, false, true},
+        {"other anchor", [](MeshRequest& r) { r.anchor = 5; }, false, false},
+        {"other alignment", [](MeshRequest& r) { r.alignment = 2; }, false, false},
+        {"alignment 3 is the anchor's column", [](MeshRequest& r) { r.alignment = 3; }, false, true},
+        {"other font", [](MeshRequest&) {}, true, false},
+        {"text of the same length", [](MeshRequest& r) { r.text = u"ab ce"; }, false, false},
+        {"longer text", [](MeshRequest& r) { r.text = u"ab cd "; }, false, false},
+        {"alpha only differs", [](MeshRequest& r) { r.color.a = 254; }, false, false},
+        {"width limit", [](MeshRequest& r) { r.widthLimit = 30.0f; }, false, false},
+        {"tab size", [](MeshRequest& r) { r.tabSize = 8.0f; }, false, false},
+        {"line spacing", [](MeshRequest& r) { r.lineSpacing = 2.0f; }, false, false},
+        {"size scale", [](MeshRequest& r) { r.sizeScale = 2.0f; }, false, false},
+        {"rich text", [](MeshRequest& r) { r.richText = false; }, false, false},
+        {"pixel correct", [](MeshRequest& r) { r.pixelCorrect = true; }, false, false},
         // A static font ignores size and style, so they do not split its entries.
-        {"size on a static font", [](Request& r) { r.fontSize = 20; }, false, true},
-        {"style on a static font", [](Request& r) { r.fontStyle = 1; }, false, true},
+        {"size on a static font", [](MeshRequest& r) { r.fontSize = 20; }, false, true},
+        {"style on a static font", [](MeshRequest& r) { r.fontStyle = 1; }, false, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         FlushTextMeshCache();
         TextMeshCacheEntry* first = base.Get(font);
-        Request changed = base;
+        MeshRequest changed = base;
         c.change(changed);
         TextMeshCacheEntry* second = changed.Get(c.otherFont ? other : font);
         EXPECT_EQ(first == second, c.same);
@@ -160,7 +160,7 @@ TEST_F(TextMeshCache, AnchorNineIsStoredAsZeroAndStaticFontsWarnOfOverrides)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
     LogCapture log;
-    Request nine;
+    MeshRequest nine;
     nine.anchor = 9;
     nine.fontSize = 20;
     nine.fontStyle = 2;
@@ -180,14 +180,14 @@ TEST_F(TextMeshCache, DynamicFontsKeepSizeAndStyleWithTheSizeCapped)
 {
     Font* font = scope.DynamicFont({"DejaVu Sans"}, 16);
     ASSERT_NE(font, nullptr);
-    Request big;
+    MeshRequest big;
     big.text = u"Hi";
     big.fontSize = 600;
     big.fontStyle = 1;
     TextMeshCacheEntry* entry = big.Get(font);
     EXPECT_EQ(entry->fontSize, 500);
     EXPECT_EQ(entry->fontStyle, 1);
-    Request capped = big;
+    MeshRequest capped = big;
     capped.fontSize = 500;
     EXPECT_EQ(capped.Get(font), entry);
 }
@@ -195,7 +195,7 @@ TEST_F(TextMeshCache, DynamicFontsKeepSizeAndStyleWithTheSizeCapped)
 TEST_F(TextMeshCache, TheMeshHoldsTheLayout)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
-    Request request;
+    MeshRequest request;
     request.text = u"ab";
     TextMeshCacheEntry* entry = request.Get(font);
     Mesh& mesh = *entry->mesh;
@@ -241,7 +241,7 @@ TEST_F(TextMeshCache, OffsetsPlaceTheTextByAnchorInTheRectangle)
 TEST_F(TextMeshCache, CursorPositionsAndIndicesMeetHalfwayBetweenCharacters)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
-    Request request;
+    MeshRequest request;
     request.text = u"abc\nde";
     request.anchor = 0;
     TextMeshCacheEntry* entry = request.Get(font);
@@ -288,15 +288,15 @@ TEST_F(TextMeshCache, TheModulePublishesTheCacheAndFlushesItWhenFontsOrScenesCha
               font->GetCharacterIndexAtWidth(units.data(), 2, 0, 0, 15.0f));
     NotifyFontChanged();
     EXPECT_EQ(TextMeshCacheSize(), 0);
-    Request{}.Get(font);
+    MeshRequest{}.Get(font);
     EngineEventHooks::Instance().afterSingleSceneLoad.Invoke();
     EXPECT_EQ(TextMeshCacheSize(), 0);
-    Request{}.Get(font);
+    MeshRequest{}.Get(font);
     DestroyTextRenderingModule();
     EXPECT_EQ(TextRenderingInterface(), nullptr);
     EXPECT_EQ(TextMeshCacheSize(), 0);
     // Once the module is gone, font changes no longer reach the cache.
-    Request{}.Get(font);
+    MeshRequest{}.Get(font);
     NotifyFontChanged();
     EXPECT_EQ(TextMeshCacheSize(), 1);
 }
@@ -306,9 +306,9 @@ TEST_F(TextMeshCache, TheModuleEvictsOnceAFrameFromThePlayerLoop)
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
     CreateTextRenderingModule();
     scope.SetFrame(1);
-    Request old;
+    MeshRequest old;
     old.Get(font);
-    Request fresh;
+    MeshRequest fresh;
     fresh.text = u"fresh";
     scope.SetFrame(3);
     fresh.Get(font);
@@ -336,7 +336,7 @@ TEST_F(TextMeshCache, ADeviceResetFlushesTheCacheAndEmptiesDynamicAtlases)
     const std::vector<uint16_t> glyphs = {'a', 'b'};
     ASSERT_TRUE(font->PrepareCharactersForText(glyphs.data(), 2, 0, 0, 0, {}));
     ASSERT_TRUE(font->TouchCharacter('a', 0, 0));
-    Request{}.Get(font);
+    MeshRequest{}.Get(font);
     ASSERT_EQ(TextMeshCacheSize(), 1);
 
     GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
@@ -351,7 +351,7 @@ TEST_F(TextMeshCache, ADeviceResetFlushesTheCacheAndEmptiesDynamicAtlases)
     GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
     EXPECT_EQ(TextMeshCacheSize(), 0);
     EXPECT_TRUE(font->TouchCharacter('a', 0, 0)) << "losing objects alone leaves the atlas";
-    Request{}.Get(font);
+    MeshRequest{}.Get(font);
     GfxDeviceCallbacks::Instance().afterDeviceReset.Invoke();
     EXPECT_EQ(TextMeshCacheSize(), 0);
     EXPECT_FALSE(font->TouchCharacter('a', 0, 0)) << "the reset atlas holds no glyph";

@@ -28,9 +28,9 @@
 
 namespace
 {
-constexpr int kSize = 8; // cube faces of 8, 4, 2 and 1 texels
+constexpr int kCubeSize = 8; // cube faces of 8, 4, 2 and 1 texels
 
-struct Rgba8
+struct CubeTexel
 {
     int r, g, b, a;
 };
@@ -73,7 +73,7 @@ protected:
         }
         mapper->GetShaders().RebuildNameIndex();
     }
-    RenderTexture* Cube(int size = kSize)
+    RenderTexture* Cube(int size = kCubeSize)
     {
         RenderTexture* cube = NewRenderTexture(size, size, kTexDimCube, 0, 0, 1, true);
         cube->SetGenerateMips(false);
@@ -87,28 +87,28 @@ protected:
             ++n;
         return n;
     }
-    void Fill(RenderTexture* cube, int mip, int face, Rgba8 c)
+    void Fill(RenderTexture* cube, int mip, int face, CubeTexel c)
     {
         ASSERT_TRUE(RenderTexture::MakeCurrentTarget(cube, mip, face, 0));
         const float colour[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
         scope->Device().ClearTarget(1, colour, 1.0f, 0);
     }
     // A colour per face and level, so a copy from the wrong place shows.
-    static Rgba8 Marked(int mip, int face) { return Rgba8{40 * face + 10, 60 * mip + 20, 200 - 30 * face, 255}; }
+    static CubeTexel Marked(int mip, int face) { return CubeTexel{40 * face + 10, 60 * mip + 20, 200 - 30 * face, 255}; }
     void FillMarked(RenderTexture* cube)
     {
         for (int mip = 0; mip < Levels(cube->GetWidth()); ++mip)
             for (int face = 0; face < 6; ++face)
                 Fill(cube, mip, face, Marked(mip, face));
     }
-    Rgba8 Pixel(RenderTexture* cube, int mip, int face, int x = 0, int y = 0)
+    CubeTexel Pixel(RenderTexture* cube, int mip, int face, int x = 0, int y = 0)
     {
         EXPECT_TRUE(RenderTexture::MakeCurrentTarget(cube, mip, face, 0));
         uint8_t p[4] = {};
         EXPECT_TRUE(scope->Device().ReadPixelsToImage(x, y, 1, 1, p));
-        return Rgba8{p[0], p[1], p[2], p[3]};
+        return CubeTexel{p[0], p[1], p[2], p[3]};
     }
-    void ExpectNear(const Rgba8& actual, const Rgba8& expected, const std::string& where, int tolerance = 1)
+    void ExpectNear(const CubeTexel& actual, const CubeTexel& expected, const std::string& where, int tolerance = 1)
     {
         EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
         EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
@@ -123,15 +123,15 @@ TEST_F(CubemapFilteringMesaTest, BlendingATextureWithItselfAtOneCopiesEveryFaceA
     RenderTexture* source = Cube();
     RenderTexture* target = Cube();
     FillMarked(source);
-    for (int mip = 0; mip < Levels(kSize); ++mip)
+    for (int mip = 0; mip < Levels(kCubeSize); ++mip)
         for (int face = 0; face < 6; ++face)
-            Fill(target, mip, face, Rgba8{0, 0, 0, 255});
+            Fill(target, mip, face, CubeTexel{0, 0, 0, 255});
     LogCapture log;
     EXPECT_EQ(CubeBlend(source, source, target, 1.0f), 1);
-    for (int mip = 0; mip < Levels(kSize); ++mip)
+    for (int mip = 0; mip < Levels(kCubeSize); ++mip)
         for (int face = 0; face < 6; ++face)
         {
-            const int last = (kSize >> mip) - 1;
+            const int last = (kCubeSize >> mip) - 1;
             for (const auto& [x, y] : {std::pair{0, 0}, std::pair{last, last}})
                 ExpectNear(Pixel(target, mip, face, x, y), Marked(mip, face),
                            "mip " + std::to_string(mip) + " face " + std::to_string(face));
@@ -147,13 +147,13 @@ TEST_F(CubemapFilteringMesaTest, TheBlendFactorIsClampedToZeroAndOne)
     RenderTexture* target = Cube(1);
     for (int face = 0; face < 6; ++face)
     {
-        Fill(a, 0, face, Rgba8{200, 0, 0, 255});
-        Fill(b, 0, face, Rgba8{0, 0, 100, 255});
+        Fill(a, 0, face, CubeTexel{200, 0, 0, 255});
+        Fill(b, 0, face, CubeTexel{0, 0, 100, 255});
     }
     const struct
     {
         float t;
-        Rgba8 expected;
+        CubeTexel expected;
     } cases[] = {{2.0f, {0, 0, 100, 255}}, {-1.0f, {200, 0, 0, 255}}, {0.5f, {100, 0, 50, 255}}};
     for (const auto& c : cases)
     {
@@ -169,23 +169,23 @@ TEST_F(CubemapFilteringMesaTest, TheGlossyChainRefillsEveryLevelPastTheFirstFrom
     RenderTexture* a = Cube();
     RenderTexture* b = Cube();
     // Level 0 one grey all round (any blur of it stays that grey); the levels past it marked.
-    const Rgba8 grey{90, 150, 60, 255};
+    const CubeTexel grey{90, 150, 60, 255};
     for (int face = 0; face < 6; ++face)
     {
         Fill(a, 0, face, grey);
-        for (int mip = 1; mip < Levels(kSize); ++mip)
+        for (int mip = 1; mip < Levels(kCubeSize); ++mip)
         {
-            Fill(a, mip, face, Rgba8{255, 0, 255, 255});
-            Fill(b, mip, face, Rgba8{255, 0, 255, 255});
+            Fill(a, mip, face, CubeTexel{255, 0, 255, 255});
+            Fill(b, mip, face, CubeTexel{255, 0, 255, 255});
         }
     }
     LogCapture log;
     EXPECT_EQ(ConvolveProbe(a, b, true, 63, 1, 1, false), 0) << "level 1 blurred into B; no level of size 1";
     ExpectNear(Pixel(b, 1, 2), grey, "B's level 1", 2);
     ExpectNear(Pixel(a, 1, 2), grey, "A's level 1 copied back from B", 2);
-    ExpectNear(Pixel(a, 2, 2), Rgba8{255, 0, 255, 255}, "A's level 2 not yet", 0);
+    ExpectNear(Pixel(a, 2, 2), CubeTexel{255, 0, 255, 255}, "A's level 2 not yet", 0);
     EXPECT_EQ(ConvolveProbe(a, b, true, 63, 2, -1, true), 1) << "face 5 in the mask";
-    for (int mip = 0; mip < Levels(kSize); ++mip)
+    for (int mip = 0; mip < Levels(kCubeSize); ++mip)
         for (int face = 0; face < 6; ++face)
         {
             const std::string where = "mip " + std::to_string(mip) + " face " + std::to_string(face);
@@ -210,7 +210,7 @@ TEST_F(CubemapFilteringMesaTest, NothingIsDrawnWithoutALevelToBlurATextureOrTheB
     RenderTexture* a = Cube();
     RenderTexture* b = Cube();
     for (int face = 0; face < 6; ++face)
-        for (int mip = 0; mip < Levels(kSize); ++mip)
+        for (int mip = 0; mip < Levels(kCubeSize); ++mip)
             Fill(a, mip, face, Marked(mip, face));
     {
         LogCapture log;
@@ -219,15 +219,15 @@ TEST_F(CubemapFilteringMesaTest, NothingIsDrawnWithoutALevelToBlurATextureOrTheB
         EXPECT_EQ(CountMessages(log, "Hidden/CubeBlur"), 1) << "one error per missing shader";
         EXPECT_EQ(CubeBlend(a, a, b, 1.0f), 0) << "no blend shader";
     }
-    for (int mip = 0; mip < Levels(kSize); ++mip)
+    for (int mip = 0; mip < Levels(kCubeSize); ++mip)
         ExpectNear(Pixel(a, mip, 3), Marked(mip, 3), "kept, mip " + std::to_string(mip), 0);
 
     MapShaders({"Hidden/CubeCopy", "Hidden/CubeBlur"});
     EXPECT_EQ(ConvolveProbe(nullptr, b, true, 63, 2, -1, true), -1);
     RenderTexture* tiny = Cube(1);
-    Fill(tiny, 0, 1, Rgba8{10, 20, 30, 255});
+    Fill(tiny, 0, 1, CubeTexel{10, 20, 30, 255});
     EXPECT_EQ(ConvolveProbe(tiny, tiny, true, 63, 1, -1, true), 0) << "a size-1 cube has no level to blur";
-    ExpectNear(Pixel(tiny, 0, 1), Rgba8{10, 20, 30, 255}, "size 1 untouched", 0);
+    ExpectNear(Pixel(tiny, 0, 1), CubeTexel{10, 20, 30, 255}, "size 1 untouched", 0);
 }
 } // namespace
 
@@ -258,7 +258,7 @@ TEST_F(CubemapFilteringMesaTest, ARealtimeProbeRendersFiltersAndKeepsItsCube)
         ReflectionProbeManager manager;
         ReflectionProbe probe;
         probe.mode = 1;
-        probe.resolution = kSize;
+        probe.resolution = kCubeSize;
         probe.clearFlags = 2;
         probe.backgroundColor = ColorRGBA(0.8f, 0.2f, 0.4f, 0.0f);
         manager.AddProbe(&probe);
@@ -271,9 +271,9 @@ TEST_F(CubemapFilteringMesaTest, ARealtimeProbeRendersFiltersAndKeepsItsCube)
         ASSERT_NE(probe.realtimeTexture, nullptr);
         made.push_back(probe.realtimeTexture);
         EXPECT_EQ(probe.GetTexture(), probe.realtimeTexture->GetInstanceID());
-        for (int mip = 0; mip < Levels(kSize); ++mip)
+        for (int mip = 0; mip < Levels(kCubeSize); ++mip)
             for (int face = 0; face < 6; ++face)
-                ExpectNear(Pixel(probe.realtimeTexture, mip, face), Rgba8{204, 51, 102, 255},
+                ExpectNear(Pixel(probe.realtimeTexture, mip, face), CubeTexel{204, 51, 102, 255},
                            "mip " + std::to_string(mip) + " face " + std::to_string(face), 2);
         ASSERT_EQ(manager.RenderDataPool().size(), 1u);
         EXPECT_TRUE(manager.RenderDataPool()[0]->free);

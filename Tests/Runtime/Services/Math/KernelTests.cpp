@@ -218,7 +218,7 @@ TEST(VertexKernels, SpriteVariants)
         Put(in, 20, Vector3f(-1, 0, 2));
         Put(in, 32, Vector2f(1.0f, 0.0f));
         GuardedOutput out(c.stride * 2);
-        TransformSpriteVertices[c.variant](in.data(), in.data() + in.size(), &m, out.bytes.data(), color);
+        TransformSpriteVerticesVector[c.variant](in.data(), in.data() + in.size(), &m, out.bytes.data(), color);
         for (int v = 0; v < 2; ++v)
         {
             const size_t o = v * c.stride;
