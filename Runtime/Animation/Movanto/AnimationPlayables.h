@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class AnimationClip;
+class AnimationClipPlayable;
 class AnimatorControllerPlayable;
 
 namespace movanto
@@ -96,6 +97,8 @@ public:
     virtual int32_t SetTrigger(uint32_t id);
     virtual const Object* GetAsset() const { return nullptr; }
     virtual void SetEventFlags(int32_t flags) { (void)flags; }
+    // The clip playable this is, null for the other kinds (asked for every clip input each frame).
+    virtual AnimationClipPlayable* AsClipPlayable() { return nullptr; }
     // Every input's tree, then this playable, each with DestroyWith.
     virtual void DestroyTree(movanto::memory::Allocator& allocator);
     virtual void DestroyWith(movanto::memory::Allocator& allocator);
@@ -168,6 +171,7 @@ public:
     void DeallocateMemory() override;
     const Object* GetAsset() const override;
     void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
+    AnimationClipPlayable* AsClipPlayable() override { return this; }
 
     void SetClip(AnimationClip* clip) { m_Clip = clip; }
     AnimationClip* Clip() const { return m_Clip; }
@@ -190,18 +194,41 @@ public:
 private:
     void FreeCursor();
 
+    // A clip's values at its start and stop, for an additive or loop-adjusted evaluation.
+    struct EndValues
+    {
+        movanto::ValueArray* start;
+        movanto::ValueArray* stop;
+        movanto::ValueArrayMask* written;
+        float* ends; // the (start, stop) table as two runs of samples
+    };
+
     const movanto::ClipMotionConstant* m_ClipConstant = nullptr;
     const movanto::ClipBindingEntry* m_ClipBindings = nullptr;
     movanto::ClipCursor* m_Cursor = nullptr;
     movanto::ClipSampleBuffer* m_Samples = nullptr;
+    EndValues m_EndValues{};
     AnimationClip* m_Clip = nullptr;
 };
 
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    ~AnimationMixerPlayable() override;
+
+    void ReleaseManagedHandle() override;
+    // Makes the blend's weights and its inputs' output for the context's constant.
+    void AllocateMemory(const AnimationBindingContext& context) override;
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   movanto::PlayableEvaluationOutput& output) override;
+
+private:
+    void FreeScratch();
+
+    // Kept from one evaluation to the next; an evaluation whose output they do not fit makes its own.
+    movanto::ValueArrayWeights* m_Weights = nullptr;
+    movanto::PlayableEvaluationOutput* m_Scratch = nullptr;
+    const movanto::ValueArrayConstant* m_ScratchValues = nullptr;
 };
 
 struct AnimationLayerSettings

@@ -56,7 +56,8 @@ AnimationPlayable* StateMixerAt(const StateMachineOutput& output, uint32_t motio
 
 AnimationClipPlayable* ClipPlayableInput(AnimationPlayable* mixer, int32_t index)
 {
-    return dynamic_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(index));
+    AnimationPlayable* input = mixer->GetAnimationInput(index);
+    return input != nullptr ? input->AsClipPlayable() : nullptr;
 }
 
 // At the port when the mixer has that slot, else appended.

@@ -323,6 +323,23 @@ void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
     FreeGroups(values, allocator);
 }
 
+void ResetValueArray(ValueArray& values)
+{
+    FillGroup<uint8_t>(values.m_BoolCount, values.m_BoolValues, 0);
+    FillGroup<int32_t>(values.m_IntCount, values.m_IntValues, 0);
+    FillGroup(values.m_FloatCount, values.m_FloatValues, 0.0f);
+    FillGroup(values.m_PositionCount, values.m_PositionValues, float4{0.0f, 0.0f, 0.0f, 0.0f});
+    FillGroup(values.m_QuaternionCount, values.m_QuaternionValues, QuatIdentity());
+    FillGroup(values.m_ScaleCount, values.m_ScaleValues, float4{1.0f, 1.0f, 1.0f, 1.0f});
+}
+
+bool SameValueShape(const ValueArray& a, const ValueArray& b)
+{
+    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
+           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
+           a.m_ScaleCount == b.m_ScaleCount;
+}
+
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
     return CreateFlagRecord<ValueArrayMask>(constant, 1, allocator);

@@ -81,6 +81,10 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
+// The contents CreateValueArray gives: zeros, identity quaternions, unit scales.
+void ResetValueArray(ValueArray& values);
+// The same group counts, so that records made from different constants can be told apart.
+bool SameValueShape(const ValueArray& a, const ValueArray& b);
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator);
