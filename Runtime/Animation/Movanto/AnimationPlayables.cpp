@@ -58,13 +58,6 @@ bool AnimationPlayable::SetInputConnection(Playable* peer, int32_t index)
     return connected;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
-{
-    Playable* input = GetInput(index);
-    // Every input of an animation tree is an animation playable.
-    return IsRealPlayable(input) ? static_cast<AnimationPlayable*>(input) : nullptr;
-}
-
 void AnimationPlayable::AllocateMemory(const AnimationBindingContext& context)
 {
     (void)context;
@@ -672,7 +665,7 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     for (int32_t i = 0; i < InputCount(); ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
-        const float w = GetInputWeight(i);
+        const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         if (weighted++ == 0)
@@ -705,8 +698,8 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     }
     memory::MovantoAllocator temp(kMemTempAlloc);
     const bool kept = m_Scratch != nullptr && ScratchFits(*m_Scratch, constant, output);
+    // No fill: the cleared mask makes the accumulation start each value's weight before anything reads it.
     ValueArrayWeights* weights = kept ? m_Weights : CreateValueArrayWeights(*constant.values, temp);
-    FillValueArrayWeights(*weights, 0.0f);
     PlayableEvaluationOutput* scratch = kept ? m_Scratch : CreateScratchOutput(constant, temp);
     if (kept)
         ResetPlayableEvaluationOutput(*scratch);
@@ -715,7 +708,7 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     for (int32_t i = 0; i < InputCount(); ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
-        const float w = GetInputWeight(i);
+        const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         if (scratch->m_Motion != nullptr && output.m_Motion != nullptr)
@@ -861,7 +854,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     for (int32_t i = 0; i < InputCount(); ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
-        const float w = GetInputWeight(i);
+        const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         const AnimationLayerSettings& settings =

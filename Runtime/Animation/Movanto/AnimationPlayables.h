@@ -109,7 +109,18 @@ public:
     void RequestCapture() { m_CaptureRequested = true; }
     bool CaptureRequested() const { return m_CaptureRequested; }
     movanto::memory::MovantoAllocator& Allocator() { return m_Allocator; }
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    // Inline: the state machines and mixers walk their ports several times a frame.
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        const dynamic_array<PlayablePort>& inputs = Node().inputs;
+        if (index < 0 || static_cast<size_t>(index) >= inputs.size())
+            return nullptr;
+        Playable* input = inputs[static_cast<size_t>(index)].peer;
+        // Every input of an animation tree is an animation playable.
+        return IsRealPlayable(input) ? static_cast<AnimationPlayable*>(input) : nullptr;
+    }
+    // The weight of a port known to exist.
+    float PortWeight(int32_t index) const { return Node().inputs[static_cast<size_t>(index)].weight; }
 
     // Placed in the given allocator's memory; destroyed with DestroyWith on the same one.
     template <class T, class... Args>

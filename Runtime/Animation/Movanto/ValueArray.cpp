@@ -333,13 +333,6 @@ void ResetValueArray(ValueArray& values)
     FillGroup(values.m_ScaleCount, values.m_ScaleValues, float4{1.0f, 1.0f, 1.0f, 1.0f});
 }
 
-bool SameValueShape(const ValueArray& a, const ValueArray& b)
-{
-    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
-           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
-           a.m_ScaleCount == b.m_ScaleCount;
-}
-
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
     return CreateFlagRecord<ValueArrayMask>(constant, 1, allocator);
