@@ -143,8 +143,8 @@ struct World
 
     World()
     {
-        // The heaps the client starts with: one evaluation's scratch records come from the
-        // thread's temporary stack.
+        // The heaps the client starts with: the thread's temporary stack is where an evaluation
+        // takes scratch the playables have not kept.
         SetMainThreadId();
         InitMainThreadTempAllocator();
         StartScriptingWithoutPlayer(&PublishAnimationClasses);

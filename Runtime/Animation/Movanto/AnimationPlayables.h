@@ -5,11 +5,12 @@
 // playable replays a result it captured. The owner allocates a tree's evaluation memory
 // (AllocateTree), evaluates it once per frame into one output and releases it (ReleaseTree).
 //
-// Owns: each playable its evaluation records, made from its own allocator under "Animation";
-// scratch records of one evaluation come from a "TempAlloc" allocator and are freed before
-// Evaluate returns. Threads: connections and allocation on the main thread; a tree is evaluated
-// by one thread at a time. Failures: a clip without data, an unconnected input or one of weight
-// 0 contributes nothing; nothing is reported.
+// Owns: each playable its evaluation records, made from its own allocator under "Animation" when
+// memory is allocated: a mixer's blend scratch and a clip's start and stop values among them,
+// reset by each evaluation that uses them. An evaluation whose output they do not fit takes
+// scratch from a "TempAlloc" allocator and frees it before Evaluate returns. Threads: connections
+// and allocation on the main thread; a tree is evaluated by one thread at a time. Failures: a clip
+// without data, an unconnected input or one of weight 0 contributes nothing; nothing is reported.
 
 #include "Runtime/Animation/Movanto/AvatarRecords.h"
 #include "Runtime/Animation/Movanto/AvatarSteps.h"
