@@ -6,8 +6,9 @@
 // fields, transition progress, layer weights) and the evaluation of its graph (layer mixer, state
 // mixers, clip playables sampling into the 16 values) with the output finished. The baseline
 // samples the same weighted clips at the same times and accumulates them with fixed weights
-// into one blend per controller, finished with the same defaults. Both less an empty frame (the
-// time step alone). Target: at most 2 times the baseline, or within 1.5 of it as a floor.
+// into one blend per controller, finished with the same defaults. The floor does the least the
+// frame must do over this data (BM_Floor). All less an empty frame (the time step alone).
+// Target: at most 2 times the baseline, or within 1.5 of the floor.
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
@@ -142,8 +143,8 @@ struct World
 
     World()
     {
-        // The heaps the client starts with: one evaluation's scratch records come from the
-        // thread's temporary stack.
+        // The heaps the client starts with: the thread's temporary stack is where an evaluation
+        // takes scratch the playables have not kept.
         SetMainThreadId();
         InitMainThreadTempAllocator();
         StartScriptingWithoutPlayer(&PublishAnimationClasses);
@@ -350,10 +351,114 @@ void BM_FixedWeights(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FixedWeights);
+
+// The least the controllers' frame must do over this data. Per layer: each state's blend tree
+// weighs its clips (the machine's times and cross-fade progress are a few multiplications); each
+// weighted clip is sampled at its state's time into the values, the additive layer's less its
+// start values, and accumulated into its state's blend; the two states' blends into the layer's at
+// the cross-fade's half; the layer into the output by its weight as override or additive. The
+// output is then finished with the defaults. One set of scratch records serves every controller.
+void BM_Floor(benchmark::State& state)
+{
+    World& w = Shared();
+    memory::MovantoAllocator& heap = w.heap;
+    const ClipCurveSet* sets[kClips];
+    ValueArray* starts[kClips];
+    for (uint32_t c = 0; c < kClips; ++c)
+    {
+        const ClipMotionConstant& motion = *ClipMovantoData(w.clips[c]);
+        sets[c] = motion.curveData.Get();
+        starts[c] = CreateValueArray(*w.animated, heap);
+        for (uint32_t k = 0; k < kCurves; ++k)
+            starts[c]->m_FloatValues.Get()[k] = motion.startStopValues.Get()[2 * k];
+    }
+    const StateMachineConstant& machine = *w.playables[0]->GetLayerStateMachineConstant(0);
+    const BlendTreeConstant* trees[2];
+    float speeds[2];
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        const StateConstant& constant = *GetState(machine, s);
+        trees[s] = GetStateBlendTree(constant, 0);
+        speeds[s] = constant.m_Speed;
+    }
+    BlendTreeInput* treeInput = CreateBlendTreeInput(heap);
+    treeInput->m_Constant = &w.parameters;
+    treeInput->m_Values = w.parameterDefaults;
+    BlendTreeOutput* treeOutput = CreateBlendTreeOutput(LargestBlendTree(machine), heap);
+    BlendTreeWorkspace* treeWorkspace = CreateBlendTreeWorkspace(LargestBlendTree(machine), heap);
+    struct Blend
+    {
+        ValueArray* values;
+        ValueArrayMask* mask;
+        ValueArrayWeights* weights;
+    };
+    auto makeBlend = [&] {
+        return Blend{CreateValueArray(*w.animated, heap), CreateValueArrayMask(*w.animated, heap),
+                     CreateValueArrayWeights(*w.animated, heap)};
+    };
+    const Blend states[2] = {makeBlend(), makeBlend()};
+    const Blend layer = makeBlend();
+    const Blend output = makeBlend();
+    const float transition = 0.5f;
+    const float layerWeights[kLayers] = {1.0f, 0.6f, 0.6f};
+
+    double time = 1.0;
+    for (auto _ : state)
+    {
+        time += kStep;
+        for (int i = 0; i < kControllers; ++i)
+        {
+            FillValueArrayMask(*output.mask, 1);
+            for (uint32_t l = 0; l < kLayers; ++l)
+            {
+                const bool additive = l == 2;
+                for (uint32_t s = 0; s < 2; ++s)
+                {
+                    EvaluateBlendTree(*trees[s], *treeInput, *treeOutput, *treeWorkspace, w.bindings);
+                    const Blend& blend = states[s];
+                    ClearValueArrayMask(*blend.mask);
+                    FillValueArrayWeights(*blend.weights, 0.0f);
+                    const float t = static_cast<float>(time) * speeds[s] / treeOutput->m_Duration;
+                    const float clipTime = t - static_cast<float>(static_cast<int32_t>(t));
+                    for (uint32_t k = 0; k < treeOutput->m_Capacity && treeOutput->m_Leaves[k].m_ClipIndex != -1; ++k)
+                    {
+                        const BlendLeafOutput& leaf = treeOutput->m_Leaves[k];
+                        const auto clip = static_cast<uint32_t>(leaf.m_ClipIndex);
+                        SampleClip(*sets[clip], &clipTime, *w.cursors[clip], *w.buffer);
+                        float* floats = w.sampled->m_FloatValues.Get();
+                        for (uint32_t c = 0; c < kCurves; ++c)
+                            floats[c] = w.buffer->m_Values[c];
+                        if (additive)
+                            SubtractValueArrayReference(*starts[clip], *w.sampled, *w.sampledMask);
+                        AccumulateValueArray(*blend.values, *blend.weights, *blend.mask, *w.sampled, *w.sampledMask,
+                                             leaf.m_Weight);
+                    }
+                    FinishValueArrayBlend(*blend.values, *blend.mask, *blend.weights, w.animatedDefaults);
+                }
+                ClearValueArrayMask(*layer.mask);
+                FillValueArrayWeights(*layer.weights, 0.0f);
+                AccumulateValueArray(*layer.values, *layer.weights, *layer.mask, *states[0].values, *states[0].mask,
+                                     1.0f - transition);
+                AccumulateValueArray(*layer.values, *layer.weights, *layer.mask, *states[1].values, *states[1].mask,
+                                     transition);
+                FinishValueArrayBlend(*layer.values, *layer.mask, *layer.weights, w.animatedDefaults);
+                BlendValueArrayLayer(*w.animatedDefaults, *layer.values, *layer.mask, additive, *output.values,
+                                     *output.mask, layerWeights[l]);
+            }
+            InvertValueArrayMask(*output.mask);
+            CopyValueArrayMasked(*w.animatedDefaults, *output.values, *output.mask);
+        }
+        benchmark::DoNotOptimize(output.values->m_FloatValues.Get()[kCurves - 1]);
+    }
+}
+BENCHMARK(BM_Floor);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv, "BM_Empty", "controller frame / fixed-weight sampling",
-                                {{"200 controllers, 3 layers mid-transition", "BM_ControllerFrame", "BM_FixedWeights"}});
+    return bench::RunWithRatios(argc, argv, "BM_Empty", "time ratio",
+                                {{"200 controllers, 3 layers mid-transition / fixed-weight sampling", "BM_ControllerFrame",
+                                  "BM_FixedWeights"},
+                                 {"200 controllers / the least their frame must do (floor)", "BM_ControllerFrame", "BM_Floor"},
+                                 {"the floor / fixed-weight sampling", "BM_Floor", "BM_FixedWeights"}});
 }

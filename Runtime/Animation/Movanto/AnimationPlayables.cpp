@@ -58,13 +58,6 @@ bool AnimationPlayable::SetInputConnection(Playable* peer, int32_t index)
     return connected;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
-{
-    Playable* input = GetInput(index);
-    // Every input of an animation tree is an animation playable.
-    return IsRealPlayable(input) ? static_cast<AnimationPlayable*>(input) : nullptr;
-}
-
 void AnimationPlayable::AllocateMemory(const AnimationBindingContext& context)
 {
     (void)context;
@@ -189,7 +182,25 @@ void AnimationClipPlayable::FreeCursor()
     if (m_Samples != nullptr)
         DestroyClipSampleBuffer(m_Samples, m_Allocator);
     m_Samples = nullptr;
+    DestroyValueArray(m_EndValues.start, m_Allocator);
+    DestroyValueArray(m_EndValues.stop, m_Allocator);
+    DestroyValueArrayMask(m_EndValues.written, m_Allocator);
+    memory::Release(m_Allocator, m_EndValues.ends);
+    m_EndValues = EndValues{};
 }
+
+namespace
+{
+// The constant keeps a (start, stop) pair per curve; each end maps like a run of samples.
+void SplitStartStopValues(const float* startStop, uint32_t curveCount, float* ends)
+{
+    for (uint32_t c = 0; c < curveCount; ++c)
+    {
+        ends[c] = startStop[2 * c];
+        ends[curveCount + c] = startStop[2 * c + 1];
+    }
+}
+} // namespace
 
 float AnimationClipPlayable::ClipLength() const
 {
@@ -253,6 +264,17 @@ void AnimationClipPlayable::AllocateMemory(const AnimationBindingContext& contex
             m_Cursor = CreateClipCursor(*curves, count, m_Allocator);
             // Made once with the cursor: an evaluation samples into it without allocating.
             m_Samples = CreateClipSampleBufferFor(*curves, m_Allocator);
+            const float* startStop = data->startStopValues.Get();
+            if (startStop != nullptr && context.constant != nullptr && context.constant->values != nullptr)
+            {
+                const ValueArrayConstant& values = *context.constant->values;
+                const uint32_t curveCount = ClipCurveCount(*curves);
+                m_EndValues.start = CreateValueArray(values, m_Allocator);
+                m_EndValues.stop = CreateValueArray(values, m_Allocator);
+                m_EndValues.written = CreateValueArrayMask(values, m_Allocator);
+                m_EndValues.ends = static_cast<float*>(m_Allocator.Allocate(sizeof(float) * 2 * (curveCount + 1), 4));
+                SplitStartStopValues(startStop, curveCount, m_EndValues.ends);
+            }
         }
         break;
     }
@@ -358,22 +380,37 @@ void MapClipSamples(const ClipBindingEntry& bindings, uint32_t curveCount, const
                     values.m_QuaternionCount, mask.m_QuaternionValues.Get(), 0.0f);
     MapVectorCurves(bindings.m_ScaleIndices, curveCount, samples, values.m_ScaleValues.Get(), values.m_ScaleCount,
                     mask.m_ScaleValues.Get(), 1.0f);
-    for (uint32_t c = 0; c < curveCount; ++c)
+    // Resolved once: the mask's byte stores would make every access in the loop resolve again.
+    if (const int16_t* slots = bindings.m_FloatIndices)
     {
-        const int32_t f = bindings.m_FloatIndices != nullptr ? bindings.m_FloatIndices[c] : -1;
-        if (f >= 0 && static_cast<uint32_t>(f) < values.m_FloatCount)
+        float* floats = values.m_FloatValues.Get();
+        uint8_t* written = mask.m_FloatValues.Get();
+        const uint32_t count = values.m_FloatCount;
+        for (uint32_t c = 0; c < curveCount; ++c)
         {
-            values.m_FloatValues[static_cast<uint32_t>(f)] = samples[c];
-            mask.m_FloatValues[static_cast<uint32_t>(f)] = 1;
+            const int32_t f = slots[c];
+            if (f >= 0 && static_cast<uint32_t>(f) < count)
+            {
+                floats[f] = samples[c];
+                written[f] = 1;
+            }
         }
-        const int32_t n = bindings.m_IntIndices != nullptr ? bindings.m_IntIndices[c] : -1;
-        if (n >= 0 && static_cast<uint32_t>(n) < values.m_IntCount && bindings.m_IntegerCurveTable != nullptr)
+    }
+    if (const int16_t* slots = bindings.m_IntIndices; slots != nullptr && bindings.m_IntegerCurveTable != nullptr)
+    {
+        int32_t* ints = values.m_IntValues.Get();
+        uint8_t* written = mask.m_IntValues.Get();
+        const uint32_t count = values.m_IntCount;
+        for (uint32_t c = 0; c < curveCount; ++c)
         {
+            const int32_t n = slots[c];
+            if (n < 0 || static_cast<uint32_t>(n) >= count)
+                continue;
             const size_t offset = static_cast<size_t>(integerStride) * static_cast<uint32_t>(samples[c]);
             int32_t entry = 0;
             std::memcpy(&entry, static_cast<const uint8_t*>(bindings.m_IntegerCurveTable) + offset, sizeof(entry));
-            values.m_IntValues[static_cast<uint32_t>(n)] = entry;
-            mask.m_IntValues[static_cast<uint32_t>(n)] = 1;
+            ints[n] = entry;
+            written[n] = 1;
         }
     }
 }
@@ -463,26 +500,37 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     ValueArray* startValues = nullptr;
     ValueArray* stopValues = nullptr;
     const float* startStop = clip.startStopValues.Get();
+    // The end values made at allocation serve while they have this output's shape.
+    const bool keptEnds = m_EndValues.start != nullptr && SameValueShape(*m_EndValues.start, values);
     if ((input.additive || loopAdjust) && startStop != nullptr && m_ClipBindings != nullptr)
     {
-        startValues = CreateValueArray(*constant.values, temp);
-        stopValues = CreateValueArray(*constant.values, temp);
-        CopyValueArray(values, *startValues);
-        CopyValueArray(values, *stopValues);
-        // The constant keeps a (start, stop) pair per curve; each end maps like a sample.
-        auto* ends = static_cast<float*>(temp.Allocate(sizeof(float) * 2 * (curveCount + 1), 4));
-        for (uint32_t c = 0; c < curveCount; ++c)
+        EndValues scratch = m_EndValues;
+        if (!keptEnds)
         {
-            ends[c] = startStop[2 * c];
-            ends[curveCount + c] = startStop[2 * c + 1];
+            scratch.start = CreateValueArray(*constant.values, temp);
+            scratch.stop = CreateValueArray(*constant.values, temp);
+            scratch.written = CreateValueArrayMask(*constant.values, temp);
+            scratch.ends = static_cast<float*>(temp.Allocate(sizeof(float) * 2 * (curveCount + 1), 4));
+            SplitStartStopValues(startStop, curveCount, scratch.ends);
         }
-        ValueArrayMask* written = CreateValueArrayMask(*constant.values, temp);
-        FillValueArrayMask(*written, 0);
-        MapClipSamples(*m_ClipBindings, curveCount, ends, constant.integerCurveStride, *startValues, *written);
-        FillValueArrayMask(*written, 0);
-        MapClipSamples(*m_ClipBindings, curveCount, ends + curveCount, constant.integerCurveStride, *stopValues, *written);
-        DestroyValueArrayMask(written, temp);
-        temp.Deallocate(ends);
+        startValues = scratch.start;
+        stopValues = scratch.stop;
+        CopyValueArray(values, *startValues);
+        FillValueArrayMask(*scratch.written, 0);
+        MapClipSamples(*m_ClipBindings, curveCount, scratch.ends, constant.integerCurveStride, *startValues, *scratch.written);
+        // Only the loop adjustment and the root-motion bone read the stop values, neither when additive.
+        if (!input.additive)
+        {
+            CopyValueArray(values, *stopValues);
+            FillValueArrayMask(*scratch.written, 0);
+            MapClipSamples(*m_ClipBindings, curveCount, scratch.ends + curveCount, constant.integerCurveStride, *stopValues,
+                           *scratch.written);
+        }
+        if (!keptEnds)
+        {
+            DestroyValueArrayMask(scratch.written, temp);
+            temp.Deallocate(scratch.ends);
+        }
     }
 
     if (motion)
@@ -544,13 +592,68 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     else if (loopAdjust && startValues != nullptr)
         AddValueArrayDelta(*startValues, *stopValues, values, mask, cycleFraction);
 
-    DestroyValueArray(stopValues, temp);
-    DestroyValueArray(startValues, temp);
+    if (!keptEnds)
+    {
+        DestroyValueArray(stopValues, temp);
+        DestroyValueArray(startValues, temp);
+    }
     if (buffer != m_Samples)
         DestroyClipSampleBuffer(buffer, temp);
 }
 
 // ----------------------------------------------------------------------------------------- mixer
+
+namespace
+{
+// The motion and poses an output made for the constant has.
+bool ScratchPosesFit(const PlayableEvaluationOutput& scratch, const AnimationEvaluationConstant& constant)
+{
+    return (scratch.m_Motion != nullptr) == HasMotionOrHuman(constant) && (scratch.m_HumanPose != nullptr) == constant.isHuman &&
+           (scratch.m_HumanPoseBase != nullptr) == (constant.isHuman && !constant.noSecondPose);
+}
+
+// A kept output serves an evaluation whose output has its shape.
+bool ScratchFits(const PlayableEvaluationOutput& scratch, const AnimationEvaluationConstant& constant,
+                 const PlayableEvaluationOutput& output)
+{
+    return SameValueShape(*scratch.m_Values, *output.m_Values) && ScratchPosesFit(scratch, constant);
+}
+} // namespace
+
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    FreeScratch();
+}
+
+void AnimationMixerPlayable::FreeScratch()
+{
+    DestroyValueArrayWeights(m_Weights, m_Allocator);
+    DestroyPlayableEvaluationOutput(m_Scratch, m_Allocator);
+    m_Weights = nullptr;
+    m_Scratch = nullptr;
+    m_ScratchValues = nullptr;
+}
+
+void AnimationMixerPlayable::ReleaseManagedHandle()
+{
+    if (m_Allocated)
+        FreeScratch();
+    AnimationPlayable::ReleaseManagedHandle();
+}
+
+void AnimationMixerPlayable::AllocateMemory(const AnimationBindingContext& context)
+{
+    const AnimationEvaluationConstant* constant = context.constant;
+    if (constant != nullptr && constant->values != nullptr &&
+        (m_Scratch == nullptr || m_ScratchValues != constant->values || !ScratchPosesFit(*m_Scratch, *constant)))
+    {
+        FreeScratch();
+        m_Weights = CreateValueArrayWeights(*constant->values, m_Allocator);
+        m_Scratch = CreateScratchOutput(*constant, m_Allocator);
+        m_ScratchValues = constant->values;
+    }
+    m_Allocated = true;
+}
 
 void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                       PlayableEvaluationOutput& output)
@@ -562,7 +665,7 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     for (int32_t i = 0; i < InputCount(); ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
-        const float w = GetInputWeight(i);
+        const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         if (weighted++ == 0)
@@ -594,15 +697,18 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
             ClearHumanPoseForAccumulation(*output.m_HumanPoseBase);
     }
     memory::MovantoAllocator temp(kMemTempAlloc);
-    ValueArrayWeights* weights = CreateValueArrayWeights(*constant.values, temp);
-    FillValueArrayWeights(*weights, 0.0f);
-    PlayableEvaluationOutput* scratch = CreateScratchOutput(constant, temp);
+    const bool kept = m_Scratch != nullptr && ScratchFits(*m_Scratch, constant, output);
+    // No fill: the cleared mask makes the accumulation start each value's weight before anything reads it.
+    ValueArrayWeights* weights = kept ? m_Weights : CreateValueArrayWeights(*constant.values, temp);
+    PlayableEvaluationOutput* scratch = kept ? m_Scratch : CreateScratchOutput(constant, temp);
+    if (kept)
+        ResetPlayableEvaluationOutput(*scratch);
     const HumanPoseMask& bodyMask = EvaluationDefaultMask(input);
     float weightSum = 0.0f;
     for (int32_t i = 0; i < InputCount(); ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
-        const float w = GetInputWeight(i);
+        const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         if (scratch->m_Motion != nullptr && output.m_Motion != nullptr)
@@ -628,8 +734,11 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         if (output.m_HumanPoseBase != nullptr)
             FinishHumanPoseBlend(*output.m_HumanPoseBase, weightSum);
     }
-    DestroyPlayableEvaluationOutput(scratch, temp);
-    DestroyValueArrayWeights(weights, temp);
+    if (!kept)
+    {
+        DestroyPlayableEvaluationOutput(scratch, temp);
+        DestroyValueArrayWeights(weights, temp);
+    }
 }
 
 // ----------------------------------------------------------------------------------- layer mixer
@@ -745,7 +854,7 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     for (int32_t i = 0; i < InputCount(); ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
-        const float w = GetInputWeight(i);
+        const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         const AnimationLayerSettings& settings =

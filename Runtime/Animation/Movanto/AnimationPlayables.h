@@ -5,11 +5,12 @@
 // playable replays a result it captured. The owner allocates a tree's evaluation memory
 // (AllocateTree), evaluates it once per frame into one output and releases it (ReleaseTree).
 //
-// Owns: each playable its evaluation records, made from its own allocator under "Animation";
-// scratch records of one evaluation come from a "TempAlloc" allocator and are freed before
-// Evaluate returns. Threads: connections and allocation on the main thread; a tree is evaluated
-// by one thread at a time. Failures: a clip without data, an unconnected input or one of weight
-// 0 contributes nothing; nothing is reported.
+// Owns: each playable its evaluation records, made from its own allocator under "Animation" when
+// memory is allocated: a mixer's blend scratch and a clip's start and stop values among them,
+// reset by each evaluation that uses them. An evaluation whose output they do not fit takes
+// scratch from a "TempAlloc" allocator and frees it before Evaluate returns. Threads: connections
+// and allocation on the main thread; a tree is evaluated by one thread at a time. Failures: a clip
+// without data, an unconnected input or one of weight 0 contributes nothing; nothing is reported.
 
 #include "Runtime/Animation/Movanto/AvatarRecords.h"
 #include "Runtime/Animation/Movanto/AvatarSteps.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 
 class AnimationClip;
+class AnimationClipPlayable;
 class AnimatorControllerPlayable;
 
 namespace movanto
@@ -96,6 +98,8 @@ public:
     virtual int32_t SetTrigger(uint32_t id);
     virtual const Object* GetAsset() const { return nullptr; }
     virtual void SetEventFlags(int32_t flags) { (void)flags; }
+    // The clip playable this is, null for the other kinds (asked for every clip input each frame).
+    virtual AnimationClipPlayable* AsClipPlayable() { return nullptr; }
     // Every input's tree, then this playable, each with DestroyWith.
     virtual void DestroyTree(movanto::memory::Allocator& allocator);
     virtual void DestroyWith(movanto::memory::Allocator& allocator);
@@ -106,7 +110,18 @@ public:
     void RequestCapture() { m_CaptureRequested = true; }
     bool CaptureRequested() const { return m_CaptureRequested; }
     movanto::memory::MovantoAllocator& Allocator() { return m_Allocator; }
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    // Inline: the state machines and mixers walk their ports several times a frame.
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        const dynamic_array<PlayablePort>& inputs = Node().inputs;
+        if (index < 0 || static_cast<size_t>(index) >= inputs.size())
+            return nullptr;
+        Playable* input = inputs[static_cast<size_t>(index)].peer;
+        // Every input of an animation tree is an animation playable.
+        return IsRealPlayable(input) ? static_cast<AnimationPlayable*>(input) : nullptr;
+    }
+    // The weight of a port known to exist.
+    float PortWeight(int32_t index) const { return Node().inputs[static_cast<size_t>(index)].weight; }
 
     // Placed in the given allocator's memory; destroyed with DestroyWith on the same one.
     template <class T, class... Args>
@@ -168,6 +183,7 @@ public:
     void DeallocateMemory() override;
     const Object* GetAsset() const override;
     void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
+    AnimationClipPlayable* AsClipPlayable() override { return this; }
 
     void SetClip(AnimationClip* clip) { m_Clip = clip; }
     AnimationClip* Clip() const { return m_Clip; }
@@ -190,18 +206,41 @@ public:
 private:
     void FreeCursor();
 
+    // A clip's values at its start and stop, for an additive or loop-adjusted evaluation.
+    struct EndValues
+    {
+        movanto::ValueArray* start;
+        movanto::ValueArray* stop;
+        movanto::ValueArrayMask* written;
+        float* ends; // the (start, stop) table as two runs of samples
+    };
+
     const movanto::ClipMotionConstant* m_ClipConstant = nullptr;
     const movanto::ClipBindingEntry* m_ClipBindings = nullptr;
     movanto::ClipCursor* m_Cursor = nullptr;
     movanto::ClipSampleBuffer* m_Samples = nullptr;
+    EndValues m_EndValues{};
     AnimationClip* m_Clip = nullptr;
 };
 
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    ~AnimationMixerPlayable() override;
+
+    void ReleaseManagedHandle() override;
+    // Makes the blend's weights and its inputs' output for the context's constant.
+    void AllocateMemory(const AnimationBindingContext& context) override;
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   movanto::PlayableEvaluationOutput& output) override;
+
+private:
+    void FreeScratch();
+
+    // Kept from one evaluation to the next; an evaluation whose output they do not fit makes its own.
+    movanto::ValueArrayWeights* m_Weights = nullptr;
+    movanto::PlayableEvaluationOutput* m_Scratch = nullptr;
+    const movanto::ValueArrayConstant* m_ScratchValues = nullptr;
 };
 
 struct AnimationLayerSettings

@@ -223,6 +223,18 @@ PlayableEvaluationOutput* CreatePlayableEvaluationOutput(const ValueArrayConstan
     return output;
 }
 
+void ResetPlayableEvaluationOutput(PlayableEvaluationOutput& output)
+{
+    ResetValueArray(*output.m_Values);
+    FillValueArrayMask(*output.m_ValuesMask, 0);
+    if (output.m_Motion != nullptr)
+        CreateMotionOutputRecord(*output.m_Motion);
+    if (output.m_HumanPose != nullptr)
+        ResetHumanPose(*output.m_HumanPose);
+    if (output.m_HumanPoseBase != nullptr)
+        ResetHumanPose(*output.m_HumanPoseBase);
+}
+
 void DestroyPlayableEvaluationOutput(PlayableEvaluationOutput* output, memory::Allocator& allocator)
 {
     if (output == nullptr)

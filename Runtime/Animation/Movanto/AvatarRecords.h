@@ -116,6 +116,8 @@ void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator);
 
 PlayableEvaluationOutput* CreatePlayableEvaluationOutput(const ValueArrayConstant& constant, bool hasRootMotion, bool isHuman,
                                                          bool noSecondPose, memory::Allocator& allocator);
+// Back to the contents CreatePlayableEvaluationOutput gives, for an output kept between evaluations.
+void ResetPlayableEvaluationOutput(PlayableEvaluationOutput& output);
 void DestroyPlayableEvaluationOutput(PlayableEvaluationOutput* output, memory::Allocator& allocator);
 void CopyPlayableEvaluationOutput(PlayableEvaluationOutput& destination, const PlayableEvaluationOutput& source,
                                   bool hasRootMotion, bool isHuman, const HumanPoseMask& mask);

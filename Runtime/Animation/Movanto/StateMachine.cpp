@@ -56,7 +56,8 @@ AnimationPlayable* StateMixerAt(const StateMachineOutput& output, uint32_t motio
 
 AnimationClipPlayable* ClipPlayableInput(AnimationPlayable* mixer, int32_t index)
 {
-    return dynamic_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(index));
+    AnimationPlayable* input = mixer->GetAnimationInput(index);
+    return input != nullptr ? input->AsClipPlayable() : nullptr;
 }
 
 // At the port when the mixer has that slot, else appended.
@@ -323,7 +324,7 @@ void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& stat
                 if (clip == nullptr || clip->Clip() == nullptr ||
                     !IsDerivedFromClassID(clip->Clip()->ClassIDOfInstance(), AnimationClip::kClassID))
                     continue;
-                if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->GetInputWeight(i) > 0.0f)
+                if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->PortWeight(i) > 0.0f)
                     clip->m_EventFlags = promoted;
                 const float length = clip->ClipLength();
                 clip->m_Time = t * length;
@@ -426,7 +427,7 @@ void SetStateMessageMask(int32_t mask, const StateMachineMemory& memory, StateMa
             return;
         for (int32_t k = 0; k < mixer->InputCount(); ++k)
             if (AnimationPlayable* input = mixer->GetAnimationInput(k))
-                input->SetEventFlags(mixer->GetInputWeight(k) > 0.0f ? mask : kStateNoMessage);
+                input->SetEventFlags(mixer->PortWeight(k) > 0.0f ? mask : kStateNoMessage);
     }
 }
 
@@ -440,7 +441,7 @@ int32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachine
         return 0;
     int32_t count = 0;
     for (int32_t k = 0; k < mixer->InputCount(); ++k)
-        if (mixer->GetInputWeight(k) != 0.0f)
+        if (mixer->PortWeight(k) != 0.0f)
             ++count;
     return count;
 }

@@ -179,14 +179,18 @@ void AccumulateLinear(uint32_t count, const OffsetPtr<T>& acc, const OffsetPtr<f
     {
         if (im[i] == 0)
             continue;
+        // Held in registers: storing the start and loading it straight back stalls every value.
+        float weight = 0.0f;
+        T sum = zero;
         if (am[i] == 0)
-        {
-            wt[i] = 0.0f;
-            a[i] = zero;
             am[i] = 1;
+        else
+        {
+            weight = wt[i];
+            sum = a[i];
         }
-        wt[i] += w;
-        a[i] = a[i] + w * in[i];
+        wt[i] = weight + w;
+        a[i] = sum + w * in[i];
     }
 }
 
@@ -323,6 +327,16 @@ void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
     FreeGroups(values, allocator);
 }
 
+void ResetValueArray(ValueArray& values)
+{
+    FillGroup<uint8_t>(values.m_BoolCount, values.m_BoolValues, 0);
+    FillGroup<int32_t>(values.m_IntCount, values.m_IntValues, 0);
+    FillGroup(values.m_FloatCount, values.m_FloatValues, 0.0f);
+    FillGroup(values.m_PositionCount, values.m_PositionValues, float4{0.0f, 0.0f, 0.0f, 0.0f});
+    FillGroup(values.m_QuaternionCount, values.m_QuaternionValues, QuatIdentity());
+    FillGroup(values.m_ScaleCount, values.m_ScaleValues, float4{1.0f, 1.0f, 1.0f, 1.0f});
+}
+
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
     return CreateFlagRecord<ValueArrayMask>(constant, 1, allocator);
@@ -448,14 +462,17 @@ void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, V
     {
         if (qim[i] == 0)
             continue;
+        float weight = 0.0f;
+        float4 sum = zero;
         if (qm[i] == 0)
-        {
-            qw[i] = 0.0f;
-            q[i] = zero;
             qm[i] = 1;
+        else
+        {
+            weight = qw[i];
+            sum = q[i];
         }
-        qw[i] += w;
-        q[i] = q[i] + w * QuatAlign(qin[i], q[i]);
+        qw[i] = weight + w;
+        q[i] = sum + w * QuatAlign(qin[i], sum);
     }
 
     int32_t* n = accumulator.m_IntValues.Get();

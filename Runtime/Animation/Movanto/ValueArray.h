@@ -81,6 +81,15 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
+// The contents CreateValueArray gives: zeros, identity quaternions, unit scales.
+void ResetValueArray(ValueArray& values);
+// The same group counts, so that records made from different constants can be told apart.
+inline bool SameValueShape(const ValueArray& a, const ValueArray& b)
+{
+    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
+           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
+           a.m_ScaleCount == b.m_ScaleCount;
+}
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator);

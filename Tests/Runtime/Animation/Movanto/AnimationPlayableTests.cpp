@@ -1,5 +1,6 @@
-// Animation playables: the mixer's direct path and weighted average, the layer mixer's additive
-// layer, the clip playable without data, with curve data, and its time advance.
+// Animation playables: the mixer's direct path and weighted average, its kept records, the layer
+// mixer's additive layer, the clip playable without data, with curve data, additive and loop
+// adjusted, and its time advance.
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
@@ -133,6 +134,52 @@ TEST_F(AnimationPlayables, MixerWeightsDecideBetweenTheDirectPathAndTheAverage)
     }
 }
 
+// An allocated mixer blends through records it keeps; each evaluation must still start from
+// fresh ones, and an output of another shape must not be blended through them.
+TEST_F(AnimationPlayables, AllocatedMixerStartsEveryEvaluationFromFreshScratch)
+{
+    // The first input writes nothing at all: only the second's 4 counts, the rest of the weight
+    // takes the default 10, whatever the kept records held from the evaluation before.
+    auto* silent = Make<AnimationPlayable>();
+    auto* fixed = Make<FixedValues>(std::vector<float>{4.0f, kUnwritten});
+    AnimationMixerPlayable* mixer = Tree(Make<AnimationMixerPlayable>(), {{silent, 0.5f}, {fixed, 0.5f}});
+    roots.push_back(mixer);
+    AnimationBindingContext context;
+    context.constant = &constant;
+    AllocateTree(mixer, context);
+    for (int evaluation = 0; evaluation < 2; ++evaluation)
+    {
+        SCOPED_TRACE(evaluation);
+        mixer->Evaluate(constant, input, *output);
+        EXPECT_EQ(Written(0), 1);
+        EXPECT_EQ(Written(1), 0);
+        FinishOutput(constant, avatarInput, *output);
+        EXPECT_FLOAT_EQ(Value(0), 7.0f);
+        EXPECT_FLOAT_EQ(Value(1), 20.0f);
+    }
+
+    // Three values where the kept records have two.
+    ValueDescription wider[3] = {{1, 0, kFloatType, 0}, {2, 0, kFloatType, 1}, {3, 0, kFloatType, 2}};
+    ValueArrayConstant widerValues{};
+    widerValues.m_Count = 3;
+    widerValues.m_Descriptions.Set(wider);
+    AnimationEvaluationConstant widerConstant;
+    widerConstant.values = &widerValues;
+    PlayableEvaluationOutput* widerOutput = CreatePlayableEvaluationOutput(widerValues, false, false, false, heap);
+    auto* a = Make<FixedValues>(std::vector<float>{1.0f, 2.0f, 3.0f});
+    auto* b = Make<FixedValues>(std::vector<float>{3.0f, 4.0f, 5.0f});
+    AnimationMixerPlayable* narrow = Tree(Make<AnimationMixerPlayable>(), {{a, 0.5f}, {b, 0.5f}});
+    roots.push_back(narrow);
+    AllocateTree(narrow, context);
+    narrow->Evaluate(widerConstant, input, *widerOutput);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(widerOutput->m_ValuesMask->m_FloatValues[i], 1) << i;
+        EXPECT_FLOAT_EQ(widerOutput->m_Values->m_FloatValues[i], 2.0f + static_cast<float>(i)) << i;
+    }
+    DestroyPlayableEvaluationOutput(widerOutput, heap);
+}
+
 TEST_F(AnimationPlayables, LayerMixerBlendsOverrideAndAdditiveLayersByWeight)
 {
     struct Case
@@ -234,10 +281,10 @@ TEST_F(AnimationPlayables, ClipSamplesItsCurvesIntoTheBoundValues)
     DestroyClipBindingSet(bindings, heap);
 }
 
-TEST_F(AnimationPlayables, AdditiveClipsSubtractTheirStartFromEveryBoundValue)
+TEST_F(AnimationPlayables, AdditiveAndLoopAdjustedClipsUseTheirStartAndStopValues)
 {
     // Three constant curves (4, 5, 6) feed position 0 and a fourth (7) float 0; at the clip's
-    // start they stood at (1, 2, 3) and 2.
+    // start they stood at (1, 2, 3) and 2, at its stop at (2, 4, 6) and 3.
     ValueDescription mixed[2] = {{1, 0, kFloatType, 0}, {3, 0, kPositionType, 0}};
     ValueArrayConstant shape{};
     shape.m_Count = 2;
@@ -249,41 +296,72 @@ TEST_F(AnimationPlayables, AdditiveClipsSubtractTheirStartFromEveryBoundValue)
     positions.defaults = zero;
 
     const ClipCurvesSource curves = MakeClipCurves(0, {}, 0, 0, 30.0f, {}, {4.0f, 5.0f, 6.0f, 7.0f});
-    ClipMotionConstant motion = BlankClipMotionConstant();
-    motion.stopTime = 1.0f;
-    const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, curves, {1, 1, 2, 2, 3, 3, 2, 2});
-    AnimationClip* asset = NewClip("lean");
-    ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
-    ClipBindingSet* bindings = CreateClipBindingSet(1, 2, 0, heap);
-    ClipBindingEntry& entry = bindings->m_Clips[0];
-    entry.m_Clip = asset;
-    entry.m_CurveCount = 4;
-    entry.m_PositionIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
-    entry.m_FloatIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
-    const int16_t positionSlots[4] = {0, 0, 0, -1};
-    const int16_t floatSlots[4] = {-1, -1, -1, 0};
-    std::copy(positionSlots, positionSlots + 4, entry.m_PositionIndices);
-    std::copy(floatSlots, floatSlots + 4, entry.m_FloatIndices);
-
-    for (bool additive : {false, true})
+    AnimationClip* assets[2];
+    for (bool loop : {false, true})
     {
-        SCOPED_TRACE(additive ? "additive" : "as sampled");
-        auto* clip = Make<AnimationClipPlayable>();
-        roots.push_back(clip);
-        clip->SetClip(asset);
-        AnimationBindingContext context;
-        context.clipBindings = bindings;
-        context.useStoredCounts = true;
-        AllocateTree(clip, context);
-        AnimationEvaluationInput request = input;
-        request.additive = additive;
-        clip->Evaluate(positions, request, *result);
-        const float4 p = result->m_Values->m_PositionValues[0];
-        ExpectNear4(p, additive ? float4{3.0f, 3.0f, 3.0f, 0.0f} : float4{4.0f, 5.0f, 6.0f, 0.0f}, 1e-6f);
-        EXPECT_FLOAT_EQ(result->m_Values->m_FloatValues[0], additive ? 5.0f : 7.0f);
-        EXPECT_EQ(result->m_ValuesMask->m_PositionValues[0], 1);
-        ReleaseTree(clip);
+        ClipMotionConstant motion = BlankClipMotionConstant();
+        motion.stopTime = 1.0f;
+        motion.loopCycle = loop ? 1 : 0;
+        motion.spreadLoopDelta = loop ? 1 : 0;
+        const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, curves, {1, 2, 2, 4, 3, 6, 2, 3});
+        assets[loop] = NewClip(loop ? "sway" : "lean");
+        ASSERT_TRUE(assets[loop]->SetMovantoData(blob.data(), blob.size()));
     }
+    ClipBindingSet* bindings = CreateClipBindingSet(2, 2, 0, heap);
+    for (uint32_t c = 0; c < 2; ++c)
+    {
+        ClipBindingEntry& entry = bindings->m_Clips[c];
+        entry.m_Clip = assets[c];
+        entry.m_CurveCount = 4;
+        entry.m_PositionIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
+        entry.m_FloatIndices = static_cast<int16_t*>(heap.Allocate(4 * sizeof(int16_t), 2));
+        const int16_t positionSlots[4] = {0, 0, 0, -1};
+        const int16_t floatSlots[4] = {-1, -1, -1, 0};
+        std::copy(positionSlots, positionSlots + 4, entry.m_PositionIndices);
+        std::copy(floatSlots, floatSlots + 4, entry.m_FloatIndices);
+    }
+
+    struct Case
+    {
+        const char* what;
+        bool additive;
+        bool loop;
+        float4 position;
+        float value;
+    };
+    const Case cases[] = {
+        {"as sampled", false, false, {4.0f, 5.0f, 6.0f, 0.0f}, 7.0f},
+        {"additive: less the start", true, false, {3.0f, 3.0f, 3.0f, 0.0f}, 5.0f},
+        // A quarter through the cycle: plus a quarter of start less stop.
+        {"loop-adjusted", false, true, {3.75f, 4.5f, 5.25f, 0.0f}, 6.75f},
+    };
+    for (const Case& c : cases)
+        // Records made when the clip is allocated for the constant, or for the evaluation alone.
+        for (bool allocatedForConstant : {true, false})
+        {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(allocatedForConstant ? "allocated for the constant" : "allocated without one");
+            auto* clip = Make<AnimationClipPlayable>();
+            roots.push_back(clip);
+            clip->SetClip(assets[c.loop]);
+            AnimationBindingContext context;
+            context.clipBindings = bindings;
+            context.useStoredCounts = true;
+            context.constant = allocatedForConstant ? &positions : nullptr;
+            AllocateTree(clip, context);
+            clip->SetTime(0.25);
+            AnimationEvaluationInput request = input;
+            request.additive = c.additive;
+            // Twice: what one evaluation leaves in the records must not reach the next.
+            for (int evaluation = 0; evaluation < 2; ++evaluation)
+            {
+                clip->Evaluate(positions, request, *result);
+                ExpectNear4(result->m_Values->m_PositionValues[0], c.position, 1e-6f);
+                EXPECT_FLOAT_EQ(result->m_Values->m_FloatValues[0], c.value);
+                EXPECT_EQ(result->m_ValuesMask->m_PositionValues[0], 1);
+            }
+            ReleaseTree(clip);
+        }
     DestroyClipBindingSet(bindings, heap);
     DestroyPlayableEvaluationOutput(result, heap);
     DestroyValueArray(zero, heap);
