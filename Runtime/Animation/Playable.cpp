@@ -117,10 +117,22 @@ void PlayableNodePool::Refill()
 
 // -------------------------------------------------------------------------------------- playable
 
+namespace
+{
+std::atomic<uint64_t> s_LastTreeStamp{0};
+
+uint64_t NewTreeStamp()
+{
+    return s_LastTreeStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
 Playable::Playable()
 {
     m_Node = PlayableNodePool::Instance()->Take(0);
     m_Node->outputs.push_back(PlayablePort{0.0f, nullptr});
+    // Fresh, so that a playable made where a destroyed one lived never shows the old stamp.
+    m_TreeStamp = NewTreeStamp();
 }
 
 Playable::~Playable()
@@ -287,6 +299,26 @@ void Playable::GrowNode()
     m_Node->outputs.reserve(2 * m_Node->outputs.capacity());
 }
 
+void Playable::RenewTreeStamp()
+{
+    // Iterative: a tree is as deep as its owner built it. A playable already holding this stamp
+    // (reached twice, or through a cycle) is not walked again.
+    const uint64_t stamp = NewTreeStamp();
+    dynamic_array<Playable*> pending(kMemTempAlloc);
+    pending.push_back(this);
+    while (!pending.empty())
+    {
+        Playable* playable = pending[pending.size() - 1];
+        pending.pop_back();
+        if (playable->m_TreeStamp == stamp)
+            continue;
+        playable->m_TreeStamp = stamp;
+        for (const PlayablePort& output : playable->m_Node->outputs)
+            if (IsRealPlayable(output.peer) && output.peer->m_TreeStamp != stamp)
+                pending.push_back(output.peer);
+    }
+}
+
 bool Playable::SetInputConnection(Playable* peer, int32_t index)
 {
     if (index == -1)
@@ -295,6 +327,7 @@ bool Playable::SetInputConnection(Playable* peer, int32_t index)
         if (m_Node->inputs.size() + 1 >= m_Node->inputs.capacity())
             GrowNode();
         m_Node->inputs.push_back(PlayablePort{1.0f, peer});
+        RenewTreeStamp();
         return true;
     }
     if (index < 0 || index >= InputCount())
@@ -303,6 +336,7 @@ bool Playable::SetInputConnection(Playable* peer, int32_t index)
     if (port.peer == PlayableDirectorMarker())
         return false;
     port.peer = peer;
+    RenewTreeStamp();
     return true;
 }
 
@@ -363,6 +397,7 @@ void Playable::DisconnectOwnInput(int32_t index)
                 break;
             }
     port.peer = nullptr;
+    RenewTreeStamp();
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)
