@@ -301,21 +301,28 @@ void Playable::GrowNode()
 
 void Playable::RenewTreeStamp()
 {
-    // Iterative: a tree is as deep as its owner built it. A playable already holding this stamp
-    // (reached twice, or through a cycle) is not walked again.
+    // Up through the outputs; a playable already holding the stamp (reached twice, or through a
+    // cycle) is not walked again. Most playables feed one other: only forks are kept aside.
     const uint64_t stamp = NewTreeStamp();
-    dynamic_array<Playable*> pending(kMemTempAlloc);
-    pending.push_back(this);
-    while (!pending.empty())
+    dynamic_array<Playable*> forks(kMemDirector);
+    for (Playable* playable = this; playable != nullptr;)
     {
-        Playable* playable = pending[pending.size() - 1];
-        pending.pop_back();
-        if (playable->m_TreeStamp == stamp)
-            continue;
         playable->m_TreeStamp = stamp;
+        Playable* next = nullptr;
         for (const PlayablePort& output : playable->m_Node->outputs)
             if (IsRealPlayable(output.peer) && output.peer->m_TreeStamp != stamp)
-                pending.push_back(output.peer);
+            {
+                if (next == nullptr)
+                    next = output.peer;
+                else
+                    forks.push_back(output.peer);
+            }
+        if (next == nullptr && !forks.empty())
+        {
+            next = forks[forks.size() - 1];
+            forks.pop_back();
+        }
+        playable = next;
     }
 }
 
