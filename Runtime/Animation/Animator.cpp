@@ -439,7 +439,7 @@ int32_t Animator::StringToHash(const char* text)
 void Animator::CollectControllerPlayables()
 {
     if (m_ControllerOutputs.empty() && m_ActivePlayable != nullptr)
-        static_cast<AnimationPlayable*>(m_ActivePlayable)->CollectControllerPlayables(m_ControllerOutputs);
+        GatherTree(*static_cast<AnimationPlayable*>(m_ActivePlayable));
 }
 
 void Animator::Play(int32_t stateHash, int32_t layer, float normalizedTime)
@@ -782,6 +782,8 @@ void Animator::SetupControllerPlayable()
             m_ControllerPlayable = AnimationPlayable::Create<AnimatorControllerPlayable>(m_Allocator);
         m_ControllerPlayable->SetController(controller);
         m_ControllerPlayable->CreateStateMachineBehaviours(this);
+        // What was gathered from the tree said nothing of these behaviours.
+        ForgetTreeWalks();
         if (IsAddedToManager())
             DirectorPlayer::Play(m_ControllerPlayable, nullptr);
         m_ActivePlayable = m_ControllerPlayable;
@@ -828,6 +830,7 @@ void Animator::ForgetTreeWalks()
 {
     m_BoundRoot = nullptr;
     m_GatheredRoot = nullptr;
+    m_ControllerOutputs.clear();
     m_EventSources.clear();
 }
 
@@ -837,6 +840,10 @@ void Animator::GatherTree(AnimationPlayable& root)
         return;
     m_ControllerOutputs.clear();
     root.CollectControllerPlayables(m_ControllerOutputs);
+    // Behaviours come and go only with the Animator's own calls, which forget what was gathered.
+    m_TreeHasBehaviours = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerOutputs)
+        m_TreeHasBehaviours = m_TreeHasBehaviours || playable->HasStateMachineBehaviours();
     // Of the library's kinds only clip playables report events; a tree with another kind is
     // asked every frame.
     m_EventSources.clear();
@@ -1248,6 +1255,8 @@ void Animator::FireAnimationEvents()
 
 bool Animator::HasStateMachineBehaviours() const
 {
+    if (m_GatheredRoot != nullptr)
+        return m_TreeHasBehaviours;
     for (const AnimatorControllerPlayable* playable : m_ControllerOutputs)
         if (playable->HasStateMachineBehaviours())
             return true;

@@ -220,8 +220,8 @@ private:
     void BindTreeIfChanged();
     void ForgetTreeWalks();
     void CollectControllerPlayables();
-    // The controller playables and event sources of the tree below root, walked again only when
-    // the tree changed.
+    // The controller playables (with whether they have behaviours) and event sources of the tree
+    // below root, walked again only when the tree changed.
     void GatherTree(AnimationPlayable& root);
     bool TreeMayReportEvents() const;
     void RemoveCullingListeners();
@@ -292,10 +292,11 @@ private:
     uint64_t m_BoundStamp = 0;
     const Playable* m_GatheredRoot = nullptr;
     uint64_t m_GatheredStamp = 0;
-    // The gathered tree's clip playables, and whether it holds playables of kinds that may
-    // report events of their own.
+    // The gathered tree's clip playables, whether it holds playables of kinds that may report
+    // events of their own, and whether a controller playable in it has state-machine behaviours.
     dynamic_array<AnimationClipPlayable*> m_EventSources{kMemAnimation};
     bool m_TreeHasOtherKinds = false;
+    bool m_TreeHasBehaviours = false;
 };
 
 // The write jobs of a pass: animators that write a common transform share one group (run one
