@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 // Sections: [life cycle] [director] [script operations] [binding] [passes] [jobs] [root motion]
@@ -134,19 +135,44 @@ dynamic_array<Animator*>& BoundAnimators(const dynamic_array<Animator*>& animato
     return out;
 }
 
+// The grouping of one call site's last batch: the same animators writing the same transforms
+// (no binding set made, destroyed or bereft of a transform since) group the same way.
+struct WriteGroupCache
+{
+    bool valid = false;
+    uint64_t version = 0;
+    std::vector<Animator*> batch;
+    std::vector<Animator*> animators;
+    std::vector<uint32_t> starts;
+
+    bool Holds(const dynamic_array<Animator*>& list) const
+    {
+        return valid && version == BoundTransformsVersion() && batch.size() == list.size() &&
+               std::equal(batch.begin(), batch.end(), list.begin());
+    }
+};
+
 void WriteGroupJob(void* userData, unsigned index)
 {
-    const AnimatorWriteGroups& groups = *static_cast<const AnimatorWriteGroups*>(userData);
+    const WriteGroupCache& groups = *static_cast<const WriteGroupCache*>(userData);
     for (uint32_t i = groups.starts[index]; i < groups.starts[index + 1]; ++i)
         Animator::WriteTransformsJob(groups.animators[i]);
 }
 
-void RunWriteBatch(dynamic_array<Animator*>& animators)
+void RunWriteBatch(dynamic_array<Animator*>& animators, WriteGroupCache& groups)
 {
     if (animators.empty())
         return;
-    AnimatorWriteGroups groups;
-    GroupAnimatorWriters(animators, groups);
+    if (!groups.Holds(animators))
+    {
+        AnimatorWriteGroups made;
+        GroupAnimatorWriters(animators, made);
+        groups.batch.assign(animators.begin(), animators.end());
+        groups.animators.assign(made.animators.begin(), made.animators.end());
+        groups.starts.assign(made.starts.begin(), made.starts.end());
+        groups.version = BoundTransformsVersion();
+        groups.valid = true;
+    }
     const size_t count = groups.starts.size() - 1;
     if (!HasJobScheduler())
     {
@@ -157,6 +183,19 @@ void RunWriteBatch(dynamic_array<Animator*>& animators)
     JobGroupHandle handle;
     SubmitParallelJob(handle, &WriteGroupJob, &groups, static_cast<int>(count), nullptr);
     WaitForJobGroup(handle);
+}
+
+// The humanoids' batches (the first one and one per IK layer), and the last batch of every pass.
+enum WriteSite
+{
+    kHumanWrites,
+    kVisibleWrites,
+};
+
+WriteGroupCache& CachedWriteGroups(WriteSite site)
+{
+    static WriteGroupCache caches[2];
+    return caches[site];
 }
 
 bool LayerWantsIK(const AnimatorControllerPlayable& playable, int32_t layer)
@@ -291,6 +330,7 @@ void Animator::ReleaseOnMainThread()
         m_ControllerPlayable = nullptr;
     }
     m_ActivePlayable = nullptr;
+    ForgetTreeWalks();
 }
 
 void Animator::AwakeAfterLoad(int awakeMode)
@@ -399,7 +439,7 @@ int32_t Animator::StringToHash(const char* text)
 void Animator::CollectControllerPlayables()
 {
     if (m_ControllerOutputs.empty() && m_ActivePlayable != nullptr)
-        static_cast<AnimationPlayable*>(m_ActivePlayable)->CollectControllerPlayables(m_ControllerOutputs);
+        GatherTree(*static_cast<AnimationPlayable*>(m_ActivePlayable));
 }
 
 void Animator::Play(int32_t stateHash, int32_t layer, float normalizedTime)
@@ -559,6 +599,7 @@ void Animator::ReleaseControllerBindings()
     }
     m_ControllerOutputs.clear();
     m_Events.clear();
+    ForgetTreeWalks();
 }
 
 void Animator::CreateAvatarEvaluation(const AvatarConstant* avatar)
@@ -723,6 +764,7 @@ void Animator::DestroyGenericBindings()
     m_BindingConstant = nullptr;
     m_ClipBindings = nullptr;
     m_EvaluationConstant = AnimationEvaluationConstant{};
+    m_BoundRoot = nullptr;
 }
 
 void Animator::ClearGenericBindings()
@@ -740,6 +782,8 @@ void Animator::SetupControllerPlayable()
             m_ControllerPlayable = AnimationPlayable::Create<AnimatorControllerPlayable>(m_Allocator);
         m_ControllerPlayable->SetController(controller);
         m_ControllerPlayable->CreateStateMachineBehaviours(this);
+        // What was gathered from the tree said nothing of these behaviours.
+        ForgetTreeWalks();
         if (IsAddedToManager())
             DirectorPlayer::Play(m_ControllerPlayable, nullptr);
         m_ActivePlayable = m_ControllerPlayable;
@@ -752,6 +796,7 @@ void Animator::SetupControllerPlayable()
 void Animator::UpdateControllerContext()
 {
     m_ControllerContext = AnimationBindingContext{};
+    m_BoundRoot = nullptr;
     if (m_Bindings == nullptr)
         return;
     m_ControllerContext.clipBindings = m_ClipBindings;
@@ -768,6 +813,70 @@ void Animator::BindTreeToContext()
     // those already allocated keep theirs.
     AllocateTree(root, m_ControllerContext);
     root->BindOutput(m_ControllerContext, *m_Output);
+    m_BoundRoot = root;
+    m_BoundStamp = root->TreeStamp();
+}
+
+void Animator::BindTreeIfChanged()
+{
+    // Allocation and binding touch only playables that are new since the last bind, and every
+    // new playable renews the stamp of the tree it joins.
+    if (m_ActivePlayable != nullptr && m_ActivePlayable == m_BoundRoot && m_ActivePlayable->TreeStamp() == m_BoundStamp)
+        return;
+    BindTreeToContext();
+}
+
+void Animator::ForgetTreeWalks()
+{
+    m_BoundRoot = nullptr;
+    m_GatheredRoot = nullptr;
+    m_ControllerOutputs.clear();
+    m_EventSources.clear();
+}
+
+void Animator::GatherTree(AnimationPlayable& root)
+{
+    if (m_GatheredRoot == &root && m_GatheredStamp == root.TreeStamp())
+        return;
+    m_ControllerOutputs.clear();
+    root.CollectControllerPlayables(m_ControllerOutputs);
+    // Behaviours come and go only with the Animator's own calls, which forget what was gathered.
+    m_TreeHasBehaviours = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerOutputs)
+        m_TreeHasBehaviours = m_TreeHasBehaviours || playable->HasStateMachineBehaviours();
+    // Of the library's kinds only clip playables report events; a tree with another kind is
+    // asked every frame.
+    m_EventSources.clear();
+    m_TreeHasOtherKinds = false;
+    dynamic_array<AnimationPlayable*> pending(kMemAnimation);
+    pending.push_back(&root);
+    while (!pending.empty())
+    {
+        AnimationPlayable* playable = pending[pending.size() - 1];
+        pending.pop_back();
+        const std::type_info& kind = typeid(*playable);
+        if (kind == typeid(AnimationClipPlayable))
+            m_EventSources.push_back(static_cast<AnimationClipPlayable*>(playable));
+        else if (kind != typeid(AnimationPlayable) && kind != typeid(AnimationMixerPlayable) &&
+                 kind != typeid(AnimationLayerMixerPlayable) && kind != typeid(AnimationPosePlayable) &&
+                 kind != typeid(AnimatorControllerPlayable))
+            m_TreeHasOtherKinds = true;
+        for (int32_t i = 0; i < playable->InputCount(); ++i)
+            if (AnimationPlayable* input = playable->GetAnimationInput(i))
+                pending.push_back(input);
+    }
+    m_GatheredRoot = &root;
+    m_GatheredStamp = root.TreeStamp();
+}
+
+bool Animator::TreeMayReportEvents() const
+{
+    if (m_TreeHasOtherKinds)
+        return true;
+    for (const AnimationClipPlayable* source : m_EventSources)
+        if (source->Clip() != nullptr && source->Clip()->HasEvents())
+            return true;
+    return false;
 }
 
 void Animator::WriteDefaultValues()
@@ -835,7 +944,7 @@ void Animator::StepControllerOnMainThread(float seconds)
         if (memory->m_FirstEval == 0 && (seconds != 0.0f || !GetEnabled()))
             memory->m_FirstEval = 1;
     StepStateMachine(*m_ControllerPlayable, seconds);
-    BindTreeToContext();
+    BindTreeIfChanged();
 }
 
 void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced)
@@ -868,7 +977,7 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
             if (forced)
                 animator->StepControllerOnMainThread(animator->m_DeltaTime);
             else
-                animator->BindTreeToContext();
+                animator->BindTreeIfChanged();
         }
         RunBatch(active, &Animator::UpdateStateAndRootMotionJob);
         {
@@ -902,8 +1011,6 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
             if (!(animator->GetEnabled() || forced) || !animator->EnsureBound() || !animator->m_IsVisible)
                 continue;
             animator->CollectControllerPlayables();
-            for (AnimatorControllerPlayable* playable : animator->m_ControllerOutputs)
-                layerPasses = std::max(layerPasses, playable->Memory() != nullptr ? LayerCount(*playable) : 0);
             if (animator->IsHumanAvatar())
             {
                 human.push_back(animator);
@@ -915,12 +1022,16 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
         }
         // Humanoids first solve their pose, run the IK and write their bones; then, layer by
         // layer, the layers marked for IK get their callbacks and the IK and write jobs again.
+        // Layer passes run for humanoids only: as many as the most layers a visible animator has.
+        for (size_t i = 0; i < visible.size() && !human.empty(); ++i)
+            for (AnimatorControllerPlayable* playable : visible[i]->m_ControllerOutputs)
+                layerPasses = std::max(layerPasses, playable->Memory() != nullptr ? LayerCount(*playable) : 0);
         dynamic_array<Animator*> batch(kMemTempAlloc);
         if (!human.empty())
         {
             RunBatch(BoundAnimators(human, batch), &Animator::EvaluatePoseJob);
             RunBatch(BoundAnimators(human, batch), &Animator::IKPassJob);
-            RunWriteBatch(BoundAnimators(human, batch));
+            RunWriteBatch(BoundAnimators(human, batch), CachedWriteGroups(kHumanWrites));
         }
         for (int32_t layer = 0; layer < layerPasses && !human.empty(); ++layer)
         {
@@ -936,9 +1047,9 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
                 animator->m_PassFlags = AnimatorPassFlags{false, needed, needed};
             }
             RunBatch(BoundAnimators(human, batch), &Animator::IKPassJob);
-            RunWriteBatch(BoundAnimators(human, batch));
+            RunWriteBatch(BoundAnimators(human, batch), CachedWriteGroups(kHumanWrites));
         }
-        RunWriteBatch(BoundAnimators(visible, batch));
+        RunWriteBatch(BoundAnimators(visible, batch), CachedWriteGroups(kVisibleWrites));
         ImmediateDestroyGuard guard;
         for (Animator* animator : visible)
         {
@@ -1070,9 +1181,9 @@ void Animator::RunStateJob()
         }
     }
 
-    playable->CollectAnimationEvents(m_Events, 1.0f);
-    m_ControllerOutputs.clear();
-    playable->CollectControllerPlayables(m_ControllerOutputs);
+    GatherTree(*playable);
+    if (TreeMayReportEvents())
+        playable->CollectAnimationEvents(m_Events, 1.0f);
 }
 
 void Animator::RunWriteJob()
@@ -1144,6 +1255,8 @@ void Animator::FireAnimationEvents()
 
 bool Animator::HasStateMachineBehaviours() const
 {
+    if (m_GatheredRoot != nullptr)
+        return m_TreeHasBehaviours;
     for (const AnimatorControllerPlayable* playable : m_ControllerOutputs)
         if (playable->HasStateMachineBehaviours())
             return true;

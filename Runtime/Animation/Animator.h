@@ -216,7 +216,14 @@ private:
     void SetupControllerPlayable();
     void UpdateControllerContext();
     void BindTreeToContext();
+    // BindTreeToContext when the tree changed (or was never bound) since it last ran.
+    void BindTreeIfChanged();
+    void ForgetTreeWalks();
     void CollectControllerPlayables();
+    // The controller playables (with whether they have behaviours) and event sources of the tree
+    // below root, walked again only when the tree changed.
+    void GatherTree(AnimationPlayable& root);
+    bool TreeMayReportEvents() const;
     void RemoveCullingListeners();
     void RunStateJob();
     void RunPoseJob();
@@ -280,6 +287,16 @@ private:
     dynamic_array<AnimationClip*> m_ControllerClips{kMemAnimation};
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     Playable* m_ActivePlayable = nullptr;
+    // The trees (root and stamp) the last bind and the last gathering walked; a null root: none.
+    const Playable* m_BoundRoot = nullptr;
+    uint64_t m_BoundStamp = 0;
+    const Playable* m_GatheredRoot = nullptr;
+    uint64_t m_GatheredStamp = 0;
+    // The gathered tree's clip playables, whether it holds playables of kinds that may report
+    // events of their own, and whether a controller playable in it has state-machine behaviours.
+    dynamic_array<AnimationClipPlayable*> m_EventSources{kMemAnimation};
+    bool m_TreeHasOtherKinds = false;
+    bool m_TreeHasBehaviours = false;
 };
 
 // The write jobs of a pass: animators that write a common transform share one group (run one

@@ -84,10 +84,14 @@ void ClearSlotsOf(BoundValueSlot* slots, size_t count, const Object* object)
             slots[i].Clear();
 }
 
+// Sets are made, destroyed and told of destroyed targets on the main thread only.
+uint64_t s_BoundTransformsVersion = 0;
+
 void OnTargetEvent(void* userData, Object* object, int eventKind)
 {
     if (eventKind != kObjectWillBeDestroyed)
         return;
+    ++s_BoundTransformsVersion;
     auto* set = static_cast<GenericBindingSet*>(userData);
     // A transform binding keeps its kind: the write counts every binding of a kind to find the
     // value index of the ones after it.
@@ -166,6 +170,11 @@ Quaternionf NormalizedRotation(const movanto::float4& q)
     return Dot(rotation, rotation) > 0.0f ? Normalize(rotation) : Quaternionf::Identity();
 }
 } // namespace
+
+uint64_t BoundTransformsVersion()
+{
+    return s_BoundTransformsVersion;
+}
 
 void CollectTransformPaths(Transform& root, dynamic_array<TransformPath>& out)
 {
@@ -265,6 +274,7 @@ GenericBindingSet* GenericBindingSet::CreateWithHierarchy(const BindingConstant&
         if (!Object::HasEventListener(target, &OnTargetEvent, set))
             Object::AddEventListener(target, &OnTargetEvent, set);
     });
+    ++s_BoundTransformsVersion;
     return set;
 }
 
@@ -273,6 +283,7 @@ void GenericBindingSet::Destroy(GenericBindingSet* set, movanto::memory::Allocat
     if (set == nullptr)
         return;
     ForEachTarget(*set, [set](Object* target) { Object::RemoveEventListener(target, &OnTargetEvent, set); });
+    ++s_BoundTransformsVersion;
     allocator.Deallocate(set->transformBindings);
     allocator.Deallocate(set->floatSlots);
     allocator.Deallocate(set->objectSlots);
@@ -366,6 +377,7 @@ void OnNodeTransformEvent(void* userData, Object* object, int eventKind)
 {
     if (eventKind != kObjectWillBeDestroyed)
         return;
+    ++s_BoundTransformsVersion;
     auto* set = static_cast<TransformBindingSet*>(userData);
     for (uint32_t i = 0; i < set->nodeCount; ++i)
         if (set->transforms[i] == object)
@@ -395,6 +407,7 @@ TransformBindingSet* TransformBindingSet::CreateWithHierarchy(const movanto::Ske
         if (!Object::HasEventListener(found, &OnNodeTransformEvent, set))
             Object::AddEventListener(found, &OnNodeTransformEvent, set);
     }
+    ++s_BoundTransformsVersion;
     return set;
 }
 
@@ -405,6 +418,7 @@ void TransformBindingSet::Destroy(TransformBindingSet* set, movanto::memory::All
     for (uint32_t i = 0; i < set->nodeCount; ++i)
         if (set->transforms[i] != nullptr && Object::HasEventListener(set->transforms[i], &OnNodeTransformEvent, set))
             Object::RemoveEventListener(set->transforms[i], &OnNodeTransformEvent, set);
+    ++s_BoundTransformsVersion;
     if (set->transforms != nullptr)
         allocator.Deallocate(set->transforms);
     allocator.Deallocate(set);

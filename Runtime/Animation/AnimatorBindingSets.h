@@ -134,5 +134,9 @@ struct TransformBindingSet
     void WriteSkeletonPose(const movanto::SkeletonPose& pose, uint32_t firstNode);
 };
 
+// Renewed whenever a binding set of either kind is made or destroyed, or one of its transforms
+// goes away: while it stays the same, every set writes the transforms it wrote before.
+uint64_t BoundTransformsVersion();
+
 // The after-load mode a target is notified with once animation changed its fields.
 constexpr int kAwakeFromAnimation = 16;

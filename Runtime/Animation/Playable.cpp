@@ -117,10 +117,22 @@ void PlayableNodePool::Refill()
 
 // -------------------------------------------------------------------------------------- playable
 
+namespace
+{
+std::atomic<uint64_t> s_LastTreeStamp{0};
+
+uint64_t NewTreeStamp()
+{
+    return s_LastTreeStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
 Playable::Playable()
 {
     m_Node = PlayableNodePool::Instance()->Take(0);
     m_Node->outputs.push_back(PlayablePort{0.0f, nullptr});
+    // Fresh, so that a playable made where a destroyed one lived never shows the old stamp.
+    m_TreeStamp = NewTreeStamp();
 }
 
 Playable::~Playable()
@@ -289,6 +301,33 @@ void Playable::GrowNode()
     m_Node->outputs.reserve(2 * m_Node->outputs.capacity());
 }
 
+void Playable::RenewTreeStamp()
+{
+    // Up through the outputs; a playable already holding the stamp (reached twice, or through a
+    // cycle) is not walked again. Most playables feed one other: only forks are kept aside.
+    const uint64_t stamp = NewTreeStamp();
+    dynamic_array<Playable*> forks(kMemDirector);
+    for (Playable* playable = this; playable != nullptr;)
+    {
+        playable->m_TreeStamp = stamp;
+        Playable* next = nullptr;
+        for (const PlayablePort& output : playable->m_Node->outputs)
+            if (IsRealPlayable(output.peer) && output.peer->m_TreeStamp != stamp)
+            {
+                if (next == nullptr)
+                    next = output.peer;
+                else
+                    forks.push_back(output.peer);
+            }
+        if (next == nullptr && !forks.empty())
+        {
+            next = forks[forks.size() - 1];
+            forks.pop_back();
+        }
+        playable = next;
+    }
+}
+
 bool Playable::SetInputConnection(Playable* peer, int32_t index)
 {
     if (index == -1)
@@ -297,6 +336,7 @@ bool Playable::SetInputConnection(Playable* peer, int32_t index)
         if (m_Node->inputs.size() + 1 >= m_Node->inputs.capacity())
             GrowNode();
         m_Node->inputs.push_back(PlayablePort{1.0f, peer});
+        RenewTreeStamp();
         return true;
     }
     if (index < 0 || index >= InputCount())
@@ -305,6 +345,7 @@ bool Playable::SetInputConnection(Playable* peer, int32_t index)
     if (port.peer == PlayableDirectorMarker())
         return false;
     port.peer = peer;
+    RenewTreeStamp();
     return true;
 }
 
@@ -365,6 +406,7 @@ void Playable::DisconnectOwnInput(int32_t index)
                 break;
             }
     port.peer = nullptr;
+    RenewTreeStamp();
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)

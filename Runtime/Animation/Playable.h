@@ -171,12 +171,18 @@ public:
     Playable* GetInput(int32_t index) const;
     Playable* GetOutput(int32_t index) const;
     const PlayableNode& Node() const { return *m_Node; }
+    // A value no other playable ever had, renewed whenever an input connection of this playable
+    // or of any playable feeding it changes: owners that bound a tree compare it to know whether
+    // the tree gained or lost playables since.
+    uint64_t TreeStamp() const { return m_TreeStamp; }
 
 private:
     // The class's record of script methods, resolving the index first when it is 0; null without one.
     const struct PlayableScriptMethods* ScriptMethods();
     void GrowNode();
     void DisconnectOwnInput(int32_t index);
+    // A new stamp on this playable and on every playable it feeds, up to the roots.
+    void RenewTreeStamp();
 
     rt::Object* m_ScriptObject = nullptr;
     PlayableNode* m_Node = nullptr;
@@ -186,6 +192,7 @@ private:
     // Set by the first ScheduleDestroy: the playable is queued and freed once however often it
     // is destroyed (a script's destroy then the director's clean-up before a phase run).
     std::atomic<bool> m_DestroyScheduled{false};
+    uint64_t m_TreeStamp = 0;
 };
 
 // The walk of the director's passes. The callback runs for every node reached with a weight above

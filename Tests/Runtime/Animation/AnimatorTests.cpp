@@ -614,6 +614,49 @@ TEST_F(AnimatorTest, ClipEventsOfAStateFireOnceEachAcrossTheLoop)
     }
 }
 
+TEST_F(AnimatorTest, AnEventAddedToAPlayingClipFiresThoughTheTreeStaysTheSame)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    AnimationClip* idle = controller->AnimationClips()[0];
+    Animator* animator = Rig(controller);
+    AddScript(*animator->GetGameObjectPtr(), ClipEventListener::StaticClass());
+    ClipEventListener::s_Hits.clear();
+    Frame(0.3f);
+    EXPECT_TRUE(ClipEventListener::s_Hits.empty());
+    AnimationEvent event;
+    event.time = 0.45f;
+    event.functionName = "Hit";
+    event.intParameter = 7;
+    idle->AddEvent(event);
+    Frame(0.3f);
+    EXPECT_EQ(ClipEventListener::s_Hits, std::vector<std::string>{"7 2 " + std::to_string(Hash("Idle"))});
+}
+
+TEST_F(AnimatorTest, PlayablesJoiningTheTreeOutOfTheDirectorsSightGetTheirMemoryBeforeTheNextEvaluation)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* animator = Rig(controller);
+    Frame(0.1f);
+    AnimatorControllerPlayable* root = animator->ControllerPlayable();
+    ASSERT_NE(root, nullptr);
+    // A paused input of weight 0: the director's prepare pass neither enters it nor hashes below it.
+    auto* hidden = AnimationPlayable::Create<AnimationMixerPlayable>(root->Allocator());
+    ASSERT_TRUE(ConnectPlayables(hidden, root, 0, -1));
+    root->SetInputWeight(root->InputCount() - 1, 0.0f);
+    hidden->SetPlayState(0);
+    Frame(0.1f);
+    EXPECT_TRUE(hidden->IsAllocated());
+    auto* clip = AnimationPlayable::Create<AnimationClipPlayable>(root->Allocator());
+    clip->SetClip(controller->AnimationClips()[1]);
+    ASSERT_TRUE(ConnectPlayables(clip, hidden, 0, -1));
+    ASSERT_FALSE(clip->IsAllocated());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Frame(0.1f);
+        EXPECT_TRUE(clip->IsAllocated()) << frame;
+    }
+}
+
 TEST_F(AnimatorTest, StringToHashIsTheCrcOfTheText)
 {
     EXPECT_EQ(Animator::StringToHash(nullptr), 0);

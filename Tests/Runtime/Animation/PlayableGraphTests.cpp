@@ -1,10 +1,12 @@
 // Playables: fresh ports, pooled nodes growing by size class, the connection rules and their
-// messages, disconnecting, weights, time and play state pushed down a tree, and the traversal of
-// the director's passes with its topology hash.
+// messages, disconnecting, weights, time and play state pushed down a tree, the traversal of
+// the director's passes with its topology hash, and the tree stamp owners check for changes.
 
 #include "Runtime/Animation/Playable.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -391,5 +393,54 @@ TEST_F(PlayableGraph, TopologyHashFollowsPeersNotWeights)
     // A change below the root counts too.
     Playable::DisconnectInput(&a, 0);
     EXPECT_NE(HashOf(root), replaced);
+}
+
+TEST_F(PlayableGraph, TheTreeStampRenewsUpFromEveryConnectionChange)
+{
+    // root <- {a <- grandChild, b}; a separate tree other <- lone; the rest free.
+    Playable root, a, b, grandChild, other, lone, x, y, z, p, q;
+    EntryLog log;
+    ASSERT_TRUE(Playable::Connect(&a, &root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(&b, &root, -1, -1));
+    ASSERT_TRUE(Playable::Connect(&grandChild, &a, -1, -1));
+    ASSERT_TRUE(Playable::Connect(&lone, &other, -1, -1));
+    Playable* const watched[] = {&root, &a, &b, &grandChild, &other, &lone, &x, &y, &p, &q};
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<Playable*> renewed;
+    } cases[] = {
+        {"a weight", [&] { root.SetInputWeight(0, 0.5f); }, {}},
+        {"play state and time", [&] { root.SetPlayState(0); root.SetTime(2.0); root.SetPlayState(1); }, {}},
+        {"an input appended at the bottom", [&] { Playable::Connect(&x, &grandChild, -1, -1); }, {&grandChild, &a, &root}},
+        {"an input disconnected", [&] { Playable::DisconnectInput(&root, 1); }, {&root}},
+        {"a free port taken", [&] { Playable::Connect(&y, &root, -1, 1); }, {&root}},
+        {"the other tree", [&] { Playable::DisconnectInput(&other, 0); }, {&other}},
+        {"a refused index", [&] { root.SetInputConnection(&z, 7); }, {}},
+        // p and q feed each other: the walk up ends where it has been.
+        {"a cycle", [&] { Playable::Connect(&p, &q, -1, -1); Playable::Connect(&q, &p, -1, -1); }, {&p, &q}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        std::vector<uint64_t> before;
+        for (Playable* playable : watched)
+            before.push_back(playable->TreeStamp());
+        c.apply();
+        for (size_t i = 0; i < std::size(watched); ++i)
+        {
+            const bool expected = std::find(c.renewed.begin(), c.renewed.end(), watched[i]) != c.renewed.end();
+            EXPECT_EQ(watched[i]->TreeStamp() != before[i], expected) << "playable " << i;
+        }
+    }
+    EXPECT_TRUE(log.entries.empty());
+    // A playable made where a destroyed one lived does not show the old stamp.
+    auto* first = new Playable();
+    const uint64_t old = first->TreeStamp();
+    delete first;
+    Playable second;
+    EXPECT_NE(second.TreeStamp(), old);
+    EXPECT_NE(second.TreeStamp(), root.TreeStamp());
 }
 } // namespace
