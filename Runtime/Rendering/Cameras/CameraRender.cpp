@@ -568,6 +568,7 @@ bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
     DepthTextureQuery query;
     query.cameraMode = camera.GetDepthTextureMode();
     query.renderingPath = CameraRenderingPath(camera);
+    query.deviceSamplesDeferredDepth = GetGraphicsCaps().hasSampledDeferredDepth;
     query.screenSpaceShadows = output.activeLights.anyDirectionalShadows && output.shadowInfo != nullptr &&
                                query.renderingPath != 0 &&
                                ShadowsAvailable(1, CurrentShadowDeviceSupport(), output.shadowQuality);
