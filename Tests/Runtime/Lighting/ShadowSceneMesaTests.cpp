@@ -349,34 +349,43 @@ TEST_F(ShadowSceneMesaTest, TheDeferredLightPassesDarkenTheFloorWhereTheBoxHides
     RemoveDeferredSettings(settings);
 }
 
-// A shadowed spot light on the deferred paths, in both dynamic ranges, darkens the floor by its
-// own map where the box hides it and leaves the rest of the floor as the same light without
-// shadows lights it.
-TEST_F(ShadowSceneMesaTest, AShadowedSpotLightDarkensTheFloorTheBoxHidesOnTheDeferredPaths)
+// A shadowed spot or point light on the deferred paths, in both dynamic ranges, darkens the floor
+// by its own map (the spot's depth, the point's cube of distances) where the box hides it and
+// leaves the rest of the floor as the same light without shadows lights it.
+TEST_F(ShadowSceneMesaTest, AShadowedSpotOrPointLightDarkensTheFloorTheBoxHidesOnTheDeferredPaths)
 {
     GraphicsSettings* settings = InstallShippedDeferredShaders();
     ASSERT_NE(settings, nullptr);
     AddFloorAndBox();
-    // Above and behind the box, aiming past its near corner; wide and long enough that its cone
-    // holds both clip planes (drawn as a screen quad).
-    const Vector3f spotPosition(-2.0f, 9.0f, -2.0f);
-    GameObject& go = CreateGameObjectWithComponents("spot", "Transform", "Light", nullptr);
-    objects.push_back(&go);
-    Transform* transform = static_cast<Transform*>(go.FindTransform());
-    transform->SetWorldPosition(spotPosition);
-    transform->SetLocalRotation(LookingAlong(Normalize(Vector3f(1.5f, 0.0f, 1.5f) - spotPosition)));
-    Light* spot = static_cast<Light*>(go.FindComponentExact(kClassID_Light));
-    spot->SetType(kLightSpot);
-    spot->SetColor(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
-    spot->SetIntensity(1.0f);
-    spot->SetRange(60.0f);
-    spot->SetSpotAngle(110.0f);
     Camera* camera = AddViewer();
-
-    // Per pixel: -1 not the floor (or not well inside the cone), 1 the box hides the spot, 0 not.
-    const Vector3f axis = Normalize(Vector3f(1.5f, 0.0f, 1.5f) - spotPosition);
-    std::vector<int> expected = ExpectedFloorShadow(*camera);
+    // Above and behind the box; the spot aims past its near corner. Wide and long enough that
+    // each light's volume holds both clip planes (drawn as a screen quad).
+    const Vector3f aim(1.5f, 0.0f, 1.5f);
+    const struct
     {
+        const char* name;
+        int type;
+        Vector3f position;
+    } lights[] = {{"spot", kLightSpot, Vector3f(-2.0f, 9.0f, -2.0f)}, {"point", kLightPoint, Vector3f(-2.5f, 7.0f, -1.0f)}};
+    for (const auto& l : lights)
+    {
+        SCOPED_TRACE(l.name);
+        GameObject& go = CreateGameObjectWithComponents(l.name, "Transform", "Light", nullptr);
+        objects.push_back(&go);
+        Transform* transform = static_cast<Transform*>(go.FindTransform());
+        transform->SetWorldPosition(l.position);
+        transform->SetLocalRotation(LookingAlong(Normalize(aim - l.position)));
+        Light* light = static_cast<Light*>(go.FindComponentExact(kClassID_Light));
+        light->SetType(l.type);
+        light->SetColor(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+        light->SetIntensity(1.0f);
+        light->SetRange(60.0f);
+        light->SetSpotAngle(110.0f);
+
+        // Per pixel: -1 not the floor (or outside the middle of the spot's cone), 1 the box hides
+        // the light, 0 not.
+        const Vector3f axis = Normalize(aim - l.position);
+        std::vector<int> expected = ExpectedFloorShadow(*camera);
         Matrix4x4f clipToWorld, worldToClip = camera->ProjectionMatrix();
         worldToClip.MultiplyAssign(camera->WorldToCameraMatrix());
         InvertMatrix4x4General(&worldToClip, &clipToWorld);
@@ -389,53 +398,52 @@ TEST_F(ShadowSceneMesaTest, AShadowedSpotLightDarkensTheFloorTheBoxHidesOnTheDef
                 const float cx = (float(x) + 0.5f) / kSize * 2.0f - 1.0f, cy = (float(y) + 0.5f) / kSize * 2.0f - 1.0f;
                 const Vector3f ray = Normalize(TransformPointProjected(clipToWorld, Vector3f(cx, cy, 1.0f)) - kCameraPosition);
                 const Vector3f floor = kCameraPosition + ray * (-kCameraPosition.y / ray.y);
-                const Vector3f toFloor = Normalize(floor - spotPosition);
-                if (Dot(toFloor, axis) < std::cos(0.35f))
-                {
+                if (l.type == kLightSpot && Dot(Normalize(floor - l.position), axis) < std::cos(0.35f))
                     e = -1;
-                    continue;
-                }
-                e = RayBoxEntry(floor + Vector3f(0, 0.001f, 0), Normalize(spotPosition - floor), kBox) >= 0.0f ? 1 : 0;
-            }
-    }
-
-    for (const auto& [path, hdr] : {std::pair{3, false}, std::pair{3, true}, std::pair{2, false}, std::pair{2, true}})
-    {
-        SCOPED_TRACE(std::to_string(path) + (hdr ? " high dynamic range" : " low dynamic range"));
-        camera->SetRenderingPathSetting(path);
-        camera->SetHDR(hdr);
-        ASSERT_EQ(CameraRenderingPath(*camera), path);
-        std::vector<uint8_t> frames[2];
-        for (int shadowType : {0, 1})
-        {
-            ShadowSettings shadows = spot->GetShadows();
-            shadows.m_Type = shadowType;
-            shadows.m_Resolution = 3;
-            spot->SetShadows(shadows);
-            LogCapture log;
-            const uint64_t mapsBefore = ShadowMapsDrawn();
-            frames[shadowType] = RenderFrame();
-            EXPECT_EQ(ShadowMapsDrawn() - mapsBefore, uint64_t(shadowType)) << "the spot's map is drawn when it has shadows";
-            EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
-        }
-        int shadowed = 0, lit = 0, notDarker = 0, changed = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
-            {
-                const int e = expected[size_t(y) * kSize + x];
-                if (e < 0 || !Interior(expected, x, y))
-                    continue;
-                const size_t at = (size_t(y) * kSize + x) * 4;
-                const int without = frames[0][at], with = frames[1][at];
-                if (e == 1)
-                    ++shadowed, notDarker += without - with < 60 ? 1 : 0;
                 else
-                    ++lit, changed += std::abs(without - with) > 3 ? 1 : 0;
+                    e = RayBoxEntry(floor + Vector3f(0, 0.001f, 0), Normalize(l.position - floor), kBox) >= 0.0f ? 1 : 0;
             }
-        ASSERT_GT(shadowed, 20) << "the box's shadow covers a good part of the lit floor";
-        ASSERT_GT(lit, 100);
-        EXPECT_EQ(notDarker, 0) << "of " << shadowed << " floor pixels the box hides";
-        EXPECT_EQ(changed, 0) << "of " << lit << " floor pixels the spot reaches";
+
+        for (const auto& [path, hdr] : {std::pair{3, false}, std::pair{3, true}, std::pair{2, false}, std::pair{2, true}})
+        {
+            SCOPED_TRACE(std::to_string(path) + (hdr ? " high dynamic range" : " low dynamic range"));
+            camera->SetRenderingPathSetting(path);
+            camera->SetHDR(hdr);
+            ASSERT_EQ(CameraRenderingPath(*camera), path);
+            std::vector<uint8_t> frames[2];
+            for (int shadowType : {0, 1})
+            {
+                ShadowSettings shadows = light->GetShadows();
+                shadows.m_Type = shadowType;
+                shadows.m_Resolution = 3;
+                light->SetShadows(shadows);
+                LogCapture log;
+                const uint64_t mapsBefore = ShadowMapsDrawn();
+                frames[shadowType] = RenderFrame();
+                EXPECT_EQ(ShadowMapsDrawn() - mapsBefore, uint64_t(shadowType)) << "the map is drawn when the light has shadows";
+                EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+            }
+            int shadowed = 0, lit = 0, notDarker = 0, changed = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                {
+                    const int e = expected[size_t(y) * kSize + x];
+                    if (e < 0 || !Interior(expected, x, y))
+                        continue;
+                    const size_t at = (size_t(y) * kSize + x) * 4;
+                    const int without = frames[0][at], with = frames[1][at];
+                    if (e == 1)
+                        ++shadowed, notDarker += without - with < 60 ? 1 : 0;
+                    else
+                        ++lit, changed += std::abs(without - with) > 3 ? 1 : 0;
+                }
+            ASSERT_GT(shadowed, 20) << "the box's shadow covers a good part of the lit floor";
+            ASSERT_GT(lit, 100);
+            EXPECT_EQ(notDarker, 0) << "of " << shadowed << " floor pixels the box hides";
+            EXPECT_EQ(changed, 0) << "of " << lit << " floor pixels the light reaches";
+        }
+        objects.pop_back();
+        DestroyObjectImmediateChecked(&go, 0);
     }
     ReleaseDeferredMaterials();
     ReleaseBlitCopyMaterial();
