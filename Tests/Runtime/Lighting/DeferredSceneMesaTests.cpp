@@ -396,9 +396,14 @@ TEST_F(DeferredSceneMesaTest, CamerasTheDeferredLoopsCannotServeDrawForward)
     }
     settings->m_Deferred.m_Shader = PPtr<Shader>();
     ReleaseDeferredMaterials();
+    // Drawn forward, the camera gets its depth texture from the depth pass.
+    camera->SetDepthTextureMode(kDepthTextureDepth);
     LogCapture log;
     std::vector<uint8_t> frame = RenderFrame();
     EXPECT_EQ(s_Events, (std::vector<int>{10, 11})) << "without the deferred shader";
+    RenderTexture* depth = GlobalRenderTexture("_CameraDepthTexture");
+    ASSERT_NE(depth, nullptr);
+    EXPECT_STREQ(depth->GetObjectName(), "Camera DepthTexture");
     int compared = 0;
     EXPECT_EQ(Mismatches(frame, expected, 12, compared), 0);
     frame = RenderFrame();
