@@ -96,6 +96,11 @@ struct GraphicsCaps
     // four colour targets, depth textures and a stencil with render targets; the cameras fall
     // back to forward without them.
     bool hasLegacyDeferred = false, hasDeferredShading = false;
+    // The deferred loops' depth can be sampled (on OpenGL ES through the copy they make of it):
+    // a deferred camera's depth texture is taken from it, with the forward objects' depth drawn
+    // in, pushed back by the extra depth offset (1, 0) where `forwardDepthOffset` is set so their
+    // own pass still passes its depth test.
+    bool hasSampledDeferredDepth = false, forwardDepthOffset = false;
 
     GlesCaps gles;
 };

@@ -229,6 +229,11 @@ void SurveyGlesCaps(GlesApi& api, GraphicsCaps& caps, int level)
     // Never on ES 2.0, whatever its extensions offer.
     caps.hasLegacyDeferred = caps.hasDeferredShading =
         !l.es2 && caps.maxRenderTargets >= 4 && g.hasDepthTextures && g.hasRenderTargetStencil;
+    // The deferred loops copy their depth into a depth texture on every device that has them.
+    caps.hasSampledDeferredDepth = caps.hasDeferredShading;
+    // The depth pass and an object's own pass are different programs: the offset keeps the depth
+    // the first writes behind the second's, which still passes its depth test.
+    caps.forwardDepthOffset = true;
     g.desktopVendorWorkaround = l.desktop && (!has("GL_ARB_ES2_compatibility") || g.isIntel || g.isAmd);
     g.hasDepth24 = !l.es2 || has("GL_OES_depth24");
     g.textureSwizzle = (l.es3 || l.desktop) ? 2

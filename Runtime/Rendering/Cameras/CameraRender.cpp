@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Rendering/Loops/DeferredLoops.h"
 #include "Runtime/Rendering/Loops/DepthPasses.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
@@ -568,6 +569,10 @@ bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
     DepthTextureQuery query;
     query.cameraMode = camera.GetDepthTextureMode();
     query.renderingPath = CameraRenderingPath(camera);
+    // A deferred shading camera without its material is drawn forward, so it needs the depth pass.
+    query.deviceSamplesDeferredDepth =
+        GetGraphicsCaps().hasSampledDeferredDepth &&
+        (query.renderingPath != kRenderPathDeferredShading || DeferredShadingMaterial() != nullptr);
     query.screenSpaceShadows = output.activeLights.anyDirectionalShadows && output.shadowInfo != nullptr &&
                                query.renderingPath != 0 &&
                                ShadowsAvailable(1, CurrentShadowDeviceSupport(), output.shadowQuality);

@@ -747,14 +747,61 @@ void ApplyReflectionsToLightBuffer(Camera& camera, RenderTexture* reflections, R
         DrawViewportQuadWithRays(camera, binding, 0.0f, 1.0f, 0.0f, 1.0f, camera.GetNear() * 1.001f);
 }
 
-// The camera's depth for the lighting shaders: the copy on the devices that need one, published
-// as "_CameraDepthTexture".
+// ---- depth ----
+
+// Whether the camera's depth is wanted beyond the deferred objects': its own depth texture, or a
+// main directional light whose shadow is collected from it for forward receivers too.
+bool ForwardDepthWanted(Camera& camera, const CullOutput* cull, bool& allObjects)
+{
+    allObjects = (camera.GetDepthTextureMode() & kDepthTextureDepth) != 0;
+    if (!GetGraphicsCaps().hasSampledDeferredDepth)
+        return false;
+    const bool mainShadows = cull != nullptr && cull->activeLights.hasMainLight &&
+                             !cull->activeLights.lights.empty() &&
+                             cull->activeLights.lights[0].type == kLightDirectional &&
+                             cull->activeLights.lights[0].shadowType != 0;
+    return allObjects || mainShadows;
+}
+
+// The leftovers' depth drawn into the deferred depth before it is copied and sampled: every one
+// with a shadow-caster pass when the camera asks for a depth texture, else only those that
+// receive shadows.
+void DrawForwardObjectsDepth(RenderLoop& loop, const RenderObjectList& leftovers, RenderTexture* colorTexture,
+                             RenderSurfaceBase* color, RenderSurfaceBase* depth, bool allObjects)
+{
+    RenderObjectList kept(kMemTempAlloc);
+    if (!allObjects)
+        for (const RenderObjectEntry& entry : leftovers)
+            if (entry.visible->renderer->GetReceiveShadows())
+                kept.push_back(entry);
+    const RenderObjectList& drawn = allObjects ? leftovers : kept;
+    const CullOutput* cull = loop.cullOutput;
+    std::vector<ScenePassRecord> records;
+    BuildEntryDepthRecords(drawn.data(), drawn.size(),
+                           ReplacementShader{cull != nullptr ? cull->replacementShader : nullptr,
+                                             cull != nullptr ? cull->replacementTag : -1},
+                           records);
+    if (records.empty())
+        return;
+    RenderTexture::SetRenderTargets(1, &color, depth, &colorTexture, 0, -1, 0);
+    GfxDevice& device = CurrentGfxDevice();
+    const bool offset = GetGraphicsCaps().forwardDepthOffset;
+    if (offset)
+        device.ApplyExtraDepthOffset(1.0f, 0.0f);
+    RenderDepthRecords(records, false, loop.worldToCamera);
+    if (offset)
+        device.ApplyExtraDepthOffset(0.0f, 0.0f);
+}
+
+// The camera's depth for the lighting shaders and the camera's depth texture: the copy on the
+// devices that need one, published as "_CameraDepthTexture" where the device samples it.
 void PublishDepth(Camera& camera, RenderTexture* target, DeferredLoopResult& result)
 {
     RenderTexture* copy = CopyDeferredDepth(camera, target != nullptr ? target->GetDepthFormat() : 2);
     if (copy == nullptr)
         return;
-    GlobalSheet().SetTexture(Name("_CameraDepthTexture"), copy);
+    if (GetGraphicsCaps().hasSampledDeferredDepth)
+        GlobalSheet().SetTexture(Name("_CameraDepthTexture"), copy);
     result.depth = copy;
     result.depthMade = true;
 }
@@ -932,6 +979,13 @@ DeferredLoopResult RunDeferredShadingLoop(RenderLoop& loop, RenderObjectList& op
     result.depth = gbuffer[0];
     LightShadowList shadows;
     BuildLightShadowList(shadows, loop, receivers);
+    bool allObjects = false;
+    if (ForwardDepthWanted(camera, loop.cullOutput, allObjects))
+    {
+        DrawForwardObjectsDepth(loop, leftovers, gbuffer[0], colors[0], TargetDepth(target), allObjects);
+        if (hdr)
+            MakeTargetCurrent(target);
+    }
     PublishDepth(camera, target, result);
 
     static const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
@@ -1013,6 +1067,9 @@ DeferredLoopResult RunLegacyDeferredLoop(RenderLoop& loop, RenderObjectList& opa
     result.depth = normals;
     LightShadowList shadows;
     BuildLightShadowList(shadows, loop, receivers);
+    bool allObjects = false;
+    if (ForwardDepthWanted(camera, loop.cullOutput, allObjects))
+        DrawForwardObjectsDepth(loop, leftovers, normals, normalsColor, TargetDepth(target), allObjects);
     PublishDepth(camera, target, result);
 
     // Lights into the light buffer, made with the first light.

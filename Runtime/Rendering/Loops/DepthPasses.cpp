@@ -186,6 +186,14 @@ void RenderDepthRecords(const std::vector<ScenePassRecord>& records, bool separa
     batcher.Flush();
 }
 
+void RenderEntriesDepth(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
+                        bool separateObjects, const Matrix4x4f& worldToCamera)
+{
+    std::vector<ScenePassRecord> records;
+    BuildEntryDepthRecords(entries, count, replacement, records);
+    RenderDepthRecords(records, separateObjects, worldToCamera);
+}
+
 namespace
 {
 void AddReplacementRecord(Material* material, const ReplacementShader& replacement,

@@ -75,3 +75,6 @@ void RenderEntriesWithReplacement(const RenderObjectEntry* entries, size_t count
 // separateObjects keeps objects that are not statically batched out of each other's batches.
 void RenderDepthRecords(const std::vector<ScenePassRecord>& records, bool separateObjects,
                         const Matrix4x4f& worldToCamera);
+// Builds the entries' depth records and draws them.
+void RenderEntriesDepth(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
+                        bool separateObjects, const Matrix4x4f& worldToCamera);

@@ -6,6 +6,7 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
@@ -303,11 +304,26 @@ void CompleteDepthTextures(RenderLoop& loop, RenderTexture* depthTexture, Render
     RenderTexture* current = PPtr<RenderTexture>(camera.GetCurrentTarget());
     RenderSurfaceBase* currentDepth =
         current != nullptr && current->Create() ? current->GetDepthSurface() : CurrentGfxDevice().DefaultDepthSurfaceHolder();
-    // The depth texture itself is complete already: no device of this player samples the
-    // deferred depth buffer, which is when the list's depth would be drawn into it.
-    (void)leftovers;
-    (void)bindWhole;
     const int mode = camera.GetDepthTextureMode();
+    // The leftovers' depth is in already (the deferred loops draw it before the copy).
+    if (GetGraphicsCaps().hasSampledDeferredDepth && !leftovers && (mode & kDepthTextureDepth) != 0 &&
+        depthTexture->Create())
+    {
+        if (bindWhole)
+            RenderTexture::MakeCurrentTarget(depthTexture, 0, -1, 0);
+        else
+        {
+            RenderSurfaceBase* color = depthTexture->GetColorSurface();
+            RenderTexture::SetRenderTargets(1, &color, currentDepth, &depthTexture, 0, -1, 0);
+        }
+        const CullOutput* cull = loop.cullOutput;
+        RenderEntriesDepth(entries.data(), entries.size(),
+                           ReplacementShader{cull != nullptr ? cull->replacementShader : nullptr,
+                                             cull != nullptr ? cull->replacementTag : -1},
+                           false, loop.worldToCamera);
+        if (steps.setupRenderFromOwnState != nullptr)
+            steps.setupRenderFromOwnState(camera, setupFlags);
+    }
     ScriptMapper* mapper = ScriptMapperInstance();
     Shader* depthNormals = mapper != nullptr ? mapper->FindShader(kDepthNormalsShaderName) : nullptr;
     if (depthNormalsTexture != nullptr && (mode & kDepthTextureDepthNormals) != 0 && depthNormals != nullptr &&

@@ -17,7 +17,9 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Textures/RenderTargetLinks.h"
@@ -394,9 +396,14 @@ TEST_F(DeferredSceneMesaTest, CamerasTheDeferredLoopsCannotServeDrawForward)
     }
     settings->m_Deferred.m_Shader = PPtr<Shader>();
     ReleaseDeferredMaterials();
+    // Drawn forward, the camera gets its depth texture from the depth pass.
+    camera->SetDepthTextureMode(kDepthTextureDepth);
     LogCapture log;
     std::vector<uint8_t> frame = RenderFrame();
     EXPECT_EQ(s_Events, (std::vector<int>{10, 11})) << "without the deferred shader";
+    RenderTexture* depth = GlobalRenderTexture("_CameraDepthTexture");
+    ASSERT_NE(depth, nullptr);
+    EXPECT_STREQ(depth->GetObjectName(), "Camera DepthTexture");
     int compared = 0;
     EXPECT_EQ(Mismatches(frame, expected, 12, compared), 0);
     frame = RenderFrame();
@@ -572,5 +579,168 @@ TEST_F(DeferredSceneMesaTest, WithoutAReflectionsShaderTheLoopGoesOnWithoutRefle
     EXPECT_EQ(s_Events, (std::vector<int>{4, 5, 6, 7, 8, 9}));
     int compared = 0;
     EXPECT_EQ(Mismatches(frame, ExpectedLighting(*camera), 3, compared), 0);
+}
+
+// An object the deferred loops leave to the forward loop is in the camera's depth texture (the
+// loops' copy of their depth, no separate depth pass): every such object when the camera asks
+// for the texture, only shadow receivers when the depth serves a shadowed main light.
+TEST_F(DeferredSceneMesaTest, ObjectsLeftToTheForwardLoopAreInTheDeferredDepthTexture)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasSampledDeferredDepth);
+    // A colour pass and a shadow-caster pass, no deferred one; both sides drawn.
+    Shader* forwardOnly = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(forwardOnly);
+    ASSERT_TRUE(forwardOnly->SetSourceAndParse(
+        "Shader \"Test/ForwardCaster\" {\n  SubShader {\n" + OneColourPass("      Cull Off\n", "vec4(1.0, 0.0, 0.0, 1.0)") +
+        OneColourPass("      Tags { \"LightMode\" = \"ShadowCaster\" }\n      Cull Off\n", "vec4(0.0)") + "  }\n}\n"));
+    Material* material = Material::CreateWithShader(forwardOnly, 0);
+    made.push_back(material);
+    // Level at y = 4, between the camera and the scene.
+    constexpr float kQuadY = 4.0f;
+    MeshRenderer* quad = AddMeshObject("forward", {{-1, kQuadY, 3}, {1, kQuadY, 3}, {1, kQuadY, 5}, {-1, kQuadY, 5}},
+                                       {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2, 2, 3, 0}, material);
+    ASSERT_NE(quad, nullptr);
+    Camera* camera = AddViewer(3);
+
+    // The quad's depth-buffer value at each pixel centre it covers (-1 elsewhere).
+    std::vector<float> quadDepth(size_t(kSize) * kSize, -1.0f);
+    {
+        Matrix4x4f clipToWorld, worldToClip = camera->ProjectionMatrix();
+        worldToClip.MultiplyAssign(camera->WorldToCameraMatrix());
+        InvertMatrix4x4General(&worldToClip, &clipToWorld);
+        const Matrix4x4f& w2c = camera->WorldToCameraMatrix();
+        const float n = camera->GetNear(), f = camera->GetFar();
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const float cx = (float(x) + 0.5f) / kSize * 2.0f - 1.0f, cy = (float(y) + 0.5f) / kSize * 2.0f - 1.0f;
+                const Vector3f ray = Normalize(TransformPointProjected(clipToWorld, Vector3f(cx, cy, 1.0f)) - kEye);
+                const Vector3f p = kEye + ray * ((kQuadY - kEye.y) / ray.y);
+                if (std::fabs(p.x) > 0.9f || p.z < 3.1f || p.z > 4.9f)
+                    continue;
+                const float eye = -(w2c.Get(2, 0) * p.x + w2c.Get(2, 1) * p.y + w2c.Get(2, 2) * p.z + w2c.Get(2, 3));
+                quadDepth[size_t(y) * kSize + x] = (1.0f / n - 1.0f / eye) / (1.0f / n - 1.0f / f);
+            }
+    }
+
+    // A directional light, the main one: its shadows on or off by the case.
+    GameObject& go = CreateGameObjectWithComponents("sun", "Transform", "Light", nullptr);
+    objects.push_back(&go);
+    static_cast<Transform*>(go.FindTransform())->SetLocalRotation(LookingAlong(Normalize(Vector3f(0.3f, -1, 0.2f))));
+    Light* sun = static_cast<Light*>(go.FindComponentExact(kClassID_Light));
+    sun->SetType(kLightDirectional);
+    sun->SetColor(ColorRGBA(0.2f, 0.2f, 0.2f, 1.0f));
+    const struct
+    {
+        const char* name;
+        int path;
+        int depthMode;
+        bool shadowedSun;
+        bool receives;
+        bool inDepth;
+    } cases[] = {
+        {"unshadowed sun, no depth texture", 3, 0, false, true, false},
+        {"deferred shading, depth texture", 3, kDepthTextureDepth, false, false, true},
+        {"legacy deferred, depth texture", 2, kDepthTextureDepth, false, false, true},
+        {"shadowed sun, a receiver", 3, 0, true, true, true},
+        {"shadowed sun, legacy, a receiver", 2, 0, true, true, true},
+        {"shadowed sun, not a receiver", 3, 0, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShadowSettings shadows = sun->GetShadows();
+        shadows.m_Type = c.shadowedSun ? 1 : 0;
+        sun->SetShadows(shadows);
+        camera->SetRenderingPathSetting(c.path);
+        camera->SetDepthTextureMode(c.depthMode);
+        quad->m_ReceiveShadows = c.receives;
+        LogCapture log;
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+
+        RenderTexture* depth = GlobalRenderTexture("_CameraDepthTexture");
+        ASSERT_NE(depth, nullptr);
+        EXPECT_STREQ(depth->GetObjectName(), "Deferred Depth");
+        RenderTexture* view = GetTemporaryTexturePool()->Get(kSize, kSize, 0, 0, 0, kTempReadWriteLinear, 1);
+        ASSERT_NE(view, nullptr);
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        BlitCopy(depth, view);
+        ASSERT_TRUE(RenderTexture::MakeCurrentTarget(view, 0, -1, 0));
+        std::vector<uint8_t> read(size_t(kSize) * kSize * 4);
+        ASSERT_TRUE(device.ReadPixelsToImage(0, 0, kSize, kSize, read.data()));
+        RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+        device.EndFrame();
+        GetTemporaryTexturePool()->Release(view);
+
+        int covered = 0, asQuad = 0, behind = 0;
+        for (size_t at = 0; at < quadDepth.size(); ++at)
+        {
+            if (quadDepth[at] < 0.0f)
+                continue;
+            ++covered;
+            const int expected = int(std::lround(quadDepth[at] * 255.0f));
+            asQuad += std::abs(int(read[at * 4]) - expected) <= 3 ? 1 : 0;
+            behind += int(read[at * 4]) > expected + 12 ? 1 : 0;
+            EXPECT_EQ(int(frame[at * 4]), 255) << "the quad is drawn red over the scene";
+        }
+        ASSERT_GT(covered, 40) << "the quad covers part of the view";
+        EXPECT_EQ(c.inDepth ? asQuad : behind, covered) << asQuad << " at the quad's depth, " << behind << " behind it";
+    }
+}
+
+// A buffer at a deferred camera's event that blits built-in kind 10 copies the G-buffer's first
+// target: every surface's albedo, and the cleared background, with no warning.
+TEST_F(DeferredSceneMesaTest, ABlitFromBuiltinKindTenCopiesTheGBuffersAlbedo)
+{
+    Camera* camera = AddViewer(3);
+    RenderTexture* destination = GetTemporaryTexturePool()->Get(kSize, kSize, 0, 0, 0, kTempReadWriteLinear, 1);
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(destination->Create());
+    RenderingCommandBuffer* blit = new RenderingCommandBuffer("Gather GBuffer");
+    buffers.push_back(blit);
+    CbStream(*blit).Put(BlitCommand{kRenderCommandBlit, RenderTargetReference{0, 10, -1},
+                                    RenderTargetReference{destination->GetInstanceID(), 0, -1}, 0, -1, 0});
+    camera->GetRenderLoop().commandBuffers.Add(9, blit);
+    const Expected expected = ExpectedLighting(*camera);
+    for (bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "high dynamic range" : "low dynamic range");
+        camera->SetHDR(hdr);
+        LogCapture log;
+        RenderFrame();
+        EXPECT_EQ(log.All().find("not found"), std::string::npos) << log.All();
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        ASSERT_TRUE(RenderTexture::MakeCurrentTarget(destination, 0, -1, 0));
+        std::vector<uint8_t> read(size_t(kSize) * kSize * 4);
+        ASSERT_TRUE(device.ReadPixelsToImage(0, 0, kSize, kSize, read.data()));
+        RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+        device.EndFrame();
+        int compared = 0, wrong = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                if (!Interior(expected, x, y))
+                    continue;
+                const int surface = expected.surface[size_t(y) * kSize + x];
+                const Vector3f albedo = surface < 0    ? Vector3f(0, 0, 0)
+                                        : surface == 0 ? kFloorColour
+                                                       : kBoxes[(surface - 1) / 3].colour;
+                ++compared;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(read[(size_t(y) * kSize + x) * 4 + c]) - int(std::lround(albedo[c] * 255.0f))) > 2)
+                    {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": "
+                                          << int(read[(size_t(y) * kSize + x) * 4 + c]);
+                        break;
+                    }
+            }
+        EXPECT_GT(compared, kSize * kSize / 2);
+        EXPECT_EQ(wrong, 0);
+    }
+    GetTemporaryTexturePool()->Release(destination);
 }
 } // namespace

@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -218,6 +219,22 @@ protected:
         return true;
     }
 
+    // The shipped deferred shaders in the graphics settings, the camera's temporary reaching the
+    // screen through the copy shader; null when one is missing.
+    GraphicsSettings* InstallShippedDeferredShaders()
+    {
+        InstallRenderTargetLinks();
+        if (ParseShipped(BuiltinShaders(), "Hidden/BlitCopy", true) == nullptr)
+            return nullptr;
+        std::vector<Shader*> deferred;
+        for (const ShippedShader& shipped : DeferredPathShaders())
+            deferred.push_back(ParseShipped(DeferredPathShaders(), shipped.declaredName.c_str(), shipped.foundByName));
+        // The deferred, reflections and legacy shaders come first.
+        if (deferred.size() < 3 || std::find(deferred.begin(), deferred.end(), nullptr) != deferred.end())
+            return nullptr;
+        return InstallDeferredSettings(deferred[0], deferred[1], deferred[2]);
+    }
+
     int shellApi = 3; // the device's GLES level
     Shader* collectShader = nullptr;
     Shader* litShader = nullptr;
@@ -293,15 +310,7 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
 TEST_F(ShadowSceneMesaTest, TheDeferredLightPassesDarkenTheFloorWhereTheBoxHidesTheLight)
 {
     s_Original = savedHooks.collectScreenSpaceShadows;
-    InstallRenderTargetLinks();
-    ASSERT_NE(ParseShipped(BuiltinShaders(), "Hidden/BlitCopy", true), nullptr);
-    std::vector<Shader*> deferred;
-    for (const ShippedShader& shipped : DeferredPathShaders())
-        deferred.push_back(ParseShipped(DeferredPathShaders(), shipped.declaredName.c_str(), shipped.foundByName));
-    ASSERT_GE(deferred.size(), 3u) << "the deferred, reflections and legacy shaders come first";
-    for (Shader* shader : deferred)
-        ASSERT_NE(shader, nullptr);
-    GraphicsSettings* settings = InstallDeferredSettings(deferred[0], deferred[1], deferred[2]);
+    GraphicsSettings* settings = InstallShippedDeferredShaders();
     ASSERT_NE(settings, nullptr);
     AddFloorAndBox();
     AddSun(1);
@@ -334,6 +343,107 @@ TEST_F(ShadowSceneMesaTest, TheDeferredLightPassesDarkenTheFloorWhereTheBoxHides
         ASSERT_GT(lit, 200);
         EXPECT_GT(darkestLit - brightestShadowed, 60) << "the shadowed floor is darker than every lit part";
         EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    }
+    ReleaseDeferredMaterials();
+    ReleaseBlitCopyMaterial();
+    RemoveDeferredSettings(settings);
+}
+
+// A shadowed spot or point light on the deferred paths, in both dynamic ranges, darkens the floor
+// by its own map (the spot's depth, the point's cube of distances) where the box hides it and
+// leaves the rest of the floor as the same light without shadows lights it.
+TEST_F(ShadowSceneMesaTest, AShadowedSpotOrPointLightDarkensTheFloorTheBoxHidesOnTheDeferredPaths)
+{
+    GraphicsSettings* settings = InstallShippedDeferredShaders();
+    ASSERT_NE(settings, nullptr);
+    AddFloorAndBox();
+    Camera* camera = AddViewer();
+    // Above and behind the box; the spot aims past its near corner. Wide and long enough that
+    // each light's volume holds both clip planes (drawn as a screen quad).
+    const Vector3f aim(1.5f, 0.0f, 1.5f);
+    const struct
+    {
+        const char* name;
+        int type;
+        Vector3f position;
+    } lights[] = {{"spot", kLightSpot, Vector3f(-2.0f, 9.0f, -2.0f)}, {"point", kLightPoint, Vector3f(-2.5f, 7.0f, -1.0f)}};
+    for (const auto& l : lights)
+    {
+        SCOPED_TRACE(l.name);
+        GameObject& go = CreateGameObjectWithComponents(l.name, "Transform", "Light", nullptr);
+        objects.push_back(&go);
+        Transform* transform = static_cast<Transform*>(go.FindTransform());
+        transform->SetWorldPosition(l.position);
+        transform->SetLocalRotation(LookingAlong(Normalize(aim - l.position)));
+        Light* light = static_cast<Light*>(go.FindComponentExact(kClassID_Light));
+        light->SetType(l.type);
+        light->SetColor(ColorRGBA{1.0f, 1.0f, 1.0f, 1.0f});
+        light->SetIntensity(1.0f);
+        light->SetRange(60.0f);
+        light->SetSpotAngle(110.0f);
+
+        // Per pixel: -1 not the floor (or outside the middle of the spot's cone), 1 the box hides
+        // the light, 0 not.
+        const Vector3f axis = Normalize(aim - l.position);
+        std::vector<int> expected = ExpectedFloorShadow(*camera);
+        Matrix4x4f clipToWorld, worldToClip = camera->ProjectionMatrix();
+        worldToClip.MultiplyAssign(camera->WorldToCameraMatrix());
+        InvertMatrix4x4General(&worldToClip, &clipToWorld);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                int& e = expected[size_t(y) * kSize + x];
+                if (e < 0)
+                    continue;
+                const float cx = (float(x) + 0.5f) / kSize * 2.0f - 1.0f, cy = (float(y) + 0.5f) / kSize * 2.0f - 1.0f;
+                const Vector3f ray = Normalize(TransformPointProjected(clipToWorld, Vector3f(cx, cy, 1.0f)) - kCameraPosition);
+                const Vector3f floor = kCameraPosition + ray * (-kCameraPosition.y / ray.y);
+                if (l.type == kLightSpot && Dot(Normalize(floor - l.position), axis) < std::cos(0.35f))
+                    e = -1;
+                else
+                    e = RayBoxEntry(floor + Vector3f(0, 0.001f, 0), Normalize(l.position - floor), kBox) >= 0.0f ? 1 : 0;
+            }
+
+        for (const auto& [path, hdr] : {std::pair{3, false}, std::pair{3, true}, std::pair{2, false}, std::pair{2, true}})
+        {
+            SCOPED_TRACE(std::to_string(path) + (hdr ? " high dynamic range" : " low dynamic range"));
+            camera->SetRenderingPathSetting(path);
+            camera->SetHDR(hdr);
+            ASSERT_EQ(CameraRenderingPath(*camera), path);
+            std::vector<uint8_t> frames[2];
+            for (int shadowType : {0, 1})
+            {
+                ShadowSettings shadows = light->GetShadows();
+                shadows.m_Type = shadowType;
+                shadows.m_Resolution = 3;
+                light->SetShadows(shadows);
+                LogCapture log;
+                const uint64_t mapsBefore = ShadowMapsDrawn();
+                frames[shadowType] = RenderFrame();
+                EXPECT_EQ(ShadowMapsDrawn() - mapsBefore, uint64_t(shadowType)) << "the map is drawn when the light has shadows";
+                EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+            }
+            int shadowed = 0, lit = 0, notDarker = 0, changed = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                {
+                    const int e = expected[size_t(y) * kSize + x];
+                    if (e < 0 || !Interior(expected, x, y))
+                        continue;
+                    const size_t at = (size_t(y) * kSize + x) * 4;
+                    const int without = frames[0][at], with = frames[1][at];
+                    if (e == 1)
+                        ++shadowed, notDarker += without - with < 60 ? 1 : 0;
+                    else
+                        ++lit, changed += std::abs(without - with) > 3 ? 1 : 0;
+                }
+            ASSERT_GT(shadowed, 20) << "the box's shadow covers a good part of the lit floor";
+            ASSERT_GT(lit, 100);
+            EXPECT_EQ(notDarker, 0) << "of " << shadowed << " floor pixels the box hides";
+            EXPECT_EQ(changed, 0) << "of " << lit << " floor pixels the light reaches";
+        }
+        objects.pop_back();
+        DestroyObjectImmediateChecked(&go, 0);
     }
     ReleaseDeferredMaterials();
     ReleaseBlitCopyMaterial();

@@ -15,10 +15,12 @@
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
@@ -46,6 +48,21 @@ inline std::string OneColourPass(const std::string& tags, const std::string& col
            "\" } }\n"
            "      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n"
            "    }\n";
+}
+
+// The render texture a global texture property of the shader state names; null without one.
+inline RenderTexture* GlobalRenderTexture(const char* property)
+{
+    const Tintlore::TextureEnv* record =
+        GetGlobalShaderState()->sheet->FindTextureRecord(FastPropertyName::IndexOf(property));
+    if (record == nullptr)
+        return nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
+    for (Object* object : textures)
+        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
+            return static_cast<RenderTexture*>(object);
+    return nullptr;
 }
 
 class MesaSceneTest : public CameraRenderWorldTest

@@ -62,8 +62,6 @@ void FillHalves(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
     pixel[3] = 255;
 }
 
-RenderTexture* GlobalRenderTexture(const char* property);
-
 class CameraSceneMesaTest : public MesaSceneTest
 {
 protected:
@@ -314,20 +312,6 @@ TEST_F(CameraSceneMesaTest, BlitCopyReproducesImagesAndRenderTexturesUpright)
         RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
         device.EndFrame();
     }
-}
-// The render texture a global texture property of the shader state names; null without one.
-RenderTexture* GlobalRenderTexture(const char* property)
-{
-    const Tintlore::TextureEnv* record =
-        GetGlobalShaderState()->sheet->FindTextureRecord(FastPropertyName::IndexOf(property));
-    if (record == nullptr)
-        return nullptr;
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
-    for (Object* object : textures)
-        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
-            return static_cast<RenderTexture*>(object);
-    return nullptr;
 }
 
 // A quad drawn red by its colour pass, with a shadow-caster pass that only writes depth.

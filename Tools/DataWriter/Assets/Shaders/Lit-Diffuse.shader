@@ -4,7 +4,8 @@
 // from the atlas per pixel; the additive pass adds one pixel light (directional, point, or spot by
 // its cone). The vertex-lit path: the eight vertex lights in view space over twice the ambient. A
 // receiver of a directional light's shadows darkens the main light by the screen-space shadow
-// texture; the shadow-caster pass writes depth only. The meta pass draws the surface in its
+// texture; the shadow-caster pass writes depth only, and for a point light's cube (SHADOWS_CUBE,
+// OpenGL ES 3) each texel's distance from the light over its range. The meta pass draws the surface in its
 // lightmap space for real-time GI: its colour as albedo, and no emission (this surface gives off no
 // light).
 // The deferred paths: the deferred pass fills the G-buffer (albedo, no specular, the world
@@ -588,6 +589,29 @@ void main() {
 precision mediump float;
 void main() {
   gl_FragData[0] = vec4(0.0);
+}
+#endif
+" }
+        SubProgram "gles3 " { Keywords { "SHADOWS_CUBE" } "!!GLES3
+#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _LightPositionRange;
+out highp vec3 xlv_TOLIGHT;
+void main() {
+  gl_Position = glstate_matrix_mvp * in_POSITION0;
+  xlv_TOLIGHT = (_Object2World * in_POSITION0).xyz - _LightPositionRange.xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _LightPositionRange;
+in highp vec3 xlv_TOLIGHT;
+out highp vec4 c;
+void main() {
+  c = vec4(length(xlv_TOLIGHT) * _LightPositionRange.w);
 }
 #endif
 " }
