@@ -489,29 +489,30 @@ struct World
 
         GL_CALL(api, glBindVertexArray)(GLuint(savedVao));
         GL_CALL(api, glBindFramebuffer)(GL_FRAMEBUFFER, GLuint(savedFramebuffer));
-        api.InvalidateCache();
+        device->ForgetCachedState();
     }
 
-    // Draws with the raw depth program, the device's bindings put back afterwards.
+    // Raw GL between the engine's frames: the device's target, vertex array and viewport are put
+    // back and its state cache set up again from known state. (Marking the cache invalid instead
+    // would leave it off for good: every later frame would repeat each binding call.)
     struct RawPass
     {
-        explicit RawPass(GlesApi& a) : api(a)
+        explicit RawPass(GfxDeviceGLES& d) : device(d), api(d.Api())
         {
             GL_CALL(api, glGetIntegerv)(GL_VERTEX_ARRAY_BINDING, &vao);
             GL_CALL(api, glGetIntegerv)(GL_FRAMEBUFFER_BINDING, &framebuffer);
-            GL_CALL(api, glGetIntegerv)(GL_CURRENT_PROGRAM, &program);
             GL_CALL(api, glGetIntegerv)(GL_VIEWPORT, viewport);
         }
         ~RawPass()
         {
             GL_CALL(api, glBindVertexArray)(GLuint(vao));
-            GL_CALL(api, glUseProgram)(GLuint(program));
             GL_CALL(api, glBindFramebuffer)(GL_FRAMEBUFFER, GLuint(framebuffer));
             GL_CALL(api, glViewport)(viewport[0], viewport[1], viewport[2], viewport[3]);
-            api.InvalidateCache();
+            device.ForgetCachedState();
         }
+        GfxDeviceGLES& device;
         GlesApi& api;
-        GLint vao = 0, framebuffer = 0, program = 0, viewport[4] = {};
+        GLint vao = 0, framebuffer = 0, viewport[4] = {};
     };
 
     void DrawDepth(const Matrix4x4f& clip, const std::vector<Matrix4x4f>& models)
@@ -544,7 +545,7 @@ struct World
     // Every caster's depth into each cascade's tile.
     void FloorDepthPass()
     {
-        RawPass pass(device->Api());
+        RawPass pass(*device);
         GlesApi& api = device->Api();
         BeginDepth(framebuffer);
         for (int c = 0; c < s_Map.cascades; ++c)
@@ -559,7 +560,7 @@ struct World
     // collection over the whole screen from it and the raw map.
     void FloorScreenPasses()
     {
-        RawPass pass(device->Api());
+        RawPass pass(*device);
         GlesApi& api = device->Api();
         BeginDepth(cameraDepthTarget);
         GL_CALL(api, glViewport)(0, 0, kScreenWidth, kScreenHeight);
