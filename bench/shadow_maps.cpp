@@ -537,6 +537,8 @@ struct World
         GL_CALL(api, glUseProgram)(program);
         GL_CALL(api, glDisable)(GL_SCISSOR_TEST);
         GL_CALL(api, glDisable)(GL_BLEND);
+        // Both faces, as the lit shader's caster pass draws them.
+        GL_CALL(api, glDisable)(GL_CULL_FACE);
         GL_CALL(api, glEnable)(GL_DEPTH_TEST);
         GL_CALL(api, glDepthMask)(GL_TRUE);
         GL_CALL(api, glClear)(GL_DEPTH_BUFFER_BIT);
