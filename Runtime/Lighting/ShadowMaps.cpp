@@ -38,6 +38,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 
 namespace
 {
@@ -133,7 +134,14 @@ void ShadowCasterJob(ShadowMapJobHeader* header)
     MinMaxAABB& bounds = h.fit.casterBounds;
     bounds.min = Vector3f(INFINITY, INFINITY, INFINITY);
     bounds.max = Vector3f(-INFINITY, -INFINITY, -INFINITY);
+    // One draw and, mostly, one pass per caster: reserved once.
+    size_t casterCount = 0;
+    for (const VisibleIndexList& list : set.casterLists)
+        casterCount += size_t(list.count);
+    h.draws.reserve(casterCount);
+    h.passes.reserve(casterCount);
     std::vector<AABB> casterBoxes;
+    casterBoxes.reserve(casterCount);
 
     int casterIndex = 0;
     for (int k = 0; k < kRendererListCount; ++k)
@@ -224,6 +232,8 @@ struct CasterItem
     uint64_t key;
     const ShadowCasterDraw* draw;
     const ShadowCasterPass* pass;
+    Tintlore::Pass* caster;
+    int32_t casterIndex;
 };
 
 float ProjectedDepth(const Matrix4x4f& viewProjection, const Vector3f& p)
@@ -255,7 +265,17 @@ void RenderShadowCasters(const ShadowMapJobHeader& h, int index, const Matrix4x4
     Matrix4x4f viewProjection = projection;
     viewProjection.MultiplyAssign(view);
 
-    std::vector<CasterItem> items;
+    // Every pass of every draw at most once: on the stack when small, else temporary memory.
+    OLVEX_TEMP_ALLOC(CasterItem, items, h.passes.size());
+    size_t itemCount = 0;
+    // The state hash depends only on the caster pass, the material and the global state, which
+    // stay put while the items are made: casters sharing a material share one hashing.
+    const Shader* lastShader = nullptr;
+    int32_t lastSubShader = -1;
+    const Material* lastMaterial = nullptr;
+    Tintlore::Pass* caster = nullptr;
+    int casterIndex = 0;
+    uint32_t hash = 0;
     for (const ShadowCasterDraw& draw : h.draws)
     {
         if ((draw.visibilityMask & (1u << index)) == 0)
@@ -267,18 +287,28 @@ void RenderShadowCasters(const ShadowMapJobHeader& h, int index, const Matrix4x4
             const ShadowCasterPass& pass = h.passes[size_t(p)];
             if (pass.material->GetPropertySheet() == nullptr)
                 pass.material->BuildPropertySheet();
-            int passIndex = 0;
-            Tintlore::Pass* caster = pass.shader->ShadowCasterPassForSubShader(pass.subShader, &passIndex);
-            const uint32_t hash = caster != nullptr ? caster->ShadowStateHash(globals->keywords, pass.material->GetPropertySheet(), globals) : 0u;
-            items.push_back(CasterItem{ShadowCasterSortKey(twoSided, hash, draw.node.renderer->GetRendererType(), depth), &draw, &pass});
+            if (pass.shader != lastShader || pass.subShader != lastSubShader)
+            {
+                caster = pass.shader->ShadowCasterPassForSubShader(pass.subShader, &casterIndex);
+                lastShader = pass.shader;
+                lastSubShader = pass.subShader;
+                lastMaterial = nullptr;
+            }
+            if (pass.material != lastMaterial)
+            {
+                hash = caster != nullptr ? caster->ShadowStateHash(globals->keywords, pass.material->GetPropertySheet(), globals) : 0u;
+                lastMaterial = pass.material;
+            }
+            items[itemCount++] = CasterItem{ShadowCasterSortKey(twoSided, hash, draw.node.renderer->GetRendererType(), depth),
+                                            &draw, &pass, caster, casterIndex};
         }
     }
-    std::sort(items.begin(), items.end(), [](const CasterItem& a, const CasterItem& b) { return a.key < b.key; });
+    std::sort(items, items + itemCount, [](const CasterItem& a, const CasterItem& b) { return a.key < b.key; });
 
     DrawCallBatcher batcher;
     const ChannelBindingMask* binding = nullptr;
     const CasterItem* batch = nullptr;
-    for (const CasterItem& item : items)
+    for (const CasterItem& item : std::span<const CasterItem>(items, itemCount))
     {
         BaseRenderer* renderer = item.draw->node.renderer;
         const int32_t block = renderer->m_CustomProperties != nullptr ? renderer->m_CustomProperties->GetHash() : 0;
@@ -294,9 +324,9 @@ void RenderShadowCasters(const ShadowMapJobHeader& h, int index, const Matrix4x4
             batch = &item;
             device.StoreLodFadeValue(item.draw->lodFade);
             device.SetCullOverride((item.key >> 63) != 0 ? 0 : -1);
-            int passIndex = 0;
-            Tintlore::Pass* caster = item.pass->shader->ShadowCasterPassForSubShader(item.pass->subShader, &passIndex);
-            binding = caster != nullptr ? item.pass->material->SetPass(caster, globals, item.pass->shader, passIndex) : nullptr;
+            binding = item.caster != nullptr
+                          ? item.pass->material->SetPass(item.caster, globals, item.pass->shader, item.casterIndex)
+                          : nullptr;
         }
         if (binding != nullptr)
             batcher.Add(renderer, item.draw->node, item.pass->subMesh, binding);
