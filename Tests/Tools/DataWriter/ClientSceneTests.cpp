@@ -7,6 +7,7 @@
 
 #include "Game/App/ServicesHolder.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/GameServer/WebSide.h"
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -256,7 +258,9 @@ protected:
 };
 
 // The late run again with the device behind the command stream on its render thread: the same
-// frame, byte for byte.
+// frame, byte for byte, but for the start-up screen's frame: on a loaded machine the start-up may
+// still be under way at the quit, and its bar and status show how far it got, which the run's
+// timing decides (the scene's animations rest by then).
 TEST_F(ClientScene, TheRenderThreadDrawsTheDirectDevicesFrame)
 {
     ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
@@ -276,9 +280,18 @@ TEST_F(ClientScene, TheRenderThreadDrawsTheDirectDevicesFrame)
     EXPECT_NE(text.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("is not carried by the command stream"), std::string::npos) << text;
     EXPECT_EQ(text.find("Gfx command not handled"), std::string::npos) << text;
-    const std::string direct = ReadText(LateFrame().string());
-    ASSERT_FALSE(direct.empty());
-    EXPECT_TRUE(ReadText(threadedFrame.string()) == direct) << "the threaded frame differs from the direct one";
+    constexpr int width = 1136, height = 640;
+    std::vector<uint8_t> direct, threaded;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(LateFrame().c_str(), direct, width, height));
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(threadedFrame.c_str(), threaded, width, height)) << text;
+    // The start-up screen's frame in pixels (a design unit a pixel), rows from the bottom.
+    const int left = width / 2 - kStartupScreenWidth / 2, right = width / 2 + kStartupScreenWidth / 2;
+    const int bottom = height / 2 + int(kStartupScreenY) - kStartupScreenHeight / 2;
+    const int top = bottom + kStartupScreenHeight;
+    for (std::vector<uint8_t>* frame : {&direct, &threaded})
+        for (int y = bottom; y < top; ++y)
+            std::fill_n(frame->begin() + (static_cast<ptrdiff_t>(y) * width + left) * 4, (right - left) * 4, 0);
+    EXPECT_TRUE(threaded == direct) << "the threaded frame differs from the direct one";
     web.Stop();
 }
 
