@@ -1,7 +1,6 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/PeerScene.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
-#include "Tools/DataWriter/Recipes/StartSprite.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -60,7 +59,7 @@ void DropFilledFiles()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [--start-sprite] [--peer-scene] [file name...]\n       olvex_datawriter --list\n");
+    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [--peer-scene] [file name...]\n       olvex_datawriter --list\n");
     return 2;
 }
 
@@ -182,8 +181,6 @@ int RunDataWriter(int argc, const char* const* argv)
             Options().startSlider = true;
         else if (std::strcmp(argv[i], kPeerSceneOption) == 0)
             Options().peerScene = true;
-        else if (std::strcmp(argv[i], kStartSpriteOption) == 0)
-            Options().startSprite = true;
         else
             names.push_back(argv[i]);
     }

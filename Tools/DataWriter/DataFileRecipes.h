@@ -47,17 +47,15 @@ ObjectFileBuilder* FilledDataFile(const char* fileName, std::string* error);
 void StartDataWriterFiles();
 
 // What the command line asks of the recipes beyond the files to write: kStartSliderOption
-// (Recipes/StartSlider.h) adds the start-up scene's sliding square, kStartSpriteOption
-// (Recipes/StartSprite.h) its animated sprite, kPeerSceneOption (Recipes/PeerScene.h) the peer
-// test's scene object and prefab.
+// (Recipes/StartSlider.h) adds the start-up scene's sliding square, kPeerSceneOption
+// (Recipes/PeerScene.h) the peer test's scene object and prefab.
 struct DataWriterOptions
 {
     bool startSlider = false;
-    bool startSprite = false;
     bool peerScene = false;
 };
 const DataWriterOptions& WriterOptions();
 
-// olvex_datawriter <data folder> [--start-slider] [--start-sprite] [--peer-scene] [file name...]: writes every recipe's file (or
+// olvex_datawriter <data folder> [--start-slider] [--peer-scene] [file name...]: writes every recipe's file (or
 // the named ones) into the folder; "--list" prints the file names. Answers the process exit code.
 int RunDataWriter(int argc, const char* const* argv);

@@ -470,6 +470,7 @@ void GfxDeviceMetal::ClearTarget(int flags, const float* color, float depth, int
 }
 
 void SetMetalClearQuadHook(MetalClearQuadHook hook) { g_MetalClearQuad = hook; }
+MetalClearQuadHook GetMetalClearQuadHook() { return g_MetalClearQuad; }
 
 
 // ---- viewport and states ----

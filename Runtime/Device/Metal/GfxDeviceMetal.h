@@ -63,6 +63,7 @@ void SetMetalShellHooks(const MetalShellHooks& hooks);
 // owns the clear shader, installs the drawing.
 typedef void (*MetalClearQuadHook)(int flags, const float color[4]);
 void SetMetalClearQuadHook(MetalClearQuadHook hook);
+MetalClearQuadHook GetMetalClearQuadHook();
 const MetalShellHooks& GetMetalShellHooks();
 
 // A texture id's Metal texture and its sampler key.

@@ -7,6 +7,7 @@
 
 #include "Game/App/ServicesHolder.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/GameServer/WebSide.h"
@@ -18,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -179,8 +182,8 @@ std::vector<std::string> ClientEnvironment(const fs::path& root, const fs::path&
     };
 }
 
-// A new folder from `folderTemplate` holding bundle/Data written by the data writer with `option`;
-// the writer's exit status (-1 without a folder), its log in `log`.
+// A new folder from `folderTemplate` holding bundle/Data written by the data writer, with `option`
+// unless it is null; the writer's exit status (-1 without a folder), its log in `log`.
 int WriteBundle(const char* folderTemplate, const char* option, fs::path* root, std::string* log)
 {
     std::string name = folderTemplate;
@@ -190,7 +193,10 @@ int WriteBundle(const char* folderTemplate, const char* option, fs::path* root, 
     const fs::path data = *root / "bundle" / "Data";
     fs::create_directories(data);
     const std::string writerLog = (*root / "writer.log").string();
-    const int status = RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string(), option}, {kSanitizerSetting}, writerLog);
+    std::vector<std::string> args{data.string()};
+    if (option != nullptr)
+        args.push_back(option);
+    const int status = RunProgram(OLVEX_DATAWRITER_PROGRAM, args, {kSanitizerSetting}, writerLog);
     *log = ReadText(writerLog);
     return status;
 }
@@ -252,7 +258,9 @@ protected:
 };
 
 // The late run again with the device behind the command stream on its render thread: the same
-// frame, byte for byte.
+// frame, byte for byte, but for the start-up screen's frame: on a loaded machine the start-up may
+// still be under way at the quit, and its bar and status show how far it got, which the run's
+// timing decides (the scene's animations rest by then).
 TEST_F(ClientScene, TheRenderThreadDrawsTheDirectDevicesFrame)
 {
     ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
@@ -272,9 +280,18 @@ TEST_F(ClientScene, TheRenderThreadDrawsTheDirectDevicesFrame)
     EXPECT_NE(text.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("is not carried by the command stream"), std::string::npos) << text;
     EXPECT_EQ(text.find("Gfx command not handled"), std::string::npos) << text;
-    const std::string direct = ReadText(LateFrame().string());
-    ASSERT_FALSE(direct.empty());
-    EXPECT_TRUE(ReadText(threadedFrame.string()) == direct) << "the threaded frame differs from the direct one";
+    constexpr int width = 1136, height = 640;
+    std::vector<uint8_t> direct, threaded;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(LateFrame().c_str(), direct, width, height));
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(threadedFrame.c_str(), threaded, width, height)) << text;
+    // The start-up screen's frame in pixels (a design unit a pixel), rows from the bottom.
+    const int left = width / 2 - kStartupScreenWidth / 2, right = width / 2 + kStartupScreenWidth / 2;
+    const int bottom = height / 2 + int(kStartupScreenY) - kStartupScreenHeight / 2;
+    const int top = bottom + kStartupScreenHeight;
+    for (std::vector<uint8_t>* frame : {&direct, &threaded})
+        for (int y = bottom; y < top; ++y)
+            std::fill_n(frame->begin() + (static_cast<ptrdiff_t>(y) * width + left) * 4, (right - left) * 4, 0);
+    EXPECT_TRUE(threaded == direct) << "the threaded frame differs from the direct one";
     web.Stop();
 }
 
@@ -397,17 +414,26 @@ TEST_F(ClientScene, TheStartSceneAnimatorShowsItsTwoStatesInTwoCaptures)
     EXPECT_LE(difference, 8);
 }
 
-// The start scene's sprite: the writer's data with the animated die (and nothing else over the
-// login), one short run and one that quits by the game's clock well after the animation's end.
+// The start scene's sprite on the data a player runs on: one short run and one that quits by the
+// game's clock well after the animation's end.
 class StartSpriteScene : public ::testing::Test
 {
 protected:
     static constexpr int kWidth = 1136, kHeight = 640;
     static constexpr float kQuitAfterSeconds = 5.0f;
+    // The sprite camera's pixels a unit, and the die's centre and half side in pixels (rows from
+    // the bottom).
+    static constexpr float kPixelsPerUnit = kHeight / (2.0f * kStartSpriteOrthographicSize);
+    static constexpr float kDieX = kWidth / 2.0f + kStartSpriteX * kPixelsPerUnit;
+    static constexpr float kDieY = kHeight / 2.0f + kStartSpriteY * kPixelsPerUnit;
+    static constexpr float kDieHalfSide = 0.5f * kStartSpriteCell / kStartSpritePixelsPerUnit * kPixelsPerUnit;
+    // The rows of the start-up screen, whose bar shows how far the start-up got: the references
+    // are matched above them, and the die's corner beside them on its own.
+    static constexpr int kStartupRows = 108;
 
     static void SetUpTestSuite()
     {
-        s_WriterStatus = WriteBundle("/tmp/olvex-start-sprite-XXXXXX", kStartSpriteOption, &s_Root, &s_Logs[0]);
+        s_WriterStatus = WriteBundle("/tmp/olvex-start-sprite-XXXXXX", nullptr, &s_Root, &s_Logs[0]);
         if (s_WriterStatus != 0)
             return;
         olvex::gameserver::LoopbackWebSide web;
@@ -442,21 +468,47 @@ protected:
             ASSERT_EQ(s_Status[run], 0) << s_Logs[run + 1];
     }
     static fs::path Capture(int run) { return s_Root / (run == 0 ? "early.png" : "late.png"); }
-    // The pixels of the pip colour (within 8 per channel: the sprite's texels are filtered) in the
-    // right margin, where only the die shows.
+    // The pixels within `margin` of the die's square, as (left, bottom, right, top) columns and rows.
+    static std::array<int, 4> DieBox(int margin)
+    {
+        return {int(kDieX - kDieHalfSide) - margin, int(kDieY - kDieHalfSide) - margin,
+                int(kDieX + kDieHalfSide) + margin, int(kDieY + kDieHalfSide) + margin};
+    }
+    // The pixels nearer the pip colour than the face's around the die, where nothing else shows:
+    // within 96 per channel, under half the face's 220 from it in green, since the texels are
+    // filtered and a pip's edge blends into the face.
     static int PipPixels(const std::vector<uint8_t>& frame)
     {
+        const auto [left, bottom, right, top] = DieBox(8);
         int count = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = kWidth - 160; x < kWidth; ++x)
+        for (int y = bottom; y < top; ++y)
+            for (int x = left; x < right; ++x)
             {
                 const uint8_t* pixel = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
                 int most = 0;
                 for (int c = 0; c < 3; ++c)
                     most = std::max(most, std::abs(int(pixel[c]) - int(kStartSpritePipColor[c])));
-                count += most <= 8 ? 1 : 0;
+                count += most <= 96 ? 1 : 0;
             }
         return count;
+    }
+    // The largest difference of one colour channel around the die between a frame and the
+    // reference at `path`; -1 when the reference cannot be read.
+    static int DieDifference(const std::vector<uint8_t>& frame, const char* path)
+    {
+        std::vector<uint8_t> reference;
+        if (!toolkit_test::ReadScreenImage(path, reference, kWidth, kHeight))
+            return -1;
+        const auto [left, bottom, right, top] = DieBox(8);
+        int worst = 0;
+        for (int y = bottom; y < top; ++y)
+            for (int x = left; x < right; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4 + c;
+                    worst = std::max(worst, std::abs(int(frame[at]) - int(reference[at])));
+                }
+        return worst;
     }
 
     static inline fs::path s_Root;
@@ -465,10 +517,10 @@ protected:
     static inline std::string s_Logs[3];
 };
 
-// The die shows its first face while the animation has not stepped (a second at one frame a
-// second, started after the run), and its last face, where the one-shot animation rests, in the
-// run that ends seconds later: one pip, then four of the same size. Both frames match their
-// references above the start-up screen's rows, whose bar shows how far the start-up got.
+// The die shows its first face while the animation holds it (the first second of game time,
+// which a one-second run never passes), and its last face, where the one-shot animation rests, in
+// the run that ends seconds later: one pip, then four of the same size. Both frames match their
+// references above the start-up screen's rows and around the die beside them.
 TEST_F(StartSpriteScene, TheSpriteAnimatorShowsTheFirstAndLastFacesInTwoCaptures)
 {
     for (int run = 0; run < 2; ++run)
@@ -478,10 +530,8 @@ TEST_F(StartSpriteScene, TheSpriteAnimatorShowsTheFirstAndLastFacesInTwoCaptures
     std::vector<uint8_t> early, late;
     ASSERT_TRUE(toolkit_test::ReadScreenImage(Capture(0).c_str(), early, kWidth, kHeight)) << s_Logs[1];
     ASSERT_TRUE(toolkit_test::ReadScreenImage(Capture(1).c_str(), late, kWidth, kHeight)) << s_Logs[2];
-    // A pip is a disc of the cell's 0.11 as radius, drawn at the sprite's pixels per unit on a
-    // screen of 320 pixels per unit.
-    const float radius = 0.11f * kStartSpriteCell * (kHeight / (2.0f * kStartSpriteOrthographicSize)) /
-                         kStartSpritePixelsPerUnit;
+    // A pip is a disc of the cell's 0.11 as radius, drawn at the sprite's pixels per unit.
+    const float radius = 0.11f * kStartSpriteCell * kPixelsPerUnit / kStartSpritePixelsPerUnit;
     const float pip = 3.14159265f * radius * radius;
     const int one = PipPixels(early), four = PipPixels(late);
     EXPECT_NEAR(one, pip, pip * 0.25f) << "the first face: one pip";
@@ -497,10 +547,11 @@ TEST_F(StartSpriteScene, TheSpriteAnimatorShowsTheFirstAndLastFacesInTwoCaptures
     };
     for (const auto& c : captures)
     {
-        const int difference =
-            toolkit_test::DifferenceFromReference(c.frame, c.reference, c.writeVariable, kWidth, kHeight, 108);
+        const int difference = toolkit_test::DifferenceFromReference(c.frame, c.reference, c.writeVariable, kWidth,
+                                                                     kHeight, kStartupRows);
         ASSERT_GE(difference, 0) << "no reference image " << c.reference;
         EXPECT_LE(difference, 8) << c.reference;
+        EXPECT_LE(DieDifference(c.frame, c.reference), 8) << "around the die: " << c.reference;
     }
 }
 

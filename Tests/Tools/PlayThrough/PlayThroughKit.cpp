@@ -31,6 +31,7 @@
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Game/UIToolkit/ToolkitWidgets.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UISpriteAssetAnimator.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Platform/UIKit/Application.h"
@@ -45,6 +46,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -1015,6 +1017,20 @@ void ThenStartupDone(ClientRun& run)
         return !startup || (startup->finishedSteps >= StartupCheckScreen::kSteps &&
                             !startup->get_gameObject()->get_activeSelf());
     }, 20.0);
+    ThenStartSpriteAtRest(run);
+}
+
+void ThenStartSpriteAtRest(ClientRun& run)
+{
+    // Steps come once a refresh of the run's clock, which runs ahead of the game's: a second and a
+    // half of the game's may take many of the run's.
+    run.Then("the start sprite at rest", [](ClientRun&) {
+        rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(rt::NewStringUtf8(kStartSpriteObjectName));
+        if (!OlvexEngine::Object::op_Implicit(go.get()))
+            return true;
+        rt::Ref<UISpriteAssetAnimator> animator = go->GetComponent<UISpriteAssetAnimator>();
+        return !animator || !animator->IsPlaying();
+    }, 30.0);
 }
 
 void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password)

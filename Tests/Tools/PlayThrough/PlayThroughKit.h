@@ -332,8 +332,12 @@ void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableC
                          std::function<void(TableController*)> keep);
 // The start-up scene's login button up and every step of its start-up check done, its bar gone
 // (its last steps need the login panel, the version check, and would open its failure panel were
-// it gone).
+// it gone), and its die at rest (ThenStartSpriteAtRest).
 void ThenStartupDone(ClientRun& run);
+// The start-up scene's die done with its one roll, resting on its last face, so that captures of
+// the scene are alike in every run (the game's clock, which the roll follows, is the real one);
+// passes at once on a scene without it.
+void ThenStartSpriteAtRest(ClientRun& run);
 // The player's own logon: once the start-up is done, a finger types the account and the password
 // into the login panel's boxes through the shell's keyboard and taps the login button.
 void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password);

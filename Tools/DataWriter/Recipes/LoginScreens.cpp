@@ -280,7 +280,7 @@ bool AddStartupScreen(WriterKit& kit, GameObject* root, float y, GameObject* ser
                       std::string* error)
 {
     // The bar's fill grows rightwards from the track's left edge, twice as large on the screen.
-    GameObject* frame = kit.Frame(root, C::kStartupScreen, 0.0f, y, 2 * kStartupBarWidth + 40, 96, 10);
+    GameObject* frame = kit.Frame(root, C::kStartupScreen, 0.0f, y, kStartupScreenWidth, kStartupScreenHeight, 10);
     GameObject* bar = frame ? kit.Object(C::kProgressBar, frame, 0.0f, -22.0f) : nullptr;
     if (bar != nullptr)
         static_cast<Transform*>(bar->FindTransform())->SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));

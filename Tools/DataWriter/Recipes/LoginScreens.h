@@ -57,6 +57,9 @@ inline constexpr const char* kStartupQuitCaption = "Quit";
 inline constexpr const char* kLoadingText = "Loading...";
 // The start-up bar's full width, in its own units (the bar stands twice as wide on the screen).
 inline constexpr int kStartupBarWidth = 300;
+// The start-up screen's frame around the bar and its status text.
+inline constexpr int kStartupScreenWidth = 2 * kStartupBarWidth + 40;
+inline constexpr int kStartupScreenHeight = 96;
 // Where the scenes place the login frame and the start-up screen: the frame's top stays below the
 // start slider's track, the start-up screen along the bottom edge.
 inline constexpr float kLoginFrameY = 20.0f;

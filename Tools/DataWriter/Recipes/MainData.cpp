@@ -116,7 +116,7 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
            AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
            (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error)) &&
-           (!WriterOptions().startSprite || AddStartSprite(builder, error)) &&
+           AddStartSprite(builder, error) &&
            (!WriterOptions().peerScene || AddPeerSceneObject(builder, error));
 }
 

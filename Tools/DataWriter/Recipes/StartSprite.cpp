@@ -108,7 +108,7 @@ bool AddSpriteObjects(WriterKit& kit, InstanceID material, const std::vector<Spr
     if (!AddStartOverlayCamera(kit, "Sprite Camera", kStartSpriteLayer, kStartSpriteOrthographicSize))
         return false;
 
-    GameObject* go = kit.Object("StartSprite", nullptr, kStartSpriteX, kStartSpriteY);
+    GameObject* go = kit.Object(kStartSpriteObjectName, nullptr, kStartSpriteX, kStartSpriteY);
     auto* renderer = static_cast<SpriteRenderer*>(kit.Native(go, kClassID_SpriteRenderer));
     auto* animator = kit.Script<UISpriteAssetAnimator>(go);
     if (renderer == nullptr || animator == nullptr)
@@ -117,10 +117,14 @@ bool AddSpriteObjects(WriterKit& kit, InstanceID material, const std::vector<Spr
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material, 0);
     renderer->SetSprite(frames.front()->GetInstanceID());
-    animator->frames = rt::NewArray<rt::Ref<OlvexEngine::Sprite>>(int32_t(frames.size()));
-    for (size_t i = 0; i < frames.size(); ++i)
-        (*animator->frames)[int32_t(i)] =
-            rt::Ref<OlvexEngine::Sprite>(rt::CastObject<OlvexEngine::Sprite>(ManagedWrapperOf(frames[i])));
+    // The first face held for its steps, then one step a face.
+    const int32_t steps = kStartSpriteFirstFaceSteps + int32_t(frames.size()) - 1;
+    animator->frames = rt::NewArray<rt::Ref<OlvexEngine::Sprite>>(steps);
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        Sprite* face = frames[size_t(std::max(i - kStartSpriteFirstFaceSteps + 1, 0))];
+        (*animator->frames)[i] = rt::Ref<OlvexEngine::Sprite>(rt::CastObject<OlvexEngine::Sprite>(ManagedWrapperOf(face)));
+    }
     animator->framesPerSecond = kStartSpriteFramesPerSecond;
     animator->ignoreTimeScale = false;
     animator->loop = false;

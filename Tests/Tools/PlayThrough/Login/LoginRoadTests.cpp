@@ -131,6 +131,7 @@ protected:
                        Asked(r, gs::web::kVersionCheckPath) && r.Now() >= 3.0;
             }, 30.0);
             run.ThenWaitForObject(C::kAccountInput, 3.0);
+            ThenStartSpriteAtRest(run);
             run.ThenCheckLayout("the login screen");
             run.Then("read the start-up's results and the frame", [](ClientRun& r) {
                 s_Seen.addressAsked = Asked(r, gs::web::kAddressQueryPath);

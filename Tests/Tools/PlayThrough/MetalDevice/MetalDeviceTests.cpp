@@ -4,7 +4,8 @@
 // the draws of the start-up scene's, the lobby's and the table's frames once they rest; the Metal
 // life also follows its frames: the draws the device encoded against the draws it counted, one
 // commit and one present per frame, and what the layer reported as misuse. The two lives draw
-// the same screens with as many draws.
+// the same screens with as many draws, but for the quads the Metal device draws to clear inside
+// a pass (the start-up scene's sprite camera clears depth over the UI's picture).
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
@@ -37,6 +38,8 @@ struct Seen
 {
     bool metal = false;
     int startDraws = -1, lobbyDraws = -1, tableDraws = -1;
+    // Of those, the quads drawn to clear inside a pass (Metal only).
+    int startClears = -1, lobbyClears = -1, tableClears = -1;
     // Metal life only: the frames followed, those whose encoded draws differ from the device's
     // count, the stretches between two looks whose commits or presents differ from their frames.
     long frames = 0, commits = 0, presents = 0, encodedDraws = 0, passes = 0;
@@ -53,9 +56,19 @@ Seen s_Seen;
 constexpr int kAfterRenderHookSlot = 39;
 int s_FrameDraws = -1;
 PlayerLoopHook s_ChainedHook = nullptr;
+// The clear quads drawn since the last frame's count, and those of the last frame.
+int s_ClearsSoFar = 0, s_FrameClears = 0;
+MetalClearQuadHook s_ChainedClear = nullptr;
+void CountClearQuad(int flags, const float color[4])
+{
+    ++s_ClearsSoFar;
+    s_ChainedClear(flags, color);
+}
 void CountFrameDraws()
 {
     s_FrameDraws = CurrentGfxDevice().GetFrameStats().drawCalls;
+    s_FrameClears = s_ClearsSoFar;
+    s_ClearsSoFar = 0;
     if (s_ChainedHook != nullptr)
         s_ChainedHook();
 }
@@ -98,10 +111,11 @@ void Follow()
     s_Last = now;
 }
 
-// Waits until the screen's frames draw alike for kRestingFrames frames and keeps that count.
-void ThenDrawsAtRest(ClientRun& run, const std::string& what, int* into)
+// Waits until the screen's frames draw alike for kRestingFrames frames and keeps that count, and
+// the last frame's clear quads.
+void ThenDrawsAtRest(ClientRun& run, const std::string& what, int* into, int* clears)
 {
-    run.Then(what + " at rest", [into](ClientRun& r) {
+    run.Then(what + " at rest", [into, clears](ClientRun& r) {
         static int same = 0, last = -1;
         Follow();
         const int draws = s_FrameDraws;
@@ -111,6 +125,7 @@ void ThenDrawsAtRest(ClientRun& run, const std::string& what, int* into)
         if (same < kRestingFrames || draws <= 0)
             return false;
         *into = draws;
+        *clears = s_FrameClears;
         same = 0;
         last = -1;
         return true;
@@ -120,7 +135,8 @@ void ThenDrawsAtRest(ClientRun& run, const std::string& what, int* into)
 std::string Encode(const Seen& s)
 {
     std::ostringstream out;
-    out << s.metal << ' ' << s.startDraws << ' ' << s.lobbyDraws << ' ' << s.tableDraws << ' ' << s.frames << ' '
+    out << s.metal << ' ' << s.startDraws << ' ' << s.lobbyDraws << ' ' << s.tableDraws << ' ' << s.startClears << ' '
+        << s.lobbyClears << ' ' << s.tableClears << ' ' << s.frames << ' '
         << s.commits << ' ' << s.presents << ' ' << s.encodedDraws << ' ' << s.passes << ' ' << s.unevenDraws << ' '
         << s.unevenFrames << ' ' << s.errors << ' ' << s.skipped << ' ' << s.newBuffers << ' ' << s.completedFrames << '\n'
         << s.firstError;
@@ -130,7 +146,8 @@ std::string Encode(const Seen& s)
 bool Decode(const std::string& report, Seen* s)
 {
     std::istringstream in(report);
-    in >> s->metal >> s->startDraws >> s->lobbyDraws >> s->tableDraws >> s->frames >> s->commits >> s->presents >>
+    in >> s->metal >> s->startDraws >> s->lobbyDraws >> s->tableDraws >> s->startClears >> s->lobbyClears >>
+        s->tableClears >> s->frames >> s->commits >> s->presents >>
         s->encodedDraws >> s->passes >> s->unevenDraws >> s->unevenFrames >> s->errors >> s->skipped >> s->newBuffers >> s->completedFrames;
     if (!in)
         return false;
@@ -146,20 +163,26 @@ void Life(int, ClientRun& run)
         PlayerLoopHook& hook = GetPlayerLoopHookTable().hooks[kAfterRenderHookSlot];
         s_ChainedHook = hook;
         hook = &CountFrameDraws;
+        if (s_Seen.metal && GetMetalClearQuadHook() != &CountClearQuad)
+        {
+            s_ChainedClear = GetMetalClearQuadHook();
+            if (s_ChainedClear != nullptr)
+                SetMetalClearQuadHook(&CountClearQuad);
+        }
         Follow();
         return true;
     });
     ThenStartupDone(run);
-    ThenDrawsAtRest(run, "the start-up scene", &s_Seen.startDraws);
+    ThenDrawsAtRest(run, "the start-up scene", &s_Seen.startDraws, &s_Seen.startClears);
     ThenLogInToLobby(run, "player", "secret");
     ThenOpenGameList(run);
-    ThenDrawsAtRest(run, "the lobby's game list", &s_Seen.lobbyDraws);
+    ThenDrawsAtRest(run, "the lobby's game list", &s_Seen.lobbyDraws, &s_Seen.lobbyClears);
     run.ThenTap(GameItemName(kTableKind));
     run.Then("seated at table D", [](ClientRun&) {
         Follow();
         return Engine().LoadedLevelName() == C::kTableSceneD && TableOf('D');
     }, 30.0);
-    ThenDrawsAtRest(run, "the table", &s_Seen.tableDraws);
+    ThenDrawsAtRest(run, "the table", &s_Seen.tableDraws, &s_Seen.tableClears);
     run.Then("the GPU catches up", [](ClientRun&) {
         Follow();
         return !s_Seen.metal || MetalLastCompletedFrame() == MetalFrameCounter();
@@ -240,13 +263,17 @@ TEST_F(MetalDevicePlayThrough, TheMetalDeviceDrawsTheScreensWithAsManyDrawsAsOpe
     {
         const char* name;
         int Seen::*draws;
+        int Seen::*clears;
+        int overlayClears; // the depth clears of cameras drawing over another's picture
     };
-    for (const Screen& screen : {Screen{"start-up scene", &Seen::startDraws}, Screen{"lobby", &Seen::lobbyDraws},
-                                 Screen{"table", &Seen::tableDraws}})
+    for (const Screen& screen : {Screen{"start-up scene", &Seen::startDraws, &Seen::startClears, 1},
+                                 Screen{"lobby", &Seen::lobbyDraws, &Seen::lobbyClears, 0},
+                                 Screen{"table", &Seen::tableDraws, &Seen::tableClears, 0}})
     {
         SCOPED_TRACE(screen.name);
         EXPECT_GT(Gles().*screen.draws, 0);
-        EXPECT_EQ(Metal().*screen.draws, Gles().*screen.draws);
+        EXPECT_EQ(Metal().*screen.clears, screen.overlayClears);
+        EXPECT_EQ(Metal().*screen.draws - Metal().*screen.clears, Gles().*screen.draws);
     }
 }
 
