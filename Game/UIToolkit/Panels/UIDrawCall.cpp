@@ -154,11 +154,38 @@ rt::Ref<UIDrawCall> UIDrawCall::CreateDrawCall(rt::Ref<UIPanel> panel, rt::Ref<M
 rt::Ref<UIDrawCall> UIDrawCall::CreateDrawCall(rt::Ref<rt::String> name, rt::Ref<UIPanel> panel, rt::Ref<Material> m,
                                                rt::Ref<Texture> t, rt::Ref<Shader> s)
 {
+    // A pooled draw call whose material was made for this batch moves to the end of the pool, so
+    // that the pop below takes it.
+    DrawCallList* idle = IdleList();
+    for (int32_t i = idle->count - 1; i >= 0; --i)
+    {
+        rt::Ref<UIDrawCall> kept = (*idle->buffer)[i];
+        if (Alive(kept.get()) && kept->KeepsMaterialFor(m.get(), t.get(), s.get()))
+        {
+            if (i != idle->count - 1)
+            {
+                idle->RemoveAt(i);
+                idle->Add(kept);
+            }
+            break;
+        }
+    }
     rt::Ref<UIDrawCall> dc = CreateDrawCall(name);
     dc->get_gameObject()->set_layer(panel->GetCachedGameObject()->get_layer());
-    dc->SetSourceMaterial(m);
-    dc->SetBatchTexture(t);
-    dc->SetBatchShader(s);
+    if (dc->KeepsMaterialFor(m.get(), t.get(), s.get()))
+    {
+        // Its material stands as made; only waking the object marked it stale.
+        dc->sourceMaterial = m;
+        dc->batchTexture = t;
+        dc->materialStale = false;
+    }
+    else
+    {
+        dc->SetSourceMaterial(m);
+        dc->SetBatchTexture(t);
+        dc->SetBatchShader(s);
+    }
+    dc->widgetShader = s;
     dc->SetRenderQueue(panel->firstRenderQueue);
     dc->SetSortingOrder(panel->sortingOrder);
     dc->ownerPanel = panel;
@@ -220,7 +247,10 @@ void UIDrawCall::ClearAll()
         if (!Alive(dc.get()))
             continue;
         if (playing)
+        {
+            dc->materialHandedOut = true; // not pooled: nothing takes its material up again
             UITools::DeactivateObject(dc->get_transform());
+        }
         else
             UITools::DestroyImmediateSafe(dc->get_gameObject());
     }
@@ -302,7 +332,10 @@ void UIDrawCall::SetBatchTexture(rt::Ref<Texture> t)
 {
     batchTexture = t;
     if (Alive(liveMaterial.get()))
+    {
         liveMaterial->set_mainTexture(t);
+        madeWithTexture = t;
+    }
 }
 
 rt::Ref<OlvexEngine::Transform> UIDrawCall::GetCachedTransform()
@@ -558,6 +591,12 @@ void UIDrawCall::MakeMaterial()
     liveMaterial->set_hideFlags(kMadeMaterialFlags);
 }
 
+bool UIDrawCall::KeepsMaterialFor(Material* m, Texture* t, Shader* s) const
+{
+    return !materialHandedOut && Alive(liveMaterial.get()) && madeFromMaterial.get() == m && (!m || Alive(m)) &&
+           madeWithTexture.get() == t && madeForShader.get() == s;
+}
+
 rt::Ref<OlvexEngine::Material> UIDrawCall::RemakeMaterial()
 {
     if (liveMaterial)
@@ -566,6 +605,10 @@ rt::Ref<OlvexEngine::Material> UIDrawCall::RemakeMaterial()
     liveMaterial->set_renderQueue(renderQueue);
     if (Alive(batchTexture.get()))
         liveMaterial->set_mainTexture(batchTexture);
+    madeFromMaterial = sourceMaterial;
+    madeWithTexture = batchTexture;
+    madeForShader = widgetShader;
+    materialHandedOut = false;
     if (Alive(meshRenderer.get()))
     {
         rt::Ref<rt::Array<rt::Ref<Material>>> slots = rt::NewArray<rt::Ref<Material>>(1);
@@ -601,7 +644,10 @@ void UIDrawCall::OnWillRenderObject()
 {
     RefreshMaterial();
     if (onRenderCallback)
+    {
+        materialHandedOut = materialHandedOut || Alive(liveMaterial.get());
         onRenderCallback->Invoke(Alive(liveMaterial.get()) ? liveMaterial : sourceMaterial);
+    }
     if (!Alive(liveMaterial.get()) || clipLevels == 0)
         return;
     UIPanel* panel = clipPanel.get();
@@ -699,16 +745,28 @@ void UIDrawCall::OnDisable()
     batchTexture = nullptr;
     firstDepth = 2147483647;
     lastDepth = -2147483647 - 1;
+    // The material stays with the pooled draw call unless a callback had it.
+    if (materialHandedOut)
+        DropMaterial();
+}
+
+void UIDrawCall::OnDestroy()
+{
+    DropMaterial();
+    if (mesh)
+        UITools::DestroyImmediateSafe(mesh);
+    mesh = nullptr;
+}
+
+void UIDrawCall::DropMaterial()
+{
     if (Alive(meshRenderer.get()))
         meshRenderer->set_sharedMaterials(rt::NewArray<rt::Ref<Material>>(0));
     if (liveMaterial)
         UITools::DestroyImmediateSafe(liveMaterial);
     liveMaterial = nullptr;
-}
-
-void UIDrawCall::OnDestroy()
-{
-    if (mesh)
-        UITools::DestroyImmediateSafe(mesh);
-    mesh = nullptr;
+    madeFromMaterial = nullptr;
+    madeWithTexture = nullptr;
+    madeForShader = nullptr;
+    materialHandedOut = false;
 }

@@ -8,7 +8,8 @@
 // clip regions of those panels to that material.
 //
 // Draw-call objects are pooled while the application plays: returning one deactivates it and
-// keeps its object, mesh, index array and list capacities for the next `CreateDrawCall`.
+// keeps its object, mesh, index array, list capacities and made material for the next
+// `CreateDrawCall`, which takes a pooled draw call whose material was made for its batch first.
 // Invalid geometry (no vertices, lists of different lengths, a count that is not a multiple of
 // four, 65000 vertices or more) is logged as an error and empties the mesh until the next valid
 // update; the panel is not told. Missing clip shaders fall back along the lookup order and
@@ -69,6 +70,16 @@ public:
     rt::Ref<OlvexEngine::MeshFilter> meshFilter;
     rt::Ref<OlvexEngine::Renderer> meshRenderer;
     rt::Ref<Material> liveMaterial;
+    // The shader the widgets bring (`batchShader` becomes the clip variant), and what the made
+    // material was made from: a pooled draw call keeps its material and takes it up again when it
+    // comes back for the same batch. A material handed to a render callback is not kept.
+    rt::Ref<Shader> widgetShader;
+    rt::Ref<Material> madeFromMaterial;
+    rt::Ref<Texture> madeWithTexture;
+    rt::Ref<Shader> madeForShader;
+    bool materialHandedOut;
+    // The draw call's place in its panel's list at the last rebuild (kept in order since).
+    int32_t drawIndex;
     // The quad index array of the mesh's indices, for the callers that read it: made, or taken
     // from the shared cache, on its first read after the indices changed. The mesh is given its
     // indices without it, so a draw call whose quad count changes every frame makes no array.
@@ -167,6 +178,8 @@ public:
     }
     // Six indices per quad (0-1-2, 2-3-0), shared by every draw call of that length.
     static rt::Ref<IndexArray> QuadIndices(int32_t vertexCount, int32_t indexCount);
+    // True when the material kept from a pooled life was made for this batch.
+    bool KeepsMaterialFor(Material* m, Texture* t, Shader* s) const;
     void MakeMaterial();
     rt::Ref<Material> RemakeMaterial();
     void RefreshMaterial();
@@ -178,4 +191,7 @@ public:
     void OnDisable();
     void OnDestroy();
     void OnWillRenderObject();
+
+private:
+    void DropMaterial();
 };

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -234,6 +235,66 @@ int64_t NextWorldToPanelStamp()
 
 // The number of the last refill walk (main thread only; never 0, which marks no walk).
 int64_t lastRefillWalk = 0;
+
+// Rectangles this close (panel units) count as overlapping: rounding on the way to the screen
+// moves an edge far less.
+constexpr float kOverlapMargin = 0.01f;
+// Above this many widgets a panel batches in list order only: the overlap tests grow with the
+// square of the count.
+constexpr int32_t kReorderWidgetLimit = 512;
+
+bool RectsOverlap(const Vector4& a, const Vector4& b)
+{
+    return a.x <= b.z + kOverlapMargin && b.x <= a.z + kOverlapMargin && a.y <= b.w + kOverlapMargin &&
+           b.y <= a.w + kOverlapMargin;
+}
+
+// Widgets off the plane z = 0 are compared by their x and y only while an orthographic camera
+// looks straight along the panel's z axis and they lie this close to the plane: a tilt of the
+// panel within the angle below then moves none of their edges by the margin.
+constexpr float kFacingDepth = 1000.0f;
+constexpr float kFacingTilt = 1e-6f;
+
+// The widget's panel-space rectangle into `drawRect`; unknown (it may overlap anything) unless
+// every vertex lies in the plane z = 0, where rectangles apart stay apart on any screen, or near it
+// with `facing` (see above).
+void MeasureDrawRect(UIWidgetBase* w, bool facing)
+{
+    w->drawRectKnown = false;
+    const FastList<Vector3>* v = w->geometry ? w->geometry->panelVertices.get() : nullptr;
+    if (v == nullptr || v->count == 0)
+        return;
+    const Vector3* p = v->buffer->Items();
+    Vector4 r(p[0].x, p[0].y, p[0].x, p[0].y);
+    for (int32_t i = 0; i < v->count; ++i)
+    {
+        if (p[i].z != 0.0f && !(facing && std::fabs(p[i].z) <= kFacingDepth))
+            return;
+        r.x = std::min(r.x, p[i].x);
+        r.y = std::min(r.y, p[i].y);
+        r.z = std::max(r.z, p[i].x);
+        r.w = std::max(r.w, p[i].y);
+    }
+    w->drawRect = r;
+    w->drawRectKnown = true;
+}
+
+bool DrawRectsOverlap(const UIWidgetBase* a, const UIWidgetBase* b)
+{
+    return !a->drawRectKnown || !b->drawRectKnown || RectsOverlap(a->drawRect, b->drawRect);
+}
+
+// True while an orthographic camera draws the panel looking straight along its z axis.
+bool FacesOrthographicCamera(UIPanel* panel)
+{
+    OlvexEngine::Camera* camera = AnchorCamera(panel);
+    if (camera == nullptr || !camera->get_orthographic())
+        return false;
+    const OlvexEngine::Quaternion relative =
+        OlvexEngine::Quaternion::Inverse(camera->get_transform()->get_rotation()) * panel->GetCachedTransform()->get_rotation();
+    const Vector3 axis = relative * Vector3(0.0f, 0.0f, 1.0f);
+    return std::fabs(axis.x) <= kFacingTilt && std::fabs(axis.y) <= kFacingTilt;
+}
 } // namespace
 
 OLX_REGISTER(UIPanel, "", rt::kGameImageName)
@@ -557,6 +618,9 @@ void UIPanel::UpdatePanel()
     lastUpdateTime = UIUnscaledTime::GetTime();
     RefreshTransformCache();
     SyncLayer();
+    // Rectangles off the panel's plane were compared as the camera saw them at the rebuild.
+    if (reordered && reorderedFacing && !FacesOrthographicCamera(this))
+        rebuildPending = true;
     UpdateWidgetStates(matrixFrame); // the frame the cache was just stamped with
     if (rebuildPending)
     {
@@ -1102,6 +1166,8 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
         if (w->RebuildGeometry(frame))
         {
             geometryChanged = true;
+            if (!rebuildPending && reordered && !KeepsDrawOrder(w))
+                rebuildPending = true;
             if (!rebuildPending)
             {
                 if (Alive(w->drawCall.get()))
@@ -1165,6 +1231,31 @@ bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
     return true;
 }
 
+bool UIPanel::KeepsDrawOrder(UIWidgetBase* w)
+{
+    MeasureDrawRect(w, reorderedFacing);
+    UIDrawCall* own = w->drawCall.get();
+    // A widget about to join a draw call joins it only inside the list's order (AssignDrawCall);
+    // one leaving its draw call is drawn nowhere.
+    if (!Alive(own) || !w->IsVisible() || !w->HasVertices())
+        return true;
+    for (int32_t i = 0; i < widgetList->count; ++i)
+    {
+        UIWidgetBase* x = (*widgetList->buffer)[i].get();
+        if (x == w || !Alive(x))
+            continue;
+        UIDrawCall* other = x->drawCall.get();
+        if (other == nullptr || other == own || !Alive(other))
+            continue;
+        const bool drawnAfter = other->drawIndex > own->drawIndex;
+        const bool swapped = w->drawSeq < 0 || x->drawSeq < 0 ||
+                             (drawnAfter ? x->drawSeq < w->drawSeq : x->drawSeq > w->drawSeq);
+        if (swapped && DrawRectsOverlap(w, x))
+            return false;
+    }
+    return true;
+}
+
 void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc, rt::Ref<UIDrawCall::RenderCallback>& callbacks)
 {
     w->drawOffset = dc->positions->count;
@@ -1180,14 +1271,6 @@ void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc, rt::Ref<UIDrawCall::R
         callbacks = rt::Combine(callbacks.get(), w->onDrawCallRender.get());
 }
 
-void UIPanel::CloseDrawCall(UIDrawCall* dc, int32_t count)
-{
-    drawCallList->Add(rt::Ref<UIDrawCall>(dc));
-    dc->UpdateGeometry(count);
-    dc->onRenderCallback = pendingRenderCallbacks;
-    pendingRenderCallbacks = nullptr;
-}
-
 void UIPanel::RebuildDrawCalls()
 {
     for (int32_t i = 0; i < drawCallList->count; ++i)
@@ -1195,16 +1278,21 @@ void UIPanel::RebuildDrawCalls()
     drawCallList->Clear();
     if (resortPending)
         ResortWidgets();
-    rt::Ref<OlvexEngine::Material> keyMaterial;
-    rt::Ref<OlvexEngine::Texture> keyTexture;
-    rt::Ref<OlvexEngine::Shader> keyShader;
-    rt::Ref<UIDrawCall> dc;
-    int32_t n = 0;
-    for (int32_t i = 0; i < widgetList->count; ++i)
+    reordered = false;
+    const bool mayReorder = widgetList->count <= kReorderWidgetLimit;
+    reorderedFacing = mayReorder && FacesOrthographicCamera(this);
+    // Every widget written so far, in list order: what a widget joining an earlier draw call of
+    // its batch would be drawn ahead of.
+    const int32_t total = widgetList->count;
+    int32_t written = 0;
+    rt::Ref<WidgetList> order = mayReorder ? WidgetList::Make() : nullptr;
+    bool runBroken = false; // a widget of no batch ends the run in list order
+    for (int32_t i = 0; i < total; ++i)
     {
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w))
             continue;
+        w->drawSeq = i;
         if (!w->IsVisible() || !w->HasVertices())
         {
             w->drawCall = nullptr;
@@ -1213,47 +1301,85 @@ void UIPanel::RebuildDrawCalls()
         rt::Ref<OlvexEngine::Material> m = w->GetMaterial();
         rt::Ref<OlvexEngine::Texture> t = w->GetMainTexture();
         rt::Ref<OlvexEngine::Shader> s = w->GetShader();
-        if (m.get() != keyMaterial.get() || t.get() != keyTexture.get() || s.get() != keyShader.get())
-        {
-            keyMaterial = m;
-            keyTexture = t;
-            keyShader = s;
-            if (dc && dc->positions->count > 0)
-            {
-                CloseDrawCall(dc.get(), n);
-                dc = nullptr;
-                n = 0;
-            }
-        }
         if (!m && !t && !s)
+        {
+            runBroken = true;
             continue;
+        }
+        if (mayReorder)
+            MeasureDrawRect(w, reorderedFacing);
+        // The last draw call of this batch: the run goes on in it, or, past draw calls of other
+        // batches, when the widget overlaps none of their widgets.
+        UIDrawCall* join = nullptr;
+        const int32_t last = drawCallList->count - 1;
+        for (int32_t k = last; k >= 0; --k)
+        {
+            UIDrawCall* c = (*drawCallList->buffer)[k].get();
+            if (c->sourceMaterial.get() != m.get() || c->batchTexture.get() != t.get() || c->widgetShader.get() != s.get())
+                continue;
+            bool clear = mayReorder && w->drawRectKnown;
+            for (int32_t j = written - 1; clear && j >= 0; --j)
+            {
+                UIWidgetBase* x = (*order->buffer)[j].get();
+                if (x->drawCall->drawIndex > k && DrawRectsOverlap(w, x))
+                    clear = false;
+            }
+            if (k == last ? !runBroken || clear : clear)
+                join = c;
+            break;
+        }
+        runBroken = false;
         // One mesh takes fewer than kMaxVertices: a run that would reach it goes on in a new draw
         // call of the same batch.
-        if (dc && dc->positions->count + w->geometry->panelVertices->count >= UIDrawCall::kMaxVertices)
+        if (join && join->positions->count + w->geometry->panelVertices->count >= UIDrawCall::kMaxVertices)
+            join = nullptr;
+        if (!join)
         {
-            CloseDrawCall(dc.get(), n);
-            dc = nullptr;
-            n = 0;
-        }
-        if (!dc)
-        {
-            dc = UIDrawCall::CreateDrawCall(rt::Ref<UIPanel>(this), m, t, s);
+            rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(rt::Ref<UIPanel>(this), m, t, s);
             dc->BeginFill();
+            dc->SetRefillWalk(0);
             dc->firstDepth = w->depth;
             dc->lastDepth = w->depth;
             dc->clipPanel = rt::Ref<UIPanel>(this);
+            dc->drawIndex = drawCallList->count;
+            drawCallList->Add(dc);
+            join = dc.get();
         }
         else
         {
-            dc->firstDepth = std::min(dc->firstDepth, w->depth);
-            dc->lastDepth = std::max(dc->lastDepth, w->depth);
+            reordered = reordered || join->drawIndex != last;
+            join->firstDepth = std::min(join->firstDepth, w->depth);
+            join->lastDepth = std::max(join->lastDepth, w->depth);
         }
-        w->drawCall = dc;
-        ++n;
-        WriteWidget(w, dc.get(), pendingRenderCallbacks);
+        w->drawCall = rt::Ref<UIDrawCall>(join);
+        ++join->refillWidgets;
+        WriteWidget(w, join, join->refillCallbacks);
+        if (mayReorder)
+        {
+            order->Add(rt::Ref<UIWidgetBase>(w));
+            ++written;
+        }
     }
-    if (dc && dc->positions->count > 0)
-        CloseDrawCall(dc.get(), n);
+    // Each draw call's geometry and render callbacks, in drawing order; the first takes the
+    // callbacks an emptied draw call passed on.
+    for (int32_t k = 0; k < drawCallList->count; ++k)
+    {
+        rt::Ref<UIDrawCall> dc = (*drawCallList->buffer)[k];
+        const int32_t n = dc->refillWidgets;
+        rt::Ref<UIDrawCall::RenderCallback> callbacks = rt::Combine(pendingRenderCallbacks.get(), dc->refillCallbacks.get());
+        pendingRenderCallbacks = nullptr;
+        dc->SetRefillWalk(0);
+        if (dc->positions->count == 0)
+        {
+            // Its widgets wrote no vertices: it draws nothing and passes its callbacks on.
+            pendingRenderCallbacks = callbacks;
+            UIDrawCall::DestroyDrawCall(dc);
+            drawCallList->RemoveAt(k--);
+            continue;
+        }
+        dc->UpdateGeometry(n);
+        dc->onRenderCallback = callbacks;
+    }
 }
 
 bool UIPanel::RefillDrawCall(UIDrawCall* dc)
@@ -1297,6 +1423,7 @@ void UIPanel::GatherRefills(UIDrawCall* only)
             widgetList->RemoveAt(i);
             continue;
         }
+        w->drawSeq = i;
         if (UIDrawCall* dc = w->drawCall.get(); dc != nullptr && dc->refillWalk == walk)
         {
             if (w->IsVisible() && w->HasVertices())
@@ -1360,12 +1487,22 @@ rt::Ref<UIDrawCall> UIPanel::AssignDrawCall(UIWidgetBase* w)
     rt::Ref<OlvexEngine::Texture> t = w->GetMainTexture();
     const int32_t d = w->depth;
     const int32_t count = drawCallList->count;
+    w->drawSeq = -1; // until the next walk numbers it
+    // A draw call's span runs from past the deepest widget of every draw call before it to short
+    // of the shallowest of every one after it (the same as its neighbours' when nothing was drawn
+    // out of list order).
+    int32_t deepestBefore = -2147483647 - 1;
     for (int32_t i = 0; i < count; ++i)
     {
         UIDrawCall* dc = (*drawCallList->buffer)[i].get();
-        const int32_t low = i == 0 ? -2147483647 - 1 : (*drawCallList->buffer)[i - 1]->lastDepth + 1;
-        const int32_t high = i + 1 == count ? 2147483647 : (*drawCallList->buffer)[i + 1]->firstDepth - 1;
-        if (d < low || d > high)
+        const int32_t low = i == 0 ? -2147483647 - 1 : deepestBefore + 1;
+        deepestBefore = std::max(deepestBefore, dc->lastDepth);
+        if (d < low)
+            continue;
+        int32_t high = 2147483647;
+        for (int32_t j = i + 1; j < count; ++j)
+            high = std::min(high, (*drawCallList->buffer)[j]->firstDepth - 1);
+        if (d > high)
             continue;
         if (dc->sourceMaterial.get() == m.get() && dc->batchTexture.get() == t.get())
         {

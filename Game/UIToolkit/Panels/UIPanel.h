@@ -15,7 +15,11 @@
 // `RebuildGeometry` and `WriteGeometry` on it. A change that cannot be patched into the existing
 // draw calls sets `rebuildPending`; the next update rebuilds every draw call of the panel. A run of
 // one batch is split so that no draw call reaches `UIDrawCall::kMaxVertices`; a refill that would
-// reach it is turned into a rebuild within the same update.
+// reach it is turned into a rebuild within the same update. A rebuild puts a widget into the last
+// draw call of its batch even when draw calls of other batches came between, as long as it
+// overlaps none of their widgets on the panel's plane: the picture is the list order's, in fewer
+// draw calls. A later change that makes such a widget overlap one drawn in the other order
+// rebuilds the panel.
 // The panel raises no errors of its own; null or destroyed widgets met while refilling are
 // dropped from the list.
 // Threads: main thread only; the statics are shared by all panels without locking.
@@ -109,6 +113,10 @@ public:
     rt::Ref<UIPanel> enclosingPanel;
     rt::Ref<UIDrawCall::RenderCallback> pendingRenderCallbacks;
     bool forceVisible;
+    // The last rebuild drew a widget in a draw call ahead of widgets that precede it in the list
+    // (none of which it overlaps): a widget's change is then checked against that order.
+    bool reordered;
+    bool reorderedFacing; // the last rebuild's camera looked straight along the panel's z axis
 
     static inline rt::Ref<PanelList> panelList;
     static inline rt::Ref<rt::Array<float>> scratchFloats;
@@ -213,7 +221,6 @@ private:
     void EnsureKinematicBody();
     rt::Ref<UIRootScaler> FindRootScaler();
     void SyncLayer();
-    void CloseDrawCall(UIDrawCall* dc, int32_t count);
     // Appends the widget to the draw call's lists and its render callback to `callbacks`.
     void WriteWidget(UIWidgetBase* w, UIDrawCall* dc, rt::Ref<UIDrawCall::RenderCallback>& callbacks);
     // Starts a refill of `only`, or of every live dirty draw call when null, and writes their
@@ -226,5 +233,8 @@ private:
     // Writes a re-transformed or refilled widget over its own vertices in its draw call's
     // buffers; false when only a refill gives the right lists.
     bool PatchWidget(UIWidgetBase* w, UIDrawCall* dc);
+    // In a reordered panel: false when the changed widget now overlaps a widget of another draw
+    // call that is drawn on the other side of it from where the list puts it.
+    bool KeepsDrawOrder(UIWidgetBase* w);
     void StartCullWindow();
 };

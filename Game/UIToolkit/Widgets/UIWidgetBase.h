@@ -97,6 +97,13 @@ public:
     int64_t drawStamp;
     int32_t drawOffset;
     int32_t drawVertexCount;
+    // For a panel that draws a batch ahead of widgets it does not overlap: the panel-space
+    // rectangle of the vertices last batched or checked (min x, min y, max x, max y; unknown when
+    // they leave the plane z = 0) and the widget's place in the panel's list at the last walk
+    // (-1: not known).
+    Vector4 drawRect;
+    bool drawRectKnown;
+    int32_t drawSeq;
 
     void ctor();
     void Awake();

@@ -1,9 +1,11 @@
 // Draw calls over real meshes and materials: shared quad index arrays, the vertex limit, invalid
-// lists, trimming, the clip shader variant and the clip parameters handed to the material.
+// lists, trimming, the clip shader variant, the clip parameters handed to the material and the
+// made material a pooled draw call keeps.
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
@@ -284,6 +286,77 @@ TEST_F(DrawCalls, TheShaderVariantFollowsTheClippingPanelsAbove)
         EXPECT_EQ(dc->maskClip, c.mask) << c.name;
         UIDrawCall::DestroyDrawCall(dc);
     }
+}
+
+TEST_F(DrawCalls, APooledDrawCallTakesItsMaterialUpAgainOnlyForTheSameBatch)
+{
+    GO go = MakeObject("panel");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(go);
+    Frame();
+    const rt::Ref<OlvexEngine::Material> a = MaterialFor(kUIDefaultShaderName), b = MaterialFor(kUIDefaultShaderName);
+    const rt::Ref<OlvexEngine::Texture> white = WhiteTexture();
+    auto made = [&](const rt::Ref<OlvexEngine::Material>& m) {
+        rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(panel, m, white, nullptr);
+        dc->clipPanel = panel;
+        Fill(dc.get(), 4);
+        dc->UpdateGeometry(1);
+        return dc;
+    };
+    // Destroying is deferred to the end of the frame, and a destroyed draw call's material goes at
+    // the end of the next: two frames run before each look.
+    auto alive = [&](OlvexEngine::Material* m) {
+        Frame();
+        Frame();
+        return NativeObjectOrNull<::Material>(m) != nullptr;
+    };
+    struct Case
+    {
+        const char* name;
+        bool otherMaterial;
+        bool handedOut; // a render callback was given the material before the draw call went back
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same batch", false, false, true},
+        {"another material", true, false, false},
+        {"the same batch after a callback had the material", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIDrawCall> first = made(a);
+        OlvexEngine::Material* material = first->liveMaterial.get();
+        ASSERT_TRUE(alive(material)) << c.name;
+        if (c.handedOut)
+        {
+            first->onRenderCallback = rt::MakeDelegate<void(rt::Ref<OlvexEngine::Material>)>([](rt::Ref<OlvexEngine::Material>) {});
+            first->OnWillRenderObject();
+        }
+        UIDrawCall::DestroyDrawCall(first);
+        EXPECT_EQ(alive(material), !c.handedOut) << c.name << ": kept in the pool";
+        rt::Ref<UIDrawCall> again = made(c.otherMaterial ? b : a);
+        EXPECT_EQ(again.get(), first.get()) << c.name;
+        EXPECT_EQ(again->liveMaterial.get() == material, c.kept) << c.name;
+        EXPECT_EQ(alive(material), c.kept) << c.name;
+        EXPECT_EQ(again->meshRenderer->get_sharedMaterial().get(), again->liveMaterial.get()) << c.name;
+        EXPECT_EQ(again->liveMaterial->get_mainTexture().get(), white.get()) << c.name;
+        UIDrawCall::DestroyDrawCall(again);
+        UIDrawCall::ReleaseIdle();
+    }
+
+    // Of two pooled draw calls, the one whose material was made for the batch comes back, though
+    // the other went back last; releasing the pool destroys both materials.
+    rt::Ref<UIDrawCall> forA = made(a), forB = made(b);
+    OlvexEngine::Material* materialA = forA->liveMaterial.get();
+    OlvexEngine::Material* materialB = forB->liveMaterial.get();
+    UIDrawCall::DestroyDrawCall(forA);
+    UIDrawCall::DestroyDrawCall(forB);
+    rt::Ref<UIDrawCall> back = made(a);
+    EXPECT_EQ(back.get(), forA.get());
+    EXPECT_EQ(back->liveMaterial.get(), materialA);
+    UIDrawCall::DestroyDrawCall(back);
+    UIDrawCall::ReleaseIdle();
+    EXPECT_FALSE(alive(materialA));
+    EXPECT_FALSE(alive(materialB));
 }
 
 TEST_F(DrawCalls, ClipParametersCarrySharpnessAndRotation)

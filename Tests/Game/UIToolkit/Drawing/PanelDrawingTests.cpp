@@ -1,4 +1,5 @@
-// Panels that draw: widgets batched into draw calls by depth and material, where a new widget
+// Panels that draw: widgets batched into draw calls by depth and material (a batch going on past
+// draw calls its widget does not overlap, and a change that breaks that order), where a new widget
 // lands, refills that drop hidden widgets, and the whole road on Mesa: a panel's draw calls
 // rendered through a camera, the pixels where the widgets are, and soft clipping fading them out.
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
@@ -95,6 +96,108 @@ TEST_F(PanelDrawing, NeighboursOfOneMaterialShareADrawCall)
             EXPECT_EQ(spans[i].dc->dirty, int32_t(i) == k.assigned) << k.name << " draw call " << i;
         panel->DetachWidget(w);
         OlvexEngine::Object::DestroyImmediate(w->get_gameObject());
+    }
+}
+
+// Two batches: A at depth 1 and B at depth 2 on one spot, a third widget of A at depth 3.
+class ThreeWidgets : public PanelDrawing
+{
+protected:
+    void Build()
+    {
+        root = MakeObject("root");
+        panel = AddScript<UIPanel>(root);
+        a = MaterialFor(kUIDefaultShaderName);
+        b = MaterialFor(kUIDefaultShaderName);
+        first = Sized(1, a, Vector3(0, 0, 0));
+        other = Sized(2, b, Vector3(0, 0, 0));
+        third = Sized(3, a, Vector3(40, 0, 0));
+    }
+    rt::Ref<QuadWidget> Sized(int32_t depth, const Mat& m, Vector3 at)
+    {
+        rt::Ref<QuadWidget> w = Quad(root, depth, m);
+        w->get_transform()->set_localPosition(at);
+        w->SetSize(20, 20);
+        return w;
+    }
+    void RebuildWith(Vector3 thirdAt, Vector3 otherAt = Vector3(0, 0, 0))
+    {
+        third->get_transform()->set_localPosition(thirdAt);
+        other->get_transform()->set_localPosition(otherAt);
+        panel->RequestRebuild();
+        Frame();
+    }
+
+public: // the cases name the widgets by member
+    GO root;
+    rt::Ref<UIPanel> panel;
+    Mat a, b;
+    rt::Ref<QuadWidget> first, other, third;
+};
+
+TEST_F(ThreeWidgets, ABatchGoesOnPastADrawCallItsWidgetDoesNotOverlap)
+{
+    Build();
+    struct Case
+    {
+        const char* name;
+        Vector3 thirdAt;
+        int32_t drawCalls;
+    };
+    const Case cases[] = {
+        {"apart from the other batch", Vector3(40, 0, 0), 2},
+        {"over the other batch", Vector3(5, 5, 0), 3},
+        {"edge to edge with it (counts as touching)", Vector3(20, 0, 0), 3},
+        {"off the plane, no camera to say how it shows", Vector3(40, 0, 3), 3},
+    };
+    for (const Case& c : cases)
+    {
+        RebuildWith(c.thirdAt);
+        ASSERT_EQ(panel->drawCallList->count, c.drawCalls) << c.name;
+        const bool joined = c.drawCalls == 2;
+        EXPECT_EQ(panel->reordered, joined) << c.name;
+        EXPECT_EQ(third->drawCall.get() == first->drawCall.get(), joined) << c.name;
+        EXPECT_EQ(first->drawCall->widgetTotal, joined ? 2 : 1) << c.name;
+        EXPECT_EQ(first->drawCall->GetTriangleCount(), joined ? 4 : 2) << c.name;
+        EXPECT_EQ(third->drawCall.get(), (*panel->drawCallList->buffer)[joined ? 0 : 2].get()) << c.name;
+    }
+}
+
+TEST_F(ThreeWidgets, AMoveAcrossTheOrderTheBatchWasDrawnInRebuildsThePanel)
+{
+    Build();
+    struct Case
+    {
+        const char* name;
+        rt::Ref<QuadWidget> ThreeWidgets::*moved;
+        rt::Ref<QuadWidget> ThreeWidgets::*still; // in a draw call the move leaves alone
+        Vector3 to;
+        bool rebuilt;
+        int32_t drawCalls;
+    };
+    const Case cases[] = {
+        {"the widget drawn ahead moves on, still apart", &ThreeWidgets::third, &ThreeWidgets::other, Vector3(80, 0, 0),
+         false, 2},
+        {"the widget drawn ahead moves over the other batch", &ThreeWidgets::third, &ThreeWidgets::other,
+         Vector3(5, 5, 0), true, 3},
+        {"the other batch moves over the widget drawn ahead", &ThreeWidgets::other, &ThreeWidgets::first,
+         Vector3(45, 0, 0), true, 3},
+        {"the first widget moves, in the order it is drawn in", &ThreeWidgets::first, &ThreeWidgets::other,
+         Vector3(0, 5, 0), false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        first->get_transform()->set_localPosition(Vector3(0, 0, 0));
+        RebuildWith(Vector3(40, 0, 0));
+        ASSERT_EQ(panel->drawCallList->count, 2) << c.name;
+        const int64_t stamp = ((*this).*(c.still))->drawCall->fillStamp;
+        ((*this).*(c.moved))->get_transform()->set_localPosition(c.to);
+        Frame();
+        EXPECT_EQ(panel->drawCallList->count, c.drawCalls) << c.name;
+        // Only a rebuild fills a draw call none of whose widgets changed.
+        EXPECT_EQ(((*this).*(c.still))->drawCall->fillStamp != stamp, c.rebuilt) << c.name;
+        if (c.drawCalls == 3)
+            EXPECT_EQ(third->drawCall.get(), (*panel->drawCallList->buffer)[2].get()) << c.name;
     }
 }
 
@@ -613,6 +716,51 @@ TEST_F(PanelPixels, WidgetsOfTwoMaterialsDrawWhereTheyAreInQueueOrder)
     };
     for (const Probe& p : probes)
         ExpectNear(Pixel(p.x, p.y), p.rgb, p.where);
+}
+
+TEST_F(PanelPixels, ABatchDrawnPastAnotherShowsTheListOrdersPicture)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    const Mat red = MaterialFor(kUIDefaultShaderName), green = MaterialFor(kUIDefaultShaderName);
+    Tinted(root, 0, red, kRed, Vector3(-16, 0, 0), 16, 16);
+    Tinted(root, 1, green, kGreen, Vector3(-16, 0, 0), 8, 8); // over the first one's middle
+    rt::Ref<QuadWidget> last = Tinted(root, 2, red, kRed, Vector3(16, 0, 0), 16, 16);
+    struct Probe
+    {
+        int x, y;
+        const uint8_t* colour;
+        const char* where;
+    };
+    struct Case
+    {
+        const char* name;
+        Vector3 lastAt;
+        int32_t lastSize;
+        int32_t drawCalls;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"apart: the last one drawn with the first",
+         Vector3(16, 0, 0),
+         16,
+         2,
+         {{-16, 0, kGreen, "green over the first"}, {-22, -6, kRed, "the first around it"}, {16, 0, kRed, "the last"}}},
+        {"moved over the green one: drawn after it again",
+         Vector3(-16, 0, 0),
+         4,
+         3,
+         {{-16, 0, kRed, "the last over green"}, {-19, 0, kGreen, "green around it"}, {-22, -6, kRed, "the first"}}},
+    };
+    for (const Case& c : cases)
+    {
+        last->get_transform()->set_localPosition(c.lastAt);
+        last->SetSize(c.lastSize, c.lastSize);
+        FrameAndRender();
+        EXPECT_EQ(panel->drawCallList->count, c.drawCalls) << c.name;
+        for (const Probe& p : c.probes)
+            ExpectNear(Pixel(p.x, p.y), Blend(p.colour, 1), std::string(c.name) + ": " + p.where);
+    }
 }
 
 TEST_F(PanelPixels, ASoftClippedPanelFadesItsWidgetsOverTheSoftness)
