@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace playthrough
 {
@@ -142,7 +143,20 @@ void ThenLeaveTop(ClientRun& run, const std::string& where, bool byEscape)
     if (byEscape)
         run.ThenPressKey(kEscape);
     else
+    {
+        // As a player does, the button is tapped once it stands still: a panel still moving in
+        // can carry it from under a finger between down and up (slow frames on a loaded machine).
+        auto last = std::make_shared<std::optional<Point>>();
+        run.Then(where + ": its way out at rest", [top, last](ClientRun& r) {
+            Point now;
+            if (*top == nullptr || !r.ProjectedPoint(kWayOut, &now))
+                return true;
+            const bool still = *last && **last == now;
+            *last = now;
+            return still;
+        }, 3.0);
         run.ThenTapIf(kWayOut, [top] { return *top != nullptr; });
+    }
     run.Then(where + (byEscape ? ": closed by Escape" : ": closed by its way out"), [top, where](ClientRun& r) {
         r.note = "still open;";
         for (const char* box : {C::kMessageBoxName, C::kConfirmBoxName, C::kInfoBoxName, C::kWaitingIndicatorName})
