@@ -434,10 +434,27 @@ void DirectorManager::AdvanceFixedGraphsBy(float fixedDelta, float timeScale)
 void DirectorManager::PrepareBinding(DirectorBinding& binding)
 {
     PlayableFrameData& frame = binding.graph->frameData;
+    Playable* root = binding.root;
     PlayableTraversal traversal;
     traversal.callback = &PrepareNode;
     traversal.followPlaying = true;
-    traversal.Visit(frame, binding.root);
+    traversal.checkRootOnly = true;
+    uint64_t playStates = PlayStateVersion();
+    // A tree where only the root prepares anything, unchanged since the last walk: the walk
+    // would call the root alone and hash the same, unless the root's own call changes the tree.
+    if (binding.onlyRootPrepares && root != nullptr && root->TreeStamp() == binding.walkedStamp &&
+        playStates == binding.walkedPlayStates)
+    {
+        root->PrepareFrame(frame);
+        if (root->TreeStamp() == binding.walkedStamp && PlayStateVersion() == playStates)
+            return;
+        traversal.rootDone = true;
+        playStates = PlayStateVersion();
+    }
+    traversal.Visit(frame, root);
+    binding.onlyRootPrepares = traversal.onlyRootPrepares;
+    binding.walkedStamp = root != nullptr ? root->TreeStamp() : 0;
+    binding.walkedPlayStates = playStates;
     if (traversal.topologyHash == binding.topologyHash)
         return;
     frame.flags |= PlayableFrameData::kTopologyChanged;

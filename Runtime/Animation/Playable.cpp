@@ -239,9 +239,20 @@ double Playable::GetTime() const
     return 0.0;
 }
 
+namespace
+{
+std::atomic<uint64_t> s_PlayStateVersion{0};
+} // namespace
+
+uint64_t PlayStateVersion()
+{
+    return s_PlayStateVersion.load(std::memory_order_acquire);
+}
+
 void Playable::SetPlayState(int32_t state)
 {
     m_PlayState = state;
+    s_PlayStateVersion.fetch_add(1, std::memory_order_acq_rel);
     if (const PlayableScriptMethods* methods = m_ScriptMethodIndex >= 1 ? ScriptMethods() : nullptr)
     {
         if (methods->onSetPlayState.IsNull())
@@ -457,10 +468,11 @@ void PlayableTraversal::VisitNode(const PlayableFrameData& frame, Playable* play
     {
         topologyHash = 0;
         allThreadSafe = true;
+        onlyRootPrepares = checkRootOnly;
     }
     if (allThreadSafe && !playable->CanPrepareOnWorker())
         allThreadSafe = false;
-    if (weight > 0.0f && callback != nullptr)
+    if (weight > 0.0f && callback != nullptr && !(parent == nullptr && rootDone))
         callback(frame, *playable, parent, first, second, third);
     const int32_t count = playable->InputCount();
     for (int32_t i = 0; i < count; ++i)
@@ -469,6 +481,10 @@ void PlayableTraversal::VisitNode(const PlayableFrameData& frame, Playable* play
         topologyHash ^= PlayablePortHash(port.peer, i);
         if (!IsRealPlayable(port.peer))
             continue;
+        // A playable that is not followed by its play state has inputs only while weighted.
+        if (onlyRootPrepares &&
+            (!port.peer->PreparesNothing() || (port.peer->InputCount() > 0 && port.peer->GetPlayState() != 1)))
+            onlyRootPrepares = false;
         const float product = port.weight * weight;
         if (followPlaying && port.peer->GetPlayState() == 1)
             VisitNode(frame, port.peer, playable, first, second, third, product);

@@ -137,6 +137,9 @@ public:
     // True exactly when no script methods are attached.
     virtual bool CanPrepareOnWorker() const;
     virtual void PrepareFrame(const PlayableFrameData& frame);
+    // True only for a kind whose PrepareFrame does nothing in its present play state (a kind
+    // that overrides PrepareFrame answers for itself); the base answers false.
+    virtual bool PreparesNothing() const { return false; }
     // Pushed down to every input in port order.
     virtual void SetTime(double time);
     virtual double GetTime() const;
@@ -204,9 +207,18 @@ struct PlayableTraversal
 
     Callback callback = nullptr;
     bool followPlaying = true;
-    // Results: whether every node visited can be prepared on a worker, and the topology hash.
+    // The root's callback already ran: the walk starts at its inputs.
+    bool rootDone = false;
+    // Also find out whether only the root's callback can do anything (see below).
+    bool checkRootOnly = false;
+    // Results: whether every node visited can be prepared on a worker, and the topology hash;
+    // with checkRootOnly, whether every other playable of the tree prepares nothing and every
+    // one with inputs plays: then, while the tree's connections (TreeStamp) and every play state
+    // (PlayStateVersion) stay as they are, the walk reaches the same playables, hashes the same
+    // and calls nothing but the root's callback.
     bool allThreadSafe = true;
     uint64_t topologyHash = 0;
+    bool onlyRootPrepares = false;
 
     void Visit(const PlayableFrameData& frame, Playable* root, uintptr_t first = 0, uintptr_t second = 0,
                uintptr_t third = 0);
@@ -215,6 +227,9 @@ private:
     void VisitNode(const PlayableFrameData& frame, Playable* playable, Playable* parent, uintptr_t first,
                    uintptr_t second, uintptr_t third, float weight);
 };
+
+// Renewed whenever any playable's play state is set.
+uint64_t PlayStateVersion();
 
 // What one input port adds to the topology hash (XOR-ed in): the peer's address times a fixed odd
 // constant, rotated left by the port number + 1; 0 for a free port.
