@@ -52,7 +52,7 @@ struct DirectorBinding
     // What the last prepare walk found (Director.cpp, PrepareBinding).
     bool onlyRootPrepares = false;
     uint64_t walkedStamp = 0;
-    uint64_t walkedPlayStates = 0;
+    uint64_t walkedPlayStamp = 0;
 };
 
 // Called once per phase run with the bindings of every graph whose player registered it there.

@@ -133,6 +133,7 @@ Playable::Playable()
     m_Node->outputs.push_back(PlayablePort{0.0f, nullptr});
     // Fresh, so that a playable made where a destroyed one lived never shows the old stamp.
     m_TreeStamp = NewTreeStamp();
+    m_PlayStamp = NewTreeStamp();
 }
 
 Playable::~Playable()
@@ -239,20 +240,10 @@ double Playable::GetTime() const
     return 0.0;
 }
 
-namespace
-{
-std::atomic<uint64_t> s_PlayStateVersion{0};
-} // namespace
-
-uint64_t PlayStateVersion()
-{
-    return s_PlayStateVersion.load(std::memory_order_acquire);
-}
-
 void Playable::SetPlayState(int32_t state)
 {
     m_PlayState = state;
-    s_PlayStateVersion.fetch_add(1, std::memory_order_acq_rel);
+    RenewStamp(&Playable::m_PlayStamp);
     if (const PlayableScriptMethods* methods = m_ScriptMethodIndex >= 1 ? ScriptMethods() : nullptr)
     {
         if (methods->onSetPlayState.IsNull())
@@ -314,16 +305,21 @@ void Playable::GrowNode()
 
 void Playable::RenewTreeStamp()
 {
+    RenewStamp(&Playable::m_TreeStamp);
+}
+
+void Playable::RenewStamp(uint64_t Playable::*field)
+{
     // Up through the outputs; a playable already holding the stamp (reached twice, or through a
     // cycle) is not walked again. Most playables feed one other: only forks are kept aside.
     const uint64_t stamp = NewTreeStamp();
     dynamic_array<Playable*> forks(kMemDirector);
     for (Playable* playable = this; playable != nullptr;)
     {
-        playable->m_TreeStamp = stamp;
+        playable->*field = stamp;
         Playable* next = nullptr;
         for (const PlayablePort& output : playable->m_Node->outputs)
-            if (IsRealPlayable(output.peer) && output.peer->m_TreeStamp != stamp)
+            if (IsRealPlayable(output.peer) && output.peer->*field != stamp)
             {
                 if (next == nullptr)
                     next = output.peer;

@@ -178,6 +178,9 @@ public:
     // or of any playable feeding it changes: owners that bound a tree compare it to know whether
     // the tree gained or lost playables since.
     uint64_t TreeStamp() const { return m_TreeStamp; }
+    // As the tree stamp, renewed whenever the play state of this playable or of any playable
+    // feeding it is set.
+    uint64_t PlayStamp() const { return m_PlayStamp; }
 
 private:
     // The class's record of script methods, resolving the index first when it is 0; null without one.
@@ -186,6 +189,7 @@ private:
     void DisconnectOwnInput(int32_t index);
     // A new stamp on this playable and on every playable it feeds, up to the roots.
     void RenewTreeStamp();
+    void RenewStamp(uint64_t Playable::*field);
 
     rt::Object* m_ScriptObject = nullptr;
     PlayableNode* m_Node = nullptr;
@@ -196,6 +200,7 @@ private:
     // is destroyed (a script's destroy then the director's clean-up before a phase run).
     std::atomic<bool> m_DestroyScheduled{false};
     uint64_t m_TreeStamp = 0;
+    uint64_t m_PlayStamp = 0;
 };
 
 // The walk of the director's passes. The callback runs for every node reached with a weight above
@@ -213,9 +218,8 @@ struct PlayableTraversal
     bool checkRootOnly = false;
     // Results: whether every node visited can be prepared on a worker, and the topology hash;
     // with checkRootOnly, whether every other playable of the tree prepares nothing and every
-    // one with inputs plays: then, while the tree's connections (TreeStamp) and every play state
-    // (PlayStateVersion) stay as they are, the walk reaches the same playables, hashes the same
-    // and calls nothing but the root's callback.
+    // one with inputs plays: then, while the root's TreeStamp and PlayStamp stay as they are, the
+    // walk reaches the same playables, hashes the same and calls nothing but the root's callback.
     bool allThreadSafe = true;
     uint64_t topologyHash = 0;
     bool onlyRootPrepares = false;
@@ -227,9 +231,6 @@ private:
     void VisitNode(const PlayableFrameData& frame, Playable* playable, Playable* parent, uintptr_t first,
                    uintptr_t second, uintptr_t third, float weight);
 };
-
-// Renewed whenever any playable's play state is set.
-uint64_t PlayStateVersion();
 
 // What one input port adds to the topology hash (XOR-ed in): the peer's address times a fixed odd
 // constant, rotated left by the port number + 1; 0 for a free port.
