@@ -434,10 +434,27 @@ void DirectorManager::AdvanceFixedGraphsBy(float fixedDelta, float timeScale)
 void DirectorManager::PrepareBinding(DirectorBinding& binding)
 {
     PlayableFrameData& frame = binding.graph->frameData;
+    Playable* root = binding.root;
     PlayableTraversal traversal;
     traversal.callback = &PrepareNode;
     traversal.followPlaying = true;
-    traversal.Visit(frame, binding.root);
+    traversal.checkRootOnly = true;
+    // A tree where only the root prepares anything, unchanged since the last walk: the walk
+    // would call the root alone and hash the same, unless the root's own call changes the tree.
+    if (binding.onlyRootPrepares && root != nullptr && root->TreeStamp() == binding.walkedStamp &&
+        root->PlayStamp() == binding.walkedPlayStamp)
+    {
+        root->PrepareFrame(frame);
+        if (root->TreeStamp() == binding.walkedStamp && root->PlayStamp() == binding.walkedPlayStamp)
+            return;
+        traversal.rootDone = true;
+    }
+    // Read before the walk: a play state set during it is seen at the next one.
+    const uint64_t playStamp = root != nullptr ? root->PlayStamp() : 0;
+    traversal.Visit(frame, root);
+    binding.onlyRootPrepares = traversal.onlyRootPrepares;
+    binding.walkedStamp = root != nullptr ? root->TreeStamp() : 0;
+    binding.walkedPlayStamp = playStamp;
     if (traversal.topologyHash == binding.topologyHash)
         return;
     frame.flags |= PlayableFrameData::kTopologyChanged;

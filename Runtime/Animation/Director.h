@@ -49,6 +49,10 @@ struct DirectorBinding
     Playable* root;
     // Kept only in the prepare lists.
     uint64_t topologyHash;
+    // What the last prepare walk found (Director.cpp, PrepareBinding).
+    bool onlyRootPrepares = false;
+    uint64_t walkedStamp = 0;
+    uint64_t walkedPlayStamp = 0;
 };
 
 // Called once per phase run with the bindings of every graph whose player registered it there.

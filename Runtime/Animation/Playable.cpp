@@ -133,6 +133,7 @@ Playable::Playable()
     m_Node->outputs.push_back(PlayablePort{0.0f, nullptr});
     // Fresh, so that a playable made where a destroyed one lived never shows the old stamp.
     m_TreeStamp = NewTreeStamp();
+    m_PlayStamp = NewTreeStamp();
 }
 
 Playable::~Playable()
@@ -242,6 +243,7 @@ double Playable::GetTime() const
 void Playable::SetPlayState(int32_t state)
 {
     m_PlayState = state;
+    RenewStamp(&Playable::m_PlayStamp);
     if (const PlayableScriptMethods* methods = m_ScriptMethodIndex >= 1 ? ScriptMethods() : nullptr)
     {
         if (methods->onSetPlayState.IsNull())
@@ -303,16 +305,21 @@ void Playable::GrowNode()
 
 void Playable::RenewTreeStamp()
 {
+    RenewStamp(&Playable::m_TreeStamp);
+}
+
+void Playable::RenewStamp(uint64_t Playable::*field)
+{
     // Up through the outputs; a playable already holding the stamp (reached twice, or through a
     // cycle) is not walked again. Most playables feed one other: only forks are kept aside.
     const uint64_t stamp = NewTreeStamp();
     dynamic_array<Playable*> forks(kMemDirector);
     for (Playable* playable = this; playable != nullptr;)
     {
-        playable->m_TreeStamp = stamp;
+        playable->*field = stamp;
         Playable* next = nullptr;
         for (const PlayablePort& output : playable->m_Node->outputs)
-            if (IsRealPlayable(output.peer) && output.peer->m_TreeStamp != stamp)
+            if (IsRealPlayable(output.peer) && output.peer->*field != stamp)
             {
                 if (next == nullptr)
                     next = output.peer;
@@ -457,10 +464,11 @@ void PlayableTraversal::VisitNode(const PlayableFrameData& frame, Playable* play
     {
         topologyHash = 0;
         allThreadSafe = true;
+        onlyRootPrepares = checkRootOnly;
     }
     if (allThreadSafe && !playable->CanPrepareOnWorker())
         allThreadSafe = false;
-    if (weight > 0.0f && callback != nullptr)
+    if (weight > 0.0f && callback != nullptr && !(parent == nullptr && rootDone))
         callback(frame, *playable, parent, first, second, third);
     const int32_t count = playable->InputCount();
     for (int32_t i = 0; i < count; ++i)
@@ -469,6 +477,10 @@ void PlayableTraversal::VisitNode(const PlayableFrameData& frame, Playable* play
         topologyHash ^= PlayablePortHash(port.peer, i);
         if (!IsRealPlayable(port.peer))
             continue;
+        // A playable that is not followed by its play state has inputs only while weighted.
+        if (onlyRootPrepares &&
+            (!port.peer->PreparesNothing() || (port.peer->InputCount() > 0 && port.peer->GetPlayState() != 1)))
+            onlyRootPrepares = false;
         const float product = port.weight * weight;
         if (followPlaying && port.peer->GetPlayState() == 1)
             VisitNode(frame, port.peer, playable, first, second, third, product);

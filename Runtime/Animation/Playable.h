@@ -137,6 +137,9 @@ public:
     // True exactly when no script methods are attached.
     virtual bool CanPrepareOnWorker() const;
     virtual void PrepareFrame(const PlayableFrameData& frame);
+    // True only for a kind whose PrepareFrame does nothing in its present play state (a kind
+    // that overrides PrepareFrame answers for itself); the base answers false.
+    virtual bool PreparesNothing() const { return false; }
     // Pushed down to every input in port order.
     virtual void SetTime(double time);
     virtual double GetTime() const;
@@ -175,6 +178,9 @@ public:
     // or of any playable feeding it changes: owners that bound a tree compare it to know whether
     // the tree gained or lost playables since.
     uint64_t TreeStamp() const { return m_TreeStamp; }
+    // As the tree stamp, renewed whenever the play state of this playable or of any playable
+    // feeding it is set.
+    uint64_t PlayStamp() const { return m_PlayStamp; }
 
 private:
     // The class's record of script methods, resolving the index first when it is 0; null without one.
@@ -183,6 +189,7 @@ private:
     void DisconnectOwnInput(int32_t index);
     // A new stamp on this playable and on every playable it feeds, up to the roots.
     void RenewTreeStamp();
+    void RenewStamp(uint64_t Playable::*field);
 
     rt::Object* m_ScriptObject = nullptr;
     PlayableNode* m_Node = nullptr;
@@ -193,6 +200,7 @@ private:
     // is destroyed (a script's destroy then the director's clean-up before a phase run).
     std::atomic<bool> m_DestroyScheduled{false};
     uint64_t m_TreeStamp = 0;
+    uint64_t m_PlayStamp = 0;
 };
 
 // The walk of the director's passes. The callback runs for every node reached with a weight above
@@ -204,9 +212,17 @@ struct PlayableTraversal
 
     Callback callback = nullptr;
     bool followPlaying = true;
-    // Results: whether every node visited can be prepared on a worker, and the topology hash.
+    // The root's callback already ran: the walk starts at its inputs.
+    bool rootDone = false;
+    // Also find out whether only the root's callback can do anything (see below).
+    bool checkRootOnly = false;
+    // Results: whether every node visited can be prepared on a worker, and the topology hash;
+    // with checkRootOnly, whether every other playable of the tree prepares nothing and every
+    // one with inputs plays: then, while the root's TreeStamp and PlayStamp stay as they are, the
+    // walk reaches the same playables, hashes the same and calls nothing but the root's callback.
     bool allThreadSafe = true;
     uint64_t topologyHash = 0;
+    bool onlyRootPrepares = false;
 
     void Visit(const PlayableFrameData& frame, Playable* root, uintptr_t first = 0, uintptr_t second = 0,
                uintptr_t third = 0);

@@ -171,6 +171,7 @@ public:
 
     // Advances time by speed times the frame's step once per frame id, unless the play state is 0.
     void PrepareFrame(const PlayableFrameData& frame) override;
+    bool PreparesNothing() const override { return GetPlayState() == 0; }
     void SetTime(double time) override;
     double GetTime() const override { return m_Time; }
     void ReleaseManagedHandle() override;
@@ -227,6 +228,8 @@ class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     ~AnimationMixerPlayable() override;
+    // The base's PrepareFrame: nothing without script methods.
+    bool PreparesNothing() const override { return ScriptMethodIndex() == -1; }
 
     void ReleaseManagedHandle() override;
     // Makes the blend's weights and its inputs' output for the context's constant.
@@ -255,6 +258,8 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
 {
 public:
     ~AnimationLayerMixerPlayable() override;
+    // The base's PrepareFrame: nothing without script methods.
+    bool PreparesNothing() const override { return ScriptMethodIndex() == -1; }
 
     void ReleaseManagedHandle() override;
     // Keeps one layer setting per input (new ones zero).
@@ -281,6 +286,8 @@ class AnimationPosePlayable : public AnimationPlayable
 {
 public:
     ~AnimationPosePlayable() override;
+    // The base's PrepareFrame: nothing without script methods.
+    bool PreparesNothing() const override { return ScriptMethodIndex() == -1; }
 
     void ReleaseManagedHandle() override;
     void AllocateMemory(const AnimationBindingContext& context) override;

@@ -4,6 +4,7 @@
 // script methods and live from the created queue to the destroy queue.
 
 #include "Runtime/Animation/Director.h"
+#include "Runtime/Animation/Movanto/AnimationPlayables.h"
 #include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
@@ -254,6 +255,46 @@ TEST_F(Director, ATopologyChangeFlagsTheFrameAndCallsThePlayerOnce)
     EXPECT_EQ(player->Graph()->frameData.flags, 0u);
     manager->RunPhase(kDirectorUpdate);
     EXPECT_EQ(player->topologyChanges.load(), 1);
+}
+
+// Below the root only kinds whose prepare does nothing (a mixer, a paused clip): a change of a
+// play state or of a connection there is still prepared and noticed at the next phase run.
+TEST_F(Director, ATreeThatOnlyItsRootPreparesIsWalkedAgainAfterAChangeBelowTheRoot)
+{
+    Recorder root;
+    AnimationMixerPlayable mixer;
+    AnimationClipPlayable clip;
+    AnimationClipPlayable added;
+    clip.SetPlayState(0);
+    added.SetPlayState(0);
+    ASSERT_TRUE(Playable::Connect(&mixer, &root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&clip, &mixer, 0, -1));
+    TestPlayer* player = NewPlayer();
+    player->Play(&root, nullptr);
+    const auto frame = [&](float delta) {
+        NextFrame(delta);
+        manager->RunPhase(kDirectorUpdate);
+    };
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_EQ(root.prepared, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(clip.GetTime(), 0.0) << "a paused clip keeps its time";
+
+    clip.SetPlayState(1);
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(clip.GetTime()), 0.25f) << "the clip playing again is prepared";
+    clip.SetPlayState(0);
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_FLOAT_EQ(static_cast<float>(clip.GetTime()), 0.25f);
+    EXPECT_EQ(player->topologyChanges.load(), 0);
+
+    ASSERT_TRUE(Playable::Connect(&added, &mixer, 0, -1));
+    frame(0.1f);
+    EXPECT_EQ(player->topologyChanges.load(), 1) << "a playable joining below the root";
+    frame(0.1f);
+    EXPECT_EQ(player->topologyChanges.load(), 1);
+    EXPECT_EQ(root.prepared.size(), 8u);
 }
 
 TEST_F(Director, ThePhaseRunPreparesThenProcessesWithTheOutputIndexAndPlayer)
