@@ -388,7 +388,10 @@ void iPhoneWWW::Run()
     {
         std::string text;
         // libcurl gives one code for every time limit: the one whose time has run out is named.
-        if (result == CURLE_OPERATION_TIMEDOUT && limits.totalSeconds > 0 && took >= limits.totalSeconds)
+        // Its timers expire to the millisecond and can end the transfer a little before our own
+        // clock reaches the limit.
+        constexpr double kTimerSlack = 0.05;
+        if (result == CURLE_OPERATION_TIMEDOUT && limits.totalSeconds > 0 && took + kTimerSlack >= limits.totalSeconds)
             text = FormatToString("Timed out: longer than %d s in all (total time limit, libcurl error %d)",
                                   limits.totalSeconds, static_cast<int>(result));
         else if (result == CURLE_OPERATION_TIMEDOUT && !m_HopConnected)
