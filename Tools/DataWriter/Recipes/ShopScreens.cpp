@@ -24,7 +24,7 @@ using Objects = rt::Array<rt::Ref<OlvexEngine::GameObject>>;
 
 constexpr int32_t kShopDepth = 30;
 constexpr int32_t kRowDepth = kShopDepth + 10;
-constexpr int32_t kPanelDepth = 60;
+constexpr int32_t kShopPanelDepth = 60;
 // The lists: rows of kShopRowWidth, two to a line, from kShopListTop down.
 constexpr int32_t kShopRowWidth = 400;
 constexpr float kShopListTop = 40.0f;
@@ -266,21 +266,21 @@ GameObject* ExchangeRow(WriterKit& kit)
 
 GameObject* PropBuy(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, "ShopPropBuy", 0.0f, 0.0f, 640, 420, kPanelDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "ShopPropBuy", 0.0f, 0.0f, 640, 420, kShopPanelDepth);
     auto* panel = frame ? kit.Script<PropBuyPanel>(frame) : nullptr;
     GameObject* icon = frame ? kit.Object("Icon", frame, 0.0f, 120.0f) : nullptr;
-    UIAtlasSprite* sprite = icon ? kit.Sprite(icon, UIAssetNames::kFrame, 88, 88, kPanelDepth + 1) : nullptr;
-    rt::Ref<UILabel> count = frame ? ShopLabel(kit, frame, "Count", "x 1", 0.0f, 10.0f, 36, 200, kPanelDepth + 1)
+    UIAtlasSprite* sprite = icon ? kit.Sprite(icon, UIAssetNames::kFrame, 88, 88, kShopPanelDepth + 1) : nullptr;
+    rt::Ref<UILabel> count = frame ? ShopLabel(kit, frame, "Count", "x 1", 0.0f, 10.0f, 36, 200, kShopPanelDepth + 1)
                                    : nullptr;
     GameObject* less = frame ? kit.Button(frame, C::kShopDecreaseButton, "-", -200.0f, 10.0f, 100, kButtonHeight,
-                                          kPanelDepth + 2, false, true, 44)
+                                          kShopPanelDepth + 2, false, true, 44)
                              : nullptr;
     GameObject* more = frame ? kit.Button(frame, C::kShopIncreaseButton, "+", 200.0f, 10.0f, 100, kButtonHeight,
-                                          kPanelDepth + 2, false, true, 44)
+                                          kShopPanelDepth + 2, false, true, 44)
                              : nullptr;
-    GameObject* buy = frame ? ShopButton(kit, frame, C::kShopBuyButton, "Buy", -140.0f, -130.0f, 240, kPanelDepth + 2)
+    GameObject* buy = frame ? ShopButton(kit, frame, C::kShopBuyButton, "Buy", -140.0f, -130.0f, 240, kShopPanelDepth + 2)
                             : nullptr;
-    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 140.0f, -130.0f, 240, kPanelDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 140.0f, -130.0f, 240, kShopPanelDepth + 2)
                               : nullptr;
     if (panel == nullptr || sprite == nullptr || !count || !AllMade({less, more, buy, close}))
         return nullptr;
@@ -295,20 +295,20 @@ GameObject* PropBuy(WriterKit& kit)
 
 GameObject* StorePay(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, "StorePay", 0.0f, 0.0f, 700, 420, kPanelDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "StorePay", 0.0f, 0.0f, 700, 420, kShopPanelDepth);
     auto* panel = frame ? kit.Script<ShopPanel>(frame) : nullptr;
     GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay with the store", 0.0f, 150.0f, kTitleSize,
-                                                620, kPanelDepth + 1)
+                                                620, kShopPanelDepth + 1)
                               : nullptr;
-    GameObject* buy = frame ? ShopButton(kit, frame, C::kStoreBuyButton, "Buy", 0.0f, 30.0f, 320, kPanelDepth + 2)
+    GameObject* buy = frame ? ShopButton(kit, frame, C::kStoreBuyButton, "Buy", 0.0f, 30.0f, 320, kShopPanelDepth + 2)
                             : nullptr;
     GameObject* other = frame ? ShopButton(kit, frame, C::kShopSwitchButton, "Other ways", -150.0f, -120.0f, 260,
-                                           kPanelDepth + 2)
+                                           kShopPanelDepth + 2)
                               : nullptr;
-    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kPanelDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kShopPanelDepth + 2)
                               : nullptr;
     GameObject* cancel = nullptr;
-    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5, &cancel) : nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kShopPanelDepth + 5, &cancel) : nullptr;
     if (panel == nullptr || !AllMade({title, buy, other, close, mask}))
         return nullptr;
     panel->waitCancelButton = ShopManaged(cancel);
@@ -321,23 +321,23 @@ GameObject* StorePay(WriterKit& kit)
 
 GameObject* WebPay(WriterKit& kit)
 {
-    GameObject* frame = kit.TapFrame(nullptr, "WebPay", 0.0f, 0.0f, 700, 420, kPanelDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "WebPay", 0.0f, 0.0f, 700, 420, kShopPanelDepth);
     auto* panel = frame ? kit.Script<WebPayPanel>(frame) : nullptr;
     GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay on the web", 0.0f, 150.0f, kTitleSize, 620,
-                                                kPanelDepth + 1)
+                                                kShopPanelDepth + 1)
                               : nullptr;
-    GameObject* payA = frame ? ShopButton(kit, frame, C::kWebPayButtons[0], "Wallet", -160.0f, 30.0f, 280, kPanelDepth + 2)
+    GameObject* payA = frame ? ShopButton(kit, frame, C::kWebPayButtons[0], "Wallet", -160.0f, 30.0f, 280, kShopPanelDepth + 2)
                              : nullptr;
     GameObject* payB = frame ? ShopButton(kit, frame, C::kWebPayButtons[1], "Bank card", 160.0f, 30.0f, 280,
-                                          kPanelDepth + 2)
+                                          kShopPanelDepth + 2)
                              : nullptr;
     GameObject* other = frame ? ShopButton(kit, frame, C::kShopSwitchButton, "Other ways", -150.0f, -120.0f, 260,
-                                           kPanelDepth + 2)
+                                           kShopPanelDepth + 2)
                               : nullptr;
-    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kPanelDepth + 2)
+    GameObject* close = frame ? ShopButton(kit, frame, C::kBoxCloseButton, "Close", 150.0f, -120.0f, 240, kShopPanelDepth + 2)
                               : nullptr;
     GameObject* cancel = nullptr;
-    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kPanelDepth + 5, &cancel) : nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 700, 420, kShopPanelDepth + 5, &cancel) : nullptr;
     if (panel == nullptr || !AllMade({title, payA, payB, other, close, mask}))
         return nullptr;
     panel->waitCancelButton = ShopManaged(cancel);

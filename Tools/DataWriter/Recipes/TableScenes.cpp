@@ -47,7 +47,7 @@ rt::Ref<OlvexEngine::GameObject> TableWrapperOf(GameObject* go)
 constexpr float kPanelHeight = 96.0f;
 constexpr float kAvatarSize = 88.0f;          // a finger's width
 constexpr float kButtonWidth = 96.0f;
-constexpr float kButtonHeight = 88.0f;
+constexpr float kTableButtonHeight = 88.0f;
 // The change-table buttons' captions are the table's longest: their buttons are wider, so that
 // every caption of the table prints at the one size.
 constexpr float kWideButtonWidth = 124.0f;
@@ -480,7 +480,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         if (std::strchr(button.tables, letter) == nullptr)
             continue;
         GameObject* go = kit.Button(controllerObject, button.name, button.caption, b ? button.bx : button.x,
-                                    b ? button.by : button.y, int32_t(button.width), int32_t(kButtonHeight),
+                                    b ? button.by : button.y, int32_t(button.width), int32_t(kTableButtonHeight),
                                     kTableDepth + 8, false, true, kTableCaptionSize);
         if (go == nullptr)
             return false;
