@@ -101,8 +101,19 @@ void ViewHandling::InterfaceWillChangeOrientationTo(int orientation)
 
 void ViewHandling::OrientInterface(int orientation)
 {
-    if (orientation == m_CurOrientation && m_RootController != m_Controllers[0].get())
+    // Under the turning controller a fixed orientation equal to the current one still installs
+    // its own controller. No orientation asked (0) under the turning controller, as a headless
+    // shell asks before every frame, has nothing to turn: no wait for the GPU, no transaction, no
+    // transition; the keyboard is still told, as an open editor is shown again through it.
+    const bool turning = m_RootController == m_Controllers[0].get();
+    if (orientation == m_CurOrientation && !turning)
         return;
+    if (orientation == m_CurOrientation && orientation == 0 && m_RootController != nullptr)
+    {
+        Call(s_Hooks.startReorientation);
+        Call(s_Hooks.finishReorientation);
+        return;
+    }
     if (m_EngineStarted)
         Call(s_Hooks.waitForGpu);
     Call(s_Hooks.startReorientation);

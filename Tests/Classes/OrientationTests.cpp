@@ -54,11 +54,9 @@ namespace
 {
 std::string s_Events;
 void Note(const char* event) { s_Events += event; }
-} // namespace
 
-TEST(ViewHandling, FixedOrientationRequestsInstallOneControllerInOneTransaction)
+void NoteViewHandlingHooks()
 {
-    ResetScreenState();
     ViewHandlingHooks hooks;
     hooks.startReorientation = [] { Note("[keyboard "); };
     hooks.finishReorientation = [] { Note(" keyboard]"); };
@@ -66,6 +64,13 @@ TEST(ViewHandling, FixedOrientationRequestsInstallOneControllerInOneTransaction)
     hooks.commitTransaction = [] { Note(" commit)"); };
     hooks.waitForGpu = [] { Note("gpu "); };
     SetViewHandlingHooks(hooks);
+}
+} // namespace
+
+TEST(ViewHandling, FixedOrientationRequestsInstallOneControllerInOneTransaction)
+{
+    ResetScreenState();
+    NoteViewHandlingHooks();
 
     {
         ScreenManagerIPhone manager;
@@ -133,6 +138,46 @@ TEST(ViewHandling, FixedOrientationRequestsInstallOneControllerInOneTransaction)
     }
     EXPECT_EQ(handling.Transitions() - transitions, 2);
     EXPECT_EQ(handling.RootController()->Orientation(), 1);
+    SetViewHandlingHooks(ViewHandlingHooks{});
+    ResetScreenState();
+}
+
+TEST(ViewHandling, NoOrientationAskedTransitionsOnceThenRests)
+{
+    // A shell that never asks for an orientation (the headless one) checks the request before
+    // every frame: after the first check, the checks wait for no GPU, open no transaction and
+    // make no transition; only the keyboard is told.
+    ResetScreenState();
+    NoteViewHandlingHooks();
+    Window window(Rect{Point{}, Size{320, 568}});
+    View game(Rect{Point{}, Size{320, 568}});
+    ViewHandling handling(window, game);
+    handling.WillStartWithViewController();
+    ASSERT_NE(handling.RootController(), nullptr);
+    EXPECT_EQ(handling.RootController()->Orientation(), 0);
+    handling.SetEngineStarted(true);
+    handling.CheckOrientationRequest();
+    const int transitions = handling.Transitions();
+    s_Events.clear();
+    for (int i = 0; i < 3; ++i)
+        handling.CheckOrientationRequest();
+    EXPECT_EQ(s_Events, "[keyboard  keyboard][keyboard  keyboard][keyboard  keyboard]");
+    EXPECT_EQ(handling.Transitions(), transitions);
+    EXPECT_EQ(handling.RootController()->Orientation(), 0);
+    EXPECT_EQ(window.RootViewController(), handling.RootController());
+    EXPECT_EQ(game.Bounds().size, (Size{320, 568}));
+    EXPECT_EQ(window.Bounds().size, (Size{320, 568}));
+
+    // A fixed request afterwards still installs its controller.
+    {
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(3);
+    }
+    s_Events.clear();
+    handling.CheckOrientationRequest();
+    EXPECT_EQ(s_Events, "gpu [keyboard (begin commit) keyboard]");
+    EXPECT_EQ(handling.RootController()->Orientation(), 3);
+    EXPECT_EQ(game.Bounds().size, (Size{568, 320}));
     SetViewHandlingHooks(ViewHandlingHooks{});
     ResetScreenState();
 }
