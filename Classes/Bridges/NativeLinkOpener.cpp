@@ -8,11 +8,12 @@
 
 namespace
 {
-// The game's two link pairs: its page in the app store app, else the same page on the web.
-constexpr const char* kFirstLink = "itms-apps://itunes.apple.com/app/id0";
+// The game's two link pairs: its page in the app store app, else the same page on the web; the
+// messaging app of its login, else that app's page on the web.
+constexpr const char* kFirstLink = "itms-apps://apps.apple.com/app/id0";
 constexpr const char* kFirstFallback = "https://apps.apple.com/app/id0";
-constexpr const char* kSecondLink = "weixin://";
-constexpr const char* kSecondFallback = "https://weixin.qq.com/";
+constexpr const char* kSecondLink = "wechat://";
+constexpr const char* kSecondFallback = "https://wechat.example.com/";
 
 void Log(const char* text) { OlvexEngine::Debug::Log(rt::NewStringUtf8(text)); }
 } // namespace
