@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/RootMotion.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
+#include "Runtime/Objects/ClassRegistry.h"
 
 #include <atomic>
 #include <cmath>
@@ -187,6 +188,9 @@ void AnimationClipPlayable::FreeCursor()
     DestroyValueArrayMask(m_EndValues.written, m_Allocator);
     memory::Release(m_Allocator, m_EndValues.ends);
     m_EndValues = EndValues{};
+    memory::Release(m_Allocator, m_Direct.floats);
+    memory::Release(m_Allocator, m_Direct.vectors);
+    m_Direct = DirectTargets{};
 }
 
 namespace
@@ -201,6 +205,12 @@ void SplitStartStopValues(const float* startStop, uint32_t curveCount, float* en
     }
 }
 } // namespace
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    m_Clip = clip;
+    m_HasAnimationClip = clip != nullptr && IsDerivedFromClassID(clip->ClassIDOfInstance(), AnimationClip::kClassID);
+}
 
 float AnimationClipPlayable::ClipLength() const
 {
@@ -275,6 +285,8 @@ void AnimationClipPlayable::AllocateMemory(const AnimationBindingContext& contex
                 m_EndValues.ends = static_cast<float*>(m_Allocator.Allocate(sizeof(float) * 2 * (curveCount + 1), 4));
                 SplitStartStopValues(startStop, curveCount, m_EndValues.ends);
             }
+            if (context.constant != nullptr && context.constant->values != nullptr)
+                MakeDirectTargets(*context.constant->values, ClipCurveCount(*curves));
         }
         break;
     }
@@ -427,6 +439,191 @@ void DefaultUnwrittenGroup(uint32_t count, T* values, uint8_t* mask, const T* de
         }
 }
 } // namespace
+
+namespace
+{
+// The last curve a mapping leaves in each float slot (-1: none).
+void LastFloatCurves(const int16_t* slots, uint32_t curveCount, uint32_t slotCount, int32_t* last)
+{
+    for (uint32_t f = 0; f < slotCount; ++f)
+        last[f] = -1;
+    for (uint32_t c = 0; slots != nullptr && c < curveCount; ++c)
+        if (slots[c] >= 0 && static_cast<uint32_t>(slots[c]) < slotCount)
+            last[slots[c]] = static_cast<int32_t>(c);
+}
+
+// The curve MapVectorCurves leaves in each component of each slot (-1: none), four per slot.
+void LastVectorCurves(const int16_t* slots, uint32_t curveCount, uint32_t slotCount, int32_t* last)
+{
+    for (uint32_t k = 0; k < 4 * slotCount; ++k)
+        last[k] = -1;
+    int32_t component = 0;
+    for (uint32_t c = 0; slots != nullptr && c < curveCount; ++c)
+    {
+        const int32_t slot = slots[c];
+        component = c > 0 && slots[c - 1] == slot ? component + 1 : 0;
+        if (slot >= 0 && static_cast<uint32_t>(slot) < slotCount && component <= 3)
+            last[4 * slot + component] = static_cast<int32_t>(c);
+    }
+}
+
+bool WritesVector(const int32_t* last)
+{
+    return last[0] >= 0 || last[1] >= 0 || last[2] >= 0 || last[3] >= 0;
+}
+
+// A mapped vector: its curves' samples, the components without a curve as a fresh value has them.
+float4 VectorFromSamples(const int32_t* curves, const float* samples, float w)
+{
+    float4 value{0.0f, 0.0f, 0.0f, w};
+    for (int32_t k = 0; k < 4; ++k)
+        if (curves[k] >= 0)
+            (&value.x)[k] = samples[curves[k]];
+    return value;
+}
+
+// Vector groups' fourth component of a fresh value: positions, quaternions, scales.
+constexpr float kVectorFreshW[3] = {0.0f, 0.0f, 1.0f};
+} // namespace
+
+void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, uint32_t curveCount)
+{
+    memory::Release(m_Allocator, m_Direct.floats);
+    memory::Release(m_Allocator, m_Direct.vectors);
+    m_Direct = DirectTargets{};
+    if (m_ClipBindings == nullptr)
+        return;
+    const ClipBindingEntry& bindings = *m_ClipBindings;
+    memory::MovantoAllocator temp(kMemTempAlloc);
+    ValueArrayMask* shape = CreateValueArrayMask(values, temp);
+    const uint32_t counts[5] = {shape->m_IntCount, shape->m_FloatCount, shape->m_PositionCount, shape->m_QuaternionCount,
+                                shape->m_ScaleCount};
+    DestroyValueArrayMask(shape, temp);
+    // An integer curve reads the integer table: that stays with the output path.
+    if (bindings.m_IntIndices != nullptr && bindings.m_IntegerCurveTable != nullptr)
+        for (uint32_t c = 0; c < curveCount; ++c)
+            if (bindings.m_IntIndices[c] >= 0 && static_cast<uint32_t>(bindings.m_IntIndices[c]) < counts[0])
+                return;
+
+    const int16_t* vectorSlots[3] = {bindings.m_PositionIndices, bindings.m_QuaternionIndices, bindings.m_ScaleIndices};
+    uint32_t largest = counts[1];
+    for (uint32_t g = 0; g < 3; ++g)
+        largest = counts[2 + g] * 4 > largest ? counts[2 + g] * 4 : largest;
+    auto* last = static_cast<int32_t*>(temp.Allocate(sizeof(int32_t) * (largest + 1), 4));
+    const float* startEnds = m_EndValues.ends;
+
+    LastFloatCurves(bindings.m_FloatIndices, curveCount, counts[1], last);
+    uint32_t floats = 0;
+    for (uint32_t f = 0; f < counts[1]; ++f)
+        floats += last[f] >= 0 ? 1 : 0;
+    m_Direct.floats = floats != 0 ? static_cast<FloatTarget*>(m_Allocator.Allocate(sizeof(FloatTarget) * floats, 4)) : nullptr;
+    for (uint32_t f = 0; f < counts[1]; ++f)
+        if (last[f] >= 0)
+            m_Direct.floats[m_Direct.floatCount++] =
+                FloatTarget{f, static_cast<uint32_t>(last[f]), startEnds != nullptr ? startEnds[last[f]] : 0.0f};
+
+    uint32_t vectors = 0;
+    for (uint32_t g = 0; g < 3; ++g)
+    {
+        LastVectorCurves(vectorSlots[g], curveCount, counts[2 + g], last);
+        for (uint32_t v = 0; v < counts[2 + g]; ++v)
+            m_Direct.vectorCounts[g] += WritesVector(last + 4 * v) ? 1 : 0;
+        vectors += m_Direct.vectorCounts[g];
+    }
+    m_Direct.vectors =
+        vectors != 0 ? static_cast<VectorTarget*>(m_Allocator.Allocate(sizeof(VectorTarget) * vectors, alignof(VectorTarget)))
+                     : nullptr;
+    VectorTarget* next = m_Direct.vectors;
+    for (uint32_t g = 0; g < 3; ++g)
+    {
+        LastVectorCurves(vectorSlots[g], curveCount, counts[2 + g], last);
+        for (uint32_t v = 0; v < counts[2 + g]; ++v)
+        {
+            const int32_t* curves = last + 4 * v;
+            if (!WritesVector(curves))
+                continue;
+            VectorTarget& target = *next++;
+            target.slot = v;
+            for (int32_t k = 0; k < 4; ++k)
+                target.curves[k] = curves[k];
+            target.start = startEnds != nullptr ? VectorFromSamples(curves, startEnds, kVectorFreshW[g]) : float4{};
+        }
+    }
+    temp.Deallocate(last);
+    for (uint32_t g = 0; g < 5; ++g)
+        m_Direct.shape[g] = counts[g];
+    m_Direct.hasStart = startEnds != nullptr;
+    m_Direct.usable = true;
+}
+
+bool AnimationClipPlayable::AccumulateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                           ValueArray& blend, ValueArrayWeights& weights, ValueArrayMask& started, float w)
+{
+    const DirectTargets& targets = m_Direct;
+    if (!targets.usable || !m_CurvesOnly || m_ClipConstant == nullptr || m_Cursor == nullptr || m_Samples == nullptr ||
+        HasMotionOrHuman(constant))
+        return false;
+    const ClipMotionConstant& clip = *m_ClipConstant;
+    if ((clip.loopCycle != 0 && clip.spreadLoopDelta != 0) || blend.m_IntCount != targets.shape[0] ||
+        blend.m_FloatCount != targets.shape[1] || blend.m_PositionCount != targets.shape[2] ||
+        blend.m_QuaternionCount != targets.shape[3] || blend.m_ScaleCount != targets.shape[4])
+        return false;
+
+    const float length = ClipLength();
+    const float normalized = length != 0.0f ? m_Time / length : 0.0f;
+    float cycleFraction = 0.0f;
+    float whole = 0.0f;
+    const ClipTime time = ComputeClipTime(clip.loopCycle != 0, &cycleFraction, &whole, std::signbit(normalized), normalized,
+                                          clip.startTime, clip.stopTime, clip.cycleOffset + m_CycleOffsetExtra, m_PlaybackSpeed);
+    SampleClip(*clip.curveData.Get(), &time.clipTime, *m_Cursor, *m_Samples);
+    const float* samples = m_Samples->m_Values;
+    // An additive evaluation adds the differences from the clip's start.
+    const bool difference = input.additive && targets.hasStart;
+
+    // Read once: the flag stores below could alias anything the loop would read again.
+    float* sums = blend.m_FloatValues.Get();
+    float* summed = weights.m_FloatValues.Get();
+    uint8_t* begun = started.m_FloatValues.Get();
+    const FloatTarget* floats = targets.floats;
+    const uint32_t floatCount = targets.floatCount;
+    if (difference)
+        for (uint32_t i = 0; i < floatCount; ++i)
+        {
+            const FloatTarget target = floats[i];
+            AccumulateLinearValue(sums[target.slot], summed[target.slot], begun[target.slot], samples[target.curve] - target.start,
+                                  w, 0.0f);
+        }
+    else
+        for (uint32_t i = 0; i < floatCount; ++i)
+        {
+            const FloatTarget target = floats[i];
+            AccumulateLinearValue(sums[target.slot], summed[target.slot], begun[target.slot], samples[target.curve], w, 0.0f);
+        }
+
+    const VectorTarget* vector = targets.vectors;
+    const uint32_t vectorCounts[3] = {targets.vectorCounts[0], targets.vectorCounts[1], targets.vectorCounts[2]};
+    float4* vectorSums[3] = {blend.m_PositionValues.Get(), blend.m_QuaternionValues.Get(), blend.m_ScaleValues.Get()};
+    float* vectorWeights[3] = {weights.m_PositionValues.Get(), weights.m_QuaternionValues.Get(), weights.m_ScaleValues.Get()};
+    uint8_t* vectorBegun[3] = {started.m_PositionValues.Get(), started.m_QuaternionValues.Get(), started.m_ScaleValues.Get()};
+    const float4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    for (uint32_t g = 0; g < 3; ++g)
+        for (uint32_t i = 0; i < vectorCounts[g]; ++i, ++vector)
+        {
+            const uint32_t slot = vector->slot;
+            float4 value = VectorFromSamples(vector->curves, samples, kVectorFreshW[g]);
+            if (g == 1)
+            {
+                if (difference)
+                    value = QuaternionDifference(vector->start, value);
+                AccumulateQuaternionValue(vectorSums[g][slot], vectorWeights[g][slot], vectorBegun[g][slot], value, w);
+                continue;
+            }
+            if (difference)
+                value = value - vector->start;
+            AccumulateLinearValue(vectorSums[g][slot], vectorWeights[g][slot], vectorBegun[g][slot], value, w, zero);
+        }
+    return true;
+}
 
 void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                      PlayableEvaluationOutput& output)
@@ -612,6 +809,14 @@ bool ScratchPosesFit(const PlayableEvaluationOutput& scratch, const AnimationEva
            (scratch.m_HumanPoseBase != nullptr) == (constant.isHuman && !constant.noSecondPose);
 }
 
+// Kept weights serve a blend of their shape.
+bool WeightsFit(const ValueArrayWeights& weights, const ValueArray& values)
+{
+    return weights.m_IntCount == values.m_IntCount && weights.m_FloatCount == values.m_FloatCount &&
+           weights.m_PositionCount == values.m_PositionCount && weights.m_QuaternionCount == values.m_QuaternionCount &&
+           weights.m_ScaleCount == values.m_ScaleCount;
+}
+
 // A kept output serves an evaluation whose output has its shape.
 bool ScratchFits(const PlayableEvaluationOutput& scratch, const AnimationEvaluationConstant& constant,
                  const PlayableEvaluationOutput& output)
@@ -697,12 +902,12 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
             ClearHumanPoseForAccumulation(*output.m_HumanPoseBase);
     }
     memory::MovantoAllocator temp(kMemTempAlloc);
-    const bool kept = m_Scratch != nullptr && ScratchFits(*m_Scratch, constant, output);
     // No fill: the cleared mask makes the accumulation start each value's weight before anything reads it.
-    ValueArrayWeights* weights = kept ? m_Weights : CreateValueArrayWeights(*constant.values, temp);
-    PlayableEvaluationOutput* scratch = kept ? m_Scratch : CreateScratchOutput(constant, temp);
-    if (kept)
-        ResetPlayableEvaluationOutput(*scratch);
+    ValueArrayWeights* weights =
+        m_Weights != nullptr && WeightsFit(*m_Weights, *output.m_Values) ? m_Weights : CreateValueArrayWeights(*constant.values, temp);
+    // Taken (the kept one reset, else one of its own) at the first input that is not added straight in.
+    PlayableEvaluationOutput* scratch = nullptr;
+    bool ownScratch = false;
     const HumanPoseMask& bodyMask = EvaluationDefaultMask(input);
     float weightSum = 0.0f;
     for (int32_t i = 0; i < InputCount(); ++i)
@@ -711,6 +916,21 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
+        // A clip of nothing but curves adds its samples straight into the blend.
+        if (!motion && !human)
+            if (AnimationClipPlayable* clip = source->AsClipPlayable())
+                if (clip->AccumulateInto(constant, input, *output.m_Values, *weights, *output.m_ValuesMask, w))
+                {
+                    weightSum += w;
+                    continue;
+                }
+        if (scratch == nullptr)
+        {
+            ownScratch = m_Scratch == nullptr || !ScratchFits(*m_Scratch, constant, output);
+            scratch = ownScratch ? CreateScratchOutput(constant, temp) : m_Scratch;
+            if (!ownScratch)
+                ResetPlayableEvaluationOutput(*scratch);
+        }
         if (scratch->m_Motion != nullptr && output.m_Motion != nullptr)
             scratch->m_Motion->deltaTime = output.m_Motion->deltaTime;
         source->Evaluate(constant, input, *scratch);
@@ -734,11 +954,10 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         if (output.m_HumanPoseBase != nullptr)
             FinishHumanPoseBlend(*output.m_HumanPoseBase, weightSum);
     }
-    if (!kept)
-    {
+    if (ownScratch)
         DestroyPlayableEvaluationOutput(scratch, temp);
+    if (weights != m_Weights)
         DestroyValueArrayWeights(weights, temp);
-    }
 }
 
 // ----------------------------------------------------------------------------------- layer mixer

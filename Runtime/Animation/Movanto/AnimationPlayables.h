@@ -97,9 +97,11 @@ public:
     virtual int32_t ResetTrigger(uint32_t id);
     virtual int32_t SetTrigger(uint32_t id);
     virtual const Object* GetAsset() const { return nullptr; }
-    virtual void SetEventFlags(int32_t flags) { (void)flags; }
-    // The clip playable this is, null for the other kinds (asked for every clip input each frame).
-    virtual AnimationClipPlayable* AsClipPlayable() { return nullptr; }
+    // A clip's state message mask; the other kinds have none. Not virtual, as the next: the state
+    // machines ask it of every input of their state mixers each frame.
+    inline void SetEventFlags(int32_t flags);
+    // The clip playable this is, null for the other kinds.
+    inline AnimationClipPlayable* AsClipPlayable();
     // Every input's tree, then this playable, each with DestroyWith.
     virtual void DestroyTree(movanto::memory::Allocator& allocator);
     virtual void DestroyWith(movanto::memory::Allocator& allocator);
@@ -136,6 +138,7 @@ protected:
     bool m_Allocated = false;
     bool m_CaptureRequested = false;
     bool m_NeedsRebind = false;
+    bool m_IsClip = false;
 };
 
 // The nine words a clip playable reports with its events, written by the state machines.
@@ -166,7 +169,7 @@ struct AnimationEventRecord
 class AnimationClipPlayable : public AnimationPlayable
 {
 public:
-    AnimationClipPlayable() = default;
+    AnimationClipPlayable() { m_IsClip = true; }
     ~AnimationClipPlayable() override;
 
     // Advances time by speed times the frame's step once per frame id, unless the play state is 0.
@@ -183,11 +186,19 @@ public:
     void CollectAnimationEvents(dynamic_array<AnimationEventRecord>& list, float weight) override;
     void DeallocateMemory() override;
     const Object* GetAsset() const override;
-    void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
-    AnimationClipPlayable* AsClipPlayable() override { return this; }
+    // Samples the clip and adds it with weight w straight into a blend (its values, weights and
+    // started flags), as evaluating it into an output of the blend's shape and accumulating that
+    // would. False, with nothing done, when its evaluation is more than its curves: root motion
+    // or poses in the constant, values written besides the curves, a loop adjustment, integer
+    // curves, or a blend of another shape than the one it was allocated for.
+    bool AccumulateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                        movanto::ValueArray& blend, movanto::ValueArrayWeights& weights, movanto::ValueArrayMask& started,
+                        float w);
 
-    void SetClip(AnimationClip* clip) { m_Clip = clip; }
+    void SetClip(AnimationClip* clip);
     AnimationClip* Clip() const { return m_Clip; }
+    // A clip is set and its object is an animation clip (told once, when it is set).
+    bool HasAnimationClip() const { return m_HasAnimationClip; }
     // The clip's length, 0 without a clip.
     float ClipLength() const;
 
@@ -216,13 +227,53 @@ private:
         float* ends; // the (start, stop) table as two runs of samples
     };
 
+    // Where the curves land, resolved at allocation for AccumulateInto: one target per value the
+    // mapping writes, with the curve (per component for vectors, -1 for the component's constant)
+    // that mapping leaves in it and the value the start samples leave.
+    struct FloatTarget
+    {
+        uint32_t slot;
+        uint32_t curve;
+        float start;
+    };
+    struct VectorTarget
+    {
+        uint32_t slot;
+        int32_t curves[4];
+        movanto::float4 start;
+    };
+    struct DirectTargets
+    {
+        FloatTarget* floats;
+        VectorTarget* vectors; // the positions', then the quaternions', then the scales'
+        uint32_t floatCount;
+        uint32_t vectorCounts[3];
+        uint32_t shape[5]; // the integer, float, position, quaternion and scale counts they were made for
+        bool hasStart;
+        bool usable;
+    };
+    void MakeDirectTargets(const movanto::ValueArrayConstant& values, uint32_t curveCount);
+
     const movanto::ClipMotionConstant* m_ClipConstant = nullptr;
     const movanto::ClipBindingEntry* m_ClipBindings = nullptr;
     movanto::ClipCursor* m_Cursor = nullptr;
     movanto::ClipSampleBuffer* m_Samples = nullptr;
     EndValues m_EndValues{};
+    DirectTargets m_Direct{};
     AnimationClip* m_Clip = nullptr;
+    bool m_HasAnimationClip = false;
 };
+
+AnimationClipPlayable* AnimationPlayable::AsClipPlayable()
+{
+    return m_IsClip ? static_cast<AnimationClipPlayable*>(this) : nullptr;
+}
+
+void AnimationPlayable::SetEventFlags(int32_t flags)
+{
+    if (AnimationClipPlayable* clip = AsClipPlayable())
+        clip->m_EventFlags = flags;
+}
 
 class AnimationMixerPlayable : public AnimationPlayable
 {

@@ -2,7 +2,6 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <cmath>
@@ -321,8 +320,7 @@ void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& stat
             for (int32_t i = 0; i < mixer->InputCount(); ++i)
             {
                 AnimationClipPlayable* clip = ClipPlayableInput(mixer, i);
-                if (clip == nullptr || clip->Clip() == nullptr ||
-                    !IsDerivedFromClassID(clip->Clip()->ClassIDOfInstance(), AnimationClip::kClassID))
+                if (clip == nullptr || !clip->HasAnimationClip())
                     continue;
                 if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->PortWeight(i) > 0.0f)
                     clip->m_EventFlags = promoted;

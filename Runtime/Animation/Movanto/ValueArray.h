@@ -117,6 +117,41 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
 // One weighted input of a blend; accumulatorMask records which values were started.
 void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
                           const ValueArray& input, const ValueArrayMask& inputMask, float weight);
+// One input value of weight w into one value of a blend (its sum, summed weight and started
+// flag); the first input starts it. add makes the new sum from the sum so far (zero at the start).
+template <class T, class Add>
+inline void AccumulateValue(T& sum, float& weight, uint8_t& started, float w, T zero, Add add)
+{
+    // Held in registers: storing the start and loading it straight back stalls every value.
+    float before = 0.0f;
+    T start = zero;
+    if (started == 0)
+        started = 1;
+    else
+    {
+        before = weight;
+        start = sum;
+    }
+    weight = before + w;
+    sum = add(start);
+}
+// The linear rule of positions, scales and floats.
+template <class T>
+inline void AccumulateLinearValue(T& sum, float& weight, uint8_t& started, T value, float w, T zero)
+{
+    AccumulateValue(sum, weight, started, w, zero, [&](T before) { return before + w * value; });
+}
+// A quaternion is first turned to the side of the sum so far.
+inline void AccumulateQuaternionValue(float4& sum, float& weight, uint8_t& started, float4 value, float w)
+{
+    AccumulateValue(sum, weight, started, w, float4{0.0f, 0.0f, 0.0f, 0.0f},
+                    [&](float4 before) { return before + w * QuatAlign(value, before); });
+}
+// A quaternion of an additive evaluation: its rotation from the reference.
+inline float4 QuaternionDifference(float4 reference, float4 value)
+{
+    return QuatNormalize(QuatMul(QuatConj(reference), value));
+}
 // Fills the missing weight of each started value from defaults (when given), normalises the
 // started quaternions.
 void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumulatorMask,

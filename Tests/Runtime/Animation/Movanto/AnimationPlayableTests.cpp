@@ -1,6 +1,6 @@
-// Animation playables: the mixer's direct path and weighted average, its kept records, the layer
-// mixer's additive layer, the clip playable without data, with curve data, additive and loop
-// adjusted, and its time advance.
+// Animation playables: the mixer's direct path and weighted average, its kept records, clips added
+// straight into its blend, the layer mixer's additive layer, the clip playable without data, with
+// curve data, additive and loop adjusted, and its time advance.
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
@@ -365,6 +365,149 @@ TEST_F(AnimationPlayables, AdditiveAndLoopAdjustedClipsUseTheirStartAndStopValue
     DestroyClipBindingSet(bindings, heap);
     DestroyPlayableEvaluationOutput(result, heap);
     DestroyValueArray(zero, heap);
+}
+
+// A mixer adds the clips of nothing but curves straight into its blend: the blend must be the one
+// their evaluated outputs give, for every group, a slot two curves name (the later one counts), a
+// slot out of range, a vector with components no curve writes, and additive clips less their start.
+TEST_F(AnimationPlayables, MixerBlendsClipsAsTheirEvaluatedOutputsWould)
+{
+    ValueDescription mixed[5] = {{1, 0, kFloatType, 0},
+                                 {2, 0, kFloatType, 1},
+                                 {3, 0, kPositionType, 0},
+                                 {4, 0, kQuaternionType, 0},
+                                 {5, 0, kScaleType, 0}};
+    ValueArrayConstant shape{};
+    shape.m_Count = 5;
+    shape.m_Descriptions.Set(mixed);
+    ValueArray* fallback = CreateValueArray(shape, heap);
+    fallback->m_FloatValues[0] = 10.0f;
+    fallback->m_FloatValues[1] = 20.0f;
+    fallback->m_PositionValues[0] = float4{1.0f, 1.0f, 1.0f, 0.0f};
+    AnimationEvaluationConstant groups;
+    groups.values = &shape;
+    groups.defaults = fallback;
+
+    // Ten constant curves: two for float 0 (the first overwritten), one for a float slot the
+    // values do not have, x and y of the position, the quaternion, x of the scale. The second
+    // clip sends its first curve to float 1 instead.
+    const int16_t floatSlots[2][10] = {{0, 0, 5, -1, -1, -1, -1, -1, -1, -1}, {1, 0, 5, -1, -1, -1, -1, -1, -1, -1}};
+    const int16_t positionSlots[10] = {-1, -1, -1, 0, 0, -1, -1, -1, -1, -1};
+    const int16_t quaternionSlots[10] = {-1, -1, -1, -1, -1, 0, 0, 0, 0, -1};
+    const int16_t scaleSlots[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, 0};
+    const std::vector<float> constants[2] = {{1.5f, 2.5f, 9.0f, 3.0f, -4.0f, 0.1f, 0.2f, 0.3f, 0.9f, 2.0f},
+                                             {-0.5f, 6.0f, 9.0f, -1.0f, 2.0f, -0.3f, 0.1f, 0.6f, 0.7f, 0.5f}};
+    const std::vector<float> startStop = {0.5f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 2.0f, -1.0f, 0.0f,
+                                          0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.8f, 0.0f, 3.0f, 4.0f};
+    ClipBindingSet* bindings = CreateClipBindingSet(2, 5, 0, heap);
+    AnimationClip* assets[2];
+    for (uint32_t c = 0; c < 2; ++c)
+    {
+        ClipMotionConstant motion = BlankClipMotionConstant();
+        motion.stopTime = 1.0f;
+        const dynamic_array<uint8_t> blob = WriteClipMotionConstant(motion, MakeClipCurves(0, {}, 0, 0, 30.0f, {}, constants[c]), startStop);
+        assets[c] = NewClip(c == 0 ? "reach" : "duck");
+        ASSERT_TRUE(assets[c]->SetMovantoData(blob.data(), blob.size()));
+        ClipBindingEntry& entry = bindings->m_Clips[c];
+        entry.m_Clip = assets[c];
+        entry.m_CurveCount = 10;
+        auto slots = [&](const int16_t* from) {
+            auto* to = static_cast<int16_t*>(heap.Allocate(10 * sizeof(int16_t), 2));
+            std::copy(from, from + 10, to);
+            return to;
+        };
+        entry.m_FloatIndices = slots(floatSlots[c]);
+        entry.m_PositionIndices = slots(positionSlots);
+        entry.m_QuaternionIndices = slots(quaternionSlots);
+        entry.m_ScaleIndices = slots(scaleSlots);
+    }
+
+    PlayableEvaluationOutput* single = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    PlayableEvaluationOutput* expected = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    PlayableEvaluationOutput* blended = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    ValueArrayWeights* weights = CreateValueArrayWeights(shape, heap);
+    for (bool additive : {false, true})
+        for (bool curvesOnly : {true, false})
+        {
+            SCOPED_TRACE(additive ? "additive" : "as sampled");
+            SCOPED_TRACE(curvesOnly ? "curves only" : "every value");
+            AnimationClipPlayable* clips[2];
+            for (uint32_t c = 0; c < 2; ++c)
+            {
+                clips[c] = Make<AnimationClipPlayable>();
+                clips[c]->SetClip(assets[c]);
+                clips[c]->m_CurvesOnly = curvesOnly;
+                clips[c]->SetTime(0.25);
+            }
+            // An input of another kind between them blends through the mixer's scratch.
+            auto* fixed = Make<FixedValues>(std::vector<float>{4.0f, kUnwritten});
+            const std::pair<AnimationPlayable*, float> inputs[3] = {{clips[0], 0.3f}, {fixed, 0.2f}, {clips[1], 0.4f}};
+            AnimationMixerPlayable* mixer = Tree(Make<AnimationMixerPlayable>(), {inputs[0], inputs[1], inputs[2]});
+            roots.push_back(mixer);
+            AnimationBindingContext context;
+            context.clipBindings = bindings;
+            context.useStoredCounts = true;
+            context.constant = &groups;
+            AllocateTree(mixer, context);
+            AnimationEvaluationInput request = input;
+            request.additive = additive;
+
+            ClearValueArrayMask(*expected->m_ValuesMask);
+            for (const auto& [source, w] : inputs)
+            {
+                source->Evaluate(groups, request, *single);
+                AccumulateValueArray(*expected->m_Values, *weights, *expected->m_ValuesMask, *single->m_Values,
+                                     *single->m_ValuesMask, w);
+            }
+            FinishValueArrayBlend(*expected->m_Values, *expected->m_ValuesMask, *weights, fallback);
+            // Float 0 holds the later curve of each clip (2.5 and 6, their start 1): 0.3·2.5 + 0.2·4 + 0.4·6,
+            // and a tenth of the default 10.
+            EXPECT_FLOAT_EQ(expected->m_Values->m_FloatValues[0], additive ? 4.25f : 4.95f);
+            const ValueArray& want = *expected->m_Values;
+            const ValueArrayMask& wantMask = *expected->m_ValuesMask;
+            // Twice: the kept records of one evaluation must not reach the next.
+            for (int evaluation = 0; evaluation < 2; ++evaluation)
+            {
+                mixer->Evaluate(groups, request, *blended);
+                const ValueArray& got = *blended->m_Values;
+                const ValueArrayMask& mask = *blended->m_ValuesMask;
+                for (uint32_t f = 0; f < 2; ++f)
+                {
+                    ASSERT_EQ(mask.m_FloatValues[f], wantMask.m_FloatValues[f]) << f;
+                    if (wantMask.m_FloatValues[f] != 0)
+                    {
+                        EXPECT_EQ(got.m_FloatValues[f], want.m_FloatValues[f]) << f;
+                    }
+                }
+                const std::pair<const OffsetPtr<float4>*, const OffsetPtr<uint8_t>*> vectors[3] = {
+                    {&got.m_PositionValues, &mask.m_PositionValues},
+                    {&got.m_QuaternionValues, &mask.m_QuaternionValues},
+                    {&got.m_ScaleValues, &mask.m_ScaleValues}};
+                const std::pair<const OffsetPtr<float4>*, const OffsetPtr<uint8_t>*> wanted[3] = {
+                    {&want.m_PositionValues, &wantMask.m_PositionValues},
+                    {&want.m_QuaternionValues, &wantMask.m_QuaternionValues},
+                    {&want.m_ScaleValues, &wantMask.m_ScaleValues}};
+                for (int g = 0; g < 3; ++g)
+                {
+                    SCOPED_TRACE(g);
+                    ASSERT_EQ((*vectors[g].second)[0], (*wanted[g].second)[0]);
+                    EXPECT_EQ((*wanted[g].second)[0], 1) << "every vector is animated";
+                    const float4 a = (*vectors[g].first)[0];
+                    const float4 b = (*wanted[g].first)[0];
+                    EXPECT_EQ(a.x, b.x);
+                    EXPECT_EQ(a.y, b.y);
+                    EXPECT_EQ(a.z, b.z);
+                    EXPECT_EQ(a.w, b.w);
+                }
+            }
+            ReleaseTree(mixer);
+        }
+    DestroyValueArrayWeights(weights, heap);
+    DestroyPlayableEvaluationOutput(blended, heap);
+    DestroyPlayableEvaluationOutput(expected, heap);
+    DestroyPlayableEvaluationOutput(single, heap);
+    DestroyClipBindingSet(bindings, heap);
+    DestroyValueArray(fallback, heap);
 }
 
 TEST_F(AnimationPlayables, ClipTimeAdvancesOncePerFrameWhilePlaying)
