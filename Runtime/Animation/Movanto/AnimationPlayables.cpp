@@ -491,7 +491,8 @@ void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, 
     memory::Release(m_Allocator, m_Direct.floats);
     memory::Release(m_Allocator, m_Direct.vectors);
     m_Direct = DirectTargets{};
-    if (m_ClipBindings == nullptr)
+    // Targets keep 16-bit curve indices (slots are 16-bit in the bindings already).
+    if (m_ClipBindings == nullptr || curveCount > 0xFFFFu)
         return;
     const ClipBindingEntry& bindings = *m_ClipBindings;
     memory::MovantoAllocator temp(kMemTempAlloc);
@@ -516,11 +517,17 @@ void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, 
     uint32_t floats = 0;
     for (uint32_t f = 0; f < counts[1]; ++f)
         floats += last[f] >= 0 ? 1 : 0;
-    m_Direct.floats = floats != 0 ? static_cast<FloatTarget*>(m_Allocator.Allocate(sizeof(FloatTarget) * floats, 4)) : nullptr;
+    const size_t starts = startEnds != nullptr ? floats : 0;
+    void* block = floats != 0 ? m_Allocator.Allocate(sizeof(FloatTarget) * floats + sizeof(float) * starts, 4) : nullptr;
+    m_Direct.floats = static_cast<FloatTarget*>(block);
+    m_Direct.floatStarts = starts != 0 ? reinterpret_cast<float*>(m_Direct.floats + floats) : nullptr;
     for (uint32_t f = 0; f < counts[1]; ++f)
         if (last[f] >= 0)
-            m_Direct.floats[m_Direct.floatCount++] =
-                FloatTarget{f, static_cast<uint32_t>(last[f]), startEnds != nullptr ? startEnds[last[f]] : 0.0f};
+        {
+            if (m_Direct.floatStarts != nullptr)
+                m_Direct.floatStarts[m_Direct.floatCount] = startEnds[last[f]];
+            m_Direct.floats[m_Direct.floatCount++] = FloatTarget{static_cast<uint16_t>(f), static_cast<uint16_t>(last[f])};
+        }
 
     uint32_t vectors = 0;
     for (uint32_t g = 0; g < 3; ++g)
@@ -590,8 +597,8 @@ bool AnimationClipPlayable::AccumulateInto(const AnimationEvaluationConstant& co
         for (uint32_t i = 0; i < floatCount; ++i)
         {
             const FloatTarget target = floats[i];
-            AccumulateLinearValue(sums[target.slot], summed[target.slot], begun[target.slot], samples[target.curve] - target.start,
-                                  w, 0.0f);
+            AccumulateLinearValue(sums[target.slot], summed[target.slot], begun[target.slot],
+                                  samples[target.curve] - targets.floatStarts[i], w, 0.0f);
         }
     else
         for (uint32_t i = 0; i < floatCount; ++i)

@@ -232,9 +232,8 @@ private:
     // that mapping leaves in it and the value the start samples leave.
     struct FloatTarget
     {
-        uint32_t slot;
-        uint32_t curve;
-        float start;
+        uint16_t slot;
+        uint16_t curve;
     };
     struct VectorTarget
     {
@@ -245,6 +244,7 @@ private:
     struct DirectTargets
     {
         FloatTarget* floats;
+        float* floatStarts; // one per float target after them in the same block, null without start samples
         VectorTarget* vectors; // the positions', then the quaternions', then the scales'
         uint32_t floatCount;
         uint32_t vectorCounts[3];

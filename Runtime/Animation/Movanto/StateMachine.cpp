@@ -53,6 +53,14 @@ AnimationPlayable* StateMixerAt(const StateMachineOutput& output, uint32_t motio
     return mixer != nullptr ? mixer->GetAnimationInput(port) : nullptr;
 }
 
+// The mask for each weighted input of a state mixer, no message for the others.
+void MaskMixerInputs(int32_t mask, AnimationPlayable* mixer)
+{
+    for (int32_t k = 0; k < mixer->InputCount(); ++k)
+        if (AnimationPlayable* input = mixer->GetAnimationInput(k))
+            input->SetEventFlags(mixer->PortWeight(k) > 0.0f ? mask : kStateNoMessage);
+}
+
 AnimationClipPlayable* ClipPlayableInput(AnimationPlayable* mixer, int32_t index)
 {
     AnimationPlayable* input = mixer->GetAnimationInput(index);
@@ -274,7 +282,7 @@ float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& wor
 
 void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& state, const StateMachineInput& input,
                      StateMachineMemory& memory, StateMachineWorkspace& workspace, StateMachineOutput& output, StatePort port,
-                     bool carry)
+                     bool carry, bool clearMasks)
 {
     const bool current = port == kCurrentStatePort;
     float& T = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
@@ -310,37 +318,50 @@ void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& stat
         t = T + step;
 
     const int32_t promoted = input.m_UpdateKind == 1 ? kStateMaskEnter : kStateMaskUpdate;
-    for (uint32_t j = 0; j < state.m_BlendTreeIndexCount; ++j)
+    // The clearing walks the motion sets of the memory up to the first without a state mixer.
+    const uint32_t clearSets = clearMasks ? memory.m_MotionSetCount : 0;
+    const uint32_t sets = state.m_BlendTreeIndexCount > clearSets ? state.m_BlendTreeIndexCount : clearSets;
+    bool clearing = clearMasks;
+    for (uint32_t j = 0; j < sets; ++j)
     {
         AnimationPlayable* mixer = StateMixerAt(output, j, port);
+        if (clearing && j < clearSets && mixer == nullptr)
+            clearing = false;
+        const bool clear = clearing && j < clearSets;
         if (mixer == nullptr)
             continue;
-        if (GetStateBlendTree(state, j) != nullptr && mixer->InputCount() > 0)
+        const bool visited = j < state.m_BlendTreeIndexCount;
+        if (!visited || GetStateBlendTree(state, j) == nullptr || mixer->InputCount() == 0)
         {
-            for (int32_t i = 0; i < mixer->InputCount(); ++i)
+            if (clear)
+                MaskMixerInputs(kStateNoMessage, mixer);
+            if (visited && mixer->InputCount() == 0 && state.m_CurvesOnly == 0 && input.m_Allocator != nullptr)
             {
-                AnimationClipPlayable* clip = ClipPlayableInput(mixer, i);
-                if (clip == nullptr || !clip->HasAnimationClip())
-                    continue;
-                if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->PortWeight(i) > 0.0f)
-                    clip->m_EventFlags = promoted;
-                const float length = clip->ClipLength();
-                clip->m_Time = t * length;
-                clip->m_PreviousTime = T * length;
-                clip->m_StateMemory = &memory;
-                clip->m_CurvesOnly = state.m_CurvesOnly != 0;
-                clip->m_StateInfo.normalizedTime = t;
-                clip->m_StateInfo.duration = L;
-                clip->m_StateInfo.speed = state.m_Speed;
-                clip->m_StateInfo.speedModifier = K;
+                // Nothing animates this set: hold the pose of the next binding.
+                auto* pose = AnimationPlayable::Create<AnimationPosePlayable>(*input.m_Allocator);
+                ConnectPlayables(pose, mixer, 0, -1);
+                pose->RequestCapture();
             }
+            continue;
         }
-        else if (mixer->InputCount() == 0 && state.m_CurvesOnly == 0 && input.m_Allocator != nullptr)
+        for (int32_t i = 0; i < mixer->InputCount(); ++i)
         {
-            // Nothing animates this set: hold the pose of the next binding.
-            auto* pose = AnimationPlayable::Create<AnimationPosePlayable>(*input.m_Allocator);
-            ConnectPlayables(pose, mixer, 0, -1);
-            pose->RequestCapture();
+            AnimationClipPlayable* clip = ClipPlayableInput(mixer, i);
+            if (clip != nullptr && clear)
+                clip->m_EventFlags = kStateNoMessage;
+            if (clip == nullptr || !clip->HasAnimationClip())
+                continue;
+            if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->PortWeight(i) > 0.0f)
+                clip->m_EventFlags = promoted;
+            const float length = clip->ClipLength();
+            clip->m_Time = t * length;
+            clip->m_PreviousTime = T * length;
+            clip->m_StateMemory = &memory;
+            clip->m_CurvesOnly = state.m_CurvesOnly != 0;
+            clip->m_StateInfo.normalizedTime = t;
+            clip->m_StateInfo.duration = L;
+            clip->m_StateInfo.speed = state.m_Speed;
+            clip->m_StateInfo.speedModifier = K;
         }
     }
     int32_t& mask = current ? output.m_CurrentStateMask : output.m_NextStateMask;
@@ -423,9 +444,7 @@ void SetStateMessageMask(int32_t mask, const StateMachineMemory& memory, StateMa
         AnimationPlayable* mixer = StateMixerAt(output, i, port);
         if (mixer == nullptr)
             return;
-        for (int32_t k = 0; k < mixer->InputCount(); ++k)
-            if (AnimationPlayable* input = mixer->GetAnimationInput(k))
-                input->SetEventFlags(mixer->PortWeight(k) > 0.0f ? mask : kStateNoMessage);
+        MaskMixerInputs(mask, mixer);
     }
 }
 
@@ -592,6 +611,23 @@ struct MachineEvaluation
     StateMachineWorkspace& workspace;
     TransitionResult last{false, 0.0f}; // of the last transition evaluated
     bool aborted = false;
+    // Each port's inputs lose their message masks at the start of a run. Left pending, the state's
+    // own walk over its clips (UpdateStateTime) clears them on the way; anything that reads,
+    // moves or replaces those inputs first, or may call a behaviour, clears them before.
+    bool clearPending[2] = {false, false};
+
+    void ClearPendingMasks(StatePort port)
+    {
+        if (!clearPending[port])
+            return;
+        clearPending[port] = false;
+        SetStateMessageMask(kStateNoMessage, memory, output, port);
+    }
+    void ClearPendingMasks()
+    {
+        ClearPendingMasks(kCurrentStatePort);
+        ClearPendingMasks(kNextStatePort);
+    }
 
     uint32_t ResolveDestinationState(uint32_t d)
     {
@@ -643,6 +679,7 @@ struct MachineEvaluation
                 last.fired = false;
                 continue;
             }
+            ClearPendingMasks();
             ConsumeTriggers(transition.m_ConditionCount, transition.m_ConditionArray, workspace);
             memory.m_InInterruptedTransition = memory.m_InTransition;
             memory.m_InTransition = 1;
@@ -785,6 +822,14 @@ struct MachineEvaluation
 
     void Run()
     {
+        Advance();
+        // A behaviour that removed the memory ran after the masks were cleared.
+        if (!aborted && !SenderGone(input))
+            ClearPendingMasks();
+    }
+
+    void Advance()
+    {
         output.m_Interrupted = 0;
         float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
         if (constant.m_StateCount == 0)
@@ -795,14 +840,20 @@ struct MachineEvaluation
         }
         output.m_CurrentStateMask = kStateNoMessage;
         output.m_NextStateMask = kStateNoMessage;
-        SetStateMessageMask(kStateNoMessage, memory, output, kCurrentStatePort);
-        SetStateMessageMask(kStateNoMessage, memory, output, kNextStatePort);
+        clearPending[kCurrentStatePort] = true;
+        clearPending[kNextStatePort] = true;
         const float scaledStep = input.m_DeltaTime * input.m_SpeedFactor;
         if (memory.m_PendingPromotion != 0)
+        {
+            ClearPendingMasks();
             PromoteNextStateMixers(output, memory, *input.m_Allocator);
+        }
         AnimationMixerPlayable* first = MotionSetMixer(output, 0);
         if (first != nullptr && (first->InputCount() == 0 || first->GetAnimationInput(0) == nullptr))
+        {
+            ClearPendingMasks();
             AttachStateMixers(constant, input, output, memory, kCurrentStatePort);
+        }
         for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
             if (AnimationMixerPlayable* mixer = MotionSetMixer(output, i))
                 mixer->SetInputWeight(0, 1.0f);
@@ -812,7 +863,12 @@ struct MachineEvaluation
         if (current == nullptr)
             return;
         if (memory.m_InInterruptedTransition == 0)
-            UpdateStateTime(workspace.m_ValueConstant, *current, input, memory, workspace, output, kCurrentStatePort, false);
+        {
+            UpdateStateTime(workspace.m_ValueConstant, *current, input, memory, workspace, output, kCurrentStatePort, false,
+                            clearPending[kCurrentStatePort]);
+            clearPending[kCurrentStatePort] = false;
+        }
+        ClearPendingMasks(kCurrentStatePort);
         output.m_OutputFlag = current->m_OutputFlag;
         const bool wasInTransition = memory.m_InTransition != 0;
         for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
@@ -859,6 +915,7 @@ struct MachineEvaluation
 
         if (fired || first == nullptr || first->InputCount() < 2 || first->GetAnimationInput(1) == nullptr)
         {
+            ClearPendingMasks(kNextStatePort);
             AttachStateMixers(constant, input, output, memory, kNextStatePort);
             SetStateMessageMask(kStateMaskEnter, memory, output, kNextStatePort);
         }
@@ -880,7 +937,9 @@ struct MachineEvaluation
         const StateConstant* next = GetState(constant, memory.m_NextStateIndex);
         if (next != nullptr)
         {
-            UpdateStateTime(workspace.m_ValueConstant, *next, input, memory, workspace, output, kNextStatePort, dynamicStarted);
+            UpdateStateTime(workspace.m_ValueConstant, *next, input, memory, workspace, output, kNextStatePort, dynamicStarted,
+                            clearPending[kNextStatePort]);
+            clearPending[kNextStatePort] = false;
             output.m_OutputFlag |= next->m_OutputFlag;
         }
         for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)

@@ -239,10 +239,12 @@ enum StatePort : int32_t
 
 const StateConstant* GetState(const StateMachineConstant& constant, uint32_t index);
 const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
-// Advances the state's time (current or next fields of the memory) and writes its clip playables.
+// Advances the state's time (current or next fields of the memory) and writes its clip playables;
+// with clearMasks their message masks are first cleared, as SetStateMessageMask(kStateNoMessage)
+// on the port would, in the same walk.
 void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& state, const StateMachineInput& input,
                      StateMachineMemory& memory, StateMachineWorkspace& workspace, StateMachineOutput& output, StatePort port,
-                     bool carry);
+                     bool carry, bool clearMasks = false);
 // Clip input weights and fields from the blend trees; the state's duration in seconds.
 float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& workspace, const StateMachineInput& input,
                           StateMachineMemory& memory, StateMachineOutput& output, StatePort port);
