@@ -176,8 +176,22 @@ void AccumulateLinear(uint32_t count, const OffsetPtr<T>& acc, const OffsetPtr<f
     const T* in = input.Get();
     const uint8_t* im = inputMask.Get();
     for (uint32_t i = 0; i < count; ++i)
-        if (im[i] != 0)
-            AccumulateLinearValue(a[i], wt[i], am[i], in[i], w, zero);
+    {
+        if (im[i] == 0)
+            continue;
+        // Held in registers: storing the start and loading it straight back stalls every value.
+        float weight = 0.0f;
+        T sum = zero;
+        if (am[i] == 0)
+            am[i] = 1;
+        else
+        {
+            weight = wt[i];
+            sum = a[i];
+        }
+        wt[i] = weight + w;
+        a[i] = sum + w * in[i];
+    }
 }
 
 template <class T>
@@ -445,8 +459,21 @@ void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, V
     const float4* qin = input.m_QuaternionValues.Get();
     const uint8_t* qim = inputMask.m_QuaternionValues.Get();
     for (uint32_t i = 0; i < inputMask.m_QuaternionCount; ++i)
-        if (qim[i] != 0)
-            AccumulateQuaternionValue(q[i], qw[i], qm[i], qin[i], w);
+    {
+        if (qim[i] == 0)
+            continue;
+        float weight = 0.0f;
+        float4 sum = zero;
+        if (qm[i] == 0)
+            qm[i] = 1;
+        else
+        {
+            weight = qw[i];
+            sum = q[i];
+        }
+        qw[i] = weight + w;
+        q[i] = sum + w * QuatAlign(qin[i], sum);
+    }
 
     int32_t* n = accumulator.m_IntValues.Get();
     float* nw = weights.m_IntValues.Get();
@@ -533,7 +560,7 @@ void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values
     const uint8_t* qm = mask.m_QuaternionValues.Get();
     for (uint32_t i = 0; i < mask.m_QuaternionCount; ++i)
         if (qm[i] != 0)
-            qv[i] = QuaternionDifference(qr[i], qv[i]);
+            qv[i] = QuatNormalize(QuatMul(QuatConj(qr[i]), qv[i]));
 }
 
 void AddValueArrayDelta(const ValueArray& sampled, const ValueArray& reference, ValueArray& output, const ValueArrayMask& mask,

@@ -118,34 +118,25 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
 void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
                           const ValueArray& input, const ValueArrayMask& inputMask, float weight);
 // One input value of weight w into one value of a blend (its sum, summed weight and started
-// flag); the first input starts it. add makes the new sum from the sum so far (zero at the start).
-template <class T, class Add>
-inline void AccumulateValue(T& sum, float& weight, uint8_t& started, float w, T zero, Add add)
-{
-    // Held in registers: storing the start and loading it straight back stalls every value.
-    float before = 0.0f;
-    T start = zero;
-    if (started == 0)
-        started = 1;
-    else
-    {
-        before = weight;
-        start = sum;
-    }
-    weight = before + w;
-    sum = add(start);
-}
-// The linear rule of positions, scales and floats.
+// flag), as AccumulateValueArray adds it: the first input starts the value (from zero), the
+// linear rule for positions, scales and floats, a quaternion turned to the side of the sum so far.
 template <class T>
 inline void AccumulateLinearValue(T& sum, float& weight, uint8_t& started, T value, float w, T zero)
 {
-    AccumulateValue(sum, weight, started, w, zero, [&](T before) { return before + w * value; });
+    const bool fresh = started == 0;
+    const float before = fresh ? 0.0f : weight;
+    const T start = fresh ? zero : sum;
+    started = 1;
+    weight = before + w;
+    sum = start + w * value;
 }
-// A quaternion is first turned to the side of the sum so far.
 inline void AccumulateQuaternionValue(float4& sum, float& weight, uint8_t& started, float4 value, float w)
 {
-    AccumulateValue(sum, weight, started, w, float4{0.0f, 0.0f, 0.0f, 0.0f},
-                    [&](float4 before) { return before + w * QuatAlign(value, before); });
+    const bool fresh = started == 0;
+    const float4 start = fresh ? float4{0.0f, 0.0f, 0.0f, 0.0f} : sum;
+    weight = (fresh ? 0.0f : weight) + w;
+    started = 1;
+    sum = start + w * QuatAlign(value, start);
 }
 // A quaternion of an additive evaluation: its rotation from the reference.
 inline float4 QuaternionDifference(float4 reference, float4 value)
