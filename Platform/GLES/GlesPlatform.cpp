@@ -35,6 +35,29 @@ void (*g_ReleaseBlit)() = nullptr;
 GlesPlatformShellHooks g_ShellHooks;
 // The main display's context, where the device renders; null until the shell names one.
 void* g_DeviceContext = nullptr;
+// This thread's current context as our own calls left it: every make-current goes through
+// MakeCurrent, and asking EGL each time costs a dispatch and a process-id check a call.
+thread_local EGLContext t_Current = EGL_NO_CONTEXT;
+thread_local bool t_CurrentKnown = false;
+
+bool MakeCurrent(EGLSurface surface, EGLContext context)
+{
+    const bool made = eglMakeCurrent(g_Display, surface, surface, context) == EGL_TRUE;
+    // A failed call may leave either context current: ask EGL next time.
+    t_Current = context;
+    t_CurrentKnown = made;
+    return made;
+}
+
+EGLContext CurrentContext()
+{
+    if (!t_CurrentKnown)
+    {
+        t_Current = eglGetCurrentContext();
+        t_CurrentKnown = true;
+    }
+    return t_Current;
+}
 
 bool OpenDisplay()
 {
@@ -129,13 +152,13 @@ bool GlesPlatformMakeCurrent()
     if (g_DeviceContext == nullptr && g_ShellHooks.mainDisplayContext != nullptr)
         g_DeviceContext = g_ShellHooks.mainDisplayContext();
     EGLContext context = g_DeviceContext != nullptr ? static_cast<EGLContext>(g_DeviceContext) : g_Context;
-    return eglMakeCurrent(g_Display, g_Surface, g_Surface, context) == EGL_TRUE;
+    return MakeCurrent(g_Surface, context);
 }
 
 void GlesPlatformReleaseCurrent()
 {
     if (g_Display != EGL_NO_DISPLAY)
-        eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        MakeCurrent(EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void GlesPlatformPresent()
@@ -148,7 +171,7 @@ void GlesPlatformPresent()
         g_Present();
 }
 
-void* GlesPlatformCurrentContext() { return eglGetCurrentContext(); }
+void* GlesPlatformCurrentContext() { return CurrentContext(); }
 void* GlesPlatformMainContext() { return g_Context; }
 void GlesReleaseBlitResources()
 {
@@ -188,7 +211,7 @@ bool GlesPlatformLoseContext()
 {
     if (g_Context == EGL_NO_CONTEXT)
         return false;
-    eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    MakeCurrent(EGL_NO_SURFACE, EGL_NO_CONTEXT);
     // A share group lives while any of its contexts does: all of them go, or nothing is lost.
     for (const std::pair<void* const, int>& shared : g_SharedApis)
         eglDestroyContext(g_Display, static_cast<EGLContext>(shared.first));
@@ -239,8 +262,8 @@ void GlesPlatformDestroyContext(void* context)
         return;
     if (context == g_DeviceContext)
         g_DeviceContext = nullptr;
-    if (eglGetCurrentContext() == context)
-        eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (CurrentContext() == context)
+        MakeCurrent(EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(g_Display, static_cast<EGLContext>(context));
 }
 
@@ -260,13 +283,13 @@ bool GlesPlatformSetCurrentContext(void* context)
     if (g_Display == EGL_NO_DISPLAY)
         return context == nullptr;
     if (context == nullptr)
-        return eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
-    return eglMakeCurrent(g_Display, g_Surface, g_Surface, static_cast<EGLContext>(context)) == EGL_TRUE;
+        return MakeCurrent(EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    return MakeCurrent(g_Surface, static_cast<EGLContext>(context));
 }
 
 bool GlesPlatformRenderbufferStorage(void* context, const GlesLayer* layer)
 {
-    if (context == nullptr || eglGetCurrentContext() != context)
+    if (context == nullptr || CurrentContext() != context)
         return false;
     if (layer == nullptr)
     {
@@ -280,7 +303,7 @@ bool GlesPlatformRenderbufferStorage(void* context, const GlesLayer* layer)
 
 bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer)
 {
-    if (context == nullptr || eglGetCurrentContext() != context || renderbuffer == 0)
+    if (context == nullptr || CurrentContext() != context || renderbuffer == 0)
         return false;
     GLint width = 0, height = 0, previousRead = 0, previousDraw = 0;
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);

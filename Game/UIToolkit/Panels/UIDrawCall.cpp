@@ -215,26 +215,30 @@ void UIDrawCall::DestroyDrawCall(rt::Ref<UIDrawCall> dc)
 {
     if (!Alive(dc.get()))
         return;
-    dc->onRenderCallback = nullptr;
-    dc->fillStamp = 0; // a pooled draw call keeps no widget's place
-    dc->SetRefillWalk(0);
-    dc->patchPending = false;
     if (OlvexEngine::Application::get_isPlaying())
     {
         if (ActiveList()->Remove(dc))
-        {
-            // A scene being unloaded may have destroyed the draw call's object before the panel
-            // that owns it is disabled: such a draw call is dropped, not pooled.
-            rt::Ref<OlvexEngine::GameObject> go = dc->get_gameObject();
-            if (!Alive(go.get()))
-                return;
-            go->SetActive(false);
-            IdleList()->Add(dc);
-        }
+            dc->ReturnToPool();
         return;
     }
+    dc->onRenderCallback = nullptr;
     ActiveList()->Remove(dc);
     UITools::DestroyImmediateSafe(dc->get_gameObject());
+}
+
+void UIDrawCall::ReturnToPool()
+{
+    onRenderCallback = nullptr;
+    fillStamp = 0; // a pooled draw call keeps no widget's place
+    SetRefillWalk(0);
+    patchPending = false;
+    // A scene being unloaded may have destroyed the draw call's object before the panel that owns
+    // it is disabled: such a draw call is dropped, not pooled.
+    rt::Ref<OlvexEngine::GameObject> go = get_gameObject();
+    if (!Alive(go.get()))
+        return;
+    go->SetActive(false);
+    IdleList()->Add(rt::Ref<UIDrawCall>(this));
 }
 
 void UIDrawCall::ClearAll()
@@ -247,10 +251,7 @@ void UIDrawCall::ClearAll()
         if (!Alive(dc.get()))
             continue;
         if (playing)
-        {
-            dc->materialHandedOut = true; // not pooled: nothing takes its material up again
-            UITools::DeactivateObject(dc->get_transform());
-        }
+            dc->ReturnToPool();
         else
             UITools::DestroyImmediateSafe(dc->get_gameObject());
     }

@@ -136,6 +136,7 @@ public:
                                               rt::Ref<Texture> t, rt::Ref<Shader> s);
     static rt::Ref<UIDrawCall> CreateDrawCall(rt::Ref<rt::String> name);
     static void DestroyDrawCall(rt::Ref<UIDrawCall> dc);
+    // Every active draw call goes back to the pool while playing (destroyed while editing).
     static void ClearAll();
     static void ReleaseAll();
     static void ReleaseIdle();
@@ -193,5 +194,8 @@ public:
     void OnWillRenderObject();
 
 private:
+    // Switched off and kept in `idleList` for the next `CreateDrawCall` (dropped when its object
+    // is gone); the caller has taken it out of `activeList`.
+    void ReturnToPool();
     void DropMaterial();
 };

@@ -1239,18 +1239,16 @@ bool UIPanel::KeepsDrawOrder(UIWidgetBase* w)
     // one leaving its draw call is drawn nowhere.
     if (!Alive(own) || !w->IsVisible() || !w->HasVertices())
         return true;
+    // The order tests first: most pairs keep their order, and those need no liveness test.
+    const int32_t seq = w->drawSeq, index = own->drawIndex;
     for (int32_t i = 0; i < widgetList->count; ++i)
     {
         UIWidgetBase* x = (*widgetList->buffer)[i].get();
-        if (x == w || !Alive(x))
+        UIDrawCall* other = x != nullptr ? x->drawCall.get() : nullptr;
+        if (other == nullptr || other == own || x == w)
             continue;
-        UIDrawCall* other = x->drawCall.get();
-        if (other == nullptr || other == own || !Alive(other))
-            continue;
-        const bool drawnAfter = other->drawIndex > own->drawIndex;
-        const bool swapped = w->drawSeq < 0 || x->drawSeq < 0 ||
-                             (drawnAfter ? x->drawSeq < w->drawSeq : x->drawSeq > w->drawSeq);
-        if (swapped && DrawRectsOverlap(w, x))
+        const bool swapped = seq < 0 || x->drawSeq < 0 || (other->drawIndex > index ? x->drawSeq < seq : x->drawSeq > seq);
+        if (swapped && Alive(x) && Alive(other) && DrawRectsOverlap(w, x))
             return false;
     }
     return true;

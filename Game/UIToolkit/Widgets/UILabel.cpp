@@ -654,6 +654,7 @@ void UILabel::LayOutText(bool legacyMode, bool full)
         return;
     changed = true;
     needsProcessing = false;
+    ++layoutSerial;
     const float rx = RegionX();
     const float ry = RegionY();
     if (legacyMode)
@@ -798,8 +799,10 @@ void UILabel::RefreshLabelsInAtlas(UISpriteAtlas* atlas)
 
 void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
 {
-    // The printer's glyph records point into the old atlas.
+    // The printer's glyph records point into the old atlas; so does every kept fill, also of a
+    // label switched off now.
     UITextLayout::ForgetEngineGlyphs();
+    ++glyphGeneration;
     if (!liveLabels)
         return;
     // Every label's glyphs go back into the new texture before any label rebuilds from it.

@@ -112,10 +112,28 @@ public:
     int32_t legacyMaxLineHeight;          // stored
     float legacyLineWidth;                // stored
     rt::Ref<Font> activeFont;
+    // Counts the layouts; a fill remembers the one it printed.
+    int32_t layoutSerial;
+    // What the last fill of the label's own lists printed from, besides its alpha, when every
+    // glyph took the one text colour (no markup, gradient, symbols or bitmap glyphs): an alpha
+    // that moves then only recolours (`RefillColours`).
+    struct KeptColours
+    {
+        int32_t layoutSerial, glyphGeneration, vertices, effect, width, height, pivot, printedFontSize;
+        float r, g, b, printScale, pixelDensity;
+        float effectR, effectG, effectB, effectA, effectX, effectY;
+        float regionX, regionY, regionZ, regionW;
+        bool premultiplied, linear;
+        bool operator==(const KeptColours&) const = default;
+    };
+    KeptColours keptColours;
+    bool coloursKept;
 
     // ---- Statics ----
     static inline rt::Ref<FastList<rt::Ref<UILabel>>> liveLabels;
     static inline bool rebuildHookInstalled = false;
+    // Counts the rebuilds of engine fonts' textures (glyphs printed before one sample the old places).
+    static inline int32_t glyphGeneration = 0;
     static inline rt::Ref<VertexList> scratchPositions;
     static inline rt::Ref<FastList<int32_t>> scratchIndices;
 
@@ -224,8 +242,12 @@ public:
     void UpgradeLegacyScale() override;
     void SnapToPixels() override;
     void FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols) override;
+    bool RefillColours() override;
 
 private:
+    // The colour the glyphs are printed in, at the label's alpha.
+    Color PrintColour();
+    KeptColours ColourInputs(int32_t vertices);
     float RegionX() const;
     float RegionY() const;
     void WriteBoxSettings();

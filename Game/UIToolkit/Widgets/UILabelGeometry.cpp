@@ -79,14 +79,8 @@ void UILabel::ClearScratch()
 
 // ---- Geometry ----
 
-void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols)
+OlvexEngine::Color UILabel::PrintColour()
 {
-    if (!HasFont())
-        return;
-    FetchListAhead(verts);
-    FetchListAhead(uvs);
-    FetchListAhead(cols);
-    const int32_t offset = verts->Count();
     Color col = colorValue;
     col.a = effectiveAlpha;
     if (FontUsesPremultiplied())
@@ -97,10 +91,36 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
         col.g = Mathf::GammaToLinearSpace(col.g);
         col.b = Mathf::GammaToLinearSpace(col.b);
     }
+    return col;
+}
+
+UILabel::KeptColours UILabel::ColourInputs(int32_t vertices)
+{
+    return KeptColours{layoutSerial,     glyphGeneration,  vertices,         effect,          widthValue,     heightValue,
+                       pivotPoint,       printedFontSize,  colorValue.r,    colorValue.g,   colorValue.b,
+                       printScale,       pixelDensity,     effectColor.r,   effectColor.g,  effectColor.b,
+                       effectColor.a,    effectDistance.x, effectDistance.y, drawRegion.x,  drawRegion.y,
+                       drawRegion.z,     drawRegion.w,     FontUsesPremultiplied(),         Linear()};
+}
+
+void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols)
+{
+    coloursKept = false;
+    if (!HasFont())
+        return;
+    FetchListAhead(verts);
+    FetchListAhead(uvs);
+    FetchListAhead(cols);
+    const int32_t offset = verts->Count();
+    const Color col = PrintColour();
     rt::Ref<rt::String> text = GetPrintedText();
     const int32_t start = verts->Count();
     ApplyPrintSettings();
     P::tint = col;
+    // Without tags, gradient, symbols or a bitmap font's glyphs (their channel tints), every glyph
+    // vertex takes the tint itself.
+    const bool oneColour = !P::useGradient && !P::symbolsActive && !P::bitmapFont &&
+                           (!P::parseMarkup || !text || Find(text.get(), u"[", 0) < 0);
     P::BuildTextMesh(text.get(), verts, uvs, cols);
     ResetPrinterFonts();
     OffsetToPivot(verts, start);
@@ -127,6 +147,40 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
     if (onGeometryFilled)
         onGeometryFilled->Invoke(rt::Ref<UIWidgetBase>(this), handled, rt::Ref<VertexList>(verts),
                                  rt::Ref<TexCoordList>(uvs), rt::Ref<ColorList>(cols));
+    // Kept for the label's own lists only, filled from empty and not handed to a watcher.
+    UIMeshBuffer* g = geometry.get();
+    if (oneColour && !onGeometryFilled && offset == 0 && g != nullptr && verts == g->vertices.get() &&
+        uvs == g->uvs.get() && cols == g->colors.get() && verts->count > 0 && cols->count == verts->count)
+    {
+        keptColours = ColourInputs(verts->count);
+        coloursKept = true;
+    }
+}
+
+bool UILabel::RefillColours()
+{
+    if (!coloursKept || needsProcessing || onGeometryFilled)
+        return false;
+    UIMeshBuffer* g = geometry.get();
+    ColorList* cols = g->colors.get();
+    const int32_t n = g->vertices->count;
+    if (n == 0 || cols->count != n || g->uvs->count != n || !(ColourInputs(n) == keptColours))
+        return false;
+    // The fill's colours again: the text last, in the tint; each effect copy before it in the
+    // effect colour at the text's alpha (AddEffectCopy).
+    const Color32 text = Color32::op_Implicit(PrintColour());
+    const int32_t copies = effect == EffectNone ? 0 : (effect == Shadow ? 1 : (effect == Outline ? 4 : 8));
+    const int32_t textVertices = n / (copies + 1);
+    Color32* out = cols->buffer->Items();
+    if (copies > 0)
+    {
+        Color c = effectColor;
+        c.a *= effectiveAlpha;
+        const Color32 copy = text.a == 255 ? EffectColor32(c, 1.0f) : EffectColor32(c, float(text.a) / 255.0f);
+        std::fill_n(out, n - textVertices, copy);
+    }
+    std::fill_n(out + (n - textVertices), textVertices, text);
+    return true;
 }
 
 OlvexEngine::Color32 UILabel::EffectColor32(Color c, float alphaScale)

@@ -3,6 +3,7 @@
 // made material a pooled draw call keeps.
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -357,6 +358,33 @@ TEST_F(DrawCalls, APooledDrawCallTakesItsMaterialUpAgainOnlyForTheSameBatch)
     UIDrawCall::ReleaseIdle();
     EXPECT_FALSE(alive(materialA));
     EXPECT_FALSE(alive(materialB));
+}
+
+// While playing, clearing every draw call puts them all in the pool (switched off, taken again by
+// the next batches) and releasing the pool then destroys their objects; none is left switched off
+// outside both lists.
+TEST_F(DrawCalls, ClearingAllWhilePlayingPoolsEveryDrawCall)
+{
+    GO go = MakeObject("panel");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(go);
+    Frame();
+    const rt::Ref<OlvexEngine::Material> m = MaterialFor(kUIDefaultShaderName);
+    const rt::Ref<UIDrawCall> first = UIDrawCall::CreateDrawCall(panel, m, WhiteTexture(), nullptr);
+    const rt::Ref<UIDrawCall> second = UIDrawCall::CreateDrawCall(panel, m, WhiteTexture(), nullptr);
+    const rt::Ref<OlvexEngine::GameObject> objects[] = {first->get_gameObject(), second->get_gameObject()};
+    const int32_t idleBefore = UIDrawCall::GetIdleList()->count;
+    UIDrawCall::ClearAll();
+    EXPECT_EQ(UIDrawCall::GetActiveList()->count, 0);
+    ASSERT_EQ(UIDrawCall::GetIdleList()->count, idleBefore + 2) << "both wait in the pool";
+    for (const rt::Ref<OlvexEngine::GameObject>& object : objects)
+        EXPECT_FALSE(object->get_activeSelf());
+    const rt::Ref<UIDrawCall> again = UIDrawCall::CreateDrawCall(panel, m, WhiteTexture(), nullptr);
+    EXPECT_TRUE(again.get() == first.get() || again.get() == second.get()) << "a pooled one is taken";
+    EXPECT_TRUE(again->get_gameObject()->get_activeSelf());
+    UIDrawCall::ReleaseAll();
+    Frame();
+    for (const rt::Ref<OlvexEngine::GameObject>& object : objects)
+        EXPECT_FALSE(Alive(object.get())) << "released with the pool";
 }
 
 TEST_F(DrawCalls, ClipParametersCarrySharpnessAndRotation)

@@ -246,6 +246,82 @@ TEST_F(Labels, EffectsCopyTheTextAndDrawItLast)
     }
 }
 
+// A label whose alpha alone moved recolours the vertices of its last fill instead of printing
+// again, only where every glyph took the one text colour; what it leaves is what a full fill at
+// the new alpha writes, effect copies included.
+TEST_F(Labels, AnAlphaThatMovesRecoloursTheLastFillAsAFullFillWould)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* text;
+        int32_t effect;
+        bool markup;
+        bool gradient;
+        float newAlpha;
+        bool recolours;
+    };
+    const Case cases[] = {
+        {"plain", u"abc", UILabel::EffectNone, true, false, 0.6f, true},
+        {"shadow", u"abc", UILabel::Shadow, true, false, 0.35f, true},
+        {"outline", u"ab c", UILabel::Outline, true, false, 0.8f, true},
+        {"outline of eight, opaque again", u"abc", UILabel::OutlineEight, true, false, 1.0f, true},
+        {"brackets printed as text", u"[ff0000]a", UILabel::Shadow, false, false, 0.6f, true},
+        {"a colour tag", u"[ff0000]a[-]bc", UILabel::Shadow, true, false, 0.6f, false},
+        {"a gradient", u"abc", UILabel::EffectNone, true, true, 0.6f, false},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UILabel> label = MakeLabel({GridFont(), c.text});
+        label->SetEffect(c.effect);
+        label->SetEffectDistance(Vector2(1.0f, 2.0f));
+        label->SetEffectColor(OlvexEngine::Color(0.0f, 0.0f, 1.0f, 0.7f));
+        label->SetMarkupEnabled(c.markup);
+        label->SetUseGradient(c.gradient);
+        label->SetColor(OlvexEngine::Color(0.5f, 1.0f, 0.25f, 0.9f));
+        label->effectiveAlpha = 0.9f;
+        UIMeshBuffer* g = label->geometry.get();
+        g->Clear();
+        label->FillGeometry(g->vertices.get(), g->uvs.get(), g->colors.get());
+        ASSERT_GT(g->vertices->Count(), 0) << c.name;
+        label->effectiveAlpha = c.newAlpha;
+        EXPECT_EQ(label->RefillColours(), c.recolours) << c.name;
+        if (!c.recolours)
+            continue;
+        Buffers full;
+        full.Fill(label.get());
+        ASSERT_EQ(g->vertices->Count(), full.Count()) << c.name;
+        for (int32_t i = 0; i < full.Count(); ++i)
+        {
+            EXPECT_EQ(g->vertices->GetAt(i), full.verts->GetAt(i)) << c.name << " vertex " << i;
+            EXPECT_EQ(g->uvs->GetAt(i), full.uvs->GetAt(i)) << c.name << " vertex " << i;
+            EXPECT_TRUE(Same(g->colors->GetAt(i), full.cols->GetAt(i))) << c.name << " vertex " << i;
+        }
+    }
+
+    // A new layout, a new colour or the font's texture rebuilt since the fill (also while the
+    // label was switched off, when it hears of no rebuild): printed again.
+    rt::Ref<UILabel> label = MakeLabel({GridFont(), u"abc"});
+    UIMeshBuffer* g = label->geometry.get();
+    const auto fill = [&] {
+        g->Clear();
+        label->FillGeometry(g->vertices.get(), g->uvs.get(), g->colors.get());
+    };
+    fill();
+    label->SetText(T(u"abd"));
+    label->GetPrintedText();
+    EXPECT_FALSE(label->RefillColours()) << "a new text, laid out";
+    fill();
+    label->SetColor(OlvexEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(label->RefillColours()) << "a new colour";
+    fill();
+    EXPECT_TRUE(label->RefillColours()) << "nothing changed";
+    label->get_gameObject()->SetActive(false);
+    UILabel::OnFontTextureRebuilt(label->GetEngineFont());
+    label->get_gameObject()->SetActive(true);
+    EXPECT_FALSE(label->RefillColours()) << "the font's texture rebuilt while the label was off";
+}
+
 TEST_F(Labels, ThePrintedBlockMovesToThePivotByItsMeasuredHeight)
 {
     struct Case
