@@ -50,6 +50,8 @@ public:
     static inline float lastPlayTime = 0.0f;
     static inline rt::Ref<OlvexEngine::AudioClip> lastClip;
     static inline rt::Ref<rt::Array<OlvexEngine::Vector3>> frameSides;
+    // LayerCamera's copy of the engine's camera list, kept between calls (emptied after each).
+    static inline rt::Ref<rt::Array<rt::Ref<OlvexEngine::Camera>>> allCameras;
 
     // ---- Objects ----
     static rt::Ref<GameObject> InstantiateUnder(rt::Ref<GameObject> parent, rt::Ref<GameObject> prefab);

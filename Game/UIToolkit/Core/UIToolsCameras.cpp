@@ -8,6 +8,7 @@
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -158,15 +159,19 @@ rt::Ref<Camera> UITools::LayerCamera(int32_t layer)
     }
     if (rt::Ref<Camera> main = Camera::get_main(); Sees(main.get(), bit))
         return main;
-    rt::Ref<rt::Array<rt::Ref<Camera>>> all = rt::NewArray<rt::Ref<Camera>>(Camera::get_allCamerasCount());
-    Camera::GetAllCameras(all);
-    for (int32_t i = 0; i < all->Length(); ++i)
-    {
-        Camera* cam = (*all)[i].get();
-        if (Sees(cam, bit) && cam->get_enabled())
-            return (*all)[i];
-    }
-    return nullptr;
+    // A panel's anchors ask this every frame: a new array for the list each time was garbage at
+    // once. The kept one holds no camera between calls.
+    const int32_t count = Camera::get_allCamerasCount();
+    if (!UITools::allCameras || UITools::allCameras->Length() != count)
+        UITools::allCameras = rt::NewArray<rt::Ref<Camera>>(count);
+    rt::Array<rt::Ref<Camera>>& all = *UITools::allCameras;
+    Camera::GetAllCameras(UITools::allCameras);
+    rt::Ref<Camera> found;
+    for (int32_t i = 0; i < all.Length() && !found; ++i)
+        if (Camera* cam = all[i].get(); Sees(cam, bit) && cam->get_enabled())
+            found = all[i];
+    std::fill(all.begin(), all.end(), nullptr);
+    return found;
 }
 
 rt::Ref<UIPanel> UITools::CreateUIRoot(bool is3D)

@@ -138,7 +138,6 @@ void UIAnchoredRect::ctor()
     anchorBottom = UIAnchorSide::Make(0.0f);
     anchorTop = UIAnchorSide::Make(1.0f);
     anchorUpdateMode = EveryFrame;
-    childRects = FastList<rt::Ref<UIAnchoredRect>>::Make();
     changed = true;
     anchorsPending = true;
     lastAnchorFrame = -1;
@@ -320,12 +319,20 @@ void UIAnchoredRect::ResolveSideCamera(UIAnchorSide* side)
         side->targetCamera = UITools::LayerCamera(side->targetTransform->get_gameObject()->get_layer());
 }
 
+UIAnchoredRect::RectList& UIAnchoredRect::ChildRects()
+{
+    // Made with the first child: most rects (every sprite of a large panel) never have one.
+    if (!childRects)
+        childRects = RectList::Make();
+    return *childRects;
+}
+
 void UIAnchoredRect::InvalidateTree(bool includeChildren)
 {
     changed = true;
     if (!includeChildren)
         return;
-    for (int32_t i = 0; i < childRects->count; ++i)
+    for (int32_t i = 0; childRects && i < childRects->count; ++i)
         (*childRects->buffer)[i]->InvalidateTree(true);
 }
 
@@ -362,13 +369,13 @@ void UIAnchoredRect::OnInitialize()
     rootResolved = false;
     parentResolved = false;
     if (rt::Ref<UIAnchoredRect> parent = GetParent(); Alive(parent.get()))
-        parent->childRects->Add(rt::Ref<UIAnchoredRect>(this));
+        parent->ChildRects().Add(rt::Ref<UIAnchoredRect>(this));
 }
 
 void UIAnchoredRect::OnDisable()
 {
     if (Alive(cachedParent.get()))
-        cachedParent->childRects->Remove(rt::Ref<UIAnchoredRect>(this));
+        cachedParent->ChildRects().Remove(rt::Ref<UIAnchoredRect>(this));
     parentResolved = false;
     rootResolved = false;
     cachedParent = nullptr;
@@ -381,10 +388,10 @@ void UIAnchoredRect::OnParentChanged()
     if (found.get() == cachedParent.get())
         return;
     if (Alive(cachedParent.get()))
-        cachedParent->childRects->Remove(rt::Ref<UIAnchoredRect>(this));
+        cachedParent->ChildRects().Remove(rt::Ref<UIAnchoredRect>(this));
     cachedParent = found;
     if (Alive(found.get()))
-        found->childRects->Add(rt::Ref<UIAnchoredRect>(this));
+        found->ChildRects().Add(rt::Ref<UIAnchoredRect>(this));
     rootResolved = false;
 }
 

@@ -88,7 +88,9 @@ public:
     int32_t anchorUpdateMode;
     rt::Ref<GameObject> cachedGameObject;
     rt::Ref<Transform> cachedTransform;
-    rt::Ref<FastList<rt::Ref<UIAnchoredRect>>> childRects;
+    using RectList = FastList<rt::Ref<UIAnchoredRect>>;
+    // The rects that found this one as their parent; null until the first.
+    rt::Ref<RectList> childRects;
     bool changed;
     bool started;
     bool parentResolved;
@@ -170,4 +172,5 @@ public:
 
 private:
     rt::Ref<UIAnchoredRect> FindParentRect();
+    RectList& ChildRects();
 };

@@ -78,7 +78,6 @@ void UIWidgetBase::ctor()
     visibleByAlpha = true;
     visibleByPanel = true;
     inFront = true;
-    cornerBuffer = rt::NewArray<Vector3>(4);
     alphaFrame = -1;
     matrixFrame = -1;
 }
@@ -230,8 +229,17 @@ Vector3 UIWidgetBase::LocalCorner(bool upper)
     return upper ? Vector3(x0 + float(widthValue), y0 + float(heightValue), 0.0f) : Vector3(x0, y0, 0.0f);
 }
 
+UIAnchoredRect::Points& UIWidgetBase::CornerBuffer()
+{
+    // Made on the first ask: most widgets of a large panel are never asked for their corners.
+    if (!cornerBuffer)
+        cornerBuffer = rt::NewArray<Vector3>(4);
+    return *cornerBuffer;
+}
+
 rt::Ref<UIAnchoredRect::Points> UIWidgetBase::GetLocalCornerPoints()
 {
+    CornerBuffer();
     const Vector3 lo = LocalCorner(false);
     const Vector3 hi = LocalCorner(true);
     (*cornerBuffer)[0] = Vector3(lo.x, lo.y, 0.0f);
@@ -256,6 +264,7 @@ rt::Ref<UIAnchoredRect::Points> UIWidgetBase::GetSidePoints(Transform* relativeT
     const Vector3 hi = LocalCorner(true);
     const float cx = (lo.x + hi.x) * 0.5f;
     const float cy = (lo.y + hi.y) * 0.5f;
+    CornerBuffer();
     (*cornerBuffer)[0] = Vector3(lo.x, cy, 0.0f);
     (*cornerBuffer)[1] = Vector3(cx, hi.y, 0.0f);
     (*cornerBuffer)[2] = Vector3(hi.x, cy, 0.0f);

@@ -196,6 +196,7 @@ public:
 
 private:
     Vector3 LocalCorner(bool upper);
+    Points& CornerBuffer();
     void RefreshMatrix(int32_t frame);
     void SetPanelMatrix(const Matrix4x4& localToWorld);
 };

@@ -80,6 +80,12 @@ void DataBufferGLES::RecreateStorage(int size, const void* data)
     m_HasStorage = true;
 }
 
+void DataBufferGLES::Respecify(const void* data)
+{
+    RecreateStorage(m_Size, data);
+    m_LastWriteFrame = m_Manager.Frame();
+}
+
 void DataBufferGLES::EnsureStorage(int size)
 {
     ForgetStaleName();
@@ -268,6 +274,16 @@ void DrawBufferGLES<Base, Mapper>::Update(int mode, int flag, size_t size, const
         m_Data = nullptr;
     }
     m_Size = size;
+    // New contents for the whole of a buffer that frames in flight still draw from: the same size
+    // is given new storage under its name, which the driver swaps in without waiting on those
+    // frames, instead of another buffer of ours held with them (a copy of the data per frame in
+    // flight).
+    if (data != nullptr && m_Data != nullptr && m_Data->Name() != 0 && static_cast<size_t>(m_Data->Size()) == size &&
+        m_Data->IsInFlight())
+    {
+        m_Data->Respecify(data);
+        return;
+    }
     EnsureDataBuffer(size);
     m_Data->Upload(0, static_cast<int>(size), data);
 }

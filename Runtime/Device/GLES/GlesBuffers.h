@@ -45,6 +45,9 @@ public:
     DataBufferGLES& operator=(const DataBufferGLES&) = delete;
 
     void RecreateStorage(int size, const void* data);
+    // New storage of the same size holding `data` (glBufferData): what draws still in flight read
+    // stays theirs.
+    void Respecify(const void* data);
     void EnsureStorage(int size);
     void Upload(int offset, int length, const void* data);
     void* Map(int offset, int length, uint32_t access);

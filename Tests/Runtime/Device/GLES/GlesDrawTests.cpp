@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -254,14 +255,46 @@ TEST_F(GlesDraw, DynamicUpdatesNeverWriteABufferInFlight)
     DeviceScope scope(3);
     ASSERT_TRUE(scope.created);
     GfxDeviceGLES& device = scope.Device();
+    GlesApi& api = scope.Api();
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    // New contents for the whole of a buffer in flight: the same size takes new storage under the
+    // buffer's name and holds no second buffer; another size takes another buffer and leaves the
+    // first in flight. Either way the new bytes are what the buffer holds.
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        bool keepsBuffer;
+    };
+    for (const Case& c : {Case{"same size", 64, true}, Case{"larger", 96, false}})
+    {
+        SCOPED_TRACE(c.name);
+        VertexBuffer* buffer = device.MakeVertexBuffer();
+        uint8_t before[64], after[96];
+        for (size_t i = 0; i < sizeof(before); ++i)
+            before[i] = uint8_t(i);
+        for (size_t i = 0; i < sizeof(after); ++i)
+            after[i] = uint8_t(0x80 + i);
+        device.UpdateVertexBufferData(buffer, 1, 0, sizeof(before), before, 0);
+        DataBufferGLES* first = static_cast<VertexBufferGLES*>(buffer)->Data();
+        first->MarkRendered();
+        const size_t inFlight = pool.InFlightCount();
+        device.UpdateVertexBufferData(buffer, 1, 0, c.size, after, 0);
+        const DataBufferGLES* now = static_cast<VertexBufferGLES*>(buffer)->Data();
+        EXPECT_EQ(now == first, c.keepsBuffer);
+        EXPECT_EQ(pool.InFlightCount(), inFlight + (c.keepsBuffer ? 0u : 1u));
+        EXPECT_EQ(now->Usage(), kGlesUsageDynamicVertex);
+        const uint8_t* held =
+            static_cast<const uint8_t*>(api.MapBufferRange(now->Name(), kGlesBufferArray, 0, c.size, GL_MAP_READ_BIT));
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(std::memcmp(held, after, c.size), 0);
+        api.UnmapBuffer(now->Name(), kGlesBufferArray);
+        device.DropVertexBuffer(buffer);
+    }
+
     VertexBuffer* vertices = device.MakeVertexBuffer();
     const uint8_t bytes[64] = {};
     device.UpdateVertexBufferData(vertices, 1, 0, sizeof(bytes), bytes, 0);
-    DataBufferGLES* first = static_cast<VertexBufferGLES*>(vertices)->Data();
-    first->MarkRendered();
-    device.UpdateVertexBufferData(vertices, 1, 0, sizeof(bytes), bytes, 0);
-    EXPECT_NE(static_cast<VertexBufferGLES*>(vertices)->Data(), first);
-    EXPECT_EQ(static_cast<VertexBufferGLES*>(vertices)->Data()->Usage(), kGlesUsageDynamicVertex);
 
     // Writes through the shadow land at their offset: size 0 means the whole buffer.
     uint8_t* write = static_cast<uint8_t*>(device.BeginWriteVertices(vertices, 16, 0));
@@ -270,7 +303,6 @@ TEST_F(GlesDraw, DynamicUpdatesNeverWriteABufferInFlight)
         write[i] = static_cast<uint8_t>(0xA0 + i);
     device.FinishWriteVertices(vertices, 8);
     const DataBufferGLES* data = static_cast<VertexBufferGLES*>(vertices)->Data();
-    GlesApi& api = scope.Api();
     const uint8_t* mapped = static_cast<const uint8_t*>(api.MapBufferRange(data->Name(), kGlesBufferArray, 16, 8, GL_MAP_READ_BIT));
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(mapped[0], 0xA0);
