@@ -130,8 +130,13 @@ public:
     void WriteDefaultValues();
 
     // --- Evaluation ------------------------------------------------------------------------------------
-    static void UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced);
+    // With prepareEach, the prepare pass runs the director's prepare of each binding first, and
+    // each animator's state job right after its own prepare and set-up (no job scheduler).
+    static void UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced,
+                                bool prepareEach = false);
     static void PrepareAnimatorsPass(dynamic_array<DirectorBinding>& bindings);
+    // The prepare pass handed the director's prepares of its bindings (DirectorPhaseCallback).
+    static void PrepareAndUpdateAnimators(dynamic_array<DirectorBinding>& bindings);
     static void EvaluateAnimatorsPass(dynamic_array<DirectorBinding>& bindings);
     void AttachActivePlayable(Playable* root);
     void SetFrameDeltaTime(float seconds);
@@ -232,6 +237,7 @@ private:
     bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
     bool HasStateMachineBehaviours() const;
     void ForgetGlobalSkeletonPose();
+    void SetRootFirstEval(bool firstEval);
     void WriteFloatsAndFlush();
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 
@@ -252,6 +258,10 @@ private:
     bool m_ApplyingRootMotion = false;
     bool m_InIKPass = false;
     bool m_FireEvents = true;
+    // The root record's first-evaluation and global-pose flags as this animator last set them
+    // (no one else writes them): the frame reads these instead of the record.
+    bool m_RootFirstEval = false;
+    bool m_RootPoseGlobal = false;
     float m_Speed = 1.0f;
     movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};
     movanto::memory::MovantoAllocator m_BindingAllocator{kMemAnimation};
