@@ -105,6 +105,14 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return Dot(q, q) > 0.0f ? Normalize(q) : Quaternionf::Identity();
 }
 
+// Starts loading an animator's record for the pass that reaches it next (each record lies far
+// from the last).
+void PrefetchAnimator(const Animator* animator)
+{
+    for (size_t line = 0; line < sizeof(Animator); line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(animator) + line);
+}
+
 // One job per animator of a batch, run where the scheduler runs, else in place.
 void RunBatch(dynamic_array<Animator*>& animators, JobFunc* function)
 {
@@ -383,7 +391,7 @@ void Animator::ApplyPreparePhase()
 
 void Animator::RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks)
 {
-    callbacks.push_back(DirectorPhaseCallback{&Animator::PrepareAnimatorsPass, PreparePassPhase()});
+    callbacks.push_back(DirectorPhaseCallback{&Animator::PrepareAnimatorsPass, PreparePassPhase(), &Animator::PrepareAndUpdateAnimators});
     callbacks.push_back(DirectorPhaseCallback{&Animator::EvaluateAnimatorsPass, EvaluatePassPhase()});
 }
 
@@ -616,6 +624,8 @@ void Animator::CreateAvatarEvaluation(const AvatarConstant* avatar)
     m_AvatarConstant = avatar;
     m_Input = CreateAvatarInput(m_Allocator);
     m_RootRecord = CreateAvatarMemory(*avatar, m_Allocator);
+    m_RootFirstEval = m_RootRecord->m_FirstEval != 0;
+    m_RootPoseGlobal = m_RootRecord->m_SkeletonPoseOutputReady != 0;
     m_Scratch = CreateAvatarWorkspace(*avatar, m_Allocator);
     if (Transform* root = GetAvatarRoot())
     {
@@ -908,6 +918,30 @@ void Animator::PrepareAnimatorsPass(dynamic_array<DirectorBinding>& bindings)
     UpdateAnimators(bindings, true, false, false);
 }
 
+void Animator::PrepareAndUpdateAnimators(dynamic_array<DirectorBinding>& bindings)
+{
+    // When every prepare is the bound animator's own controller playable alone (a tree only its
+    // root prepares, unchanged since its last walk), a prepare touches nothing but its own tree:
+    // each animator's frame may then follow its own prepare, no other animator can tell.
+    bool each = true;
+    for (const DirectorBinding& binding : bindings)
+    {
+        const auto* animator = static_cast<const Animator*>(binding.player);
+        const Playable* root = binding.root;
+        if (!binding.onlyRootPrepares || root == nullptr || root != animator->m_ControllerPlayable ||
+            root != animator->m_ActivePlayable || root->TreeStamp() != binding.walkedStamp ||
+            root->PlayStamp() != binding.walkedPlayStamp || !animator->IsBound())
+        {
+            each = false;
+            break;
+        }
+    }
+    if (!each)
+        for (DirectorBinding& binding : bindings)
+            DirectorManager::PrepareBinding(binding);
+    UpdateAnimators(bindings, true, false, false, each);
+}
+
 void Animator::EvaluateAnimatorsPass(dynamic_array<DirectorBinding>& bindings)
 {
     UpdateAnimators(bindings, false, true, false);
@@ -947,7 +981,8 @@ void Animator::StepControllerOnMainThread(float seconds)
     BindTreeIfChanged();
 }
 
-void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced)
+void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced,
+                               bool prepareEach)
 {
     float passDelta = 0.0f;
     if (!bindings.empty())
@@ -960,16 +995,16 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
     if (runPrepare)
     {
         dynamic_array<Animator*> active(kMemTempAlloc);
-        for (DirectorBinding& binding : bindings)
-        {
+        // The animator of the binding when it takes part in the pass.
+        auto accept = [forced](DirectorBinding& binding) -> Animator* {
             auto* animator = static_cast<Animator*>(binding.player);
             animator->AttachActivePlayable(binding.root);
             if ((animator->GetEnabled() || forced) && animator->EnsureBound() &&
-                (animator->m_CullingMode != kAnimatorCullCompletely || animator->m_RootRecord->m_FirstEval != 0 || animator->m_IsVisible))
-                active.push_back(animator);
-        }
-        for (Animator* animator : active)
-        {
+                (animator->m_CullingMode != kAnimatorCullCompletely || animator->m_RootFirstEval || animator->m_IsVisible))
+                return animator;
+            return nullptr;
+        };
+        auto setUp = [forced, unscaledDelta, passDelta](Animator* animator) {
             animator->SetFrameDeltaTime(animator->m_UpdateMode == kAnimatorUnscaledTime && !forced ? unscaledDelta : passDelta);
             if (HasJobScheduler())
                 WaitForJobGroup(animator->m_PendingJobs);
@@ -978,8 +1013,33 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
                 animator->StepControllerOnMainThread(animator->m_DeltaTime);
             else
                 animator->BindTreeIfChanged();
+        };
+        if (prepareEach)
+        {
+            // One visit per animator: its tree is still in the cache from its prepare.
+            for (size_t i = 0; i < bindings.size(); ++i)
+            {
+                DirectorBinding& binding = bindings[i];
+                if (i + 1 < bindings.size())
+                    PrefetchAnimator(static_cast<const Animator*>(bindings[i + 1].player));
+                DirectorManager::PrepareBinding(binding);
+                if (Animator* animator = accept(binding))
+                {
+                    active.push_back(animator);
+                    setUp(animator);
+                    animator->RunStateJob();
+                }
+            }
         }
-        RunBatch(active, &Animator::UpdateStateAndRootMotionJob);
+        else
+        {
+            for (DirectorBinding& binding : bindings)
+                if (Animator* animator = accept(binding))
+                    active.push_back(animator);
+            for (Animator* animator : active)
+                setUp(animator);
+            RunBatch(active, &Animator::UpdateStateAndRootMotionJob);
+        }
         {
             ImmediateDestroyGuard guard;
             for (Animator* animator : active)
@@ -1058,7 +1118,7 @@ void Animator::UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool ru
                 continue;
             animator->WriteFloatsAndFlush();
             if (animator->m_RootRecord != nullptr)
-                animator->m_RootRecord->m_FirstEval = animator->m_RootRecord->m_FirstEval != 0 && passDelta == 0.0f ? 1 : 0;
+                animator->SetRootFirstEval(animator->m_RootFirstEval && passDelta == 0.0f);
         }
     }
 }
@@ -1102,10 +1162,22 @@ void Animator::ForgetGlobalSkeletonPose()
 {
     // A pose made global last frame must not be read as local if no write job runs this frame:
     // readers then get the reference pose.
-    if (m_RootRecord->m_SkeletonPoseOutputReady != 0 && HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
+    if (!m_RootPoseGlobal)
+        return;
+    if (HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
         if (const SkeletonPose* reference = m_AvatarConstant->m_AvatarSkeletonPose.Get())
             CopySkeletonPose(*reference, *m_HumanOutput->m_SkeletonPose);
     m_RootRecord->m_SkeletonPoseOutputReady = 0;
+    m_RootPoseGlobal = false;
+}
+
+void Animator::SetRootFirstEval(bool firstEval)
+{
+    // Written only when it changes: the record's line stays out of the frame otherwise.
+    if (firstEval == m_RootFirstEval)
+        return;
+    m_RootRecord->m_FirstEval = firstEval ? 1 : 0;
+    m_RootFirstEval = firstEval;
 }
 
 void Animator::RunPoseJob()
@@ -1200,6 +1272,7 @@ void Animator::RunWriteJob()
         {
             SkeletonPoseToGlobal(*skeleton, *m_HumanOutput->m_SkeletonPose, *m_HumanOutput->m_SkeletonPose);
             m_RootRecord->m_SkeletonPoseOutputReady = 1;
+            m_RootPoseGlobal = true;
         }
         return;
     }
@@ -1492,8 +1565,8 @@ void Animator::OnVisibilityChanged(bool visible)
     const float delta = TimeManagerDelta(false);
     if (wasVisible || !visible || delta == 0.0f || Graph() == nullptr || !EnsureBound())
         return;
-    const bool force = m_CullingMode == kAnimatorCullCompletely || m_RootRecord->m_FirstEval != 0;
-    m_RootRecord->m_FirstEval = 1;
+    const bool force = m_CullingMode == kAnimatorCullCompletely || m_RootFirstEval;
+    SetRootFirstEval(true);
     if (m_ControllerPlayable == nullptr)
         return;
     Graph()->AdvanceTime(delta, 1.0f);

@@ -130,8 +130,13 @@ public:
     void WriteDefaultValues();
 
     // --- Evaluation ------------------------------------------------------------------------------------
-    static void UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced);
+    // With prepareEach, the prepare pass runs the director's prepare of each binding first, and
+    // each animator's state job right after its own prepare and set-up (no job scheduler).
+    static void UpdateAnimators(dynamic_array<DirectorBinding>& bindings, bool runPrepare, bool runEvaluate, bool forced,
+                                bool prepareEach = false);
     static void PrepareAnimatorsPass(dynamic_array<DirectorBinding>& bindings);
+    // The prepare pass handed the director's prepares of its bindings (DirectorPhaseCallback).
+    static void PrepareAndUpdateAnimators(dynamic_array<DirectorBinding>& bindings);
     static void EvaluateAnimatorsPass(dynamic_array<DirectorBinding>& bindings);
     void AttachActivePlayable(Playable* root);
     void SetFrameDeltaTime(float seconds);
@@ -232,6 +237,7 @@ private:
     bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
     bool HasStateMachineBehaviours() const;
     void ForgetGlobalSkeletonPose();
+    void SetRootFirstEval(bool firstEval);
     void WriteFloatsAndFlush();
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 
@@ -252,20 +258,41 @@ private:
     bool m_ApplyingRootMotion = false;
     bool m_InIKPass = false;
     bool m_FireEvents = true;
+    // The root record's first-evaluation and global-pose flags as this animator last set them
+    // (no one else writes them): the frame reads these instead of the record.
+    bool m_RootFirstEval = false;
+    bool m_RootPoseGlobal = false;
     float m_Speed = 1.0f;
-    movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};
-    movanto::memory::MovantoAllocator m_BindingAllocator{kMemAnimation};
-    const movanto::AvatarConstant* m_AvatarConstant = nullptr;
-    movanto::AvatarInput* m_Input = nullptr;
+    // What the passes after the state job read of every animator comes first, in as few cache
+    // lines as it fits (each pass reaches hundreds of animators one after the other).
     movanto::PlayableEvaluationOutput* m_Output = nullptr;
     movanto::AvatarMemory* m_RootRecord = nullptr;
-    movanto::AvatarWorkspace* m_Scratch = nullptr;
+    GenericBindingSet* m_Bindings = nullptr;
     // The human steps' view of the evaluation output (its own skeleton pose; the rest shared
     // with m_Output); null for a generic avatar.
     movanto::AvatarOutput* m_HumanOutput = nullptr;
-    TransformBindingSet* m_TransformBindings = nullptr;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    Playable* m_ActivePlayable = nullptr;
+    // The trees (root and stamp) the last bind and the last gathering walked; a null root: none.
+    const Playable* m_BoundRoot = nullptr;
+    uint64_t m_BoundStamp = 0;
+    const Playable* m_GatheredRoot = nullptr;
+    uint64_t m_GatheredStamp = 0;
     AnimatorPassFlags m_PassFlags;
-    GenericBindingSet* m_Bindings = nullptr;
+    // Whether the gathered tree holds playables of kinds that may report events of their own,
+    // and whether a controller playable in it has state-machine behaviours.
+    bool m_TreeHasOtherKinds = false;
+    bool m_TreeHasBehaviours = false;
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerOutputs{kMemAnimation};
+    dynamic_array<AnimationEventRecord> m_Events{kMemAnimation};
+    // The gathered tree's clip playables.
+    dynamic_array<AnimationClipPlayable*> m_EventSources{kMemAnimation};
+    movanto::AvatarInput* m_Input = nullptr;
+    movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};
+    movanto::memory::MovantoAllocator m_BindingAllocator{kMemAnimation};
+    const movanto::AvatarConstant* m_AvatarConstant = nullptr;
+    movanto::AvatarWorkspace* m_Scratch = nullptr;
+    TransformBindingSet* m_TransformBindings = nullptr;
     const BindingConstant* m_BindingConstant = nullptr;
     const movanto::ClipBindingSet* m_ClipBindings = nullptr;
     movanto::ValueArray* m_Defaults = nullptr;
@@ -282,21 +309,7 @@ private:
     Vector3f m_BodyPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_BodyRotation = Quaternionf::Identity();
     dynamic_array<Renderer*> m_CullingRenderers{kMemAnimation};
-    dynamic_array<AnimationEventRecord> m_Events{kMemAnimation};
-    dynamic_array<AnimatorControllerPlayable*> m_ControllerOutputs{kMemAnimation};
     dynamic_array<AnimationClip*> m_ControllerClips{kMemAnimation};
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
-    Playable* m_ActivePlayable = nullptr;
-    // The trees (root and stamp) the last bind and the last gathering walked; a null root: none.
-    const Playable* m_BoundRoot = nullptr;
-    uint64_t m_BoundStamp = 0;
-    const Playable* m_GatheredRoot = nullptr;
-    uint64_t m_GatheredStamp = 0;
-    // The gathered tree's clip playables, whether it holds playables of kinds that may report
-    // events of their own, and whether a controller playable in it has state-machine behaviours.
-    dynamic_array<AnimationClipPlayable*> m_EventSources{kMemAnimation};
-    bool m_TreeHasOtherKinds = false;
-    bool m_TreeHasBehaviours = false;
 };
 
 // The write jobs of a pass: animators that write a common transform share one group (run one

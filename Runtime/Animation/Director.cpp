@@ -316,7 +316,8 @@ void DirectorManager::RegisterGraph(DirectorGraph* graph)
             if (entry == nullptr)
             {
                 entries.push_back(BatchEntry{request.callback,
-                                             OLVEX_NEW(dynamic_array<DirectorBinding>, kMemDirector)(kMemDirector)});
+                                             OLVEX_NEW(dynamic_array<DirectorBinding>, kMemDirector)(kMemDirector),
+                                             request.preparingCallback});
                 entry = &entries[entries.size() - 1];
             }
             entry->bindings->push_back(binding);
@@ -462,12 +463,58 @@ void DirectorManager::PrepareBinding(DirectorBinding& binding)
     binding.topologyHash = traversal.topologyHash;
 }
 
+dynamic_array<DirectorBinding>* DirectorManager::PreparedByFirstBatch(int32_t phase, size_t& batch)
+{
+    if (HasJobScheduler())
+        return nullptr;
+    // The first batch with bindings, after batches that have none (their callbacks, handed no
+    // bindings, do nothing).
+    const dynamic_array<BatchEntry>& entries = m_Batches[phase];
+    batch = 0;
+    while (batch < entries.size() && entries[batch].bindings->empty())
+        ++batch;
+    if (batch == entries.size() || entries[batch].preparingCallback == nullptr)
+        return nullptr;
+    // One list, holding exactly the batch's bindings in its order: the serial prepares would run
+    // in that order with nothing after them but this batch's callback.
+    dynamic_array<DirectorBinding>& worker = m_WorkerPrepare[phase];
+    dynamic_array<DirectorBinding>& main = m_MainPrepare[phase];
+    if (!worker.empty() && !main.empty())
+        return nullptr;
+    dynamic_array<DirectorBinding>& list = worker.empty() ? main : worker;
+    const dynamic_array<DirectorBinding>& bindings = *entries[batch].bindings;
+    if (list.size() != bindings.size())
+        return nullptr;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].graph != bindings[i].graph || list[i].player != bindings[i].player || list[i].root != bindings[i].root ||
+            list[i].outputIndex != bindings[i].outputIndex)
+            return nullptr;
+    return &list;
+}
+
 void DirectorManager::RunPhase(int32_t phase)
 {
     if (phase < 0 || phase >= kDirectorPhaseCount)
         return;
     DrainReleaseQueue();
     DrainScriptPlayableQueues();
+    size_t preparing = 0;
+    dynamic_array<DirectorBinding>* prepared = PreparedByFirstBatch(phase, preparing);
+    if (prepared == nullptr)
+        PrepareAll(phase);
+    // A callback may start or stop graphs: entries are read by index, each list as it stands.
+    for (size_t i = 0; i < m_Batches[phase].size(); ++i)
+    {
+        BatchEntry entry = m_Batches[phase][i];
+        if (prepared != nullptr && i == preparing)
+            entry.preparingCallback(*prepared);
+        else
+            entry.callback(*entry.bindings);
+    }
+}
+
+void DirectorManager::PrepareAll(int32_t phase)
+{
     dynamic_array<DirectorBinding>& workers = m_WorkerPrepare[phase];
     JobGroupHandle group;
     const bool parallel = HasJobScheduler() && !workers.empty();
@@ -480,12 +527,6 @@ void DirectorManager::RunPhase(int32_t phase)
     else
         for (DirectorBinding& binding : workers)
             PrepareBinding(binding);
-    // A callback may start or stop graphs: entries are read by index, each list as it stands.
-    for (size_t i = 0; i < m_Batches[phase].size(); ++i)
-    {
-        BatchEntry entry = m_Batches[phase][i];
-        entry.callback(*entry.bindings);
-    }
 }
 
 // ---------------------------------------------------------------------- [manager: script playables]

@@ -62,6 +62,13 @@ struct DirectorPhaseCallback
 {
     DirectorBatchCallback callback;
     int32_t phase;
+    // Optional: the callback for a phase run without a job scheduler in which this batch's
+    // bindings are all the director would prepare and no batch before it has bindings. It is
+    // handed the prepare list itself (the batch's bindings in its order, with the records of the
+    // prepare walks) instead of `callback`, and must run DirectorManager::PrepareBinding on each
+    // binding, in list order, before it uses it: the batch may then work on each tree while the
+    // prepare's loads are still in the cache, as no one else runs between the prepares and it.
+    DirectorBatchCallback preparingCallback = nullptr;
 };
 
 struct DirectorGraph
@@ -182,7 +189,14 @@ private:
     {
         DirectorBatchCallback callback;
         dynamic_array<DirectorBinding>* bindings;
+        DirectorBatchCallback preparingCallback;
     };
+
+    // The prepare list the phase's first batch with bindings (its index in `batch`) prepares
+    // itself (see DirectorPhaseCallback), or null.
+    dynamic_array<DirectorBinding>* PreparedByFirstBatch(int32_t phase, size_t& batch);
+    // Every binding of the phase's prepare lists (the worker list in parallel where a scheduler runs).
+    void PrepareAll(int32_t phase);
 
     DirectorManager();
     ~DirectorManager();

@@ -734,6 +734,54 @@ TEST_F(AnimatorTest, OnJobWorkersEveryAnimatorWritesAndASharedArmKeepsTheLaterWr
     EXPECT_NEAR(arms.back()->GetLocalPosition().y, 2.0f, 1e-4f) << "the later writer of the shared arm";
 }
 
+// A player of another kind whose graph prepares with the animators.
+class PreAnimationPlayer : public DirectorPlayer
+{
+public:
+    PreAnimationPlayer(int label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+    void ApplyPreparePhase() override
+    {
+        if (Graph() != nullptr)
+            Graph()->SetPreparePhase(kDirectorPreAnimation);
+    }
+};
+
+TEST_F(AnimatorTest, AnAnimatorsFramesAreTheSameWhetherItsPassOrTheDirectorPreparesItsTree)
+{
+    // Alone in their phase the animators' pass prepares each tree just before evaluating it; a
+    // graph of another player there has the director prepare every tree first. The trigger's
+    // transition brings the tree new playables in the middle of the run.
+    RuntimeAnimatorController* controller = TwoStates();
+    const auto run = [&]() {
+        Animator* animator = Rig(controller);
+        Transform* own = arm;
+        Transform* root = rig;
+        std::vector<float> trace;
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            if (frame == 3)
+                animator->SetTrigger(Hash("Go"));
+            Frame(frame == 5 ? 0.0f : 0.15f);
+            trace.insert(trace.end(), {own->GetLocalPosition().x, own->GetLocalPosition().y, root->GetLocalScale().x});
+            trace.push_back(static_cast<float>(animator->GetCurrentAnimatorStateInfo(0).nameHash));
+        }
+        return trace;
+    };
+    const std::vector<float> alone = run();
+    EXPECT_NEAR(alone[1 * 4], 0.3f, 1e-4f) << "the second frame's arm";
+    EXPECT_NEAR(alone[7 * 4 + 1], 2.0f, 1e-4f) << "Pulse holds the arm up";
+
+    auto* other = static_cast<PreAnimationPlayer*>(ProduceObject<PreAnimationPlayer>(kMemBaseObject, kCreateObjectDefault));
+    AnimationMixerPlayable root;
+    other->Play(&root, nullptr);
+    const DirectorManager& director = *DirectorManager::Instance();
+    EXPECT_EQ(director.PrepareList(kDirectorPreAnimation, true).size() + director.PrepareList(kDirectorPreAnimation, false).size(), 2u)
+        << "the first run's animator and the other player";
+    EXPECT_EQ(run(), alone);
+    other->ReleaseOnMainThread();
+    DeleteObjectMemory(other);
+}
+
 TEST_F(AnimatorTest, VersionTwoDataTurnsTheAnimatePhysicsFlagIntoTheUpdateMode)
 {
     struct Case

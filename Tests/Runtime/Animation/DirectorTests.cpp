@@ -1,11 +1,13 @@
 // The director: playing binds a tree to a new graph, time advances by mode, released graphs are
 // freed at the next phase run, prepare passes notice topology changes, and batch callbacks get
-// every binding of their phase in one call; script playables forward their operations to their
+// every binding of their phase in one call (one that prepares its own bindings is handed them
+// when they are all the phase prepares); script playables forward their operations to their
 // script methods and live from the created queue to the destroy queue.
 
 #include "Runtime/Animation/Director.h"
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
 #include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
@@ -101,14 +103,18 @@ public:
         ++topologyChanges;
         changedRoot = root;
     }
-    void RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks) override
-    {
-        DirectorPlayer::RegisterPhaseCallbacks(callbacks);
-        if (batchAtPostAnimation)
-            callbacks.push_back(DirectorPhaseCallback{&CountBatch, kDirectorPostAnimation});
-    }
+    void RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks) override;
     int32_t timeMode = kDirectorScaledTime;
     bool batchAtPostAnimation = false;
+    // Instead of the processing pass: a batch at the late update phase that can prepare its
+    // bindings.
+    bool preparingBatch = false;
+    int32_t preparePhase = kDirectorUpdate;
+    void ApplyPreparePhase() override
+    {
+        if (Graph() != nullptr)
+            Graph()->SetPreparePhase(preparePhase);
+    }
     std::atomic<int> topologyChanges{0};
     Playable* changedRoot = nullptr;
 };
@@ -128,6 +134,38 @@ public:
     int32_t processOutput = -5;
     DirectorPlayer* processPlayer = nullptr;
 };
+
+std::vector<std::string>& BatchLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void PlainBatch(dynamic_array<DirectorBinding>& bindings)
+{
+    BatchLog().push_back("plain " + std::to_string(bindings.size()));
+}
+
+// Writes down how often each root was prepared before it prepares the binding itself.
+void PreparingBatch(dynamic_array<DirectorBinding>& bindings)
+{
+    BatchLog().push_back("preparing " + std::to_string(bindings.size()));
+    for (DirectorBinding& binding : bindings)
+    {
+        BatchLog().push_back(std::to_string(static_cast<Recorder*>(binding.root)->prepared.size()));
+        DirectorManager::PrepareBinding(binding);
+    }
+}
+
+void TestPlayer::RegisterPhaseCallbacks(dynamic_array<DirectorPhaseCallback>& callbacks)
+{
+    if (preparingBatch)
+        callbacks.push_back(DirectorPhaseCallback{&PlainBatch, kDirectorLateUpdate, &PreparingBatch});
+    else
+        DirectorPlayer::RegisterPhaseCallbacks(callbacks);
+    if (batchAtPostAnimation)
+        callbacks.push_back(DirectorPhaseCallback{&CountBatch, kDirectorPostAnimation});
+}
 
 class Director : public ::testing::Test
 {
@@ -326,6 +364,48 @@ TEST_F(Director, ABatchCallbackGetsEveryBindingOfItsPhaseInOneCall)
     a->ReleaseOnMainThread();
     manager->RunPhase(kDirectorPostAnimation);
     EXPECT_EQ(BatchCalls(), (std::vector<size_t>{2, 1}));
+}
+
+TEST_F(Director, ABatchPreparesItsOwnBindingsOnlyWhenTheyAreAllThePhasePreparesAndNoWorkersRun)
+{
+    Recorder first, second, other;
+    TestPlayer* a = NewPlayer();
+    TestPlayer* b = NewPlayer();
+    for (TestPlayer* player : {a, b})
+    {
+        player->preparingBatch = true;
+        player->preparePhase = kDirectorLateUpdate;
+    }
+    a->Play(&first, nullptr);
+    b->Play(&second, nullptr);
+    const auto frame = [&](std::vector<std::string> expected) {
+        const size_t before = first.prepared.size();
+        BatchLog().clear();
+        NextFrame(0.1f);
+        manager->RunPhase(kDirectorLateUpdate);
+        EXPECT_EQ(BatchLog(), expected);
+        // Either way every root is prepared once a phase run.
+        EXPECT_EQ(first.prepared.size(), before + 1);
+        EXPECT_EQ(second.prepared.size(), before + 1);
+    };
+    frame({"preparing 2", "1", "1"});
+    EXPECT_EQ(first.prepared, (std::vector<int32_t>{0, 1}));
+
+    const bool owned = !HasJobScheduler();
+    if (owned)
+        CreateJobSchedulerWithWorkers(2);
+    frame({"plain 2"});
+    if (owned)
+        DestroyJobScheduler();
+
+    // A graph of another player in the phase: the director prepares all of them first.
+    TestPlayer* third = NewPlayer();
+    third->preparePhase = kDirectorLateUpdate;
+    third->Play(&other, nullptr);
+    frame({"plain 2"});
+    EXPECT_EQ(other.prepared, (std::vector<int32_t>{0, 1}));
+    third->Stop();
+    frame({"preparing 2", "4", "4"});
 }
 
 TEST_F(Director, BindingFailuresAreReportedAndTheGraphStillRuns)
