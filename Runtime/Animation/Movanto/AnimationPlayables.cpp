@@ -183,6 +183,7 @@ void AnimationClipPlayable::FreeCursor()
     if (m_Samples != nullptr)
         DestroyClipSampleBuffer(m_Samples, m_Allocator);
     m_Samples = nullptr;
+    m_SampleValues = nullptr;
     DestroyValueArray(m_EndValues.start, m_Allocator);
     DestroyValueArray(m_EndValues.stop, m_Allocator);
     DestroyValueArrayMask(m_EndValues.written, m_Allocator);
@@ -274,6 +275,7 @@ void AnimationClipPlayable::AllocateMemory(const AnimationBindingContext& contex
             m_Cursor = CreateClipCursor(*curves, count, m_Allocator);
             // Made once with the cursor: an evaluation samples into it without allocating.
             m_Samples = CreateClipSampleBufferFor(*curves, m_Allocator);
+            m_SampleValues = m_Samples != nullptr ? m_Samples->m_Values : nullptr;
             const float* startStop = data->startStopValues.Get();
             if (startStop != nullptr && context.constant != nullptr && context.constant->values != nullptr)
             {
@@ -870,30 +872,35 @@ void AnimationMixerPlayable::AllocateMemory(const AnimationBindingContext& conte
 void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                       PlayableEvaluationOutput& output)
 {
-    // Weighted inputs; the common single full-weight input is evaluated without any scratch.
+    // Weighted inputs, the first few listed so that the blend below walks only those; the
+    // common single full-weight input is evaluated without any scratch.
+    struct WeightedInput
+    {
+        AnimationPlayable* source;
+        float w;
+    };
+    constexpr int32_t kListed = 8;
+    WeightedInput listed[kListed];
     int32_t weighted = 0;
-    AnimationPlayable* only = nullptr;
-    float onlyWeight = 0.0f;
-    for (int32_t i = 0; i < InputCount(); ++i)
+    const int32_t inputCount = InputCount();
+    for (int32_t i = 0; i < inputCount; ++i)
     {
         AnimationPlayable* source = GetAnimationInput(i);
         const float w = PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
-        if (weighted++ == 0)
-        {
-            only = source;
-            onlyWeight = w;
-        }
+        if (weighted < kListed)
+            listed[weighted] = WeightedInput{source, w};
+        ++weighted;
     }
     if (weighted == 0)
     {
         ClearOutput(constant, output);
         return;
     }
-    if (weighted == 1 && onlyWeight == 1.0f)
+    if (weighted == 1 && listed[0].w == 1.0f)
     {
-        only->Evaluate(constant, input, output);
+        listed[0].source->Evaluate(constant, input, output);
         return;
     }
 
@@ -917,10 +924,13 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
     bool ownScratch = false;
     const HumanPoseMask& bodyMask = EvaluationDefaultMask(input);
     float weightSum = 0.0f;
-    for (int32_t i = 0; i < InputCount(); ++i)
+    // The listed inputs, or every port again when there were more (nothing below changes the ports).
+    const bool allListed = weighted <= kListed;
+    const int32_t walk = allListed ? weighted : InputCount();
+    for (int32_t i = 0; i < walk; ++i)
     {
-        AnimationPlayable* source = GetAnimationInput(i);
-        const float w = PortWeight(i);
+        AnimationPlayable* source = allListed ? listed[i].source : GetAnimationInput(i);
+        const float w = allListed ? listed[i].w : PortWeight(i);
         if (source == nullptr || !(w > 0.0f))
             continue;
         // A clip of nothing but curves adds its samples straight into the blend.

@@ -17,6 +17,7 @@
 #include "Runtime/Animation/Movanto/ControllerRecords.h"
 #include "Runtime/Animation/Playable.h"
 
+#include <bit>
 #include <cstdint>
 
 class AnimationClip;
@@ -102,6 +103,9 @@ public:
     inline void SetEventFlags(int32_t flags);
     // The clip playable this is, null for the other kinds.
     inline AnimationClipPlayable* AsClipPlayable();
+    // A mixer's kept blend records asked of the cache (nothing for the other kinds): the state
+    // machines touch their mixers a little before the controller evaluates them.
+    inline void PrefetchMixerRecords() const;
     // Every input's tree, then this playable, each with DestroyWith.
     virtual void DestroyTree(movanto::memory::Allocator& allocator);
     virtual void DestroyWith(movanto::memory::Allocator& allocator);
@@ -124,6 +128,15 @@ public:
     }
     // The weight of a port known to exist.
     float PortWeight(int32_t index) const { return Node().inputs[static_cast<size_t>(index)].weight; }
+    // SetInputWeight, called only when the port would change: the state machines give most of
+    // their ports each frame the weight they already hold.
+    void UpdateInputWeight(int32_t index, float weight)
+    {
+        if (index < 0 || index >= InputCount() || weight < 0.0f)
+            return;
+        if (std::bit_cast<uint32_t>(PortWeight(index)) != std::bit_cast<uint32_t>(weight))
+            SetInputWeight(index, weight);
+    }
 
     // Placed in the given allocator's memory; destroyed with DestroyWith on the same one.
     template <class T, class... Args>
@@ -138,7 +151,14 @@ protected:
     bool m_Allocated = false;
     bool m_CaptureRequested = false;
     bool m_NeedsRebind = false;
-    bool m_IsClip = false;
+    // Asked each frame without a virtual call: a clip, a mixer, or another kind.
+    enum Kind : uint8_t
+    {
+        kOtherKind,
+        kClipKind,
+        kMixerKind,
+    };
+    Kind m_Kind = kOtherKind;
 };
 
 // The nine words a clip playable reports with its events, written by the state machines.
@@ -169,7 +189,7 @@ struct AnimationEventRecord
 class AnimationClipPlayable : public AnimationPlayable
 {
 public:
-    AnimationClipPlayable() { m_IsClip = true; }
+    AnimationClipPlayable() { m_Kind = kClipKind; }
     ~AnimationClipPlayable() override;
 
     // Advances time by speed times the frame's step once per frame id, unless the play state is 0.
@@ -194,6 +214,18 @@ public:
     bool AccumulateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                         movanto::ValueArray& blend, movanto::ValueArrayWeights& weights, movanto::ValueArrayMask& started,
                         float w);
+
+    // Asks the cache for the records its next evaluation reads (cursor, samples, value targets):
+    // the state machines call it where they set the clip's time, so that the misses of a
+    // controller's many small records overlap before the controller evaluates.
+    void PrefetchEvaluationRecords() const
+    {
+        __builtin_prefetch(m_Cursor);
+        __builtin_prefetch(m_Samples);
+        __builtin_prefetch(m_SampleValues);
+        __builtin_prefetch(m_Direct.floats);
+        __builtin_prefetch(m_Direct.floatStarts);
+    }
 
     void SetClip(AnimationClip* clip);
     AnimationClip* Clip() const { return m_Clip; }
@@ -258,15 +290,27 @@ private:
     const movanto::ClipBindingEntry* m_ClipBindings = nullptr;
     movanto::ClipCursor* m_Cursor = nullptr;
     movanto::ClipSampleBuffer* m_Samples = nullptr;
+    const float* m_SampleValues = nullptr; // m_Samples' values, for the prefetch alone
     EndValues m_EndValues{};
     DirectTargets m_Direct{};
     AnimationClip* m_Clip = nullptr;
     bool m_HasAnimationClip = false;
 };
 
+// Asks the cache for every line of a playable's object as large as a clip playable (a smaller
+// kind's neighbours come along): a state machine walks its clips' objects right after, and the
+// misses then overlap instead of following one another.
+inline void PrefetchClipObject(const AnimationPlayable* playable)
+{
+    const char* begin = reinterpret_cast<const char*>(playable);
+    for (size_t offset = 0; offset < sizeof(AnimationClipPlayable); offset += 64)
+        __builtin_prefetch(begin + offset);
+    __builtin_prefetch(begin + sizeof(AnimationClipPlayable) - 1);
+}
+
 AnimationClipPlayable* AnimationPlayable::AsClipPlayable()
 {
-    return m_IsClip ? static_cast<AnimationClipPlayable*>(this) : nullptr;
+    return m_Kind == kClipKind ? static_cast<AnimationClipPlayable*>(this) : nullptr;
 }
 
 void AnimationPlayable::SetEventFlags(int32_t flags)
@@ -278,6 +322,7 @@ void AnimationPlayable::SetEventFlags(int32_t flags)
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    AnimationMixerPlayable() { m_Kind = kMixerKind; }
     ~AnimationMixerPlayable() override;
     // The base's PrepareFrame: nothing without script methods.
     bool PreparesNothing() const override { return ScriptMethodIndex() == -1; }
@@ -288,6 +333,12 @@ public:
     void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   movanto::PlayableEvaluationOutput& output) override;
 
+    void PrefetchRecords() const
+    {
+        __builtin_prefetch(m_Weights);
+        __builtin_prefetch(m_Scratch);
+    }
+
 private:
     void FreeScratch();
 
@@ -296,6 +347,12 @@ private:
     movanto::PlayableEvaluationOutput* m_Scratch = nullptr;
     const movanto::ValueArrayConstant* m_ScratchValues = nullptr;
 };
+
+void AnimationPlayable::PrefetchMixerRecords() const
+{
+    if (m_Kind == kMixerKind)
+        static_cast<const AnimationMixerPlayable*>(this)->PrefetchRecords();
+}
 
 struct AnimationLayerSettings
 {

@@ -300,7 +300,7 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
                                         : 0.0f;
             weight = automatic * layerWeights[l];
         }
-        layerMixer->SetInputWeight(static_cast<int32_t>(l), weight);
+        layerMixer->UpdateInputWeight(static_cast<int32_t>(l), weight);
         if (AnimationLayerSettings* settings = layerMixer->GetLayerSettings(static_cast<int32_t>(l)))
             settings->additive = layer.m_BlendingMode == kLayerAdditive ? 1 : 0;
     }

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
 #include "Runtime/Objects/PPtr.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -172,12 +173,192 @@ void DestroyMotionSetBlendRecords(MotionSetBlendRecords* records, memory::Alloca
     allocator.Deallocate(records);
 }
 
+namespace
+{
+// One block: the cache, its entries, then each entry's keys, leaves and duration factors.
+BlendLeafCache* CreateBlendLeafCache(const StateMachineConstant& constant, uint32_t nodeCapacity, uint32_t leafCapacity,
+                                     memory::Allocator& allocator)
+{
+    const uint32_t entries = 2 * constant.m_MotionSetCount;
+    const size_t perEntry = sizeof(uint32_t) * 2 * nodeCapacity + sizeof(BlendLeafOutput) * leafCapacity +
+                            sizeof(float) * leafCapacity;
+    const size_t head = sizeof(BlendLeafCache) + sizeof(BlendLeafCacheEntry) * entries;
+    auto* bytes = static_cast<uint8_t*>(memory::AllocateZeroed(allocator, head + perEntry * entries, 8));
+    auto* cache = reinterpret_cast<BlendLeafCache*>(bytes);
+    cache->m_Machine = &constant;
+    cache->m_EntryCount = entries;
+    cache->m_Entries = reinterpret_cast<BlendLeafCacheEntry*>(bytes + sizeof(BlendLeafCache));
+    uint8_t* next = bytes + head;
+    for (uint32_t e = 0; e < entries; ++e)
+    {
+        BlendLeafCacheEntry& entry = cache->m_Entries[e];
+        entry.m_Leaves = reinterpret_cast<BlendLeafOutput*>(next);
+        next += sizeof(BlendLeafOutput) * leafCapacity;
+        entry.m_KeySlots = reinterpret_cast<uint32_t*>(next);
+        next += sizeof(uint32_t) * nodeCapacity;
+        entry.m_KeyBits = reinterpret_cast<uint32_t*>(next);
+        next += sizeof(uint32_t) * nodeCapacity;
+        entry.m_DurationFactors = reinterpret_cast<float*>(next);
+        next += sizeof(float) * leafCapacity;
+    }
+    return cache;
+}
+
+bool HasChildren(const BlendNodeConstant& node)
+{
+    return node.m_ClipIndex == kNoClip && node.m_ChildCount != 0;
+}
+
+// The float slot the parameter id reads, -1 when the tree evaluation would not find it.
+int32_t BlendParameterSlot(const ValueArrayConstant* constant, const ValueArray* values, uint32_t id)
+{
+    const int32_t index = FindValueIndex(constant, id);
+    if (index < 0 || values == nullptr)
+        return -1;
+    const uint32_t slot = constant->m_Descriptions[static_cast<uint32_t>(index)].m_Index;
+    return slot < values->m_FloatCount ? static_cast<int32_t>(slot) : -1;
+}
+
+// The tree's leaves follow from its parameter values alone: every node with children is a
+// one-dimensional node with one threshold per child and a parameter the values hold, and every
+// node but the root is the child of an earlier one. Any other tree may keep weights of an earlier
+// evaluation (a node without its parameter, a weight no parent wrote).
+bool IsPlainBlendTree(const BlendTreeConstant& tree, const ValueArrayConstant* constant, const ValueArray* values)
+{
+    const uint32_t count = tree.m_NodeCount;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const BlendNodeConstant& node = *tree.m_NodeArray[i].Get();
+        if (i > 0)
+        {
+            bool reached = false;
+            for (uint32_t p = 0; p < i && !reached; ++p)
+            {
+                const BlendNodeConstant& parent = *tree.m_NodeArray[p].Get();
+                if (!HasChildren(parent))
+                    continue;
+                for (uint32_t k = 0; k < parent.m_ChildCount && !reached; ++k)
+                    reached = parent.m_ChildIndices[k] == i;
+            }
+            if (!reached)
+                return false;
+        }
+        if (!HasChildren(node))
+            continue;
+        const Blend1dData* data = node.m_Blend1dData.Get();
+        if (node.m_BlendType != kBlend1d || data == nullptr || data->m_ChildCount != node.m_ChildCount ||
+            BlendParameterSlot(constant, values, node.m_BlendParameterID) < 0)
+            return false;
+        for (uint32_t k = 0; k < node.m_ChildCount; ++k)
+            if (node.m_ChildIndices[k] <= i || node.m_ChildIndices[k] >= count)
+                return false;
+    }
+    return true;
+}
+
+bool IsPlainMachine(const StateMachineConstant& machine, const ValueArrayConstant* constant, const ValueArray* values)
+{
+    for (uint32_t s = 0; s < machine.m_StateCount; ++s)
+    {
+        const StateConstant& state = *GetState(machine, s);
+        for (uint32_t t = 0; t < state.m_BlendTreeCount; ++t)
+            if (const BlendTreeConstant* tree = state.m_BlendTreeArray[t].Get())
+                if (!IsPlainBlendTree(*tree, constant, values))
+                    return false;
+    }
+    return true;
+}
+
+// The cache entry for the port and motion set when kept leaves may serve this evaluation.
+BlendLeafCacheEntry* LeafCacheEntry(StateMachineWorkspace& workspace, const ValueArray* values, uint32_t motionSet,
+                                    StatePort port)
+{
+    BlendLeafCache* cache = workspace.m_LeafCache;
+    if (cache == nullptr || cache->m_Disabled != 0 || values == nullptr)
+        return nullptr;
+    if (cache->m_Checked == 0 || cache->m_CheckedConstant != workspace.m_ValueConstant || cache->m_CheckedValues != values)
+    {
+        cache->m_Checked = 1;
+        cache->m_CheckedConstant = workspace.m_ValueConstant;
+        cache->m_CheckedValues = values;
+        cache->m_Plain = IsPlainMachine(*cache->m_Machine, workspace.m_ValueConstant, values) ? 1 : 0;
+        for (uint32_t e = 0; e < cache->m_EntryCount; ++e)
+            cache->m_Entries[e].m_Tree = nullptr;
+    }
+    const uint32_t index = 2 * motionSet + static_cast<uint32_t>(port);
+    return cache->m_Plain != 0 && index < cache->m_EntryCount ? &cache->m_Entries[index] : nullptr;
+}
+
+bool LeavesStillHold(const BlendLeafCacheEntry& entry, const BlendTreeConstant& tree, const ValueArray* values)
+{
+    if (entry.m_Tree != &tree || entry.m_Values != values)
+        return false;
+    const float* floats = values->m_FloatValues.Get();
+    for (uint32_t k = 0; k < entry.m_KeyCount; ++k)
+        if (std::bit_cast<uint32_t>(floats[entry.m_KeySlots[k]]) != entry.m_KeyBits[k])
+            return false;
+    return true;
+}
+
+void KeepLeaves(BlendLeafCacheEntry& entry, const BlendTreeConstant& tree, const ValueArrayConstant* constant,
+                const ValueArray* values, const BlendTreeOutput& output, uint32_t leafCount)
+{
+    entry.m_Tree = &tree;
+    entry.m_Values = values;
+    entry.m_KeyCount = 0;
+    const float* floats = values->m_FloatValues.Get();
+    uint32_t ordinal = 0;
+    uint32_t leaf = 0;
+    for (uint32_t i = 0; i < tree.m_NodeCount; ++i)
+    {
+        const BlendNodeConstant& node = *tree.m_NodeArray[i].Get();
+        if (node.m_ClipIndex != kNoClip)
+        {
+            if (leaf < leafCount && output.m_Leaves[leaf].m_LeafOrdinal == ordinal)
+                entry.m_DurationFactors[leaf++] = node.m_DurationFactor;
+            ++ordinal;
+            continue;
+        }
+        if (node.m_ChildCount == 0)
+            continue;
+        const auto slot = static_cast<uint32_t>(BlendParameterSlot(constant, values, node.m_BlendParameterID));
+        entry.m_KeySlots[entry.m_KeyCount] = slot;
+        entry.m_KeyBits[entry.m_KeyCount++] = std::bit_cast<uint32_t>(floats[slot]);
+    }
+    for (uint32_t l = 0; l < leafCount; ++l)
+        entry.m_Leaves[l] = output.m_Leaves[l];
+    entry.m_LeafCount = leafCount;
+}
+
+// The tree's duration from kept leaves, by the tree evaluation's own sums: the clips' lengths
+// are read again, as the evaluation reads them.
+float KeptLeavesDuration(const BlendLeafCacheEntry& entry, const ClipBindingSet* clipTable)
+{
+    float weightSum = 0.0f;
+    float duration = 0.0f;
+    for (uint32_t l = 0; l < entry.m_LeafCount; ++l)
+    {
+        const BlendLeafOutput& leaf = entry.m_Leaves[l];
+        duration += std::fabs(ClipTableLength(clipTable, static_cast<uint32_t>(leaf.m_ClipIndex)) * entry.m_DurationFactors[l]) *
+                    leaf.m_Weight;
+        weightSum += leaf.m_Weight;
+    }
+    if (weightSum == 0.0f)
+        duration = 1.0f;
+    else if (weightSum > 0.0f && weightSum < 1.0f)
+        duration /= weightSum;
+    return duration;
+}
+} // namespace
+
 StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& constant, uint32_t outputSize,
                                                    memory::Allocator& allocator)
 {
     auto* workspace = static_cast<StateMachineWorkspace*>(memory::AllocateZeroed(allocator, sizeof(StateMachineWorkspace), 8));
-    workspace->m_BlendRecords =
-        CreateMotionSetBlendRecords(constant.m_MotionSetCount, LargestBlendTree(constant), outputSize, allocator);
+    const uint32_t nodes = LargestBlendTree(constant);
+    workspace->m_BlendRecords = CreateMotionSetBlendRecords(constant.m_MotionSetCount, nodes, outputSize, allocator);
+    if (constant.m_MotionSetCount != 0)
+        workspace->m_LeafCache = CreateBlendLeafCache(constant, nodes, outputSize, allocator);
     return workspace;
 }
 
@@ -186,6 +367,7 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
     if (workspace == nullptr)
         return;
     DestroyMotionSetBlendRecords(workspace->m_BlendRecords, allocator);
+    memory::Release(allocator, workspace->m_LeafCache);
     allocator.Deallocate(workspace);
 }
 
@@ -242,23 +424,52 @@ float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& wor
         if (tree == nullptr)
             continue;
         AnimationPlayable* mixer = StateMixerAt(output, j, port);
-        if (mixer != nullptr)
-            for (int32_t i = 0; i < mixer->InputCount(); ++i)
-                mixer->SetInputWeight(i, 0.0f);
-        BlendTreeInput& treeInput = *records->m_Inputs[j];
-        treeInput.m_Constant = values;
-        treeInput.m_Values = input.m_Values;
-        BlendTreeOutput& treeOutput = *records->m_Outputs[j];
-        EvaluateBlendTree(*tree, treeInput, treeOutput, *records->m_Workspaces[j], input.m_ClipTable);
-        // A tree whose leaves fill the output has no -1 after its last leaf: the capacity bounds the walk.
-        for (uint32_t l = 0; l < treeOutput.m_Capacity && treeOutput.m_Leaves[l].m_ClipIndex != -1; ++l)
+        // The leaves kept for this port when the tree and the values its nodes read are those of
+        // the evaluation that made them; else the tree runs and its leaves are kept.
+        BlendLeafCacheEntry* kept = LeafCacheEntry(workspace, input.m_Values, j, port);
+        const BlendLeafOutput* leaves;
+        uint32_t leafCount = 0;
+        float treeDuration;
+        if (kept != nullptr && LeavesStillHold(*kept, *tree, input.m_Values))
         {
-            const BlendLeafOutput& leaf = treeOutput.m_Leaves[l];
-            if (mixer == nullptr)
+            leaves = kept->m_Leaves;
+            leafCount = kept->m_LeafCount;
+            treeDuration = KeptLeavesDuration(*kept, input.m_ClipTable);
+        }
+        else
+        {
+            BlendTreeInput& treeInput = *records->m_Inputs[j];
+            treeInput.m_Constant = values;
+            treeInput.m_Values = input.m_Values;
+            BlendTreeOutput& treeOutput = *records->m_Outputs[j];
+            EvaluateBlendTree(*tree, treeInput, treeOutput, *records->m_Workspaces[j], input.m_ClipTable);
+            // A tree whose leaves fill the output has no -1 after its last leaf: the capacity bounds them.
+            while (leafCount < treeOutput.m_Capacity && treeOutput.m_Leaves[leafCount].m_ClipIndex != -1)
+                ++leafCount;
+            leaves = treeOutput.m_Leaves;
+            treeDuration = treeOutput.m_Duration;
+            if (kept != nullptr)
+                KeepLeaves(*kept, *tree, values, input.m_Values, treeOutput, leafCount);
+        }
+        // One walk over the ports: a leaf's weight at its ordinal, 0 at every other port. The
+        // leaves come in ascending ordinals (node order), so the walk keeps one leaf cursor.
+        const int32_t ports = mixer != nullptr ? mixer->InputCount() : 0;
+        if (mixer != nullptr)
+            mixer->PrefetchMixerRecords();
+        for (int32_t i = 0; i < ports; ++i)
+            if (AnimationPlayable* clip = mixer->GetAnimationInput(i))
+                PrefetchClipObject(clip);
+        uint32_t l = 0;
+        for (int32_t i = 0; i < ports; ++i)
+        {
+            if (l >= leafCount || leaves[l].m_LeafOrdinal != static_cast<uint32_t>(i))
+            {
+                mixer->UpdateInputWeight(i, 0.0f);
                 continue;
-            const int32_t ordinal = static_cast<int32_t>(leaf.m_LeafOrdinal);
-            mixer->SetInputWeight(ordinal, leaf.m_Weight);
-            if (AnimationClipPlayable* clip = ClipPlayableInput(mixer, ordinal))
+            }
+            const BlendLeafOutput& leaf = leaves[l++];
+            mixer->UpdateInputWeight(i, leaf.m_Weight);
+            if (AnimationClipPlayable* clip = ClipPlayableInput(mixer, i))
             {
                 clip->m_PlaybackSpeed = state.m_Speed * leaf.m_ReciprocalDurationFactor;
                 clip->m_Mirror = mirror != (leaf.m_Mirror != 0);
@@ -275,7 +486,7 @@ float EvaluateStateLeaves(const StateConstant& state, StateMachineWorkspace& wor
         for (uint32_t o = motionSets; o-- > j + 1;)
             if (GetStateBlendTree(state, o) != nullptr)
                 f -= f * input.m_MotionSetWeights[o];
-        duration += f * input.m_MotionSetWeights[j] * treeOutput.m_Duration;
+        duration += f * input.m_MotionSetWeights[j] * treeDuration;
     }
     return duration;
 }
@@ -351,6 +562,7 @@ void UpdateStateTime(const ValueArrayConstant* values, const StateConstant& stat
                 clip->m_EventFlags = kStateNoMessage;
             if (clip == nullptr || !clip->HasAnimationClip())
                 continue;
+            clip->PrefetchEvaluationRecords();
             if ((clip->m_EventFlags & kStateNoMessage) != 0 && mixer->PortWeight(i) > 0.0f)
                 clip->m_EventFlags = promoted;
             const float length = clip->ClipLength();
@@ -856,7 +1068,10 @@ struct MachineEvaluation
         }
         for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
             if (AnimationMixerPlayable* mixer = MotionSetMixer(output, i))
-                mixer->SetInputWeight(0, 1.0f);
+            {
+                mixer->PrefetchRecords();
+                mixer->UpdateInputWeight(0, 1.0f);
+            }
 
         const float t0 = memory.m_CurrentStatePreviousTime;
         const StateConstant* current = GetState(constant, memory.m_CurrentStateIndex);
@@ -963,8 +1178,8 @@ struct MachineEvaluation
             }
             if (AnimationMixerPlayable* mixer = MotionSetMixer(output, i))
             {
-                mixer->SetInputWeight(0, 1.0f - b);
-                mixer->SetInputWeight(1, b);
+                mixer->UpdateInputWeight(0, 1.0f - b);
+                mixer->UpdateInputWeight(1, b);
             }
         }
         if (memory.m_TransitionTime >= 1.0f)
@@ -976,6 +1191,9 @@ struct MachineEvaluation
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                           StateMachineMemory& memory, StateMachineWorkspace& workspace)
 {
+    // Kept leaves were checked against the machine the workspace was made for.
+    if (workspace.m_LeafCache != nullptr && workspace.m_LeafCache->m_Machine != &constant)
+        workspace.m_LeafCache->m_Disabled = 1;
     MachineEvaluation evaluation{constant, input, output, memory, workspace};
     evaluation.Run();
 }

@@ -209,11 +209,41 @@ struct MotionSetBlendRecords
     uint32_t m_MotionSetCount;
 };
 
+// The leaves a blend tree gave at one port and motion set, kept while nothing they follow from
+// changed: the tree, the parameter record and the value each of its inner nodes read.
+struct BlendLeafCacheEntry
+{
+    const BlendTreeConstant* m_Tree; // null: nothing kept
+    const ValueArray* m_Values;
+    uint32_t m_KeyCount;
+    uint32_t m_LeafCount;
+    uint32_t* m_KeySlots; // the float each inner node read, in node order
+    uint32_t* m_KeyBits;  // and its bits then
+    BlendLeafOutput* m_Leaves;
+    float* m_DurationFactors; // of each leaf's node
+};
+
+// Kept leaves serve only a machine whose every tree follows from its parameters alone (checked
+// once per parameter record): such trees leave nothing in the tree workspace that a later
+// evaluation reads, so skipping one changes nothing else.
+struct BlendLeafCache
+{
+    const StateMachineConstant* m_Machine; // the machine the workspace was made for
+    const ValueArrayConstant* m_CheckedConstant;
+    const ValueArray* m_CheckedValues;
+    uint8_t m_Checked;
+    uint8_t m_Plain;    // every tree of the machine passed the check
+    uint8_t m_Disabled; // the workspace met another machine
+    uint32_t m_EntryCount; // two ports per motion set
+    BlendLeafCacheEntry* m_Entries;
+};
+
 struct StateMachineWorkspace
 {
     MotionSetBlendRecords* m_BlendRecords;
     const ValueArrayConstant* m_ValueConstant;
     uint8_t* m_TriggerConsumed; // one byte per bool value, owned by the controller's workspace
+    BlendLeafCache* m_LeafCache; // null: every evaluation runs the trees
 };
 
 // --- records ---

@@ -262,6 +262,92 @@ TEST_F(StateMachines, StateTimeFollowsSpeedAndParameters)
     }
 }
 
+// Leaves kept from one evaluation to the next must give what running the trees gives: the same
+// machine is stepped with kept leaves and without (its cache off) through parameter and clip
+// table changes, in the middle of a cross-fade so that both ports keep leaves of their own. In
+// the second machine the next state's tree reads a parameter that does not exist: its node keeps
+// what the shared tree workspace holds from the state evaluated before it.
+TEST_F(StateMachines, KeptBlendTreeLeavesGiveWhatTheTreesGive)
+{
+    ClipBindingSet* longer = ClipTableOf({NewClip("d"), NewClip("e"), NewClip("f")}, 3, 0.0f, 2.0f, heap);
+    struct Frame
+    {
+        const char* what;
+        float speed, weight, cycle;
+        bool longerClips;
+    };
+    const Frame frames[] = {
+        {"first", 0.25f, 0.3f, 0.0f, false},
+        {"nothing changed", 0.25f, 0.3f, 0.0f, false},
+        {"the current state's parameter", 0.75f, 0.3f, 0.0f, false},
+        {"the next state's parameter", 0.75f, 0.9f, 0.0f, false},
+        {"a parameter no tree reads", 0.75f, 0.9f, 0.4f, false},
+        {"longer clips, same parameters", 0.75f, 0.9f, 0.4f, true},
+        {"back", 0.25f, 0.3f, 0.4f, false},
+        {"nothing changed again", 0.25f, 0.3f, 0.4f, false},
+    };
+    ConstantArena::TransitionSpec fade;
+    fade.destination = 1;
+    fade.conditions = {arena.Condition(kConditionIf, kFlag)};
+    fade.duration = 100.0f;
+    BlendTreeConstant* current = arena.Tree({arena.Node1d(kSpeed, {0, 1}, {1, 2}), arena.Leaf(0), arena.Leaf(1, 2.0f)});
+    BlendTreeConstant* nextPlain =
+        arena.Tree({arena.Node1d(kWeight, {0, 0.5f, 1}, {1, 2, 3}), arena.Leaf(0), arena.Leaf(1), arena.Leaf(2, 0.5f)});
+    BlendTreeConstant* nextMissing = arena.Tree({arena.Node1d(999, {0, 1}, {1, 2}), arena.Leaf(2), arena.Leaf(0)});
+    for (BlendTreeConstant* next : {nextPlain, nextMissing})
+    {
+        SCOPED_TRACE(next == nextPlain ? "every tree reads its parameters" : "a tree reads a missing parameter");
+        const StateMachineConstant* machine =
+            arena.Machine({arena.State(1, {current}, {arena.Transition(fade)}), arena.State(2, {next}, {}, 0.5f)}, 1);
+        Run& kept = Start(*machine);
+        Run& run = Start(*machine);
+        ASSERT_NE(run.workspace->m_LeafCache, nullptr);
+        run.workspace->m_LeafCache->m_Disabled = 1;
+        parameters->m_BoolValues[0] = 1;
+        std::vector<float> currentWeights, nextWeights;
+        for (const Frame& frame : frames)
+        {
+            SCOPED_TRACE(frame.what);
+            parameters->m_FloatValues[0] = frame.speed;
+            parameters->m_FloatValues[1] = frame.cycle;
+            parameters->m_FloatValues[2] = frame.weight;
+            for (Run* r : {&kept, &run})
+            {
+                r->input.m_ClipTable = frame.longerClips ? longer : clips;
+                Step(*r);
+            }
+            ASSERT_EQ(kept.memory->m_InTransition, 1);
+            currentWeights.push_back(run.mixers[0]->GetAnimationInput(kCurrentStatePort)->GetInputWeight(0));
+            nextWeights.push_back(run.mixers[0]->GetAnimationInput(kNextStatePort)->GetInputWeight(0));
+            EXPECT_EQ(kept.memory->m_CurrentStateDuration, run.memory->m_CurrentStateDuration);
+            EXPECT_EQ(kept.memory->m_NextStateDuration, run.memory->m_NextStateDuration);
+            EXPECT_EQ(kept.memory->m_CurrentStatePreviousTime, run.memory->m_CurrentStatePreviousTime);
+            EXPECT_EQ(kept.memory->m_NextStatePreviousTime, run.memory->m_NextStatePreviousTime);
+            for (int32_t port : {kCurrentStatePort, kNextStatePort})
+            {
+                AnimationPlayable* keptMixer = kept.mixers[0]->GetAnimationInput(port);
+                AnimationPlayable* runMixer = run.mixers[0]->GetAnimationInput(port);
+                ASSERT_NE(keptMixer, nullptr);
+                ASSERT_EQ(keptMixer->InputCount(), runMixer->InputCount());
+                for (int32_t k = 0; k < runMixer->InputCount(); ++k)
+                {
+                    SCOPED_TRACE(testing::Message() << "port " << port << ", input " << k);
+                    EXPECT_EQ(keptMixer->GetInputWeight(k), runMixer->GetInputWeight(k));
+                    EXPECT_EQ(ClipAt(kept, 0, port, k)->m_PlaybackSpeed, ClipAt(run, 0, port, k)->m_PlaybackSpeed);
+                    EXPECT_EQ(ClipAt(kept, 0, port, k)->m_Time, ClipAt(run, 0, port, k)->m_Time);
+                }
+            }
+        }
+        // The frames compare something only if their parameters moved the weights.
+        EXPECT_NE(currentWeights[1], currentWeights[2]);
+        if (next == nextPlain)
+            EXPECT_NE(nextWeights[2], nextWeights[3]);
+        else
+            EXPECT_NE(nextWeights[1], nextWeights[2]) << "the missing parameter's node keeps the current state's weights";
+    }
+    DestroyClipBindingSet(longer, heap);
+}
+
 TEST_F(StateMachines, MotionSetsWeighTheStateDuration)
 {
     struct Case
