@@ -66,12 +66,18 @@ PlayableNodePool::~PlayableNodePool()
 
 PlayableNode* PlayableNodePool::Allocate(int sizeClass)
 {
-    void* memory = LabelAlloc(sizeof(PlayableNode), kMemDirector, 0, 16, __FILE__, __LINE__);
+    const size_t capacity = static_cast<size_t>(PlayableNode::CapacityOf(sizeClass));
+    void* memory = LabelAlloc(PlayableNode::kPortsOffset + 2 * capacity * sizeof(PlayablePort), kMemDirector, 0, 16,
+                              __FILE__, __LINE__);
     auto* node = new (memory) PlayableNode();
     node->SetNext(nullptr);
     node->sizeClass = sizeClass;
-    node->inputs.reserve(static_cast<size_t>(PlayableNode::CapacityOf(sizeClass)));
-    node->outputs.reserve(static_cast<size_t>(PlayableNode::CapacityOf(sizeClass)));
+    auto* ports = reinterpret_cast<PlayablePort*>(static_cast<char*>(memory) + PlayableNode::kPortsOffset);
+    // The arrays refer to the node's own room; clear keeps its capacity.
+    node->inputs.assign_external(ports, ports + capacity);
+    node->inputs.clear();
+    node->outputs.assign_external(ports + capacity, ports + 2 * capacity);
+    node->outputs.clear();
     m_Allocated[sizeClass].fetch_add(1, std::memory_order_relaxed);
     return node;
 }
@@ -414,20 +420,6 @@ void Playable::DisconnectOwnInput(int32_t index)
             }
     port.peer = nullptr;
     RenewTreeStamp();
-}
-
-void Playable::SetInputWeight(int32_t index, float weight)
-{
-    if (weight < 0.0f || index < 0 || index >= InputCount())
-        return;
-    m_Node->inputs[static_cast<size_t>(index)].weight = weight;
-}
-
-float Playable::GetInputWeight(int32_t index) const
-{
-    if (index < 0 || index >= InputCount())
-        return -1.0f;
-    return m_Node->inputs[static_cast<size_t>(index)].weight;
 }
 
 Playable* Playable::GetInput(int32_t index) const

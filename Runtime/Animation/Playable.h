@@ -47,16 +47,20 @@ struct PlayablePort
 static_assert(sizeof(PlayablePort) == 16 && offsetof(PlayablePort, peer) == 8);
 
 // The ports of one playable. A node of size class c is made with room for 4 << c inputs and as
-// many outputs.
+// many outputs, in the same block right after the node (one allocation, so that a walk of the
+// inputs reads the lines next to the node's); arrays grown past that room own their memory.
 struct PlayableNode : LockFreeNode
 {
     static constexpr int kSizeClassCount = 5;
     static constexpr int CapacityOf(int sizeClass) { return 4 << sizeClass; }
+    // Where the ports start in the node's block.
+    static constexpr size_t kPortsOffset = 80;
 
     dynamic_array<PlayablePort> inputs{kMemDirector};
     dynamic_array<PlayablePort> outputs{kMemDirector};
     int32_t sizeClass = 0;
 };
+static_assert(sizeof(PlayableNode) <= PlayableNode::kPortsOffset && PlayableNode::kPortsOffset % alignof(PlayablePort) == 0);
 
 // One per process. Nodes are taken from per-class free lists and, when a list ran dry, allocated
 // and counted so that the next frame-start refill restocks that class in bulk.
@@ -163,10 +167,21 @@ public:
     // Clears the input's peer (its weight stays) and the peer's output port that points back here;
     // nothing on a null playable.
     static void DisconnectInput(Playable* playable, int32_t index);
-    // Ignored for a negative weight or an index outside the inputs.
-    void SetInputWeight(int32_t index, float weight);
+    // Ignored for a negative weight or an index outside the inputs. Inline, as the next: the
+    // state machines and mixers set and read port weights several times a frame.
+    void SetInputWeight(int32_t index, float weight)
+    {
+        if (weight < 0.0f || index < 0 || index >= InputCount())
+            return;
+        m_Node->inputs[static_cast<size_t>(index)].weight = weight;
+    }
     // -1 for an index outside the inputs.
-    float GetInputWeight(int32_t index) const;
+    float GetInputWeight(int32_t index) const
+    {
+        if (index < 0 || index >= InputCount())
+            return -1.0f;
+        return m_Node->inputs[static_cast<size_t>(index)].weight;
+    }
 
     int32_t InputCount() const { return static_cast<int32_t>(m_Node->inputs.size()); }
     int32_t OutputCount() const { return static_cast<int32_t>(m_Node->outputs.size()); }

@@ -1247,9 +1247,10 @@ void ClearOutput(const AnimationEvaluationConstant& constant, PlayableEvaluation
 
 void FinishOutput(const AnimationEvaluationConstant& constant, const AvatarInput& input, PlayableEvaluationOutput& output)
 {
-    InvertValueArrayMask(*output.m_ValuesMask);
     if (constant.defaults != nullptr)
-        CopyValueArrayMasked(*constant.defaults, *output.m_Values, *output.m_ValuesMask);
+        InvertMaskCopyingFlagged(*output.m_ValuesMask, *constant.defaults, *output.m_Values);
+    else
+        InvertValueArrayMask(*output.m_ValuesMask);
     if (HasMotionOrHuman(constant) && output.m_Motion != nullptr)
     {
         MotionOutput& out = *output.m_Motion;

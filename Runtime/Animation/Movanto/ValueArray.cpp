@@ -589,4 +589,46 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
             return static_cast<int32_t>(i);
     return -1;
 }
+
+namespace
+{
+// Last in the file: the blend loops above keep their places in the program.
+template <class T>
+void InvertGroupCopyingFlagged(uint32_t maskCount, const OffsetPtr<uint8_t>& flags, const OffsetPtr<T>& source,
+                               uint32_t count, const OffsetPtr<T>& destination)
+{
+    uint8_t* f = flags.Get();
+    if (maskCount != count)
+    {
+        for (uint32_t i = 0; i < maskCount; ++i)
+            f[i] = static_cast<uint8_t>(1 - f[i]);
+        CopyGroupMasked(source, count, destination, flags);
+        return;
+    }
+    const T* s = source.Get();
+    T* d = destination.Get();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t inverted = static_cast<uint8_t>(1 - f[i]);
+        f[i] = inverted;
+        if (inverted != 0)
+            d[i] = s[i];
+    }
+}
+} // namespace
+
+void InvertMaskCopyingFlagged(ValueArrayMask& mask, const ValueArray& source, ValueArray& destination)
+{
+    InvertGroupCopyingFlagged(mask.m_PositionCount, mask.m_PositionValues, source.m_PositionValues,
+                              destination.m_PositionCount, destination.m_PositionValues);
+    InvertGroupCopyingFlagged(mask.m_QuaternionCount, mask.m_QuaternionValues, source.m_QuaternionValues,
+                              destination.m_QuaternionCount, destination.m_QuaternionValues);
+    InvertGroupCopyingFlagged(mask.m_ScaleCount, mask.m_ScaleValues, source.m_ScaleValues, destination.m_ScaleCount,
+                              destination.m_ScaleValues);
+    InvertGroupCopyingFlagged(mask.m_FloatCount, mask.m_FloatValues, source.m_FloatValues, destination.m_FloatCount,
+                              destination.m_FloatValues);
+    InvertGroupCopyingFlagged(mask.m_IntCount, mask.m_IntValues, source.m_IntValues, destination.m_IntCount,
+                              destination.m_IntValues);
+}
+
 } // namespace movanto

@@ -113,6 +113,9 @@ void CopyValuesBySourceMap(const ValueArrayConstant& sourceConstant, const Value
                            const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map);
 // Values flagged 1 in mask (bools excepted).
 void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// InvertValueArrayMask(mask), then CopyValueArrayMasked(source, destination, mask): one pass over
+// each group whose mask and destination counts agree (an output finished with its defaults).
+void InvertMaskCopyingFlagged(ValueArrayMask& mask, const ValueArray& source, ValueArray& destination);
 
 // One weighted input of a blend; accumulatorMask records which values were started.
 void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
