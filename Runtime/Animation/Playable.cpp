@@ -66,18 +66,12 @@ PlayableNodePool::~PlayableNodePool()
 
 PlayableNode* PlayableNodePool::Allocate(int sizeClass)
 {
-    const size_t capacity = static_cast<size_t>(PlayableNode::CapacityOf(sizeClass));
-    void* memory = LabelAlloc(PlayableNode::kPortsOffset + 2 * capacity * sizeof(PlayablePort), kMemDirector, 0, 16,
-                              __FILE__, __LINE__);
+    void* memory = LabelAlloc(sizeof(PlayableNode), kMemDirector, 0, 16, __FILE__, __LINE__);
     auto* node = new (memory) PlayableNode();
     node->SetNext(nullptr);
     node->sizeClass = sizeClass;
-    auto* ports = reinterpret_cast<PlayablePort*>(static_cast<char*>(memory) + PlayableNode::kPortsOffset);
-    // The arrays refer to the node's own room; clear keeps its capacity.
-    node->inputs.assign_external(ports, ports + capacity);
-    node->inputs.clear();
-    node->outputs.assign_external(ports + capacity, ports + 2 * capacity);
-    node->outputs.clear();
+    node->inputs.reserve(static_cast<size_t>(PlayableNode::CapacityOf(sizeClass)));
+    node->outputs.reserve(static_cast<size_t>(PlayableNode::CapacityOf(sizeClass)));
     m_Allocated[sizeClass].fetch_add(1, std::memory_order_relaxed);
     return node;
 }

@@ -47,20 +47,16 @@ struct PlayablePort
 static_assert(sizeof(PlayablePort) == 16 && offsetof(PlayablePort, peer) == 8);
 
 // The ports of one playable. A node of size class c is made with room for 4 << c inputs and as
-// many outputs, in the same block right after the node (one allocation, so that a walk of the
-// inputs reads the lines next to the node's); arrays grown past that room own their memory.
+// many outputs.
 struct PlayableNode : LockFreeNode
 {
     static constexpr int kSizeClassCount = 5;
     static constexpr int CapacityOf(int sizeClass) { return 4 << sizeClass; }
-    // Where the ports start in the node's block.
-    static constexpr size_t kPortsOffset = 80;
 
     dynamic_array<PlayablePort> inputs{kMemDirector};
     dynamic_array<PlayablePort> outputs{kMemDirector};
     int32_t sizeClass = 0;
 };
-static_assert(sizeof(PlayableNode) <= PlayableNode::kPortsOffset && PlayableNode::kPortsOffset % alignof(PlayablePort) == 0);
 
 // One per process. Nodes are taken from per-class free lists and, when a list ran dry, allocated
 // and counted so that the next frame-start refill restocks that class in bulk.
