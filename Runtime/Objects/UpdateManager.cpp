@@ -94,11 +94,17 @@ void BaseBehaviourManager::CommonUpdate(Hook hook)
             // the owner of a node it unlinked.
             if (i + kAheadInstance < count)
                 if (const BehaviourSlots::Entry& next = active.entries[i + kAheadInstance]; next.node != nullptr)
+                {
                     if (const void* instance = next.owner->GetManagedWrapper())
                     {
                         __builtin_prefetch(instance);
                         __builtin_prefetch(static_cast<const char*>(instance) + 64);
                     }
+                    // A script's update first asks whether its game object is active.
+                    if (const char* go = reinterpret_cast<const char*>(next.owner->GetGameObjectPtr()))
+                        for (size_t at = 0; at < sizeof(GameObject); at += 64)
+                            __builtin_prefetch(go + at);
+                }
             const BehaviourSlots::Entry& entry = active.entries[i];
             if (entry.node != nullptr)
                 hook(entry.owner);
