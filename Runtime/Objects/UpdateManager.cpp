@@ -76,8 +76,10 @@ void BaseBehaviourManager::CommonUpdate(Hook hook)
         explicit Depth(int& d) : depth(d) { ++depth; }
         ~Depth() { --depth; }
     } running(m_PassDepth);
-    // How far ahead the next owners are fetched while one runs.
+    // How far ahead the next owners are fetched while one runs, and how far ahead their managed
+    // instances (the owner's wrapper pointer is read then, so the owner's line is asked for first).
     constexpr size_t kAhead = 4;
+    constexpr size_t kAheadInstance = 2;
     for (auto& queue : m_Queues)
     {
         // Nothing is appended to an active array during a pass, so its size is read once; a node
@@ -88,6 +90,21 @@ void BaseBehaviourManager::CommonUpdate(Hook hook)
         {
             if (i + kAhead < count)
                 __builtin_prefetch(active.entries[i + kAhead].owner);
+            // Only a linked node's owner is read: an earlier hook of this pass may have destroyed
+            // the owner of a node it unlinked.
+            if (i + kAheadInstance < count)
+                if (const BehaviourSlots::Entry& next = active.entries[i + kAheadInstance]; next.node != nullptr)
+                {
+                    if (const void* instance = next.owner->GetManagedWrapper())
+                    {
+                        __builtin_prefetch(instance);
+                        __builtin_prefetch(static_cast<const char*>(instance) + 64);
+                    }
+                    // A script's update first asks whether its game object is active.
+                    if (const char* go = reinterpret_cast<const char*>(next.owner->GetGameObjectPtr()))
+                        for (size_t at = 0; at < sizeof(GameObject); at += 64)
+                            __builtin_prefetch(go + at);
+                }
             const BehaviourSlots::Entry& entry = active.entries[i];
             if (entry.node != nullptr)
                 hook(entry.owner);

@@ -83,9 +83,9 @@ constexpr int32_t kAheadObjects = 12;
 constexpr int32_t kAheadNatives = 8;
 constexpr int32_t kAheadLists = 4;
 constexpr int32_t kAheadItems = 2;
-// Below this many widgets their objects and lists stay in the second-level cache from frame to
-// frame, and asking for them ahead only adds instructions.
-constexpr int32_t kFetchAheadFrom = 256;
+// Below this many widgets asking ahead only adds instructions. Panels of a few dozen widgets ask
+// too: between two frames the rasterizer's draws push their objects out of the caches.
+constexpr int32_t kFetchAheadFrom = 16;
 
 // Which of a widget's geometry lists a walk reads or writes, and how much of their items.
 enum ListReads : unsigned

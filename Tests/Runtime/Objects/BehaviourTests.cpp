@@ -133,6 +133,25 @@ TEST_F(BehaviourPasses, DisablingTheNextDuringAHookSkipsItThisPassOnly)
     EXPECT_EQ(Calls(), (Lines{"first:update", "third:update", "second:update"}));
 }
 
+// The pass reads ahead into the owners of the next nodes: owners a hook destroyed (their nodes
+// unlinked) are neither run nor read.
+TEST_F(BehaviourPasses, DestroyingTheNextFewDuringAHookSkipsThem)
+{
+    GameObject* other = NewGameObject("other");
+    other->Activate();
+    PhaseBehaviour* first = Add("first", 0);
+    for (const char* name : {"x", "y", "z"})
+        Add(name, 0, other);
+    Add("last", 0);
+    first->onUpdate = [other](PhaseBehaviour*) { DestroyGameObjectAndComponents(other); };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Calls(), (Lines{"first:update", "last:update"}));
+    first->onUpdate = nullptr;
+    Calls().clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Calls(), (Lines{"first:update", "last:update"}));
+}
+
 TEST_F(BehaviourPasses, ReEnablingItselfRunsOnceNowAndAtTheTailNextPass)
 {
     PhaseBehaviour* self = Add("self", 0);
