@@ -18,6 +18,10 @@
 // of the collector's heap (the widgets and their lists) and of the C heap's bytes in use (the
 // engine's native objects and the driver's own allocations: its binned scenes, vertex stage and
 // buffer storage); the rest is pages the heaps and the driver's threads hold.
+// Then the teardown of 50,000 sprites against their making: the main thread's CPU for destroying
+// the panel's object with its sprites (each widget leaves the panel's list and its rect's children)
+// over that for making them and their first draw call (`MakeSprites`), median of 3 pairs (target:
+// 1 or less; leaving one at a time used to close the list up after each widget).
 
 #include "bench/UiWorld.h"
 
@@ -153,6 +157,19 @@ public:
     }
 
     int32_t DrawCalls() const { return s_Panel->drawCallList->count; }
+
+    // Main-thread CPU seconds of making `n` sprites and of destroying their panel's object after.
+    void MakeAndTearDown(int32_t n, double* makeSeconds, double* teardownSeconds)
+    {
+        MakeSprites(0);
+        const double start = ThreadCpuSeconds();
+        MakeSprites(n);
+        const double made = ThreadCpuSeconds();
+        OlvexEngine::Object::DestroyImmediate(s_Panel->get_gameObject());
+        *teardownSeconds = ThreadCpuSeconds() - made;
+        *makeSeconds = made - start;
+        MakeSprites(0);
+    }
 
     // How many pixels of the last frame are not the background.
     int32_t LitPixels()
@@ -317,6 +334,26 @@ std::vector<std::pair<int32_t, SpriteBytes>> ResidentBytesPerSprite(std::initial
     return perSprite;
 }
 
+// Teardown / making of `n` sprites, median of 3 pairs, with the medians' milliseconds.
+struct TeardownRatio
+{
+    double makeMs = 0, teardownMs = 0, ratio = 0;
+};
+
+TeardownRatio TeardownAgainstMaking(int32_t n)
+{
+    std::vector<double> make, teardown, ratio;
+    for (int i = 0; i < 3; ++i)
+    {
+        double m = 0.0, t = 0.0;
+        World::Get().MakeAndTearDown(n, &m, &t);
+        make.push_back(m * 1e3);
+        teardown.push_back(t * 1e3);
+        ratio.push_back(t / m);
+    }
+    return {Median(make), Median(teardown), Median(ratio)};
+}
+
 void EmptyFrame(benchmark::State& state) { Run(state, Part::Empty); }
 void SpritesFrame(benchmark::State& state) { Run(state, Part::Frame); }
 void SpritesFloor(benchmark::State& state) { Run(state, Part::Floor); }
@@ -330,6 +367,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     const std::vector<std::pair<int32_t, SpriteBytes>> memory = ResidentBytesPerSprite({10000, 50000});
+    constexpr int32_t kTeardownCount = 50000;
+    const TeardownRatio teardown = TeardownAgainstMaking(kTeardownCount);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Medians empty = s_Results["empty"];
@@ -352,5 +391,7 @@ int main(int argc, char** argv)
         if (s_Results.count("empty") != 0)
             std::printf("sprites %d: engine part / floor = %.3f\n", n, (f.cpuMs - empty.cpuMs) / (g.cpuMs - empty.cpuMs));
     }
+    std::printf("sprites %d: teardown / making = %.3f (%.1f ms against %.1f ms)\n", kTeardownCount, teardown.ratio,
+                teardown.teardownMs, teardown.makeMs);
     return 0;
 }

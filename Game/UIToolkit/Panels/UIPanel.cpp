@@ -7,6 +7,7 @@
 
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Core/ListSlots.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -521,6 +522,7 @@ void UIPanel::FindEnclosingPanel()
 rt::Ref<UIDrawCall> UIPanel::InsertWidget(rt::Ref<UIWidgetBase> w)
 {
     scrollRefreshPending = true;
+    CloseWidgetHoles();
     WidgetList* list = widgetList.get();
     if (list->count == 0)
     {
@@ -551,7 +553,13 @@ rt::Ref<UIDrawCall> UIPanel::InsertWidget(rt::Ref<UIWidgetBase> w)
 
 void UIPanel::DetachWidget(rt::Ref<UIWidgetBase> w)
 {
-    if (!widgetList->Remove(w) || !w)
+    // The slot is emptied, not closed up: a teardown of the panel's widgets would otherwise move
+    // the rest of the list once per widget.
+    const int32_t at = w ? listslots::SlotOf(*widgetList, w.get(), &UIWidgetBase::panelSlot) : widgetList->IndexOf(w);
+    if (at < 0)
+        return;
+    widgetHoles = listslots::Vacate(*widgetList, at, widgetHoles);
+    if (!w)
         return;
     if (rt::Ref<UIDrawCall> dc = w->drawCall; Alive(dc.get()))
     {
@@ -565,7 +573,16 @@ void UIPanel::DetachWidget(rt::Ref<UIWidgetBase> w)
 void UIPanel::ResortWidgets()
 {
     resortPending = false;
+    CloseWidgetHoles();
     widgetList->Sort(rt::MakeDelegate<int32_t(rt::Ref<UIWidgetBase>, rt::Ref<UIWidgetBase>)>(&CompareWidgets));
+}
+
+void UIPanel::CloseWidgetHoles()
+{
+    if (!widgetHoles)
+        return;
+    widgetHoles = false;
+    listslots::CloseHoles(*widgetList);
 }
 
 void UIPanel::MarkDrawCallsDirty()
@@ -616,6 +633,7 @@ void UIPanel::UpdateAllPanels()
 void UIPanel::UpdatePanel()
 {
     lastUpdateTime = UIUnscaledTime::GetTime();
+    CloseWidgetHoles();
     RefreshTransformCache();
     SyncLayer();
     // Rectangles off the panel's plane were compared as the camera saw them at the rebuild.
@@ -1274,6 +1292,7 @@ void UIPanel::RebuildDrawCalls()
     for (int32_t i = 0; i < drawCallList->count; ++i)
         UIDrawCall::DestroyDrawCall((*drawCallList->buffer)[i]);
     drawCallList->Clear();
+    CloseWidgetHoles();
     if (resortPending)
         ResortWidgets();
     reordered = false;
@@ -1409,6 +1428,7 @@ void UIPanel::GatherRefills(UIDrawCall* only)
     }
     if (!any)
         return;
+    CloseWidgetHoles();
     const RefillReads reads{walk};
     const bool fetchAhead = widgetList->count >= kFetchAheadFrom;
     for (int32_t i = 0; i < widgetList->count;)

@@ -83,6 +83,9 @@ public:
     int32_t queueMode;
     int32_t firstRenderQueue;
     rt::Ref<WidgetList> widgetList;
+    // A widget leaving empties its slot (see ListSlots.h); the panel closes the holes before it
+    // next walks or orders the list. True while some slots may be empty.
+    bool widgetHoles;
     rt::Ref<UIDrawCall::DrawCallList> drawCallList;
     Matrix4x4 worldToPanel;
     // Taken from one counter shared by all panels each time `worldToPanel` takes a new value (never 0),
@@ -237,4 +240,5 @@ private:
     // call that is drawn on the other side of it from where the list puts it.
     bool KeepsDrawOrder(UIWidgetBase* w);
     void StartCullWindow();
+    void CloseWidgetHoles();
 };

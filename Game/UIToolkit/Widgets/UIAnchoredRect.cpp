@@ -2,6 +2,7 @@
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/ListSlots.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -319,12 +320,26 @@ void UIAnchoredRect::ResolveSideCamera(UIAnchorSide* side)
         side->targetCamera = UITools::LayerCamera(side->targetTransform->get_gameObject()->get_layer());
 }
 
-UIAnchoredRect::RectList& UIAnchoredRect::ChildRects()
+void UIAnchoredRect::AddChildRect(UIAnchoredRect* child)
 {
     // Made with the first child: most rects (every sprite of a large panel) never have one.
     if (!childRects)
         childRects = RectList::Make();
-    return *childRects;
+    if (childHoles)
+    {
+        listslots::CloseHoles(*childRects);
+        childHoles = false;
+    }
+    child->childSlot = childRects->count;
+    childRects->Add(rt::Ref<UIAnchoredRect>(child));
+}
+
+void UIAnchoredRect::RemoveChildRect(UIAnchoredRect* child)
+{
+    if (!childRects)
+        return;
+    if (const int32_t at = listslots::SlotOf(*childRects, child, &UIAnchoredRect::childSlot); at >= 0)
+        childHoles = listslots::Vacate(*childRects, at, childHoles);
 }
 
 void UIAnchoredRect::InvalidateTree(bool includeChildren)
@@ -333,7 +348,8 @@ void UIAnchoredRect::InvalidateTree(bool includeChildren)
     if (!includeChildren)
         return;
     for (int32_t i = 0; childRects && i < childRects->count; ++i)
-        (*childRects->buffer)[i]->InvalidateTree(true);
+        if (UIAnchoredRect* child = (*childRects->buffer)[i].get())
+            child->InvalidateTree(true);
 }
 
 rt::Ref<rt::Array<OlvexEngine::Vector3>> UIAnchoredRect::GetSidePoints(Transform* relativeTo)
@@ -369,13 +385,13 @@ void UIAnchoredRect::OnInitialize()
     rootResolved = false;
     parentResolved = false;
     if (rt::Ref<UIAnchoredRect> parent = GetParent(); Alive(parent.get()))
-        parent->ChildRects().Add(rt::Ref<UIAnchoredRect>(this));
+        parent->AddChildRect(this);
 }
 
 void UIAnchoredRect::OnDisable()
 {
     if (Alive(cachedParent.get()))
-        cachedParent->ChildRects().Remove(rt::Ref<UIAnchoredRect>(this));
+        cachedParent->RemoveChildRect(this);
     parentResolved = false;
     rootResolved = false;
     cachedParent = nullptr;
@@ -388,10 +404,10 @@ void UIAnchoredRect::OnParentChanged()
     if (found.get() == cachedParent.get())
         return;
     if (Alive(cachedParent.get()))
-        cachedParent->ChildRects().Remove(rt::Ref<UIAnchoredRect>(this));
+        cachedParent->RemoveChildRect(this);
     cachedParent = found;
     if (Alive(found.get()))
-        found->ChildRects().Add(rt::Ref<UIAnchoredRect>(this));
+        found->AddChildRect(this);
     rootResolved = false;
 }
 

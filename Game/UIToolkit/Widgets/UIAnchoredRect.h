@@ -89,8 +89,12 @@ public:
     rt::Ref<GameObject> cachedGameObject;
     rt::Ref<Transform> cachedTransform;
     using RectList = FastList<rt::Ref<UIAnchoredRect>>;
-    // The rects that found this one as their parent; null until the first.
+    // The rects that found this one as their parent; null until the first. Leaving empties a
+    // child's slot (see ListSlots.h): `childHoles` while some may be empty, `childSlot` the hint of
+    // this rect's slot in its parent's list.
     rt::Ref<RectList> childRects;
+    bool childHoles;
+    int32_t childSlot;
     bool changed;
     bool started;
     bool parentResolved;
@@ -172,5 +176,6 @@ public:
 
 private:
     rt::Ref<UIAnchoredRect> FindParentRect();
-    RectList& ChildRects();
+    void AddChildRect(UIAnchoredRect* child);
+    void RemoveChildRect(UIAnchoredRect* child);
 };

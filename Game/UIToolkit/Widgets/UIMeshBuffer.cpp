@@ -17,9 +17,8 @@ OLX_REGISTER(UIMeshBuffer, "", rt::kGameImageName)
 
 rt::Ref<UIMeshBuffer> UIMeshBuffer::Make()
 {
-    rt::Ref<UIMeshBuffer> buffer = rt::New<UIMeshBuffer>();
-    buffer->ctor();
-    return buffer;
+    // `New` runs the constructor: a second call made every widget's four lists and arrays twice.
+    return rt::New<UIMeshBuffer>();
 }
 
 void UIMeshBuffer::ctor()

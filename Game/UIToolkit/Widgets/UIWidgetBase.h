@@ -104,6 +104,7 @@ public:
     Vector4 drawRect;
     bool drawRectKnown;
     int32_t drawSeq;
+    int32_t panelSlot; // a hint of the widget's slot in its panel's list (ListSlots.h)
 
     void ctor();
     void Awake();

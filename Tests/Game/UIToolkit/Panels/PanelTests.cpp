@@ -10,7 +10,9 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace toolkit_test
@@ -399,6 +401,97 @@ TEST_F(Panels, WidgetsJoinTheNearestPanelAndTakeItsLayer)
     w->set_enabled(true);
     Frame();
     EXPECT_EQ(w->panel.get(), nested.get());
+}
+
+TEST_F(Panels, WidgetsLeavingTogetherLeaveTheRestInTheirOrder)
+{
+    // Six widgets of one depth in a holder under the panel: the list keeps the order they joined
+    // in, which is their draw order. A step's moves run between two frames: "-k" disables widget
+    // k, "+k" enables it again (it joins at the next update, behind the others), "xk" destroys its
+    // object, "<" adds a widget that joins in front of all (every later one's place shifts) and
+    // "*" deactivates the holder.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<std::string>> steps;
+    };
+    const Case cases[] = {
+        {"first to last in one frame", {{"-0", "-1", "-2", "-3", "-4", "-5"}}},
+        {"last to first in one frame", {{"-5", "-4", "-3", "-2", "-1", "-0"}}},
+        {"ends and middle, rejoining", {{"-2", "-0", "-5"}, {"+0"}, {"-3", "+2"}, {"-4", "-1"}}},
+        {"after one joined in front", {{"<"}, {"-1", "-3", "-0"}, {"-6", "-5"}, {"+3"}}},
+        {"destroyed among disabled", {{"x1", "-2", "x4"}, {"+2"}, {"x5", "x0"}}},
+        {"the holder deactivated", {{"-1"}, {"<"}, {"*"}}},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIPanel> panel = Panel(c.name);
+        GO holder = MakeChild("holder", panel->get_gameObject());
+        std::vector<rt::Ref<PanelWidget>> widgets;
+        std::vector<int32_t> expected; // the listed widgets' numbers in list order
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            widgets.push_back(Widget("w", holder));
+            expected.push_back(i);
+        }
+        Frame();
+        // The numbers of the widgets a list holds, in its order.
+        auto listed = [&widgets](auto* list) {
+            std::vector<int32_t> numbers;
+            for (int32_t i = 0; list && i < list->count; ++i)
+                for (size_t k = 0; k < widgets.size(); ++k)
+                    if ((*list->buffer)[i].get() == widgets[k].get())
+                        numbers.push_back(int32_t(k));
+            return numbers;
+        };
+        for (size_t s = 0; s < c.steps.size(); ++s)
+        {
+            for (const std::string& move : c.steps[s])
+            {
+                const int32_t k = move.size() > 1 ? std::stoi(move.substr(1)) : -1;
+                auto leave = [&](int32_t n) { expected.erase(std::find(expected.begin(), expected.end(), n)); };
+                if (move[0] == '-')
+                {
+                    widgets[k]->set_enabled(false);
+                    leave(k);
+                }
+                else if (move[0] == '+')
+                {
+                    widgets[k]->set_enabled(true);
+                    expected.push_back(k);
+                }
+                else if (move[0] == 'x')
+                {
+                    OlvexEngine::Object::DestroyImmediate(widgets[k]->get_gameObject());
+                    leave(k);
+                }
+                else if (move[0] == '<')
+                {
+                    widgets.push_back(Widget("front", holder));
+                    widgets.back()->SetDepth(-1);
+                    expected.insert(expected.begin(), int32_t(widgets.size()) - 1);
+                }
+                else
+                {
+                    holder->SetActive(false);
+                    expected.clear();
+                }
+            }
+            if (expected.empty())
+                EXPECT_EQ(panel->widgetList->count, 0) << c.name << ", step " << s << ": empty at once";
+            Frame();
+            EXPECT_EQ(listed(panel->widgetList.get()), expected) << c.name << ", step " << s;
+            EXPECT_EQ(panel->widgetList->count, int32_t(expected.size())) << c.name << ", step " << s;
+            // The panel's rect children are the same widgets (their order is not the draw order).
+            std::vector<int32_t> inTree = listed(panel->childRects.get());
+            std::sort(inTree.begin(), inTree.end());
+            std::vector<int32_t> sorted = expected;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(inTree, sorted) << c.name << ", step " << s;
+        }
+        OlvexEngine::Object::DestroyImmediate(panel->get_gameObject()); // out of the next case's frames
+        Frame();
+    }
 }
 
 TEST_F(Panels, DisablingTheLastPanelReleasesThePooledDrawCallObjects)
