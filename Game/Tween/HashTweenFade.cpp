@@ -26,7 +26,6 @@ bool IsAlive(rt::Object* object) { return Object::op_Implicit(static_cast<Object
 rt::Ref<Hashtable> CopyTable(Hashtable* table)
 {
     rt::Ref<Hashtable> copy = rt::New<Hashtable>();
-    copy->ctor();
     for (const auto entry : *table)
         copy->set_Item(entry.Key, entry.Value);
     return copy;

@@ -246,7 +246,6 @@ void GameCenterPlatform::cctor()
     s_friends = EmptyArrayOf<UserProfile>();
     s_users = EmptyArrayOf<UserProfile>();
     m_GcBoards = rt::New<sys::List<rt::Ref<GcLeaderboard>>>();
-    m_GcBoards->ctor();
 }
 
 void GameCenterPlatform::Authenticate(rt::Ref<LocalUser>, rt::Ref<BoolCallback> callback)
@@ -272,7 +271,6 @@ rt::Ref<LocalUser> EnsureLocalUser(rt::Ref<LocalUser>& user)
     if (user.is_null_ref())
     {
         user = rt::New<LocalUser>();
-        user->ctor();
     }
     return user;
 }
@@ -411,14 +409,12 @@ void GameCenterPlatform::ShowLeaderboardUI() { Internal_ShowLeaderboardUI(); }
 rt::Ref<Leaderboard> GameCenterPlatform::CreateLeaderboard()
 {
     rt::Ref<Leaderboard> board = rt::New<Leaderboard>();
-    board->ctor();
     return board;
 }
 
 rt::Ref<Achievement> GameCenterPlatform::CreateAchievement()
 {
     rt::Ref<Achievement> achievement = rt::New<Achievement>();
-    achievement->ctor();
     return achievement;
 }
 

@@ -689,7 +689,6 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
     if (!sb)
     {
         sb = rt::New<sys::StringBuilder>();
-        sb->ctor();
     }
     sb->Clear();
     const char16_t* s = text->Chars();

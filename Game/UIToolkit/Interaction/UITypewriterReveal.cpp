@@ -168,7 +168,6 @@ void UITypewriterReveal::Update()
             return;
         }
         rt::Ref<sys::StringBuilder> sb = rt::New<sys::StringBuilder>();
-        sb->ctor();
         sb->Append(sys::Str::Substring(fullText, 0, (*fadeEntries->buffer)[0]->index));
         for (int32_t i = 0; i < fadeEntries->count; ++i)
         {

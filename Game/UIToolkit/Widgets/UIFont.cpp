@@ -42,7 +42,6 @@ void UIFont::ctor()
 {
     uvRectValue = Rect(0.0f, 0.0f, 1.0f, 1.0f);
     glyphData = rt::New<BitmapFontData>();
-    glyphData->ctor();
     symbolList = SymbolList::Make();
     dynamicFontSize = 16;
     premultipliedState = -1;

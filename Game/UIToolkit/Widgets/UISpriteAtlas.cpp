@@ -80,7 +80,6 @@ void UISpriteInfo::ctor()
 rt::Ref<UISpriteInfo> UISpriteInfo::Make(rt::Ref<rt::String> spriteName)
 {
     rt::Ref<UISpriteInfo> info = rt::New<UISpriteInfo>();
-    info->ctor();
     info->name = spriteName;
     return info;
 }
@@ -136,13 +135,10 @@ void UISpriteAtlas::LegacySprite::ctor()
 void UISpriteAtlas::ctor()
 {
     spriteList = rt::New<SpriteList>();
-    spriteList->ctor();
     pixelSize = 1.0f;
     legacySprites = rt::New<LegacyList>();
-    legacySprites->ctor();
     premultipliedState = -1;
     spriteIndex = rt::New<NameIndex>();
-    spriteIndex->ctor();
 }
 
 // ---- [Chain] ----

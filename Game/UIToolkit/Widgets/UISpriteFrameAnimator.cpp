@@ -25,7 +25,6 @@ void UISpriteFrameAnimator::ctor()
     snapEachFrame = true;
     playing = true;
     frameNames = rt::New<NameList>();
-    frameNames->ctor();
 }
 
 void UISpriteFrameAnimator::SetNamePrefix(rt::Ref<rt::String> value)

@@ -145,7 +145,6 @@ TEST_F(ManagedAnimationApi, ACurveEvaluatesItsKeysInTimeOrder)
     for (float time : {-1.0f, 0.0f, 0.3f, 0.5f, 1.0f, 2.0f})
         EXPECT_FLOAT_EQ(curve->Evaluate(time), native.SampleAt(time)) << time;
     rt::Ref<OlvexEngine::AnimationCurve> none = rt::New<OlvexEngine::AnimationCurve>();
-    none->ctor();
     EXPECT_EQ(none->Evaluate(0.5f), 0.0f);
 }
 } // namespace

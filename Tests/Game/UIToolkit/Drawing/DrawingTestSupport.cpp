@@ -185,7 +185,6 @@ void PointerWorld::SetUp()
     UICamera::inputScheme = UICamera::Touch;
     UICamera::eventCamera = m_Camera;
     m_Pointer = rt::New<UICamera::PointerState>();
-    m_Pointer->ctor();
     UICamera::activePointer = m_Pointer;
 }
 

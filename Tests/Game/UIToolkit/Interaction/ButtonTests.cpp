@@ -44,7 +44,6 @@ protected:
     static void PointerOn(const GO& go)
     {
         rt::Ref<UICamera::PointerState> pointer = rt::New<UICamera::PointerState>();
-        pointer->ctor();
         pointer->currentObject = go;
         pointer->pressedObject = go;
         UICamera::activePointer = pointer;

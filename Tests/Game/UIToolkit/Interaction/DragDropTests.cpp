@@ -42,7 +42,6 @@ protected:
         for (const char* name : {"a", "b", "c"})
             Item(name, m_Home->get_gameObject());
         m_Pointer = rt::New<UICamera::PointerState>();
-        m_Pointer->ctor();
         UICamera::activePointer = m_Pointer;
         Frames(2);
         s_HomeLayouts = s_OtherLayouts = 0;
@@ -209,7 +208,6 @@ TEST_F(DragDrop, ASecondPointerCannotMoveOrDropTheItem)
     PressAndDrag(a, Vector2(10, 10));
     const Vector3 at = a->get_transform()->get_localPosition();
     rt::Ref<UICamera::PointerState> second = rt::New<UICamera::PointerState>();
-    second->ctor();
     UICamera::activePointer = second;
     a->OnDrag(Vector2(50, 50));
     a->OnDragEnd();

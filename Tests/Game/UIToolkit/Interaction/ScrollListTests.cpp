@@ -193,7 +193,6 @@ TEST_F(ScrollLists, AFlickPastTheThresholdMovesOneItemAlongTheGrid)
         area->MoveBy(Vector3(-100.0f * c.from, 0, 0));
         snap->snappedObject = strip->get_transform()->GetChild(c.from)->get_gameObject();
         rt::Ref<UICamera::PointerState> pointer = rt::New<UICamera::PointerState>();
-        pointer->ctor();
         pointer->totalDelta = OlvexEngine::Vector2(c.travel, 0);
         UICamera::activePointer = pointer;
         snap->Snap();

@@ -226,7 +226,6 @@ TEST_F(Atlases, OlderRecordsAreUpgradedOnceFromFractionsOrPixels)
         AtlasRef atlas = MakeSheetAtlas("old", 256, 128, {});
         atlas->legacyCoordinates = c.mode;
         rt::Ref<UISpriteAtlas::LegacySprite> old = rt::New<UISpriteAtlas::LegacySprite>();
-        old->ctor();
         old->name = S("old");
         old->outer = c.outer;
         old->inner = c.inner;

@@ -36,7 +36,6 @@ protected:
         EnsureTextEngine();
         font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Text("DejaVu Sans"), 16);
         generator = rt::New<OlvexEngine::TextGenerator>();
-        generator->ctor();
     }
     void TearDown() override
     {
