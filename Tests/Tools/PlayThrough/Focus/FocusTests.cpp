@@ -243,12 +243,14 @@ protected:
                 s_Seen.connectedAfterShortAbsence = NetManager::get_Instance()->IsConnected();
             });
             AwayAndBack(run, "the lobby for 2 h 10 min", (120 + 10) * 60 * 1000);
+            // The version check goes out over the web and the list request over the game socket:
+            // either may reach its server first, so the step waits for both.
             run.Then("the lobby reloads", [](ClientRun& r) {
                 s_Seen.refreshesAfterLongAbsence = int(VersionChecks(r) - s_Seen.versionChecksBefore);
                 s_Seen.listRequested = ListRequests(r) == s_Seen.listRequestsBefore + 1;
                 rt::Ref<NetManager> net = NetManager::get_Instance();
                 s_Seen.connected = net && net->IsConnected();
-                return s_Seen.listRequested && s_Seen.connected;
+                return s_Seen.listRequested && s_Seen.connected && s_Seen.refreshesAfterLongAbsence > 0;
             }, 5.0);
             run.ThenCheckLayout("the reloaded lobby");
 
