@@ -63,10 +63,11 @@ rt::Handle<TableControllerD> s_Table;
 
 // Stops the own ready clock on the second the reference capture shows; `mustRun`: only once it
 // runs (false when it is not running yet).
+// The seat views are listed from view position 1, the own seat's.
 bool HoldOwnReadyClock(bool mustRun)
 {
     rt::Ref<TurnCountdown> clock =
-        (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat())]->GetComponent<TurnCountdown>();
+        (*s_Table->seatViews)[s_Table->ViewPosition(s_Table->OwnSeat()) - 1]->GetComponent<TurnCountdown>();
     if (!clock)
         return false;
     const bool running = clock->IsInvoking(rt::NewStringUtf8(TurnCountdown::kTickMethod));
