@@ -209,8 +209,7 @@ private:
         s_Camera->set_backgroundColor(OlvexEngine::Color(0, 0, 0, 1));
 
         // The atlas texture: every cell its own colour, a darker frame around it.
-        rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>();
-        texture->ctor(kAtlasSide, kAtlasSide);
+        rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>(kAtlasSide, kAtlasSide);
         rt::Ref<rt::Array<OlvexEngine::Color>> pixels = rt::NewArray<OlvexEngine::Color>(kAtlasSide * kAtlasSide);
         for (int32_t y = 0; y < kAtlasSide; ++y)
             for (int32_t x = 0; x < kAtlasSide; ++x)

@@ -168,8 +168,7 @@ void HashTween::RemoveScreenFade()
 rt::Ref<Texture2D> HashTween::MakeSolidTexture(Color color)
 {
     const int32_t width = Screen::get_width(), height = Screen::get_height();
-    rt::Ref<Texture2D> texture = rt::New<Texture2D>();
-    texture->ctor(width, height, kSolidTextureFormat, false);
+    rt::Ref<Texture2D> texture = rt::New<Texture2D>(width, height, kSolidTextureFormat, false);
     rt::Ref<rt::Array<Color>> pixels = rt::NewArray<Color>(width * height);
     for (int32_t i = 0; i < width * height; ++i)
         (*pixels)[i] = color;

@@ -65,15 +65,13 @@ void Material::ctor(rt::Ref<Material> source)
 
 rt::Ref<Material> Material::New(rt::Ref<Shader> shader)
 {
-    rt::Ref<Material> created = rt::New<Material>();
-    created->ctor(shader);
+    rt::Ref<Material> created = rt::New<Material>(shader);
     return created;
 }
 
 rt::Ref<Material> Material::New(rt::Ref<Material> source)
 {
-    rt::Ref<Material> created = rt::New<Material>();
-    created->ctor(source);
+    rt::Ref<Material> created = rt::New<Material>(source);
     return created;
 }
 

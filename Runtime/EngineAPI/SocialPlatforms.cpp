@@ -40,8 +40,7 @@ void UserProfile::ctor()
     m_ID = PlaceholderUserId();
     m_IsFriend = false;
     m_State = kUserStateUnknown;
-    m_Image = rt::New<Texture2D>();
-    m_Image->ctor(32, 32);
+    m_Image = rt::New<Texture2D>(32, 32);
 }
 
 void UserProfile::ctor(rt::Ref<rt::String> name, rt::Ref<rt::String> id, bool isFriend, int32_t state, rt::Ref<Texture2D> image)
@@ -121,8 +120,7 @@ void Leaderboard::ctor()
     m_UserScope = kUserScopeGlobal;
     m_TimeScope = kTimeScopeAllTime;
     m_Loading = false;
-    m_LocalUserScore = rt::New<Score>();
-    m_LocalUserScore->ctor(rt::Ref<rt::String>(rt::NewStringUtf8("Invalid")), 0);
+    m_LocalUserScore = rt::New<Score>(rt::Ref<rt::String>(rt::NewStringUtf8("Invalid")), 0);
     m_MaxRange = 0;
     m_Scores = EmptyArrayOf<Score>();
     m_Title = rt::NewStringUtf8("Invalid");
@@ -135,8 +133,7 @@ sys::DateTime DateFromSeconds(int32_t seconds) { return sys::DateTime::Make(1970
 
 rt::Ref<UserProfile> GcUserProfileData::ToUserProfile()
 {
-    rt::Ref<UserProfile> profile = rt::New<UserProfile>();
-    profile->ctor(userName, userID, isFriend == 1, kUserStateUnknown, image);
+    rt::Ref<UserProfile> profile = rt::New<UserProfile>(userName, userID, isFriend == 1, kUserStateUnknown, image);
     return profile;
 }
 
@@ -153,23 +150,20 @@ void GcUserProfileData::AddToArray(rt::Ref<UserArray>& array, int32_t index)
 
 rt::Ref<AchievementDescription> GcAchievementDescriptionData::ToAchievementDescription()
 {
-    rt::Ref<AchievementDescription> description = rt::New<AchievementDescription>();
-    description->ctor(identifier, title, image, achievedDescription, unachievedDescription, hidden != 0, points);
+    rt::Ref<AchievementDescription> description = rt::New<AchievementDescription>(identifier, title, image, achievedDescription, unachievedDescription, hidden != 0, points);
     return description;
 }
 
 rt::Ref<Achievement> GcAchievementData::ToAchievement()
 {
-    rt::Ref<Achievement> achievement = rt::New<Achievement>();
-    achievement->ctor(identifier, percentCompleted, completed != 0, hidden != 0, DateFromSeconds(lastReportedDate));
+    rt::Ref<Achievement> achievement = rt::New<Achievement>(identifier, percentCompleted, completed != 0, hidden != 0, DateFromSeconds(lastReportedDate));
     return achievement;
 }
 
 rt::Ref<Score> GcScoreData::ToScore()
 {
     const int64_t value = int64_t(uint64_t(uint32_t(valueHigh)) << 32 | uint64_t(uint32_t(valueLow)));
-    rt::Ref<Score> score = rt::New<Score>();
-    score->ctor(category, value, playerID, DateFromSeconds(date), formattedValue, rank);
+    rt::Ref<Score> score = rt::New<Score>(category, value, playerID, DateFromSeconds(date), formattedValue, rank);
     return score;
 }
 
@@ -366,8 +360,7 @@ void GameCenterPlatform::LoadScores(rt::Ref<rt::Object> board, rt::Ref<BoolCallb
     }
     s_LeaderboardCallback = callback;
     rt::Ref<Leaderboard> leaderboard = rt::Cast<Leaderboard>(board.get());
-    rt::Ref<GcLeaderboard> loader = rt::New<GcLeaderboard>();
-    loader->ctor(leaderboard);
+    rt::Ref<GcLeaderboard> loader = rt::New<GcLeaderboard>(leaderboard);
     m_GcBoards->Add(loader);
     rt::Ref<IdArray> filter = leaderboard->GetUserFilter();
     if (filter->Length() == 0)

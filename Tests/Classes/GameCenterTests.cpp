@@ -286,8 +286,7 @@ TEST_F(GameCenterTest, AnImageForAnIndexOutsideTheFriendsLogsAndChangesNothing)
         GameCenterPlatform::SetFriends(data, i);
     }
     rt::Ref<UserArray> friends = GameCenterPlatform::s_friends;
-    rt::Ref<OlvexEngine::Texture2D> image = rt::New<OlvexEngine::Texture2D>();
-    image->ctor(8, 8);
+    rt::Ref<OlvexEngine::Texture2D> image = rt::New<OlvexEngine::Texture2D>(8, 8);
     for (int32_t index : {-1, 2})
     {
         SCOPED_TRACE(index);

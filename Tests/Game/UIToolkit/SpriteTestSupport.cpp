@@ -61,8 +61,7 @@ void SpriteWorld::SetColorSpace(int32_t space)
 
 rt::Ref<OlvexEngine::Texture2D> SpriteWorld::MakeTexture(int32_t width, int32_t height)
 {
-    rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>();
-    texture->ctor(width, height);
+    rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>(width, height);
     return texture;
 }
 

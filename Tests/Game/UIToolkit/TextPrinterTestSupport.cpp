@@ -20,8 +20,7 @@ FontRef s_WenQuanYi;
 
 FontRef MakeGridFont()
 {
-    FontRef font = rt::New<OlvexEngine::Font>();
-    font->ctor(rt::NewStringUtf8("Grid"));
+    FontRef font = rt::New<OlvexEngine::Font>(rt::NewStringUtf8("Grid"));
     constexpr int32_t kFirst = ' ';
     constexpr int32_t kLast = '~';
     rt::Ref<rt::Array<OlvexEngine::CharacterInfo>> records = rt::NewArray<OlvexEngine::CharacterInfo>(kLast - kFirst + 1);

@@ -137,8 +137,7 @@ TEST_F(ManagedAnimationApi, ACurveEvaluatesItsKeysInTimeOrder)
     rt::Ref<rt::Array<OlvexEngine::Keyframe>> keys = rt::NewArray<OlvexEngine::Keyframe>(2);
     (*keys)[0].ctor(1.0f, 5.0f, 0.0f, 0.0f);
     (*keys)[1].ctor(0.0f, 3.0f, 0.0f, 0.0f);
-    rt::Ref<OlvexEngine::AnimationCurve> curve = rt::New<OlvexEngine::AnimationCurve>();
-    curve->ctor(keys);
+    rt::Ref<OlvexEngine::AnimationCurve> curve = rt::New<OlvexEngine::AnimationCurve>(keys);
     AnimationCurve native;
     native.AddKey(Keyframe(0.0f, 3.0f));
     native.AddKey(Keyframe(1.0f, 5.0f));

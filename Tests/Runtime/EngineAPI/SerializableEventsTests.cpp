@@ -16,8 +16,7 @@ std::string Utf8(rt::String* text) { return text != nullptr ? rt::StringToUtf8(t
 
 rt::Ref<OlvexEngine::DefaultValueTextAttribute> DefaultText(const char* text)
 {
-    rt::Ref<OlvexEngine::DefaultValueTextAttribute> a = rt::New<OlvexEngine::DefaultValueTextAttribute>();
-    a->ctor(text != nullptr ? rt::NewStringUtf8(text) : nullptr);
+    rt::Ref<OlvexEngine::DefaultValueTextAttribute> a = rt::New<OlvexEngine::DefaultValueTextAttribute>(text != nullptr ? rt::NewStringUtf8(text) : nullptr);
     return a;
 }
 
@@ -58,8 +57,7 @@ TEST_F(ApiSmallClasses, DefaultValueTextsAreEqualByValueAndOnlyToTheirOwnClass)
 
 TEST_F(ApiSmallClasses, ARuleKeepsItsText)
 {
-    rt::Ref<OlvexEngine::TypeRuleAttribute> rule = rt::New<OlvexEngine::TypeRuleAttribute>();
-    rule->ctor(rt::NewStringUtf8("Derived"));
+    rt::Ref<OlvexEngine::TypeRuleAttribute> rule = rt::New<OlvexEngine::TypeRuleAttribute>(rt::NewStringUtf8("Derived"));
     EXPECT_EQ(Utf8(rule->ToString()), "Derived");
 }
 

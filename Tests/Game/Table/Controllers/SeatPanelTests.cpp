@@ -35,8 +35,7 @@ protected:
     // A texture resource under `path`, named by it.
     void AddTexture(const std::string& path)
     {
-        rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>();
-        texture->ctor(2, 2);
+        rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>(2, 2);
         texture->set_name(S(path.c_str()));
         m_Textures.push_back(rt::Handle<OlvexEngine::Texture2D>(texture));
         m_Resources->GetContainer().emplace(path, PPtr<::Object>(static_cast<::Object*>(texture->m_CachedPtr)));

@@ -80,8 +80,7 @@ TEST_F(TextLayout, BaselineCentresTheProbeGlyphInTheLineAndFallsBackToZero)
 
     // A font with neither probe character has no baseline to centre on.
     P::baselineOffset = 7.0f;
-    rt::Ref<OlvexEngine::Font> bare = rt::New<OlvexEngine::Font>();
-    bare->ctor(rt::NewStringUtf8("Bare"));
+    rt::Ref<OlvexEngine::Font> bare = rt::New<OlvexEngine::Font>(rt::NewStringUtf8("Bare"));
     Use(bare);
     EXPECT_EQ(P::baselineOffset, 0.0f);
 }
@@ -210,10 +209,8 @@ TEST_F(TextLayout, LineEndsTurnATrailingSpaceIntoTheBreak)
     };
     for (const Case& c : cases)
     {
-        rt::Ref<sys::StringBuilder> a = rt::New<sys::StringBuilder>();
-        a->ctor(T(c.before));
-        rt::Ref<sys::StringBuilder> b = rt::New<sys::StringBuilder>();
-        b->ctor(T(c.before));
+        rt::Ref<sys::StringBuilder> a = rt::New<sys::StringBuilder>(T(c.before));
+        rt::Ref<sys::StringBuilder> b = rt::New<sys::StringBuilder>(T(c.before));
         P::TerminateLine(a.get());
         P::SwapTrailingSpace(b.get());
         EXPECT_EQ(Chars(a->ToString()), c.terminated);

@@ -95,8 +95,7 @@ TEST_F(Meters, OnChangeRunsOnlyWhenTheQuantisedValueChanges)
     EXPECT_EQ(UIProgressMeter::current.get(), nullptr);
     // A change made by a listener is stored but raises nothing nested.
     // Appended as an entry of its own: `Add` takes any two handlers without a target for one.
-    rt::Ref<EventDelegate> zero = rt::New<EventDelegate>();
-    zero->ctor(rt::Ref<EventDelegate::VoidHandler>(rt::MakeDelegate<void()>(&ZeroCurrentMeter)));
+    rt::Ref<EventDelegate> zero = rt::New<EventDelegate>(rt::Ref<EventDelegate::VoidHandler>(rt::MakeDelegate<void()>(&ZeroCurrentMeter)));
     meter->onChange->Add(zero);
     meter->set_value(1.0f);
     EXPECT_EQ(s_MeterChanges, 2);

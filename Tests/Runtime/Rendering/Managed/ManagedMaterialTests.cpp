@@ -150,8 +150,7 @@ TEST_F(ManagedMaterial, TexturesByNameIdAndTheMainTextureReachTheMaterial)
         rt::Ref<OlvexEngine::Shader>(rt::CastObject<OlvexEngine::Shader>(ManagedWrapperOf(textured))));
     Material* native = NativeOf(material);
     ASSERT_NE(native, nullptr);
-    rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>();
-    texture->ctor(4, 2);
+    rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>(4, 2);
     ::Texture2D* nativeTexture = static_cast<::Texture2D*>(ScriptApi::GetCachedPtr(texture.get()));
     ASSERT_NE(nativeTexture, nullptr);
 

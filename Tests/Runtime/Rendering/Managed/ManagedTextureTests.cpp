@@ -85,8 +85,7 @@ protected:
     // A script-made texture and its engine object.
     ::Texture2D* Made(rt::Ref<OlvexEngine::Texture2D>& managed, int width, int height, int format, bool mips)
     {
-        managed = rt::New<OlvexEngine::Texture2D>();
-        managed->ctor(width, height, format, mips);
+        managed = rt::New<OlvexEngine::Texture2D>(width, height, format, mips);
         ::Texture2D* native = static_cast<::Texture2D*>(ScriptApi::GetCachedPtr(managed.get()));
         if (native != nullptr)
             m_Made.push_back(native->GetInstanceID());
@@ -106,8 +105,7 @@ protected:
 
 TEST_F(ManagedTextures, ConstructorsCreateAndBindTheEngineTexture)
 {
-    rt::Ref<OlvexEngine::Texture2D> managed = rt::New<OlvexEngine::Texture2D>();
-    managed->ctor(76, 76);
+    rt::Ref<OlvexEngine::Texture2D> managed = rt::New<OlvexEngine::Texture2D>(76, 76);
     ::Texture2D* native = static_cast<::Texture2D*>(ScriptApi::GetCachedPtr(managed.get()));
     ASSERT_NE(native, nullptr);
     m_Made.push_back(native->GetInstanceID());

@@ -79,8 +79,7 @@ TEST_F(ManagedFont, ADynamicFontIsTheOnlyFontItsCreationMakes)
 
 TEST_F(ManagedFont, StaticFontRecordsAreSetAndReadBack)
 {
-    rt::Ref<OlvexEngine::Font> font = rt::New<OlvexEngine::Font>();
-    font->ctor(Text("Grid"));
+    rt::Ref<OlvexEngine::Font> font = rt::New<OlvexEngine::Font>(Text("Grid"));
     ::Font* native = Native(font.get());
     ASSERT_NE(native, nullptr);
     EXPECT_STREQ(native->GetObjectName(), "Grid");

@@ -81,8 +81,7 @@ TEST_F(ManagedTextGenerator, AnUnchangedCallIsAnsweredWithoutLayingOutAgain)
 
 TEST_F(ManagedTextGenerator, StaticFontsGetTheirOverridesRemovedWithAWarning)
 {
-    rt::Ref<OlvexEngine::Font> fixed = rt::New<OlvexEngine::Font>();
-    fixed->ctor(Text("Fixed"));
+    rt::Ref<OlvexEngine::Font> fixed = rt::New<OlvexEngine::Font>(Text("Fixed"));
     rt::Ref<rt::Array<OlvexEngine::CharacterInfo>> records = rt::NewArray<OlvexEngine::CharacterInfo>(1);
     (*records)[0].index = 'a';
     (*records)[0].width = 10.0f;
@@ -138,8 +137,7 @@ TEST_F(ManagedTextGenerator, OutputListsAndArraysHoldTheLayout)
 
 TEST_F(ManagedTextGenerator, ADisposedGeneratorRaisesGetRef)
 {
-    rt::Ref<OlvexEngine::TextGenerator> disposed = rt::New<OlvexEngine::TextGenerator>();
-    disposed->ctor(4);
+    rt::Ref<OlvexEngine::TextGenerator> disposed = rt::New<OlvexEngine::TextGenerator>(4);
     disposed->Dispose();
     EXPECT_TRUE(RaisesNullReference([&] { disposed->get_vertexCount(); }));
     EXPECT_TRUE(RaisesNullReference([&] { disposed->PopulateAlways(Text("x"), Settings(font)); }));
