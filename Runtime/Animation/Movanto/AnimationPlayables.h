@@ -157,7 +157,10 @@ protected:
     void PlaceIn(movanto::memory::PlayableArena& arena)
     {
         m_Records = &arena;
-        MoveNode(arena.TakeNode());
+        // A clip has no inputs and the controller's frame never reads its node: kept in the pool,
+        // it leaves the arena's lines to what the frame reads.
+        if (m_Kind != kClipKind)
+            MoveNode(arena.TakeNode());
     }
 
     movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};

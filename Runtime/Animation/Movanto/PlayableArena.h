@@ -1,11 +1,12 @@
 #pragma once
-// The memory of one controller's playables: their objects, their port nodes and the records they
-// evaluate with, and the controller's own memory and workspace, handed out from a few large
-// chunks, so that a frame over many controllers walks one dense region per controller instead of
-// a few hundred small blocks spread over the heap's size classes.
+// The memory of one controller's playables: their objects, their port nodes (the clips' stay in
+// the pool) and the records they evaluate with, and the controller's own memory and workspace,
+// handed out from a few large chunks, so that a frame over many controllers walks one dense
+// region per controller instead of a few hundred small blocks spread over the heap's size
+// classes.
 //
 // Owns: its chunks, taken from the labelled heap and released with the arena (or, when every
-// block went back, all but the first). A freed block goes onto a list of its size and serves the
+// block went back, all but the newest). A freed block goes onto a list of its size and serves the
 // next request of that size; requests above 1 KiB or aligned beyond 16 bytes go straight to the
 // heap. Threads: one thread at a time (the one preparing or evaluating the controller). Failures:
 // the heap's (out of memory is fatal there). Blocks still out when the arena goes are left to

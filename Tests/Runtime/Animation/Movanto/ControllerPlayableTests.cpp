@@ -274,9 +274,10 @@ TEST_F(ControllerPlayables, CompactingKeepsAPendingPromotion)
     EXPECT_EQ(clip->m_StateInfo.nameID, 20u);
 }
 
-// Every playable of the tree, every node and the records come from the controller's arena, and
-// all of it goes back: state mixers made and destroyed by many go-to-state requests reuse the
-// blocks of the ones before (the arena does not grow), and clearing the controller empties it.
+// Every playable of the tree, every node but the clips' (a frame never reads those) and the
+// records come from the controller's arena, and all of it goes back: state mixers made and
+// destroyed by many go-to-state requests reuse the blocks of the ones before (the arena does not
+// grow), and clearing the controller empties it.
 TEST_F(ControllerPlayables, TheTreeLivesInTheControllersArenaAndGoesBackToIt)
 {
     playable->SetController(&controller);
@@ -289,9 +290,10 @@ TEST_F(ControllerPlayables, TheTreeLivesInTheControllersArenaAndGoesBackToIt)
     {
         AnimationPlayable* node = walk.back();
         walk.pop_back();
-        EXPECT_EQ(node->Node().source, source);
+        const bool clip = node->AsClipPlayable() != nullptr;
+        EXPECT_EQ(node->Node().source, clip ? nullptr : source);
         EXPECT_EQ(&node->Allocator(), static_cast<const memory::Allocator*>(&arena));
-        clipCount += node->AsClipPlayable() != nullptr ? 1 : 0;
+        clipCount += clip ? 1 : 0;
         for (int32_t i = 0; i < node->InputCount(); ++i)
             if (AnimationPlayable* input = node->GetAnimationInput(i))
                 walk.push_back(input);
