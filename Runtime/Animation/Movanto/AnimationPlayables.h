@@ -156,7 +156,9 @@ public:
 protected:
     void PlaceIn(movanto::memory::PlayableArena& arena)
     {
-        m_Records = &arena;
+        // A kind with an arena of its own (a controller placed in another's) keeps it.
+        if (m_Records == &m_Allocator)
+            m_Records = &arena;
         // A clip has no inputs and the controller's frame never reads its node: kept in the pool,
         // it leaves the arena's lines to what the frame reads.
         if (m_Kind != kClipKind)

@@ -319,4 +319,29 @@ TEST_F(ControllerPlayables, TheTreeLivesInTheControllersArenaAndGoesBackToIt)
     playable->SetController(nullptr);
     EXPECT_EQ(arena.LiveBlocks(), 0u);
 }
+
+// A controller placed in another arena (a graph's) builds its tree in its own, and hands that out
+// as its allocator: a playable made from it and connected below is destroyed with the tree into
+// the arena it came from.
+TEST_F(ControllerPlayables, AControllerPlacedInAnotherArenaKeepsItsOwn)
+{
+    memory::PlayableArena outer(kMemAnimation);
+    auto* nested = AnimationPlayable::Create<AnimatorControllerPlayable>(outer);
+    nested->SetController(&controller);
+    EXPECT_EQ(&nested->Allocator(), static_cast<const memory::Allocator*>(&nested->Arena()));
+    EXPECT_EQ(nested->Node().source, static_cast<const PlayableNodeSource*>(&outer));
+    auto* extra = AnimationPlayable::Create<AnimationMixerPlayable>(nested->Allocator());
+    ASSERT_TRUE(ConnectPlayables(extra, nested, 0, -1));
+    PlayableFrameData frame;
+    frame.time = 0.1;
+    nested->PrepareFrame(frame);
+    AnimationPlayable* state = nested->StateMixer(0, 0)->GetAnimationInput(0);
+    ASSERT_NE(state, nullptr) << "the first frame built A's mixer";
+    EXPECT_EQ(&state->Allocator(), static_cast<const memory::Allocator*>(&nested->Arena()));
+    const uint32_t outerBlocks = outer.LiveBlocks();
+    EXPECT_EQ(outerBlocks, 2u) << "the controller's object and its node";
+    EXPECT_GT(nested->Arena().LiveBlocks(), 0u);
+    nested->DestroyTree(outer);
+    EXPECT_EQ(outer.LiveBlocks(), 0u);
+}
 } // namespace controller_playable_tests
