@@ -138,8 +138,24 @@ Playable::Playable()
 
 Playable::~Playable()
 {
-    PlayableNodePool::Instance()->Return(m_Node);
+    ReleaseNode(m_Node);
     m_Node = nullptr;
+}
+
+void Playable::ReleaseNode(PlayableNode* node)
+{
+    if (node->source != nullptr)
+        node->source->ReturnNode(node);
+    else
+        PlayableNodePool::Instance()->Return(node);
+}
+
+void Playable::MoveNode(PlayableNode* node)
+{
+    node->inputs.assign(m_Node->inputs.begin(), m_Node->inputs.end());
+    node->outputs.assign(m_Node->outputs.begin(), m_Node->outputs.end());
+    ReleaseNode(m_Node);
+    m_Node = node;
 }
 
 namespace
@@ -292,11 +308,7 @@ void Playable::GrowNode()
     PlayableNodePool& pool = *PlayableNodePool::Instance();
     if (m_Node->sizeClass < PlayableNode::kSizeClassCount - 1)
     {
-        PlayableNode* grown = pool.Take(m_Node->sizeClass + 1);
-        grown->inputs.assign(m_Node->inputs.begin(), m_Node->inputs.end());
-        grown->outputs.assign(m_Node->outputs.begin(), m_Node->outputs.end());
-        pool.Return(m_Node);
-        m_Node = grown;
+        MoveNode(pool.Take(m_Node->sizeClass + 1));
         return;
     }
     m_Node->inputs.reserve(2 * m_Node->inputs.capacity());

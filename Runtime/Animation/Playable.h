@@ -46,6 +46,19 @@ struct PlayablePort
 };
 static_assert(sizeof(PlayablePort) == 16 && offsetof(PlayablePort, peer) == 8);
 
+struct PlayableNode;
+
+// Where a node that did not come from the pool goes back to (an owner that keeps a tree's
+// playables together in its own memory).
+class PlayableNodeSource
+{
+public:
+    virtual void ReturnNode(PlayableNode* node) = 0;
+
+protected:
+    ~PlayableNodeSource() = default;
+};
+
 // The ports of one playable. A node of size class c is made with room for 4 << c inputs and as
 // many outputs.
 struct PlayableNode : LockFreeNode
@@ -56,6 +69,7 @@ struct PlayableNode : LockFreeNode
     dynamic_array<PlayablePort> inputs{kMemDirector};
     dynamic_array<PlayablePort> outputs{kMemDirector};
     int32_t sizeClass = 0;
+    PlayableNodeSource* source = nullptr; // null: the pool's
 };
 
 // One per process. Nodes are taken from per-class free lists and, when a list ran dry, allocated
@@ -185,6 +199,9 @@ public:
     Playable* GetInput(int32_t index) const;
     Playable* GetOutput(int32_t index) const;
     const PlayableNode& Node() const { return *m_Node; }
+    // Moves the ports into a node of at least the present capacity (from another source) and
+    // gives the present node back to where it came from.
+    void MoveNode(PlayableNode* node);
     // A value no other playable ever had, renewed whenever an input connection of this playable
     // or of any playable feeding it changes: owners that bound a tree compare it to know whether
     // the tree gained or lost playables since.
@@ -197,6 +214,7 @@ private:
     // The class's record of script methods, resolving the index first when it is 0; null without one.
     const struct PlayableScriptMethods* ScriptMethods();
     void GrowNode();
+    static void ReleaseNode(PlayableNode* node);
     void DisconnectOwnInput(int32_t index);
     // A new stamp on this playable and on every playable it feeds, up to the roots.
     void RenewTreeStamp();

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace movanto;
 
 namespace
@@ -178,10 +182,10 @@ AnimationClipPlayable::~AnimationClipPlayable()
 
 void AnimationClipPlayable::FreeCursor()
 {
-    DestroyClipCursor(m_Cursor, m_Allocator);
+    DestroyClipCursor(m_Cursor, *m_Records);
     m_Cursor = nullptr;
     if (m_Samples != nullptr)
-        DestroyClipSampleBuffer(m_Samples, m_Allocator);
+        DestroyClipSampleBuffer(m_Samples, *m_Records);
     m_Samples = nullptr;
     m_SampleValues = nullptr;
     DestroyValueArray(m_EndValues.start, m_Allocator);
@@ -189,8 +193,8 @@ void AnimationClipPlayable::FreeCursor()
     DestroyValueArrayMask(m_EndValues.written, m_Allocator);
     memory::Release(m_Allocator, m_EndValues.ends);
     m_EndValues = EndValues{};
-    memory::Release(m_Allocator, m_Direct.floats);
-    memory::Release(m_Allocator, m_Direct.vectors);
+    memory::Release(*m_Records, m_Direct.floats);
+    memory::Release(*m_Records, m_Direct.vectors);
     m_Direct = DirectTargets{};
 }
 
@@ -272,15 +276,17 @@ void AnimationClipPlayable::AllocateMemory(const AnimationBindingContext& contex
                                        ? static_cast<uint32_t>(entry.m_CurveCount)
                                        : ClipCurveCount(*data);
             FreeCursor();
-            m_Cursor = CreateClipCursor(*curves, count, m_Allocator);
+            m_Cursor = CreateClipCursor(*curves, count, *m_Records);
             // Made once with the cursor: an evaluation samples into it without allocating.
-            m_Samples = CreateClipSampleBufferFor(*curves, m_Allocator);
+            m_Samples = CreateClipSampleBufferFor(*curves, *m_Records);
             m_SampleValues = m_Samples != nullptr ? m_Samples->m_Values : nullptr;
             const float* startStop = data->startStopValues.Get();
             if (startStop != nullptr && context.constant != nullptr && context.constant->values != nullptr)
             {
                 const ValueArrayConstant& values = *context.constant->values;
                 const uint32_t curveCount = ClipCurveCount(*curves);
+                // From the heap, not an arena: a clip of curves alone never reads them after
+                // MakeDirectTargets, and the records it reads each frame then lie together.
                 m_EndValues.start = CreateValueArray(values, m_Allocator);
                 m_EndValues.stop = CreateValueArray(values, m_Allocator);
                 m_EndValues.written = CreateValueArrayMask(values, m_Allocator);
@@ -486,12 +492,39 @@ float4 VectorFromSamples(const int32_t* curves, const float* samples, float w)
 
 // Vector groups' fourth component of a fresh value: positions, quaternions, scales.
 constexpr float kVectorFreshW[3] = {0.0f, 0.0f, 1.0f};
+
+// AccumulateLinearValue over n consecutive values of samples (less their starts when given),
+// four lanes at a time: each lane does what the scalar form does, in its order.
+void AccumulateFloatRun(float* sums, float* summed, uint8_t* begun, const float* samples, const float* starts, uint32_t n,
+                        float w)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(w);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+    {
+        int32_t flags;
+        std::memcpy(&flags, begun + i, sizeof(flags));
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(flags), zero), zero);
+        const __m128 fresh = _mm_castsi128_ps(_mm_cmpeq_epi32(wide, zero));
+        __m128 value = _mm_loadu_ps(samples + i);
+        if (starts != nullptr)
+            value = _mm_sub_ps(value, _mm_loadu_ps(starts + i));
+        _mm_storeu_ps(summed + i, _mm_add_ps(_mm_andnot_ps(fresh, _mm_loadu_ps(summed + i)), weight));
+        _mm_storeu_ps(sums + i, _mm_add_ps(_mm_andnot_ps(fresh, _mm_loadu_ps(sums + i)), _mm_mul_ps(weight, value)));
+        std::memset(begun + i, 1, 4);
+    }
+#endif
+    for (; i < n; ++i)
+        AccumulateLinearValue(sums[i], summed[i], begun[i], starts != nullptr ? samples[i] - starts[i] : samples[i], w, 0.0f);
+}
 } // namespace
 
 void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, uint32_t curveCount)
 {
-    memory::Release(m_Allocator, m_Direct.floats);
-    memory::Release(m_Allocator, m_Direct.vectors);
+    memory::Release(*m_Records, m_Direct.floats);
+    memory::Release(*m_Records, m_Direct.vectors);
     m_Direct = DirectTargets{};
     // Targets keep 16-bit curve indices (slots are 16-bit in the bindings already).
     if (m_ClipBindings == nullptr || curveCount > 0xFFFFu)
@@ -520,7 +553,7 @@ void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, 
     for (uint32_t f = 0; f < counts[1]; ++f)
         floats += last[f] >= 0 ? 1 : 0;
     const size_t starts = startEnds != nullptr ? floats : 0;
-    void* block = floats != 0 ? m_Allocator.Allocate(sizeof(FloatTarget) * floats + sizeof(float) * starts, 4) : nullptr;
+    void* block = floats != 0 ? m_Records->Allocate(sizeof(FloatTarget) * floats + sizeof(float) * starts, 4) : nullptr;
     m_Direct.floats = static_cast<FloatTarget*>(block);
     m_Direct.floatStarts = starts != 0 ? reinterpret_cast<float*>(m_Direct.floats + floats) : nullptr;
     for (uint32_t f = 0; f < counts[1]; ++f)
@@ -530,6 +563,10 @@ void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, 
                 m_Direct.floatStarts[m_Direct.floatCount] = startEnds[last[f]];
             m_Direct.floats[m_Direct.floatCount++] = FloatTarget{static_cast<uint16_t>(f), static_cast<uint16_t>(last[f])};
         }
+    m_Direct.floatRun = m_Direct.floatCount != 0;
+    for (uint32_t i = 0; i < m_Direct.floatCount && m_Direct.floatRun; ++i)
+        m_Direct.floatRun = m_Direct.floats[i].slot == m_Direct.floats[0].slot + i &&
+                            m_Direct.floats[i].curve == m_Direct.floats[0].curve + i;
 
     uint32_t vectors = 0;
     for (uint32_t g = 0; g < 3; ++g)
@@ -540,7 +577,7 @@ void AnimationClipPlayable::MakeDirectTargets(const ValueArrayConstant& values, 
         vectors += m_Direct.vectorCounts[g];
     }
     m_Direct.vectors =
-        vectors != 0 ? static_cast<VectorTarget*>(m_Allocator.Allocate(sizeof(VectorTarget) * vectors, alignof(VectorTarget)))
+        vectors != 0 ? static_cast<VectorTarget*>(m_Records->Allocate(sizeof(VectorTarget) * vectors, alignof(VectorTarget)))
                      : nullptr;
     VectorTarget* next = m_Direct.vectors;
     for (uint32_t g = 0; g < 3; ++g)
@@ -595,7 +632,13 @@ bool AnimationClipPlayable::AccumulateInto(const AnimationEvaluationConstant& co
     uint8_t* begun = started.m_FloatValues.Get();
     const FloatTarget* floats = targets.floats;
     const uint32_t floatCount = targets.floatCount;
-    if (difference)
+    if (targets.floatRun)
+    {
+        const uint32_t slot = floats[0].slot;
+        AccumulateFloatRun(sums + slot, summed + slot, begun + slot, samples + floats[0].curve,
+                           difference ? targets.floatStarts : nullptr, floatCount, w);
+    }
+    else if (difference)
         for (uint32_t i = 0; i < floatCount; ++i)
         {
             const FloatTarget target = floats[i];
@@ -841,8 +884,8 @@ AnimationMixerPlayable::~AnimationMixerPlayable()
 
 void AnimationMixerPlayable::FreeScratch()
 {
-    DestroyValueArrayWeights(m_Weights, m_Allocator);
-    DestroyPlayableEvaluationOutput(m_Scratch, m_Allocator);
+    DestroyValueArrayWeights(m_Weights, *m_Records);
+    DestroyPlayableEvaluationOutput(m_Scratch, *m_Records);
     m_Weights = nullptr;
     m_Scratch = nullptr;
     m_ScratchValues = nullptr;
@@ -862,8 +905,8 @@ void AnimationMixerPlayable::AllocateMemory(const AnimationBindingContext& conte
         (m_Scratch == nullptr || m_ScratchValues != constant->values || !ScratchPosesFit(*m_Scratch, *constant)))
     {
         FreeScratch();
-        m_Weights = CreateValueArrayWeights(*constant->values, m_Allocator);
-        m_Scratch = CreateScratchOutput(*constant, m_Allocator);
+        m_Weights = CreateValueArrayWeights(*constant->values, *m_Records);
+        m_Scratch = CreateScratchOutput(*constant, *m_Records);
         m_ScratchValues = constant->values;
     }
     m_Allocated = true;
@@ -987,7 +1030,7 @@ AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
 void AnimationLayerMixerPlayable::FreeLayerOutputs()
 {
     for (PlayableEvaluationOutput* output : m_LayerOutputs)
-        DestroyPlayableEvaluationOutput(output, m_Allocator);
+        DestroyPlayableEvaluationOutput(output, *m_Records);
     m_LayerOutputs.clear();
 }
 
@@ -1034,7 +1077,7 @@ void AnimationLayerMixerPlayable::AllocateMemory(const AnimationBindingContext& 
             FreeLayerOutputs();
             for (int32_t i = 0; i < InputCount(); ++i)
             {
-                PlayableEvaluationOutput* output = CreateScratchOutput(*context.constant, m_Allocator);
+                PlayableEvaluationOutput* output = CreateScratchOutput(*context.constant, *m_Records);
                 if (context.constant->defaults != nullptr)
                     CopyValueArray(*context.constant->defaults, *output->m_Values);
                 m_LayerOutputs.push_back(output);
@@ -1147,7 +1190,7 @@ AnimationPosePlayable::~AnimationPosePlayable()
 
 void AnimationPosePlayable::FreeStored()
 {
-    DestroyPlayableEvaluationOutput(m_Stored, m_Allocator);
+    DestroyPlayableEvaluationOutput(m_Stored, *m_Records);
     m_Stored = nullptr;
 }
 
@@ -1162,7 +1205,7 @@ void AnimationPosePlayable::AllocateMemory(const AnimationBindingContext& contex
 {
     if (m_Stored == nullptr && context.constant != nullptr && context.constant->values != nullptr)
     {
-        m_Stored = CreateScratchOutput(*context.constant, m_Allocator);
+        m_Stored = CreateScratchOutput(*context.constant, *m_Records);
         m_StoredRootMotion = context.constant->hasRootMotion;
         m_StoredHuman = context.constant->isHuman;
     }

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Movanto/AvatarRecords.h"
 #include "Runtime/Animation/Movanto/AvatarSteps.h"
 #include "Runtime/Animation/Movanto/ControllerRecords.h"
+#include "Runtime/Animation/Movanto/PlayableArena.h"
 #include "Runtime/Animation/Playable.h"
 
 #include <bit>
@@ -115,7 +116,9 @@ public:
     bool OwnNeedsRebind() const { return m_NeedsRebind; }
     void RequestCapture() { m_CaptureRequested = true; }
     bool CaptureRequested() const { return m_CaptureRequested; }
-    movanto::memory::MovantoAllocator& Allocator() { return m_Allocator; }
+    // Where its evaluation records come from: its own heap allocator, or the arena it was placed
+    // in (a controller's own arena, which also takes the playables its tree is built of).
+    movanto::memory::Allocator& Allocator() { return *m_Records; }
     // Inline: the state machines and mixers walk their ports several times a frame.
     AnimationPlayable* GetAnimationInput(int32_t index) const
     {
@@ -138,16 +141,32 @@ public:
             SetInputWeight(index, weight);
     }
 
-    // Placed in the given allocator's memory; destroyed with DestroyWith on the same one.
+    // Placed in the given allocator's memory; destroyed with DestroyWith on the same one. An
+    // arena also takes its node and its evaluation records.
     template <class T, class... Args>
     static T* Create(movanto::memory::Allocator& allocator, Args&&... args)
     {
         void* storage = allocator.Allocate(sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
-        return new (storage) T(static_cast<Args&&>(args)...);
+        T* playable = new (storage) T(static_cast<Args&&>(args)...);
+        if (movanto::memory::PlayableArena* arena = allocator.AsPlayableArena())
+            static_cast<AnimationPlayable*>(playable)->PlaceIn(*arena);
+        return playable;
     }
 
 protected:
+    void PlaceIn(movanto::memory::PlayableArena& arena)
+    {
+        // A kind with an arena of its own (a controller placed in another's) keeps it.
+        if (m_Records == &m_Allocator)
+            m_Records = &arena;
+        // A clip has no inputs and the controller's frame never reads its node: kept in the pool,
+        // it leaves the arena's lines to what the frame reads.
+        if (m_Kind != kClipKind)
+            MoveNode(arena.TakeNode());
+    }
+
     movanto::memory::MovantoAllocator m_Allocator{kMemAnimation};
+    movanto::memory::Allocator* m_Records = &m_Allocator;
     bool m_Allocated = false;
     bool m_CaptureRequested = false;
     bool m_NeedsRebind = false;
@@ -283,6 +302,7 @@ private:
         uint32_t shape[5]; // the integer, float, position, quaternion and scale counts they were made for
         bool hasStart;
         bool usable;
+        bool floatRun; // float target i takes the first's slot + i from the first's curve + i
     };
     void MakeDirectTargets(const movanto::ValueArrayConstant& values, uint32_t curveCount);
 

@@ -96,7 +96,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 void AnimatorControllerPlayable::DestroyInputs()
 {
     for (int32_t i = InputCount() - 1; i >= 0; --i)
-        DestroyInputTree(this, i, m_Allocator);
+        DestroyInputTree(this, i, m_Arena);
 }
 
 void AnimatorControllerPlayable::DestroyTree(memory::Allocator& allocator)
@@ -121,12 +121,12 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
 
 void AnimatorControllerPlayable::ReleaseBinding()
 {
-    DestroyControllerInput(m_Input, m_Allocator);
+    DestroyControllerInput(m_Input, m_Arena);
     if (m_MemoryBlockSize != 0)
-        memory::Release(m_Allocator, m_Memory);
+        memory::Release(m_Arena, m_Memory);
     else
-        DestroyControllerMemory(m_Memory, m_Allocator);
-    DestroyControllerWorkspace(m_Workspace, m_Allocator);
+        DestroyControllerMemory(m_Memory, m_Arena);
+    DestroyControllerWorkspace(m_Workspace, m_Arena);
     m_Constant = nullptr;
     m_Input = nullptr;
     m_Memory = nullptr;
@@ -142,19 +142,19 @@ void AnimatorControllerPlayable::Rebind()
         m_Constant = m_Controller->GetConstant();
     if (m_Constant != nullptr)
     {
-        m_Input = static_cast<ControllerInput*>(memory::AllocateZeroed(m_Allocator, sizeof(ControllerInput), 8));
+        m_Input = static_cast<ControllerInput*>(memory::AllocateZeroed(m_Arena, sizeof(ControllerInput), 8));
         m_Input->m_Factor = 1.0f;
         m_Input->m_GotoRequests = static_cast<GotoStateRequest*>(
-            memory::AllocateZeroed(m_Allocator, sizeof(GotoStateRequest) * m_Constant->m_LayerCount, 4));
-        m_Memory = CreateControllerMemory(*m_Constant, m_Allocator);
-        m_Workspace = CreateControllerWorkspace(*m_Constant, m_Allocator);
+            memory::AllocateZeroed(m_Arena, sizeof(GotoStateRequest) * m_Constant->m_LayerCount, 4));
+        m_Memory = CreateControllerMemory(*m_Constant, m_Arena);
+        m_Workspace = CreateControllerWorkspace(*m_Constant, m_Arena);
     }
 
     DestroyInputs();
     if (m_Constant == nullptr)
         return;
 
-    auto* layerMixer = AnimationPlayable::Create<AnimationLayerMixerPlayable>(m_Allocator);
+    auto* layerMixer = AnimationPlayable::Create<AnimationLayerMixerPlayable>(m_Arena);
     ConnectPlayables(layerMixer, this, 0, InputCount() > 0 ? 0 : -1);
     m_StateMixers.resize(m_Constant->m_StateMachineCount);
     for (uint32_t i = 0; i < m_Constant->m_StateMachineCount; ++i)
@@ -162,7 +162,7 @@ void AnimatorControllerPlayable::Rebind()
     for (uint32_t l = 0; l < m_Constant->m_LayerCount; ++l)
     {
         const LayerConstant& layer = LayerOf(*m_Constant, l);
-        auto* mixer = AnimationPlayable::Create<AnimationMixerPlayable>(m_Allocator);
+        auto* mixer = AnimationPlayable::Create<AnimationMixerPlayable>(m_Arena);
         ConnectPlayables(mixer, layerMixer, 0, -1);
         // The current state's and the next state's slots.
         Playable::Connect(nullptr, mixer, 0, -1);
@@ -268,7 +268,7 @@ void AnimatorControllerPlayable::EvaluateStateMachines(float deltaTime)
         input.m_UpdateKind = static_cast<int32_t>(m_Memory->m_FirstEval);
         input.m_Sender = &m_Sender;
         input.m_LayerIndex = baseLayer;
-        input.m_Allocator = &m_Allocator;
+        input.m_Allocator = &m_Arena;
         StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspaces[i];
         machineWorkspace.m_ValueConstant = m_Constant->m_Values.Get();
         machineWorkspace.m_TriggerConsumed = workspace.m_TriggerConsumed;
@@ -627,13 +627,13 @@ void AnimatorControllerPlayable::CompactMemory()
     if (m_Memory == nullptr || m_MemoryBlockSize != 0)
         return;
     const dynamic_array<uint8_t> blob = ControllerMemoryBlob(*m_Memory);
-    auto* block = static_cast<ControllerMemory*>(m_Allocator.Allocate(blob.size(), 16));
+    auto* block = static_cast<ControllerMemory*>(m_Arena.Allocate(blob.size(), 16));
     std::memcpy(block, blob.data(), blob.size());
     // The serialized form has no pending promotion; a transition that completed this frame must
     // still hand its mixers over at the next evaluation.
     for (uint32_t i = 0; i < m_Memory->m_StateMachineCount && i < block->m_StateMachineCount; ++i)
         block->m_StateMachineMemory[i].Get()->m_PendingPromotion = m_Memory->m_StateMachineMemory[i].Get()->m_PendingPromotion;
-    DestroyControllerMemory(m_Memory, m_Allocator);
+    DestroyControllerMemory(m_Memory, m_Arena);
     m_Memory = block;
     m_MemoryBlockSize = blob.size();
 }
@@ -652,10 +652,10 @@ void AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& saved)
     if (place == nullptr)
     {
         if (m_MemoryBlockSize != 0)
-            m_Allocator.Deallocate(m_Memory);
+            m_Arena.Deallocate(m_Memory);
         else
-            DestroyControllerMemory(m_Memory, m_Allocator);
-        place = m_Allocator.Allocate(blob.size(), 16);
+            DestroyControllerMemory(m_Memory, m_Arena);
+        place = m_Arena.Allocate(blob.size(), 16);
     }
     std::memcpy(place, blob.data(), blob.size());
     m_MemoryBlockSize = blob.size();
@@ -664,7 +664,7 @@ void AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& saved)
     for (std::vector<AnimationMixerPlayable*>& mixers : m_StateMixers)
         for (AnimationMixerPlayable* mixer : mixers)
             for (int32_t port = 1; mixer != nullptr && port >= 0; --port)
-                DestroyInputTree(mixer, port, m_Allocator);
+                DestroyInputTree(mixer, port, m_Arena);
 }
 
 // ------------------------------------------------------------------------------------ behaviours

@@ -5,10 +5,11 @@
 // machines every frame and sets the layer weights, answers parameter, layer and state queries,
 // carries out go-to-state requests and sends the state-machine behaviour messages.
 //
-// Owns: its records and the mixer tree below it, all from its allocator; the behaviour copies it
-// instantiated. Threads: main thread, except Evaluate, which runs where the animator is
-// evaluated. Failures: warnings for an invalid layer index and refused go-to-state requests;
-// parameter access answers a result code and never reports.
+// Owns: its records and the mixer tree below it, all from its own arena (their objects, nodes and
+// evaluation records); the behaviour copies it instantiated. Threads: main thread, except
+// Evaluate, which runs where the animator is evaluated. Failures: warnings for an invalid layer
+// index and refused go-to-state requests; parameter access answers a result code and never
+// reports.
 
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
@@ -50,7 +51,7 @@ struct ControllerWorkspace
 class AnimatorControllerPlayable : public AnimationPlayable, public movanto::IStateMachineBehaviourSender
 {
 public:
-    AnimatorControllerPlayable() = default;
+    AnimatorControllerPlayable() { m_Records = &m_Arena; }
     ~AnimatorControllerPlayable() override;
 
     // Store and rebind when it differs from the current one.
@@ -123,6 +124,7 @@ public:
     AnimationLayerMixerPlayable* LayerMixer() const;
     AnimationMixerPlayable* StateMixer(uint32_t stateMachine, uint32_t motionSet) const;
     const movanto::StateMachineBehaviourSender& Sender() const { return m_Sender; }
+    const movanto::memory::PlayableArena& Arena() const { return m_Arena; }
 
 private:
     void Rebind();
@@ -135,6 +137,8 @@ private:
     float* LayerWeights() const;
     movanto::GotoStateRequest* GotoRequests() const;
 
+    // Its records and the whole tree below it: declared first, so that it goes last.
+    movanto::memory::PlayableArena m_Arena{kMemAnimation};
     RuntimeAnimatorController* m_Controller = nullptr;
     const movanto::ControllerConstant* m_Constant = nullptr;
     movanto::ControllerInput* m_Input = nullptr;

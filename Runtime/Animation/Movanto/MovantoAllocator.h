@@ -16,6 +16,8 @@
 
 namespace movanto::memory
 {
+class PlayableArena;
+
 // No virtual destructor: allocators are values embedded in their users or built on the stack.
 class Allocator
 {
@@ -23,6 +25,9 @@ public:
     virtual void* Allocate(size_t size, size_t alignment) = 0;
     // Releases a block this allocator returned; null is ignored.
     virtual void Deallocate(void* block) = 0;
+    // An allocator that also keeps the nodes and records of the playables placed in it (see
+    // PlayableArena.h); null for the others.
+    virtual PlayableArena* AsPlayableArena() { return nullptr; }
 
 protected:
     ~Allocator() = default;

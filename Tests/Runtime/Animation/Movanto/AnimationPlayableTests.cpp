@@ -92,6 +92,33 @@ protected:
         }
         return root;
     }
+    using WeightedInputs = std::pair<AnimationPlayable*, float>[3];
+    // A mixer of the three inputs, its tree allocated for the groups.
+    AnimationMixerPlayable* AllocatedMixer(const WeightedInputs& inputs, const ClipBindingSet* bindings,
+                                           const AnimationEvaluationConstant& groups)
+    {
+        AnimationMixerPlayable* mixer = Tree(Make<AnimationMixerPlayable>(), {inputs[0], inputs[1], inputs[2]});
+        roots.push_back(mixer);
+        AnimationBindingContext context;
+        context.clipBindings = bindings;
+        context.useStoredCounts = true;
+        context.constant = &groups;
+        AllocateTree(mixer, context);
+        return mixer;
+    }
+    // The blend the inputs' own evaluations give, each evaluated alone and accumulated.
+    static void ExpectedBlend(const WeightedInputs& inputs, const AnimationEvaluationConstant& groups,
+                              const AnimationEvaluationInput& request, PlayableEvaluationOutput& single,
+                              PlayableEvaluationOutput& expected, ValueArrayWeights& weights)
+    {
+        ClearValueArrayMask(*expected.m_ValuesMask);
+        for (const auto& [source, w] : inputs)
+        {
+            source->Evaluate(groups, request, single);
+            AccumulateValueArray(*expected.m_Values, weights, *expected.m_ValuesMask, *single.m_Values, *single.m_ValuesMask, w);
+        }
+        FinishValueArrayBlend(*expected.m_Values, *expected.m_ValuesMask, weights, groups.defaults);
+    }
     float Value(int i) const { return output->m_Values->m_FloatValues[static_cast<uint32_t>(i)]; }
     uint8_t Written(int i) const { return output->m_ValuesMask->m_FloatValues[static_cast<uint32_t>(i)]; }
 };
@@ -441,25 +468,11 @@ TEST_F(AnimationPlayables, MixerBlendsClipsAsTheirEvaluatedOutputsWould)
             }
             // An input of another kind between them blends through the mixer's scratch.
             auto* fixed = Make<FixedValues>(std::vector<float>{4.0f, kUnwritten});
-            const std::pair<AnimationPlayable*, float> inputs[3] = {{clips[0], 0.3f}, {fixed, 0.2f}, {clips[1], 0.4f}};
-            AnimationMixerPlayable* mixer = Tree(Make<AnimationMixerPlayable>(), {inputs[0], inputs[1], inputs[2]});
-            roots.push_back(mixer);
-            AnimationBindingContext context;
-            context.clipBindings = bindings;
-            context.useStoredCounts = true;
-            context.constant = &groups;
-            AllocateTree(mixer, context);
+            const WeightedInputs inputs = {{clips[0], 0.3f}, {fixed, 0.2f}, {clips[1], 0.4f}};
+            AnimationMixerPlayable* mixer = AllocatedMixer(inputs, bindings, groups);
             AnimationEvaluationInput request = input;
             request.additive = additive;
-
-            ClearValueArrayMask(*expected->m_ValuesMask);
-            for (const auto& [source, w] : inputs)
-            {
-                source->Evaluate(groups, request, *single);
-                AccumulateValueArray(*expected->m_Values, *weights, *expected->m_ValuesMask, *single->m_Values,
-                                     *single->m_ValuesMask, w);
-            }
-            FinishValueArrayBlend(*expected->m_Values, *expected->m_ValuesMask, *weights, fallback);
+            ExpectedBlend(inputs, groups, request, *single, *expected, *weights);
             // Float 0 holds the later curve of each clip (2.5 and 6, their start 1): 0.3·2.5 + 0.2·4 + 0.4·6,
             // and a tenth of the default 10.
             EXPECT_FLOAT_EQ(expected->m_Values->m_FloatValues[0], additive ? 4.25f : 4.95f);
@@ -507,6 +520,95 @@ TEST_F(AnimationPlayables, MixerBlendsClipsAsTheirEvaluatedOutputsWould)
     DestroyPlayableEvaluationOutput(expected, heap);
     DestroyPlayableEvaluationOutput(single, heap);
     DestroyClipBindingSet(bindings, heap);
+    DestroyValueArray(fallback, heap);
+}
+
+// Curves that land on consecutive floats in their own order are added four at a time: the blend
+// must still be the one the evaluated outputs give, bit for bit, wherever the run starts and
+// whatever it ends with, over values an earlier input has started and values it has not.
+TEST_F(AnimationPlayables, MixerAddsRunsOfFloatsAsTheirEvaluatedOutputsWould)
+{
+    constexpr uint32_t kFloats = 7, kCurves = 6;
+    ValueDescription floats[kFloats];
+    for (uint32_t f = 0; f < kFloats; ++f)
+        floats[f] = ValueDescription{f + 1, 0, kFloatType, f};
+    ValueArrayConstant shape{};
+    shape.m_Count = kFloats;
+    shape.m_Descriptions.Set(floats);
+    ValueArray* fallback = CreateValueArray(shape, heap);
+    for (uint32_t f = 0; f < kFloats; ++f)
+        fallback->m_FloatValues[f] = 10.0f + static_cast<float>(f);
+    AnimationEvaluationConstant groups;
+    groups.values = &shape;
+    groups.defaults = fallback;
+
+    struct Case
+    {
+        const char* what;
+        int16_t slots[kCurves];
+    };
+    const Case cases[] = {
+        {"six curves onto floats 0 to 5", {0, 1, 2, 3, 4, 5}},
+        {"onto floats 1 to 6: the run starts off a group of four", {1, 2, 3, 4, 5, 6}},
+        {"the last three curves onto floats 4 to 6: shorter than a group", {-1, -1, -1, 4, 5, 6}},
+    };
+    const std::vector<float> constants[2] = {{1.5f, -2.25f, 0.1f, 3.0f, -0.7f, 8.5f}, {-0.5f, 6.0f, 0.3f, -1.0f, 2.0f, 0.9f}};
+    const std::vector<float> startStop = {0.5f, 1.0f, 1.0f, 2.0f, -0.2f, 0.0f, 1.0f, 2.0f, 0.25f, 0.0f, 3.0f, 4.0f};
+    PlayableEvaluationOutput* single = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    PlayableEvaluationOutput* expected = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    PlayableEvaluationOutput* blended = CreatePlayableEvaluationOutput(shape, false, false, false, heap);
+    ValueArrayWeights* weights = CreateValueArrayWeights(shape, heap);
+    for (const Case& c : cases)
+        for (bool additive : {false, true})
+        {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(additive ? "additive" : "as sampled");
+            ClipBindingSet* bindings = CreateClipBindingSet(2, 5, 0, heap);
+            AnimationClipPlayable* clips[2];
+            for (uint32_t k = 0; k < 2; ++k)
+            {
+                ClipMotionConstant motion = BlankClipMotionConstant();
+                motion.stopTime = 1.0f;
+                const dynamic_array<uint8_t> blob =
+                    WriteClipMotionConstant(motion, MakeClipCurves(0, {}, 0, 0, 30.0f, {}, constants[k]), startStop);
+                AnimationClip* asset = NewClip(k == 0 ? "lean" : "sway");
+                ASSERT_TRUE(asset->SetMovantoData(blob.data(), blob.size()));
+                ClipBindingEntry& entry = bindings->m_Clips[k];
+                entry.m_Clip = asset;
+                entry.m_CurveCount = kCurves;
+                entry.m_FloatIndices = static_cast<int16_t*>(heap.Allocate(kCurves * sizeof(int16_t), 2));
+                std::copy(c.slots, c.slots + kCurves, entry.m_FloatIndices);
+                clips[k] = Make<AnimationClipPlayable>();
+                clips[k]->SetClip(asset);
+                clips[k]->SetTime(0.25);
+            }
+            // Every other float started by an input before the clips.
+            auto* fixed = Make<FixedValues>(std::vector<float>{4.0f, kUnwritten, 4.0f, kUnwritten, 4.0f, kUnwritten, 4.0f});
+            const WeightedInputs inputs = {{fixed, 0.2f}, {clips[0], 0.3f}, {clips[1], 0.4f}};
+            AnimationMixerPlayable* mixer = AllocatedMixer(inputs, bindings, groups);
+            AnimationEvaluationInput request = input;
+            request.additive = additive;
+            ExpectedBlend(inputs, groups, request, *single, *expected, *weights);
+            mixer->Evaluate(groups, request, *blended);
+            for (uint32_t f = 0; f < kFloats; ++f)
+            {
+                ASSERT_EQ(blended->m_ValuesMask->m_FloatValues[f], expected->m_ValuesMask->m_FloatValues[f]) << f;
+                EXPECT_EQ(blended->m_Values->m_FloatValues[f], expected->m_Values->m_FloatValues[f]) << f;
+            }
+            // The first case as sampled: float 4 started by the fixed input (0.2·4 + 0.3·-0.7 + 0.4·2), float 5
+            // by the clips alone (0.3·8.5 + 0.4·0.9), each with the rest of the weight from its default.
+            if (c.slots[0] == 0 && !additive)
+            {
+                EXPECT_FLOAT_EQ(blended->m_Values->m_FloatValues[4], 1.39f + 0.1f * 14.0f);
+                EXPECT_FLOAT_EQ(blended->m_Values->m_FloatValues[5], 2.91f + 0.3f * 15.0f);
+            }
+            ReleaseTree(mixer);
+            DestroyClipBindingSet(bindings, heap);
+        }
+    DestroyValueArrayWeights(weights, heap);
+    DestroyPlayableEvaluationOutput(blended, heap);
+    DestroyPlayableEvaluationOutput(expected, heap);
+    DestroyPlayableEvaluationOutput(single, heap);
     DestroyValueArray(fallback, heap);
 }
 

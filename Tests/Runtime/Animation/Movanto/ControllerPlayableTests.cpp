@@ -273,4 +273,75 @@ TEST_F(ControllerPlayables, CompactingKeepsAPendingPromotion)
     EXPECT_EQ(clip->Clip(), clips->m_Clips[1].m_Clip) << "B's mixer was promoted to the current port";
     EXPECT_EQ(clip->m_StateInfo.nameID, 20u);
 }
+
+// Every playable of the tree, every node but the clips' (a frame never reads those) and the
+// records come from the controller's arena, and all of it goes back: state mixers made and
+// destroyed by many go-to-state requests reuse the blocks of the ones before (the arena does not
+// grow), and clearing the controller empties it.
+TEST_F(ControllerPlayables, TheTreeLivesInTheControllersArenaAndGoesBackToIt)
+{
+    playable->SetController(&controller);
+    Frame(0.1, 0.0);
+    const memory::PlayableArena& arena = playable->Arena();
+    const PlayableNodeSource* source = &arena;
+    std::vector<AnimationPlayable*> walk{playable->LayerMixer()};
+    int32_t clipCount = 0;
+    while (!walk.empty())
+    {
+        AnimationPlayable* node = walk.back();
+        walk.pop_back();
+        const bool clip = node->AsClipPlayable() != nullptr;
+        EXPECT_EQ(node->Node().source, clip ? nullptr : source);
+        EXPECT_EQ(&node->Allocator(), static_cast<const memory::Allocator*>(&arena));
+        clipCount += clip ? 1 : 0;
+        for (int32_t i = 0; i < node->InputCount(); ++i)
+            if (AnimationPlayable* input = node->GetAnimationInput(i))
+                walk.push_back(input);
+    }
+    EXPECT_EQ(clipCount, 3) << "A's two clips on layers 0 and 2, C's on layer 1";
+
+    double time = 0.1;
+    size_t bytes = 0;
+    uint32_t live = 0;
+    for (int round = 0; round < 40; ++round)
+    {
+        playable->GotoState(0, round % 2 == 0 ? 20 : 10, 0.0f, 0.0f, 0.0f);
+        for (int frame = 0; frame < 2; ++frame, time += 0.1)
+            Frame(time + 0.1, time);
+        if (round == 3)
+        {
+            bytes = arena.ChunkBytes();
+            live = arena.LiveBlocks();
+        }
+    }
+    EXPECT_EQ(arena.ChunkBytes(), bytes);
+    EXPECT_EQ(arena.LiveBlocks(), live) << "the same states, the same blocks";
+    playable->SetController(nullptr);
+    EXPECT_EQ(arena.LiveBlocks(), 0u);
+}
+
+// A controller placed in another arena (a graph's) builds its tree in its own, and hands that out
+// as its allocator: a playable made from it and connected below is destroyed with the tree into
+// the arena it came from.
+TEST_F(ControllerPlayables, AControllerPlacedInAnotherArenaKeepsItsOwn)
+{
+    memory::PlayableArena outer(kMemAnimation);
+    auto* nested = AnimationPlayable::Create<AnimatorControllerPlayable>(outer);
+    nested->SetController(&controller);
+    EXPECT_EQ(&nested->Allocator(), static_cast<const memory::Allocator*>(&nested->Arena()));
+    EXPECT_EQ(nested->Node().source, static_cast<const PlayableNodeSource*>(&outer));
+    auto* extra = AnimationPlayable::Create<AnimationMixerPlayable>(nested->Allocator());
+    ASSERT_TRUE(ConnectPlayables(extra, nested, 0, -1));
+    PlayableFrameData frame;
+    frame.time = 0.1;
+    nested->PrepareFrame(frame);
+    AnimationPlayable* state = nested->StateMixer(0, 0)->GetAnimationInput(0);
+    ASSERT_NE(state, nullptr) << "the first frame built A's mixer";
+    EXPECT_EQ(&state->Allocator(), static_cast<const memory::Allocator*>(&nested->Arena()));
+    const uint32_t outerBlocks = outer.LiveBlocks();
+    EXPECT_EQ(outerBlocks, 2u) << "the controller's object and its node";
+    EXPECT_GT(nested->Arena().LiveBlocks(), 0u);
+    nested->DestroyTree(outer);
+    EXPECT_EQ(outer.LiveBlocks(), 0u);
+}
 } // namespace controller_playable_tests
