@@ -386,9 +386,16 @@ static Object* DereferenceOnMainThread(InstanceID id)
 
 Object* ResolveLoadedReference(InstanceID id, bool threaded)
 {
+    int classID = -1;
+    return ResolveLoadedReference(id, threaded, classID);
+}
+
+Object* ResolveLoadedReference(InstanceID id, bool threaded, int& classID)
+{
+    classID = -1;
     if (!threaded)
         return DereferenceOnMainThread(id);
-    return s_Persistent != nullptr ? s_Persistent->FindOrCreateForThreadedLoad(id) : nullptr;
+    return s_Persistent != nullptr ? s_Persistent->FindOrCreateForThreadedLoadWithClass(id, classID) : nullptr;
 }
 
 Object* DereferenceInstanceIDOnThread(InstanceID id, int flags)

@@ -68,16 +68,25 @@ bool ResolvesOnLoadingThread(TransferFunction& transfer)
 }
 
 // An id naming an object of another class (a damaged file) resolves to null too: the field's
-// users take the pointer as a T.
+// users take the pointer as a T. Answers the ClassIDOfInstance of the object the pointer now
+// holds (-1 for none, or when the pointer was left as it was), so a caller need not ask the
+// object, which a load's reference seldom finds in the cache.
 template <class T, class TransferFunction>
-void ApplyTransferredReference(TransferFunction& transfer, T*& pointer, InstanceID id)
+int ApplyTransferredReference(TransferFunction& transfer, T*& pointer, InstanceID id)
 {
     if (!transfer.IsReading() && id == PPtr<T>(pointer).GetInstanceID())
-        return;
-    Object* object = ResolveLoadedReference(id, ResolvesOnLoadingThread(transfer));
-    if (object != nullptr && !IsDerivedFromClassID(object->ClassIDOfInstance(), T::kClassID))
-        object = nullptr;
+        return -1;
+    int classID = -1;
+    Object* object = ResolveLoadedReference(id, ResolvesOnLoadingThread(transfer), classID);
+    if (object != nullptr && classID < 0)
+        classID = object->ClassIDOfInstance();
+    if (object == nullptr || !IsDerivedFromClassID(classID, T::kClassID))
+    {
+        pointer = nullptr;
+        return -1;
+    }
     pointer = static_cast<T*>(object);
+    return classID;
 }
 
 template <class T, class TransferFunction>
@@ -275,15 +284,15 @@ void GameObject::Transfer(TransferFunction& transfer)
             m_Component.resize_uninitialized(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
         {
-            ApplyTransferredReference(transfer, m_Component[i].component, entries[i].second.GetInstanceID());
+            const int classOfComponent =
+                ApplyTransferredReference(transfer, m_Component[i].component, entries[i].second.GetInstanceID());
             // Lookups by class id cast what they find: a stored class id the component does not
             // derive from gives way to the component's own.
             if (transfer.IsReading())
             {
                 m_Component[i].classID = entries[i].first;
-                const Component* component = m_Component[i].component;
-                if (component != nullptr && !IsDerivedFromClassID(component->ClassIDOfInstance(), entries[i].first))
-                    m_Component[i].classID = component->ClassIDOfInstance();
+                if (m_Component[i].component != nullptr && !IsDerivedFromClassID(classOfComponent, entries[i].first))
+                    m_Component[i].classID = classOfComponent;
             }
         }
     }

@@ -27,6 +27,13 @@ public:
     virtual Object* LoadInstanceID(InstanceID id) = 0;
     // Loading thread: the map, an object being loaded, or a new shell from the file entry.
     virtual Object* FindOrCreateForThreadedLoad(InstanceID id) = 0;
+    // The same, and into classID the object's ClassIDOfInstance when the bridge knows it without
+    // reading the object, else -1: the references a load reads land on objects far from the cache.
+    virtual Object* FindOrCreateForThreadedLoadWithClass(InstanceID id, int& classID)
+    {
+        classID = -1;
+        return FindOrCreateForThreadedLoad(id);
+    }
     // The object being read under that id right now, or null; never reads from disk.
     virtual Object* ObjectBeingLoaded(InstanceID id) = 0;
     virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID id) = 0;
@@ -48,6 +55,8 @@ void InstanceIDToLocalIdentifier(InstanceID id, LocalSerializedObjectIdentifier&
 void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out);
 Object* DereferenceInstanceID(InstanceID id);
 Object* ResolveLoadedReference(InstanceID id, bool threaded);
+// classID: the object's ClassIDOfInstance when known without reading the object, else -1.
+Object* ResolveLoadedReference(InstanceID id, bool threaded, int& classID);
 Object* DereferenceInstanceIDOnThread(InstanceID id, int flags);
 // The bridge's ReserveLowInstanceIDs, or only the runtime ids when no bridge is installed.
 void ReserveLowInstanceIDsOfFiles();

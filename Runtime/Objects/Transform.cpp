@@ -251,8 +251,16 @@ void Transform::DropBrokenLoadedLinks()
         m_Father = nullptr;
     }
 
-    // A father chain that loops (anywhere above): this transform leaves it. The chains this
-    // pass already followed to a root end the walk early.
+    // A father chain that loops (anywhere above): this transform leaves it. Most chains reach a
+    // root within a few fathers, and have no loop: the pass's table, whose probes land anywhere
+    // in a large scene's, is only kept for the longer ones.
+    constexpr int kShortChain = 8;
+    const Transform* above = m_Father;
+    for (int i = 0; i < kShortChain && above != nullptr; ++i)
+        above = above->m_Father;
+    if (above == nullptr)
+        return;
+    // The longer chains this pass already followed to a root end the walk early.
     TransformSet* endsAtRoot = s_LoadedChainsEndingAtRoot;
     if (endsAtRoot != nullptr && endsAtRoot->Contains(this))
         return;

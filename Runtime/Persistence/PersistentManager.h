@@ -152,6 +152,7 @@ public:
 
     // --- Loading (loading thread) ---
     Object* FindOrCreateForThreadedLoad(InstanceID id) override;
+    Object* FindOrCreateForThreadedLoadWithClass(InstanceID id, int& classID) override;
     Object* FindInLoadingTable(InstanceID id, bool completeOnly);
     void LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress* progress);
     // count -1 loads every object of the file (ids are then filled into outIDs). Mode 1 gives
@@ -313,6 +314,9 @@ protected:
         return m_LoadingWaiters.load(std::memory_order_relaxed) != 0 ||
                m_LoadingRefused.load(std::memory_order_relaxed);
     }
+    // A whole-file load's shells, made in file order into the open dense range before the reads.
+    void MakeShellsInFileOrder(SerializedAssetFile& file, int fileIndex, const std::vector<int64_t>& localIdentifiers,
+                               const std::vector<InstanceID>& ids, int count, LoadingHold& hold);
 
 protected:
     Mutex m_TableMutex;

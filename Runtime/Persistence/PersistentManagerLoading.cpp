@@ -413,13 +413,20 @@ bool PersistentManager::ReloadFromDisk(Object* object)
 
 Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
 {
+    int classID = -1;
+    return FindOrCreateForThreadedLoadWithClass(id, classID);
+}
+
+Object* PersistentManager::FindOrCreateForThreadedLoadWithClass(InstanceID id, int& classID)
+{
+    classID = -1;
     // The table lock first, always; inside a read this thread holds it already.
     TableLockUnlessHeld lock(*this);
     LoadingLock loading(*this);
     // Most references point at objects of the batch being read. An id is never in the loading
     // table and the object map at once (entries leave the table before they join the map), so
     // asking the table first gives the same answer without the map's lock.
-    if (Object* dense = m_Loading.DenseObject(id))
+    if (Object* dense = m_Loading.DenseObject(id, classID))
         return dense;
     // The dense range is only ever opened on a new block, whose ids no object had before, and
     // objects get ids of a file only through this table: an id whose slot never had an entry is
@@ -534,10 +541,12 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         ClearIDsAlreadyLoading(outIDs.data(), count);
     }
 
+    bool dense = false;
     {
         // One rebuild up front instead of one per doubling while the file is read.
         LoadingLock loading(*this);
-        if (blockSlots == 0 || !m_Loading.OpenDenseRange(blockBase, blockSlots))
+        dense = blockSlots != 0 && m_Loading.OpenDenseRange(blockBase, blockSlots);
+        if (!dense)
             m_Loading.ReserveFor(static_cast<size_t>(count), 0);
     }
     {
@@ -556,6 +565,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             m_ActiveReadFile = -1;
         }
         LoadingHold hold(*this);
+        if (dense)
+            MakeShellsInFileOrder(*file, fileIndex, localIdentifiers, outIDs, count, hold);
         for (int i = 0; i < count; ++i)
         {
             if (progress != nullptr)
@@ -569,14 +580,14 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             if (stored == nullptr || IsDestroyed(fileIndex, local))
                 continue;
             hold.Take();
-            // A slot of the new block that never had an entry (no reference made its shell
-            // first) has nothing to find.
+            // A slot of the new block that never had an entry (its shell was not made before the
+            // reads nor by a reference) has nothing to find.
             LoadingObjectTable::value_type* unused = m_Loading.NeverUsedDenseSlot(id);
             Object* object = unused != nullptr
                                  ? CreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored, unused)
                                  : FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored);
-            // The next object was often made earlier as the shell of a reference and has gone
-            // cold since: its first line is fetched while this one is read.
+            // The next object was mostly made earlier (before the reads or as the shell of a
+            // reference) and has gone cold since: its first line is fetched while this one is read.
             if (i + 1 < count)
                 if (Object* next = m_Loading.DenseObject(outIDs[i + 1]))
                     __builtin_prefetch(next);
@@ -599,6 +610,42 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
     if (mode == 1)
         m_Remapper.CloseBlock();
     return false;
+}
+
+void PersistentManager::MakeShellsInFileOrder(SerializedAssetFile& file, int fileIndex,
+                                              const std::vector<int64_t>& localIdentifiers,
+                                              const std::vector<InstanceID>& ids, int count, LoadingHold& hold)
+{
+    // Read in file order, each object reaches its references at random ids: made there, each
+    // shell would cost a miss on the file's table and on its slot. Made here, in one run, those
+    // are walked in order and every reference finds its object with its class. Only what the
+    // read below would make at the object's turn is made: a shell of a script's behaviour binds
+    // its script when it is made, and a class that cannot be made is reported by the read.
+    for (int i = 0; i < count; ++i)
+    {
+        const InstanceID id = ids[i];
+        if (id == 0)
+            continue;
+        const int64_t local = localIdentifiers[i];
+        const SerializedObjectEntry* stored = file.Find(local);
+        if (stored == nullptr || stored->scriptTypeIndex != -1 || IsDestroyed(fileIndex, local))
+            continue;
+        const ClassRegistration* registration = FindClassRegistration(stored->classID);
+        if (registration == nullptr || registration->factory == nullptr)
+            continue;
+        hold.Take();
+        if (LoadingObjectTable::value_type* unused = m_Loading.NeverUsedDenseSlot(id))
+        {
+            int classID = 0;
+            int label = 0;
+            ScriptTypeReference script;
+            file.GetProduceData(*stored, &classID, &script, &label);
+            if (Object* shell = CreateObjectOfClass(classID, id, label, kCreateObjectFromLoadingThread))
+                m_Loading.InsertShellInSlot(unused, id, shell, false, shell->ClassIDOfInstance());
+        }
+        if (LoadingLockWanted())
+            hold.Release();
+    }
 }
 
 void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue)

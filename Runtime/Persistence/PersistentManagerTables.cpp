@@ -165,14 +165,22 @@ bool PathRemapTable::Erase(const std::string& path)
 
 LoadingObjectTable::~LoadingObjectTable() { FreeDense(); }
 
+void LoadingObjectTable::FreeArrays(value_type* slots, Object** objects, int16_t* classes)
+{
+    if (slots != nullptr)
+        LabelFree(slots, kMemSTL);
+    if (objects != nullptr)
+        LabelFree(objects, kMemSTL);
+    if (classes != nullptr)
+        LabelFree(classes, kMemSTL);
+}
+
 void LoadingObjectTable::FreeDenseArrays()
 {
-    if (m_Dense != nullptr)
-        LabelFree(m_Dense, kMemSTL);
-    if (m_DenseObjects != nullptr)
-        LabelFree(m_DenseObjects, kMemSTL);
+    FreeArrays(m_Dense, m_DenseObjects, m_DenseClasses);
     m_Dense = nullptr;
     m_DenseObjects = nullptr;
+    m_DenseClasses = nullptr;
 }
 
 void LoadingObjectTable::FreeDense()
@@ -328,6 +336,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
         return false;
     value_type* slots = m_Dense;
     Object** objects = m_DenseObjects;
+    int16_t* classes = m_DenseClasses;
     size_t capacity = m_DenseCapacity;
     // A much smaller range gives back what a large file took.
     if (count > capacity || capacity > 4 * count + 1024)
@@ -335,16 +344,15 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
         capacity = count;
         slots = nullptr;
         objects = nullptr;
+        classes = nullptr;
         if (count != 0)
         {
             slots = static_cast<value_type*>(LabelAlloc(count * sizeof(value_type), kMemSTL, 0, 16, __FILE__, __LINE__));
             objects = static_cast<Object**>(LabelAlloc(count * sizeof(Object*), kMemSTL, 0, 16, __FILE__, __LINE__));
-            if (slots == nullptr || objects == nullptr)
+            classes = static_cast<int16_t*>(LabelAlloc(count * sizeof(int16_t), kMemSTL, 0, 16, __FILE__, __LINE__));
+            if (slots == nullptr || objects == nullptr || classes == nullptr)
             {
-                if (slots != nullptr)
-                    LabelFree(slots, kMemSTL);
-                if (objects != nullptr)
-                    LabelFree(objects, kMemSTL);
+                FreeArrays(slots, objects, classes);
                 return false;
             }
         }
@@ -353,10 +361,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
     if (m_DenseUsed != 0 && !m_Hash.ReserveFor(m_DenseUsed, 0))
     {
         if (slots != m_Dense)
-        {
-            LabelFree(slots, kMemSTL);
-            LabelFree(objects, kMemSTL);
-        }
+            FreeArrays(slots, objects, classes);
         return false;
     }
     for (size_t i = 0; i < m_DenseCount && m_DenseUsed != 0; ++i)
@@ -370,6 +375,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
         FreeDenseArrays();
         m_Dense = slots;
         m_DenseObjects = objects;
+        m_DenseClasses = classes;
         m_DenseCapacity = capacity;
     }
     m_DenseBase = base;
@@ -385,6 +391,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
             {
                 *slot = *it;
                 m_DenseObjects[slot - m_Dense] = it->second.object != nullptr ? it->second.object : Taken();
+                m_DenseClasses[slot - m_Dense] = DenseClass(it->second.reportedClassID);
                 ++m_DenseUsed;
                 m_Hash.erase(it);
             }

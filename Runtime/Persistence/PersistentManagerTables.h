@@ -165,8 +165,9 @@ struct LoadingObjectEntry
 // Ids of a whole-file load (a block: base + 2 x local id) sit in a dense range of slots
 // indexed by id, so the per-object finds of a load cost no hashing and no probing, and the
 // range is walked in id order, the order objects are awakened in. Beside the slots, the range
-// keeps each slot's object alone in an array a quarter of their size: references read during a
-// load hit random ids, and that array stays in the cache where the slots would not. Every other
+// keeps each slot's object alone in an array a quarter of their size, and its class in one a
+// quarter of that: references read during a load hit random ids, and those arrays stay in the
+// cache where the slots and the objects would not. Every other
 // id, and ids of an earlier range still waiting when a new one opens, live in an open-addressed
 // map. Iteration: the dense range in ascending id order, then the map in its own order.
 // An entry's object is changed only through ClearObject and its requested flag only through
@@ -280,6 +281,19 @@ public:
         Object* object = m_DenseObjects[offset >> 1];
         return reinterpret_cast<uintptr_t>(object) > reinterpret_cast<uintptr_t>(Taken()) ? object : nullptr;
     }
+    // The same, and into classID the class the object's ClassIDOfInstance answered when its entry
+    // was made (-1: not asked, or too large to keep), so the caller need not wait on the object.
+    Object* DenseObject(InstanceID id, int& classID) const
+    {
+        const uint64_t offset = DenseOffset(id);
+        if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
+            return nullptr;
+        Object* object = m_DenseObjects[offset >> 1];
+        if (reinterpret_cast<uintptr_t>(object) <= reinterpret_cast<uintptr_t>(Taken()))
+            return nullptr;
+        classID = m_DenseClasses[offset >> 1];
+        return object;
+    }
     // True for an id of the range whose slot has had no entry since the range was opened.
     bool DenseSlotNeverUsed(InstanceID id) const { return NeverUsedDenseSlot(id) != nullptr; }
     // That slot itself, or null: a whole-file load finds it once and makes the shell's entry in it.
@@ -326,6 +340,7 @@ private:
         slot->second.requested = requested;
         slot->second.reportedClassID = reportedClassID;
         slotObject = object != nullptr ? object : Taken();
+        m_DenseClasses[slot - m_Dense] = DenseClass(reportedClassID);
         ++m_DenseUsed;
         m_Unrequested += requested ? 0 : 1;
         return true;
@@ -348,6 +363,10 @@ private:
     {
         return reinterpret_cast<uintptr_t>(object) >= reinterpret_cast<uintptr_t>(Taken());
     }
+    static int16_t DenseClass(int32_t reportedClassID)
+    {
+        return reportedClassID >= 0 && reportedClassID <= INT16_MAX ? static_cast<int16_t>(reportedClassID) : -1;
+    }
     uint64_t DenseOffset(InstanceID id) const
     {
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
@@ -355,11 +374,13 @@ private:
     std::pair<iterator, bool> Insert(InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
                                      uint8_t readComplete, uint8_t requested, int32_t reportedClassID);
     void FreeDense();
+    static void FreeArrays(value_type* slots, Object** objects, int16_t* classes);
     void FreeDenseArrays();
 
     HashMap m_Hash;
     value_type* m_Dense = nullptr;
     Object** m_DenseObjects = nullptr; // each dense slot's object or what the slot holds (see Gone())
+    int16_t* m_DenseClasses = nullptr; // each entry's reportedClassID, -1 when unknown; read only beside an object
     size_t m_DenseCount = 0;
     size_t m_DenseCapacity = 0;
     size_t m_DenseUsed = 0;

@@ -190,10 +190,11 @@ TEST(LoadingObjectTable, GrowsOnTheSeventeenthInsertAndShrinksAfterErasing)
 
 namespace
 {
-LoadingObjectEntry EntryOf(uintptr_t tag)
+LoadingObjectEntry EntryOf(uintptr_t tag, int32_t reportedClassID = -1)
 {
     LoadingObjectEntry entry;
     entry.object = reinterpret_cast<Object*>(tag);
+    entry.reportedClassID = reportedClassID;
     return entry;
 }
 
@@ -283,7 +284,8 @@ TEST(LoadingObjectTable, ANewRangeKeepsEveryWaitingEntry)
 }
 
 // The range's array of objects answers references without the slots: after every change it
-// must give what a find gives for ids of the range, and nothing for any other id.
+// must give what a find gives for ids of the range, and nothing for any other id; with the
+// object, the class its entry was made with (-1 when not asked or too large to keep).
 // The entry lookup without an iterator answers like Find too, in the range and in the map.
 TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
 {
@@ -297,11 +299,16 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
             Object* expected = dense && found != table.end() ? found->second.object : nullptr;
             EXPECT_EQ(table.DenseObject(id), expected) << step << " id " << id;
             EXPECT_EQ(table.FindEntry(id), found != table.end() ? &found->second : nullptr) << step << " id " << id;
+            constexpr int kUnset = -7;
+            int classID = kUnset;
+            EXPECT_EQ(table.DenseObject(id, classID), expected) << step << " id " << id;
+            const int32_t reported = expected != nullptr ? found->second.reportedClassID : kUnset;
+            EXPECT_EQ(classID, reported > INT16_MAX ? -1 : reported) << step << " id " << id;
         }
     };
     ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
-    table.insert(12, EntryOf(12 * 16));
-    table.insert(20, EntryOf(20 * 16)); // in the map, inside the next range
+    table.insert(12, EntryOf(12 * 16, kClassID_GameObject));
+    table.insert(20, EntryOf(20 * 16, kClassID_Transform)); // in the map, inside the next range
     table.insert(22, EntryOf(22 * 16));
     ASSERT_TRUE(table.OpenDenseRange(18, 4)); // 18 .. 24: 20 and 22 move into it
     EXPECT_EQ(table.DenseObject(20), reinterpret_cast<Object*>(20 * 16));
@@ -311,8 +318,8 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_FALSE(table.DenseSlotNeverUsed(20));
     EXPECT_FALSE(table.DenseSlotNeverUsed(19)) << "between the range's ids";
     EXPECT_FALSE(table.DenseSlotNeverUsed(26)) << "past the range";
-    table.insert(18, EntryOf(18 * 16));
-    table.insert(24, EntryOf(24 * 16));
+    table.insert(18, EntryOf(18 * 16, 40000));
+    table.insert(24, EntryOf(24 * 16, kClassID_MeshFilter));
     expectAgrees("inserted");
     table.ClearObject(table.Find(22));
     EXPECT_NE(table.Find(22), table.end()) << "a taken entry stays until erased";
@@ -327,12 +334,16 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     expectAgrees("cleared");
     for (InstanceID used : {18, 20, 22, 24})
         EXPECT_FALSE(table.DenseSlotNeverUsed(used)) << used;
-    table.insert(20, EntryOf(7 * 16));
+    table.insert(20, EntryOf(7 * 16, kClassID_MeshFilter));
     EXPECT_EQ(table.DenseObject(20), reinterpret_cast<Object*>(7 * 16));
     expectAgrees("after clearing");
+    table.erase(20);
+    table.insert(20, reinterpret_cast<Object*>(9 * 16), false, kClassID_GameObject);
+    expectAgrees("a shell inserted by its fields");
     ASSERT_TRUE(table.OpenDenseRange(18, 4));
     EXPECT_FALSE(table.DenseSlotNeverUsed(20)) << "its waiting entry moved into the new range";
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
+    expectAgrees("the same range opened again");
 }
 
 // A new range's memory may still hold the slots of an earlier table, keys of the very same ids

@@ -81,11 +81,29 @@ protected:
         ObjectFileBuilder builder(15, false, false);
         for (Object* object : objects)
             builder.AddObject(*object);
+        WriteBuilt(name, builder);
+    }
+
+    // Writes what the builder holds as the data file `name`.
+    void WriteBuilt(const std::string& name, ObjectFileBuilder& builder)
+    {
         const std::string path = "mem:/" + name;
         std::string error;
         ASSERT_TRUE(builder.BuildToFile(path, &error)) << error;
         m_Written.push_back(path);
         GetPersistentManager().SetPathRemap(name, path);
+    }
+
+    // Loads the data file `name` as an additive scene, which must report that its game object
+    // `owner` dropped `dropped` component entries.
+    void LoadReportingDroppedComponents(const std::string& name, const char* owner, int dropped)
+    {
+        LogCapture log;
+        ASSERT_NE(GetSceneManager().LoadScene(name, "", 1, kSceneLoadAdditive), nullptr);
+        const std::string message = std::string("Game object '") + owner + "': " + std::to_string(dropped) +
+                                    " component entries read from the file were missing or owned elsewhere and "
+                                    "were dropped.";
+        EXPECT_NE(log.All().find(message), std::string::npos) << log.All();
     }
 };
 
@@ -395,6 +413,37 @@ TEST_F(SceneFileTest, TransformsThatAreEachOthersFatherAreCutLooseOnLoad)
     EXPECT_TRUE(loadedB->IsActiveInHierarchy());
 }
 
+// A file that stores a game object where a transform belongs (as the father of a transform and
+// as its owner's transform) loads it as no transform: the loading thread must not take the
+// object for one, whichever way it answers the reference.
+TEST_F(SceneFileTest, AGameObjectStoredWhereATransformBelongsReadsAsNone)
+{
+    GameObject& owner = NewBareGameObject("Owner");
+    GameObject& stray = NewBareGameObject("Stray");
+    TransformOf(owner).LinkChild(&TransformOf(stray));
+    {
+        ObjectFileBuilder builder(15, false, false);
+        for (Object* object : std::vector<Object*>{&owner, &stray, &TransformOf(stray)})
+            builder.AddObject(*object);
+        // References to the owner's transform name the stray game object of the same file.
+        builder.MapExternalObject(TransformOf(owner).GetInstanceID(), 0, builder.PathIDOf(stray.GetInstanceID()));
+        WriteBuilt("level0", builder);
+    }
+    DestroyObjectImmediateChecked(&owner, 0); // the stray game object goes with it
+
+    LoadReportingDroppedComponents("level0", "Owner", 1);
+    GameObject* loadedOwner = FindLiveGameObject("Owner");
+    ASSERT_NE(loadedOwner, nullptr);
+    EXPECT_EQ(loadedOwner->GetComponentCount(), 0);
+    GameObject* loadedStray = FindLiveGameObject("Stray");
+    ASSERT_NE(loadedStray, nullptr);
+    ASSERT_EQ(loadedStray->GetComponentCount(), 1);
+    Transform& strayTransform = TransformOf(*loadedStray);
+    EXPECT_EQ(strayTransform.GetParent(), nullptr);
+    EXPECT_EQ(strayTransform.GetGameObjectPtr(), loadedStray);
+    EXPECT_TRUE(strayTransform.CheckHierarchyConsistency());
+}
+
 // A game object whose stored component list names a component of a file that is not there and
 // a component that names another game object as its owner keeps only its own components.
 TEST_F(SceneFileTest, AGameObjectReadWithForeignOrMissingComponentsKeepsItsOwn)
@@ -417,10 +466,7 @@ TEST_F(SceneFileTest, AGameObjectReadWithForeignOrMissingComponentsKeepsItsOwn)
             builder.AddObject(*object);
         const int32_t missingFile = builder.AddExternalFile("missing.assets");
         builder.MapExternalObject(elsewhere->GetInstanceID(), missingFile, 9);
-        std::string error;
-        ASSERT_TRUE(builder.BuildToFile("mem:/level0", &error)) << error;
-        m_Written.push_back("mem:/level0");
-        GetPersistentManager().SetPathRemap("level0", "mem:/level0");
+        WriteBuilt("level0", builder);
     }
     holder.RemoveComponentAtIndex(2);
     holder.RemoveComponentAtIndex(1);
@@ -429,12 +475,7 @@ TEST_F(SceneFileTest, AGameObjectReadWithForeignOrMissingComponentsKeepsItsOwn)
     DestroyObjectImmediateChecked(&holder, 0);
     DestroyObjectImmediateChecked(&owner, 0);
 
-    LogCapture log;
-    ASSERT_NE(GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive), nullptr);
-    EXPECT_NE(log.All().find("Game object 'Holder': 2 component entries read from the file were missing or owned "
-                             "elsewhere and were dropped."),
-              std::string::npos)
-        << log.All();
+    LoadReportingDroppedComponents("level0", "Holder", 2);
     GameObject* loadedHolder = FindLiveGameObject("Holder");
     GameObject* loadedOwner = FindLiveGameObject("Owner");
     ASSERT_NE(loadedHolder, nullptr);

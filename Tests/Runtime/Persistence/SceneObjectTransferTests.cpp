@@ -5,6 +5,7 @@
 #include "Tests/Runtime/Persistence/StoredTagData.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TagManager.h"
@@ -333,6 +334,55 @@ TEST(StoredFormReferences, ObjectsOfTheWrongClassReadAsNullOrUnderTheirOwnClass)
     ReadStreamed<DirectReadSerializer>(bytes, *copy);
     EXPECT_EQ(copy->GetParent(), nullptr);
     EXPECT_EQ(copy->GetGameObjectPtr(), nullptr);
+}
+
+// A pass of load checks remembers the long father chains it found to end at a root; a later
+// pass (the next load) must look again: the links may have become a loop since. Short chains
+// are walked without that memory, long ones through it.
+TEST(TransformStoredForm, ALaterPassOfLoadChecksFindsALoopMadeSinceAnEarlierOne)
+{
+    for (int length : {2, 20})
+    {
+        Objects objects;
+        std::vector<Transform*> chain;
+        for (int i = 0; i < length; ++i)
+        {
+            chain.push_back(objects.Make<Transform>());
+            if (i > 0)
+                chain[i - 1]->LinkChild(chain[i]);
+        }
+        Transform* root = chain.front();
+        Transform* leaf = chain.back();
+        Transform* middle = chain[length / 2];
+        auto awakenChain = [&chain]
+        {
+            for (Transform* transform : chain)
+                transform->AwakeAfterLoad(kAwakeLoadedFromFile);
+        };
+        {
+            ScopedLoadedTransformChecks pass;
+            awakenChain();
+        }
+        leaf->LinkChild(root); // the chain closes into a loop
+
+        LogCapture log;
+        {
+            ScopedLoadedTransformChecks outer;
+            {
+                ScopedLoadedTransformChecks nested;
+                awakenChain();
+            }
+            EXPECT_NE(log.All().find("form a loop"), std::string::npos) << length << " in the nested pass";
+            EXPECT_EQ(root->GetParent(), nullptr) << length;
+            leaf->LinkChild(root); // the loop again
+            log.Clear();
+            middle->AwakeAfterLoad(kAwakeLoadedFromFile);
+            EXPECT_NE(log.All().find("form a loop"), std::string::npos) << length << " in the outer pass";
+        }
+        EXPECT_EQ(middle->GetParent(), nullptr) << length;
+        EXPECT_EQ(root->GetParent(), leaf) << length;
+        EXPECT_TRUE(middle->CheckHierarchyConsistency()) << length;
+    }
 }
 
 // Records what the remap is handed and moves one id to another.
