@@ -259,6 +259,9 @@ public:
             return;
         // The first replay must present the recorded frame's pixels, or the record missed a call.
         ShellKeepPresentedFrames(true);
+        // Every tenth device frame the buffer pool deletes the buffers it has kept unused for a
+        // while, a call the record cannot replay: such a frame is recorded again on the next one.
+        for (int attempt = 0; attempt < 3 && (attempt == 0 || !m_Record.Complete()); ++attempt)
         {
             GlesFrameRecord::RecordScope recording(device->Api(), m_Record);
             controller->RenderSceneAsItStands();

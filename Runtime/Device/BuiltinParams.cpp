@@ -123,16 +123,17 @@ bool Find(int table, const char* name, int* index)
 {
     if (g_Tables[table] == nullptr || name == nullptr)
         return false;
-    for (const NameEntry& entry : *g_Tables[table])
-    {
-        if (std::strcmp(entry.name, name) == 0)
-        {
-            if (index != nullptr)
-                *index = entry.index;
-            return true;
-        }
-    }
-    return false;
+    // The render loops look names up every frame: the table is sorted by Init.
+    const dynamic_array<NameEntry>& entries = *g_Tables[table];
+    const NameEntry* found = std::lower_bound(entries.begin(), entries.end(), name,
+                                              [](const NameEntry& entry, const char* key) {
+                                                  return std::strcmp(entry.name, key) < 0;
+                                              });
+    if (found == entries.end() || std::strcmp(found->name, name) != 0)
+        return false;
+    if (index != nullptr)
+        *index = found->index;
+    return true;
 }
 
 const char* NameAt(int table, int index)

@@ -45,12 +45,13 @@ struct IndexedSlots
     }
 };
 
-void SetKeyword(const char* name, bool on)
+// The keywords are built-ins, so their indices never change: callers keep them in statics instead
+// of looking the names up for every pass of every frame.
+void SetKeyword(ShaderKeyword keyword, bool on)
 {
     GlobalShaderState* globals = GetGlobalShaderState();
     if (globals == nullptr)
         return;
-    const ShaderKeyword keyword = ShaderKeywordMap::Create(name);
     if (on)
         globals->keywords.Enable(keyword);
     else
@@ -284,7 +285,8 @@ void SetupForwardBaseLights(const ForwardLightBlock& block)
     WriteSlot(values, posY, y[0], y[1], y[2], y[3]);
     WriteSlot(values, posZ, z[0], z[1], z[2], z[3]);
     WriteSlot(values, atten, a[0], a[1], a[2], a[3]);
-    SetKeyword("VERTEXLIGHT_ON", count > 0);
+    static const ShaderKeyword vertexLights = ShaderKeywordMap::Create("VERTEXLIGHT_ON");
+    SetKeyword(vertexLights, count > 0);
 
     if (block.mainLight == nullptr)
     {
@@ -371,13 +373,16 @@ void SetupVertexLightArrays(int count, const ActiveLight* const* lights)
     GlobalShaderState* globals = GetGlobalShaderState();
     if (globals == nullptr)
         return;
-    static const char* const kKinds[5] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
-    for (const char* kind : kKinds)
+    static const ShaderKeyword kKinds[5] = {
+        ShaderKeywordMap::Create("SPOT"), ShaderKeywordMap::Create("DIRECTIONAL"),
+        ShaderKeywordMap::Create("DIRECTIONAL_COOKIE"), ShaderKeywordMap::Create("POINT"),
+        ShaderKeywordMap::Create("POINT_COOKIE")};
+    for (ShaderKeyword kind : kKinds)
         SetKeyword(kind, false);
     if (anySpot)
-        SetKeyword("SPOT", true);
+        SetKeyword(kKinds[0], true);
     else if (anyPositional)
-        SetKeyword("POINT", true);
+        SetKeyword(kKinds[3], true);
 }
 
 static bool DeferredLightValuesOf(const ActiveLight& record, DeferredLightValues& out)

@@ -271,11 +271,15 @@ void GatherVisibleRenderers(void* payload)
     for (int k = 0; k < kRendererKindCount; ++k)
         kindWanted[k] = EngineEventHooks::Instance().visibleRenderersOfKind[k].Count() != 0;
 
+    // One allocation for all the lists: growing list by list moved the records gathered so far.
+    size_t visibleCount = output.visibleRenderers.size();
+    for (int k = 0; k < kRendererListCount; ++k)
+        visibleCount += output.visibleLists[k].count;
+    output.visibleRenderers.reserve(visibleCount);
     for (int k = 0; k < kRendererListCount; ++k)
     {
         const RendererList& list = input.rendererLists[k];
         const VisibleIndexList& visible = output.visibleLists[k];
-        output.visibleRenderers.reserve(output.visibleRenderers.size() + visible.count);
         for (uint64_t i = 0; i < visible.count; ++i)
         {
             const RendererEntry& entry = list.entries[visible.indices[i]];

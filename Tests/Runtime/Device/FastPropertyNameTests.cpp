@@ -72,6 +72,40 @@ TEST_F(PropertyNameTest, BuiltinTablesFindPrimaryNamesAndAliases)
     EXPECT_EQ(BuiltinVectorName(116), nullptr);
 }
 
+TEST_F(PropertyNameTest, EveryPrimaryNameComesBackAtItsIndex)
+{
+    const struct
+    {
+        const char* (*name)(int);
+        bool (*lookup)(const char*, int*);
+        int count;
+    } tables[] = {
+        {&BuiltinPerDrawMatrixName, &IsBuiltinPerDrawMatrix, kBuiltinPerDrawMatrixCount},
+        {&BuiltinVectorName, &IsBuiltinVector, kBuiltinVectorCount},
+        {&BuiltinMatrixName, &IsBuiltinMatrix, kBuiltinMatrixCount},
+        {&BuiltinTextureName, &IsBuiltinTexture, kBuiltinTextureCount},
+    };
+    for (const auto& table : tables)
+        for (int i = 0; i < table.count; ++i)
+        {
+            int index = -1;
+            EXPECT_TRUE(table.lookup(table.name(i), &index)) << table.name(i);
+            EXPECT_EQ(index, i) << table.name(i);
+        }
+}
+
+TEST_F(PropertyNameTest, NamesBetweenTheTablesEntriesAreNotFound)
+{
+    // Before the first entry, after the last, a prefix of an entry and an entry with more after it.
+    for (const char* name : {"", "~", "olvex_LightColor", "olvex_LightColor00", "_Time_", "glstate_light0", "whit"})
+    {
+        int index = -1;
+        EXPECT_FALSE(IsBuiltinVector(name, &index)) << name;
+        EXPECT_FALSE(IsBuiltinTexture(name, &index)) << name;
+        EXPECT_EQ(index, -1) << name;
+    }
+}
+
 TEST_F(PropertyNameTest, ChannelNamesIgnoreCase)
 {
     const struct
