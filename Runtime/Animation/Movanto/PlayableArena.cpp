@@ -1,6 +1,11 @@
 #include "Runtime/Animation/Movanto/PlayableArena.h"
 
+#include <mutex>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace movanto::memory
 {
@@ -24,6 +29,64 @@ BlockHeader& HeaderOf(void* block)
 constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kLargestChunk = 64 * 1024;
 constexpr size_t kNodeBytes = sizeof(PlayableNode) + 2 * PlayableNode::CapacityOf(0) * sizeof(PlayablePort);
+
+// Every arena's chunks are carved from regions of 2 MiB, each asked of the system for large
+// pages where it grants them: a frame over hundreds of controllers first touches a few pages of
+// each, and with small pages each of those touches waits on a page-table walk. A chunk given
+// back serves the next chunk of its size; the regions stay for the process (counted under the
+// label of the arena that needed each).
+class ChunkRegions
+{
+public:
+    void* Take(size_t size, MemoryLabel label)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        void*& free = m_Free[ListOf(size)];
+        if (void* chunk = free)
+        {
+            free = *static_cast<void**>(chunk);
+            return chunk;
+        }
+        if (m_Cursor == nullptr || static_cast<size_t>(m_End - m_Cursor) < size)
+        {
+            auto* region = static_cast<uint8_t*>(LabelAllocEx(kRegion, static_cast<int>(kRegion), label, 0, __FILE__, __LINE__));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+            madvise(region, kRegion, MADV_HUGEPAGE);
+#endif
+            m_Cursor = region;
+            m_End = region + kRegion;
+        }
+        void* chunk = m_Cursor;
+        m_Cursor += size;
+        return chunk;
+    }
+
+    void Give(void* chunk, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        void*& free = m_Free[ListOf(size)];
+        *static_cast<void**>(chunk) = free;
+        free = chunk;
+    }
+
+private:
+    static constexpr size_t kRegion = 2 * 1024 * 1024;
+    static_assert(kRegion % kLargestChunk == 0);
+    // 16, 32 and 64 KiB.
+    static size_t ListOf(size_t size) { return size == kFirstChunk ? 0 : (size == 2 * kFirstChunk ? 1 : 2); }
+
+    std::mutex m_Mutex;
+    void* m_Free[3] = {};
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_End = nullptr;
+};
+
+ChunkRegions& Regions()
+{
+    // Made on first use and never destroyed: arenas may outlive any static.
+    static ChunkRegions* regions = new ChunkRegions();
+    return *regions;
+}
 } // namespace
 
 PlayableArena::~PlayableArena()
@@ -33,7 +96,7 @@ PlayableArena::~PlayableArena()
     for (Chunk* chunk = m_Chunks; chunk != nullptr;)
     {
         Chunk* next = chunk->next;
-        LabelFree(chunk, m_Label);
+        Regions().Give(chunk, chunk->size);
         chunk = next;
     }
 }
@@ -74,7 +137,7 @@ void* PlayableArena::Carve(uint32_t granules)
         size_t size = m_Chunks == nullptr ? kFirstChunk : 2 * m_Chunks->size;
         if (size > kLargestChunk)
             size = kLargestChunk;
-        auto* chunk = static_cast<Chunk*>(LabelAllocEx(size, static_cast<int>(kGranule), m_Label, 0, __FILE__, __LINE__));
+        auto* chunk = static_cast<Chunk*>(Regions().Take(size, m_Label));
         chunk->next = m_Chunks;
         chunk->size = size;
         m_Chunks = chunk;
@@ -113,7 +176,7 @@ void PlayableArena::Reset()
     for (Chunk* chunk = m_Chunks->next; chunk != nullptr;)
     {
         Chunk* next = chunk->next;
-        LabelFree(chunk, m_Label);
+        Regions().Give(chunk, chunk->size);
         chunk = next;
     }
     m_Chunks->next = nullptr;

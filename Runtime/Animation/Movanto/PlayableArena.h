@@ -5,10 +5,12 @@
 // region per controller instead of a few hundred small blocks spread over the heap's size
 // classes.
 //
-// Owns: its chunks, taken from the labelled heap and released with the arena (or, when every
-// block went back, all but the newest). A freed block goes onto a list of its size and serves the
-// next request of that size; requests above 1 KiB or aligned beyond 16 bytes go straight to the
-// heap. Threads: one thread at a time (the one preparing or evaluating the controller). Failures:
+// Owns: its chunks, carved from 2 MiB regions all arenas share (asked for large pages, kept for
+// the process) and given back with the arena (or, when every block went back, all but the
+// newest) to serve the next arena's chunks of their sizes. A freed block goes onto a list of its
+// size and serves the next request of that size; requests above 1 KiB or aligned beyond 16 bytes
+// go straight to the heap. Threads: one thread at a time per arena (the one preparing or
+// evaluating the controller); the regions' lists are locked. Failures:
 // the heap's (out of memory is fatal there). Blocks still out when the arena goes are left to
 // leak with their chunks rather than freed under their owners.
 

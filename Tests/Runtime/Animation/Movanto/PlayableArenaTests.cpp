@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using movanto::memory::PlayableArena;
@@ -100,6 +101,48 @@ TEST(PlayableArena, AnEmptiedArenaStartsAgainInItsNewestChunk)
     EXPECT_EQ(arena.ChunkBytes(), 64u * 1024u);
     for (int i = 0; i < 120; ++i)
         arena.Deallocate(blocks[static_cast<size_t>(i)]);
+}
+
+// Arenas take their chunks from regions they share: arenas alive together never share a byte,
+// and the chunks of an arena that went serve the next arena's chunks of the same sizes.
+TEST(PlayableArena, LiveArenasShareNoMemoryAndAGoneArenasChunksServeTheNext)
+{
+    constexpr int kBlocks = 160; // three chunks' worth, as above
+    auto fill = [](PlayableArena& arena, int pattern) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            blocks.push_back(arena.Allocate(500, 16));
+            std::memset(blocks.back(), pattern, 500);
+        }
+        return blocks;
+    };
+    auto holds = [](const std::vector<void*>& blocks, int pattern) {
+        for (void* block : blocks)
+            for (size_t b = 0; b < 500; ++b)
+                if (static_cast<uint8_t*>(block)[b] != pattern)
+                    return false;
+        return true;
+    };
+    auto first = std::make_unique<PlayableArena>(kMemAnimation);
+    PlayableArena second(kMemAnimation);
+    const std::vector<void*> firstBlocks = fill(*first, 1);
+    const std::vector<void*> secondBlocks = fill(second, 2);
+    EXPECT_TRUE(holds(firstBlocks, 1)) << "the second arena wrote into the first's memory";
+    EXPECT_TRUE(holds(secondBlocks, 2));
+
+    for (void* block : firstBlocks)
+        first->Deallocate(block);
+    first.reset();
+    PlayableArena third(kMemAnimation);
+    const std::vector<void*> thirdBlocks = fill(third, 3);
+    EXPECT_EQ(thirdBlocks, firstBlocks) << "the gone arena's chunks, carved the same way again";
+    EXPECT_EQ(third.ChunkBytes(), (16u + 32u + 64u) * 1024u);
+    EXPECT_TRUE(holds(secondBlocks, 2)) << "the third arena wrote into the second's memory";
+    for (void* block : thirdBlocks)
+        third.Deallocate(block);
+    for (void* block : secondBlocks)
+        second.Deallocate(block);
 }
 
 class PlayableArenaNodes : public AnimationFixture
