@@ -19,7 +19,6 @@
 #include "Runtime/Objects/Transform.h"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace OlvexEngine
 {
@@ -63,23 +62,20 @@ inline bool TakeHasChanged(Transform* transform, Matrix4x4& localToWorldMatrix)
     return transform->TakeHasChanged(localToWorldMatrix);
 }
 
-// Asks the memory system for every cache line that `bytes` bytes at `p` touch (null asks
-// nothing), also where they start part-way into a line; reads nothing, so any address is harmless.
-// On x86 an explicit instruction: the compiler drops its own prefetch hints from loops it unrolls
-// and from many inlined uses.
+// Asks the memory system for the cache lines of `bytes` bytes at `p` (null asks nothing); reads
+// nothing, so any address is harmless. On x86 an explicit instruction: the compiler drops its own
+// prefetch hints from loops it unrolls and from many inlined uses.
 inline void PrefetchBytes(const void* p, size_t bytes)
 {
-    if (p == nullptr || bytes == 0)
+    if (p == nullptr)
         return;
-    constexpr uintptr_t kLine = 64;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
-    for (uintptr_t line = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1); line < end; line += kLine)
+    const char* at = static_cast<const char*>(p);
+    for (size_t off = 0; off < bytes; off += 64)
     {
-        const char* at = reinterpret_cast<const char*>(line);
 #if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 (%0)" : : "r"(at));
+        asm volatile("prefetcht0 (%0)" : : "r"(at + off));
 #else
-        __builtin_prefetch(at);
+        __builtin_prefetch(at + off);
 #endif
     }
 }
