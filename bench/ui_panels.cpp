@@ -195,16 +195,16 @@ T* NativeOf(OlvexEngine::Object* wrapper)
     return static_cast<T*>(static_cast<::Object*>(wrapper->m_CachedPtr));
 }
 
-// What the pass reads of every widget, changed or not: its list slot; the widget's header, rect
-// part (engine wrappers, flags, parent, alpha), panel, visibility flags and frame stamps; its
-// enabled flag; its transform's wrapper and changed flag.
+// What the pass reads of every widget, changed or not: its list slot; the widget's header and the
+// rect's first fields (engine wrappers, parent, alpha, flags); the widget's first (panel, geometry,
+// draw call, colour, alpha stamp, visibility flags, list place); its enabled flag; its transform's
+// wrapper and changed flag.
 void ReadVisited(LineReader& r, const rt::Ref<UIWidgetBase>* slot)
 {
     UIWidgetBase* w = slot->get();
     r.Span(slot, slot + 1);
-    r.Span(w, &w->colorValue + 1);
-    r.Span(&w->panel, &w->panel + 1);
-    r.Span(&w->visibleByAlpha, &w->matrixFrame + 1);
+    r.Span(w, &w->anchorsCached + 1);
+    r.Span(&w->panel, &w->drawSeq + 1);
     ::Behaviour* behaviour = NativeOf<::Behaviour>(w);
     r.Native(behaviour, behaviour->GetEnabled());
     OlvexEngine::Transform* t = w->cachedTransform.get();
@@ -214,13 +214,13 @@ void ReadVisited(LineReader& r, const rt::Ref<UIWidgetBase>* slot)
 }
 
 // What the pass reads besides of a widget it refills or re-transforms and patches: the widget's
-// matrices and draw-call place, the texture widget's own fields and fill memo, its game object's
-// activity, its geometry buffer, four lists and their items, and its vertices in the draw call's
-// lists. The transform's matrix lines are left out (read through a call that recomputes them).
+// size, draw-call place, corners and matrices, the texture widget's own fields and fill memo, its
+// game object's activity, its geometry buffer, four lists and their items, and its vertices in the
+// draw call's lists. The transform's matrix lines are left out (read through a call that
+// recomputes them).
 void ReadChanged(LineReader& r, UITextureWidget* w)
 {
-    r.Span(&w->geometry, &w->panelMatrixStamp + 1);
-    r.Span(&w->drawStamp, &w->drawVertexCount + 1);
+    r.Span(&w->matrixFrame, &w->panelMatrixStamp + 1);
     r.Span(reinterpret_cast<const char*>(w) + sizeof(UIWidgetBase), w + 1);
     if (const rt::Array<uint8_t>* memo = w->geometry->fillMemo.get())
         r.Span(memo, memo->Items() + memo->Length());

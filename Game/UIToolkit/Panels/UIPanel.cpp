@@ -77,8 +77,9 @@ void SortPanels()
 namespace ObjectReads = OlvexEngine::EngineObjectReads;
 using ObjectReads::PrefetchBytes;
 
-// Distances ahead: the widget; the objects it points to; the engine objects behind those; the
-// geometry lists of a widget about to be read; and those lists' first items.
+// Distances ahead: the list's slots; the widget; the objects it points to; the engine objects
+// behind those; the geometry lists of a widget about to be read; and those lists' first items.
+constexpr int32_t kAheadSlots = 48;
 constexpr int32_t kAheadWidget = 16;
 constexpr int32_t kAheadObjects = 12;
 constexpr int32_t kAheadNatives = 8;
@@ -111,13 +112,43 @@ bool WillReadFill(UIWidgetBase* w)
     return w->changed || !w->drawnFillCurrent;
 }
 
-// The state pass: every widget, its transform, and the lists of the widgets that will change.
+// The lines of a widget a walk reads, as its fields are declared: every walk the rect's first line
+// and the widget's first; a widget whose transform moves its shape, corners and matrices; a
+// refilled one its whole base.
+[[gnu::always_inline]] inline void PrefetchSpan(const void* from, const void* to)
+{
+    PrefetchBytes(from, size_t(static_cast<const char*>(to) - static_cast<const char*>(from)));
+}
+
+// Of an engine object's wrapper the pass reads only the engine object's address.
+[[gnu::always_inline]] inline void PrefetchWrapper(OlvexEngine::Object* wrapper)
+{
+    if (wrapper != nullptr)
+        PrefetchBytes(&wrapper->m_CachedPtr, sizeof(wrapper->m_CachedPtr));
+}
+
+[[gnu::always_inline]] inline void PrefetchFirstLines(UIWidgetBase* w)
+{
+    PrefetchSpan(w, &w->anchorsCached + 1);
+    PrefetchSpan(&w->panel, &w->drawSeq + 1);
+}
+
+[[gnu::always_inline]] inline void PrefetchMovingLines(UIWidgetBase* w)
+{
+    PrefetchSpan(&w->matrixFrame, &w->panelMatrixStamp + 1);
+}
+
+// The state pass: every widget, its transform, and the lists of the widgets that will change. The
+// transform's flag is read only close to the widget: until then a widget that moved at the last
+// pass is taken to move again.
 struct StatePassReads
 {
     static constexpr bool kTransform = true;
     bool Objects(UIWidgetBase*) const { return true; }
     // A widget about to be refilled: its class's own fields past the widget's are read too.
     bool WholeObject(UIWidgetBase* w) const { return w->changed; }
+    bool WholeBase(UIWidgetBase*) const { return false; }
+    bool Moving(UIWidgetBase* w) const { return w->changed || w->moved || w->movedLastPass; }
     unsigned Lists(UIWidgetBase* w) const
     {
         if (!WillTouchGeometry(w))
@@ -140,6 +171,8 @@ struct RefillReads
         return dc != nullptr && dc->refillWalk == walk;
     }
     bool WholeObject(UIWidgetBase*) const { return false; }
+    bool WholeBase(UIWidgetBase*) const { return true; }
+    bool Moving(UIWidgetBase*) const { return true; }
     unsigned Lists(UIWidgetBase* w) const
     {
         return Objects(w) ? kReadsPositions | kReadsFill | kReadsAllItems : kReadsNoLists;
@@ -166,28 +199,48 @@ void PrefetchAhead(UIPanel::WidgetList* list, int32_t i, const Reads& reads)
 {
     const int32_t n = list->count;
     rt::Ref<UIWidgetBase>* items = list->buffer->Items();
+    // The list's own slots a few lines further on, for the widget's address below.
+    if (i + kAheadSlots < n)
+        PrefetchBytes(items + i + kAheadSlots, sizeof(*items));
     if (i + kAheadWidget < n)
-        PrefetchBytes(items[i + kAheadWidget].get(), sizeof(UIWidgetBase));
+        if (UIWidgetBase* w = items[i + kAheadWidget].get())
+            PrefetchFirstLines(w);
     if (i + kAheadObjects < n)
         if (UIWidgetBase* w = items[i + kAheadObjects].get(); w != nullptr && reads.Objects(w))
         {
             if (reads.WholeObject(w))
             {
-                // The class's size from its record (the widget's first line was asked for above).
-                constexpr int32_t kMostTail = 1024;
-                const int32_t tail = w->klass_->instanceSize - int32_t(sizeof(UIWidgetBase));
-                if (tail > 0)
-                    PrefetchBytes(reinterpret_cast<const char*>(w) + sizeof(UIWidgetBase),
-                                  size_t(std::min(tail, kMostTail)));
+                // The class's size from its record (the first lines were asked for above).
+                constexpr int32_t kMostBytes = 1024 + int32_t(sizeof(UIWidgetBase));
+                PrefetchBytes(w, size_t(std::min(w->klass_->instanceSize, kMostBytes)));
             }
-            PrefetchBytes(w->geometry.get(), sizeof(UIMeshBuffer));
+            else if (reads.WholeBase(w))
+            {
+                PrefetchBytes(w, sizeof(UIWidgetBase));
+            }
+            else if (reads.Moving(w))
+            {
+                PrefetchMovingLines(w);
+            }
             if (Reads::kTransform)
-                PrefetchBytes(w->cachedTransform.get(), 64);
-            PrefetchBytes(w->cachedGameObject.get(), 64);
+                PrefetchWrapper(w->cachedTransform.get());
+            // The geometry and the game object (whose activity a patch or a fill asks) only for a
+            // widget that will likely touch its geometry.
+            if (reads.Moving(w))
+            {
+                if (UIMeshBuffer* g = w->geometry.get(); g != nullptr)
+                {
+                    if (reads.WholeObject(w) || reads.WholeBase(w))
+                        PrefetchBytes(g, sizeof(UIMeshBuffer));
+                    else
+                        PrefetchSpan(g, &g->normalsPending + 1);
+                }
+                PrefetchWrapper(w->cachedGameObject.get());
+            }
         }
     if (i + kAheadNatives < n)
         if (UIWidgetBase* w = items[i + kAheadNatives].get(); w != nullptr && reads.Objects(w))
-            ObjectReads::PrefetchEngineObjects(w, w->cachedGameObject.get(),
+            ObjectReads::PrefetchEngineObjects(w, reads.Moving(w) ? w->cachedGameObject.get() : nullptr,
                                                 Reads::kTransform ? w->cachedTransform.get() : nullptr);
     if (i + kAheadLists < n)
         if (UIWidgetBase* w = items[i + kAheadLists].get())
@@ -1165,7 +1218,11 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
             continue;
         // UpdateTransformState's answer for a widget that has not moved and whose transform has not
         // changed, without the call: most widgets of a large panel, every frame.
-        const bool stands = !w->moved && !staticWidgets && !ObjectReads::PeekHasChanged(w->cachedTransform.get());
+        const bool transformChanged = ObjectReads::PeekHasChanged(w->cachedTransform.get());
+        const bool stands = !w->moved && !staticWidgets && !transformChanged;
+        // Written only when it turns, so that a widget standing still keeps its lines clean.
+        if (const bool moving = w->moved || transformChanged; w->movedLastPass != moving)
+            w->movedLastPass = moving;
         if ((stands ? w->changed : w->UpdateTransformState(frame)) || layoutChanged)
         {
             bool byAlpha = true, byPanel = true;

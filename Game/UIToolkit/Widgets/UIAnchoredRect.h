@@ -81,30 +81,32 @@ public:
         OnceAtStart = 2,
     };
 
+    // Declared in the order the panels' pass reads them: what it asks of every widget each frame
+    // shares the object's first cache line, the anchors' state the next.
+    rt::Ref<GameObject> cachedGameObject;
+    rt::Ref<Transform> cachedTransform;
+    rt::Ref<UIAnchoredRect> cachedParent;
+    float effectiveAlpha;
+    bool changed;
+    bool parentResolved;
+    bool started;
+    bool anchorsCached;
+    int32_t lastAnchorFrame;
+    int32_t anchorUpdateMode;
+    bool anchorsPending;
+    bool rootResolved;
+    // With `childRects` below: leaving empties a child's slot (see ListSlots.h), `childHoles`
+    // while some may be empty, `childSlot` the hint of this rect's slot in its parent's list.
+    bool childHoles;
+    int32_t childSlot;
     rt::Ref<UIAnchorSide> anchorLeft;
     rt::Ref<UIAnchorSide> anchorRight;
     rt::Ref<UIAnchorSide> anchorBottom;
     rt::Ref<UIAnchorSide> anchorTop;
-    int32_t anchorUpdateMode;
-    rt::Ref<GameObject> cachedGameObject;
-    rt::Ref<Transform> cachedTransform;
     using RectList = FastList<rt::Ref<UIAnchoredRect>>;
-    // The rects that found this one as their parent; null until the first. Leaving empties a
-    // child's slot (see ListSlots.h): `childHoles` while some may be empty, `childSlot` the hint of
-    // this rect's slot in its parent's list.
+    // The rects that found this one as their parent; null until the first.
     rt::Ref<RectList> childRects;
-    bool childHoles;
-    int32_t childSlot;
-    bool changed;
-    bool started;
-    bool parentResolved;
-    bool anchorsPending;
-    int32_t lastAnchorFrame;
-    bool anchorsCached;
-    rt::Ref<UIAnchoredRect> cachedParent;
-    bool rootResolved;
     rt::Ref<OlvexEngine::Camera> anchorCamera;
-    float effectiveAlpha;
 
     // Reused by the base `GetSidePoints`: left, top, right, bottom mid-points. Copy what you keep.
     static inline rt::Ref<Points> sideBuffer;

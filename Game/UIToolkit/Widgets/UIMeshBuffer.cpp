@@ -23,16 +23,18 @@ rt::Ref<UIMeshBuffer> UIMeshBuffer::Make()
 
 void UIMeshBuffer::ctor()
 {
+    // The two lists a re-transform reads made one after the other, and their arrays: the
+    // collector hands out objects of one size in address order, so each pair tends to share lines.
     vertices = FastList<Vector3>::Make();
+    panelVertices = FastList<Vector3>::Make();
     uvs = FastList<Vector2>::Make();
     colors = FastList<Color32>::Make();
-    panelVertices = FastList<Vector3>::Make();
     // Most widgets are one quad: its four slots from the start, where the lists' first growth
     // would give 32 (about 1 KB a widget over the four lists); more geometry grows on from there.
     vertices->buffer = rt::NewArray<Vector3>(kQuadVertices);
+    panelVertices->buffer = rt::NewArray<Vector3>(kQuadVertices);
     uvs->buffer = rt::NewArray<Vector2>(kQuadVertices);
     colors->buffer = rt::NewArray<Color32>(kQuadVertices);
-    panelVertices->buffer = rt::NewArray<Vector3>(kQuadVertices);
 }
 
 void UIMeshBuffer::Clear()

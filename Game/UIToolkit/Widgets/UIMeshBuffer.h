@@ -24,15 +24,16 @@ public:
     using Color32 = OlvexEngine::Color32;
     using Matrix4x4 = OlvexEngine::Matrix4x4;
 
+    // First what a re-transform reads and writes (a widget that only moved), then the rest.
     rt::Ref<FastList<Vector3>> vertices;
-    rt::Ref<FastList<Vector2>> uvs;
-    rt::Ref<FastList<Color32>> colors;
     rt::Ref<FastList<Vector3>> panelVertices;
-    Vector3 panelNormal;
-    Vector4 panelTangent;
+    Matrix4x4 normalsMatrix;
     // Set by `TransformVertices`: panelNormal and panelTangent still follow `normalsMatrix`.
     bool normalsPending;
-    Matrix4x4 normalsMatrix;
+    Vector3 panelNormal;
+    rt::Ref<FastList<Vector2>> uvs;
+    rt::Ref<FastList<Color32>> colors;
+    Vector4 panelTangent;
     // Bytes the owning widget keeps about its last fill (null when none), read only by its own
     // refill. Here rather than in the widget so that the panel, which fetches a changing widget's
     // lists ahead, fetches these with them: a refill otherwise waited on them first thing.

@@ -56,55 +56,61 @@ public:
         HeightDrives = 2,
     };
 
-    Color colorValue;
-    int32_t pivotPoint;
-    int32_t widthValue;
-    int32_t heightValue;
-    int32_t depth;
-    rt::Ref<SizeChangedCallback> onSizeChanged;
-    rt::Ref<PostFillCallback> onGeometryFilled;
-    rt::Ref<UIDrawCall::RenderCallback> onDrawCallRender;
-    bool fitColliderToRect;
-    bool hideWhenOffScreen;
-    int32_t aspectLock;
-    float aspectRatio;
-    rt::Ref<HitTestCallback> hitTest;
+    // Declared in the order the panels' pass reads them, after the rect's: a widget that stands
+    // still is read in the line that follows the rect's, one that moved in the four after it; the
+    // rest is read only when the widget changes.
     rt::Ref<UIPanel> panel;
     rt::Ref<UIMeshBuffer> geometry;
+    rt::Ref<UIDrawCall> drawCall;
+    Color colorValue;
+    int32_t alphaFrame;
+    float lastFinalAlpha;
+    bool visibleByAlpha;
+    bool visibleByPanel;
+    bool inFront;
+    bool moved;
+    // The draw call's copy of this widget's texture coordinates and colours is that of its current
+    // fill: a patch after a move need only write the positions. Cleared by every fill.
+    bool drawnFillCurrent;
+    bool hideWhenOffScreen;
     bool fillsGeometry;
     bool isPlaying;
-    Vector4 drawRegion;
+    // The pass found the transform changed the last time it came by: it will likely change again,
+    // so the pass asks for the moving widget's lines ahead.
+    bool movedLastPass;
+    // The widget's place in the panel's list at the last walk (-1: not known); every walk writes it.
+    int32_t drawSeq;
+    int32_t matrixFrame;
+    int32_t widthValue;
+    int32_t heightValue;
+    int32_t pivotPoint;
+    // Where the last fill of `drawCall` put this widget's vertices (see UIDrawCall::fillStamp).
+    int32_t drawOffset;
+    int32_t drawVertexCount;
+    int64_t drawStamp;
+    rt::Ref<SizeChangedCallback> onSizeChanged;
+    Vector3 lastLowerCorner;
+    Vector3 lastUpperCorner;
     Matrix4x4 localToPanel;
     // What `localToPanel` was last multiplied from: this local-to-world and the panel's matrix stamp
     // (0: not from a panel).
     Matrix4x4 panelMatrixSource;
     int64_t panelMatrixStamp;
-    bool visibleByAlpha;
-    bool visibleByPanel;
-    bool inFront;
-    float lastFinalAlpha;
-    bool moved;
-    // The draw call's copy of this widget's texture coordinates and colours is that of its current
-    // fill: a patch after a move need only write the positions. Cleared by every fill.
-    bool drawnFillCurrent;
-    rt::Ref<UIDrawCall> drawCall;
-    rt::Ref<Points> cornerBuffer;
-    int32_t alphaFrame;
-    int32_t matrixFrame;
-    Vector3 lastLowerCorner;
-    Vector3 lastUpperCorner;
-    // Where the last fill of `drawCall` put this widget's vertices (see UIDrawCall::fillStamp).
-    int64_t drawStamp;
-    int32_t drawOffset;
-    int32_t drawVertexCount;
+    int32_t depth;
+    Vector4 drawRegion;
     // For a panel that draws a batch ahead of widgets it does not overlap: the panel-space
     // rectangle of the vertices last batched or checked (min x, min y, max x, max y; unknown when
-    // they leave the plane z = 0) and the widget's place in the panel's list at the last walk
-    // (-1: not known).
+    // they leave the plane z = 0).
     Vector4 drawRect;
     bool drawRectKnown;
-    int32_t drawSeq;
+    bool fitColliderToRect;
     int32_t panelSlot; // a hint of the widget's slot in its panel's list (ListSlots.h)
+    int32_t aspectLock;
+    float aspectRatio;
+    rt::Ref<Points> cornerBuffer;
+    rt::Ref<PostFillCallback> onGeometryFilled;
+    rt::Ref<UIDrawCall::RenderCallback> onDrawCallRender;
+    rt::Ref<HitTestCallback> hitTest;
 
     void ctor();
     void Awake();
