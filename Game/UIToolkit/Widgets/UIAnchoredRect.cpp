@@ -36,6 +36,8 @@ OLX_REGISTER(UIAnchorSide, "", rt::kGameImageName)
 
 OLX_REGISTER(UIAnchoredRect, "", rt::kGameImageName)
 {
+    // The header orders the members as the panels' pass reads them; this is the stored order.
+    c.members_ordered_by_use();
     c.abstract_();
     c.field("anchorLeft", &UIAnchoredRect::anchorLeft, rt::Public);
     c.field("anchorRight", &UIAnchoredRect::anchorRight, rt::Public);

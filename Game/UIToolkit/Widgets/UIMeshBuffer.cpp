@@ -6,6 +6,8 @@
 
 OLX_REGISTER(UIMeshBuffer, "", rt::kGameImageName)
 {
+    // The header orders the members as the panels' pass reads them; this is the stored order.
+    c.members_ordered_by_use();
     c.field("vertices", &UIMeshBuffer::vertices, rt::Public);
     c.field("uvs", &UIMeshBuffer::uvs, rt::Public);
     c.field("colors", &UIMeshBuffer::colors, rt::Public);

@@ -46,6 +46,8 @@ float RoundEven(float v)
 
 OLX_REGISTER(UIWidgetBase, "", rt::kGameImageName)
 {
+    // The header orders the members as the panels' pass reads them; this is the stored order.
+    c.members_ordered_by_use();
     c.abstract_();
     c.field("colorValue", &UIWidgetBase::colorValue, rt::Public);
     c.field("pivotPoint", &UIWidgetBase::pivotPoint, rt::Public);
