@@ -660,19 +660,17 @@ void SetStateMessageMask(int32_t mask, const StateMachineMemory& memory, StateMa
     }
 }
 
-int32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory, uint32_t motionSet,
-                            StatePort port)
+bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, uint32_t motionSet, StatePort port)
 {
     if (port == kCurrentStatePort && memory.m_InInterruptedTransition != 0)
-        return 1;
+        return true;
     AnimationPlayable* mixer = StateMixerAt(output, motionSet, port);
     if (mixer == nullptr)
-        return 0;
-    int32_t count = 0;
+        return false;
     for (int32_t k = 0; k < mixer->InputCount(); ++k)
         if (mixer->PortWeight(k) != 0.0f)
-            ++count;
-    return count;
+            return true;
+    return false;
 }
 
 // ------------------------------------------------------------------------------------ evaluation
@@ -1086,8 +1084,15 @@ struct MachineEvaluation
         ClearPendingMasks(kCurrentStatePort);
         output.m_OutputFlag = current->m_OutputFlag;
         const bool wasInTransition = memory.m_InTransition != 0;
+        // Which current state mixers weigh an input, kept for the cross-fade below (the first 64 sets).
+        uint64_t currentWeighted = 0;
         for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
-            autoWeights[i] = CountWeightedInputs(output, memory, i, kCurrentStatePort) != 0 ? 1.0f : 0.0f;
+        {
+            const bool weighted = HasWeightedInput(output, memory, i, kCurrentStatePort);
+            autoWeights[i] = weighted ? 1.0f : 0.0f;
+            if (weighted && i < 64)
+                currentWeighted |= uint64_t{1} << i;
+        }
 
         bool dynamicStarted = false;
         GotoStateRequest* request = input.m_GotoRequest;
@@ -1128,8 +1133,11 @@ struct MachineEvaluation
         if (memory.m_InTransition == 0)
             return;
 
+        // A go-to request, a transition firing or mixers attached may change the current port's inputs.
+        bool currentHolds = !dynamicStarted && !fired && workspace.m_RecountWeightedInputs == 0;
         if (fired || first == nullptr || first->InputCount() < 2 || first->GetAnimationInput(1) == nullptr)
         {
+            currentHolds = false;
             ClearPendingMasks(kNextStatePort);
             AttachStateMixers(constant, input, output, memory, kNextStatePort);
             SetStateMessageMask(kStateMaskEnter, memory, output, kNextStatePort);
@@ -1159,10 +1167,11 @@ struct MachineEvaluation
         }
         for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
         {
-            const int32_t hc = CountWeightedInputs(output, memory, i, kCurrentStatePort);
-            const int32_t hn = CountWeightedInputs(output, memory, i, kNextStatePort);
+            const bool hc = currentHolds && i < 64 ? ((currentWeighted >> i) & 1) != 0
+                                                   : HasWeightedInput(output, memory, i, kCurrentStatePort);
+            const bool hn = HasWeightedInput(output, memory, i, kNextStatePort);
             float b;
-            if (hc == 0 && hn > 0)
+            if (!hc && hn)
             {
                 autoWeights[i] = w;
                 b = 1.0f;
@@ -1170,7 +1179,7 @@ struct MachineEvaluation
             else
             {
                 b = w;
-                if (hn == 0 && hc > 0)
+                if (!hn && hc)
                 {
                     autoWeights[i] = 1.0f - w;
                     b = 0.0f;

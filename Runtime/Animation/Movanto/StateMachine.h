@@ -244,6 +244,7 @@ struct StateMachineWorkspace
     const ValueArrayConstant* m_ValueConstant;
     uint8_t* m_TriggerConsumed; // one byte per bool value, owned by the controller's workspace
     BlendLeafCache* m_LeafCache; // null: every evaluation runs the trees
+    uint8_t m_RecountWeightedInputs; // count the current port's weighted inputs again in a cross-fade
 };
 
 // --- records ---
@@ -283,8 +284,8 @@ void AttachStateMixers(const StateMachineConstant& constant, const StateMachineI
                        StateMachineMemory& memory, StatePort port);
 void PromoteNextStateMixers(StateMachineOutput& output, StateMachineMemory& memory, memory::Allocator& allocator);
 void SetStateMessageMask(int32_t mask, const StateMachineMemory& memory, StateMachineOutput& output, StatePort port);
-int32_t CountWeightedInputs(const StateMachineOutput& output, const StateMachineMemory& memory, uint32_t motionSet,
-                            StatePort port);
+// Whether the state mixer at a port weighs any input (an interrupted current port always does).
+bool HasWeightedInput(const StateMachineOutput& output, const StateMachineMemory& memory, uint32_t motionSet, StatePort port);
 
 // --- evaluation ---
 

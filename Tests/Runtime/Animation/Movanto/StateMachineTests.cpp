@@ -120,6 +120,17 @@ protected:
     void Step(Run& run) { EvaluateStateMachine(*run.constant, run.input, *run.output, *run.memory, *run.workspace); }
 
     BlendTreeConstant* OneClip(uint32_t clip) { return arena.Tree({arena.Leaf(clip)}); }
+    // A transition to a state on a bool parameter.
+    ConstantArena::TransitionSpec OnBool(uint32_t destination, uint32_t parameter, float duration,
+                                         uint32_t interruption = kInterruptionNone)
+    {
+        ConstantArena::TransitionSpec spec;
+        spec.destination = destination;
+        spec.conditions = {arena.Condition(kConditionIf, parameter)};
+        spec.duration = duration;
+        spec.interruption = interruption;
+        return spec;
+    }
     // The clip playable at input k of the state mixer at a port of motion set j.
     AnimationClipPlayable* ClipAt(Run& run, uint32_t j, int32_t port, int32_t k)
     {
@@ -348,6 +359,85 @@ TEST_F(StateMachines, KeptBlendTreeLeavesGiveWhatTheTreesGive)
     DestroyClipBindingSet(longer, heap);
 }
 
+// The current port's weighted inputs are counted once per evaluation unless something between
+// that count and the cross-fade's can change them; the same machine stepped with the count kept
+// and counted again must agree bit for bit through a transition starting, a go-to request, an
+// interruption and completions. Motion set 1 has no tree in A and C, so only a recount after an
+// interruption (which always counts as weighted) gives its auto weight right.
+TEST_F(StateMachines, KeptWeightedInputCountsGiveWhatCountingAgainGives)
+{
+    const ConstantArena::TransitionSpec toB = OnBool(1, kFlag, 2.0f, kInterruptionDestination);
+    const ConstantArena::TransitionSpec toC = OnBool(2, kMirror, 2.0f);
+    const ConstantArena::TransitionSpec toA = OnBool(0, kFlag, 2.0f, kInterruptionDestination);
+    BlendTreeConstant* blend = arena.Tree({arena.Node1d(kSpeed, {0, 1}, {1, 2}), arena.Leaf(0), arena.Leaf(1)});
+    const StateMachineConstant* machine =
+        arena.Machine({arena.State(10, {blend, nullptr}, {arena.Transition(toB)}),
+                       arena.State(20, {OneClip(1), OneClip(2)}, {arena.Transition(toC)}),
+                       arena.State(30, {OneClip(2), nullptr}, {arena.Transition(toA)})},
+                      2);
+    struct Frame
+    {
+        const char* what;
+        bool flag, mirror;
+        float speed;
+        uint32_t gotoState; // 0: no request
+    };
+    const Frame frames[] = {
+        {"A alone", false, false, 0.25f, 0},
+        {"A to B starts", true, false, 0.25f, 0},
+        {"A to B runs", false, false, 0.5f, 0},
+        {"A to B runs, nothing changed", false, false, 0.5f, 0},
+        {"B to C interrupts", false, true, 0.5f, 0},
+        {"the interrupted fade runs", false, false, 0.75f, 0},
+        {"a go-to request to A", false, false, 0.75f, 1010},
+        {"the go-to fade runs", false, false, 0.25f, 0},
+        {"a go-to request during it", false, false, 0.25f, 1020},
+        {"that fade runs", false, false, 0.25f, 0},
+    };
+    Run& kept = Start(*machine, 0.25f);
+    Run& counted = Start(*machine, 0.25f);
+    counted.workspace->m_RecountWeightedInputs = 1;
+    std::vector<float> autoWeights;
+    bool interrupted = false;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (const Frame& frame : frames)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << repeat << ": " << frame.what);
+            parameters->m_BoolValues[0] = frame.flag ? 1 : 0;
+            parameters->m_BoolValues[2] = frame.mirror ? 1 : 0;
+            parameters->m_FloatValues[0] = frame.speed;
+            for (Run* r : {&kept, &counted})
+            {
+                if (frame.gotoState != 0)
+                {
+                    r->memory->m_ActiveGotoState = 1;
+                    r->request = GotoStateRequest{frame.gotoState, 0.0f, 1.0f, 0.0f, 0.0f, 0};
+                }
+                Step(*r);
+            }
+            interrupted = interrupted || kept.memory->m_InInterruptedTransition != 0;
+            EXPECT_EQ(kept.memory->m_InTransition, counted.memory->m_InTransition);
+            EXPECT_EQ(kept.memory->m_CurrentStateIndex, counted.memory->m_CurrentStateIndex);
+            EXPECT_EQ(kept.memory->m_NextStateIndex, counted.memory->m_NextStateIndex);
+            EXPECT_EQ(kept.memory->m_TransitionTime, counted.memory->m_TransitionTime);
+            for (uint32_t j = 0; j < 2; ++j)
+            {
+                SCOPED_TRACE(testing::Message() << "motion set " << j);
+                EXPECT_EQ(kept.memory->m_MotionSetAutoWeightArray[j], counted.memory->m_MotionSetAutoWeightArray[j]);
+                autoWeights.push_back(counted.memory->m_MotionSetAutoWeightArray[j]);
+                ASSERT_EQ(kept.mixers[j]->InputCount(), counted.mixers[j]->InputCount());
+                for (int32_t port = 0; port < counted.mixers[j]->InputCount(); ++port)
+                    EXPECT_EQ(kept.mixers[j]->GetInputWeight(port), counted.mixers[j]->GetInputWeight(port)) << "port " << port;
+            }
+        }
+    EXPECT_TRUE(interrupted) << "the frames must reach an interrupted transition";
+    // Set 1's auto weight takes part only if it takes values between 0 and 1 (a fade into B).
+    bool fading = false;
+    for (size_t i = 1; i < autoWeights.size(); i += 2)
+        fading = fading || (autoWeights[i] > 0.0f && autoWeights[i] < 1.0f);
+    EXPECT_TRUE(fading);
+}
+
 TEST_F(StateMachines, MotionSetsWeighTheStateDuration)
 {
     struct Case
@@ -419,15 +509,8 @@ TEST_F(StateMachines, InterruptionSourceZeroBlocksEveryList)
     {
         SCOPED_TRACE(source == kInterruptionNone ? "source 0" : "source 1");
         parameters->m_BoolValues[0] = 0;
-        ConstantArena::TransitionSpec slow;
-        slow.destination = 1;
-        slow.conditions = {arena.Condition(kConditionIf, kMirror)};
-        slow.duration = 10.0f;
-        slow.interruption = source;
-        ConstantArena::TransitionSpec any;
-        any.destination = 2;
-        any.conditions = {arena.Condition(kConditionIf, kFlag)};
-        any.duration = 10.0f;
+        const ConstantArena::TransitionSpec slow = OnBool(1, kMirror, 10.0f, source);
+        const ConstantArena::TransitionSpec any = OnBool(2, kFlag, 10.0f);
         const StateMachineConstant* machine =
             arena.Machine({arena.State(10, {OneClip(0)}, {arena.Transition(slow)}), arena.State(20, {OneClip(1)}),
                            arena.State(30, {OneClip(2)})},
