@@ -8,9 +8,9 @@
 
 namespace
 {
-// The game's two link pairs: its page in the app store app, else the same page on the web; the
+// The game's two link pairs: its page in the device's store, else the same page on the web; the
 // messaging app of its login, else that app's page on the web.
-constexpr const char* kFirstLink = "appstore://app/id0";
+constexpr const char* kFirstLink = "olvexstore://app/id0";
 constexpr const char* kFirstFallback = "https://store.example.com/app/id0";
 constexpr const char* kSecondLink = "wechat://";
 constexpr const char* kSecondFallback = "https://wechat.example.com/";
