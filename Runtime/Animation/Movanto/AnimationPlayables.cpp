@@ -915,6 +915,12 @@ void AnimationMixerPlayable::AllocateMemory(const AnimationBindingContext& conte
 void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                       PlayableEvaluationOutput& output)
 {
+    EvaluateInto(constant, input, output, nullptr);
+}
+
+void AnimationMixerPlayable::EvaluateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                          PlayableEvaluationOutput& output, const Accumulation* then)
+{
     // Weighted inputs, the first few listed so that the blend below walks only those; the
     // common single full-weight input is evaluated without any scratch.
     struct WeightedInput
@@ -936,14 +942,16 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
             listed[weighted] = WeightedInput{source, w};
         ++weighted;
     }
-    if (weighted == 0)
+    if (weighted == 0 || (weighted == 1 && listed[0].w == 1.0f))
     {
-        ClearOutput(constant, output);
-        return;
-    }
-    if (weighted == 1 && listed[0].w == 1.0f)
-    {
-        listed[0].source->Evaluate(constant, input, output);
+        if (then != nullptr && then->resetOutput)
+            ResetPlayableEvaluationOutput(output);
+        if (weighted == 0)
+            ClearOutput(constant, output);
+        else
+            listed[0].source->Evaluate(constant, input, output);
+        if (then != nullptr)
+            AccumulateValueArray(*then->values, *then->weights, *then->started, *output.m_Values, *output.m_ValuesMask, then->w);
         return;
     }
 
@@ -984,12 +992,24 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
                     weightSum += w;
                     continue;
                 }
+        // A mixer below finishes its blend straight into this one (the common cross-fade of two
+        // state mixers); it resets the scratch itself when it evaluates anything else into it.
+        AnimationMixerPlayable* mixerInput = !HasMotionOrHuman(constant) && !constant.isHuman ? source->AsMixerPlayable() : nullptr;
+        bool resetPending = false;
         if (scratch == nullptr)
         {
             ownScratch = m_Scratch == nullptr || !ScratchFits(*m_Scratch, constant, output);
             scratch = ownScratch ? CreateScratchOutput(constant, temp) : m_Scratch;
-            if (!ownScratch)
+            resetPending = !ownScratch;
+            if (resetPending && mixerInput == nullptr)
                 ResetPlayableEvaluationOutput(*scratch);
+        }
+        if (mixerInput != nullptr)
+        {
+            const Accumulation into{output.m_Values, weights, output.m_ValuesMask, w, resetPending};
+            mixerInput->EvaluateInto(constant, input, *scratch, &into);
+            weightSum += w;
+            continue;
         }
         if (scratch->m_Motion != nullptr && output.m_Motion != nullptr)
             scratch->m_Motion->deltaTime = output.m_Motion->deltaTime;
@@ -1005,7 +1025,15 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
         }
         weightSum += w;
     }
-    FinishValueArrayBlend(*output.m_Values, *output.m_ValuesMask, *weights, constant.defaults);
+    if (then != nullptr && !motion && !human)
+        FinishAccumulateValueArray(*output.m_Values, *output.m_ValuesMask, *weights, constant.defaults, *then->values,
+                                   *then->weights, *then->started, then->w);
+    else
+    {
+        FinishValueArrayBlend(*output.m_Values, *output.m_ValuesMask, *weights, constant.defaults);
+        if (then != nullptr)
+            AccumulateValueArray(*then->values, *then->weights, *then->started, *output.m_Values, *output.m_ValuesMask, then->w);
+    }
     if (motion)
         FinishMotionOutputBlend(*output.m_Motion, constant.hasRootMotion, constant.isHuman, bodyMask, &weightSum);
     if (human)

@@ -23,6 +23,7 @@
 
 class AnimationClip;
 class AnimationClipPlayable;
+class AnimationMixerPlayable;
 class AnimatorControllerPlayable;
 
 namespace movanto
@@ -104,6 +105,8 @@ public:
     inline void SetEventFlags(int32_t flags);
     // The clip playable this is, null for the other kinds.
     inline AnimationClipPlayable* AsClipPlayable();
+    // The mixer this is, null for the other kinds.
+    inline AnimationMixerPlayable* AsMixerPlayable();
     // A mixer's kept blend records asked of the cache (nothing for the other kinds): the state
     // machines touch their mixers a little before the controller evaluates them.
     inline void PrefetchMixerRecords() const;
@@ -360,6 +363,20 @@ public:
     }
 
 private:
+    // Where the parent mixer adds this mixer's result, with the weight of its port.
+    struct Accumulation
+    {
+        movanto::ValueArray* values;
+        movanto::ValueArrayWeights* weights;
+        movanto::ValueArrayMask* started;
+        float w;
+        bool resetOutput; // the output is the parent's kept scratch, not reset yet
+    };
+    // Evaluate, then (with then) the output added to the parent's blend: a blend of several
+    // inputs finishes straight into it, in one pass with the accumulation, and leaves the output
+    // unreset (only its flagged values are read).
+    void EvaluateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                      movanto::PlayableEvaluationOutput& output, const Accumulation* then);
     void FreeScratch();
 
     // Kept from one evaluation to the next; an evaluation whose output they do not fit makes its own.
@@ -367,6 +384,11 @@ private:
     movanto::PlayableEvaluationOutput* m_Scratch = nullptr;
     const movanto::ValueArrayConstant* m_ScratchValues = nullptr;
 };
+
+AnimationMixerPlayable* AnimationPlayable::AsMixerPlayable()
+{
+    return m_Kind == kMixerKind ? static_cast<AnimationMixerPlayable*>(this) : nullptr;
+}
 
 void AnimationPlayable::PrefetchMixerRecords() const
 {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace movanto
 {
 namespace
@@ -442,16 +446,17 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
     CopyGroupMasked(source.m_IntValues, destination.m_IntCount, destination.m_IntValues, mask.m_IntValues);
 }
 
-void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
-                          const ValueArray& input, const ValueArrayMask& inputMask, float w)
+namespace
+{
+// AccumulateValueArray's groups besides the floats.
+void AccumulateOtherGroups(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
+                           const ValueArray& input, const ValueArrayMask& inputMask, float w)
 {
     const float4 zero{0.0f, 0.0f, 0.0f, 0.0f};
     AccumulateLinear(inputMask.m_PositionCount, accumulator.m_PositionValues, weights.m_PositionValues,
                      accumulatorMask.m_PositionValues, input.m_PositionValues, inputMask.m_PositionValues, w, zero);
     AccumulateLinear(inputMask.m_ScaleCount, accumulator.m_ScaleValues, weights.m_ScaleValues, accumulatorMask.m_ScaleValues,
                      input.m_ScaleValues, inputMask.m_ScaleValues, w, zero);
-    AccumulateLinear(inputMask.m_FloatCount, accumulator.m_FloatValues, weights.m_FloatValues, accumulatorMask.m_FloatValues,
-                     input.m_FloatValues, inputMask.m_FloatValues, w, 0.0f);
 
     float4* q = accumulator.m_QuaternionValues.Get();
     float* qw = weights.m_QuaternionValues.Get();
@@ -499,8 +504,9 @@ void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, V
     }
 }
 
-void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumulatorMask, const ValueArrayWeights& weights,
-                           const ValueArray* defaults)
+// FinishValueArrayBlend's groups besides the floats.
+void FinishOtherGroups(ValueArray& accumulator, const ValueArrayMask& accumulatorMask, const ValueArrayWeights& weights,
+                       const ValueArray* defaults)
 {
     float4* q = accumulator.m_QuaternionValues.Get();
     const uint8_t* qm = accumulatorMask.m_QuaternionValues.Get();
@@ -510,8 +516,6 @@ void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumu
                      weights.m_PositionValues, defaults->m_PositionValues);
         FinishLinear(accumulatorMask.m_ScaleCount, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues,
                      weights.m_ScaleValues, defaults->m_ScaleValues);
-        FinishLinear(accumulatorMask.m_FloatCount, accumulator.m_FloatValues, accumulatorMask.m_FloatValues,
-                     weights.m_FloatValues, defaults->m_FloatValues);
         const float* qw = weights.m_QuaternionValues.Get();
         const float4* qd = defaults->m_QuaternionValues.Get();
         for (uint32_t i = 0; i < accumulatorMask.m_QuaternionCount; ++i)
@@ -521,6 +525,85 @@ void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumu
     for (uint32_t i = 0; i < accumulatorMask.m_QuaternionCount; ++i)
         if (qm[i] != 0)
             q[i] = QuatNormalize(q[i]);
+}
+
+// The float group of FinishValueArrayBlend (blend) then AccumulateValueArray (blend into the
+// accumulator) in one pass, four lanes at a time, each lane with the scalar form's operations.
+void FinishAccumulateFloats(uint32_t count, float* b, const uint8_t* bm, const float* bw, const float* d, float* a, float* wt,
+                            uint8_t* am, float w)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(w);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](const uint8_t* flags) {
+        int32_t bytes;
+        std::memcpy(&bytes, flags, sizeof(bytes));
+        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        return _mm_castsi128_ps(_mm_cmpeq_epi32(wide, zero));
+    };
+    auto select = [](__m128 where, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(where, yes), _mm_andnot_ps(where, no)); };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 written = _mm_xor_ps(lanes(bm + i), _mm_castsi128_ps(_mm_cmpeq_epi32(zero, zero)));
+        __m128 value = _mm_loadu_ps(b + i);
+        if (d != nullptr)
+        {
+            const __m128 blendWeight = _mm_loadu_ps(bw + i);
+            const __m128 short_ = _mm_and_ps(written, _mm_cmplt_ps(blendWeight, one));
+            const __m128 filled = _mm_add_ps(value, _mm_mul_ps(_mm_sub_ps(one, blendWeight), _mm_loadu_ps(d + i)));
+            value = select(short_, filled, value);
+            _mm_storeu_ps(b + i, value);
+        }
+        const __m128 fresh = lanes(am + i);
+        const __m128 sums = _mm_loadu_ps(a + i);
+        const __m128 summed = _mm_loadu_ps(wt + i);
+        const __m128 newSums = _mm_add_ps(_mm_andnot_ps(fresh, sums), _mm_mul_ps(weight, value));
+        const __m128 newSummed = _mm_add_ps(_mm_andnot_ps(fresh, summed), weight);
+        _mm_storeu_ps(a + i, select(written, newSums, sums));
+        _mm_storeu_ps(wt + i, select(written, newSummed, summed));
+        for (uint32_t k = 0; k < 4; ++k)
+            am[i + k] = bm[i + k] != 0 ? 1 : am[i + k];
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        if (bm[i] == 0)
+            continue;
+        if (d != nullptr && bw[i] < 1.0f)
+            b[i] = b[i] + (1.0f - bw[i]) * d[i];
+        AccumulateLinearValue(a[i], wt[i], am[i], b[i], w, 0.0f);
+    }
+}
+} // namespace
+
+void AccumulateValueArray(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
+                          const ValueArray& input, const ValueArrayMask& inputMask, float w)
+{
+    AccumulateLinear(inputMask.m_FloatCount, accumulator.m_FloatValues, weights.m_FloatValues, accumulatorMask.m_FloatValues,
+                     input.m_FloatValues, inputMask.m_FloatValues, w, 0.0f);
+    AccumulateOtherGroups(accumulator, weights, accumulatorMask, input, inputMask, w);
+}
+
+void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumulatorMask, const ValueArrayWeights& weights,
+                           const ValueArray* defaults)
+{
+    if (defaults != nullptr)
+        FinishLinear(accumulatorMask.m_FloatCount, accumulator.m_FloatValues, accumulatorMask.m_FloatValues,
+                     weights.m_FloatValues, defaults->m_FloatValues);
+    FinishOtherGroups(accumulator, accumulatorMask, weights, defaults);
+}
+
+void FinishAccumulateValueArray(ValueArray& blend, const ValueArrayMask& blendMask, const ValueArrayWeights& blendWeights,
+                                const ValueArray* defaults, ValueArray& accumulator, ValueArrayWeights& weights,
+                                ValueArrayMask& accumulatorMask, float w)
+{
+    FinishAccumulateFloats(blendMask.m_FloatCount, blend.m_FloatValues.Get(), blendMask.m_FloatValues.Get(),
+                           blendWeights.m_FloatValues.Get(), defaults != nullptr ? defaults->m_FloatValues.Get() : nullptr,
+                           accumulator.m_FloatValues.Get(), weights.m_FloatValues.Get(), accumulatorMask.m_FloatValues.Get(), w);
+    FinishOtherGroups(blend, blendMask, blendWeights, defaults);
+    AccumulateOtherGroups(accumulator, weights, accumulatorMask, blend, blendMask, w);
 }
 
 void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive,

@@ -150,6 +150,12 @@ inline float4 QuaternionDifference(float4 reference, float4 value)
 // started quaternions.
 void FinishValueArrayBlend(ValueArray& accumulator, const ValueArrayMask& accumulatorMask,
                            const ValueArrayWeights& weights, const ValueArray* defaults);
+// FinishValueArrayBlend(blend, blendMask, blendWeights, defaults), then blend added to the
+// accumulator with weight w as AccumulateValueArray adds it: a finished blend of a blend in one
+// pass over its floats.
+void FinishAccumulateValueArray(ValueArray& blend, const ValueArrayMask& blendMask, const ValueArrayWeights& blendWeights,
+                                const ValueArray* defaults, ValueArray& accumulator, ValueArrayWeights& weights,
+                                ValueArrayMask& accumulatorMask, float w);
 // Combines one layer into output; stillDefault flags values no layer has written yet.
 void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask,
                           bool additive, ValueArray& output, ValueArrayMask& stillDefault, float weight);

@@ -7,6 +7,7 @@
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
 
+#include <bit>
 #include <vector>
 
 using namespace movanto;
@@ -610,6 +611,86 @@ TEST_F(AnimationPlayables, MixerAddsRunsOfFloatsAsTheirEvaluatedOutputsWould)
     DestroyPlayableEvaluationOutput(expected, heap);
     DestroyPlayableEvaluationOutput(single, heap);
     DestroyValueArray(fallback, heap);
+}
+
+// A mixer of mixers (a state machine's cross-fade of two state blends) has each inner blend of
+// several inputs finished straight into its own: the result must be, bit for bit, what each inner
+// mixer's own output gives, for inner mixers that blend, pass one input straight through or weigh
+// nothing, next to an input of another kind that blends through the same scratch.
+TEST_F(AnimationPlayables, MixerOfMixersBlendsAsTheInnerOutputsWould)
+{
+    enum Inner
+    {
+        kBlends,   // two inputs at 0.3 and 0.45: the defaults fill the rest
+        kPasses,   // one input at weight 1
+        kSilent,   // no weighted input
+        kFixed,    // not a mixer
+    };
+    struct Case
+    {
+        const char* what;
+        Inner inputs[3];
+        float weights[3];
+    };
+    const Case cases[] = {
+        {"two blends", {kBlends, kBlends, kFixed}, {0.5f, 0.5f, 0.0f}},
+        {"a blend after a pass-through", {kPasses, kBlends, kFixed}, {0.4f, 0.6f, 0.0f}},
+        {"a silent mixer first", {kSilent, kBlends, kBlends}, {0.5f, 0.25f, 0.25f}},
+        {"an input of another kind after a blend", {kBlends, kFixed, kBlends}, {0.3f, 0.3f, 0.2f}},
+    };
+    PlayableEvaluationOutput* single = CreatePlayableEvaluationOutput(values, false, false, false, heap);
+    PlayableEvaluationOutput* expected = CreatePlayableEvaluationOutput(values, false, false, false, heap);
+    ValueArrayWeights* weights = CreateValueArrayWeights(values, heap);
+    float next = 1.0f;
+    auto fixed = [&](bool both) {
+        next += 1.25f;
+        return Make<FixedValues>(std::vector<float>{next, both ? -next : kUnwritten});
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WeightedInputs inputs;
+        for (int k = 0; k < 3; ++k)
+        {
+            AnimationPlayable* source = nullptr;
+            switch (c.inputs[k])
+            {
+            case kBlends: source = Tree(Make<AnimationMixerPlayable>(), {{fixed(false), 0.3f}, {fixed(true), 0.45f}}); break;
+            case kPasses: source = Tree(Make<AnimationMixerPlayable>(), {{fixed(true), 0.0f}, {fixed(false), 1.0f}}); break;
+            case kSilent: source = Tree(Make<AnimationMixerPlayable>(), {{fixed(true), 0.0f}}); break;
+            case kFixed: source = fixed(true); break;
+            }
+            inputs[k] = {source, c.weights[k]};
+        }
+        AnimationMixerPlayable* mixer = AllocatedMixer(inputs, nullptr, constant);
+        ClearValueArrayMask(*expected->m_ValuesMask);
+        for (const auto& [source, w] : inputs)
+            if (w > 0.0f)
+            {
+                source->Evaluate(constant, input, *single);
+                AccumulateValueArray(*expected->m_Values, *weights, *expected->m_ValuesMask, *single->m_Values,
+                                     *single->m_ValuesMask, w);
+            }
+        FinishValueArrayBlend(*expected->m_Values, *expected->m_ValuesMask, *weights, constant.defaults);
+        // Twice: the kept records of one evaluation must not reach the next.
+        for (int evaluation = 0; evaluation < 2; ++evaluation)
+        {
+            mixer->Evaluate(constant, input, *output);
+            for (uint32_t f = 0; f < 2; ++f)
+            {
+                ASSERT_EQ(Written(static_cast<int>(f)), expected->m_ValuesMask->m_FloatValues[f]) << f;
+                if (Written(static_cast<int>(f)) != 0)
+                {
+                    EXPECT_EQ(std::bit_cast<uint32_t>(Value(static_cast<int>(f))),
+                              std::bit_cast<uint32_t>(expected->m_Values->m_FloatValues[f]))
+                        << f;
+                }
+            }
+        }
+    }
+    DestroyValueArrayWeights(weights, heap);
+    DestroyPlayableEvaluationOutput(expected, heap);
+    DestroyPlayableEvaluationOutput(single, heap);
 }
 
 TEST_F(AnimationPlayables, ClipTimeAdvancesOncePerFrameWhilePlaying)

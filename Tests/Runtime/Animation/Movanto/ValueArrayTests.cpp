@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace movanto;
 
 // One value of every blended type: float 0, int 0, position 0, quaternion 0, scale 0, and a bool.
@@ -337,4 +339,104 @@ TEST_F(ValueArrayTest, FindValueIndex)
     DestroyValueArrayConstant(typed, heap);
     DestroyValueArrayConstant(clone, heap);
     DestroyValueArrayConstant(nullptr, heap);
+}
+
+// A finished blend added to another in one pass matches FinishValueArrayBlend then
+// AccumulateValueArray bit for bit: over 7 floats (a run of four and a tail), an integer, a
+// position, a quaternion and a scale, with the values flagged, the blend's weights below, at and
+// above 1, and the accumulator's values fresh or started.
+TEST_F(ValueArrayTest, FinishedBlendAddedInOnePassMatchesTheTwoSteps)
+{
+    ValueDescription shape[11] = {{1, 0, kFloatType, 0},    {2, 0, kFloatType, 1},    {3, 0, kFloatType, 2},
+                                  {4, 0, kFloatType, 3},    {5, 0, kFloatType, 4},    {6, 0, kFloatType, 5},
+                                  {7, 0, kFloatType, 6},    {8, 0, kIntType, 0},      {9, 0, kPositionType, 0},
+                                  {10, 0, kQuaternionType, 0}, {11, 0, kScaleType, 0}};
+    ValueArrayConstant mixed{};
+    mixed.m_Count = 11;
+    mixed.m_Descriptions.Set(shape);
+    struct Case
+    {
+        const char* name;
+        uint8_t blendFlags;   // bit i: float i flagged in the blend (bit 7: the other groups)
+        uint8_t startedFlags; // bit i: float i already started in the accumulator (bit 7: the others)
+        bool defaults;
+        float blendWeight; // every blend weight; float 2 always gets 0.25
+        float w;
+    };
+    const Case cases[] = {
+        {"all flagged, fresh accumulator, short weights", 0xFF, 0x00, true, 0.5f, 0.3f},
+        {"all flagged, started accumulator", 0xFF, 0xFF, true, 0.5f, 0.7f},
+        {"mixed flags and starts", 0b10110101, 0b01101110, true, 0.5f, 0.4f},
+        {"full weights leave the defaults out", 0xFF, 0b00001111, true, 1.0f, 0.6f},
+        {"weights above 1", 0b11111010, 0x00, true, 1.5f, 0.5f},
+        {"no defaults", 0b11011011, 0b10101010, false, 0.5f, 0.9f},
+        {"nothing flagged", 0x00, 0xFF, true, 0.5f, 0.5f},
+    };
+    const Records defaultValues = Make(mixed);
+    for (uint32_t i = 0; i < 7; ++i)
+        defaultValues.values->m_FloatValues[i] = 10.0f + static_cast<float>(i);
+    defaultValues.values->m_PositionValues[0] = {5, 6, 7, 0};
+    defaultValues.values->m_QuaternionValues[0] = QuatNormalize({0.2f, 0.1f, 0.0f, 0.9f});
+    defaultValues.values->m_ScaleValues[0] = {2, 2, 2, 1};
+    const ValueArray* defaults = defaultValues.values;
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The same blend and accumulator twice: one for the two steps, one for the single pass.
+        Records blends[2] = {Make(mixed), Make(mixed)};
+        Records sums[2] = {Make(mixed), Make(mixed)};
+        for (int k = 0; k < 2; ++k)
+        {
+            for (uint32_t i = 0; i < 7; ++i)
+            {
+                blends[k].values->m_FloatValues[i] = i == 3 ? -0.0f : 1.5f * static_cast<float>(i) - 2.0f;
+                blends[k].mask->m_FloatValues[i] = (c.blendFlags >> i) & 1;
+                blends[k].weights->m_FloatValues[i] = i == 2 ? 0.25f : c.blendWeight;
+                sums[k].mask->m_FloatValues[i] = (c.startedFlags >> i) & 1;
+                // A value not started holds whatever was left in it.
+                sums[k].values->m_FloatValues[i] = sums[k].mask->m_FloatValues[i] != 0 ? 0.5f * static_cast<float>(i) : 1.0e30f;
+                sums[k].weights->m_FloatValues[i] = sums[k].mask->m_FloatValues[i] != 0 ? 0.2f : -7.0f;
+            }
+            const uint8_t others = (c.blendFlags >> 7) & 1;
+            const uint8_t othersStarted = (c.startedFlags >> 7) & 1;
+            blends[k].values->m_IntValues[0] = 4;
+            blends[k].values->m_PositionValues[0] = {1, 2, 3, 0};
+            blends[k].values->m_QuaternionValues[0] = {0.0f, 0.3f, 0.0f, 0.4f};
+            blends[k].values->m_ScaleValues[0] = {3, 3, 3, 1};
+            for (uint8_t* flag : {&blends[k].mask->m_IntValues[0], &blends[k].mask->m_PositionValues[0],
+                                  &blends[k].mask->m_QuaternionValues[0], &blends[k].mask->m_ScaleValues[0]})
+                *flag = others;
+            for (float* weight : {&blends[k].weights->m_IntValues[0], &blends[k].weights->m_PositionValues[0],
+                                  &blends[k].weights->m_QuaternionValues[0], &blends[k].weights->m_ScaleValues[0]})
+                *weight = c.blendWeight;
+            for (uint8_t* flag : {&sums[k].mask->m_IntValues[0], &sums[k].mask->m_PositionValues[0],
+                                  &sums[k].mask->m_QuaternionValues[0], &sums[k].mask->m_ScaleValues[0]})
+                *flag = othersStarted;
+            for (float* weight : {&sums[k].weights->m_IntValues[0], &sums[k].weights->m_PositionValues[0],
+                                  &sums[k].weights->m_QuaternionValues[0], &sums[k].weights->m_ScaleValues[0]})
+                *weight = 0.2f;
+            sums[k].values->m_IntValues[0] = 9;
+            sums[k].values->m_PositionValues[0] = {1, 1, 1, 0};
+            sums[k].values->m_QuaternionValues[0] = {0.0f, -0.6f, 0.0f, -0.8f};
+            sums[k].values->m_ScaleValues[0] = {1, 1, 1, 1};
+        }
+        const ValueArray* given = c.defaults ? defaults : nullptr;
+        FinishValueArrayBlend(*blends[0].values, *blends[0].mask, *blends[0].weights, given);
+        AccumulateValueArray(*sums[0].values, *sums[0].weights, *sums[0].mask, *blends[0].values, *blends[0].mask, c.w);
+        FinishAccumulateValueArray(*blends[1].values, *blends[1].mask, *blends[1].weights, given, *sums[1].values,
+                                   *sums[1].weights, *sums[1].mask, c.w);
+
+        auto same = [](const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; };
+        EXPECT_TRUE(same(sums[0].values->m_FloatValues.Get(), sums[1].values->m_FloatValues.Get(), 7 * sizeof(float)));
+        EXPECT_TRUE(same(sums[0].weights->m_FloatValues.Get(), sums[1].weights->m_FloatValues.Get(), 7 * sizeof(float)));
+        EXPECT_TRUE(same(sums[0].mask->m_FloatValues.Get(), sums[1].mask->m_FloatValues.Get(), 7));
+        EXPECT_TRUE(same(blends[0].values->m_FloatValues.Get(), blends[1].values->m_FloatValues.Get(), 7 * sizeof(float)));
+        EXPECT_EQ(sums[0].values->m_IntValues[0], sums[1].values->m_IntValues[0]);
+        EXPECT_TRUE(same(&sums[0].values->m_PositionValues[0], &sums[1].values->m_PositionValues[0], sizeof(float4)));
+        EXPECT_TRUE(same(&sums[0].values->m_QuaternionValues[0], &sums[1].values->m_QuaternionValues[0], sizeof(float4)));
+        EXPECT_TRUE(same(&sums[0].values->m_ScaleValues[0], &sums[1].values->m_ScaleValues[0], sizeof(float4)));
+        EXPECT_TRUE(same(&sums[0].weights->m_QuaternionValues[0], &sums[1].weights->m_QuaternionValues[0], sizeof(float)));
+        EXPECT_EQ(sums[0].mask->m_ScaleValues[0], sums[1].mask->m_ScaleValues[0]);
+    }
 }
