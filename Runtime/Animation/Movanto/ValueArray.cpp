@@ -448,8 +448,8 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
 
 namespace
 {
-// AccumulateValueArray's groups besides the floats.
-void AccumulateOtherGroups(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
+// AccumulateValueArray's groups besides the floats (inline: the blends of floats alone call it for nothing).
+[[gnu::always_inline]] inline void AccumulateOtherGroups(ValueArray& accumulator, ValueArrayWeights& weights, ValueArrayMask& accumulatorMask,
                            const ValueArray& input, const ValueArrayMask& inputMask, float w)
 {
     const float4 zero{0.0f, 0.0f, 0.0f, 0.0f};
@@ -505,7 +505,7 @@ void AccumulateOtherGroups(ValueArray& accumulator, ValueArrayWeights& weights, 
 }
 
 // FinishValueArrayBlend's groups besides the floats.
-void FinishOtherGroups(ValueArray& accumulator, const ValueArrayMask& accumulatorMask, const ValueArrayWeights& weights,
+[[gnu::always_inline]] inline void FinishOtherGroups(ValueArray& accumulator, const ValueArrayMask& accumulatorMask, const ValueArrayWeights& weights,
                        const ValueArray* defaults)
 {
     float4* q = accumulator.m_QuaternionValues.Get();
@@ -602,6 +602,8 @@ void FinishAccumulateValueArray(ValueArray& blend, const ValueArrayMask& blendMa
     FinishAccumulateFloats(blendMask.m_FloatCount, blend.m_FloatValues.Get(), blendMask.m_FloatValues.Get(),
                            blendWeights.m_FloatValues.Get(), defaults != nullptr ? defaults->m_FloatValues.Get() : nullptr,
                            accumulator.m_FloatValues.Get(), weights.m_FloatValues.Get(), accumulatorMask.m_FloatValues.Get(), w);
+    if ((blendMask.m_PositionCount | blendMask.m_QuaternionCount | blendMask.m_ScaleCount | blendMask.m_IntCount) == 0)
+        return;
     FinishOtherGroups(blend, blendMask, blendWeights, defaults);
     AccumulateOtherGroups(accumulator, weights, accumulatorMask, blend, blendMask, w);
 }
