@@ -537,16 +537,22 @@ void FinishAccumulateFloats(uint32_t count, float* b, const uint8_t* bm, const f
     const __m128 weight = _mm_set1_ps(w);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128i zero = _mm_setzero_si128();
-    auto lanes = [&](const uint8_t* flags) {
+    const __m128i started = _mm_set1_epi8(1);
+    // Four flags as four lanes, all ones where the flag is 0.
+    auto unset = [&](__m128i flags) {
+        return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(flags, zero), zero), zero));
+    };
+    auto load4 = [](const uint8_t* flags) {
         int32_t bytes;
         std::memcpy(&bytes, flags, sizeof(bytes));
-        const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-        return _mm_castsi128_ps(_mm_cmpeq_epi32(wide, zero));
+        return _mm_cvtsi32_si128(bytes);
     };
     auto select = [](__m128 where, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(where, yes), _mm_andnot_ps(where, no)); };
     for (; i + 4 <= count; i += 4)
     {
-        const __m128 written = _mm_xor_ps(lanes(bm + i), _mm_castsi128_ps(_mm_cmpeq_epi32(zero, zero)));
+        const __m128i blendFlags = load4(bm + i);
+        const __m128i sumFlags = load4(am + i);
+        const __m128 written = _mm_xor_ps(unset(blendFlags), _mm_castsi128_ps(_mm_cmpeq_epi32(zero, zero)));
         __m128 value = _mm_loadu_ps(b + i);
         if (d != nullptr)
         {
@@ -556,15 +562,17 @@ void FinishAccumulateFloats(uint32_t count, float* b, const uint8_t* bm, const f
             value = select(short_, filled, value);
             _mm_storeu_ps(b + i, value);
         }
-        const __m128 fresh = lanes(am + i);
+        const __m128 fresh = unset(sumFlags);
         const __m128 sums = _mm_loadu_ps(a + i);
         const __m128 summed = _mm_loadu_ps(wt + i);
         const __m128 newSums = _mm_add_ps(_mm_andnot_ps(fresh, sums), _mm_mul_ps(weight, value));
         const __m128 newSummed = _mm_add_ps(_mm_andnot_ps(fresh, summed), weight);
         _mm_storeu_ps(a + i, select(written, newSums, sums));
         _mm_storeu_ps(wt + i, select(written, newSummed, summed));
-        for (uint32_t k = 0; k < 4; ++k)
-            am[i + k] = bm[i + k] != 0 ? 1 : am[i + k];
+        // A flagged value is started, the others keep their flag.
+        const __m128i keep = _mm_cmpeq_epi8(blendFlags, zero);
+        const int32_t flags = _mm_cvtsi128_si32(_mm_or_si128(_mm_and_si128(keep, sumFlags), _mm_andnot_si128(keep, started)));
+        std::memcpy(am + i, &flags, sizeof(flags));
     }
 #endif
     for (; i < count; ++i)
