@@ -919,7 +919,7 @@ void AnimationMixerPlayable::Evaluate(const AnimationEvaluationConstant& constan
 }
 
 void AnimationMixerPlayable::EvaluateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
-                                          PlayableEvaluationOutput& output, const Accumulation* then)
+                                          PlayableEvaluationOutput& output, const Accumulation* then, const LayerBlend* layer)
 {
     // Weighted inputs, the first few listed so that the blend below walks only those; the
     // common single full-weight input is evaluated without any scratch.
@@ -952,6 +952,9 @@ void AnimationMixerPlayable::EvaluateInto(const AnimationEvaluationConstant& con
             listed[0].source->Evaluate(constant, input, output);
         if (then != nullptr)
             AccumulateValueArray(*then->values, *then->weights, *then->started, *output.m_Values, *output.m_ValuesMask, then->w);
+        if (layer != nullptr)
+            BlendValueArrayLayer(*layer->defaults, *output.m_Values, *output.m_ValuesMask, layer->additive, *layer->values,
+                                 *layer->stillDefault, layer->w);
         return;
     }
 
@@ -1028,11 +1031,17 @@ void AnimationMixerPlayable::EvaluateInto(const AnimationEvaluationConstant& con
     if (then != nullptr && !motion && !human)
         FinishAccumulateValueArray(*output.m_Values, *output.m_ValuesMask, *weights, constant.defaults, *then->values,
                                    *then->weights, *then->started, then->w);
+    else if (layer != nullptr && !motion && !human && constant.defaults == layer->defaults)
+        FinishBlendValueArrayLayer(*output.m_Values, *output.m_ValuesMask, *weights, *layer->defaults, layer->additive,
+                                   *layer->values, *layer->stillDefault, layer->w);
     else
     {
         FinishValueArrayBlend(*output.m_Values, *output.m_ValuesMask, *weights, constant.defaults);
         if (then != nullptr)
             AccumulateValueArray(*then->values, *then->weights, *then->started, *output.m_Values, *output.m_ValuesMask, then->w);
+        if (layer != nullptr)
+            BlendValueArrayLayer(*layer->defaults, *output.m_Values, *output.m_ValuesMask, layer->additive, *layer->values,
+                                 *layer->stillDefault, layer->w);
     }
     if (motion)
         FinishMotionOutputBlend(*output.m_Motion, constant.hasRootMotion, constant.isHuman, bodyMask, &weightSum);
@@ -1168,6 +1177,17 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
             static_cast<size_t>(i) < m_LayerSettings.size() ? m_LayerSettings[static_cast<size_t>(i)] : none;
         const AnimationEvaluationInput arguments = argumentsFor(settings);
         PlayableEvaluationOutput& layer = layerOutputs ? *m_LayerOutputs[static_cast<size_t>(i)] : *scratch;
+        // A mixer's blend (a machine's cross-fade) is finished straight into the output.
+        AnimationMixerPlayable* mixer = settings.valueMask == nullptr && !HasMotionOrHuman(constant) && !constant.isHuman
+                                            ? source->AsMixerPlayable()
+                                            : nullptr;
+        if (mixer != nullptr)
+        {
+            const AnimationMixerPlayable::LayerBlend blend{constant.defaults, settings.additive != 0, output.m_Values,
+                                                           output.m_ValuesMask, w};
+            mixer->EvaluateAsLayer(constant, arguments, layer, blend);
+            continue;
+        }
         if (layer.m_Motion != nullptr && output.m_Motion != nullptr)
             layer.m_Motion->deltaTime = output.m_Motion->deltaTime;
         source->Evaluate(constant, arguments, layer);

@@ -362,6 +362,24 @@ public:
         __builtin_prefetch(m_Scratch);
     }
 
+    // Where a layer mixer combines this mixer's result, as BlendValueArrayLayer does.
+    struct LayerBlend
+    {
+        const movanto::ValueArray* defaults;
+        bool additive;
+        movanto::ValueArray* values;
+        movanto::ValueArrayMask* stillDefault;
+        float w;
+    };
+    // Evaluate into the layer's output, then the output combined into the layer mixer's: a blend
+    // of several inputs is finished and combined in one pass. Only for a constant without root
+    // motion or poses.
+    void EvaluateAsLayer(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                         movanto::PlayableEvaluationOutput& output, const LayerBlend& layer)
+    {
+        EvaluateInto(constant, input, output, nullptr, &layer);
+    }
+
 private:
     // Where the parent mixer adds this mixer's result, with the weight of its port.
     struct Accumulation
@@ -376,7 +394,7 @@ private:
     // inputs finishes straight into it, in one pass with the accumulation, and leaves the output
     // unreset (only its flagged values are read).
     void EvaluateInto(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
-                      movanto::PlayableEvaluationOutput& output, const Accumulation* then);
+                      movanto::PlayableEvaluationOutput& output, const Accumulation* then, const LayerBlend* layer = nullptr);
     void FreeScratch();
 
     // Kept from one evaluation to the next; an evaluation whose output they do not fit makes its own.

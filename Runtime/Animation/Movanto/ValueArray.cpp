@@ -643,6 +643,36 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
                     stillDefault.m_IntValues, [&](int32_t base, int32_t value) { return w > 0.5f ? value : base; });
 }
 
+void FinishBlendValueArrayLayer(ValueArray& layer, const ValueArrayMask& layerMask, const ValueArrayWeights& layerWeights,
+                                const ValueArray& defaults, bool additive, ValueArray& output, ValueArrayMask& stillDefault,
+                                float w)
+{
+    if ((layerMask.m_PositionCount | layerMask.m_QuaternionCount | layerMask.m_ScaleCount | layerMask.m_IntCount) != 0)
+    {
+        FinishValueArrayBlend(layer, layerMask, layerWeights, &defaults);
+        BlendValueArrayLayer(defaults, layer, layerMask, additive, output, stillDefault, w);
+        return;
+    }
+    float* l = layer.m_FloatValues.Get();
+    const uint8_t* lm = layerMask.m_FloatValues.Get();
+    const float* lw = layerWeights.m_FloatValues.Get();
+    const float* d = defaults.m_FloatValues.Get();
+    float* o = output.m_FloatValues.Get();
+    uint8_t* sd = stillDefault.m_FloatValues.Get();
+    for (uint32_t i = 0; i < layerMask.m_FloatCount; ++i)
+    {
+        if (lm[i] == 0)
+            continue;
+        float value = l[i];
+        if (lw[i] < 1.0f)
+            value = value + (1.0f - lw[i]) * d[i];
+        l[i] = value;
+        const float base = sd[i] != 0 ? d[i] : o[i];
+        o[i] = additive ? w * value + base : (w < 1.0f ? w * value + (1.0f - w) * base : value);
+        sd[i] = 0;
+    }
+}
+
 void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask)
 {
     SubtractLinear(mask.m_PositionCount, reference.m_PositionValues, values.m_PositionValues, mask.m_PositionValues);

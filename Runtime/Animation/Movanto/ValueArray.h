@@ -159,6 +159,11 @@ void FinishAccumulateValueArray(ValueArray& blend, const ValueArrayMask& blendMa
 // Combines one layer into output; stillDefault flags values no layer has written yet.
 void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const ValueArrayMask& layerMask,
                           bool additive, ValueArray& output, ValueArrayMask& stillDefault, float weight);
+// FinishValueArrayBlend(layer, layerMask, layerWeights, &defaults), then BlendValueArrayLayer:
+// a layer's blend finished and combined into the output in one pass over its floats.
+void FinishBlendValueArrayLayer(ValueArray& layer, const ValueArrayMask& layerMask, const ValueArrayWeights& layerWeights,
+                                const ValueArray& defaults, bool additive, ValueArray& output, ValueArrayMask& stillDefault,
+                                float w);
 void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask);
 void AddValueArrayDelta(const ValueArray& sampled, const ValueArray& reference, ValueArray& output,
                         const ValueArrayMask& mask, float weight);

@@ -244,6 +244,72 @@ TEST_F(AnimationPlayables, LayerMixerBlendsOverrideAndAdditiveLayersByWeight)
     }
 }
 
+// A layer mixer whose layers are mixers (a controller's machines) finishes each layer's blend
+// straight into its output: the output and the kept layer outputs must be, bit for bit, what the
+// layers' own outputs combined give, for a blend short of full weight, an additive blend and a
+// mixer passing one input through.
+TEST_F(AnimationPlayables, LayerMixerOfMixersBlendsAsTheLayerOutputsWould)
+{
+    float next = 1.0f;
+    auto fixed = [&](bool both) {
+        next += 1.75f;
+        return Make<FixedValues>(std::vector<float>{next, both ? -next : kUnwritten});
+    };
+    AnimationPlayable* layers[3] = {
+        Tree(Make<AnimationMixerPlayable>(), {{fixed(false), 0.5f}, {fixed(true), 0.25f}}),
+        Tree(Make<AnimationMixerPlayable>(), {{fixed(true), 0.3f}, {fixed(true), 0.3f}}),
+        Tree(Make<AnimationMixerPlayable>(), {{fixed(true), 1.0f}}),
+    };
+    const float weights[3] = {1.0f, 0.6f, 0.45f};
+    const uint8_t additive[3] = {0, 1, 0};
+    AnimationLayerMixerPlayable* mixer =
+        Tree(Make<AnimationLayerMixerPlayable>(), {{layers[0], weights[0]}, {layers[1], weights[1]}, {layers[2], weights[2]}});
+    roots.push_back(mixer);
+    for (int32_t l = 0; l < 3; ++l)
+        mixer->GetLayerSettings(l)->additive = additive[l];
+    AnimationBindingContext context;
+    context.constant = &constant;
+    AllocateTree(mixer, context);
+
+    // Each layer evaluated alone and combined.
+    PlayableEvaluationOutput* single[3];
+    ValueArray* expected = CreateValueArray(values, heap);
+    ValueArrayMask* stillDefault = CreateValueArrayMask(values, heap);
+    FillValueArrayMask(*stillDefault, 1);
+    for (int l = 0; l < 3; ++l)
+    {
+        single[l] = CreatePlayableEvaluationOutput(values, false, false, false, heap);
+        layers[l]->Evaluate(constant, input, *single[l]);
+        BlendValueArrayLayer(*defaults, *single[l]->m_Values, *single[l]->m_ValuesMask, additive[l] != 0, *expected,
+                             *stillDefault, weights[l]);
+    }
+    for (int evaluation = 0; evaluation < 2; ++evaluation)
+    {
+        SCOPED_TRACE(evaluation);
+        mixer->Evaluate(constant, input, *output);
+        for (uint32_t f = 0; f < 2; ++f)
+        {
+            ASSERT_EQ(Written(static_cast<int>(f)), stillDefault->m_FloatValues[f] == 0 ? 1 : 0) << f;
+            if (Written(static_cast<int>(f)) != 0)
+            {
+                EXPECT_EQ(std::bit_cast<uint32_t>(Value(static_cast<int>(f))), std::bit_cast<uint32_t>(expected->m_FloatValues[f]))
+                    << f;
+            }
+            for (int l = 0; l < 3; ++l)
+                if (single[l]->m_ValuesMask->m_FloatValues[f] != 0)
+                {
+                    EXPECT_EQ(std::bit_cast<uint32_t>(mixer->LayerOutput(l)->m_Values->m_FloatValues[f]),
+                              std::bit_cast<uint32_t>(single[l]->m_Values->m_FloatValues[f]))
+                        << "layer " << l << ", value " << f;
+                }
+        }
+    }
+    for (PlayableEvaluationOutput* s : single)
+        DestroyPlayableEvaluationOutput(s, heap);
+    DestroyValueArrayMask(stillDefault, heap);
+    DestroyValueArray(expected, heap);
+}
+
 TEST_F(AnimationPlayables, ClipWithoutDataWritesNothingOrEveryDefault)
 {
     for (bool curvesOnly : {true, false})

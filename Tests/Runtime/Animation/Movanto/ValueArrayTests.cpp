@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 using namespace movanto;
 
@@ -81,6 +84,21 @@ protected:
     Blend NewBlend() { return Blend{Values(0, 0, {}, {}, {}), Weights(), Mask(0)}; }
     void Add(Blend& b, const ValueArray& input, float w) { AccumulateValueArray(*b.sum, *b.weights, *b.started, input, *Mask(1), w); }
 
+    // A constant of values of these types, in order, each numbered within its type.
+    const ValueArrayConstant& Shape(std::initializer_list<uint32_t> types)
+    {
+        std::vector<ValueDescription>& described = shapeDescriptions.emplace_back();
+        uint32_t perType[16] = {};
+        for (uint32_t type : types)
+            described.push_back(ValueDescription{static_cast<uint32_t>(described.size() + 1), 0, type, perType[type]++});
+        ValueArrayConstant& shape = shapes.emplace_back();
+        shape.m_Count = static_cast<uint32_t>(described.size());
+        shape.m_Descriptions.Set(described.data());
+        return shape;
+    }
+
+    std::deque<std::vector<ValueDescription>> shapeDescriptions;
+    std::deque<ValueArrayConstant> shapes;
     std::vector<ValueArray*> arrays;
     std::vector<ValueArrayMask*> masks;
     std::vector<ValueArrayWeights*> weights;
@@ -347,13 +365,8 @@ TEST_F(ValueArrayTest, FindValueIndex)
 // above 1, and the accumulator's values fresh or started.
 TEST_F(ValueArrayTest, FinishedBlendAddedInOnePassMatchesTheTwoSteps)
 {
-    ValueDescription shape[11] = {{1, 0, kFloatType, 0},    {2, 0, kFloatType, 1},    {3, 0, kFloatType, 2},
-                                  {4, 0, kFloatType, 3},    {5, 0, kFloatType, 4},    {6, 0, kFloatType, 5},
-                                  {7, 0, kFloatType, 6},    {8, 0, kIntType, 0},      {9, 0, kPositionType, 0},
-                                  {10, 0, kQuaternionType, 0}, {11, 0, kScaleType, 0}};
-    ValueArrayConstant mixed{};
-    mixed.m_Count = 11;
-    mixed.m_Descriptions.Set(shape);
+    const ValueArrayConstant& mixed = Shape({kFloatType, kFloatType, kFloatType, kFloatType, kFloatType, kFloatType, kFloatType,
+                                             kIntType, kPositionType, kQuaternionType, kScaleType});
     struct Case
     {
         const char* name;
@@ -438,5 +451,83 @@ TEST_F(ValueArrayTest, FinishedBlendAddedInOnePassMatchesTheTwoSteps)
         EXPECT_TRUE(same(&sums[0].values->m_ScaleValues[0], &sums[1].values->m_ScaleValues[0], sizeof(float4)));
         EXPECT_TRUE(same(&sums[0].weights->m_QuaternionValues[0], &sums[1].weights->m_QuaternionValues[0], sizeof(float)));
         EXPECT_EQ(sums[0].mask->m_ScaleValues[0], sums[1].mask->m_ScaleValues[0]);
+    }
+}
+
+// A layer's blend finished and combined into the output in one pass matches FinishValueArrayBlend
+// then BlendValueArrayLayer bit for bit: as override or additive, below and at full weight, over
+// floats alone (the single pass) and over every group (the two steps).
+TEST_F(ValueArrayTest, LayerFinishedIntoTheOutputInOnePassMatchesTheTwoSteps)
+{
+    const ValueArrayConstant& five = Shape({kFloatType, kFloatType, kFloatType, kFloatType, kFloatType});
+    struct Case
+    {
+        const char* name;
+        const ValueArrayConstant* shape;
+        bool additive;
+        float w;
+    };
+    const Case cases[] = {
+        {"floats, override below full weight", &five, false, 0.6f},
+        {"floats, override at full weight", &five, false, 1.0f},
+        {"floats, additive", &five, true, 0.4f},
+        {"every group, override", &constant, false, 0.7f},
+        {"every group, additive", &constant, true, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Records defaults = Make(*c.shape);
+        Records layers[2] = {Make(*c.shape), Make(*c.shape)};
+        Records outputs[2] = {Make(*c.shape), Make(*c.shape)};
+        const uint32_t floats = layers[0].values->m_FloatCount;
+        for (uint32_t i = 0; i < floats; ++i)
+        {
+            defaults.values->m_FloatValues[i] = 10.0f + static_cast<float>(i);
+            for (int k = 0; k < 2; ++k)
+            {
+                // Value 0 unflagged, value 1 short of full weight, value 2 at it; the output's
+                // values 0 and 2 still default.
+                layers[k].values->m_FloatValues[i] = 1.5f * static_cast<float>(i) - 1.0f;
+                layers[k].mask->m_FloatValues[i] = i % 3 == 0 ? 0 : 1;
+                layers[k].weights->m_FloatValues[i] = i % 3 == 1 ? 0.35f : 1.0f;
+                outputs[k].values->m_FloatValues[i] = -3.0f * static_cast<float>(i);
+                outputs[k].mask->m_FloatValues[i] = i % 2 == 0 ? 1 : 0;
+            }
+        }
+        for (int k = 0; k < 2 && c.shape == &constant; ++k)
+        {
+            for (uint8_t* flag : {&layers[k].mask->m_PositionValues[0], &layers[k].mask->m_QuaternionValues[0],
+                                  &layers[k].mask->m_ScaleValues[0], &layers[k].mask->m_IntValues[0]})
+                *flag = 1;
+            for (float* weight : {&layers[k].weights->m_PositionValues[0], &layers[k].weights->m_QuaternionValues[0],
+                                  &layers[k].weights->m_ScaleValues[0]})
+                *weight = 0.5f;
+            layers[k].values->m_PositionValues[0] = {1, 2, 3, 0};
+            layers[k].values->m_QuaternionValues[0] = kQ;
+            layers[k].values->m_IntValues[0] = 5;
+            outputs[k].mask->m_QuaternionValues[0] = 1;
+        }
+        FinishValueArrayBlend(*layers[0].values, *layers[0].mask, *layers[0].weights, defaults.values);
+        BlendValueArrayLayer(*defaults.values, *layers[0].values, *layers[0].mask, c.additive, *outputs[0].values,
+                             *outputs[0].mask, c.w);
+        FinishBlendValueArrayLayer(*layers[1].values, *layers[1].mask, *layers[1].weights, *defaults.values, c.additive,
+                                   *outputs[1].values, *outputs[1].mask, c.w);
+        for (uint32_t i = 0; i < floats; ++i)
+        {
+            EXPECT_EQ(std::bit_cast<uint32_t>(outputs[0].values->m_FloatValues[i]),
+                      std::bit_cast<uint32_t>(outputs[1].values->m_FloatValues[i]))
+                << i;
+            EXPECT_EQ(std::bit_cast<uint32_t>(layers[0].values->m_FloatValues[i]),
+                      std::bit_cast<uint32_t>(layers[1].values->m_FloatValues[i]))
+                << i;
+            EXPECT_EQ(outputs[0].mask->m_FloatValues[i], outputs[1].mask->m_FloatValues[i]) << i;
+        }
+        if (c.shape == &constant)
+        {
+            EXPECT_TRUE(std::memcmp(&outputs[0].values->m_QuaternionValues[0], &outputs[1].values->m_QuaternionValues[0],
+                                    sizeof(float4)) == 0);
+            EXPECT_EQ(outputs[0].values->m_IntValues[0], outputs[1].values->m_IntValues[0]);
+        }
     }
 }
