@@ -13,11 +13,14 @@
 // frame (the clear, the camera's render of nothing and glFinish) measured in the same run
 // (target at 10,000: 1.5 or less).
 // Before the runs, the process's resident memory per sprite at 10,000 and 50,000: the growth of
-// its resident set from before the sprites are made to after a few of their frames, made in that
-// order (the larger set reuses what the smaller left), over the sprite count; beside it the growth
-// of the collector's heap (the widgets and their lists) and of the C heap's bytes in use (the
-// engine's native objects and the driver's own allocations: its binned scenes, vertex stage and
-// buffer storage); the rest is pages the heaps and the driver's threads hold.
+// its resident set from after one sprite has been drawn and removed to after a few frames of the
+// sprites, made in that order (the larger set reuses what the smaller left), over the sprite count;
+// beside it the growth of the collector's heap (the widgets and their lists) and of the C heap's
+// bytes in use (the engine's native objects and the driver's own allocations: its binned scenes,
+// vertex stage and buffer storage); the rest is pages the heaps and the driver's threads hold. The
+// first sprite drawn costs the process about 14 MB once, whatever the count (the driver compiles the
+// material's shaders, paging its compiler's code in): printed on its own, and the growth from
+// before it beside each count's figure.
 // Then the teardown of 50,000 sprites against their making: the main thread's CPU for destroying
 // the panel's object with its sprites (each widget leaves the panel's list and its rect's children)
 // over that for making them and their first draw call (`MakeSprites`), median of 3 pairs (target:
@@ -310,27 +313,41 @@ int64_t CHeapBytesInUse()
     return int64_t(info.uordblks + info.hblkhd);
 }
 
-std::vector<std::pair<int32_t, SpriteBytes>> ResidentBytesPerSprite(std::initializer_list<int32_t> counts)
+struct ResidentMemory
+{
+    int64_t firstDraw = 0; // the growth of a first sprite's frames, left after it is removed
+    std::vector<std::pair<int32_t, SpriteBytes>> perSprite;
+    std::vector<double> fromNothingDrawn; // resident bytes per sprite counted from before the first
+};
+
+ResidentMemory ResidentBytesPerSprite(std::initializer_list<int32_t> counts)
 {
     World& world = World::Get();
-    world.MakeSprites(0);
     double script = 0.0, render = 0.0;
-    for (int i = 0; i < kWarmFrames; ++i)
-        world.Frame(Part::Frame, &script, &render);
-    const int64_t before = ResidentBytes();
-    const int64_t heapBefore = int64_t(rt::HeapSize()), cHeapBefore = CHeapBytesInUse();
-    std::vector<std::pair<int32_t, SpriteBytes>> perSprite;
-    for (int32_t n : counts)
-    {
+    const auto frames = [&](int32_t n) {
         world.MakeSprites(n);
         for (int i = 0; i < kWarmFrames; ++i)
             world.Frame(Part::Frame, &script, &render);
-        perSprite.emplace_back(n, SpriteBytes{double(ResidentBytes() - before) / n,
-                                              double(int64_t(rt::HeapSize()) - heapBefore) / n,
-                                              double(CHeapBytesInUse() - cHeapBefore) / n});
+    };
+    frames(0);
+    const int64_t nothingDrawn = ResidentBytes();
+    frames(1);
+    frames(0);
+    ResidentMemory memory;
+    const int64_t before = ResidentBytes();
+    memory.firstDraw = before - nothingDrawn;
+    const int64_t heapBefore = int64_t(rt::HeapSize()), cHeapBefore = CHeapBytesInUse();
+    for (int32_t n : counts)
+    {
+        frames(n);
+        const int64_t resident = ResidentBytes();
+        memory.perSprite.emplace_back(n, SpriteBytes{double(resident - before) / n,
+                                                     double(int64_t(rt::HeapSize()) - heapBefore) / n,
+                                                     double(CHeapBytesInUse() - cHeapBefore) / n});
+        memory.fromNothingDrawn.push_back(double(resident - nothingDrawn) / n);
     }
     world.MakeSprites(0);
-    return perSprite;
+    return memory;
 }
 
 // Teardown / making of `n` sprites, median of 3 pairs, with the medians' milliseconds.
@@ -365,15 +382,20 @@ BENCHMARK(SpritesFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::vector<std::pair<int32_t, SpriteBytes>> memory = ResidentBytesPerSprite({10000, 50000});
+    const ResidentMemory memory = ResidentBytesPerSprite({10000, 50000});
     constexpr int32_t kTeardownCount = 50000;
     const TeardownRatio teardown = TeardownAgainstMaking(kTeardownCount);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Medians empty = s_Results["empty"];
-    for (const auto& [n, bytes] : memory)
-        std::printf("sprites %d: resident bytes per sprite = %.0f (collector heap %.0f, C heap %.0f)\n", n,
-                    bytes.resident, bytes.collectorHeap, bytes.cHeap);
+    std::printf("sprites 1: resident bytes of the first drawn sprite, once = %lld\n", (long long)memory.firstDraw);
+    for (size_t i = 0; i < memory.perSprite.size(); ++i)
+    {
+        const auto& [n, bytes] = memory.perSprite[i];
+        std::printf("sprites %d: resident bytes per sprite = %.0f (collector heap %.0f, C heap %.0f; "
+                    "%.0f with the first drawn sprite's)\n",
+                    n, bytes.resident, bytes.collectorHeap, bytes.cHeap, memory.fromNothingDrawn[i]);
+    }
     for (int32_t n : {1000, 10000, 50000})
     {
         const std::string frame = "frame/" + std::to_string(n), floor = "floor/" + std::to_string(n);

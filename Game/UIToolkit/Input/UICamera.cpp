@@ -482,7 +482,8 @@ bool UICamera::CandidatePasses(rt::Ref<GameObject> go, Vector3 point)
     {
         if (!widget->IsVisible())
             return false;
-        return !widget->hitTest || widget->hitTest->Invoke(point);
+        UIWidgetBase::HitTestCallback* hit = widget->GetHitTest();
+        return hit == nullptr || hit->Invoke(point);
     }
     rt::Ref<UIAnchoredRect> rect = UITools::FindComponentUpward<UIAnchoredRect>(go.get());
     return !Alive(rect) || rect->effectiveAlpha >= 0.001f;

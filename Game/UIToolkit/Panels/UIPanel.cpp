@@ -1340,8 +1340,8 @@ void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc, rt::Ref<UIDrawCall::R
         w->WriteGeometry(dc->positions.get(), dc->texCoords.get(), dc->colors.get(), nullptr, nullptr);
     w->drawVertexCount = dc->positions->count - w->drawOffset;
     w->drawnFillCurrent = true;
-    if (w->onDrawCallRender)
-        callbacks = rt::Combine(callbacks.get(), w->onDrawCallRender.get());
+    if (rt::Ref<UIDrawCall::RenderCallback> render = w->GetOnDrawCallRender())
+        callbacks = rt::Combine(callbacks.get(), render.get());
 }
 
 void UIPanel::RebuildDrawCalls()

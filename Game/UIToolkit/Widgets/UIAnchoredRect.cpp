@@ -62,6 +62,26 @@ rt::Ref<UIAnchorSide> UIAnchorSide::Make(float fraction)
     return side;
 }
 
+UIAnchoredRect* UIAnchorSide::TargetRect() const
+{
+    return rt::As<UIAnchoredRect>(targetLookup.get());
+}
+
+OlvexEngine::Camera* UIAnchorSide::TargetCamera() const
+{
+    return rt::As<OlvexEngine::Camera>(targetLookup.get());
+}
+
+void UIAnchorSide::SetTargetRect(rt::Ref<UIAnchoredRect> rect)
+{
+    targetLookup = rt::Ref<rt::Object>(rect.get());
+}
+
+void UIAnchorSide::SetTargetCamera(rt::Ref<OlvexEngine::Camera> camera)
+{
+    targetLookup = rt::Ref<rt::Object>(camera.get());
+}
+
 bool UIAnchorSide::HasTarget() const
 {
     return Alive(targetTransform.get());
@@ -105,9 +125,9 @@ void UIAnchorSide::RecomputeVerticalOffset(Transform* parent, float localY)
 // Axis 0 interpolates x between the left and right side points, axis 1 y between bottom and top.
 void UIAnchorSide::RecomputeOffset(Transform* parent, float local, int32_t axis)
 {
-    if (Alive(targetRect.get()))
+    if (UIAnchoredRect* rect = TargetRect(); Alive(rect))
     {
-        rt::Ref<rt::Array<Vector3>> s = targetRect->GetSidePoints(parent);
+        rt::Ref<rt::Array<Vector3>> s = rect->GetSidePoints(parent);
         const float low = axis == 0 ? (*s)[0].x : (*s)[3].y;
         const float high = axis == 0 ? (*s)[2].x : (*s)[1].y;
         pixelOffset = RoundOffset(local - ClampedLerp(low, high, fraction));
@@ -125,8 +145,8 @@ rt::Ref<rt::Array<Vector3>> UIAnchorSide::GetTargetSides(Transform* relativeTo)
 {
     if (!HasTarget())
         return nullptr;
-    if (Alive(targetRect.get()))
-        return targetRect->GetSidePoints(relativeTo);
+    if (UIAnchoredRect* rect = TargetRect(); Alive(rect))
+        return rect->GetSidePoints(relativeTo);
     if (rt::Ref<OlvexEngine::Camera> cam = targetTransform->GetComponent<OlvexEngine::Camera>(); Alive(cam.get()))
         return UITools::CameraFrameSides(cam, rt::Ref<Transform>(relativeTo));
     return nullptr;
@@ -216,7 +236,7 @@ float UIAnchoredRect::GetCameraRayDistance()
 OlvexEngine::Vector3 UIAnchoredRect::GetAnchorLocalPosition(UIAnchorSide* side, Transform* relativeTo)
 {
     rt::Ref<OlvexEngine::Camera> cam = GetAnchorCamera();
-    OlvexEngine::Camera* sideCam = side->targetCamera.get();
+    OlvexEngine::Camera* sideCam = side->TargetCamera();
     if (!Alive(cam.get()) || !Alive(sideCam))
         return GetCachedTransform()->get_localPosition();
     Vector3 v = sideCam->WorldToViewportPoint(side->targetTransform->get_position());
@@ -300,8 +320,8 @@ void UIAnchoredRect::CacheAnchors()
 {
     anchorsCached = true;
     for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
-        side->targetRect = side->HasTarget() ? side->targetTransform->GetComponent<UIAnchoredRect>()
-                                             : rt::Ref<UIAnchoredRect>();
+        side->SetTargetRect(side->HasTarget() ? side->targetTransform->GetComponent<UIAnchoredRect>()
+                                              : rt::Ref<UIAnchoredRect>());
     anchorCamera = UITools::LayerCamera(GetCachedGameObject()->get_layer());
     for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
         ResolveSideCamera(side);
@@ -316,10 +336,9 @@ void UIAnchoredRect::RecacheAndRefreshAnchors()
 
 void UIAnchoredRect::ResolveSideCamera(UIAnchorSide* side)
 {
-    if (!side->HasTarget() || Alive(side->targetRect.get()))
-        side->targetCamera = nullptr;
-    else
-        side->targetCamera = UITools::LayerCamera(side->targetTransform->get_gameObject()->get_layer());
+    // A rect found stays in the lookup; otherwise it takes the camera (or null).
+    if (side->HasTarget() && !Alive(side->TargetRect()))
+        side->SetTargetCamera(UITools::LayerCamera(side->targetTransform->get_gameObject()->get_layer()));
 }
 
 void UIAnchoredRect::AddChildRect(UIAnchoredRect* child)
@@ -438,8 +457,8 @@ void UIAnchoredRect::Update()
             if (!side->HasTarget())
                 continue;
             anchored = true;
-            if (Alive(side->targetRect.get()) && side->targetRect->lastAnchorFrame != frame)
-                side->targetRect->Update();
+            if (UIAnchoredRect* rect = side->TargetRect(); Alive(rect) && rect->lastAnchorFrame != frame)
+                rect->Update();
         }
         if (anchored)
             ApplyAnchors();

@@ -8,7 +8,7 @@
 // the derived classes.
 //
 // Cameras: a rect is drawn by the camera that renders its object's layer (`anchorCamera`); a side
-// whose target has no rect is seen by the camera of the target's layer (`targetCamera`), and the
+// whose target has no rect is seen by the camera of the target's layer (`TargetCamera`), and the
 // target's viewport position in that camera becomes the same viewport position in the rect's
 // camera. A side whose target object carries a camera anchors to that camera's view. Cameras are
 // looked up once per `CacheAnchors`.
@@ -42,10 +42,19 @@ public:
     rt::Ref<Transform> targetTransform;
     float fraction;
     int32_t pixelOffset;
-    rt::Ref<UIAnchoredRect> targetRect;
-    rt::Ref<OlvexEngine::Camera> targetCamera;
+    // What `CacheAnchors` found for the target: its rect, or for a target without one the camera
+    // of its layer, never both. One slot keeps a side at 40 bytes, in the collector's 48-byte
+    // class instead of 64 (four sides to every rect).
+    rt::Ref<rt::Object> targetLookup;
 
     static rt::Ref<UIAnchorSide> Make(float fraction = 0.0f);
+
+    // The cached rect (destroyed or not), null when the lookup holds none.
+    UIAnchoredRect* TargetRect() const;
+    // The cached camera of the target's layer, null when the lookup holds none.
+    OlvexEngine::Camera* TargetCamera() const;
+    void SetTargetRect(rt::Ref<UIAnchoredRect> rect);
+    void SetTargetCamera(rt::Ref<OlvexEngine::Camera> camera);
 
     bool HasTarget() const;
     // The offset is rounded with Floor(offset + 0.5).

@@ -144,12 +144,12 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
         if (k + 1 < count)
             handled = end;
     }
-    if (onGeometryFilled)
-        onGeometryFilled->Invoke(rt::Ref<UIWidgetBase>(this), handled, rt::Ref<VertexList>(verts),
+    if (PostFillCallback* filled = GetOnGeometryFilled())
+        filled->Invoke(rt::Ref<UIWidgetBase>(this), handled, rt::Ref<VertexList>(verts),
                                  rt::Ref<TexCoordList>(uvs), rt::Ref<ColorList>(cols));
     // Kept for the label's own lists only, filled from empty and not handed to a watcher.
     UIMeshBuffer* g = geometry.get();
-    if (oneColour && !onGeometryFilled && offset == 0 && g != nullptr && verts == g->vertices.get() &&
+    if (oneColour && !GetOnGeometryFilled() && offset == 0 && g != nullptr && verts == g->vertices.get() &&
         uvs == g->uvs.get() && cols == g->colors.get() && verts->count > 0 && cols->count == verts->count)
     {
         keptColours = ColourInputs(verts->count);
@@ -159,7 +159,7 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
 
 bool UILabel::RefillColours()
 {
-    if (!coloursKept || needsProcessing || onGeometryFilled)
+    if (!coloursKept || needsProcessing || GetOnGeometryFilled())
         return false;
     UIMeshBuffer* g = geometry.get();
     ColorList* cols = g->colors.get();

@@ -306,8 +306,8 @@ void UISpriteBase::FillSimple(Verts* verts, Uvs* uvs, Cols* cols)
 
 void UISpriteBase::RaiseGeometryFilled(int32_t first, Verts* verts, Uvs* uvs, Cols* cols)
 {
-    if (onGeometryFilled)
-        onGeometryFilled->Invoke(rt::Ref<UIWidgetBase>(this), first, rt::Ref<Verts>(verts), rt::Ref<Uvs>(uvs),
+    if (PostFillCallback* filled = GetOnGeometryFilled())
+        filled->Invoke(rt::Ref<UIWidgetBase>(this), first, rt::Ref<Verts>(verts), rt::Ref<Uvs>(uvs),
                                  rt::Ref<Cols>(cols));
 }
 

@@ -95,7 +95,7 @@ protected:
     static int32_t EvenAtLeast(int32_t n, int32_t least);
     // `GetBorder` times `GetPixelSize`.
     Vector4 ScaledBorder();
-    // Tells `onGeometryFilled`, when set, which vertices the last fill appended.
+    // Tells the geometry-filled callback, when set, which vertices the last fill appended.
     void RaiseGeometryFilled(int32_t first, FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols);
 
     // ---- Shared by the widgets whose picture is not an atlas sprite ----

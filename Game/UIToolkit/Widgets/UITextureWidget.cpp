@@ -283,7 +283,7 @@ bool UITextureWidget::RefillColours()
     UIMeshBuffer* g = geometry.get();
     // A watched fill is always made afresh: the watcher is told of every fill and may change the
     // lists it is given.
-    if (!quadKept || !g->fillMemo || onGeometryFilled)
+    if (!quadKept || !g->fillMemo || GetOnGeometryFilled())
         return false;
     FastList<Vector3>* verts = g->vertices.get();
     FastList<Vector2>* uvs = g->uvs.get();

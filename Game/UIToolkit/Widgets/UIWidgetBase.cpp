@@ -44,6 +44,11 @@ float RoundEven(float v)
 }
 } // namespace
 
+OLX_REGISTER(UIWidgetHooks, "", rt::kGameImageName)
+{
+    c.sealed();
+}
+
 OLX_REGISTER(UIWidgetBase, "", rt::kGameImageName)
 {
     // The header orders the members as the panels' pass reads them; this is the stored order.
@@ -701,18 +706,44 @@ bool UIWidgetBase::UpdateTransformState(int32_t frame)
     }
     if (!moved)
         return changed;
-    if (onSizeChanged)
-        onSizeChanged->Invoke();
+    if (SizeChangedCallback* sizeChanged = GetOnSizeChanged())
+        sizeChanged->Invoke();
     return true;
+}
+
+UIWidgetHooks& UIWidgetBase::Hooks()
+{
+    if (!hooks)
+        hooks = rt::New<UIWidgetHooks>();
+    return *hooks;
+}
+
+void UIWidgetBase::SetOnSizeChanged(rt::Ref<SizeChangedCallback> callback)
+{
+    if (callback || hooks)
+        Hooks().onSizeChanged = callback;
+}
+
+void UIWidgetBase::SetOnGeometryFilled(rt::Ref<PostFillCallback> callback)
+{
+    if (callback || hooks)
+        Hooks().onGeometryFilled = callback;
+}
+
+void UIWidgetBase::SetHitTest(rt::Ref<HitTestCallback> callback)
+{
+    if (callback || hooks)
+        Hooks().hitTest = callback;
 }
 
 void UIWidgetBase::SetOnDrawCallRender(rt::Ref<UIDrawCall::RenderCallback> callback)
 {
-    if (onDrawCallRender.get() == callback.get())
+    const rt::Ref<UIDrawCall::RenderCallback> current = GetOnDrawCallRender();
+    if (current.get() == callback.get())
         return;
-    if (Alive(drawCall.get()) && drawCall->onRenderCallback && onDrawCallRender)
-        drawCall->onRenderCallback = rt::Remove(drawCall->onRenderCallback.get(), onDrawCallRender.get());
-    onDrawCallRender = callback;
+    if (Alive(drawCall.get()) && drawCall->onRenderCallback && current)
+        drawCall->onRenderCallback = rt::Remove(drawCall->onRenderCallback.get(), current.get());
+    Hooks().onDrawCallRender = callback;
     if (Alive(drawCall.get()))
     {
         drawCall->onRenderCallback = rt::Combine(drawCall->onRenderCallback.get(), callback.get());

@@ -23,6 +23,27 @@
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 
+class UIWidgetBase;
+
+// A widget's callbacks, made with the first one set: most widgets never get one, and four
+// references less keep an atlas sprite at 568 bytes, in the collector's 576-byte class instead of
+// its 672-byte one.
+class UIWidgetHooks : public rt::Object
+{
+    OLX_CLASS(UIWidgetHooks, rt::Object)
+public:
+    using SizeChangedCallback = rt::Delegate<void()>;
+    using PostFillCallback =
+        rt::Delegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>,
+                          rt::Ref<FastList<OlvexEngine::Vector2>>, rt::Ref<FastList<OlvexEngine::Color32>>)>;
+    using HitTestCallback = rt::Delegate<bool(OlvexEngine::Vector3)>;
+
+    rt::Ref<SizeChangedCallback> onSizeChanged;
+    rt::Ref<PostFillCallback> onGeometryFilled;
+    rt::Ref<UIDrawCall::RenderCallback> onDrawCallRender;
+    rt::Ref<HitTestCallback> hitTest;
+};
+
 class UIWidgetBase : public UIAnchoredRect
 {
     OLX_CLASS(UIWidgetBase, UIAnchoredRect)
@@ -32,10 +53,9 @@ public:
     using Vector2 = OlvexEngine::Vector2;
     using Vector4 = OlvexEngine::Vector4;
     using Matrix4x4 = OlvexEngine::Matrix4x4;
-    using SizeChangedCallback = rt::Delegate<void()>;
-    using PostFillCallback = rt::Delegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<Vector3>>,
-                                               rt::Ref<FastList<Vector2>>, rt::Ref<FastList<Color32>>)>;
-    using HitTestCallback = rt::Delegate<bool(Vector3)>;
+    using SizeChangedCallback = UIWidgetHooks::SizeChangedCallback;
+    using PostFillCallback = UIWidgetHooks::PostFillCallback;
+    using HitTestCallback = UIWidgetHooks::HitTestCallback;
 
     enum PivotPoint : int32_t
     {
@@ -88,7 +108,8 @@ public:
     int32_t drawOffset;
     int32_t drawVertexCount;
     int64_t drawStamp;
-    rt::Ref<SizeChangedCallback> onSizeChanged;
+    // Null until a callback is set; read where the size-changed callback was, by a moved widget.
+    rt::Ref<UIWidgetHooks> hooks;
     Vector3 lastLowerCorner;
     Vector3 lastUpperCorner;
     Matrix4x4 localToPanel;
@@ -108,9 +129,6 @@ public:
     int32_t aspectLock;
     float aspectRatio;
     rt::Ref<Points> cornerBuffer;
-    rt::Ref<PostFillCallback> onGeometryFilled;
-    rt::Ref<UIDrawCall::RenderCallback> onDrawCallRender;
-    rt::Ref<HitTestCallback> hitTest;
 
     void ctor();
     void Awake();
@@ -157,8 +175,20 @@ public:
     void MarkDrawCallDirty();
     // Whether the panel must treat the widget as changed: it moved against the panel or `changed`.
     bool UpdateTransformState(int32_t frame);
-    rt::Ref<UIDrawCall::RenderCallback> GetOnDrawCallRender() const { return onDrawCallRender; }
+    rt::Ref<UIDrawCall::RenderCallback> GetOnDrawCallRender() const
+    {
+        return hooks ? hooks->onDrawCallRender : rt::Ref<UIDrawCall::RenderCallback>();
+    }
     void SetOnDrawCallRender(rt::Ref<UIDrawCall::RenderCallback> callback);
+    // Called when a moved widget's transform state is taken (null: none).
+    SizeChangedCallback* GetOnSizeChanged() const { return hooks ? hooks->onSizeChanged.get() : nullptr; }
+    void SetOnSizeChanged(rt::Ref<SizeChangedCallback> callback);
+    // Called after each fill with the vertices it appended (null: none).
+    PostFillCallback* GetOnGeometryFilled() const { return hooks ? hooks->onGeometryFilled.get() : nullptr; }
+    void SetOnGeometryFilled(rt::Ref<PostFillCallback> callback);
+    // Asked by the UI camera whether a point inside the widget hits it (null: every point does).
+    HitTestCallback* GetHitTest() const { return hooks ? hooks->hitTest.get() : nullptr; }
+    void SetHitTest(rt::Ref<HitTestCallback> callback);
     // By depth, then a widget with a material first, then the lower material instance id.
     static int32_t CompareWithinPanel(UIWidgetBase* a, UIWidgetBase* b);
     // The panels' order first, then the order within a panel.
@@ -202,6 +232,7 @@ public:
     virtual bool RefillColours() { return false; }
 
 private:
+    UIWidgetHooks& Hooks();
     Vector3 LocalCorner(bool upper);
     Points& CornerBuffer();
     void RefreshMatrix(int32_t frame);

@@ -103,7 +103,7 @@ TEST_F(AnchorCamera, ATargetKeepsItsViewportPositionInTheRectsCamera)
         rt::Ref<QuadWidget> w = WidgetOn(kRectLayer);
         w->SetAnchorTarget(target, -50, -20, 50, 20);
         EXPECT_EQ(w->GetAnchorCamera().get(), rectEye.get());
-        EXPECT_EQ(w->anchorLeft->targetCamera.get(), targetEye.get());
+        EXPECT_EQ(w->anchorLeft->TargetCamera(), targetEye.get());
         EXPECT_EQ(Local(w.get()).x, std::floor(c.x + 0.5f));
         EXPECT_EQ(Local(w.get()).y, std::floor(c.y + 0.5f));
         EXPECT_EQ(w->GetWidth(), 100) << "the offsets still give the size";
@@ -129,19 +129,20 @@ TEST_F(AnchorCamera, WithoutEitherCameraATargetIsTakenWhereItIs)
     rt::Ref<QuadWidget> w = WidgetOn(kRectLayer);
     w->SetAnchorTarget(target, -50, -20, 50, 20);
     EXPECT_FALSE(w->GetAnchorCamera());
-    EXPECT_FALSE(w->anchorLeft->targetCamera);
+    EXPECT_FALSE(w->anchorLeft->TargetCamera());
     EXPECT_EQ(Local(w.get()), Vector3(0, 0, 0)) << "no camera maps the target: the rect keeps its place";
 
     // Only the target is seen: still no mapping, since the rect has no camera to map into.
     Cam targetEye = Eye("target eye", kTargetLayer, true, Vector3(0, 0, 0));
     w->RecacheAndRefreshAnchors();
-    EXPECT_EQ(w->anchorLeft->targetCamera.get(), targetEye.get());
+    EXPECT_EQ(w->anchorLeft->TargetCamera(), targetEye.get());
     EXPECT_EQ(Local(w.get()), Vector3(0, 0, 0));
 
     // A side anchored to a rect gets no camera of its own.
     rt::Ref<QuadWidget> other = WidgetOn(kTargetLayer);
     w->SetAnchorTarget(other->get_gameObject());
-    EXPECT_FALSE(w->anchorLeft->targetCamera);
+    EXPECT_FALSE(w->anchorLeft->TargetCamera());
+    EXPECT_EQ(w->anchorLeft->TargetRect(), other.get()) << "the rect and the camera share one slot";
 }
 
 TEST_F(AnchorCamera, RayDistanceMeetsTheRectsPlaneOrTakesTheMiddleOfTheClipRange)

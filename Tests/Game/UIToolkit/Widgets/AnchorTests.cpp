@@ -156,7 +156,7 @@ TEST_F(Anchors, TargetsSetTogetherAndClearedByNull)
     EXPECT_TRUE(rect->IsFullyAnchored());
     EXPECT_EQ(rect->anchorRight->fraction, 1.0f);
     EXPECT_EQ(rect->anchorTop->pixelOffset, 4);
-    EXPECT_EQ(rect->anchorLeft->targetRect.get(), target.get()) << "the side rects are cached";
+    EXPECT_EQ(rect->anchorLeft->TargetRect(), target.get()) << "the side rects are cached";
     EXPECT_EQ(Applied(), (std::vector<std::string>{"rect"})) << "applied at once";
 
     rect->SetAnchorTarget(rt::Ref<OlvexEngine::Transform>());
@@ -196,7 +196,7 @@ TEST_F(Anchors, OffsetsAreRecomputedFromTheTargetsSides)
         rt::Ref<UIAnchorSide> side = UIAnchorSide::Make(0.5f);
         side->targetTransform = c.toRect ? target->get_transform() : plain->get_transform();
         if (c.toRect)
-            side->targetRect = target;
+            side->SetTargetRect(target);
         if (c.axis == 0)
             side->RecomputeHorizontalOffset(nullptr, c.local);
         else

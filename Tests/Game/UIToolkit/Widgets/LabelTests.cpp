@@ -216,11 +216,11 @@ TEST_F(Labels, EffectsCopyTheTextAndDrawItLast)
     label->SetEffectDistance(Vector2(dx, dy));
     label->SetEffectColor(OlvexEngine::Color(1.0f, 0.0f, 0.0f, 0.5f));
     static int32_t s_Handled;
-    label->onGeometryFilled = rt::Ref<UIWidgetBase::PostFillCallback>(
+    label->SetOnGeometryFilled(rt::Ref<UIWidgetBase::PostFillCallback>(
         rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<Vector3>>, rt::Ref<FastList<Vector2>>,
                               rt::Ref<FastList<Color32>>)>(
             [](rt::Ref<UIWidgetBase>, int32_t start, rt::Ref<FastList<Vector3>>, rt::Ref<FastList<Vector2>>,
-               rt::Ref<FastList<Color32>>) { s_Handled = start; }));
+               rt::Ref<FastList<Color32>>) { s_Handled = start; })));
     for (const auto& c : cases)
     {
         label->SetEffect(c.effect);

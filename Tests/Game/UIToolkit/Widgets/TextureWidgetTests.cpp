@@ -193,13 +193,13 @@ TEST_F(TextureWidgets, FillsReportTheVerticesTheyAppended)
     rt::Ref<UITextureWidget> w = Widget(8, 8);
     w->SetSpriteType(UISpriteBase::SpriteType::Sliced);
     w->SetBorder(Vector4(2, 2, 2, 2));
-    w->onGeometryFilled = rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>,
+    w->SetOnGeometryFilled(rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>,
                                                 rt::Ref<FastList<Vector2>>, rt::Ref<FastList<OlvexEngine::Color32>>)>(
         [](rt::Ref<UIWidgetBase>, int32_t first, rt::Ref<FastList<OlvexEngine::Vector3>> verts,
            rt::Ref<FastList<Vector2>>, rt::Ref<FastList<OlvexEngine::Color32>>) {
             s_First = first;
             s_Count = verts->Count();
-        });
+        }));
     for (int32_t i = 0; i < 4; ++i) // what an earlier widget left in the lists
         w->geometry->vertices->Add(OlvexEngine::Vector3(0, 0, 0));
     w->FillGeometry(w->geometry->vertices.get(), w->geometry->uvs.get(), w->geometry->colors.get());
@@ -269,13 +269,13 @@ TEST_F(TextureWidgets, AWatchedFillIsToldOfEveryRefillAndSeesTheNewColour)
     s_Calls = 0;
     rt::Ref<UITextureWidget> w = Widget(8, 8);
     w->SetMaterial(MakeMaterial("UI/Colored", MakeTexture(8, 8)));
-    w->onGeometryFilled = rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>,
+    w->SetOnGeometryFilled(rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>,
                                                 rt::Ref<FastList<Vector2>>, rt::Ref<FastList<OlvexEngine::Color32>>)>(
         [](rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>, rt::Ref<FastList<Vector2>>,
            rt::Ref<FastList<OlvexEngine::Color32>> cols) {
             ++s_Calls;
             s_Seen = cols->GetAt(0);
-        });
+        }));
     uint8_t before = 255;
     for (int32_t i = 1; i <= 3; ++i)
     {
