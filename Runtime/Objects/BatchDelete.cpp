@@ -5,6 +5,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -15,6 +16,10 @@ struct BatchDeleteService
 };
 
 BatchDeleteService* s_Service = nullptr;
+
+// Cleaned-up objects whose memory waits for the outermost address-ordered scope to close.
+int s_AddressOrderDepth = 0;
+dynamic_array<Object*>* s_Deferred = nullptr;
 
 uint32_t PaddingAfterCount(const void* countWord, const void* buffer)
 {
@@ -76,7 +81,7 @@ void BeginBatchDelete(BatchDelete& batch, uint32_t count)
     const uint32_t capacity = std::clamp(count, 1u, kBatchDeleteMaxObjects);
     batch.capacity = capacity;
     batch.filled = 0;
-    if (s_Service == nullptr)
+    if (s_Service == nullptr || s_AddressOrderDepth != 0)
     {
         batch.objects = batch.local;
         return;
@@ -111,6 +116,13 @@ void CommitBatchDelete(BatchDelete& batch)
     for (uint32_t i = batch.filled; i < batch.capacity; ++i)
         batch.objects[i] = nullptr;
     UnlockInstanceIDToObjectMap();
+    if (s_AddressOrderDepth != 0)
+    {
+        for (uint32_t i = 0; i < batch.filled; ++i)
+            if (batch.objects[i] != nullptr)
+                s_Deferred->push_back(batch.objects[i]);
+        return;
+    }
     if (s_Service != nullptr)
     {
         s_Service->ring.CommitWrite();
@@ -133,4 +145,33 @@ void BatchDeleteInstanceIDs(const InstanceID* ids, int count)
         CommitBatchDelete(batch);
         done += static_cast<int>(batch.capacity);
     }
+}
+
+ScopedBatchDeleteInAddressOrder::ScopedBatchDeleteInAddressOrder()
+{
+    if (s_AddressOrderDepth++ == 0)
+        s_Deferred = OLVEX_NEW(dynamic_array<Object*>, kMemGarbageCollector)(kMemGarbageCollector);
+}
+
+ScopedBatchDeleteInAddressOrder::~ScopedBatchDeleteInAddressOrder()
+{
+    if (--s_AddressOrderDepth != 0)
+        return;
+    dynamic_array<Object*>& objects = *s_Deferred;
+    std::sort(objects.begin(), objects.end(), std::greater<Object*>());
+    for (size_t done = 0; done < objects.size();)
+    {
+        BatchDelete batch;
+        BeginBatchDelete(batch, static_cast<uint32_t>(objects.size() - done));
+        for (uint32_t i = 0; i < batch.capacity; ++i)
+            batch.objects[i] = objects[done + i];
+        done += batch.capacity;
+        if (s_Service != nullptr)
+            s_Service->ring.CommitWrite();
+        else
+            for (uint32_t i = 0; i < batch.capacity; ++i)
+                DeleteObjectMemory(batch.objects[i]);
+    }
+    OLVEX_DELETE(s_Deferred, kMemGarbageCollector);
+    s_Deferred = nullptr;
 }

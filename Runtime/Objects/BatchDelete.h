@@ -51,5 +51,18 @@ void CommitBatchDelete(BatchDelete& batch);
 // Deletes the loaded objects among the ids (ids that are not loaded are skipped; nothing loads).
 void BatchDeleteInstanceIDs(const InstanceID* ids, int count);
 
+// While one is open (main thread), committed batches are cleaned up as before but their memory
+// is returned only when the outermost closes, all of it in descending address order. The heap
+// then hands blocks out again lowest first, so the next load's objects, made in file order, lie
+// in that order too instead of in the order the last scene was torn down.
+class ScopedBatchDeleteInAddressOrder
+{
+public:
+    ScopedBatchDeleteInAddressOrder();
+    ~ScopedBatchDeleteInAddressOrder();
+    ScopedBatchDeleteInAddressOrder(const ScopedBatchDeleteInAddressOrder&) = delete;
+    ScopedBatchDeleteInAddressOrder& operator=(const ScopedBatchDeleteInAddressOrder&) = delete;
+};
+
 // The service's ring (null while not running), for inspecting committed records.
 const ThreadedRingBuffer* GetBatchDeleteRing();

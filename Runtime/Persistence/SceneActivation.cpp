@@ -1,6 +1,7 @@
 #include "Runtime/Persistence/SceneActivation.h"
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -66,6 +67,7 @@ void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out)
 void DestroySceneRootGameObjects(dynamic_array<InstanceID>& sceneObjects)
 {
     CollectSceneGameObjectIDs(sceneObjects);
+    ScopedBatchDeleteInAddressOrder addressOrder;
     // Roots first: each takes its whole hierarchy with it.
     for (InstanceID id : sceneObjects)
     {

@@ -53,6 +53,22 @@ Object* NewCamera()
     return CreateObjectOfClass(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
+// A root with `children` game objects below it, each holding only its transform; `objects` gets
+// them in the order a destroy of the root hands them over.
+GameObject& NewHierarchy(int children, std::vector<Object*>& objects)
+{
+    GameObject& root = NewActiveGameObject("root");
+    for (int i = 0; i < children; ++i)
+    {
+        GameObject& child = NewActiveGameObject("child", static_cast<Transform*>(root.FindTransform()));
+        objects.push_back(child.FindTransform());
+        objects.push_back(&child);
+    }
+    objects.push_back(root.FindTransform());
+    objects.push_back(&root);
+    return root;
+}
+
 class BatchDeleteTest : public ::testing::Test
 {
 protected:
@@ -111,16 +127,8 @@ TEST_F(BatchDeleteTest, FullBatchesAreCommittedAsTheyFill)
 // whose remaining slots are null.
 TEST_F(BatchDeleteTest, HierarchyOf150GameObjectsTakesTwoRecords)
 {
-    GameObject& root = NewActiveGameObject("root");
     std::vector<Object*> expected;
-    for (int i = 0; i < 149; ++i)
-    {
-        GameObject& child = NewActiveGameObject("child", static_cast<Transform*>(root.FindTransform()));
-        expected.push_back(child.FindTransform());
-        expected.push_back(&child);
-    }
-    expected.push_back(root.FindTransform());
-    expected.push_back(&root);
+    GameObject& root = NewHierarchy(149, expected);
     const InstanceID rootID = root.GetInstanceID();
 
     DestroyObjectImmediateChecked(&root, 0);
@@ -257,4 +265,54 @@ TEST_F(BatchDeleteTest, WithoutTheThreadBatchesAreDeletedByTheCaller)
     EXPECT_EQ(nullptr, FindLoadedObject(id));
     ASSERT_EQ(1u, DestructorThreads().size());
     EXPECT_NE("BatchDeleteObje", DestructorThreads()[0]);
+}
+
+// A scene torn down root by root inside the scope: each hierarchy is cleaned up at once, and the
+// memory of all of them is handed to the deletion thread only when the scope closes, highest
+// address first, so the heap gives the blocks out again in address order.
+TEST_F(BatchDeleteTest, AddressOrderedScopeHandsOverEveryHierarchyHighestAddressFirst)
+{
+    std::vector<Object*> objects;
+    std::vector<InstanceID> rootIDs;
+    {
+        ScopedBatchDeleteInAddressOrder addressOrder;
+        for (int r = 0; r < 3; ++r)
+        {
+            GameObject& root = NewHierarchy(60, objects);
+            rootIDs.push_back(root.GetInstanceID());
+            DestroyObjectImmediateChecked(&root, 0);
+            EXPECT_EQ(nullptr, FindLoadedObject(rootIDs.back())) << "cleaned up before the scope closes";
+        }
+    }
+    // 366 objects: one full record and one of 110, the first records the ring ever took.
+    std::sort(objects.begin(), objects.end(), [](Object* a, Object* b) { return a > b; });
+    const std::vector<Record> records = RecordsInRing(2);
+    ASSERT_EQ(256u, records[0].count);
+    ASSERT_EQ(110u, records[1].count);
+    std::vector<Object*> slots = records[0].slots;
+    slots.insert(slots.end(), records[1].slots.begin(), records[1].slots.end());
+    EXPECT_EQ(objects, slots);
+}
+
+// Without the thread the caller frees the memory, also only when the outermost scope closes.
+TEST_F(BatchDeleteTest, AddressOrderedScopeWithoutTheThreadDeletesWhenTheOutermostCloses)
+{
+    StopBatchDeleteThread();
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(NewCamera()->GetInstanceID());
+    {
+        ScopedBatchDeleteInAddressOrder outer;
+        {
+            ScopedBatchDeleteInAddressOrder inner;
+            BatchDeleteInstanceIDs(ids.data(), 3);
+        }
+        EXPECT_EQ(nullptr, FindLoadedObject(ids[0]));
+        EXPECT_TRUE(DestructorThreads().empty()) << "an inner scope does not free";
+        BatchDeleteInstanceIDs(ids.data() + 3, 2);
+        EXPECT_TRUE(DestructorThreads().empty());
+    }
+    EXPECT_EQ(5u, DestructorThreads().size());
+    for (InstanceID id : ids)
+        EXPECT_EQ(nullptr, FindLoadedObject(id));
 }
