@@ -4,7 +4,7 @@
 # (offscreen EGL over Mesa). Measures frames per second and main-thread CPU per sprite of the
 # engine's part (the frame less its script loop) on both sides, and the resident memory each sprite
 # adds to the process (ours from the benchmark, the peer's from before its sprites are made to its
-# first measured frame), and prints project / peer.
+# first measured frame, both after one sprite has been drawn and removed), and prints project / peer.
 #
 # Usage: bench/peers/sprites_godot.sh [build folder, default build/release]
 # A tool for measuring, not a test: without Debian's godot3 and xvfb it says so and exits 0.
@@ -36,6 +36,7 @@ const WIDTH = 1024
 const HEIGHT = 768
 const FRAMES = $frames
 const WARM = $warm
+const PRIME = 5
 var count = 0
 var sprites = []
 var frame = 0
@@ -44,6 +45,10 @@ var walls = []
 var cpu_start = 0
 var script_cpu = 0
 var resident_before = 0
+var atlas = null
+var panel = null
+var first = null
+var primed = 0
 
 $(godot_cpu_ns)
 
@@ -73,23 +78,38 @@ func _initialize():
     image.unlock()
     var texture = ImageTexture.new()
     texture.create_from_image(image, 0)
-    var panel = Node2D.new()
+    atlas = texture
+    panel = Node2D.new()
     root.add_child(panel)
-    resident_before = resident()
+    # One sprite drawn first, so that what the first draw costs once (its shaders) is not counted
+    # per sprite; ours does the same.
+    first = make_sprite(0)
+
+func make_sprite(i):
     var cells = ATLAS / SIDE
+    var sprite = Sprite.new()
+    sprite.texture = atlas
+    sprite.region_enabled = true
+    var c = i % (cells * cells)
+    sprite.region_rect = Rect2((c % cells) * SIDE, (c / cells) * SIDE, SIDE, SIDE)
+    sprite.position = place(i, 0)
+    panel.add_child(sprite)
+    return sprite
+
+func make_sprites():
+    first.free()
+    resident_before = resident()
     for i in range(count):
-        var sprite = Sprite.new()
-        sprite.texture = texture
-        sprite.region_enabled = true
-        var c = i % (cells * cells)
-        sprite.region_rect = Rect2((c % cells) * SIDE, (c / cells) * SIDE, SIDE, SIDE)
-        sprite.position = place(i, 0)
-        panel.add_child(sprite)
-        sprites.append(sprite)
+        sprites.append(make_sprite(i))
 
 # One frame: the script loop moves every sprite here; the rest of the frame, up to the next idle
 # call, is the engine's part (the transforms, the canvas, the draw and the swap).
 func _idle(_delta):
+    if primed < PRIME:
+        primed += 1
+        if primed == PRIME:
+            make_sprites()
+        return
     var now = OS.get_ticks_usec()
     if frame == WARM:
         cpu_start = cpu_ns()
