@@ -113,7 +113,7 @@ TEST(GlesSurveyFake, FamiliesAndClampedEsTwo)
     } families[] = {{"Mali-T760", true, false, false, false},
                     {"Adreno (TM) 530", false, true, false, false},
                     {"NVIDIA Tegra 3", false, false, true, false},
-                    {"ATI Radeon", false, false, false, true},
+                    {"ATI GPU", false, false, false, true},
                     {"Something", false, false, false, false}};
     for (const auto& f : families)
     {
