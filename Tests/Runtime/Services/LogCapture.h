@@ -17,8 +17,22 @@ struct CapturedLine
 class LogCapture
 {
 public:
-    LogCapture() { s_Active = this; SetConsolePrintHook(&Hook); }
-    ~LogCapture() { SetConsolePrintHook(nullptr); s_Active = nullptr; }
+    LogCapture()
+    {
+        {
+            ScopedMutexLock lock(s_ActiveMutex);
+            s_Active = this;
+        }
+        SetConsolePrintHook(&Hook);
+    }
+    // A worker thread may have taken the hook just before it is cleared: the capture goes only once
+    // no line is being added to it.
+    ~LogCapture()
+    {
+        SetConsolePrintHook(nullptr);
+        ScopedMutexLock lock(s_ActiveMutex);
+        s_Active = nullptr;
+    }
 
     std::vector<CapturedLine> Lines()
     {
@@ -43,12 +57,16 @@ public:
 private:
     static int Hook(int level, const char* format, va_list args)
     {
-        LogCapture* self = s_Active;
         std::string text = VFormatToString(format, args);
+        ScopedMutexLock activeLock(s_ActiveMutex);
+        LogCapture* self = s_Active;
+        if (self == nullptr) // a late line of a capture already gone: printed
+            return 1;
         ScopedMutexLock lock(self->m_Mutex);
         self->m_Lines.push_back(CapturedLine{level, format, text});
         return self->result;
     }
+    static inline Mutex s_ActiveMutex;
     static inline LogCapture* s_Active = nullptr;
     Mutex m_Mutex;
     std::vector<CapturedLine> m_Lines;

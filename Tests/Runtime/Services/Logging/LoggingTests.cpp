@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -149,6 +152,40 @@ TEST_F(LoggingTest, WorkerReportReachesScriptOnlyWhenCallbackIsThreaded)
         EXPECT_EQ(g_ScriptEntries.size(), threaded ? 1u : 0u);
         EXPECT_EQ(capture.Lines().size(), 1u);
     }
+}
+
+// A worker's line may take the print hook just before a capture ends (engine workers print as they
+// start): the capture ends only once no line is being added to it, and the late line goes on to
+// standard output. The worker prints empty lines so nothing shows there.
+struct EmptyLinePrinter
+{
+    static void* Run(void* argument)
+    {
+        auto& stop = *static_cast<std::atomic<bool>*>(argument);
+        while (!stop.load())
+            ConsolePrintf("");
+        return nullptr;
+    }
+};
+
+TEST_F(LoggingTest, ACaptureEndingWhileAWorkerPrintsIsNotTouchedAfterwards)
+{
+    std::atomic<bool> stop{false};
+    Thread worker;
+    worker.Start(&EmptyLinePrinter::Run, &stop);
+    int reached = 0;
+    for (int i = 0; i < 500; ++i)
+    {
+        // On the heap, so that a line added after the end is a use of freed memory to the checker;
+        // each ends once the worker's lines come in, so that one may be on its way.
+        auto inner = std::make_unique<LogCapture>();
+        for (int spin = 0; spin < 1000000 && inner->Lines().empty(); ++spin)
+            std::this_thread::yield();
+        reached += !inner->Lines().empty();
+    }
+    stop.store(true);
+    worker.StopAndJoin(true);
+    EXPECT_EQ(reached, 500) << "the worker's lines reached every capture";
 }
 
 void ReportAgain(const std::string&, const std::string&, LogKind)
