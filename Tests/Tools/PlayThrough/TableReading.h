@@ -20,6 +20,7 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/Startup/TimeManager.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -246,9 +247,12 @@ inline bool MarksGone()
 // Whether every clock that counts shows what it shows `seconds` of the game's time after it began
 // (a digit clock's whole seconds, B's ring its drained segments), so a reading of it does not hang
 // on how long the server took to answer. `late` names a clock already past that point.
-// A clock under a popup is not seen.
-inline bool ClocksAt(TableController& table, int32_t seconds, std::string* late)
+// A clock under a popup is not seen. `ringAhead`, when given, gets the game's seconds the nearest
+// ring still has to go to that point (negative when none has).
+inline bool ClocksAt(TableController& table, int32_t seconds, std::string* late, float* ringAhead = nullptr)
 {
+    if (ringAhead != nullptr)
+        *ringAhead = -1.0f;
     const int32_t length = table.Policy().clockSeconds;
     std::vector<TablePart> popups;
     rt::Ref<OlvexEngine::Transform> overlay = table.overlayRoot->get_transform();
@@ -289,9 +293,32 @@ inline bool ClocksAt(TableController& table, int32_t seconds, std::string* late)
             if (ring->remaining < target - 2.0f * CountdownRing::kTickSeconds)
                 *late = "the ring of seat " + std::to_string(i + 1) + " has " + std::to_string(ring->remaining) + " s left";
             there = there && ring->remaining <= target;
+            if (ringAhead != nullptr && ring->remaining >= target && (*ringAhead < 0.0f || ring->remaining - target < *ringAhead))
+                *ringAhead = ring->remaining - target;
         }
     }
     return there;
+}
+
+// A ring's reading point is two of its ticks wide, and under load one frame can step the game's
+// time past it (a frame of the game's may take a third of a second): within a second of it the game
+// steps at most a tick a frame, until the reading is done.
+inline float s_OwnMaximumStep = 0.0f;
+inline void PaceForRing(float ringAhead)
+{
+    TimeManager* time = TimeManagerInstance();
+    if (ringAhead >= 0.0f && ringAhead < 1.0f && s_OwnMaximumStep == 0.0f)
+    {
+        s_OwnMaximumStep = time->GetMaximumDeltaTime();
+        time->SetMaximumDeltaTime(CountdownRing::kTickSeconds);
+    }
+}
+inline void ResumeOwnPace()
+{
+    if (s_OwnMaximumStep == 0.0f)
+        return;
+    TimeManagerInstance()->SetMaximumDeltaTime(s_OwnMaximumStep);
+    s_OwnMaximumStep = 0.0f;
 }
 
 // Half a second of the game's time for what opened to draw, then the cards at rest, the seats'
@@ -310,7 +337,9 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         if (*start < 0)
             *start = now;
         std::string late;
-        const bool clocks = ClocksAt(*at, seconds, &late);
+        float ringAhead = -1.0f;
+        const bool clocks = ClocksAt(*at, seconds, &late, &ringAhead);
+        PaceForRing(ringAhead);
         r.note = !late.empty() ? late + " before the reading"
                  : !CardsAtRest() ? "a card moves"
                  : !MarksGone()   ? "a seat's mark shows"
@@ -322,6 +351,7 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         }
         if (++*seen < 2 || !ReadCapture(r, into))
             return false;
+        ResumeOwnPace();
         r.CheckLayout(what);
         for (const std::string& fault : TableLayoutFaults(*at))
             faults->push_back(what + ": " + fault);

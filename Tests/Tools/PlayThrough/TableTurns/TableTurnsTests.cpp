@@ -205,9 +205,11 @@ bool ViewAtRest(ClientRun& run, TableView* view)
 {
     static int seen = 0;
     std::string late;
+    float ringAhead = -1.0f;
+    const bool clocks = s_Table && table_reading::ClocksAt(*s_Table, kClockAt, &late, &ringAhead);
+    table_reading::PaceForRing(ringAhead);
     if (!s_Table || !CentreCardLanded() || HandCodes().size() != 26 || TableCards().size() != 3 ||
-        !table_reading::CardsAtRest() || !table_reading::MarksGone() ||
-        !table_reading::ClocksAt(*s_Table, kClockAt, &late) || !late.empty())
+        !table_reading::CardsAtRest() || !table_reading::MarksGone() || !clocks || !late.empty())
     {
         run.note = late;
         seen = 0;
@@ -215,6 +217,7 @@ bool ViewAtRest(ClientRun& run, TableView* view)
     }
     if (++seen < 2 || !ReadCapture(run, &view->capture))
         return false;
+    table_reading::ResumeOwnPace();
     run.CheckLayout("the table at rest");
     view->hand = HandCodes();
     view->tableCards = TableCards();
