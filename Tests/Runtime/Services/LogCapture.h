@@ -4,7 +4,9 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct CapturedLine
@@ -19,19 +21,18 @@ class LogCapture
 public:
     LogCapture()
     {
-        {
-            ScopedMutexLock lock(s_ActiveMutex);
-            s_Active = this;
-        }
+        s_Active.store(this);
         SetConsolePrintHook(&Hook);
     }
     // A worker thread may have taken the hook just before it is cleared: the capture goes only once
-    // no line is being added to it.
+    // no line is being added to it. (A counter, not a lock: the hook allocates, and the heap prints
+    // under its own lock.)
     ~LogCapture()
     {
         SetConsolePrintHook(nullptr);
-        ScopedMutexLock lock(s_ActiveMutex);
-        s_Active = nullptr;
+        s_Active.store(nullptr);
+        while (s_InHook.load() != 0)
+            std::this_thread::yield();
     }
 
     std::vector<CapturedLine> Lines()
@@ -57,17 +58,20 @@ public:
 private:
     static int Hook(int level, const char* format, va_list args)
     {
-        std::string text = VFormatToString(format, args);
-        ScopedMutexLock activeLock(s_ActiveMutex);
-        LogCapture* self = s_Active;
-        if (self == nullptr) // a late line of a capture already gone: printed
-            return 1;
-        ScopedMutexLock lock(self->m_Mutex);
-        self->m_Lines.push_back(CapturedLine{level, format, text});
-        return self->result;
+        ++s_InHook;
+        int answer = 1; // a late line of a capture already gone: printed
+        if (LogCapture* self = s_Active.load())
+        {
+            std::string text = VFormatToString(format, args);
+            ScopedMutexLock lock(self->m_Mutex);
+            self->m_Lines.push_back(CapturedLine{level, format, text});
+            answer = self->result;
+        }
+        --s_InHook;
+        return answer;
     }
-    static inline Mutex s_ActiveMutex;
-    static inline LogCapture* s_Active = nullptr;
+    static inline std::atomic<LogCapture*> s_Active{nullptr};
+    static inline std::atomic<int> s_InHook{0};
     Mutex m_Mutex;
     std::vector<CapturedLine> m_Lines;
 };

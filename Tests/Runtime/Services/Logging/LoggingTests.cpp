@@ -159,31 +159,37 @@ TEST_F(LoggingTest, WorkerReportReachesScriptOnlyWhenCallbackIsThreaded)
 // standard output. The worker prints empty lines so nothing shows there.
 struct EmptyLinePrinter
 {
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> printed{0};
     static void* Run(void* argument)
     {
-        auto& stop = *static_cast<std::atomic<bool>*>(argument);
-        while (!stop.load())
+        auto& self = *static_cast<EmptyLinePrinter*>(argument);
+        while (!self.stop.load())
+        {
             ConsolePrintf("");
+            ++self.printed;
+        }
         return nullptr;
     }
 };
 
 TEST_F(LoggingTest, ACaptureEndingWhileAWorkerPrintsIsNotTouchedAfterwards)
 {
-    std::atomic<bool> stop{false};
+    EmptyLinePrinter printer;
     Thread worker;
-    worker.Start(&EmptyLinePrinter::Run, &stop);
+    worker.Start(&EmptyLinePrinter::Run, &printer);
     int reached = 0;
     for (int i = 0; i < 500; ++i)
     {
         // On the heap, so that a line added after the end is a use of freed memory to the checker;
-        // each ends once the worker's lines come in, so that one may be on its way.
+        // each ends once a whole line of the worker came after it began, so that more are on their way.
         auto inner = std::make_unique<LogCapture>();
-        for (int spin = 0; spin < 1000000 && inner->Lines().empty(); ++spin)
+        const uint64_t from = printer.printed.load();
+        while (printer.printed.load() < from + 2)
             std::this_thread::yield();
         reached += !inner->Lines().empty();
     }
-    stop.store(true);
+    printer.stop.store(true);
     worker.StopAndJoin(true);
     EXPECT_EQ(reached, 500) << "the worker's lines reached every capture";
 }
