@@ -37,9 +37,10 @@ using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 using OlvexEngine::Vector4;
 
-// Platforms whose older GPUs sample half a pixel off, and the device family that shows it.
+// Platforms whose older GPUs sample half a pixel off, and the text of the device family that shows
+// it in the device's version (none of this system's devices reports it).
 constexpr int32_t kHalfPixelPlatforms[] = {2, 5, 7, 10};
-constexpr const char* kHalfPixelDeviceFamily = "Direct3D 9";
+constexpr const char* kHalfPixelDeviceFamily = "Half-Pixel API 9";
 // A moved clip region counts as moving for this long (unscaled seconds).
 constexpr float kCullPause = 0.15f;
 
