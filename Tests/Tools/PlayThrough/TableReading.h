@@ -320,6 +320,14 @@ inline void ResumeOwnPace()
     TimeManagerInstance()->SetMaximumDeltaTime(s_OwnMaximumStep);
     s_OwnMaximumStep = 0.0f;
 }
+// ClocksAt for a reading that waits on the clocks: the game's pace set by how near a ring is.
+inline bool ClocksAtPaced(TableController& table, int32_t seconds, std::string* late)
+{
+    float ringAhead = -1.0f;
+    const bool there = ClocksAt(table, seconds, late, &ringAhead);
+    PaceForRing(ringAhead);
+    return there;
+}
 
 // Half a second of the game's time for what opened to draw, then the cards at rest, the seats'
 // marks gone and every running clock where it is `seconds` after it began; one frame on (the frame
@@ -337,9 +345,7 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         if (*start < 0)
             *start = now;
         std::string late;
-        float ringAhead = -1.0f;
-        const bool clocks = ClocksAt(*at, seconds, &late, &ringAhead);
-        PaceForRing(ringAhead);
+        const bool clocks = ClocksAtPaced(*at, seconds, &late);
         r.note = !late.empty() ? late + " before the reading"
                  : !CardsAtRest() ? "a card moves"
                  : !MarksGone()   ? "a seat's mark shows"

@@ -205,9 +205,7 @@ bool ViewAtRest(ClientRun& run, TableView* view)
 {
     static int seen = 0;
     std::string late;
-    float ringAhead = -1.0f;
-    const bool clocks = s_Table && table_reading::ClocksAt(*s_Table, kClockAt, &late, &ringAhead);
-    table_reading::PaceForRing(ringAhead);
+    const bool clocks = s_Table && table_reading::ClocksAtPaced(*s_Table, kClockAt, &late);
     if (!s_Table || !CentreCardLanded() || HandCodes().size() != 26 || TableCards().size() != 3 ||
         !table_reading::CardsAtRest() || !table_reading::MarksGone() || !clocks || !late.empty())
     {
