@@ -94,15 +94,37 @@ bool GameFlowController::AnyTableController()
 
 rt::Ref<ByteArray> GameFlowController::BuildRoomLogon(int32_t kindId)
 {
+    rt::Ref<GameKindEntry> kind;
+    if (!Data()->KindVersions->TryGetValue(uint16_t(kindId), kind) || !kind)
+    {
+        LogLine("room logon: the server list has no version for kind " + std::to_string(kindId));
+        return nullptr;
+    }
     rt::Ref<SelfUserInfo> self = Data()->get_SelfUser().operator->();
     rt::Ref<RoomLogonRequest> record = rt::New<RoomLogonRequest>();
-    record->KindVersion = Data()->KindVersions->get_Item(uint16_t(kindId))->Version;
+    record->KindVersion = kind->Version;
     record->UserId = self->UserId;
     record->PasswordDigest = self->SessionDigest();
     record->ClientKind = ClientKindCodes::kLogon;
     record->DeviceId = rt::NewStringUtf8(Screens().GetDeviceId());
     LogLine("room logon for user " + std::to_string(self->UserId));
     return record->Serialize();
+}
+
+bool GameFlowController::SendRoomLogon(rt::Ref<NetManager> net, int32_t kindId)
+{
+    rt::Ref<ByteArray> logon = BuildRoomLogon(kindId);
+    if (!logon)
+    {
+        // The room server would refuse a logon without the kind's version, and nothing else answers
+        // the wait: the connection made for it leads nowhere.
+        Screens().HideWaiting();
+        net->Disconnect();
+        Screens().ShowMessageBox(kDialogTitle, kUnknownKindText, true, "OK", {});
+        return false;
+    }
+    net->Send(201, 102, logon, true);
+    return true;
 }
 
 rt::Ref<GameFlowController::ServerList> GameFlowController::GetServerList(int32_t filter, int32_t kindId)
@@ -458,7 +480,7 @@ void GameFlowController::OnRoomMessage(rt::Ref<CMD_GR_Message> record)
                 Screens().ShowLobbyPage(2);
                 GameGlobals::LobbyPage = 3;
             }
-            Net()->Send(201, 102, BuildRoomLogon(e->KindId), true);
+            SendRoomLogon(Net(), e->KindId);
             return;
         }
         return;
@@ -492,7 +514,7 @@ void GameFlowController::EnterSpecialServer(rt::Ref<rt::Object>)
     }
     GameGlobals::GameKind = 3001;
     Net()->Connect(GameUtil::FormatNumberText(SpecialServer->HostNumber), SpecialServer->Port);
-    Net()->Send(201, 102, BuildRoomLogon(3001), true);
+    SendRoomLogon(Net(), 3001);
 }
 
 void GameFlowController::ReturnToLobby(rt::Ref<rt::Object>)

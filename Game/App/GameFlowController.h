@@ -7,8 +7,9 @@
 //
 // User statuses that arrive while no table scene exists are held and raised again on
 // OnUserStatusA, one per frame, once a table controller exists.
-// Failures: an unknown user or a kind absent from the lists ends a handler without a message;
-// other errors pass to the network manager's update.
+// Failures: an unknown user or a kind absent from the lists ends a handler without a message,
+// except the room logon, which tells the player the room cannot be entered; other errors pass to
+// the network manager's update.
 // Threads: main thread; QueueLock guards PendingStatuses.
 #include "Game/Content/ContentNames.h"
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "Game/App/GameData.h"
 #include "Platform/Corlib/System/StackQueue.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+
+class NetManager;
 
 class GameFlowController : public OlvexEngine::ScriptBehaviour
 {
@@ -41,7 +44,12 @@ public:
     void Update();
     void OnDestroy();
 
+    // The room logon for the kind, its version from the server list; null (and a log line) when
+    // the list has no version for the kind.
     static rt::Ref<ByteArray> BuildRoomLogon(int32_t kindId);
+    // Sends the kind's room logon on `net`. A kind without a version cannot be entered: the wait
+    // closes, `net` is disconnected, kUnknownKindText says so, and false.
+    static bool SendRoomLogon(rt::Ref<NetManager> net, int32_t kindId);
     static rt::Ref<ServerList> GetServerList(int32_t filter, int32_t kindId);
     bool CheckEntryScore(int64_t minimum);
     int32_t get_MatchGames() { return MatchGames; }
@@ -93,6 +101,7 @@ public:
     static inline const char* kReliefClaimed = "The relief funds were added to your score.";
     static inline const char* kLowScoreText = "Your score is low.";
     static inline const char* kNoSpecialServer = "That room is not open.";
+    static inline const char* kUnknownKindText = "This room cannot be entered: its game is not in the server list.";
     static inline const char* kNoticePrefix = "notice: ";
     // A scene the game goes to that the engine could not load (a data file missing or damaged).
     static inline const char* kLoadFailedTitle = "Loading failed";

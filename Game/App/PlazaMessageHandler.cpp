@@ -199,14 +199,22 @@ void PlazaMessageHandler::HandleServerList(rt::Ref<NetFrameCommand> command, rt:
         WalkEntries<ServerGroupEntry>(payload, [&](rt::Ref<ServerGroupEntry> e) { Store(data->ServerGroups, e->Key(), e); });
         break;
     case 123:
+    {
         data = Data();
+        // The whole list is read before the old one goes: a list cut short fails here and leaves
+        // the old one in place.
+        rt::Ref<GameData::ServerList> servers = rt::New<GameData::ServerList>();
+        WalkEntries<GameServerEntry>(payload, [&](rt::Ref<GameServerEntry> e) { servers->Add(e); });
         data->ClearServers();
-        WalkEntries<GameServerEntry>(payload, [&](rt::Ref<GameServerEntry> e) {
+        for (int32_t i = 0; i < servers->get_Count(); ++i)
+        {
+            rt::Ref<GameServerEntry> e = servers->get_Item(i);
             if (e->RoomSubType == 2)
                 GameFlowController::get_Instance()->SpecialServer = e;
             data->AddGameServer(e);
-        });
+        }
         break;
+    }
     case 124: NetEvents::RaiseRoomNotify(); break;
     case 125: Data()->SystemConfig = DecodePacket<SystemConfigRecord>(payload); break;
     default: break;

@@ -5,8 +5,9 @@
 //
 // Failures pass to the router (ending this update's dispatch) except in two guarded places:
 // 101/111 logs any error to the game log, 104/146 drops it. A list entry whose key is already
-// stored replaces it: the type, kind and group lists come once per client process, so a
-// repeated key is news, not a fault.
+// stored replaces it: the type, kind and group lists come after every logon, so a repeated key
+// is news, not a fault. The server list (102/123) is read whole before it replaces the old one:
+// a list cut short fails and leaves the old one in place.
 // Threads: main thread, inside NetManager::Update.
 #include "Game/Net/NetFrame.h"
 

@@ -146,7 +146,8 @@ void RoomEntryButton::OnClick(rt::Ref<OlvexEngine::GameObject>)
     manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
     GameGlobals::ReconnectHost = GameUtil::IntToIp(int32_t(entry->Address));
     GameGlobals::ReconnectPort = entry->Port;
-    manager->Send(201, 102, GameFlowController::BuildRoomLogon(Room->KindId), true);
+    if (!GameFlowController::SendRoomLogon(manager, Room->KindId))
+        StopListening();  // no logon went out: nothing of the entry is awaited
 }
 
 void RoomEntryButton::StopListening()

@@ -222,6 +222,9 @@ inline constexpr Row kRows[] = {
     {"Talk", "说话", "Talk"},
     {"Your member card brings double sign-in rewards.", "会员卡让签到奖励翻倍。", "Your member card brings double sign-in rewards."},
     {"Switch", "切换", "Switch"},
+    // A room whose game the server list gives no version for (GameFlowController::kUnknownKindText).
+    {"This room cannot be entered: its game is not in the server list.", "无法进入这个房间：服务器列表中没有它的游戏。",
+     "This room cannot be entered: its game is not in the server list."},
     // The card rules' names (the rules' text resource keeps them in Chinese), which the tables and
     // the game list show.
     {"三人赛", "三人赛", "Three-player match"},

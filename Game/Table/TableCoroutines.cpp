@@ -95,7 +95,7 @@ rt::Enumerator TableController::RoomSwitchRoutine()
     net->Disconnect();
     GameGlobals::GameKind = kSwitchKind;
     net->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
-    net->Send(201, 102, GameFlowController::BuildRoomLogon(kSwitchKind), true);
+    GameFlowController::SendRoomLogon(net, kSwitchKind);
     if (!loadsFirst)
         LoadReturnThroughLoading();
 }
@@ -121,7 +121,7 @@ rt::Enumerator TableController::ResumeRoutine()
     rt::Ref<NetManager> net = CoroutineNet();
     net->Disconnect();
     net->ReconnectSaved();
-    net->Send(201, 102, GameFlowController::BuildRoomLogon(GameGlobals::GameKind), true);
+    GameFlowController::SendRoomLogon(net, GameGlobals::GameKind);
 }
 
 void TableController::StartResume()

@@ -286,11 +286,6 @@ bool GameScript::SendTableList(ConnectionId connection, uint16_t count, uint16_t
   return server_.Send(connection, 204, 140, BuildTableInfo(count, slots));
 }
 
-void GameScript::ResetClientProcess() {
-  std::lock_guard lock(mutex_);
-  staticListsSent_ = false;
-}
-
 const ScriptUser* GameScript::UserById(uint32_t userId) const {
   for (const ScriptUser& u : config_.users) {
     if (u.userId == userId) return &u;
@@ -410,7 +405,8 @@ void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
   r.Send(101, 110, BuildLogonSuccess(ok));
   r.Send(101, 125, BuildSignInState(SignInStateOf(*user, config_.signIn)));
   r.Send(101, 112);
-  if (config_.sendListsAfterLogon) SendLists(r, !staticListsSent_);
+  // Every logon hears the type, kind and group lists: a client knows none of them from before.
+  if (config_.sendListsAfterLogon) SendLists(r, true);
   r.Send(130, 1, BuildPropList(config_.priceList));
   if (!user->mails.empty()) r.Send(101, 114, BuildMailList(user->mails));
 }
@@ -468,7 +464,6 @@ void GameScript::SendLists(Reply& r, bool withStaticLists) {
     r.Send(102, 121, kinds);
     r.Send(102, 122, groups);
     r.Send(102, 125, BuildSystemConfig(true));
-    staticListsSent_ = true;
   }
   Bytes servers;
   for (size_t i = 0; i < config_.rooms.size() && i < roomPorts_.size(); ++i) {

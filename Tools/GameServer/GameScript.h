@@ -11,7 +11,7 @@
 // unanswered.
 //
 // Order kept on every connection: logon success before logon end, lists after
-// it (types, kinds and groups once per client process); room logon result, the
+// it (types, kinds and groups after every logon); room logon result, the
 // own user record first, the others, then the logon end; the own seat only after
 // a seat request; frame option before the snapshot; game frames only after the
 // table asked for its frame info.
@@ -146,8 +146,6 @@ class GameScript : public WebAccounts {
   // contexts need the ports).
   void Install();
 
-  // A new client process: the type, kind and group lists go out again.
-  void ResetClientProcess();
   // Starts another round on a room connection whose table is idle or shows its last result (as a
   // match deals its next round), with whoever is seated.
   bool StartGame(ConnectionId room);
@@ -291,7 +289,6 @@ class GameScript : public WebAccounts {
   ScriptConfig config_;
   mutable std::mutex mutex_;
   std::vector<uint16_t> roomPorts_;
-  bool staticListsSent_ = false;
   uint32_t sessionCounter_ = 0;
   std::map<uint32_t, std::string> sessions_;  // user id -> access text
   std::map<uint32_t, Bytes> uploads_;         // user id -> the picture's pieces so far

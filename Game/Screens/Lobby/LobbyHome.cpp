@@ -458,7 +458,8 @@ void LobbyHomePanel::JoinRandomRoom()
     net->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
     GameGlobals::ReconnectHost = GameUtil::IntToIp(int32_t(entry->Address));
     GameGlobals::ReconnectPort = entry->Port;
-    net->Send(201, 102, GameFlowController::BuildRoomLogon(kQuickJoinGame), true);
+    if (!GameFlowController::SendRoomLogon(net, kQuickJoinGame))
+        giveUp();
 }
 
 void LobbyHomePanel::QueryOffer()

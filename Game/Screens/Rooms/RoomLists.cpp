@@ -88,7 +88,7 @@ void ConnectToRoom(rt::Ref<NetManager> net, rt::Ref<GameServerEntry> server, int
     net->Connect(GameUtil::FormatNumberText(server->HostNumber), server->Port);
     GameGlobals::ReconnectHost = GameUtil::IntToIp(int32_t(server->Address));
     GameGlobals::ReconnectPort = server->Port;
-    net->Send(201, 102, GameFlowController::BuildRoomLogon(gameId), true);
+    GameFlowController::SendRoomLogon(net, gameId);
 }
 
 // ---- [Room list] ----

@@ -206,6 +206,57 @@ TEST_F(GameFlow, ServerListsFillTheGameData)
     EXPECT_EQ(GameGlobals::ReliefThreshold, 3);
 }
 
+// A server list cut short anywhere fails whole: the list before it stays, the special server too.
+TEST_F(GameFlow, AServerListCutShortLeavesTheOldListInPlace)
+{
+    ConnectTo(server.PlazaPort());
+    const auto list = [](std::initializer_list<gs::GameServer> entries) {
+        Bytes out;
+        for (const gs::GameServer& e : entries)
+        {
+            const Bytes b = gs::BuildGameServerEntry(e);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        return out;
+    };
+    Deliver({{102, 123, list({{.kindId = 10, .serverId = 1, .name = ""}, {.kindId = 301, .serverId = 3, .name = "", .subType = 2}})}});
+    ASSERT_EQ(Update(), "");
+    const Bytes next = list({{.kindId = 333, .serverId = 8, .name = ""}, {.kindId = 333, .serverId = 9, .name = "", .subType = 2}});
+    const size_t entry = next.size() / 2;
+    // An entry cut before its sub-type byte fails in its reading, one cut after it as cut short.
+    constexpr const char* kUnread = "System.OverflowException";
+    constexpr const char* kCutShort = "System.ArgumentException";
+    const struct
+    {
+        const char* name;
+        size_t length;
+        const char* raised;
+    } cuts[] = {
+        {"one byte of the first entry", 1, kUnread},
+        {"the first entry less its last byte", entry - 1, kCutShort},
+        {"the first entry and one byte", entry + 1, kUnread},
+        {"the second entry less its last byte", 2 * entry - 1, kCutShort},
+    };
+    for (const auto& c : cuts)
+    {
+        SCOPED_TRACE(c.name);
+        Deliver({{102, 123, Bytes(next.begin(), next.begin() + std::ptrdiff_t(c.length))}});
+        EXPECT_EQ(Update(), c.raised);
+        EXPECT_EQ(data->ServersByKind->get_Count(), 2);
+        EXPECT_FALSE(data->ServersByKind->ContainsKey(333));
+        ASSERT_TRUE(data->ServersByKind->ContainsKey(10));
+        EXPECT_EQ(data->ServersByKind->get_Item(10)->get_Item(0)->ServerId, 1);
+        ASSERT_TRUE(flow->SpecialServer);
+        EXPECT_EQ(flow->SpecialServer->ServerId, 3);
+    }
+    // The whole list replaces the old one.
+    Deliver({{102, 123, next}});
+    EXPECT_EQ(Update(), "");
+    EXPECT_EQ(data->ServersByKind->get_Count(), 1);
+    EXPECT_EQ(data->ServersByKind->get_Item(333)->get_Count(), 2);
+    EXPECT_EQ(flow->SpecialServer->ServerId, 9);
+}
+
 TEST_F(GameFlow, RoomLogonAnswersSeatsAndLoadsTheTableOfTheKind)
 {
     GameGlobals::GameKind = 10;

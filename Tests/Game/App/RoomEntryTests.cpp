@@ -3,6 +3,7 @@
 #include "Tests/Game/App/ServicesSupport.h"
 
 #include "Game/App/RoomEntryButton.h"
+#include "Game/Content/TextTable.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 
 using namespace services_test;
@@ -109,6 +110,31 @@ TEST_F(RoomEntry, TapsThatSendNoRoomLogon)
             EXPECT_TRUE(Boxed(c.box));
         EXPECT_TRUE(bridges.screens.waitingShown.empty());
     }
+}
+
+// A client that heard the servers of a kind but not its version (a server that sent the kind list
+// to an earlier client only): the room cannot be entered, the box says so and the wait closes.
+TEST_F(RoomEntry, ARoomOfAKindWithoutAVersionSaysItCannotBeEnteredAndTheWaitCloses)
+{
+    LogOn();
+    ASSERT_TRUE(data->KindVersions->Remove(10));
+    ASSERT_GT(GameFlowController::GetServerList(0, 10)->get_Count(), 0);
+    const int hidden = bridges.screens.hideWaiting;
+    EXPECT_EQ(RaisedBy([&] { Tap(); }), "");
+    EXPECT_EQ(bridges.screens.waitingShown, std::vector<float>{RoomEntryButton::kWaitingSeconds});
+    EXPECT_GT(bridges.screens.hideWaiting, hidden) << "the wait closes";
+    EXPECT_TRUE(Boxed(GameFlowController::kUnknownKindText));
+    const TextTable::Row* row = std::find_if(std::begin(TextTable::kRows), std::end(TextTable::kRows),
+                                             [](const TextTable::Row& r) { return std::string(r.key) == GameFlowController::kUnknownKindText; });
+    ASSERT_NE(row, std::end(TextTable::kRows)) << "the box speaks the chosen language";
+    EXPECT_STRNE(row->chinese, row->english);
+    EXPECT_FALSE(manager->IsConnected()) << "the room's connection leads nowhere";
+    EXPECT_FALSE(button->StateListener) << "nothing of the entry is awaited";
+    for (int i = 0; i < 20; ++i)
+        engine.Frame();
+    EXPECT_TRUE(RoomLogons().empty());
+    EXPECT_TRUE(bridges.engine.levels.empty());
+    EXPECT_FALSE(Boxed(RoomEntryButton::kNoConnectionText));
 }
 
 TEST_F(RoomEntry, AFailedConnectShowsItsBoxUnlessTheDisconnectWasMeant)

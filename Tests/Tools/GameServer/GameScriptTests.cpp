@@ -162,14 +162,21 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
   EXPECT_TRUE(server_->Violations().empty());
 }
 
-TEST_F(ScriptedServer, StaticListsGoOutOncePerClientProcess) {
-  RawClient first, second, third;
-  Login(first, 10);
+// A client started anew knows no kind: every logon, on a connection of its own or again on the same
+// one, hears the type, kind and group lists before the servers.
+TEST_F(ScriptedServer, EveryLogonHearsTheTypeKindAndGroupLists) {
   using P = std::pair<uint16_t, uint16_t>;
-  EXPECT_EQ(Commands(Login(second, 6)),
-            (std::vector<P>{{101, 110}, {101, 125}, {101, 112}, {102, 123}, {102, 124}, {130, 1}}));
-  script_->ResetClientProcess();
-  EXPECT_EQ(Login(third, 10).size(), 10u);
+  const std::vector<P> whole = {{101, 110}, {101, 125}, {101, 112}, {102, 120}, {102, 121},
+                                {102, 122}, {102, 125}, {102, 123}, {102, 124}, {130, 1}};
+  RawClient first, second;
+  EXPECT_EQ(Commands(Login(first, whole.size())), whole);
+  const std::vector<RawFrame> again = Login(second, whole.size());
+  EXPECT_EQ(Commands(again), whole) << "the second client of the process";
+  ASSERT_EQ(again.size(), whole.size());
+  EXPECT_EQ(again[4].payload.size(), 210u * config_.kinds.size());
+  ASSERT_TRUE(second.Write(Frame(101, 101, AccountLogon("player", kUserDigest))));
+  EXPECT_EQ(Commands(ReadFrames(second, whole.size())), whole) << "a logon again on the same connection";
+  EXPECT_TRUE(server_->Violations().empty());
 }
 
 TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
@@ -409,10 +416,10 @@ TEST_F(ScriptedServer, MailsGoOutAfterTheLogonAndAReadOperationMarksOneRead) {
     EXPECT_EQ(script_->MailsOf(1000).at(0).read, k.firstRead);
   }
   RawClient again;
-  const std::vector<RawFrame> next = Login(again, 7);
-  ASSERT_EQ(next.size(), 7u);
-  ASSERT_EQ(next[6].sub, 114);
-  EXPECT_EQ(U32(next[6].payload, 12), 1u) << "the read mail goes out read";
+  const std::vector<RawFrame> next = Login(again, 11);  // the lists again, then the mails last
+  ASSERT_EQ(next.size(), 11u);
+  ASSERT_EQ(next[10].sub, 114);
+  EXPECT_EQ(U32(next[10].payload, 12), 1u) << "the read mail goes out read";
 }
 
 TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall) {

@@ -646,8 +646,6 @@ LifeResult ClientLives::Run(int index, const std::vector<std::pair<std::string, 
         result.error = "the lives' world is not up";
         return result;
     }
-    // A client process of its own: the server sends it the lists again.
-    m_World->script->ResetClientProcess();
     LifeProcess life;
     StartLife(index, environment, &life);
     return EndLife(life);
