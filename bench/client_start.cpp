@@ -8,7 +8,9 @@
 // start. Reported: the median start in ms and the counts, which `bench/peers/client_start_godot.sh`
 // gives Godot 3 for its scene of as many controls and labels; then the median time before `main`
 // (the spawn, the dynamic loader's loading and relocating, the static constructors) and the shared
-// libraries loaded when `main` starts (those the client links) and at the first frame.
+// libraries loaded when `main` starts (those the client links) and at the first frame; and the
+// median time the start spent checking the data files (the build's list read, every file opened
+// and read whole for its sum), alone and as a share of the run's start.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/Startup/EngineStartup.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
@@ -64,6 +67,7 @@ struct Report
     int32_t labels = 0;
     int32_t librariesAtMain = 0;
     int32_t librariesAtFrame = 0;
+    int64_t dataCheckNs = 0; // the start-up's check of the data files against the build's list
 };
 
 int64_t s_MainNs = 0;
@@ -103,7 +107,8 @@ void OnPresent()
                   LiveCount(OlvexEngine::TypeOf<UIWidgetBase>()),
                   LiveCount(OlvexEngine::TypeOf<UILabel>()),
                   s_LibrariesAtMain,
-                  LoadedLibraries()};
+                  LoadedLibraries(),
+                  PlayerStartupDataCheckNanoseconds()};
     const bool written = write(kReportFd, &report, sizeof(report)) == ssize_t(sizeof(report));
     _exit(written ? 0 : 3);
 }
@@ -223,6 +228,8 @@ bool StartOnce(Report* report, int64_t* startNs, std::string* error)
 
 std::vector<double> s_StartMs;
 std::vector<double> s_BeforeMainMs;
+std::vector<double> s_DataCheckMs;
+std::vector<double> s_DataCheckShares; // of each run's start
 Report s_Last;
 
 void ClientStart(benchmark::State& state)
@@ -247,6 +254,8 @@ void ClientStart(benchmark::State& state)
         state.SetIterationTime(seconds);
         s_StartMs.push_back(seconds * 1e3);
         s_BeforeMainMs.push_back(double(report.mainNs - start) * 1e-6);
+        s_DataCheckMs.push_back(double(report.dataCheckNs) * 1e-6);
+        s_DataCheckShares.push_back(double(report.dataCheckNs) * 1e-9 / seconds);
         s_Last = report;
     }
     state.counters["widgets"] = s_Last.widgets;
@@ -276,5 +285,9 @@ int main(int argc, char** argv)
     std::printf("client start: median ms before main = %.2f\n", s_BeforeMainMs[s_BeforeMainMs.size() / 2]);
     std::printf("client start: shared libraries at main = %d, at the first frame = %d\n", s_Last.librariesAtMain,
                 s_Last.librariesAtFrame);
+    std::sort(s_DataCheckMs.begin(), s_DataCheckMs.end());
+    std::sort(s_DataCheckShares.begin(), s_DataCheckShares.end());
+    std::printf("client start: median ms checking the data files = %.2f, of the start = %.4f (target 0.05 or less)\n",
+                s_DataCheckMs[s_DataCheckMs.size() / 2], s_DataCheckShares[s_DataCheckShares.size() / 2]);
     return 0;
 }

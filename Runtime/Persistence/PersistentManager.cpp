@@ -12,6 +12,7 @@
 #include "Runtime/Services/Utility/StringUtility.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -419,6 +420,8 @@ UnreadableDataFile PersistentManager::FindUnreadableFile(const std::vector<std::
     for (size_t next = 0; next < pending.size(); ++next)
     {
         const int index = pending[next];
+        if (UnreadableDataFile differing = CompareWithDataFileList(PathIDToPathName(index)))
+            return differing;
         const bool wasOpen = m_Streams[index].file != nullptr;
         SerializedAssetFile* file = GetStream(index);
         if (file == nullptr)
@@ -443,6 +446,96 @@ UnreadableDataFile PersistentManager::FindUnreadableFile(const std::vector<std::
         if (!wasOpen)
             CloseStream(index, false);
     }
+    return UnreadableDataFile{};
+}
+
+void PersistentManager::SetDataFileManifest(const std::string& folder, const DataFileManifest& manifest)
+{
+    TableLock lock(*this);
+    std::error_code ignored;
+    m_ListFolder = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    while (m_ListFolder.size() > 1 && m_ListFolder.back() == '/')
+        m_ListFolder.pop_back();
+    m_List = manifest;
+    m_ListChecked.assign(m_List.entries.size(), UnreadableDataFile{});
+    m_ListCompared.assign(m_List.entries.size(), false);
+}
+
+UnreadableDataFile PersistentManager::CompareListedFile(size_t index, const std::string& path)
+{
+    if (m_ListCompared[index])
+        return m_ListChecked[index];
+    const DataFileManifestEntry& entry = m_List.entries[index];
+    UnreadableDataFile result;
+    uint64_t length = 0, sum = 0;
+    const std::string filePath = m_ListFolder + "/" + entry.name;
+    if (!SumDataFile(filePath, &length, &sum))
+    {
+        result.kind = PathIsExistingFile(filePath) ? UnreadableDataFile::kDamaged : UnreadableDataFile::kMissing;
+        result.message = result.kind == UnreadableDataFile::kMissing
+                             ? MissingFileMessage(path)
+                             : FormatToString("The data file '%s' cannot be read.", path.c_str());
+    }
+    else if (length != entry.length)
+    {
+        result.kind = UnreadableDataFile::kDamaged;
+        result.message = FormatToString("The data file '%s' is %llu bytes long where the build lists %llu.",
+                                        path.c_str(), static_cast<unsigned long long>(length),
+                                        static_cast<unsigned long long>(entry.length));
+    }
+    else if (sum != entry.sum)
+    {
+        result.kind = UnreadableDataFile::kDamaged;
+        result.message = FormatToString("The data file '%s' does not have the sum the build lists.", path.c_str());
+    }
+    if (result)
+        result.path = path;
+    m_ListCompared[index] = true;
+    m_ListChecked[index] = result;
+    return result;
+}
+
+UnreadableDataFile PersistentManager::CompareWithDataFileList(const std::string& path)
+{
+    if (m_ListFolder.empty() || path.empty())
+        return UnreadableDataFile{};
+    const std::string filePath = std::filesystem::path(FilePathOf(path)).lexically_normal().string();
+    if (filePath.size() <= m_ListFolder.size() + 1 || filePath.compare(0, m_ListFolder.size(), m_ListFolder) != 0 ||
+        filePath[m_ListFolder.size()] != '/' || !PathIsExistingFile(filePath))
+        return UnreadableDataFile{};
+    const std::string name = filePath.substr(m_ListFolder.size() + 1);
+    // The file, then the resource images GetStream reads beside it.
+    static const char* const kSuffixes[] = {"", ".resG", ".res", ".resS"};
+    for (const char* suffix : kSuffixes)
+    {
+        if (suffix[0] != '\0' && !PathIsExistingFile(filePath + suffix))
+            continue;
+        const std::string listed = name + suffix;
+        size_t index = 0;
+        while (index < m_List.entries.size() && m_List.entries[index].name != listed)
+            ++index;
+        UnreadableDataFile result;
+        if (index < m_List.entries.size())
+            result = CompareListedFile(index, path + suffix);
+        else
+        {
+            result.kind = UnreadableDataFile::kDamaged;
+            result.path = path + suffix;
+            result.message = FormatToString("The data file '%s' is not in the build's list of data files.",
+                                            result.path.c_str());
+        }
+        if (result)
+            return result;
+    }
+    return UnreadableDataFile{};
+}
+
+UnreadableDataFile PersistentManager::FindUnreadableListedFile()
+{
+    TableLock lock(*this);
+    for (size_t i = 0; i < m_List.entries.size(); ++i)
+        if (UnreadableDataFile differing = CompareListedFile(i, m_List.entries[i].name))
+            return differing;
     return UnreadableDataFile{};
 }
 

@@ -23,6 +23,7 @@
 // that the file does not exist. Taking the table lock while holding only the loading lock is reported.
 
 #include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Persistence/DataFileManifest.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManagerTables.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -45,7 +46,8 @@ struct UnreadableDataFile
     {
         kNone,
         kMissing,
-        kDamaged,       // there, but its header, metadata or object table do not read
+        kDamaged,       // there, but its header, metadata or object table do not read, or it
+                        // differs from the build's list of data files in length or sum
         kNewerVersion,  // written by a newer format than this build reads
     };
     Kind kind = kNone;
@@ -117,6 +119,13 @@ public:
     // open. A stream the check opened is closed again, so a later load reads the file as it is then.
     UnreadableDataFile FindUnreadableFile(const std::vector<std::string>& paths,
                                           const std::vector<std::string>& ifPresent, bool namedFiles);
+    // The build's list of its data files in `folder` (DataFileManifest.h): from now on the check
+    // above also compares every file it reaches in that folder with its listed length and sum,
+    // reading it whole once, and counts a file of the folder that is not listed as damaged.
+    void SetDataFileManifest(const std::string& folder, const DataFileManifest& manifest);
+    // The first listed file no check has compared yet (resource images, plain files) that is
+    // missing or differs from the list; kind none when all match or no list is set.
+    UnreadableDataFile FindUnreadableListedFile();
     // After the global managers are loaded: file ids continue from at least 10002 and runtime
     // ids from at most -10002.
     void ReserveLowInstanceIDs() override;
@@ -191,6 +200,11 @@ private:
     // Where the path's file is read from: its remap, else the path through the file systems.
     std::string FilePathOf(const std::string& path);
     static std::string MissingFileMessage(const std::string& path);
+    // The path's file compared with the build's list when it lies in the list's folder; kind none
+    // when it matches, lies elsewhere, is missing (the caller says so) or no list is set.
+    UnreadableDataFile CompareWithDataFileList(const std::string& path);
+    // Entry `index` of the list compared with its file, once (later calls answer the first result).
+    UnreadableDataFile CompareListedFile(size_t index, const std::string& path);
     // GetLoadErrorMessage's text for a load result (1 newer, -1 broken; empty otherwise).
     static std::string LoadResultMessage(const std::string& path, int32_t loadResult);
     void BuildReferenceMaps(int fileIndex);
@@ -335,6 +349,12 @@ private:
     NamedStreamSet m_ExternalStreams;
     int m_ActiveReadFile = -1;
     int m_ActiveWriteFile = -1;
+    // The build's list of data files, its folder (normal, absolute; empty: no list) and each
+    // entry's comparison so far (kNone before the first).
+    std::string m_ListFolder;
+    DataFileManifest m_List;
+    std::vector<UnreadableDataFile> m_ListChecked;
+    std::vector<bool> m_ListCompared;
 };
 
 // The scripting layer binds the shell of a script behaviour to its script before the shell is

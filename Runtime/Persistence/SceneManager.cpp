@@ -86,7 +86,9 @@ UnreadableDataFile FindUnreadableBuildFile()
         scenes.push_back(GetSceneDataFileName(i));
         sharedAssets.push_back(GetSceneSharedAssetsFileName(i));
     }
-    return pm->FindUnreadableFile(scenes, sharedAssets, true);
+    if (UnreadableDataFile unreadable = pm->FindUnreadableFile(scenes, sharedAssets, true))
+        return unreadable;
+    return pm->FindUnreadableListedFile();
 }
 
 SceneManager& GetSceneManager()

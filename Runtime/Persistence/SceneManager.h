@@ -108,6 +108,8 @@ std::string GetSceneSharedAssetsFileName(int buildIndex);
 
 struct UnreadableDataFile;
 // The first file of the build that does not open: the data file of every scene of the build
-// scene list, its shared-assets file when there, and every file those name, in that order; kind
-// none when all open (or there is no persistent manager). Nothing stays open for it.
+// scene list, its shared-assets file when there, and every file those name, in that order, then
+// the other files of the build's list of data files when one is set (each file compared with its
+// listed length and sum); kind none when all open (or there is no persistent manager). Nothing
+// stays open for it.
 UnreadableDataFile FindUnreadableBuildFile();

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <initializer_list>
 
 const char* const kEngineVersionText = "1.0.0f1 (olvex)";
@@ -44,6 +45,38 @@ EngineServices s_Services = {};
 bool s_EngineGraphicsInitialized = false;
 EngineModuleHooks s_ModuleHooks[kEngineModuleCount] = {};
 std::string s_StartupFailure;
+int64_t s_DataCheckNs = 0;
+
+// Adds the time from its making to its end to the data check's.
+class DataCheckTime
+{
+public:
+    DataCheckTime() : m_Start(std::chrono::steady_clock::now()) {}
+    ~DataCheckTime()
+    {
+        s_DataCheckNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_Start)
+                             .count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Start;
+};
+
+// The build's list of its data files, set on the persistent manager; a failure names the list.
+UnreadableDataFile UseDataFileList(const std::string& dataFolder, std::string* problem)
+{
+    DataFileManifest list;
+    bool missing = false;
+    UnreadableDataFile unreadable;
+    if (ReadDataFileManifest(dataFolder, &list, &missing, problem))
+    {
+        GetPersistentManager().SetDataFileManifest(dataFolder, list);
+        return unreadable;
+    }
+    unreadable.kind = missing ? UnreadableDataFile::kMissing : UnreadableDataFile::kDamaged;
+    unreadable.path = kDataFileManifestName;
+    return unreadable;
+}
 
 // A stage's failure: its console line, and what the shell shows the player (the line itself unless
 // there is a plainer sentence). Answers false for the stage to return.
@@ -54,6 +87,14 @@ bool FailStage(const std::string& line, const std::string& shown = std::string()
     while (!s_StartupFailure.empty() && s_StartupFailure.back() == '\n')
         s_StartupFailure.pop_back();
     return false;
+}
+
+// The stage failed by a data file: what the check found out first, then the file named.
+bool FailUnreadable(const UnreadableDataFile& unreadable)
+{
+    if (!unreadable.message.empty())
+        ConsolePrintf("%s\n", unreadable.message.c_str());
+    return FailStage("PlayerInitEngineNoGraphics: " + unreadable.PlayerText(), unreadable.PlayerText());
 }
 
 inline void Call(void (*work)())
@@ -190,6 +231,11 @@ void RegisterDefaultResourcePaths(const std::string& bundlePath)
     persistent->SetPathRemap(extra, "Resources/olvex_builtin_extra");
 }
 
+int64_t PlayerStartupDataCheckNanoseconds()
+{
+    return s_DataCheckNs;
+}
+
 const std::string& PlayerStartupFailureText()
 {
     return s_StartupFailure;
@@ -205,17 +251,31 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     RegisterDefaultResourcePaths(bundlePath);
     if (!InitializeEngine())
         return FailStage("PlayerInitEngineNoGraphics: InitializeEngine failed");
-    // A damaged "mainData" is named as such, not as the manager it could not give.
-    if (const UnreadableDataFile unreadable = GetPersistentManager().FindUnreadableFile({"mainData"}, {}, false))
-        return FailStage("PlayerInitEngineNoGraphics: " + unreadable.PlayerText(), unreadable.PlayerText());
+    {
+        DataCheckTime time;
+        // Without its list a build cannot tell a damaged file from a sound one: it is a damaged build.
+        std::string problem;
+        if (const UnreadableDataFile unreadable = UseDataFileList(dataFolder, &problem))
+        {
+            ConsolePrintf("The build's list of its data files '%s' is refused: %s.\n", kDataFileManifestName,
+                          problem.c_str());
+            return FailUnreadable(unreadable);
+        }
+        // A damaged "mainData" is named as such, not as the manager it could not give.
+        if (const UnreadableDataFile unreadable = GetPersistentManager().FindUnreadableFile({"mainData"}, {}, false))
+            return FailUnreadable(unreadable);
+    }
     const std::string problem = PreloadGlobalGameManagers("mainData");
     if (!problem.empty())
         return FailStage("PlayerInitEngineNoGraphics settings: " + problem);
     Call(s_Services.screenSettingsLoaded);
     // The build settings name the scenes: every file the build reads is checked before anything is
     // shown, so a damaged one stops the player with its name instead of leaving a screen empty.
-    if (const UnreadableDataFile unreadable = FindUnreadableBuildFile())
-        return FailStage("PlayerInitEngineNoGraphics: " + unreadable.PlayerText(), unreadable.PlayerText());
+    {
+        DataCheckTime time;
+        if (const UnreadableDataFile unreadable = FindUnreadableBuildFile())
+            return FailUnreadable(unreadable);
+    }
     EngineEventHooks::Instance().didInitializeEngineNoGraphics.Invoke();
     return true;
 }

@@ -9,6 +9,7 @@
 // Failures: a stage that fails prints its console line and returns false; the shell then ends
 // the process. Duplicate class ids and full callback lists are reported and start-up goes on.
 
+#include <cstdint>
 #include <string>
 
 // Work of subsystems that this area cannot call directly (later areas, or parts that are not
@@ -59,8 +60,13 @@ extern const char* const kEngineVersionText;
 
 // Before the early managers are preloaded a damaged "mainData" fails the stage, and after it every
 // file of the build (FindUnreadableBuildFile) must open: a missing or damaged one fails the stage
-// with its name.
+// with its name. Every file is also compared with the build's list of data files, which the data
+// writer leaves in the data folder (DataFileManifest.h): a folder without a list that reads, or a
+// file that differs from it in length or sum, fails the stage with the file named.
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
+// The time the stage above spent checking the data files (the list read, the files opened and
+// summed), in nanoseconds; 0 before it ran.
+int64_t PlayerStartupDataCheckNanoseconds();
 bool PlayerInitEngineGraphics();
 // What the stage that failed last said, as the shell shows it to the player (for a data file, one
 // sentence naming it); empty while none failed.

@@ -3,6 +3,7 @@
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Persistence/DataFileManifest.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
@@ -215,9 +216,23 @@ int RunDataWriter(int argc, const char* const* argv)
         if (entry->fill != nullptr && FilledDataFile(entry->fileName, &error) == nullptr && wanted(*entry))
             std::fprintf(stderr, "olvex_datawriter: %s: %s\n", entry->fileName, error.c_str());
     }
+    std::vector<std::string> written;
     for (const DataFileRecipe& recipe : Recipes())
-        if (wanted(recipe) && !WriteRecipe(recipe, folder))
-            ok = false;
+        if (wanted(recipe))
+        {
+            if (WriteRecipe(recipe, folder))
+                written.push_back(recipe.fileName);
+            else
+                ok = false;
+        }
+    // The client compares every file with this list at start-up; a run asked for some files keeps
+    // the folder's other files listed as they were.
+    std::string error;
+    if (!UpdateDataFileManifest(folder, written, &error))
+    {
+        std::fprintf(stderr, "olvex_datawriter: %s: %s\n", kDataFileManifestName, error.c_str());
+        ok = false;
+    }
     DropFilledFiles();
     return ok ? 0 : 1;
 }

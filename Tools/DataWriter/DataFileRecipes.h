@@ -57,5 +57,7 @@ struct DataWriterOptions
 const DataWriterOptions& WriterOptions();
 
 // olvex_datawriter <data folder> [--start-slider] [--peer-scene] [file name...]: writes every recipe's file (or
-// the named ones) into the folder; "--list" prints the file names. Answers the process exit code.
+// the named ones) into the folder, and lists each file written with its length and sum in the
+// folder's list of data files (DataFileManifest.h), keeping the entries of the folder's other
+// files; "--list" prints the file names. Answers the process exit code.
 int RunDataWriter(int argc, const char* const* argv);

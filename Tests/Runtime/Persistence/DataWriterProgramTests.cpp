@@ -1,5 +1,6 @@
 // The data writer program's entry point: recipes in, files in the data folder out.
 
+#include "Runtime/Persistence/DataFileManifest.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
@@ -53,6 +54,18 @@ TEST(DataWriterProgram, WritesTheNamedRecipesIntoTheFolder)
     file->Release();
     DestroyAsyncReadManager();
     EXPECT_FALSE(Exists(folder / "testFailing"));
+
+    // The file is in the folder's list of data files with the length and sum it has.
+    DataFileManifest list;
+    bool missing = false;
+    std::string problem;
+    ASSERT_TRUE(ReadDataFileManifest(folder.Path(), &list, &missing, &problem)) << problem;
+    ASSERT_EQ(list.entries.size(), 1u);
+    uint64_t length = 0, sum = 0;
+    ASSERT_TRUE(SumDataFile(folder / "testSample", &length, &sum));
+    EXPECT_EQ(list.entries[0].name, "testSample");
+    EXPECT_EQ(list.entries[0].length, length);
+    EXPECT_EQ(list.entries[0].sum, sum);
 }
 
 TEST(DataWriterProgram, FailuresAnswerANonZeroExitCode)

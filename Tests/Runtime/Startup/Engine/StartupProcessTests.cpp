@@ -1,6 +1,7 @@
 // The client program started on data folders made with the data writer: what it prints and the
 // exit code it ends with when start-up cannot go on.
 
+#include "Runtime/Persistence/DataFileManifest.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +160,10 @@ public:
         ASSERT_NE(file, nullptr) << path;
         std::fwrite(image.data(), 1, image.size(), file);
         std::fclose(file);
+        // Listed as the data writer lists what it writes, so the start gets past the list's check.
+        std::string error;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        ASSERT_TRUE(UpdateDataFileManifest(folder, {path.substr(folder.size() + 1)}, &error)) << error;
     }
 
 private:
@@ -287,6 +293,9 @@ enum class Damage
     kTruncated,        // its second half cut off
     kHeaderFlipped,    // the metadata and file sizes of the 20-byte header inverted
     kMetadataFlipped,  // the 20 bytes after the header inverted: engine version, build target
+    kSecondHalfFlipped, // every 512th byte of its second half inverted, the head left whole
+    kByteAppended,     // one byte more at its end
+    kUnlisted,         // whole, but left out of the build's list of data files
 };
 const char* NameOf(Damage damage)
 {
@@ -296,6 +305,9 @@ const char* NameOf(Damage damage)
     case Damage::kTruncated: return "truncated";
     case Damage::kHeaderFlipped: return "header flipped";
     case Damage::kMetadataFlipped: return "metadata flipped";
+    case Damage::kSecondHalfFlipped: return "second half flipped";
+    case Damage::kByteAppended: return "byte appended";
+    case Damage::kUnlisted: return "unlisted";
     }
     return "?";
 }
@@ -329,6 +341,22 @@ protected:
         std::ifstream in(fs::path(s_Data) / file, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 64u) << file;
+        if (damage == Damage::kUnlisted)
+        {
+            const fs::path listPath = fs::path(bundle.data) / kDataFileManifestName;
+            std::ifstream listIn(listPath, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(listIn)), std::istreambuf_iterator<char>());
+            DataFileManifest list;
+            std::string problem;
+            ASSERT_TRUE(ParseDataFileManifest(text, &list, &problem)) << problem;
+            const auto listed = std::find_if(list.entries.begin(), list.entries.end(),
+                                             [&](const DataFileManifestEntry& entry) { return entry.name == file; });
+            ASSERT_NE(listed, list.entries.end()) << file;
+            list.entries.erase(listed);
+            fs::remove(listPath);
+            std::ofstream(listPath, std::ios::binary) << FormatDataFileManifest(list);
+            return;
+        }
         fs::remove(target);
         if (damage == Damage::kRemoved)
             return;
@@ -338,6 +366,11 @@ protected:
         const size_t count = damage == Damage::kHeaderFlipped ? 8 : damage == Damage::kMetadataFlipped ? 20 : 0;
         for (size_t i = from; i < from + count; ++i)
             bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+        if (damage == Damage::kSecondHalfFlipped)
+            for (size_t i = bytes.size() / 2; i < bytes.size(); i += 512)
+                bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+        if (damage == Damage::kByteAppended)
+            bytes.push_back('\0');
         std::ofstream(target, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
@@ -350,13 +383,21 @@ protected:
 // A damaged file of the build stops the client before anything is shown: it names the file on the
 // console and ends with status 1, where it used to show an empty screen and end with 0. The shared
 // assets of the first scene, the fonts and the resources it names, and the level files of the
-// loading and a table scene, each removed, cut short or with bytes inverted.
+// loading and a table scene, each removed, cut short, one byte longer, with bytes of its head
+// inverted or with bytes inverted behind the head only (which the head's own checks cannot see):
+// the build's list of its files says what each must be. The streamed samples beside the resources
+// and that list itself are checked the same way; a file the build reads that the list leaves out
+// counts as damaged.
 TEST_F(WrittenData, ADamagedDataFileStopsTheClientNamingTheFile)
 {
-    const char* const files[] = {"sharedassets0.assets", "fonts.assets", "resources.assets", "level1", "level6"};
+    const char* const files[] = {"sharedassets0.assets", "fonts.assets", "resources.assets", "level1", "level6",
+                                 "resources.assets.resS", kDataFileManifestName};
     for (const char* file : files)
-        for (Damage damage : {Damage::kRemoved, Damage::kTruncated, Damage::kHeaderFlipped, Damage::kMetadataFlipped})
+        for (Damage damage : {Damage::kRemoved, Damage::kTruncated, Damage::kHeaderFlipped, Damage::kMetadataFlipped,
+                              Damage::kSecondHalfFlipped, Damage::kByteAppended, Damage::kUnlisted})
         {
+            if (damage == Damage::kUnlisted && std::string(file) == kDataFileManifestName)
+                continue; // the list does not list itself
             SCOPED_TRACE(std::string(file) + " " + NameOf(damage));
             Bundle bundle;
             MakeDamagedCopy(bundle, file, damage);
