@@ -500,5 +500,9 @@ void ApplyWebRequestLimitsFromSettings()
     limits.maxBytes = CountSetting(kWebSizeLimitSetting, UINT64_MAX, defaults.maxBytes, "bytes");
     limits.totalSeconds = static_cast<int>(
         CountSetting(kWebTimeLimitSetting, INT32_MAX, static_cast<uint64_t>(defaults.totalSeconds), "seconds"));
+    limits.lowSpeedBytesPerSecond = static_cast<int>(CountSetting(
+        kWebLowSpeedLimitSetting, INT32_MAX, static_cast<uint64_t>(defaults.lowSpeedBytesPerSecond), "bytes a second"));
+    limits.lowSpeedSeconds = static_cast<int>(
+        CountSetting(kWebLowSpeedTimeSetting, INT32_MAX, static_cast<uint64_t>(defaults.lowSpeedSeconds), "seconds"));
     SetWebRequestLimits(limits);
 }

@@ -32,19 +32,26 @@ void TrustWebAuthorityFromSettings();
 struct WebRequestLimits
 {
     int connectTimeoutSeconds = 30;  // name lookup, TCP and TLS handshake together
-    int lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds ends the request
-    int lowSpeedSeconds = 60;
+    // Slower than this for lowSpeedSeconds ends the request: a server that trickles its answer
+    // (a few bytes a second) or stops sending is given up on within half a minute, not at the
+    // total limit.
+    int lowSpeedBytesPerSecond = 64;
+    int lowSpeedSeconds = 20;
     int maxRedirects = 10;           // hops followed before a redirect chain fails
     // A body declared or grown past this many bytes ends the request (the whole body is kept in
     // memory); a trickle that stays above the low-speed limit ends after totalSeconds.
     uint64_t maxBytes = 8u << 20;
     int totalSeconds = 300;
 };
+// A trickle of 2 bytes a second ends by the low-speed limit within 30 s.
+static_assert(WebRequestLimits{}.lowSpeedBytesPerSecond > 2 && WebRequestLimits{}.lowSpeedSeconds < 30);
 void SetWebRequestLimits(const WebRequestLimits& limits);
 WebRequestLimits GetWebRequestLimits();
-// The settings over the size and total-time limits: a whole number of bytes (at least 1) and of
-// seconds (at least 1). Applies them at shell start-up; a value that is not such a number is
-// reported and that limit keeps its default.
+// The settings over the size, total-time and low-speed limits: a whole number of bytes (at least
+// 1), of seconds (at least 1), of bytes a second and of seconds. Applies them at shell start-up; a
+// value that is not such a number is reported and that limit keeps its default.
 inline constexpr const char* kWebSizeLimitSetting = "web_size_limit";
 inline constexpr const char* kWebTimeLimitSetting = "web_time_limit";
+inline constexpr const char* kWebLowSpeedLimitSetting = "web_low_speed_limit";
+inline constexpr const char* kWebLowSpeedTimeSetting = "web_low_speed_time";
 void ApplyWebRequestLimitsFromSettings();

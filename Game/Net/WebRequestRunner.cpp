@@ -91,6 +91,16 @@ std::string WebRequestRunner::ReplyLogText(rt::Ref<rt::String> reply)
     return text.substr(0, end) + " ... (" + std::to_string(text.size()) + " bytes)";
 }
 
+std::string WebRequestRunner::FailureLogText(rt::Ref<OlvexEngine::WWW> request, rt::Ref<rt::String> address)
+{
+    std::string where = address ? rt::StringToUtf8(address.get()) : std::string();
+    where = where.substr(0, where.find(kQueryStart));
+    if (!request->nativePtr)
+        return std::string(kFailedLine) + "cancelled (" + where + ")";
+    rt::Ref<rt::String> error = request->get_error();
+    return std::string(kFailedLine) + (error ? rt::StringToUtf8(error.get()) : std::string()) + " (" + where + ")";
+}
+
 void WebRequestRunner::LogReply(const std::string& prefix, rt::Ref<rt::String> reply)
 {
     LogLine(prefix + ReplyLogText(reply));
@@ -119,7 +129,7 @@ rt::Enumerator WebRequestRunner::GetRoutine(rt::Ref<rt::String> address, rt::Ref
     rt::Ref<OlvexEngine::WWW> request = rt::New<OlvexEngine::WWW>(BuildAddress(address, parameters));
     CurrentRequest = request;
     co_yield request.get();
-    Finish(request);
+    Finish(request, address);
 }
 
 rt::Enumerator WebRequestRunner::PostRoutine(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)
@@ -130,10 +140,10 @@ rt::Enumerator WebRequestRunner::PostRoutine(rt::Ref<rt::String> address, rt::Re
     rt::Ref<OlvexEngine::WWW> request = rt::New<OlvexEngine::WWW>(address, form);
     CurrentRequest = request;
     co_yield request.get();
-    Finish(request);
+    Finish(request, address);
 }
 
-void WebRequestRunner::Finish(rt::Ref<OlvexEngine::WWW> request)
+void WebRequestRunner::Finish(rt::Ref<OlvexEngine::WWW> request, rt::Ref<rt::String> address)
 {
     // A request released by CancelCurrent has nothing left to read: it failed.
     rt::Ref<rt::String> answer;
@@ -143,7 +153,7 @@ void WebRequestRunner::Finish(rt::Ref<OlvexEngine::WWW> request)
         LastText = answer;
     }
     else
-        Engine().Log("web request failed");
+        LogLine(FailureLogText(request, address));
     if (CurrentRequest.get() == request.get())
         CurrentRequest = nullptr;
     // The transfer is let go of now (its worker joined), not whenever the collector frees it.

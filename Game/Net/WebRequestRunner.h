@@ -9,8 +9,10 @@
 // encoding (code page 936) passes that value pre-escaped and it is never escaped twice.
 //
 // Get and Post return LastText at once: the answer of an earlier request, not of this one (null
-// before the first answer). A request that fails (HTTP status outside 2xx, no connection) raises
-// the listener with null and keeps LastText; the error page is never handed on as an answer.
+// before the first answer). A request that fails (HTTP status outside 2xx, no connection, refused
+// certificate, a limit hit) raises the listener with null and keeps LastText; the error page is
+// never handed on as an answer. Its log line is kFailedLine, the engine's reason and the address
+// without its query (which may carry a digest); a screen waiting on it tells the player.
 // Requests run independently and answer in the order they finish; destroying the runner stops
 // them without a result. CancelCurrent releases the newest request.
 // Threads: main thread only (the calls, the coroutine steps and the event).
@@ -52,6 +54,7 @@ public:
     // Writes prefix and ReplyLogText(reply) as one engine log line.
     static void LogReply(const std::string& prefix, rt::Ref<rt::String> reply);
     static constexpr size_t kReplyLogBytes = 120;
+    static inline const char* kFailedLine = "web request failed: ";
 
     // Configuration texts.
     static inline const char* kQueryStart = "?";
@@ -60,5 +63,8 @@ public:
 
 private:
     // The answer of a finished request: its text, or null when it failed.
-    void Finish(rt::Ref<OlvexEngine::WWW> request);
+    void Finish(rt::Ref<OlvexEngine::WWW> request, rt::Ref<rt::String> address);
+    // kFailedLine + "<reason> (<address>)", the reason "cancelled" for a request CancelCurrent
+    // released; the address is cut before any query.
+    static std::string FailureLogText(rt::Ref<OlvexEngine::WWW> request, rt::Ref<rt::String> address);
 };

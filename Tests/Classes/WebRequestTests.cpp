@@ -400,44 +400,65 @@ TEST_F(WebRequestTest, AnAnswerTooLargeOrTooLongEndsWithTheLimitItHit)
     }
 }
 
-// The size and total-time limits are settings (environment over the settings file); a value that
-// is not a whole number from 1 up is reported and leaves the default.
-TEST_F(WebRequestTest, TheSizeAndTimeLimitsAreSettings)
+// The size, total-time and low-speed limits are settings (environment over the settings file); a
+// value that is not a whole number from 1 up is reported and leaves the default.
+TEST_F(WebRequestTest, TheSizeTimeAndLowSpeedLimitsAreSettings)
 {
     const WebRequestLimits defaults;
+    const int rate = defaults.lowSpeedBytesPerSecond, slow = defaults.lowSpeedSeconds;
     const struct
     {
         const char* name;
         bool withFile;
         const char* size; // environment; null: unset
         const char* time;
+        const char* lowSpeed;
+        const char* lowSpeedTime;
         uint64_t maxBytes;
         int totalSeconds;
+        int lowSpeedBytesPerSecond;
+        int lowSpeedSeconds;
         const char* logged; // null: nothing
     } cases[] = {
-        {"nothing set", false, nullptr, nullptr, defaults.maxBytes, defaults.totalSeconds, nullptr},
-        {"the file", true, nullptr, nullptr, 1000, 7, nullptr},
-        {"the environment over the file", true, "1500", "9", 1500, 9, nullptr},
-        {"no number", false, "8M", nullptr, defaults.maxBytes, defaults.totalSeconds, "web_size_limit"},
-        {"zero seconds", false, nullptr, "0", defaults.maxBytes, defaults.totalSeconds, "web_time_limit"},
-        {"negative bytes", false, "-5", nullptr, defaults.maxBytes, defaults.totalSeconds, "web_size_limit"},
-        {"past 64 bits", false, "18446744073709551616", nullptr, defaults.maxBytes, defaults.totalSeconds,
+        {"nothing set", false, nullptr, nullptr, nullptr, nullptr, defaults.maxBytes, defaults.totalSeconds, rate, slow,
+         nullptr},
+        {"the file", true, nullptr, nullptr, nullptr, nullptr, 1000, 7, 10, 3, nullptr},
+        {"the environment over the file", true, "1500", "9", "20", "4", 1500, 9, 20, 4, nullptr},
+        {"no number", false, "8M", nullptr, nullptr, nullptr, defaults.maxBytes, defaults.totalSeconds, rate, slow,
          "web_size_limit"},
+        {"zero seconds", false, nullptr, "0", nullptr, nullptr, defaults.maxBytes, defaults.totalSeconds, rate, slow,
+         "web_time_limit"},
+        {"negative bytes", false, "-5", nullptr, nullptr, nullptr, defaults.maxBytes, defaults.totalSeconds, rate, slow,
+         "web_size_limit"},
+        {"past 64 bits", false, "18446744073709551616", nullptr, nullptr, nullptr, defaults.maxBytes,
+         defaults.totalSeconds, rate, slow, "web_size_limit"},
+        {"no low-speed rate", false, nullptr, nullptr, "fast", nullptr, defaults.maxBytes, defaults.totalSeconds, rate,
+         slow, "web_low_speed_limit"},
+        {"zero low-speed seconds", false, nullptr, nullptr, nullptr, "0", defaults.maxBytes, defaults.totalSeconds,
+         rate, slow, "web_low_speed_time"},
+        {"low-speed seconds past 32 bits", false, nullptr, nullptr, nullptr, "2147483648", defaults.maxBytes,
+         defaults.totalSeconds, rate, slow, "web_low_speed_time"},
     };
     const std::string body(1200, 'b');
     m_Server.SetHandler([&body](const WebFixtureRequest&) { return Text(200, "OK", {body}); });
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SettingsFolder prefs(c.withFile ? "web_size_limit = 1000\nweb_time_limit = 7\n" : nullptr);
+        SettingsFolder prefs(c.withFile ? "web_size_limit = 1000\nweb_time_limit = 7\n"
+                                          "web_low_speed_limit = 10\nweb_low_speed_time = 3\n"
+                                        : nullptr);
         prefs.environment.Set("OLVEX_WEB_SIZE_LIMIT", c.size);
         prefs.environment.Set("OLVEX_WEB_TIME_LIMIT", c.time);
+        prefs.environment.Set("OLVEX_WEB_LOW_SPEED_LIMIT", c.lowSpeed);
+        prefs.environment.Set("OLVEX_WEB_LOW_SPEED_TIME", c.lowSpeedTime);
         SetWebRequestLimits(WebRequestLimits());
         LogCapture log;
         ApplyWebRequestLimitsFromSettings();
         const WebRequestLimits applied = GetWebRequestLimits();
         EXPECT_EQ(applied.maxBytes, c.maxBytes);
         EXPECT_EQ(applied.totalSeconds, c.totalSeconds);
+        EXPECT_EQ(applied.lowSpeedBytesPerSecond, c.lowSpeedBytesPerSecond);
+        EXPECT_EQ(applied.lowSpeedSeconds, c.lowSpeedSeconds);
         if (c.logged != nullptr)
         {
             EXPECT_NE(log.All().find(c.logged), std::string::npos) << log.All();
@@ -450,6 +471,32 @@ TEST_F(WebRequestTest, TheSizeAndTimeLimitsAreSettings)
         WWW* request = Get(m_Server.Url("/body"));
         ASSERT_TRUE(WaitUntil([&] { return request->IsDone() && request->IsDataComplete(); }));
         EXPECT_EQ(request->GetError() != nullptr, c.maxBytes < body.size()) << request->GetError();
+    }
+}
+
+// A server trickling its answer at 2 bytes a second is given up on by the low-speed limit, not
+// kept for the total limit's 300 s: the default rate, with the limit's time shortened through its
+// setting so the test need not wait the default's seconds.
+TEST_F(WebRequestTest, ATrickleOfTwoBytesASecondEndsByTheLowSpeedLimit)
+{
+    SettingsFolder prefs(nullptr);
+    prefs.environment.Set("OLVEX_WEB_LOW_SPEED_TIME", "2");
+    ApplyWebRequestLimitsFromSettings();
+    const WebRequestLimits defaults;
+    ASSERT_EQ(GetWebRequestLimits().totalSeconds, defaults.totalSeconds);
+    for (const bool sendLength : {true, false})
+    {
+        SCOPED_TRACE(sendLength ? "a declared length" : "no length");
+        m_Server.SetHandler([sendLength](const WebFixtureRequest&) {
+            return Text(200, "OK", std::vector<std::string>(60, "ab"), sendLength, 1000);
+        });
+        WWW* request = Get(m_Server.Url("/trickle"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone() && request->IsDataComplete(); }));
+        const char* error = request->GetError();
+        EXPECT_EQ(std::string(error != nullptr ? error : "(none)"),
+                  "Timed out: below " + std::to_string(defaults.lowSpeedBytesPerSecond) +
+                      " byte/s for 2 s (low-speed limit, libcurl error 28)");
+        EXPECT_LT(Data(request).size(), 120u) << "the trickle's whole body did not come";
     }
 }
 
@@ -468,7 +515,7 @@ TEST_F(WebRequestTest, CancelEndsAStalledRequestAtOnceWithoutWaitingForItsLimit)
         usleep(200000);
         EXPECT_FALSE(request->IsDone());
         request->Cancel();
-        // Far shorter than the default limits (30 s to connect, 60 s below 1 byte/s).
+        // Far shorter than the default limits (30 s to connect, 20 s below 64 bytes a second).
         ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
         EXPECT_EQ(Data(request), "");
     }

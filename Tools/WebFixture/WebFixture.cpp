@@ -36,14 +36,17 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value)
     }
 }
 
-X509* NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool authority)
+// A server certificate names `host` (an IP address or a DNS name); valid from an hour ago for a day,
+// or, `expired`, for a day that ended an hour ago.
+X509* NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool authority,
+                     const char* host = "IP:127.0.0.1", bool expired = false)
 {
     static long serial = 1;
     X509* certificate = X509_new();
     X509_set_version(certificate, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++ + static_cast<long>(time(nullptr)));
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), expired ? -90000 : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), expired ? -3600 : 86400);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
@@ -57,7 +60,7 @@ X509* NewCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
     else
     {
         AddExtension(certificate, signer, NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(certificate, signer, NID_subject_alt_name, "IP:127.0.0.1");
+        AddExtension(certificate, signer, NID_subject_alt_name, host);
         AddExtension(certificate, signer, NID_ext_key_usage, "serverAuth");
     }
     AddExtension(certificate, signer, NID_subject_key_identifier, "hash");
@@ -140,14 +143,22 @@ std::string WebFixture::MakeUntrustedCertificateAuthorityPem()
     return pem;
 }
 
-bool WebFixture::Start(int port)
+bool WebFixture::Start(int port, WebFixtureCertificate kind)
 {
     EVP_PKEY* caKey = NewKey();
     EVP_PKEY* serverKey = NewKey();
     if (caKey == nullptr || serverKey == nullptr)
         return false;
-    X509* authority = NewCertificate(caKey, "Olvex Test CA", nullptr, nullptr, true);
-    X509* server = NewCertificate(serverKey, "127.0.0.1", authority, caKey, false);
+    // Each fixture's authority has a name of its own: a client trusting several fixtures' authorities
+    // picks a certificate's issuer by name, and one of the same name but another key fails its
+    // signature check instead of answering.
+    static std::atomic<int> authorities{0};
+    const std::string authorityName = "Olvex Test CA " + std::to_string(getpid()) + "-" + std::to_string(++authorities);
+    X509* authority = NewCertificate(caKey, authorityName.c_str(), nullptr, nullptr, true);
+    const bool otherHost = kind == WebFixtureCertificate::OtherHost;
+    X509* server = NewCertificate(serverKey, otherHost ? "elsewhere.invalid" : "127.0.0.1", authority, caKey, false,
+                                  otherHost ? "DNS:elsewhere.invalid" : "IP:127.0.0.1",
+                                  kind == WebFixtureCertificate::Expired);
     m_CaPem = ToPem(authority);
     m_Tls = new Tls;
     m_Tls->context = SSL_CTX_new(TLS_server_method());

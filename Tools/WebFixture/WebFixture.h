@@ -42,6 +42,15 @@ struct WebFixtureResponse
     bool endless = false;
 };
 
+// The server certificate a fixture shows, signed by its own authority: one a client trusting that
+// authority accepts, one whose time ended, or one for another host than 127.0.0.1.
+enum class WebFixtureCertificate
+{
+    Valid,
+    Expired,
+    OtherHost,
+};
+
 class WebFixture
 {
 public:
@@ -53,7 +62,7 @@ public:
     WebFixture& operator=(const WebFixture&) = delete;
 
     // Listens on 127.0.0.1 at that port (0: any free one; Port() tells which).
-    bool Start(int port = 0);
+    bool Start(int port = 0, WebFixtureCertificate certificate = WebFixtureCertificate::Valid);
     void Stop();
     void SetHandler(Handler handler);
     // A silent server takes connections and never answers them, not even the TLS handshake.

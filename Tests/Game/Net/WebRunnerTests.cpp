@@ -199,6 +199,74 @@ TEST_F(WebRunner, AFailedRequestAnswersNullAndKeepsTheLastText)
     }
 }
 
+// The engine's reason for each way a request fails reaches the runner's log line, with the
+// address it asked (never its query, which may carry a digest), and the listener hears null.
+TEST_F(WebRunner, AFailedRequestLogsTheEnginesReason)
+{
+    WebFixture stranger, expired, otherHost;
+    ASSERT_TRUE(stranger.Start());
+    ASSERT_TRUE(expired.Start(0, WebFixtureCertificate::Expired));
+    ASSERT_TRUE(otherHost.Start(0, WebFixtureCertificate::OtherHost));
+    // The stranger's authority alone is left out: its certificate is signed by an unknown one.
+    host.Trust({&server, &expired, &otherHost});
+    WebFixture gone;
+    ASSERT_TRUE(gone.Start());
+    const std::string refused = gone.Url("/gone");
+    gone.Stop();
+    const WebFixtureResponse trickle{200, "OK", {}, std::vector<std::string>(60, "ab"), true, 1000, 0};
+    const struct
+    {
+        const char* name;
+        std::string url;
+        WebFixtureResponse answer;
+        WebRequestLimits limits;
+        std::string reason;
+    } cases[] = {
+        {"HTTP 500", server.Url("/broken"), {500, "Internal Server Error", {}, {"error page"}, true, 0, 0}, {},
+         "500: Internal Server Error"},
+        {"connection refused", refused, JsonAnswer("{}"), {}, "(libcurl error 7)"},
+        {"an unknown authority", stranger.Url("/tls"), JsonAnswer("{}"), {},
+         "SSL certificate problem: unable to get local issuer certificate (libcurl error 60)"},
+        {"an expired certificate", expired.Url("/tls"), JsonAnswer("{}"), {},
+         "SSL certificate problem: certificate has expired (libcurl error 60)"},
+        {"a certificate for another host", otherHost.Url("/tls"), JsonAnswer("{}"), {},
+         "matches target host name '127.0.0.1' (libcurl error 60)"},
+        {"the size limit", server.Url("/big"), JsonAnswer(std::string(1000, 'x')), {.maxBytes = 100},
+         "Too large: 1000 bytes declared, more than 100 (size limit)"},
+        {"the total time limit", server.Url("/trickle"), trickle, {.totalSeconds = 1},
+         "Timed out: longer than 1 s in all (total time limit, libcurl error 28)"},
+        {"the low-speed limit", server.Url("/trickle"), trickle, {.lowSpeedSeconds = 1},
+         "(low-speed limit, libcurl error 28)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (WebFixture* fixture : {&server, &stranger, &expired, &otherHost})
+            fixture->SetHandler([&c](const WebFixtureRequest&) { return c.answer; });
+        SetWebRequestLimits(c.limits);
+        answers.clear();
+        {
+            std::lock_guard<std::mutex> g(bridges.engine.lock);
+            bridges.engine.logs.clear();
+        }
+        runner->Get(S(c.url.c_str()), Params({{"digest", "0123abcd"}}));
+        ASSERT_TRUE(Answered(1));
+        EXPECT_EQ(answers, std::vector<std::string>{"<null>"});
+        std::vector<std::string> failed;
+        {
+            std::lock_guard<std::mutex> g(bridges.engine.lock);
+            for (const std::string& line : bridges.engine.logs)
+                if (line.rfind(WebRequestRunner::kFailedLine, 0) == 0)
+                    failed.push_back(line);
+        }
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_NE(failed[0].find(c.reason), std::string::npos) << failed[0];
+        EXPECT_NE(failed[0].find(c.url), std::string::npos) << failed[0];
+        EXPECT_EQ(failed[0].find("0123abcd"), std::string::npos) << failed[0];
+    }
+    SetWebRequestLimits(WebRequestLimits());
+}
+
 TEST_F(WebRunner, PostSendsTheMapAsFormFields)
 {
     server.SetHandler([](const WebFixtureRequest&) { return JsonAnswer("posted"); });
