@@ -140,6 +140,9 @@ inline constexpr Row kRows[] = {
     {"这手牌不能和", "这手牌不能和", "This hand cannot win."},
     {"没有可以和的牌", "没有可以和的牌", "No card wins here."},
     {"没有这个操作", "没有这个操作", "That move does not exist."},
+    // A web request a screen waits on that failed (the log has the reason).
+    {"The web service cannot be reached. Please try again later.", "无法连接网络服务，请稍后再试。",
+     "The web service cannot be reached. Please try again later."},
     // The loopback web side's fixed messages, shown as it sends them.
     {"A code is on its way", "验证码正在发送", "A code is on its way"},
     {"A code was sent to your phone", "验证码已发送到您的手机", "A code was sent to your phone"},

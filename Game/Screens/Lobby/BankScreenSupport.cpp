@@ -25,6 +25,7 @@ bool ReadReply(const rt::Ref<rt::String>& reply, const char* what, WebReply* out
     if (!reply)
     {
         LogLine(std::string(kFailedRequestLine) + what);
+        web_screens::ReportUnreachable();
         return false;
     }
     try

@@ -4,8 +4,9 @@
 // message box, the own user's texts for queries and closing a panel through the panel manager.
 //
 // Web replies: one JSON object with an integer "status" (0 = success) and a "message" text; lists
-// add "count" and a "data" array. ReadReply logs a failed request (null reply) or a reply that is
-// not such an object and answers false; the panels then change nothing and stay usable.
+// add "count" and a "data" array. ReadReply logs a failed request (null reply; the player is told
+// the web service cannot be reached) or a reply that is not such an object and answers false; the
+// panels then change nothing and stay usable.
 // Threads: main thread only.
 
 #include "Game/Screens/Web/WebScreenSupport.h"
@@ -26,7 +27,7 @@ inline constexpr const char* kCountMember = "count";
 inline constexpr const char* kDataMember = "data";
 inline constexpr const char* kBoxCaption = "OK";
 // Log lines of ReadReply: prefix + the panel's name (+ the reader's message).
-inline constexpr const char* kFailedRequestLine = "web request failed: ";
+inline constexpr const char* kFailedRequestLine = "web answer missing: ";
 inline constexpr const char* kUnreadableLine = "web answer unreadable: ";
 
 // The object's click hook gets `handler`, replacing any earlier one; a missing object is skipped.

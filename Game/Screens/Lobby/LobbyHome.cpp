@@ -485,6 +485,11 @@ void LobbyHomePanel::OnOfferReply(rt::Ref<rt::String> text)
 {
     NetEvents::RemoveWebResult(webListener.get());
     WebRequestRunner::LogReply("offer reply: ", text);
+    if (!text)
+    {
+        web_screens::ReportUnreachable();
+        return;
+    }
     try
     {
         rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
@@ -565,6 +570,11 @@ void LobbyHomePanel::OnOfferPurchaseReply(rt::Ref<rt::String> text)
 {
     NetEvents::RemoveWebResult(webListener.get());
     PanelManager::CloseOverlayB();
+    if (!text)
+    {
+        web_screens::ReportUnreachable();
+        return;
+    }
     try
     {
         rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
@@ -600,6 +610,11 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
     NetEvents::RemoveWebResult(webListener.get());
     rt::Ref<GameObject> overlay = OlvexEngine::GameObject::Find(ScreenText(LoginPanel::kVersionOverlay));
     UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(overlay.get()));
+    if (!text)
+    {
+        web_screens::ReportUnreachable();
+        return;
+    }
     int32_t local = 0, server = 0;
     bool insisting = false;
     try

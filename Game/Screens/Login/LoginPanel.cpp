@@ -13,6 +13,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/AccountPanels.h"
+#include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
@@ -260,7 +261,9 @@ void LoginPanel::OnVersionResult(rt::Ref<rt::String> text)
     rt::Ref<rt::String> download;
     if (!text)
     {
+        // The login stays usable behind the box: the player can still log on by hand.
         LogLine("version check failed");
+        web_screens::ReportUnreachable();
         return;
     }
     try

@@ -79,4 +79,9 @@ void ReportUnreadable(const std::string& line)
     LogLine(line);
     Screens().ShowMessageBox("", kUnreadableText, true, kUnreadableCaption, {});
 }
+
+void ReportUnreachable()
+{
+    Screens().ShowMessageBox("", kUnreachableText, true, kUnreadableCaption, {});
+}
 } // namespace web_screens

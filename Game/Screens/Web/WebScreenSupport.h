@@ -59,4 +59,9 @@ inline constexpr const char* kUnreadableText = "The answer could not be read. Pl
 inline constexpr const char* kUnreadableCaption = "OK";
 // Logs `line` and shows kUnreadableText in a message box.
 void ReportUnreadable(const std::string& line);
+// What the player is told when a request a screen waits on failed (no connection, a refused
+// certificate, an error status, a limit hit): the runner's log line has the reason.
+inline constexpr const char* kUnreachableText = "The web service cannot be reached. Please try again later.";
+// Shows kUnreachableText in a message box (its button kUnreadableCaption).
+void ReportUnreachable();
 } // namespace web_screens

@@ -112,7 +112,7 @@ TEST_F(Info, ARefusedOrUnreadableTextEndsTheChainForThisPanelOnly)
     const Case cases[] = {
         {"status 2", {200, R"({"status":2,"message":"Later"})"}, "Later"},
         {"no content", {200, R"({"status":0,"message":"ok","data":[]})"}, web_screens::kUnreadableText},
-        {"HTTP 500", {500, "x"}, ""},
+        {"HTTP 500", {500, "x"}, web_screens::kUnreachableText},
         {"empty content", {200, R"({"status":0,"message":"ok","data":[{"content":""}]})"}, ""},
     };
     size_t asked = 0;
@@ -242,7 +242,7 @@ TEST_F(Feedback, ASubmitWhileOneIsOnItsWayOnlyShowsTheWaitTextAndEveryAnswerUnlo
     const Case cases[] = {
         {"status 4", {200, R"({"status":4,"message":"Too many messages"})"}, "Too many messages"},
         {"not JSON", {200, "oops"}, web_screens::kUnreadableText},
-        {"HTTP 500", {500, "{}"}, ""},
+        {"HTTP 500", {500, "{}"}, web_screens::kUnreachableText},
         {"no message", {200, R"({"status":0})"}, web_screens::kUnreadableText},
     };
     size_t asked = 1;

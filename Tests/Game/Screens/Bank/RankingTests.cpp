@@ -121,7 +121,7 @@ TEST_F(Ranking, AnAnswerThatCannotBeUsedKeepsNothingAndTheNextOpeningAsksAgain)
     };
     const Case cases[] = {
         {"not JSON", {200, "<html>busy</html>"}, bank_screens::kUnreadableLine, web_screens::kUnreadableText},
-        {"HTTP 500", {500, "{}"}, bank_screens::kFailedRequestLine, ""},
+        {"HTTP 500", {500, "{}"}, bank_screens::kFailedRequestLine, web_screens::kUnreachableText},
         {"a cut body", {200, R"({"status":0,"message":"ok","count":4,"data":[{"rank":"1","na)"},
          bank_screens::kUnreadableLine, web_screens::kUnreadableText},
         {"fewer entries than its count", {200, R"({"status":0,"message":"ok","count":2,"data":[{"rank":"1","name":"a","coins":"5"}]})"},

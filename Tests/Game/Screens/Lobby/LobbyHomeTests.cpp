@@ -279,6 +279,38 @@ TEST_F(LobbyHome, AnUnreadableOfferReplyIsLoggedAndTheLobbyGoesOn)
     EXPECT_TRUE(Find(ContentNames::InstanceName(ContentNames::kConfirmBoxName)));
 }
 
+// A request the lobby waits on that fails (here an error status; the runner's tests hold the other
+// ways) tells the player the web service cannot be reached, instead of leaving the tap unanswered.
+TEST_F(LobbyHome, AFailedWebRequestTellsThePlayerTheWebServiceCannotBeReached)
+{
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    data->SelfUser->Account = S("player");
+    const struct
+    {
+        const char* name;
+        const char* path;
+        std::function<void()> ask;
+    } cases[] = {
+        {"the offer", gs::web::kOfferPath, [&] { Click(home->button3); }},
+        {"the version check", gs::web::kVersionCheckPath, [] { Screens().RefreshLobbyFromWeb(); }},
+    };
+    size_t asked = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        web.SetFailure(c.path, gs::WebAnswer{503, "{}"});
+        c.ask();
+        ASSERT_TRUE(Answered(++asked));
+        EXPECT_EQ(LastTarget().rfind(c.path, 0), 0u) << LastTarget();
+        EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), web_screens::kUnreachableText);
+        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+            Click(Child(box, ContentNames::kBoxActionButton));
+        Frame();
+        web.ClearFailures();
+    }
+}
+
 // After a long absence the focus handler's web refresh is the home panel's version check: its
 // reply's review number replaces the stored one.
 TEST_F(LobbyHome, TheWebRefreshRunsTheVersionCheck)
