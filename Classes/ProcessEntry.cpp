@@ -215,6 +215,35 @@ bool ReportRunEnd()
     ConsolePrintf("-> no frame written to %s\n", path.c_str());
     return false;
 }
+
+// SIGTERM and SIGINT quit the game as its own quit does, at the next frame. A second one while
+// that quit runs ends the process at once (the handler is reset once it ran).
+void QuitOnSignal(int signalNumber)
+{
+    AppShellRequestQuitFromSignal(signalNumber);
+}
+
+struct QuitSignals
+{
+    static constexpr int kSignals[] = {SIGTERM, SIGINT};
+    struct sigaction previous[2] = {};
+
+    QuitSignals()
+    {
+        struct sigaction quit = {};
+        quit.sa_handler = &QuitOnSignal;
+        quit.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&quit.sa_mask);
+        for (int i = 0; i < 2; ++i)
+            sigaction(kSignals[i], &quit, &previous[i]);
+    }
+    ~QuitSignals()
+    {
+        for (int i = 0; i < 2; ++i)
+            sigaction(kSignals[i], &previous[i], nullptr);
+        AppShellRequestQuitFromSignal(0);
+    }
+};
 } // namespace
 
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options)
@@ -228,6 +257,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     RegisterScriptModules();
     ConsolePrintf("-> registered script modules %p\n", static_cast<void*>(&etext));
     std::signal(SIGPIPE, SIG_IGN);
+    const QuitSignals quitSignals;
 
     OlvexAppController controller(engine);
     if (options.splashHook)

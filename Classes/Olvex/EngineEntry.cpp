@@ -34,6 +34,8 @@
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -45,6 +47,9 @@ AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
 int s_RenderingApi = kRenderingApiNone;
 AppShellCallbacks s_Callbacks = {};
 bool (*s_QuitHook)() = nullptr;
+// The signal that asked for the quit, 0 for none; a handler stores it, so it is lock-free.
+std::atomic<int> s_QuitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores the quit signal");
 void (*s_StartupFailureHook)(const char* message) = nullptr;
 
 [[noreturn]] void FailStartup(const char* reason)
@@ -166,6 +171,11 @@ void AppShellSetQuitHook(bool (*hook)())
     s_QuitHook = hook;
 }
 
+void AppShellRequestQuitFromSignal(int signalNumber)
+{
+    s_QuitSignal.store(signalNumber, std::memory_order_relaxed);
+}
+
 void AppShellSetStartupFailureHook(void (*hook)(const char* message))
 {
     s_StartupFailureHook = hook;
@@ -175,7 +185,10 @@ void AppShellPlayerLoopStep()
 {
     PlayerLoop();
     const EngineServices& services = GetEngineServices();
-    if (services.quitRequested != nullptr && services.quitRequested())
+    const int signalNumber = s_QuitSignal.exchange(0, std::memory_order_relaxed);
+    if (signalNumber != 0)
+        ConsolePrintf("-> %s: the game quits\n", signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "a signal");
+    if (signalNumber != 0 || (services.quitRequested != nullptr && services.quitRequested()))
     {
         bool (*hook)() = std::exchange(s_QuitHook, nullptr);
         const bool reported = hook == nullptr || hook();

@@ -87,6 +87,11 @@ void AppShellSetCallbacks(const AppShellCallbacks& callbacks);
 // the failure code. Null for none.
 void AppShellSetQuitHook(bool (*hook)());
 
+// Asks for the game's quit from a signal handler (async-signal-safe: it only stores the signal's
+// number). The next player-loop step quits as the game's own quit does, with a line naming the
+// signal. 0 takes the request back (the process entry does, once its run ended).
+void AppShellRequestQuitFromSignal(int signalNumber);
+
 // Runs once when a start-up step fails, after its console lines and before the exit, with what the
 // player is to be told: the engine's own reason when it gave one (a missing or damaged data file
 // named), else the step's. A desktop run shows it in the window; a headless one has said it on the

@@ -118,6 +118,9 @@ bool StartSdlAudio(SystemImpl& system)
 {
     if (!system.sdlAudioStarted)
     {
+        // SDL's own SIGINT and SIGTERM handlers turn the signal into an event nobody reads
+        // headless: the program handles its signals itself.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         system.sdlAudioStarted = true;

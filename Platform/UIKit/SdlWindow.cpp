@@ -21,6 +21,9 @@ SdlWindow::~SdlWindow()
 
 bool SdlWindow::Open(const char* title, uint32_t width, uint32_t height)
 {
+    // The program handles SIGINT and SIGTERM itself (through the game's quit); SDL's handlers
+    // would only queue a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         std::fprintf(stderr, "No window: SDL video is not available (%s)\n", SDL_GetError());

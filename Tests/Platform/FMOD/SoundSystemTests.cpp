@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -868,5 +869,34 @@ TEST(SoundSystemSetup, ConfigurationCallsAcceptWhatTheyCanServeAndRefuseTheRest)
     ASSERT_EQ(system->close(), FMOD_OK);
     ASSERT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_OK) << "a closed system starts again";
     ASSERT_EQ(system->release(), FMOD_OK);
+}
+
+// SDL's audio start installs its own SIGINT and SIGTERM handlers unless told not to, and those
+// only queue an event a headless client never reads: a SIGTERM then left it running to its time
+// limit. The SDL output leaves both signals as it found them, for the program's own quit.
+TEST(SoundSystemSetup, TheSdlOutputLeavesSigtermAndSigintToTheProgram)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    struct sigaction before[2] = {};
+    const int signals[] = {SIGTERM, SIGINT};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sigaction(signals[i], &byDefault, &before[i]), 0);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_SDL), FMOD_OK);
+    ASSERT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(signals[i] == SIGTERM ? "SIGTERM" : "SIGINT");
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(signals[i], nullptr, &now), 0);
+        EXPECT_TRUE(now.sa_handler == SIG_DFL) << "the sound system's start installed a handler";
+    }
+    ASSERT_EQ(system->release(), FMOD_OK);
+    for (int i = 0; i < 2; ++i)
+        sigaction(signals[i], &before[i], nullptr);
+    unsetenv("SDL_AUDIODRIVER");
 }
 } // namespace
