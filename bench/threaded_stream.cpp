@@ -22,8 +22,8 @@ namespace
 {
 constexpr int kDraws = 10000;
 const char* kProgram = "!!GLES3#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
-                       "uniform highp mat4 unity_ObjectToWorld;\n"
-                       "void main() { gl_Position = unity_ObjectToWorld * in_POSITION0; }\n#endif\n"
+                       "uniform highp mat4 _Object2World;\n"
+                       "void main() { gl_Position = _Object2World * in_POSITION0; }\n#endif\n"
                        "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"
                        "#endif\n";
 
