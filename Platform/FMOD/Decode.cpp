@@ -483,7 +483,8 @@ int SeekOggMemory(void* source, ogg_int64_t offset, int whence)
 
 long TellOggMemory(void* source) { return (long)static_cast<OggMemoryFile*>(source)->at; }
 
-const char* OggOpenError(int error)
+// What an open or a read of the decoder failed of.
+const char* OggError(long error)
 {
     switch (error)
     {
@@ -491,6 +492,7 @@ const char* OggOpenError(int error)
     case OV_EVERSION: return "its Vorbis version is unknown";
     case OV_EBADHEADER: return "one of its headers is invalid";
     case OV_EREAD: return "it cannot be read";
+    case OV_EBADLINK: return "the decoder cannot start from its setup header (a stream error)";
     default: return "the decoder fails";
     }
 }
@@ -510,7 +512,7 @@ FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const FMOD_DECODEL
     const int opened = ov_open_callbacks(&memory, &vorbis, nullptr, 0, callbacks);
     if (opened != 0)
     {
-        OLVEX_ERROR("Ogg Vorbis sound refused: %s (decoder error %d)", OggOpenError(opened), opened);
+        OLVEX_ERROR("Ogg Vorbis sound refused: %s (decoder error %d)", OggError(opened), opened);
         return FMOD_ERR_FORMAT;
     }
     const vorbis_info* info = ov_info(&vorbis, -1);
@@ -533,7 +535,20 @@ FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const FMOD_DECODEL
         const long got = ov_read_float(&vorbis, &pcm, 4096, &link);
         if (got == OV_HOLE)
             continue; // a dropped page, logged above
-        if (got <= 0)
+        if (got < 0 && done == 0)
+        {
+            // The headers passed, yet nothing decodes: no empty sound stands in for the file.
+            ov_clear(&vorbis);
+            OLVEX_ERROR("Ogg Vorbis sound refused: its first read fails: %s (decoder error %ld)", OggError(got), got);
+            return FMOD_ERR_FORMAT;
+        }
+        if (got < 0)
+        {
+            OLVEX_WARNING("Ogg Vorbis sound: a read fails after %zu frames: %s (decoder error %ld); the sound ends there",
+                          done, OggError(got), got);
+            break;
+        }
+        if (got == 0)
             break;
         const vorbis_info* linkInfo = ov_info(&vorbis, link);
         if (linkInfo == nullptr || linkInfo->channels != channels || linkInfo->rate != rate)

@@ -287,6 +287,37 @@ TEST(OggDecoding, CommentLimitsRefuseAtTheLimitPlusOneAndNamesTheLimit)
     }
 }
 
+// The headers parse, but the decoder cannot be made ready from the setup header: the first read
+// fails (OV_EBADLINK; the reference decoder says "stream error"). A bit of the first codebook's
+// code lengths flipped leaves an impossible code, which only the decoder's start finds. Such a
+// file was opened as an empty sound with FMOD_OK.
+TEST(OggDecoding, AFileWhoseFirstReadFailsIsRefusedWithALogLineNeverOpenedEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        size_t byte; // in the setup packet: type, "vorbis", the codebook count, "BCV", dimensions, entries, then lengths
+        int bit;
+    };
+    const Case cases[] = {
+        {"the first code length's second bit", 16, 2},
+        {"the first code length's top bit", 16, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<Bytes> pages = SplitPages(SmallOgg());
+        Bytes setup = PagePackets(pages.at(1)).at(1);
+        ASSERT_EQ(std::string(setup.begin() + 1, setup.begin() + 7), "vorbis");
+        ASSERT_EQ(std::string(setup.begin() + 8, setup.begin() + 11), "BCV");
+        setup.at(c.byte) ^= uint8_t(1 << c.bit);
+        const Opened opened = Open(WithHeaderPacket(1, setup));
+        EXPECT_EQ(opened.result, FMOD_ERR_FORMAT) << opened.log;
+        EXPECT_EQ(opened.frames, 0u);
+        EXPECT_NE(opened.log.find("Ogg Vorbis sound refused: its first read fails"), std::string::npos) << opened.log;
+    }
+}
+
 // Records the largest block asked of the sound system's allocator; refuses any above 64 MiB.
 size_t s_LargestBlock = 0;
 void* CountingAlloc(unsigned int size, FMOD_MEMORY_TYPE, const char*)
