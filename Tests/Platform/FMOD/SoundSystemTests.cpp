@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace audiotest;
@@ -876,6 +877,8 @@ TEST(SoundSystemSetup, ConfigurationCallsAcceptWhatTheyCanServeAndRefuseTheRest)
 // limit. The SDL output leaves both signals as it found them, for the program's own quit.
 TEST(SoundSystemSetup, TheSdlOutputLeavesSigtermAndSigintToTheProgram)
 {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string driverBefore = driver != nullptr ? driver : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
@@ -897,6 +900,9 @@ TEST(SoundSystemSetup, TheSdlOutputLeavesSigtermAndSigintToTheProgram)
     ASSERT_EQ(system->release(), FMOD_OK);
     for (int i = 0; i < 2; ++i)
         sigaction(signals[i], &before[i], nullptr);
-    unsetenv("SDL_AUDIODRIVER");
+    if (driver != nullptr)
+        setenv("SDL_AUDIODRIVER", driverBefore.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 } // namespace
