@@ -318,6 +318,35 @@ TEST(OggDecoding, AFileWhoseFirstReadFailsIsRefusedWithALogLineNeverOpenedEmpty)
     }
 }
 
+// Three streams chained: the small file, the same again, and one whose setup header leaves the
+// decoder unable to start. The reads decode a stream's worth of frames before one fails (the
+// reference decoder plays as much, then says "stream error"): the sound ends there, with a warning.
+TEST(OggDecoding, AReadThatFailsMidStreamEndsTheSoundWithALogLine)
+{
+    const auto withSerial = [](Bytes file, uint8_t change) {
+        std::vector<Bytes> pages = SplitPages(file);
+        for (Bytes& page : pages)
+        {
+            page.at(14) ^= change; // the serial number's low byte
+            SealPage(page);
+        }
+        return Join(pages);
+    };
+    const std::vector<Bytes> pages = SplitPages(SmallOgg());
+    Bytes setup = PagePackets(pages.at(1)).at(1);
+    setup.at(16) ^= 1 << 2;
+    Bytes chained = SmallOgg();
+    for (const Bytes& stream : {withSerial(SmallOgg(), 1), withSerial(WithHeaderPacket(1, setup), 2)})
+        chained.insert(chained.end(), stream.begin(), stream.end());
+    const unsigned int one = Open(SmallOgg()).frames;
+    const Opened opened = Open(chained);
+    ASSERT_EQ(opened.result, FMOD_OK) << opened.log;
+    EXPECT_EQ(opened.frames, one) << "the frames before the failed read stay";
+    EXPECT_NE(opened.log.find("Ogg Vorbis sound: a read fails after " + std::to_string(one) + " frames"), std::string::npos)
+        << opened.log;
+    EXPECT_NE(opened.log.find("the sound ends there"), std::string::npos) << opened.log;
+}
+
 // Records the largest block asked of the sound system's allocator; refuses any above 64 MiB.
 size_t s_LargestBlock = 0;
 void* CountingAlloc(unsigned int size, FMOD_MEMORY_TYPE, const char*)
