@@ -248,6 +248,8 @@ struct QuitSignals
 
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options)
 {
+    // First, so that a signal at any point of the start is a quit.
+    const QuitSignals quitSignals;
     ShellInstallUncaughtExceptionHandler();
     SetSystemVersionFlags(kPlatformInterfaceVersion);
     std::fputc('\n', stdout);
@@ -257,7 +259,6 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     RegisterScriptModules();
     ConsolePrintf("-> registered script modules %p\n", static_cast<void*>(&etext));
     std::signal(SIGPIPE, SIG_IGN);
-    const QuitSignals quitSignals;
 
     OlvexAppController controller(engine);
     if (options.splashHook)
