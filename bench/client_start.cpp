@@ -8,9 +8,10 @@
 // start. Reported: the median start in ms and the counts, which `bench/peers/client_start_godot.sh`
 // gives Godot 3 for its scene of as many controls and labels; then the median time before `main`
 // (the spawn, the dynamic loader's loading and relocating, the static constructors) and the shared
-// libraries loaded when `main` starts (those the client links) and at the first frame; and the
-// median time the start spent checking the data files (the build's list read, every file opened
-// and read whole for its sum), alone and as a share of the run's start.
+// libraries loaded when `main` starts (those the client links) and at the first frame, and the
+// client's peak resident memory at that frame; and the median time the start spent checking the
+// data files (the build's list read, every file opened and read whole for its sum), alone and as
+// a share of the run's start.
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,7 @@ struct Report
     int32_t librariesAtMain = 0;
     int32_t librariesAtFrame = 0;
     int64_t dataCheckNs = 0; // the start-up's check of the data files against the build's list
+    int64_t peakResidentKb = 0;
 };
 
 int64_t s_MainNs = 0;
@@ -86,6 +88,17 @@ int32_t LoadedLibraries()
         },
         &count);
     return count;
+}
+
+// The process's peak resident set ("VmHWM"), in KiB; 0 when the kernel does not say.
+int64_t PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atoll(line.c_str() + 6);
+    return 0;
 }
 
 int32_t LiveCount(rt::Ref<rt::Type> type)
@@ -108,7 +121,8 @@ void OnPresent()
                   LiveCount(OlvexEngine::TypeOf<UILabel>()),
                   s_LibrariesAtMain,
                   LoadedLibraries(),
-                  PlayerStartupDataCheckNanoseconds()};
+                  PlayerStartupDataCheckNanoseconds(),
+                  PeakResidentKb()};
     const bool written = write(kReportFd, &report, sizeof(report)) == ssize_t(sizeof(report));
     _exit(written ? 0 : 3);
 }
@@ -230,6 +244,7 @@ std::vector<double> s_StartMs;
 std::vector<double> s_BeforeMainMs;
 std::vector<double> s_DataCheckMs;
 std::vector<double> s_DataCheckShares; // of each run's start
+std::vector<double> s_PeakResidentMb;
 Report s_Last;
 
 void ClientStart(benchmark::State& state)
@@ -256,6 +271,7 @@ void ClientStart(benchmark::State& state)
         s_BeforeMainMs.push_back(double(report.mainNs - start) * 1e-6);
         s_DataCheckMs.push_back(double(report.dataCheckNs) * 1e-6);
         s_DataCheckShares.push_back(double(report.dataCheckNs) * 1e-9 / seconds);
+        s_PeakResidentMb.push_back(double(report.peakResidentKb) / 1024.0);
         s_Last = report;
     }
     state.counters["widgets"] = s_Last.widgets;
@@ -289,5 +305,8 @@ int main(int argc, char** argv)
     std::sort(s_DataCheckShares.begin(), s_DataCheckShares.end());
     std::printf("client start: median ms checking the data files = %.2f, of the start = %.4f (target 0.05 or less)\n",
                 s_DataCheckMs[s_DataCheckMs.size() / 2], s_DataCheckShares[s_DataCheckShares.size() / 2]);
+    std::sort(s_PeakResidentMb.begin(), s_PeakResidentMb.end());
+    std::printf("client start: median peak resident MB at the first frame = %.1f\n",
+                s_PeakResidentMb[s_PeakResidentMb.size() / 2]);
     return 0;
 }

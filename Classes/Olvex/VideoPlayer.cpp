@@ -114,8 +114,9 @@ void VideoPlayer::PrepareAsset()
         std::string error;
         if (m_Asset->StatusOfValue(key, &error) == AVF::kKeyValueFailed)
         {
-            // A file the decoder cannot open is an item that cannot be played.
-            if (m_Asset->IsFileURL() || !m_Asset->FilePath().empty())
+            // A file the decoder cannot open is an item that cannot be played; a decoder that cannot
+            // be loaded is said as such.
+            if ((m_Asset->IsFileURL() || !m_Asset->FilePath().empty()) && AVF::DecoderAvailable(nullptr))
                 break;
             ReportError(error, "prepareAsset");
             return;

@@ -8,6 +8,9 @@
 // network: a network URL loads only when the test path serves it from a local file, otherwise its
 // keys fail with "The network is not available". A player has no sound output; its time is the
 // main run loop's clock (the real monotonic clock without a run loop) times its rate.
+// The decoder's libraries are loaded when a movie is first opened, read or written, not at the
+// program's start; when one cannot be loaded, every open, read and write fails with a text that
+// says so ("The video decoder cannot be loaded (...)").
 // Capture: this machine has no capture device. The device list is empty and a session never runs
 // or delivers a frame; device descriptions made by a test serve the preset and frame-rate choices.
 //
@@ -228,6 +231,10 @@ private:
     std::string m_Error;
     MediaTime m_RangeStart, m_RangeDuration;
 };
+
+// Loads the decoder's libraries if no movie has yet (once per process); false with the reason in
+// error (which may be null) when one of them cannot be loaded.
+bool DecoderAvailable(std::string* error);
 
 // Writes a movie of frameCount frames (MPEG-4 video in an MP4 file, no sound); draw fills each
 // BGRA frame. False with the error when the file cannot be written.

@@ -22,8 +22,9 @@ std::map<std::string, std::string>& ServedURLs()
 
 std::string ErrorText(int code)
 {
+    const DecoderLibraries& av = Decoder();
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    av.av_strerror(code, text, sizeof(text));
     return text;
 }
 
@@ -72,7 +73,7 @@ struct MediaContainer
     ~MediaContainer()
     {
         if (format != nullptr)
-            avformat_close_input(&format);
+            Decoder().avformat_close_input(&format);
     }
 };
 
@@ -81,15 +82,19 @@ namespace
 // Opens the file and finds its streams; the error says what failed.
 std::unique_ptr<MediaContainer> OpenContainer(const std::string& path, std::string* error)
 {
+    const DecoderLibraries* loaded = LoadDecoderLibraries(error);
+    if (loaded == nullptr)
+        return nullptr;
+    const DecoderLibraries& av = *loaded;
     auto container = std::make_unique<MediaContainer>();
-    int code = avformat_open_input(&container->format, path.c_str(), nullptr, nullptr);
+    int code = av.avformat_open_input(&container->format, path.c_str(), nullptr, nullptr);
     if (code < 0)
     {
         container->format = nullptr;
         *error = "The file cannot be opened (" + ErrorText(code) + ")";
         return nullptr;
     }
-    code = avformat_find_stream_info(container->format, nullptr);
+    code = av.avformat_find_stream_info(container->format, nullptr);
     if (code < 0)
     {
         *error = "The file's streams cannot be read (" + ErrorText(code) + ")";
@@ -99,7 +104,7 @@ std::unique_ptr<MediaContainer> OpenContainer(const std::string& path, std::stri
     {
         const AVCodecParameters* parameters = container->format->streams[i]->codecpar;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && container->videoStream < 0 &&
-            avcodec_find_decoder(parameters->codec_id) != nullptr && parameters->width > 0 && parameters->height > 0)
+            av.avcodec_find_decoder(parameters->codec_id) != nullptr && parameters->width > 0 && parameters->height > 0)
         {
             container->videoStream = int(i);
             container->width = parameters->width;
@@ -315,19 +320,21 @@ struct MediaDecoder
 
     ~MediaDecoder()
     {
-        sws_freeContext(scale);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        const DecoderLibraries& av = Decoder();
+        av.sws_freeContext(scale);
+        av.av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&codec);
     }
 
     // The next decoded picture in frame, false at the end or on an error.
     bool Decode(std::string* error)
     {
+        const DecoderLibraries& av = Decoder();
         const int stream = container->videoStream;
         for (;;)
         {
-            const int received = avcodec_receive_frame(codec, frame);
+            const int received = av.avcodec_receive_frame(codec, frame);
             if (received == 0)
                 return true;
             if (received == AVERROR_EOF)
@@ -339,17 +346,17 @@ struct MediaDecoder
             }
             if (flushSent)
                 return false;
-            const int read = av_read_frame(container->format, packet);
+            const int read = av.av_read_frame(container->format, packet);
             if (read < 0)
             {
                 flushSent = true;
-                avcodec_send_packet(codec, nullptr);
+                av.avcodec_send_packet(codec, nullptr);
                 continue;
             }
             if (packet->stream_index == stream)
             {
-                const int sent = avcodec_send_packet(codec, packet);
-                av_packet_unref(packet);
+                const int sent = av.avcodec_send_packet(codec, packet);
+                av.av_packet_unref(packet);
                 if (sent < 0 && sent != AVERROR(EAGAIN))
                 {
                     *error = "The video cannot be decoded (" + ErrorText(sent) + ")";
@@ -357,7 +364,7 @@ struct MediaDecoder
                 }
             }
             else
-                av_packet_unref(packet);
+                av.av_packet_unref(packet);
         }
     }
 };
@@ -408,6 +415,13 @@ bool AssetReader::StartReading()
         m_Error = "The reader has no output or was started before";
         return false;
     }
+    const DecoderLibraries* loaded = LoadDecoderLibraries(&m_Error);
+    if (loaded == nullptr)
+    {
+        m_Status = kReaderFailed;
+        return false;
+    }
+    const DecoderLibraries& av = *loaded;
     auto decoder = std::make_unique<MediaDecoder>();
     decoder->container = OpenContainer(m_Asset->FilePath(), &m_Error);
     if (decoder->container == nullptr || decoder->container->videoStream < 0)
@@ -418,12 +432,12 @@ bool AssetReader::StartReading()
         return false;
     }
     const AVStream* stream = decoder->container->format->streams[decoder->container->videoStream];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    decoder->codec = avcodec_alloc_context3(codec);
-    decoder->packet = av_packet_alloc();
-    decoder->frame = av_frame_alloc();
+    const AVCodec* codec = av.avcodec_find_decoder(stream->codecpar->codec_id);
+    decoder->codec = av.avcodec_alloc_context3(codec);
+    decoder->packet = av.av_packet_alloc();
+    decoder->frame = av.av_frame_alloc();
     if (decoder->codec == nullptr || decoder->packet == nullptr || decoder->frame == nullptr ||
-        avcodec_parameters_to_context(decoder->codec, stream->codecpar) < 0 || avcodec_open2(decoder->codec, codec, nullptr) < 0)
+        av.avcodec_parameters_to_context(decoder->codec, stream->codecpar) < 0 || av.avcodec_open2(decoder->codec, codec, nullptr) < 0)
     {
         m_Error = "The video decoder cannot be opened";
         m_Status = kReaderFailed;
@@ -431,8 +445,8 @@ bool AssetReader::StartReading()
     }
     if (m_RangeStart.IsValid() && m_RangeStart.value > 0)
     {
-        const int64_t target = av_rescale_q(m_RangeStart.value, AVRational{1, m_RangeStart.timescale}, stream->time_base);
-        av_seek_frame(decoder->container->format, decoder->container->videoStream, target, AVSEEK_FLAG_BACKWARD);
+        const int64_t target = av.av_rescale_q(m_RangeStart.value, AVRational{1, m_RangeStart.timescale}, stream->time_base);
+        av.av_seek_frame(decoder->container->format, decoder->container->videoStream, target, AVSEEK_FLAG_BACKWARD);
     }
     m_Decoder = std::move(decoder);
     m_Status = kReaderReading;
@@ -451,6 +465,7 @@ std::shared_ptr<SampleBuffer> AssetReader::Next()
     if (m_Status != kReaderReading)
         return nullptr;
     MediaDecoder& decoder = *m_Decoder;
+    const DecoderLibraries& av = Decoder();
     const AVStream* stream = decoder.container->format->streams[decoder.container->videoStream];
     for (;;)
     {
@@ -463,18 +478,18 @@ std::shared_ptr<SampleBuffer> AssetReader::Next()
         MediaTime time{pts * stream->time_base.num, stream->time_base.den, 1, 0};
         if (m_RangeStart.IsValid() && CompareTimes(time, m_RangeStart) < 0)
         {
-            av_frame_unref(decoder.frame);
+            av.av_frame_unref(decoder.frame);
             continue; // before the range (after a seek to its key frame)
         }
         if (m_RangeDuration.IsValid() && m_RangeStart.IsValid() &&
             time.Seconds() >= m_RangeStart.Seconds() + m_RangeDuration.Seconds())
         {
-            av_frame_unref(decoder.frame);
+            av.av_frame_unref(decoder.frame);
             m_Status = kReaderCompleted;
             return nullptr;
         }
         const int width = decoder.frame->width, height = decoder.frame->height;
-        decoder.scale = sws_getCachedContext(decoder.scale, width, height, AVPixelFormat(decoder.frame->format), width, height,
+        decoder.scale = av.sws_getCachedContext(decoder.scale, width, height, AVPixelFormat(decoder.frame->format), width, height,
                                              AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         auto image = std::make_shared<ImageBuffer>();
         image->width = width;
@@ -484,14 +499,14 @@ std::shared_ptr<SampleBuffer> AssetReader::Next()
         uint8_t* planes[4] = {image->bytes.data(), nullptr, nullptr, nullptr};
         int strides[4] = {int(image->rowBytes), 0, 0, 0};
         if (decoder.scale == nullptr ||
-            sws_scale(decoder.scale, decoder.frame->data, decoder.frame->linesize, 0, height, planes, strides) != height)
+            av.sws_scale(decoder.scale, decoder.frame->data, decoder.frame->linesize, 0, height, planes, strides) != height)
         {
-            av_frame_unref(decoder.frame);
+            av.av_frame_unref(decoder.frame);
             m_Error = "The frame cannot be converted to BGRA";
             m_Status = kReaderFailed;
             return nullptr;
         }
-        av_frame_unref(decoder.frame);
+        av.av_frame_unref(decoder.frame);
         auto sample = std::make_shared<SampleBuffer>();
         sample->presentationTime = time;
         sample->image = std::move(image);
@@ -524,35 +539,39 @@ bool WriteMovie(const std::string& path, int width, int height, int framesPerSec
         text = "The movie's size, rate or length is not usable";
         return false;
     }
+    const DecoderLibraries* loaded = LoadDecoderLibraries(&text);
+    if (loaded == nullptr)
+        return false;
+    const DecoderLibraries& av = *loaded;
     AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str()) < 0 || format == nullptr)
+    if (av.avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str()) < 0 || format == nullptr)
     {
         text = "No MP4 writer";
         return false;
     }
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    AVStream* stream = avformat_new_stream(format, nullptr);
-    AVCodecContext* context = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
-    AVFrame* yuv = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    SwsContext* scale = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const AVCodec* codec = av.avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream* stream = av.avformat_new_stream(format, nullptr);
+    AVCodecContext* context = codec != nullptr ? av.avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* yuv = av.av_frame_alloc();
+    AVPacket* packet = av.av_packet_alloc();
+    SwsContext* scale = av.sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     bool ok = codec != nullptr && stream != nullptr && context != nullptr && yuv != nullptr && packet != nullptr && scale != nullptr;
     if (!ok)
         text = "The MPEG-4 encoder is not available";
     std::vector<uint8_t> bgra(size_t(width) * height * 4);
     auto drain = [&](bool flushing) {
-        if (avcodec_send_frame(context, flushing ? nullptr : yuv) < 0)
+        if (av.avcodec_send_frame(context, flushing ? nullptr : yuv) < 0)
             return false;
         for (;;)
         {
-            const int got = avcodec_receive_packet(context, packet);
+            const int got = av.avcodec_receive_packet(context, packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return true;
             if (got < 0)
                 return false;
-            av_packet_rescale_ts(packet, context->time_base, stream->time_base);
+            av.av_packet_rescale_ts(packet, context->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0)
+            if (av.av_interleaved_write_frame(format, packet) < 0)
                 return false;
         }
     };
@@ -574,9 +593,9 @@ bool WriteMovie(const std::string& path, int width, int height, int framesPerSec
         yuv->format = AV_PIX_FMT_YUV420P;
         yuv->width = width;
         yuv->height = height;
-        ok = avcodec_open2(context, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, context) >= 0 &&
-             av_frame_get_buffer(yuv, 0) >= 0 && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-             avformat_write_header(format, nullptr) >= 0;
+        ok = av.avcodec_open2(context, codec, nullptr) >= 0 && av.avcodec_parameters_from_context(stream->codecpar, context) >= 0 &&
+             av.av_frame_get_buffer(yuv, 0) >= 0 && av.avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+             av.avformat_write_header(format, nullptr) >= 0;
         if (!ok)
             text = "The movie cannot be written to " + path;
     }
@@ -585,7 +604,7 @@ bool WriteMovie(const std::string& path, int width, int height, int framesPerSec
         draw(i, bgra.data(), size_t(width) * 4);
         const uint8_t* source[4] = {bgra.data(), nullptr, nullptr, nullptr};
         const int strides[4] = {width * 4, 0, 0, 0};
-        ok = av_frame_make_writable(yuv) >= 0 && sws_scale(scale, source, strides, 0, height, yuv->data, yuv->linesize) == height;
+        ok = av.av_frame_make_writable(yuv) >= 0 && av.sws_scale(scale, source, strides, 0, height, yuv->data, yuv->linesize) == height;
         yuv->pts = i;
         ok = ok && drain(false);
         if (!ok)
@@ -593,17 +612,17 @@ bool WriteMovie(const std::string& path, int width, int height, int framesPerSec
     }
     if (ok)
     {
-        ok = drain(true) && av_write_trailer(format) >= 0;
+        ok = drain(true) && av.av_write_trailer(format) >= 0;
         if (!ok)
             text = "The movie cannot be finished";
     }
     if (format->pb != nullptr)
-        avio_closep(&format->pb);
-    sws_freeContext(scale);
-    av_packet_free(&packet);
-    av_frame_free(&yuv);
-    avcodec_free_context(&context);
-    avformat_free_context(format);
+        av.avio_closep(&format->pb);
+    av.sws_freeContext(scale);
+    av.av_packet_free(&packet);
+    av.av_frame_free(&yuv);
+    av.avcodec_free_context(&context);
+    av.avformat_free_context(format);
     return ok;
 }
 } // namespace AVF

@@ -13,9 +13,12 @@
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -41,6 +44,28 @@ const std::string& ClipPath()
         return file;
     }();
     return path;
+}
+
+// The path of the loaded shared object whose file name starts with `prefix` ("libavcodec.so."); empty
+// when none is loaded.
+std::string LoadedLibrary(const char* prefix)
+{
+    struct Search
+    {
+        const char* prefix;
+        std::string path;
+    } search{prefix, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* into = static_cast<Search*>(data);
+            const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            const char* slash = std::strrchr(name, '/');
+            if (std::strncmp(slash != nullptr ? slash + 1 : name, into->prefix, std::strlen(into->prefix)) == 0)
+                into->path = name;
+            return 0;
+        },
+        &search);
+    return search.path;
 }
 
 // The texture's pixels, RGBA top row first (the texture holds the image's top row first).
@@ -134,6 +159,73 @@ TEST_F(VideoFixture, TheClipPlaysIntoTextureFrameByFrame)
     EXPECT_EQ(player.CurFrameTexture(), 0u);
     EXPECT_EQ(delegate.finished, 1);
     EXPECT_EQ(player.CurFrameTexture(), 0u);
+}
+
+// The decoder's libraries are loaded by the first movie that opens, not at the program's start: in a
+// program of its own the clip opens and plays with none of them loaded before; and with an empty
+// file first on the library path in place of libavcodec (a damaged install) the program still
+// starts and runs, and the movie's open says why it fails. Each case runs in a child, started again
+// with the case's library path (the loader reads it at the start only).
+TEST_F(VideoFixture, AMovieLoadsTheDecoderLibrariesWhenItOpensAndSaysWhenOneCannotBeLoaded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again: it finds the clip and the folder in its environment, as the
+    // decoder the clip's writing needs may be the one it cannot load.
+    constexpr const char* kClipVariable = "OLVEX_TEST_VIDEO_CLIP";
+    constexpr const char* kBrokenVariable = "OLVEX_TEST_BROKEN_DECODER_FOLDER";
+    if (std::getenv(kClipVariable) == nullptr)
+    {
+        setenv(kClipVariable, ClipPath().c_str(), 1);
+        // The clip's writing loaded the decoder here, so its library's file name is known.
+        const std::string codec = LoadedLibrary("libavcodec.so.");
+        ASSERT_FALSE(codec.empty());
+        const std::filesystem::path folder = std::filesystem::path(ClipPath()).parent_path() / "broken-decoder";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / std::filesystem::path(codec).filename());
+        setenv(kBrokenVariable, folder.c_str(), 1);
+    }
+    const std::string url = std::string("file://") + std::getenv(kClipVariable);
+    const std::string folder = std::getenv(kBrokenVariable);
+    const char* const oldPath = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = oldPath != nullptr ? oldPath : "";
+
+    struct Case
+    {
+        const char* name;
+        std::string libraryPath;
+        const char* heard; // what the child says, a regular expression
+    };
+    const Case cases[] = {
+        {"the decoder's libraries where the system keeps them", kept,
+         "^loaded at the start: 0; ready: 1; a frame: 1; loaded now: 1; printed: \\[\\]\n$"},
+        {"an empty libavcodec first on the library path", folder + (kept.empty() ? "" : ":" + kept),
+         "^loaded at the start: 0; ready: 0; a frame: 0; loaded now: 0; printed: \\[\\[prepareAsset\\]Error: The video "
+         "decoder cannot be loaded \\([^)]*libavcodec\\.so\\.[0-9]+: file too short\\)\n\\]\n$"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setenv("LD_LIBRARY_PATH", c.libraryPath.c_str(), 1);
+        EXPECT_EXIT(
+            {
+                const bool atStart = !LoadedLibrary("libavcodec.so.").empty();
+                testing::internal::CaptureStdout();
+                const bool opened = player.LoadVideo(url) && player.ReadyToPlay() && player.PlayToTexture();
+                clock.Advance(0.5);
+                const bool frame = opened && player.CurFrameTexture() != 0;
+                const std::string printed = testing::internal::GetCapturedStdout();
+                std::fprintf(stderr, "loaded at the start: %d; ready: %d; a frame: %d; loaded now: %d; printed: [%s]\n",
+                             int(atStart), int(opened), int(frame), int(!LoadedLibrary("libavcodec.so.").empty()),
+                             printed.c_str());
+                std::fflush(stderr);
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), c.heard);
+    }
+    if (oldPath != nullptr)
+        setenv("LD_LIBRARY_PATH", oldPath, 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
 }
 
 TEST_F(VideoFixture, WhatCannotPlayToTextureIsPrintedWithItsCategory)

@@ -86,4 +86,4 @@ peer_ms=$(python3 -c "import sys; t = sorted(int(v) for v in sys.argv[1:]); prin
 
 echo "project (bench_client_start, median of its starts): $project_ms ms to the first frame of $widgets widgets, $labels of them labels"
 echo "peer (godot3, median of $rounds starts:$times ms): $peer_ms ms to the first frame of as many controls and labels"
-python3 -c "print('client start: project / peer = %.3f (target <= 0.5)' % ($project_ms / $peer_ms))"
+python3 -c "print('client start: project / peer = %.3f (target <= 0.3)' % ($project_ms / $peer_ms))"
