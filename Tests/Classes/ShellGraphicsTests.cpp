@@ -1,3 +1,4 @@
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Platform/Metal/MetalLayer.h"
@@ -51,6 +52,9 @@ TEST(ShellGraphics, DeviceForTheFirstApiOfTheBuildThatGivesOne)
     Mtl::ResetSystemDefaultDevice();
     SetGameManagerAt(10, nullptr);
     AppShellSetRenderingApi(0);
+    // The Metal device's start made the main display with a Metal surface; a later test's display
+    // must get a surface of its own API.
+    DisplayManager::Destroy();
 }
 
 namespace
@@ -132,4 +136,7 @@ TEST(ShellGraphics, AskingForTheRecordingMetalDevicePutsMetalFirst)
     Mtl::ResetSystemDefaultDevice();
     SetGameManagerAt(10, nullptr);
     AppShellSetRenderingApi(0);
+    // The Metal device's start made the main display with a Metal surface; a later test's display
+    // must get a surface of its own API.
+    DisplayManager::Destroy();
 }
