@@ -7,7 +7,9 @@
 //
 // Any thread (one mutex, the store's). Failures: Save and Delete report through the log (the path
 // and the reason, never a secret) and answer false, leaving the store as it was: it never answers
-// a secret it could not write. A damaged file is reported and read as empty.
+// a secret it could not write. A damaged file is reported, kept beside as "Credentials.damaged"
+// and read as empty. The folder holding the file is made its owner's alone (0700), and a file found
+// open to others is put back to 0600, with one warning.
 
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -31,6 +33,8 @@ public:
 
 private:
     void LoadOnce();
+    // The folder holding the file becomes its owner's alone (0700).
+    void ProtectFolder();
 
     UserDefaults m_Store;
     Mutex m_Mutex;

@@ -312,12 +312,42 @@ bool UserDefaults::Load()
     std::string why;
     if (!Decode(bytes, values, why))
     {
-        OLVEX_ERROR("The user defaults %s are damaged (%s); they are not loaded", m_FilePath.c_str(), why.c_str());
+        // The next save would replace the damaged file: it goes aside first, as the one copy a
+        // person may look into (an older copy gives way to it).
+        ScopedMutexLock lock(m_Mutex);
+        m_DamagedAside = false;
+        std::string reason;
+        if (SetDamagedAsideLocked(&reason))
+            OLVEX_ERROR("The user defaults %s are damaged (%s); they are not loaded, the file is kept as %s",
+                        m_FilePath.c_str(), why.c_str(), DamagedPath().c_str());
+        else
+            OLVEX_ERROR("The user defaults %s are damaged (%s); they are not loaded, and they could not be kept as "
+                        "%s (%s): nothing is saved over them",
+                        m_FilePath.c_str(), why.c_str(), DamagedPath().c_str(), reason.c_str());
         return false;
     }
     ScopedMutexLock lock(m_Mutex);
     m_Values = std::move(values);
     m_Dirty = false;
+    m_DamagedAside = true;
+    return true;
+}
+
+std::string UserDefaults::DamagedPath() const
+{
+    return m_FilePath + ".damaged";
+}
+
+bool UserDefaults::SetDamagedAsideLocked(std::string* reason)
+{
+    if (m_DamagedAside)
+        return true;
+    if (rename(m_FilePath.c_str(), DamagedPath().c_str()) != 0 && errno != ENOENT)
+    {
+        *reason = strerror(errno);
+        return false;
+    }
+    m_DamagedAside = true;
     return true;
 }
 
@@ -335,6 +365,13 @@ bool UserDefaults::Synchronize()
 bool UserDefaults::SaveLocked()
 {
     const std::string folder = DeleteLastPathComponent(m_FilePath);
+    std::string reason;
+    if (!SetDamagedAsideLocked(&reason))
+    {
+        OLVEX_ERROR("Could not save the user defaults %s: the damaged file could not be kept as %s first (%s)",
+                    m_FilePath.c_str(), DamagedPath().c_str(), reason.c_str());
+        return false;
+    }
     if (!FileSystemRegistryExists())
     {
         OLVEX_ERROR("Could not save the user defaults %s: the file system is not started", m_FilePath.c_str());

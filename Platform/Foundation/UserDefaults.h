@@ -62,7 +62,9 @@ public:
     size_t Count() const;
 
     // Replaces the values in memory with the file's. A missing file is an empty store
-    // (true); an unreadable or malformed one reports and leaves the values unchanged.
+    // (true); an unreadable or malformed one reports and leaves the values unchanged. A
+    // malformed file is renamed to "<file>.damaged" (replacing an older one) before anything
+    // can be saved over it; while that rename fails, Synchronize refuses to write.
     bool Load();
     // Writes the values when they changed since the last load or save.
     bool Synchronize();
@@ -70,9 +72,14 @@ public:
 private:
     void Put(const std::string& key, DefaultsValue value);
     bool SaveLocked();
+    std::string DamagedPath() const;
+    // Moves a damaged file that the last Load refused out of the way of the next save.
+    bool SetDamagedAsideLocked(std::string* reason);
 
     std::string m_FilePath;
     mutable Mutex m_Mutex;
     std::map<std::string, DefaultsValue> m_Values;
     bool m_Dirty = false;
+    // False while a damaged file the last Load refused still lies where the next save writes.
+    bool m_DamagedAside = true;
 };

@@ -123,5 +123,49 @@ TEST(CredentialStore, ADamagedFileIsReportedAndReadAsEmpty)
     EXPECT_NE(log.All().find("damaged"), std::string::npos) << log.All();
     ASSERT_TRUE(store.Save("a", "fresh"));
     EXPECT_EQ(CredentialStore(path).Lookup("a"), "fresh");
+    EXPECT_EQ(FileTestFolder::Contents(path + ".damaged"), "OlvexDf1 damaged") << "kept beside, not saved over";
+}
+
+// The folder holding the store is its owner's alone, whether the store's first save makes it or
+// the preferences made it before (0755); a store found open to others is closed again, saying so
+// once, and still answers its secret.
+TEST(CredentialStore, TheFolderAndTheFileAreTheOwnersAlone)
+{
+    FileTestFolder home;
+    const std::string fresh = home / "fresh/prefs/Credentials";
+    CredentialStore made(fresh);
+    ASSERT_TRUE(made.Save("a", kSecret));
+    EXPECT_EQ(Permissions(home / "fresh/prefs"), 0700u);
+    EXPECT_EQ(Permissions(fresh), 0600u);
+
+    const struct
+    {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+        size_t lines; // the one warning when the file was open to others
+    } cases[] = {
+        {"folder 0755, file 0600", 0755, 0600, 0},
+        {"folder 0755, file 0644", 0755, 0644, 1},
+        {"folder 0700, file 0640", 0700, 0640, 1},
+        {"folder 0777, file 0666", 0777, 0666, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod((home / "fresh/prefs").c_str(), c.folderMode), 0);
+        ASSERT_EQ(chmod(fresh.c_str(), c.fileMode), 0);
+        LogCapture log;
+        CredentialStore restarted(fresh);
+        EXPECT_EQ(restarted.Lookup("a"), kSecret);
+        EXPECT_EQ(Permissions(fresh), 0600u);
+        EXPECT_EQ(Permissions(home / "fresh/prefs"), 0700u);
+        ASSERT_EQ(log.Lines().size(), c.lines) << log.All();
+        if (c.lines != 0)
+        {
+            EXPECT_NE(log.All().find(fresh + " could be read by others"), std::string::npos) << log.All();
+        }
+        EXPECT_EQ(log.All().find(kSecret), std::string::npos);
+    }
 }
 } // namespace credential_store_test

@@ -298,3 +298,47 @@ TEST(UserDefaults, WritersOnSeveralThreadsWhileSaving)
     ASSERT_EQ(reloaded.Count(), (size_t)(kThreads * kKeys));
     EXPECT_EQ(reloaded.Lookup("k3_99")->integer, 3099);
 }
+
+// A damaged store is never saved over: it goes aside as one copy, "<file>.damaged", the newest
+// damaged file replacing an older copy; while it cannot go aside nothing is written over it.
+TEST(UserDefaults, ADamagedFileIsKeptAsideBeforeAnythingIsSavedOverIt)
+{
+    FileTestFolder folder;
+    const std::string path = folder / "Defaults";
+    const std::string good = WriteSampleStore(path);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {{"cut short", good.substr(0, good.size() - 9)}, {"garbage", "not a store at all"}};
+    for (const auto& d : damaged)
+    {
+        SCOPED_TRACE(d.name);
+        folder.Write("Defaults", d.bytes);
+        UserDefaults store(path);
+        LogCapture log;
+        EXPECT_FALSE(store.Load());
+        ASSERT_EQ(log.Lines().size(), 1u) << log.All();
+        EXPECT_NE(log.All().find("kept as " + path + ".damaged"), std::string::npos) << log.All();
+        store.SetInteger("fresh", 1);
+        ASSERT_TRUE(store.Synchronize());
+        EXPECT_EQ(FileTestFolder::Contents(path + ".damaged"), d.bytes) << "the one copy is the newest damaged file";
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"Defaults", "Defaults.damaged"}));
+        UserDefaults reloaded(path);
+        ASSERT_TRUE(reloaded.Load());
+        EXPECT_EQ(reloaded.Lookup("fresh")->integer, 1);
+    }
+
+    // Where the copy cannot go (a folder of that name stands there), the damaged file stays as it is.
+    ASSERT_EQ(unlink((path + ".damaged").c_str()), 0);
+    ASSERT_EQ(mkdir((path + ".damaged").c_str(), 0700), 0);
+    folder.Write("Defaults.damaged/inside", "x");
+    folder.Write("Defaults", "damaged again");
+    UserDefaults store(path);
+    LogCapture log;
+    EXPECT_FALSE(store.Load());
+    store.SetInteger("fresh", 2);
+    EXPECT_FALSE(store.Synchronize());
+    EXPECT_EQ(FileTestFolder::Contents(path), "damaged again");
+    EXPECT_NE(log.All().find("could not be kept as"), std::string::npos) << log.All();
+}
