@@ -98,7 +98,12 @@ void PlayerPrefsDeleteKey(const std::string& key)
 
 void PlayerPrefsSave()
 {
-    ShellUserDefaults().Synchronize();
+    PlayerPrefsTrySave();
+}
+
+bool PlayerPrefsTrySave()
+{
+    return ShellUserDefaults().Synchronize();
 }
 
 namespace
@@ -118,6 +123,7 @@ rt::String* ManagedGetString(rt::String* key, rt::String* defaultValue)
 }
 bool ManagedHasKey(rt::String* key) { return PlayerPrefsHasKey(rt::StringToUtf8(key)); }
 void ManagedDeleteKey(rt::String* key) { PlayerPrefsDeleteKey(rt::StringToUtf8(key)); }
+bool ManagedTrySave() { return PlayerPrefsTrySave(); }
 
 } // namespace
 
@@ -131,4 +137,5 @@ void RegisterPlayerPrefsInternalCalls()
     RegisterInternalCall(application_calls::GetString, &ManagedGetString);
     RegisterInternalCall(application_calls::HasKey, &ManagedHasKey);
     RegisterInternalCall(application_calls::DeleteKey, &ManagedDeleteKey);
+    RegisterInternalCall(application_calls::TrySave, &ManagedTrySave);
 }

@@ -8,7 +8,8 @@
 // Main thread (scripts, start-up, pause); the store itself may be used from any thread.
 // Setters always succeed; getters answer the default for a missing key or another kind.
 // PlayerPrefsSave writes the store to disk (atomically, see UserDefaults.h); the shell calls
-// it whenever the player pauses or resumes and when the player stops.
+// it whenever the player pauses or resumes and when the player stops, and scripts through
+// PlayerPrefs.Save for what must not wait for that (a logon's account).
 
 #include <string>
 
@@ -23,9 +24,12 @@ std::string PlayerPrefsGetString(const std::string& key, const std::string& defa
 bool PlayerPrefsHasKey(const std::string& key);
 void PlayerPrefsDeleteKey(const std::string& key);
 void PlayerPrefsSave();
+// The same, false when the store could not be written (reported by the store; the values stay
+// pending for the next save).
+bool PlayerPrefsTrySave();
 
 // Binds the managed preferences API ("OlvexEngine.PlayerPrefs::TrySetInt(System.String,
-// System.Int32)" and the seven others) to these operations; keys and string values arrive as
+// System.Int32)" and the eight others) to these operations; keys and string values arrive as
 // managed strings (null as empty text), GetString answers a new managed string. Call before
 // the managed runtime starts.
 void RegisterPlayerPrefsInternalCalls();

@@ -12,6 +12,7 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/ClientStores.h"
 
 OLX_DEFINE_CLASS(GamePlayer, "", rt::kGameImageName);
@@ -396,9 +397,20 @@ rt::Ref<rt::String> SavedLogonDigest::Read()
     return digest;
 }
 
-void SavedLogonDigest::Write(rt::Ref<rt::String> digest)
+bool SavedLogonDigest::TryWrite(rt::Ref<rt::String> digest)
 {
-    OlvexEngine::PasswordStore::SetPassword(rt::NewStringUtf8(ContentNames::kPrefPasswordDigest), digest);
+    rt::Ref<rt::String> digestKey = rt::NewStringUtf8(ContentNames::kPrefPasswordDigest);
+    const bool kept = sys::Str::IsNullOrEmpty(digest) ? OlvexEngine::PasswordStore::DeletePassword(digestKey)
+                                                      : OlvexEngine::PasswordStore::TrySetPassword(digestKey, digest);
+    if (!kept)
+        return false;
     // Whatever clear copy an earlier version left goes once the digest is kept.
     OlvexEngine::PasswordStore::DeletePassword(rt::NewStringUtf8(ContentNames::kPrefPassword));
+    return true;
+}
+
+void SavedLogonDigest::Write(rt::Ref<rt::String> digest)
+{
+    if (!TryWrite(digest))
+        rt::ThrowNew<OlvexEngine::PlayerPrefsException>(OlvexEngine::kPasswordRefusedMessage);
 }

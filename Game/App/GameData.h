@@ -255,12 +255,14 @@ private:
 // the password itself. An earlier version kept the clear password (in the store or the plain
 // preferences): the first read turns it into its digest and removes the clear copy.
 // Failures: a store that cannot be written leaves the clear copy where it was (it is read again
-// next time); Write raises as PasswordStore::SetPassword does.
+// next time); TryWrite answers false then (the store has logged why), Write raises as
+// PasswordStore::SetPassword does.
 namespace SavedLogonDigest
 {
 // The digest, or the empty text when none is saved.
 rt::Ref<rt::String> Read();
 // A null or empty digest removes the saved one.
+bool TryWrite(rt::Ref<rt::String> digest);
 void Write(rt::Ref<rt::String> digest);
 } // namespace SavedLogonDigest
 

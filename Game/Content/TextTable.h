@@ -125,6 +125,10 @@ inline constexpr Row kRows[] = {
     {"A new account was made for you. Logging on...", "已为您创建新帐号，正在登录...",
      "A new account was made for you. Logging on..."},
     {"The network connection was lost.", "网络连接已断开。", "The network connection was lost."},
+    // ---- Saved logon: the device could not keep the logon (a full disk).
+    {"Your logon could not be saved on this device. Next time, log on again by hand.",
+     "无法在本设备上保存您的登录信息，下次请重新手动登录。",
+     "Your logon could not be saved on this device. Next time, log on again by hand."},
     // The loopback server's fixed answers, shown as it sends them.
     {"帐号或密码错误", "帐号或密码错误", "Wrong account or password."},
     {"密码错误", "密码错误", "Wrong password."},

@@ -456,6 +456,17 @@ void PlayerPrefs::DeleteKey(rt::Ref<rt::String> key)
 {
     s_DeleteKey(key.get());
 }
+
+bool PlayerPrefs::TrySave()
+{
+    return s_TrySave();
+}
+
+void PlayerPrefs::Save()
+{
+    if (!TrySave())
+        rt::ThrowNew<PlayerPrefsException>(kPlayerPrefsNotSavedMessage);
+}
 } // namespace OlvexEngine
 
 // --- Class records ----------------------------------------------------------------------------------
@@ -606,4 +617,5 @@ OLX_REGISTER_NAMED(PlayerPrefs, "PlayerPrefs", "OlvexEngine", rt::kEngineImageNa
     c.method("GetString", rt::overload<rt::Ref<rt::String>(rt::Ref<rt::String>, rt::Ref<rt::String>)>(&PlayerPrefs::GetString));
     c.method("GetString", rt::overload<rt::Ref<rt::String>(rt::Ref<rt::String>)>(&PlayerPrefs::GetString));
     c.method("HasKey", &PlayerPrefs::HasKey).method("DeleteKey", &PlayerPrefs::DeleteKey);
+    c.method("TrySave", &PlayerPrefs::TrySave).method("Save", &PlayerPrefs::Save);
 }

@@ -235,7 +235,13 @@ public:
     static rt::Ref<rt::String> GetString(rt::Ref<rt::String> key);
     static bool HasKey(rt::Ref<rt::String> key);
     static void DeleteKey(rt::Ref<rt::String> key);
+    // Writes the preferences to disk now (they are otherwise written when the player pauses or
+    // stops); false, reported by the store, when the write failed. Save raises
+    // PlayerPrefsException then.
+    static bool TrySave();
+    static void Save();
 };
 
 inline constexpr const char* kPlayerPrefsRefusedMessage = "Could not store preference value";
+inline constexpr const char* kPlayerPrefsNotSavedMessage = "Could not save the preferences";
 } // namespace OlvexEngine

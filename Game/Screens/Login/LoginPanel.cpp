@@ -315,26 +315,20 @@ void LoginPanel::LogonWithSavedAccount()
     // The earlier versions' file holds the password itself; the credential store only its digest,
     // so the password input stays empty then.
     rt::Ref<rt::String> savedAccount, savedPassword, savedDigest;
+    bool fromEarlierFile = false;
     if (DataFile::Exists(fileName))
     {
-        rt::Ref<DataFile> file = rt::New<DataFile>();
-        try
+        fromEarlierFile = ReadEarlierAccountFile(fileName, &savedAccount, &savedPassword);
+        if (!fromEarlierFile)
         {
-            file->Open(fileName, LoginText(DataFile::kReadMode));
-            file->ReadInt32();
-            savedAccount = file->ReadString();
-            savedPassword = file->ReadString();
-        }
-        catch (rt::ManagedThrow&)
-        {
-            LogLine("saved account file unreadable");
+            // Damaged (empty, cut short, garbage): it would hide the saved logon at every start.
+            SetEarlierAccountFileAside(fileName);
             savedAccount = savedPassword = nullptr;
         }
-        file->Close();
-        if (!IsEmptyText(savedPassword))
+        else if (!IsEmptyText(savedPassword))
             savedDigest = GameUtil::Md5Hex(savedPassword);
     }
-    else
+    if (!fromEarlierFile)
     {
         savedAccount = OlvexEngine::PlayerPrefs::GetString(LoginText(ContentNames::kPrefAccount), LoginText(""));
         savedDigest = SavedLogonDigest::Read();
@@ -350,6 +344,55 @@ void LoginPanel::LogonWithSavedAccount()
     awaitingLogon = true;
     ConnectAndLogon(savedDigest);
     StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &LoginPanel::OnLogonTimeout), kLogonTimeoutSeconds));
+}
+
+bool LoginPanel::ReadEarlierAccountFile(rt::Ref<rt::String> fileName, rt::Ref<rt::String>* readAccount,
+                                        rt::Ref<rt::String>* readPassword)
+{
+    rt::Ref<DataFile> file = rt::New<DataFile>();
+    bool whole = false;
+    try
+    {
+        if (file->Open(fileName, LoginText(DataFile::kReadMode)))
+        {
+            file->ReadInt32();
+            *readAccount = file->ReadString();
+            *readPassword = file->ReadString();
+            // The reads fill what the file lacks with zeros: only a file that ends where its
+            // password does was written whole.
+            whole = file->RequestedBytes == file->Stream->get_Length();
+        }
+    }
+    catch (rt::ManagedThrow&)
+    {
+        whole = false;
+    }
+    file->Close();
+    auto printable = [](const rt::Ref<rt::String>& text) {
+        for (int32_t i = 0; text && i < text->Length(); ++i)
+            if (text->Chars()[i] < u' ')
+                return false;
+        return true;
+    };
+    return whole && !IsEmptyText(*readAccount) && printable(*readAccount) && printable(*readPassword);
+}
+
+void LoginPanel::SetEarlierAccountFileAside(rt::Ref<rt::String> fileName)
+{
+    const std::string base = rt::StringToUtf8(DataFile::BaseDirectory);
+    const std::string path = base + rt::StringToUtf8(fileName);
+    const std::string aside = path + kDamagedSuffix;
+    try
+    {
+        sys::File::Move(rt::NewStringUtf8(path), rt::NewStringUtf8(aside));
+        LogLine("saved account file " + path + " is damaged; set aside as " + aside + ", the saved logon is used");
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        LogLine("saved account file " + path + " is damaged and could not be set aside: " +
+                (message ? rt::StringToUtf8(message) : std::string()) + "; the saved logon is used");
+    }
 }
 
 void LoginPanel::OnLogonTimeout()
@@ -481,20 +524,31 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
     {
         GameGlobals::FallbackSceneName = LoginText(ContentNames::kFallbackScene);
         GameGlobals::NextSceneName = LoginText(ContentNames::kNextSceneAfterLogin);
+        // The account goes to disk now, not at the next pause: a kill in the lobby keeps it.
         OlvexEngine::PlayerPrefs::SetString(LoginText(ContentNames::kPrefAccount), account);
+        bool kept = OlvexEngine::PlayerPrefs::TrySave();
         // A link's logon and the saved account's have no password here, and the digest saved stays.
         if (!IsEmptyText(password))
-            SavedLogonDigest::Write(GameUtil::Md5Hex(password));
+            kept = SavedLogonDigest::TryWrite(GameUtil::Md5Hex(password)) && kept;
         if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_SelfUser())
             data->get_SelfUser()->Password = password;
         // The earlier versions' file held the password in the clear: it goes once the account
-        // is kept where this version keeps it.
-        if (DataFile::Exists(LoginText(DataFile::kFileName)))
-            DataFile::Delete(LoginText(DataFile::kFileName));
+        // and its digest are on disk where this version keeps them, and stays until then.
+        if (kept)
+            DeleteEarlierAccountFile();
         ReportAccountToAnalytics();
-        // A scene that cannot load leaves the player here, told so, with nothing connecting.
-        if (!GameFlowController::LoadScene(ContentNames::kLoadingScene))
-            HideIndicator();
+        if (!kept)
+        {
+            LogLine(kLogonNotSavedLine);
+            // The game goes on either way; the player hears it once, and the lobby follows the box.
+            if (!toldLogonNotSaved)
+            {
+                toldLogonNotSaved = true;
+                Screens().ShowMessageBox(kTitle, kLogonNotSavedText, true, kCaption, [] { GoToLoadingScene(); });
+                return;
+            }
+        }
+        GoToLoadingScene();
         return;
     }
     if (code == kLogonRefused)
@@ -505,6 +559,28 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         if (rt::Ref<NetManager> manager = NetManager::get_Instance())
             manager->Disconnect();
     }
+}
+
+void LoginPanel::DeleteEarlierAccountFile()
+{
+    rt::Ref<rt::String> fileName = LoginText(DataFile::kFileName);
+    try
+    {
+        DataFile::Delete(fileName);
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        LogLine("saved account file not deleted: " + (message ? rt::StringToUtf8(message) : std::string()));
+    }
+}
+
+void LoginPanel::GoToLoadingScene()
+{
+    // A scene that cannot load leaves the player here, told so, with nothing connecting.
+    if (!GameFlowController::LoadScene(ContentNames::kLoadingScene))
+        if (rt::Ref<LoginPanel> panel = get_Instance())
+            panel->HideIndicator();
 }
 
 void LoginPanel::OnConnectionState(int32_t state)

@@ -3,8 +3,11 @@
 // the service opens the update prompt, given the reply's download address, instead of going on),
 // the account logon from the inputs, quick start, the messaging-app login, the buttons that open
 // the registration and reset forms, the show-password box, and the logon's answers: success
-// stores the account and goes to the loading scene; a refusal, a server that cannot be reached
-// and a lost connection each show one box.
+// stores the account (the name saved with the preferences at once, the password's digest in the
+// credential store; the earlier versions' file goes only once both are on disk) and goes to the
+// loading scene, after one box when they could not be saved; a refusal, a server that cannot be
+// reached and a lost connection each show one box. A damaged file of the earlier versions is
+// set aside as "account.dat.damaged" and the saved logon used.
 // The version check runs when the start-up screen asks. After an account switch the player
 // confirmed, it logs on with the launch link's account (the link's password only ever as its
 // digest, forgotten once sent). No log line carries a password or its digest.
@@ -49,8 +52,8 @@ public:
     void OnVersionResult(rt::Ref<rt::String> text);
     void ContinueAfterUpdatePrompt();
 
-    // The saved account (the earlier versions' file wins over the preferences and the credential
-    // store) goes into the inputs and, when both are there, logs on with a 5-s timeout.
+    // The saved account (the earlier versions' file, when whole, wins over the preferences and the
+    // credential store) goes into the inputs and, when both are there, logs on with a 5-s timeout.
     void LogonWithSavedAccount();
     // The folder of the earlier versions' file; null: the persistent data folder.
     static inline rt::Ref<rt::String> SavedAccountFolder;
@@ -110,6 +113,10 @@ public:
     static inline const char* kSwitchChild = "Icon";
     static inline const char* kSwitchSprites[2] = {"view_on", "view_off"};
     static inline const char* kReloginLine = "logging on with the account of the link";
+    static inline const char* kLogonNotSavedLine = "the logon could not be saved on this device";
+    static inline const char* kLogonNotSavedText =
+        "Your logon could not be saved on this device. Next time, log on again by hand.";
+    static inline const char* kDamagedSuffix = ".damaged";
     static constexpr float kLogonTimeoutSeconds = 5.0f;
     static constexpr int32_t kLogonSucceeded = 110;
     // The running platform, as the analytics report asks it (tests stand in another).
@@ -128,6 +135,16 @@ private:
     // An automatic logon whose timeout is still to come has had no answer, no refusal and no
     // connection message yet: its timeout speaks only then.
     bool awaitingLogon;
+    // Told once a panel that the logon could not be kept on disk.
+    bool toldLogonNotSaved;
+    // The earlier versions' file read whole (its length is what its texts declare, the account
+    // present, no control characters); false for a damaged one.
+    static bool ReadEarlierAccountFile(rt::Ref<rt::String> fileName, rt::Ref<rt::String>* readAccount,
+                                       rt::Ref<rt::String>* readPassword);
+    // Renamed to "<file>.damaged", one log line naming both.
+    static void SetEarlierAccountFileAside(rt::Ref<rt::String> fileName);
+    static void DeleteEarlierAccountFile();
+    static void GoToLoadingScene();
     void ShowBox(const char* title, const std::string& text);
     void HideIndicator();
     void ShowIndicator();

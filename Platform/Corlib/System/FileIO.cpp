@@ -1,6 +1,7 @@
 #include "Platform/Corlib/System/FileIO.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -49,6 +50,12 @@ bool File::Exists(rt::Ref<rt::String> path) {
 void File::Delete(rt::Ref<rt::String> path) {
   const std::string p = PathOf(path);
   if (::unlink(p.c_str()) != 0 && errno != ENOENT) ThrowIo("Could not delete", p, errno);
+}
+
+void File::Move(rt::Ref<rt::String> source, rt::Ref<rt::String> destination) {
+  const std::string from = PathOf(source);
+  const std::string to = PathOf(destination);
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowIo("Could not move", from, errno);
 }
 
 rt::Ref<ByteArray> File::ReadAllBytes(rt::Ref<rt::String> path) {

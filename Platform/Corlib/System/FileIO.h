@@ -1,5 +1,5 @@
 #pragma once
-// System.IO files: File (exists, delete, read and write whole files) and FileStream (one open
+// System.IO files: File (exists, delete, move, read and write whole files) and FileStream (one open
 // file descriptor, read or write). Paths are UTF-8 texts of the platform's file system.
 // Errors as the class library raises them: FileNotFoundException for a missing file to open for
 // reading, IOException for any other failure of the file system (with the platform's reason),
@@ -23,6 +23,8 @@ class File : public rt::Object {
   static bool Exists(rt::Ref<rt::String> path);
   // Nothing happens when the file does not exist.
   static void Delete(rt::Ref<rt::String> path);
+  // Renames the file in one step; a file already at the destination is replaced.
+  static void Move(rt::Ref<rt::String> source, rt::Ref<rt::String> destination);
   static rt::Ref<ByteArray> ReadAllBytes(rt::Ref<rt::String> path);
   static void WriteAllBytes(rt::Ref<rt::String> path, rt::Ref<ByteArray> bytes);
 };

@@ -60,7 +60,8 @@
     X(GetFloat, "OlvexEngine.PlayerPrefs::GetFloat(System.String,System.Single)", float(rt::String*, float))      \
     X(GetString, "OlvexEngine.PlayerPrefs::GetString(System.String,System.String)", rt::String*(rt::String*, rt::String*)) \
     X(HasKey, "OlvexEngine.PlayerPrefs::HasKey(System.String)", bool(rt::String*))                                \
-    X(DeleteKey, "OlvexEngine.PlayerPrefs::DeleteKey(System.String)", void(rt::String*))
+    X(DeleteKey, "OlvexEngine.PlayerPrefs::DeleteKey(System.String)", void(rt::String*))                        \
+    X(TrySave, "OlvexEngine.PlayerPrefs::TrySave()", bool())
 
 namespace application_calls
 {

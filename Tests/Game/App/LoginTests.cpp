@@ -3,7 +3,12 @@
 // logon's answers and connection states.
 #include "Tests/Game/App/ServicesSupport.h"
 
+#include "Classes/Olvex/ClientStores.h"
+#include "Classes/Olvex/PlayerPrefs.h"
 #include "Game/App/DataFile.h"
+#include "Platform/Foundation/CredentialStore.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/Screens/Login/LoginPanel.h"
@@ -14,8 +19,10 @@
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,22 +47,35 @@ std::string& LoginFolder()
     static std::string folder;
     return folder;
 }
+// The natives a program resolves once: the maps below stand in for the stores, unless a test asks
+// for the client's own stores on disk, which the same natives then reach as the shell's do.
+bool& LoginOnDisk()
+{
+    static bool onDisk = false;
+    return onDisk;
+}
 std::string LoginKey(rt::String* key)
 {
     return key ? rt::StringToUtf8(key) : std::string();
 }
 bool LoginSetString(rt::String* key, rt::String* value)
 {
+    if (LoginOnDisk())
+        return PlayerPrefsSetString(LoginKey(key), LoginKey(value));
     LoginPrefs()[LoginKey(key)] = LoginKey(value);
     return true;
 }
 rt::String* LoginGetString(rt::String* key, rt::String* fallback)
 {
+    if (LoginOnDisk())
+        return rt::NewStringUtf8(PlayerPrefsGetString(LoginKey(key), LoginKey(fallback)));
     auto found = LoginPrefs().find(LoginKey(key));
     return found == LoginPrefs().end() ? fallback : rt::NewStringUtf8(found->second);
 }
 bool LoginSetPassword(rt::String* key, rt::String* value)
 {
+    if (LoginOnDisk())
+        return SavePassword(LoginKey(key), LoginKey(value));
     LoginPasswords()[LoginKey(key)] = LoginKey(value);
     return true;
 }
@@ -63,6 +83,11 @@ bool LoginSetPassword(rt::String* key, rt::String* value)
 // moves into the store on the first read.
 rt::String* LoginGetPassword(rt::String* key)
 {
+    if (LoginOnDisk())
+    {
+        const std::optional<std::string> saved = SavedPassword(LoginKey(key));
+        return saved ? rt::NewStringUtf8(*saved) : nullptr;
+    }
     auto found = LoginPasswords().find(LoginKey(key));
     if (found != LoginPasswords().end())
         return rt::NewStringUtf8(found->second);
@@ -76,14 +101,24 @@ rt::String* LoginGetPassword(rt::String* key)
 }
 bool LoginHasKey(rt::String* key)
 {
+    if (LoginOnDisk())
+        return PlayerPrefsHasKey(LoginKey(key));
     return LoginPrefs().count(LoginKey(key)) != 0;
 }
 void LoginDeleteKey(rt::String* key)
 {
+    if (LoginOnDisk())
+        return PlayerPrefsDeleteKey(LoginKey(key));
     LoginPrefs().erase(LoginKey(key));
+}
+bool LoginSavePrefs()
+{
+    return LoginOnDisk() ? PlayerPrefsTrySave() : true;
 }
 bool LoginDeletePassword(rt::String* key)
 {
+    if (LoginOnDisk())
+        return DeleteSavedPassword(LoginKey(key));
     LoginPasswords().erase(LoginKey(key));
     LoginPrefs().erase(LoginKey(key));
     return true;
@@ -142,6 +177,7 @@ protected:
         RegisterInternalCall(client_stores_calls::DeletePassword, &LoginDeletePassword);
         RegisterInternalCall(application_calls::HasKey, &LoginHasKey);
         RegisterInternalCall(application_calls::DeleteKey, &LoginDeleteKey);
+        RegisterInternalCall(application_calls::TrySave, &LoginSavePrefs);
         LoginPanel::SavedAccountFolder = S(LoginFolder().c_str());
         GameGlobals::ClientVersionText = "1";
         GameGlobals::DisconnectedOnPurpose = 0;
@@ -704,3 +740,210 @@ TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)
 }
 
 }  // namespace
+
+namespace
+{
+// The login over the client's own stores, on disk in a home folder of the test's own: the
+// preferences file and the credential store beside it, reached as the shell's natives reach them.
+class SavedLogonOnDisk : public Login
+{
+protected:
+    void SetUp() override
+    {
+        Login::SetUp();
+        home = std::make_unique<FileTestFolder>();
+        preferences = home->Path() + "/config/olvex";
+        defaults = std::make_unique<UserDefaults>(preferences + "/Defaults");
+        credentials = std::make_unique<CredentialStore>(preferences + "/Credentials");
+        SetPlayerPrefsStore(defaults.get());
+        SetPasswordCredentialStore(credentials.get());
+        LoginOnDisk() = true;
+    }
+    void TearDown() override
+    {
+        LoginOnDisk() = false;
+        SetPlayerPrefsStore(nullptr);
+        SetPasswordCredentialStore(nullptr);
+        Login::TearDown();
+    }
+    // A good saved logon of account "a", on disk as a logon of this version leaves it.
+    void SaveLogonOfA()
+    {
+        UserDefaults saved(preferences + "/Defaults");
+        saved.SetString(ContentNames::kPrefAccount, "a");
+        ASSERT_TRUE(saved.Synchronize());
+        ASSERT_TRUE(CredentialStore(preferences + "/Credentials").Save(ContentNames::kPrefPasswordDigest, Md5Text("123456")));
+        ASSERT_TRUE(defaults->Load());
+    }
+    // What the next start finds on disk (a kill leaves nothing else): the account and the digest.
+    std::pair<std::string, std::string> OnDisk() const
+    {
+        UserDefaults saved(preferences + "/Defaults");
+        saved.Load();
+        const std::optional<DefaultsValue> account = saved.Lookup(ContentNames::kPrefAccount);
+        const std::optional<std::string> digest =
+            CredentialStore(preferences + "/Credentials").Lookup(ContentNames::kPrefPasswordDigest);
+        return {account ? account->bytes : "<none>", digest ? *digest : "<none>"};
+    }
+    std::string EarlierFile() const { return LoginFolder() + "/" + DataFile::kFileName; }
+    bool LoggedLine(const std::string& text) const
+    {
+        for (const std::string& line : bridges.engine.logs)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::unique_ptr<FileTestFolder> home; // makes the file system the stores' saves need
+    std::string preferences;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<CredentialStore> credentials;
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+}
+
+// An earlier version's file that is empty, cut short or garbage no longer stands in for the good
+// saved logon: it goes aside (one line naming it) and the saved logon logs on.
+TEST_F(SavedLogonOnDisk, ADamagedEarlierFileGoesAsideAndTheSavedLogonLogsOn)
+{
+    WriteLegacyFile("someone", "654321");
+    const std::string whole = FileBytes(EarlierFile());
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"empty", ""},
+        {"cut in the account", whole.substr(0, 10)},
+        {"cut in the password", whole.substr(0, whole.size() - 2)},
+        {"bytes after the password", whole + "zz"},
+        {"garbage", "\x13\x37garbage that no version wrote"},
+        {"lengths of zero", std::string(12, '\0')},
+        {"control characters in the account", std::string("\1\0\0\0\2\0\0\0\1\2\1\0\0\0x", 15)},
+    };
+    SaveLogonOfA();
+    for (const auto& d : damaged)
+    {
+        SCOPED_TRACE(d.name);
+        {
+            std::ofstream out(EarlierFile(), std::ios::binary);
+            out << d.bytes;
+        }
+        bridges.engine.logs.clear();
+        bridges.engine.levels.clear();
+        const size_t before = Logons().size();
+        panel->LogonWithSavedAccount();
+        EXPECT_EQ(ValueOf(accountInput), "a");
+        ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+        EXPECT_EQ(TextAt(Logons().back().payload, 4, 32), "a");
+        EXPECT_EQ(TextAt(Logons().back().payload, 36, 33), Md5Text("123456"));
+        ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+        EXPECT_FALSE(std::filesystem::exists(EarlierFile()));
+        EXPECT_EQ(FileBytes(EarlierFile() + ".damaged"), d.bytes) << "set aside whole";
+        size_t naming = 0;
+        for (const std::string& line : bridges.engine.logs)
+            naming += line.find(EarlierFile() + ".damaged") != std::string::npos;
+        EXPECT_EQ(naming, 1u);
+        EXPECT_TRUE(LoggedLine("saved account a"));
+        EXPECT_EQ(OnDisk(), std::make_pair(std::string("a"), Md5Text("123456")));
+        manager->Disconnect();
+    }
+    ExpectLogsFreeOf({"123456", Md5Text("123456")});
+}
+
+// The first logon from an earlier version's file keeps the account and its digest on disk before
+// the file goes: what a kill in the lobby leaves is enough for the next start to log on.
+TEST_F(SavedLogonOnDisk, TheFirstLogonFromAnEarlierFileIsOnDiskBeforeTheFileGoes)
+{
+    WriteLegacyFile("a", "123456");
+    panel->LogonWithSavedAccount();
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(EarlierFile()));
+    // No pause and no quit: the kill comes in the lobby.
+    EXPECT_EQ(OnDisk(), std::make_pair(std::string("a"), Md5Text("123456")));
+    manager->Disconnect();
+    bridges.engine.levels.clear();
+
+    // The next start: a fresh store from the same files, and the saved logon goes out.
+    defaults = std::make_unique<UserDefaults>(preferences + "/Defaults");
+    ASSERT_TRUE(defaults->Load());
+    SetPlayerPrefsStore(defaults.get());
+    credentials = std::make_unique<CredentialStore>(preferences + "/Credentials");
+    SetPasswordCredentialStore(credentials.get());
+    const size_t before = Logons().size();
+    panel->LogonWithSavedAccount();
+    ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+    EXPECT_EQ(TextAt(Logons().back().payload, 4, 32), "a");
+    EXPECT_EQ(TextAt(Logons().back().payload, 36, 33), Md5Text("123456"));
+}
+
+// A disk that takes no more bytes: the file-size limit makes the stores' own writes fail in the
+// kernel, as a full disk does (EFBIG in place of ENOSPC).
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_Saved);
+        m_Previous = signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_Saved;
+        none.rlim_cur = 0;
+        m_Set = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Saved);
+        signal(SIGXFSZ, m_Previous);
+    }
+    bool IsSet() const { return m_Set; }
+
+private:
+    rlimit m_Saved{};
+    void (*m_Previous)(int) = nullptr;
+    bool m_Set = false;
+};
+
+// A logon that cannot be saved still goes on to the lobby: the failure is logged, the player is
+// told once (one box for both stores, none at a second such logon), the lobby follows the box, and
+// an earlier version's file, then the only copy on disk, stays.
+TEST_F(SavedLogonOnDisk, AFullDiskAtTheLogonIsToldOnceAndTheGameGoesOn)
+{
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.IsSet());
+        accountInput.get()->set_value(S("a"));
+        passwordInput.get()->set_value(S("123456"));
+        panel->OnLogin(nullptr);
+        ASSERT_TRUE(Frames([&] { return !bridges.screens.boxes.empty(); }));
+        Settle(20);
+    }
+    ASSERT_EQ(bridges.screens.boxes.size(), 1u);
+    EXPECT_EQ(bridges.screens.boxes[0], LoginPanel::kLogonNotSavedText);
+    EXPECT_TRUE(LoggedLine(LoginPanel::kLogonNotSavedLine));
+    EXPECT_TRUE(bridges.engine.levels.empty()) << "the box first";
+    ASSERT_TRUE(bridges.screens.boxButtons[0]);
+    bridges.screens.boxButtons[0]();
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_EQ(bridges.engine.levels.back(), ContentNames::kLoadingScene);
+    manager->Disconnect();
+    bridges.engine.levels.clear();
+    bridges.engine.logs.clear();
+
+    WriteLegacyFile("a", "123456");
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.IsSet());
+        panel->LogonWithSavedAccount();
+        ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    }
+    EXPECT_EQ(bridges.engine.levels.back(), ContentNames::kLoadingScene);
+    EXPECT_EQ(bridges.screens.boxes.size(), 1u) << "told once";
+    EXPECT_TRUE(LoggedLine(LoginPanel::kLogonNotSavedLine));
+    EXPECT_TRUE(std::filesystem::exists(EarlierFile())) << "the only copy stays";
+    EXPECT_EQ(OnDisk(), std::make_pair(std::string("<none>"), std::string("<none>")));
+    ExpectLogsFreeOf({"123456", Md5Text("123456")});
+}
+} // namespace
