@@ -119,6 +119,7 @@ void NetFrameStore::Append(rt::Ref<ByteArray> bytes, int32_t count)
         ReserveBehind(n);
         std::memcpy(store_->Items() + end_, bytes->Items(), size_t(n));
         end_ += n;
+        received_ += n;
     }
     if (PendingLength() < NetFrameInfo::GetSize())
         return;
@@ -194,12 +195,19 @@ int32_t NetFrameStore::PendingCount()
     return PendingLength();
 }
 
+NetStreamProgress NetFrameStore::Progress()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return {PendingLength() > 0 && CompleteFrameSize() == 0, received_};
+}
+
 void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count) { gMainStore.Append(bytes, count); }
 rt::Ref<ByteArray> NetReceiveBuffer::TakeFrame() { return gMainStore.TakeFrame(); }
 int32_t NetReceiveBuffer::TakeFrameInto(rt::Ref<ByteArray>& into) { return gMainStore.TakeFrameInto(into); }
 bool NetReceiveBuffer::DispatchNextFrame() { return gMainStore.DispatchNextFrame(); }
 void NetReceiveBuffer::Clear() { gMainStore.Clear(); }
 int32_t NetReceiveBuffer::PendingCount() { return gMainStore.PendingCount(); }
+NetStreamProgress NetReceiveBuffer::Progress() { return gMainStore.Progress(); }
 
 void NetSendQueue::Enqueue(rt::Ref<ByteArray> frame)
 {

@@ -12,6 +12,15 @@
 
 #include "Game/Net/NetFrame.h"
 
+// How far a stream has come: whether the oldest buffered frame is still incomplete (part of its
+// head or payload is here, the rest not) and how many bytes were appended in all. A count that
+// stops moving while a frame is incomplete is a stream that stalled mid-frame.
+struct NetStreamProgress
+{
+    bool partialFrame = false;
+    int64_t received = 0;
+};
+
 // Received bytes of one connection, cut into whole frames: what NetReceiveBuffer is for the main
 // connection, a connection with a store of its own (the avatar download) keeps another. Append
 // (any thread) and the takers (main thread) behave as NetReceiveBuffer's below. A store holds a
@@ -26,6 +35,7 @@ public:
     bool DispatchNextFrame();
     void Clear();
     int32_t PendingCount();
+    NetStreamProgress Progress();
 
 private:
     int32_t PendingLength() const;
@@ -38,6 +48,7 @@ private:
     rt::Ref<ByteArray> store_;
     int32_t start_ = 0;
     int32_t end_ = 0;
+    int64_t received_ = 0;
 };
 
 struct NetReceiveBuffer
@@ -52,6 +63,7 @@ struct NetReceiveBuffer
     // Forgets every buffered byte: a new connection never continues an old stream.
     static void Clear();
     static int32_t PendingCount();
+    static NetStreamProgress Progress();
 
     // The front door of the message router for one complete frame (main thread): decodes the head,
     // copies the payload (Size - 8 bytes, empty for an 8-byte frame) and hands both to Router.

@@ -38,6 +38,8 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
         PendingState = kStateNothingPending;
     }
     HeartbeatMark = GameUtil::NowMillis();
+    StallMarkMillis = GameUtil::NowMillis();
+    LostBoxShown = false;
     GameGlobals::DisconnectedOnPurpose = 0;
     // The new stream starts on a frame boundary; bytes left from the old one would be read as
     // its first frame head. Queued requests stay: they go out once this connection is up.
@@ -168,6 +170,8 @@ void NetManager::Start()
 
 void NetManager::Update()
 {
+    if (IsConnected())
+        CheckFrameStall();
     int32_t code = kStateNothingPending;
     {
         // Cleared before the raise: a code a listener causes (a connect it starts) or a worker
@@ -182,9 +186,14 @@ void NetManager::Update()
     {
         // A connection that was up and ended is closed before the listeners hear of it, so
         // none finds it still open and one that connects anew keeps its new client.
-        if ((code == kStateReadError || code == kStateWriteError) && Client)
+        const bool lost = code == kStateReadError || code == kStateWriteError;
+        if (lost && Client)
             Client->Close();
         NetEvents::RaiseConnectionState(code);
+        // The login panel tells of a lost connection itself; everywhere else nothing else would
+        // until the heartbeat, a minute and more later.
+        if (lost && Engine().LoadedLevelName() != kLoginScene)
+            ShowNetworkLost();
     }
     if (IsConnected())
     {
@@ -214,6 +223,25 @@ void NetManager::CheckHeartbeat()
     Engine().Invoke(this, "ShowNetworkLost", kReplyTimeout, 0.0f);
 }
 
+void NetManager::CheckFrameStall()
+{
+    const NetStreamProgress progress = NetReceiveBuffer::Progress();
+    const int64_t now = GameUtil::NowMillis();
+    if (!progress.partialFrame || progress.received != StallMarkReceived)
+    {
+        StallMarkReceived = progress.received;
+        StallMarkMillis = now;
+        return;
+    }
+    if (now - StallMarkMillis < kFrameStallMillis)
+        return;
+    StallMarkMillis = now;
+    Engine().Log("a frame stopped arriving for " + std::to_string(kFrameStallMillis / 1000) +
+                 " s: the connection is lost");
+    // Raised as a failed read is: closed, heard by the listeners, boxed.
+    SetPendingState(kStateReadError);
+}
+
 void NetManager::MarkAlive()
 {
     HeartbeatMark = GameUtil::NowMillis();
@@ -228,6 +256,10 @@ void NetManager::OnHeartbeatReply()
 
 void NetManager::ShowNetworkLost()
 {
+    // One box for one loss: the heartbeat's timeout after a loss already shown adds none.
+    if (LostBoxShown)
+        return;
+    LostBoxShown = true;
     rt::Handle<NetManager> self(this);
     Screens().ShowMessageBox("", kNetworkLostText, true, kReloadCaption, [self] { self->ReloadLobby(); });
 }

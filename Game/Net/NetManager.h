@@ -15,7 +15,12 @@
 // queued ones. A handler's exception ends that update (the frames behind it wait for the next
 // one). The heartbeat check runs every 30 s by method name: when neither a connect nor a
 // keep-alive probe came for 60001 ms it sends 201/200 and shows the network-lost box unless the
-// reply comes within 5 s.
+// reply comes within 5 s. A connection that ends on its own (codes 3 and 5: the server closed or
+// reset it, a read or write failed, a head was refused, a frame stalled) shows that same box at
+// once, on every scene but the login's (whose panel says it itself); the box stands once until the
+// next connect. The frame update also watches the stream: a frame whose head or payload got no byte
+// for kFrameStallMillis (on GameUtil::NowMillis, as the heartbeat) ends the connection as a failed
+// read does.
 // Threads: main thread, except SetPendingState (worker threads too, under StateLock).
 #include "Game/Content/ContentNames.h"
 #include <mutex>
@@ -31,6 +36,11 @@ class NetManager : public OlvexEngine::ScriptBehaviour
 public:
     rt::Ref<NetTcpClient> Client;
     int64_t HeartbeatMark;
+    // The frame-stall watch: the received count it last saw and when that count last moved (or a
+    // frame was last whole).
+    int64_t StallMarkReceived;
+    int64_t StallMarkMillis;
+    bool LostBoxShown;
 
     static inline rt::Ref<NetManager> Instance;
     static inline int32_t PendingState = kStateNothingPending;
@@ -45,6 +55,9 @@ public:
     void MarkAlive();
     void OnHeartbeatReply();
     void ShowNetworkLost();
+    // The frame update's stall watch, before it raises the pending code: a stream stalled
+    // mid-frame leaves code 3 pending, so that same update ends the connection.
+    void CheckFrameStall();
     // The network-lost box's Reload: the session ends and the player logs on anew (ReturnToLogin);
     // the lobby of a session whose server went away would show its old state with dead buttons.
     void ReloadLobby();
@@ -87,4 +100,7 @@ public:
     static constexpr float kReplyTimeout = 5.0f;
     static constexpr uint16_t kHeartbeatMain = 201;
     static constexpr uint16_t kHeartbeatSub = 200;
+    // A frame that stops arriving part-way is given this long before the connection is called
+    // lost: far above any pause of a live server between the writes of one frame.
+    static constexpr int64_t kFrameStallMillis = 10000;
 };

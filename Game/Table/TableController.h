@@ -613,7 +613,7 @@ public:
     void OnUnbuiltClick(rt::Ref<GameObject>) {}
 
     // ---- Hub handlers (bodies come with the table's frames and notifications).
-    void HandleConnectionState(int32_t);
+    void HandleConnectionState(int32_t code);
     void HandleAvatarReady(uint32_t userId, rt::Ref<rt::String> path);
     void HandleTableUi3();
     // A card dropped from one hand column onto another lays both out again.

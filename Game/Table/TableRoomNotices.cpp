@@ -8,6 +8,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Net/NetTcpClient.h"
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableFrameFamily.h"
 #include "Game/Table/TableLife.h"
@@ -142,8 +143,13 @@ void TableController::HandleUserInfoPayload(rt::Ref<ByteArray> payload)
     label->SetText(GameUtil::MoneyText(record->ScoreBlock->Score));
 }
 
-void TableController::HandleConnectionState(int32_t)
+void TableController::HandleConnectionState(int32_t code)
 {
+    // A connection that ended gets the network manager's lost box, which takes the player through
+    // the login again; the room scene loaded here would drop that box with the table and leave the
+    // player on a room screen without a connection and without a word.
+    if (code == kStateReadError || code == kStateWriteError)
+        return;
     Screens().ShowMessageBox("", kConnectionLostText, true, kBoxCaption, {});
     Engine().LoadLevel(C::kRoomScene);
 }

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Net/NetTestSupport.h"
+#include "Tests/Game/Net/StreamFaults.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
@@ -200,6 +202,113 @@ TEST_F(Connection, APeerThatClosesOrResetsIsLostAtOnce)
         ExpectLostOnTheNextUpdate();
     }
     server.SetCloseOnAccept(server.PlazaPort(), false);
+}
+
+// The game's clock for the frame-stall watch, in the test's hands.
+int64_t g_Millis = 0;
+int64_t TestMillis() { return g_Millis; }
+struct TestClock
+{
+    TestClock() { GameUtil::Clock = &TestMillis; }
+    ~TestClock() { GameUtil::Clock = nullptr; }
+};
+
+// Every way a connection ends under the lobby gives the one lost box at once, or for a frame that
+// stopped arriving, once it got no byte for the stall time (on the game's clock).
+TEST_F(Connection, AConnectionThatEndsAtTheLobbyShowsTheLostBoxOnce)
+{
+    using stream_faults::Fault;
+    const struct
+    {
+        const char* what;
+        Fault fault;
+    } cases[] = {
+        {"the server closes", Fault::Close},
+        {"the server resets", Fault::Reset},
+        {"a head larger than a frame may be", Fault::OversizeHead},
+        {"a head that stops after four bytes", Fault::StalledHead},
+        {"a payload that stops after ten of its bytes", Fault::StalledPayload},
+    };
+    TestClock clock;
+    bridges.engine.scene = NetManager::kLobbyScene;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        bridges.screens.boxes.clear();
+        ConnectToPlaza();
+        const Bytes whole = stream_faults::CutFrame();
+        ASSERT_TRUE(server.SendRaw(id, {whole}));
+        EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{whole}));
+        manager->Update();
+        ASSERT_TRUE(stream_faults::Spoil(server, id, c.fault));
+        if (stream_faults::Stalls(c.fault))
+        {
+            const size_t part = stream_faults::StalledPart(c.fault);
+            ASSERT_TRUE(Eventually([&] { return NetReceiveBuffer::PendingCount() == int32_t(part); }, 5000));
+            manager->Update();  // the part seen
+            // Short of the stall time the connection stands and nothing is said.
+            g_Millis += NetManager::kFrameStallMillis - 1;
+            manager->Update();
+            manager->Update();
+            EXPECT_TRUE(manager->IsConnected());
+            EXPECT_TRUE(bridges.screens.boxes.empty());
+            EXPECT_EQ(Pending(), kStateNothingPending);
+            g_Millis += 1;
+        }
+        else
+            ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000))
+                << "the end is noticed on the read that returns it, not by the heartbeat";
+        manager->Update();
+        EXPECT_FALSE(manager->IsConnected());
+        EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{NetManager::kNetworkLostText});
+        EXPECT_TRUE(Eventually([&] { return !server.Connection(id)->open; }, 5000)) << "the client closed its end";
+        // The heartbeat's timeout after it adds no second box.
+        manager->ShowNetworkLost();
+        EXPECT_EQ(bridges.screens.boxes.size(), 1u);
+    }
+}
+
+// The login panel says it itself there: the manager adds no box of its own.
+TEST_F(Connection, ALostConnectionOnTheLoginSceneGetsNoBoxFromTheManager)
+{
+    bridges.engine.scene = NetManager::kLoginScene;
+    ConnectToPlaza();
+    ASSERT_TRUE(server.Close(id));
+    ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000));
+    manager->Update();
+    EXPECT_FALSE(manager->IsConnected());
+    EXPECT_TRUE(bridges.screens.boxes.empty());
+}
+
+// A frame that comes slowly is no stall while its bytes keep coming, and whole frames left waiting
+// for the next update are none either.
+TEST_F(Connection, AFrameThatKeepsComingIsNoStall)
+{
+    TestClock clock;
+    bridges.engine.scene = NetManager::kLobbyScene;
+    ConnectToPlaza();
+    const Bytes whole = stream_faults::CutFrame();
+    static std::vector<Bytes> routed;
+    routed.clear();
+    NetReceiveBuffer::Router = [](rt::Ref<NetFrameCommand> command, rt::Ref<ByteArray> payload) {
+        routed.push_back(gs::BuildFrame(command->MainCommand, command->SubCommand, ToBytes(payload)));
+    };
+    for (size_t sent = 0; sent < whole.size(); sent += 4)
+    {
+        ASSERT_TRUE(server.SendRaw(id, {Bytes(whole.begin() + long(sent), whole.begin() + long(sent + 4))}));
+        ASSERT_TRUE(Eventually([&] { return NetReceiveBuffer::PendingCount() == int32_t(sent + 4); }, 5000));
+        manager->Update();
+        g_Millis += NetManager::kFrameStallMillis - 1;
+        manager->Update();
+    }
+    // Nothing buffered, however long the silence after a whole frame.
+    g_Millis += 3 * NetManager::kFrameStallMillis;
+    manager->Update();
+    NetReceiveBuffer::Router = nullptr;
+    EXPECT_EQ(Pending(), kStateNothingPending);
+    EXPECT_TRUE(manager->IsConnected());
+    EXPECT_TRUE(bridges.screens.boxes.empty());
+    EXPECT_EQ(routed, (std::vector<Bytes>{whole}));
 }
 
 TEST_F(Connection, ALossTheOldConnectionLeftPendingIsNoNewsOfTheNextOne)

@@ -264,21 +264,32 @@ TEST_F(RoomNotices, TableCsAvatarButtonsFollowThePlayersOnTheirViews)
     Leave(kind);
 }
 
-TEST_F(RoomNotices, ALostConnectionShowsItsBoxAndReturnsToTheRoom)
+// A connection that ended (3, 5) is the network manager's lost box, which stays over the table: the
+// room scene would drop it with the table. Any other code still returns to the room with the
+// table's own box.
+TEST_F(RoomNotices, AConnectionStateReturnsToTheRoomUnlessTheConnectionEnded)
 {
+    const struct
+    {
+        int32_t state;
+        bool toRoom;
+    } cases[] = {{0, true}, {1, true}, {3, false}, {5, false}, {8, true}};
     for (const ControllerKind& kind : kControllers)
     {
         SCOPED_TRACE(kind.letter);
         Table(kind);
-        notices.boxes.clear();
-        for (const int32_t state : {0, 3})
+        for (const auto& c : cases)
         {
-            NetEvents::RaiseConnectionState(state);
-            EXPECT_EQ(notices.boxes, std::vector<std::string>{TableController::kConnectionLostText});
-            EXPECT_EQ(engine.loads, std::vector<std::string>{C::kRoomScene});
+            SCOPED_TRACE(c.state);
             notices.boxes.clear();
             engine.loads.clear();
+            NetEvents::RaiseConnectionState(c.state);
+            EXPECT_EQ(notices.boxes, c.toRoom ? std::vector<std::string>{TableController::kConnectionLostText}
+                                              : std::vector<std::string>{});
+            EXPECT_EQ(engine.loads, c.toRoom ? std::vector<std::string>{C::kRoomScene} : std::vector<std::string>{});
         }
+        notices.boxes.clear();
+        engine.loads.clear();
         Leave(kind);
     }
 }
