@@ -168,6 +168,12 @@ void NetManager::Start()
     Engine().Invoke(this, "CheckHeartbeat", 0.0f, kHeartbeatPeriod);
 }
 
+bool NetManager::OnLoginScene()
+{
+    const std::string scene = Engine().LoadedLevelName();
+    return scene == ContentNames::kStartScene || scene == ContentNames::kLoginScene;
+}
+
 void NetManager::Update()
 {
     if (IsConnected())
@@ -190,9 +196,9 @@ void NetManager::Update()
         if (lost && Client)
             Client->Close();
         NetEvents::RaiseConnectionState(code);
-        // The login panel tells of a lost connection itself; everywhere else nothing else would
-        // until the heartbeat, a minute and more later.
-        if (lost && Engine().LoadedLevelName() != kLoginScene)
+        // The login panel (on the start-up and login scenes) tells of a lost connection itself;
+        // everywhere else nothing would until the heartbeat, a minute and more later.
+        if (lost && !OnLoginScene())
             ShowNetworkLost();
     }
     if (IsConnected())

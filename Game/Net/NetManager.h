@@ -17,10 +17,10 @@
 // keep-alive probe came for 60001 ms it sends 201/200 and shows the network-lost box unless the
 // reply comes within 5 s. A connection that ends on its own (codes 3 and 5: the server closed or
 // reset it, a read or write failed, a head was refused, a frame stalled) shows that same box at
-// once, on every scene but the login's (whose panel says it itself); the box stands once until the
-// next connect. The frame update also watches the stream: a frame whose head or payload got no byte
-// for kFrameStallMillis (on GameUtil::NowMillis, as the heartbeat) ends the connection as a failed
-// read does.
+// once, on every scene but the login panel's two (it says so itself); the box stands once until
+// the next connect. The frame update also watches the stream: a frame whose head or payload got no
+// byte for kFrameStallMillis (on GameUtil::NowMillis, as the heartbeat) ends the connection as a
+// failed read does.
 // Threads: main thread, except SetPendingState (worker threads too, under StateLock).
 #include "Game/Content/ContentNames.h"
 #include <mutex>
@@ -55,6 +55,8 @@ public:
     void MarkAlive();
     void OnHeartbeatReply();
     void ShowNetworkLost();
+    // The scenes where the login panel stands (start-up and login), which shows its own box.
+    static bool OnLoginScene();
     // The frame update's stall watch, before it raises the pending code: a stream stalled
     // mid-frame leaves code 3 pending, so that same update ends the connection.
     void CheckFrameStall();

@@ -165,6 +165,8 @@ protected:
     void SetUp() override
     {
         Services::SetUp();
+        // The login panel stands on the start-up scene, as the client first shows it.
+        bridges.engine.scene = ContentNames::kStartScene;
         LoginPrefs().clear();
         LoginPasswords().clear();
         LoginFolder() = "/tmp/login-tests-" + std::to_string(getpid());

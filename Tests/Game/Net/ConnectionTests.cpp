@@ -268,16 +268,20 @@ TEST_F(Connection, AConnectionThatEndsAtTheLobbyShowsTheLostBoxOnce)
     }
 }
 
-// The login panel says it itself there: the manager adds no box of its own.
-TEST_F(Connection, ALostConnectionOnTheLoginSceneGetsNoBoxFromTheManager)
+// The login panel says it itself on its two scenes: the manager adds no box of its own.
+TEST_F(Connection, ALostConnectionOnTheLoginPanelsScenesGetsNoBoxFromTheManager)
 {
-    bridges.engine.scene = NetManager::kLoginScene;
-    ConnectToPlaza();
-    ASSERT_TRUE(server.Close(id));
-    ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000));
-    manager->Update();
-    EXPECT_FALSE(manager->IsConnected());
-    EXPECT_TRUE(bridges.screens.boxes.empty());
+    for (const char* scene : {ContentNames::kStartScene, ContentNames::kLoginScene})
+    {
+        SCOPED_TRACE(scene);
+        bridges.engine.scene = scene;
+        ConnectToPlaza();
+        ASSERT_TRUE(server.Close(id));
+        ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000));
+        manager->Update();
+        EXPECT_FALSE(manager->IsConnected());
+        EXPECT_TRUE(bridges.screens.boxes.empty());
+    }
 }
 
 // A frame that comes slowly is no stall while its bytes keep coming, and whole frames left waiting
