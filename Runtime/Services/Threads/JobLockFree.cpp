@@ -6,11 +6,12 @@
 #include <new>
 
 // x86-64 has cmpxchg16b on every processor this runs on, but compilers only use it for
-// code built for that target; these functions are, the rest of the tree need not be. A
-// function that may absorb one of them when inlined needs the mark too, or clang turns the
-// exchange into a library call that does not exist.
+// code built for that target. The one function that holds the exchange is, and is never
+// inlined: clang inlines a function built for cx16 into callers that are not (those of the
+// scheduler's file compiled in the same batch), where the exchange becomes a call to a
+// library function that does not exist.
 #if defined(__x86_64__)
-#define OLVEX_CX16 __attribute__((target("cx16")))
+#define OLVEX_CX16 __attribute__((target("cx16"), noinline))
 #else
 #define OLVEX_CX16
 #endif
@@ -68,7 +69,7 @@ OLVEX_CX16 bool CompareExchangeTaggedPointer(TaggedPointer* word, TaggedPointer 
     return exchanged;
 }
 
-OLVEX_CX16 void StoreTaggedPointer(TaggedPointer* word, TaggedPointer value)
+void StoreTaggedPointer(TaggedPointer* word, TaggedPointer value)
 {
     TaggedPointer seen = LoadTaggedPointer(word);
     while (!CompareExchangeTaggedPointer(word, seen, value))
@@ -93,12 +94,12 @@ void LockFreeStack::Destroy(LockFreeStack* stack)
     JobFreeRecord(stack);
 }
 
-OLVEX_CX16 void LockFreeStack::Push(LockFreeNode* node)
+void LockFreeStack::Push(LockFreeNode* node)
 {
     PushChain(node, node);
 }
 
-OLVEX_CX16 void LockFreeStack::PushChain(LockFreeNode* first, LockFreeNode* last)
+void LockFreeStack::PushChain(LockFreeNode* first, LockFreeNode* last)
 {
     for (;;)
     {
@@ -109,7 +110,7 @@ OLVEX_CX16 void LockFreeStack::PushChain(LockFreeNode* first, LockFreeNode* last
     }
 }
 
-OLVEX_CX16 LockFreeNode* LockFreeStack::Pop()
+LockFreeNode* LockFreeStack::Pop()
 {
     for (;;)
     {
@@ -125,7 +126,7 @@ OLVEX_CX16 LockFreeNode* LockFreeStack::Pop()
     }
 }
 
-OLVEX_CX16 LockFreeNode* LockFreeStack::TakeAll()
+LockFreeNode* LockFreeStack::TakeAll()
 {
     for (;;)
     {
@@ -188,7 +189,7 @@ bool LockFreeQueue::IsEmpty() const
     return dummy->next.load(std::memory_order_acquire) == nullptr;
 }
 
-OLVEX_CX16 LockFreeQueueNode* LockFreeQueue::Dequeue()
+LockFreeQueueNode* LockFreeQueue::Dequeue()
 {
     for (;;)
     {
