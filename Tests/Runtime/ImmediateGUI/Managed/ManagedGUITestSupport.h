@@ -23,6 +23,8 @@
 #include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
