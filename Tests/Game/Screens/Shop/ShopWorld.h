@@ -9,6 +9,7 @@
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Game/App/NetMessageRouter.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/ScreenBridgeChain.h"
 #include "Game/Screens/Shop/Exchange.h"
 #include "Game/Screens/Shop/LobbyPopups.h"
@@ -104,6 +105,10 @@ protected:
         StoreKit::ResetProductsRequests();
         ResetPurchaseBridgeForTesting();
         AppShellDeliverScriptMessages();
+        // The game's connection goes first: a server stopped under it is a lost connection, whose
+        // box the next test would see.
+        if (rt::Ref<NetManager> net = NetManager::get_Instance())
+            net->Disconnect();
         WebWorld::TearDown();
         server->Stop();
         ServerConfig::GameHost = nullptr;
