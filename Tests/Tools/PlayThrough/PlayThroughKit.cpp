@@ -196,6 +196,22 @@ void ClientRun::ThenTapIf(const std::string& objectName, std::function<bool()> w
          [this, skipped](ClientRun& run) { return *skipped || m_Fingers->End(m_Finger, run.Now()); });
 }
 
+void ClientRun::ThenTapAt(const std::string& what, std::function<bool(ClientRun&, Point*)> where)
+{
+    Then("finger down on " + what, [this, where](ClientRun& run) {
+        Point point;
+        if (!m_Fingers || !where(run, &point))
+        {
+            run.note = "no point to tap";
+            return false;
+        }
+        m_Finger = m_Fingers->Begin(point, run.Now());
+        run.note = "no view takes touches at " + std::to_string(point.x) + ", " + std::to_string(point.y);
+        return m_Finger >= 0;
+    });
+    Then("finger up on " + what, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
+}
+
 void ClientRun::ThenPressKey(const std::string& keyName)
 {
     for (const bool down : {true, false})
@@ -357,13 +373,19 @@ double ClientRun::Now() const
 bool ClientRun::ProjectedPoint(const std::string& objectName, Point* out) const
 {
     rt::Ref<OlvexEngine::GameObject> target = OlvexEngine::GameObject::Find(S(objectName));
-    rt::Ref<OlvexEngine::GameObject> eye = OlvexEngine::GameObject::Find(S(ContentNames::kUICamera));
-    if (!target || !eye)
+    if (!target)
         return false;
-    rt::Ref<OlvexEngine::Camera> camera = eye->GetComponent<OlvexEngine::Camera>();
+    const OlvexEngine::Vector3 at = target->get_transform()->get_position();
+    return ProjectedWorldPoint(at.x, at.y, at.z, out);
+}
+
+bool ClientRun::ProjectedWorldPoint(float x, float y, float z, Point* out) const
+{
+    rt::Ref<OlvexEngine::GameObject> eye = OlvexEngine::GameObject::Find(S(ContentNames::kUICamera));
+    rt::Ref<OlvexEngine::Camera> camera = eye ? eye->GetComponent<OlvexEngine::Camera>() : nullptr;
     if (!camera)
         return false;
-    const OlvexEngine::Vector3 pixel = camera->WorldToScreenPoint(target->get_transform()->get_position());
+    const OlvexEngine::Vector3 pixel = camera->WorldToScreenPoint(OlvexEngine::Vector3(x, y, z));
     // Screen pixels count up from the bottom; window points count down from the top.
     const Screen& screen = Screen::Main();
     *out = Point{pixel.x / screen.Scale(), screen.Bounds().size.height - pixel.y / screen.Scale()};

@@ -108,6 +108,9 @@ public:
     // A tap as ThenTap when `wanted` (asked as the finger would go down) answers true; else both
     // steps pass.
     void ThenTapIf(const std::string& objectName, std::function<bool()> wanted);
+    // A finger down at the window point `where` finds as the finger would go down (false: no such
+    // point yet, asked again the next frame), and up again a frame later.
+    void ThenTapAt(const std::string& what, std::function<bool(ClientRun&, Point*)> where);
     // Waits up to `seconds` for an active object named `shownName`; when it comes, taps
     // `objectName` (a panel that opens only sometimes, closed by its button); else goes on. With
     // `wanted` set and answering false, all of it passes at once.
@@ -126,6 +129,8 @@ public:
     // The window point of the object's position as the UI camera projects it; false when the
     // object or the camera is not there.
     bool ProjectedPoint(const std::string& objectName, Point* out) const;
+    // The window point of a world position as the UI camera projects it; false without the camera.
+    bool ProjectedWorldPoint(float x, float y, float z, Point* out) const;
     // The last presented frame, bottom row first (RGBA); empty before the first.
     std::vector<uint8_t> LastFrame(int* width, int* height) const;
     // The frame the shell presented with the launch splash before the engine's first frame,

@@ -18,6 +18,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/TableQuietRoad.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/TableRound.h"
@@ -198,36 +199,12 @@ inline void ThenFollowRound(ClientRun& run, const std::string& what)
     run.Then(what, FollowRound, 3600.0);
 }
 
-// A deal that runs to its empty wall with nobody winning, melding or declaring, whatever the own
-// seat plays (the banker, chair 0, beside the kind's other players); empty when none was found.
-inline gs::ScriptedDeck QuietRound(uint16_t gameKind, uint64_t seed)
-{
-    gs::test::QuietTable table;
-    table.kind = gameKind;
-    table.chairs = gameKind == 10 ? std::vector<uint16_t>{0, 1, 2, 3} : std::vector<uint16_t>{0, 1, 2};
-    table.seed = seed;
-    return gs::test::QuietDeck(table).value_or(gs::ScriptedDeck{});
-}
-
 inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
 {
     // A program whose own steps compare captures runs at the device's pixels.
     run.screen = kind.follow ? kLandscapeScreen : kLandscapeScreenAtOnePixel;
-    run.configure = [&kind](gs::ScriptConfig& config) {
-        config.round.seed = kSeed;
-        config.round.deck = QuietRound(kind.gameKind, kSeed);
-        config.round.offers = false;
-        config.round.botPauseMs = kind.botPauseMs;
-        if (kind.matchRoom)
-            gs::AddTableARoom(config);
-        if (kind.configure)
-            kind.configure(config);
-    };
-    ThenLogOnToLobby(run);
-    ThenEnterRoomOf(run, kind.gameKind, kind.matchRoom);
-    ThenAtTableAndReady(
-        run, kind.scene, [&kind] { return TableOf(kind.letter).get(); },
-        [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
+    ThenAtQuietTable(run, {kind.letter, kind.gameKind, kind.scene, kind.matchRoom, kSeed, kind.botPauseMs, kind.configure},
+                     [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
     if (kind.follow)
         kind.follow(run);
     else
