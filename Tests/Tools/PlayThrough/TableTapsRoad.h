@@ -6,8 +6,9 @@
 // finger goes down on one card of a hand column where the player sees it (inside its drawn face and
 // outside every card drawn in front of it) and another presses the play button; the server's log
 // then holds the code of the card played, and at the play's echo that card object leaves the hand,
-// not another of the same code (columns stack equal cards). The cases, one own turn each: the card at the back of a
-// column (drawn highest, only its top edge showing), one in the middle, the one in front; then the
+// not another of the same code (columns stack equal cards). The cases, one own turn each: the card
+// at the back of a column (drawn highest, only its top edge showing), one in the middle, the one in
+// front, another card of the column of the drawn card while that one is selected; then the
 // drawn card, which comes up selected: a tap lowers it and hides the play button, a second raises
 // it again, and the button plays it.
 //
@@ -65,12 +66,18 @@ enum class Place
     Back,   // drawn highest and furthest back: only its top edge shows
     Middle, // half covered from below, its top edge showing
     Front,  // drawn lowest, whole
+    // In the column of the drawn card, which is selected (the column spread), another card: the
+    // middle one of the others
+    BesideDrawn,
 };
 inline const char* PlaceName(Place place)
 {
-    return place == Place::Back ? "the back card" : place == Place::Middle ? "a middle card" : "the front card";
+    return place == Place::Back     ? "the back card"
+           : place == Place::Middle ? "a middle card"
+           : place == Place::Front  ? "the front card"
+                                    : "a card beside the selected drawn card";
 }
-inline constexpr Place kPlaces[] = {Place::Back, Place::Middle, Place::Front};
+inline constexpr Place kPlaces[] = {Place::Back, Place::Middle, Place::Front, Place::BesideDrawn};
 
 // What one tap of a card kept.
 struct Tapped
@@ -90,7 +97,7 @@ struct Tapped
 struct Seen
 {
     RunResult run;
-    Tapped taps[3];                  // by Place
+    Tapped taps[4];                  // by Place
     int32_t drawn = 0;               // the drawn card of the last own turn
     bool drawnCameSelected = false, playShownAtFirst = false;
     bool drawnSelectedAfterFirstTap = true, playShownAfterFirstTap = true;
@@ -205,18 +212,31 @@ inline GO FullestColumn()
     return best;
 }
 
-// The card at that place in the column, by the heights the layout gave them; a wild card, which
-// no play sends, is never picked; null when the column holds none but it.
+// The column the place's card is taken from: the fullest numbered one (at least the kind's fewest
+// cards), or the selected drawn card's (at least two); null without one.
+inline GO ColumnFor(Place place)
+{
+    if (place != Place::BesideDrawn)
+        return FullestColumn();
+    GO drawn = s_Table->selectedCard;
+    rt::Ref<OlvexEngine::Transform> parent = drawn ? drawn->get_transform()->get_parent() : nullptr;
+    return parent && parent->get_childCount() >= 2 ? parent->get_gameObject() : nullptr;
+}
+
+// The card at that place in the column, by the heights the layout gave them (beside the drawn card:
+// the middle one of the others); a wild card, which no play sends, is never picked; null when the
+// column holds none but it.
 inline GO CardAt(const GO& column, Place place)
 {
     std::vector<GO> cards;
     rt::Ref<OlvexEngine::Transform> t = column->get_transform();
     for (int32_t i = 0; i < t->get_childCount(); ++i)
-        cards.push_back(t->GetChild(i)->get_gameObject());
+        if (place != Place::BesideDrawn || t->GetChild(i)->get_gameObject().get() != s_Table->selectedCard.get())
+            cards.push_back(t->GetChild(i)->get_gameObject());
     std::sort(cards.begin(), cards.end(), [](const GO& a, const GO& b) {
         return a->get_transform()->get_localPosition().y > b->get_transform()->get_localPosition().y;
     });
-    const size_t at = place == Place::Back ? 0 : place == Place::Middle ? cards.size() / 2 : cards.size() - 1;
+    const size_t at = place == Place::Back ? 0 : place == Place::Front ? cards.size() - 1 : cards.size() / 2;
     for (size_t k = 0; k < cards.size(); ++k)
     {
         // From the wanted place toward the middle.
@@ -320,8 +340,8 @@ inline void ThenPlayAndRead(ClientRun& run, const std::string& what,
     }, 10.0);
 }
 
-// One own turn: a finger on the card at `place` of the fullest column where it shows, then on the
-// play button.
+// One own turn: a finger on the card at `place` of its column where it shows, then on the play
+// button.
 inline void ThenTapCardAndPlay(ClientRun& run, Place place)
 {
     const std::string what = PlaceName(place);
@@ -329,11 +349,11 @@ inline void ThenTapCardAndPlay(ClientRun& run, Place place)
     auto card = std::make_shared<rt::Handle<OlvexEngine::GameObject>>();
     ThenOwnTurn(run, what);
     run.Then(what + ": the card", [place, tapped, card](ClientRun& r) {
-        GO column = FullestColumn();
+        GO column = ColumnFor(place);
         GO at = column ? CardAt(column, place) : nullptr;
         if (!at)
         {
-            r.note = "no column of " + std::to_string(PlayedKind().columnCards) + " cards";
+            r.note = "no column for it";
             return false;
         }
         *card = at;
@@ -432,7 +452,8 @@ TEST_F(TableTaps, EveryStepFinished)
 }
 
 // A finger on the part of a card that shows selects that card, and the play button sends its code:
-// at the back, in the middle and in front of a column of stacked cards.
+// at the back, in the middle and in front of a column of stacked cards, and beside the selected
+// drawn card in its spread column.
 TEST_F(TableTaps, AFingerOnACardOfAColumnSelectsAndPlaysThatCard)
 {
     for (Place place : kPlaces)
@@ -441,7 +462,7 @@ TEST_F(TableTaps, AFingerOnACardOfAColumnSelectsAndPlaysThatCard)
         SCOPED_TRACE(std::string(PlaceName(place)) + " of a column of " + std::to_string(tapped.columnCards) +
                      ", the finger hit " + tapped.hit);
         ASSERT_NE(tapped.code, 0);
-        EXPECT_GE(tapped.columnCards, PlayedKind().columnCards);
+        EXPECT_GE(tapped.columnCards, place == Place::BesideDrawn ? 2 : PlayedKind().columnCards);
         EXPECT_TRUE(tapped.hitIt);
         EXPECT_TRUE(tapped.selectedIt) << "selected: the card " << tapped.selected;
         EXPECT_TRUE(tapped.markedAlone) << "the selection mark on the card alone";
