@@ -252,8 +252,8 @@ void GameFlowController::OnRoomLogonSuccess(rt::Ref<GamePlayer> player)
     LogLine("room logon complete");
     if (EntryServerType == 4)
     {
-        MatchWins = (*player->Counters)[0];
-        MatchGames = (*player->Counters)[0] + (*player->Counters)[1] + (*player->Counters)[2];
+        MatchRound = (*player->Counters)[0];
+        MatchRounds = (*player->Counters)[0] + (*player->Counters)[1] + (*player->Counters)[2];
     }
     rt::Ref<RoomUserList> users = Data()->get_RoomUsers();
     if (player->TableId != kNoSeat && player->ChairId != kNoSeat)
@@ -445,8 +445,8 @@ void GameFlowController::OnUserScore(rt::Ref<ByteArray> payload)
         if (GameGlobals::ServerType == 4)
         {
             rt::Ref<Int32Array> counters = record->ScoreBlock->ValuesS3;
-            MatchWins = (*counters)[0];
-            MatchGames = (*counters)[0] + (*counters)[1] + (*counters)[2];
+            MatchRound = (*counters)[0];
+            MatchRounds = (*counters)[0] + (*counters)[1] + (*counters)[2];
         }
     }
     if (rt::Ref<GamePlayer> player = Data()->get_Players()->Find(record->UserId))

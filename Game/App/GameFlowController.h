@@ -31,8 +31,11 @@ public:
     rt::Ref<GameServerEntry> SpecialServer;
     int64_t RequiredScore;
     rt::Ref<sys::Queue<rt::Ref<CMD_GR_UserStatus>>> PendingStatuses;
-    int32_t MatchGames;
-    int32_t MatchWins;
+    // A match room's counters of the own user (its score block's first three): the sum of the
+    // three, which the match server makes the match's rounds, and the first, the round being
+    // played or played next.
+    int32_t MatchRounds;
+    int32_t MatchRound;
 
     static inline rt::Ref<GameFlowController> Instance;
     static inline std::recursive_mutex QueueLock;
@@ -52,8 +55,8 @@ public:
     static bool SendRoomLogon(rt::Ref<NetManager> net, int32_t kindId);
     static rt::Ref<ServerList> GetServerList(int32_t filter, int32_t kindId);
     bool CheckEntryScore(int64_t minimum);
-    int32_t get_MatchGames() { return MatchGames; }
-    int32_t get_MatchWins() { return MatchWins; }
+    int32_t get_MatchRounds() { return MatchRounds; }
+    int32_t get_MatchRound() { return MatchRound; }
     static bool LogNotice(rt::Ref<rt::String> text);
 
     // Listeners.

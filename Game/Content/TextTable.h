@@ -243,7 +243,7 @@ inline constexpr Row kRows[] = {
     {"Cheers!", "干杯！", "Cheers!"},
     {"Boom!", "砰！", "Boom!"},
     {"Bonk!", "咚！", "Bonk!"},
-    {"Round {0} / {1}", "第{0}局 / 共{1}局", "Round {0} / {1}"},
+    {"Round {1} / {0}", "第{1}局 / 共{0}局", "Round {1} / {0}"},
     {"Info", "资讯", "Info"},
     {"Hello", "你好", "Hello"},
     {"Me", "我", "Me"},

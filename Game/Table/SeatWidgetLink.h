@@ -61,7 +61,7 @@ public:
     virtual void SetSeatAvatar(OlvexEngine::GameObject* avatar, int32_t seat, int32_t position) = 0;
     // The player-info panel opens for the player (the panel's own opening, as a seat avatar opens it).
     virtual void ShowPlayerInfo(GamePlayer* player) = 0;
-    // Table A's match information shows its two counters.
+    // Table A's match information shows its two counters: the match's rounds and the one it is at.
     virtual void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) = 0;
 
     // A table card (the played card and the discard row's cards): shows the code with the entry

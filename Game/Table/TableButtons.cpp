@@ -139,6 +139,9 @@ void TableController::ShowLeaveBox()
     rt::Handle<TableController> self(this);
     Screens().ShowConfirmBox("", kLeaveQuestion,
                              [self] {
+                                 // The box goes with the answer: the table plays on until the
+                                 // room comes, and the box would stand over it meanwhile.
+                                 Screens().ClosePopup();
                                  if (Alive(rt::Ref<TableController>(self.get())))
                                      self.get()->ConfirmLeave();
                              },

@@ -89,6 +89,8 @@ void TableController::ClearTable()
         if (!Alive(seat))
             continue;
         table_life::DestroyChildren(table_life::ChildOrNull(seat, kCardHolderChild));
+        // The round's melds go with it: the next round's melds start the row again.
+        table_life::DestroyChildren(table_life::ChildOrNull(seat, kMeldRowChild));
         if (life.clearHidesFinishedMarks)
             if (rt::Ref<GameObject> mark = table_life::ChildOrNull(table_life::ChildOrNull(seat, kPanelChild),
                                                                     kFinishedMarkChild))

@@ -137,7 +137,7 @@ void TableController::UpdateMatchInfo()
         return;
     if (!Alive(matchInfoObject))
         rt::ThrowNullReference();
-    SeatWidgets().ShowMatchCounters(matchInfoObject.get(), flow->get_MatchGames(), flow->get_MatchWins());
+    SeatWidgets().ShowMatchCounters(matchInfoObject.get(), flow->get_MatchRounds(), flow->get_MatchRound());
 }
 
 void TableController::HandleAvatarReady(uint32_t userId, rt::Ref<rt::String> path)

@@ -521,6 +521,7 @@ void GameScript::OnRoomLogon(Reply& r, const ReceivedFrame& f) {
   self.status = 1;
   self.score = user->score;
   self.name = user->nickname;
+  self.counters = MatchCounters(session);
   r.Send(202, 110, BuildRoomUser(self));
   for (const RoomUser& other : config_.rooms[*room].others) r.Send(202, 110, BuildRoomUser(other));
   r.Send(201, 112);
@@ -667,14 +668,28 @@ void GameScript::OnStandUp(Reply& r, const ReceivedFrame& f) {
     return;
   }
   RoomSession& session = it->second;
+  FinishResult(session);
+  // A match goes on at the same chair while it has rounds left after a finished one.
+  const bool matchGoesOn = config_.rooms[session.room].matchRounds > session.round && session.round > 0 &&
+                           session.phase == TablePhase::Idle && session.table != kNoSeat;
   if (session.table != kNoSeat) session.leftTable = session.table;
   const uint16_t table = session.table;
+  const uint16_t chair = session.chair;
   session.table = kNoSeat;
   session.chair = kNoSeat;
   session.phase = TablePhase::LoggedIn;
   session.game.reset();
   session.botDueMs = 0;
+  session.matchNext = false;
   r.Send(202, 111, BuildUserStatus(session.userId, table, kNoSeat, 1));
+  if (!matchGoesOn) return;
+  session.table = table;
+  session.chair = chair;
+  session.phase = TablePhase::Seated;
+  session.frameInfo = false;
+  session.ready = false;
+  session.matchNext = true;
+  r.Send(202, 111, BuildUserStatus(session.userId, table, chair, 2));
 }
 
 void GameScript::OnLeaveTable(Reply&, const ReceivedFrame& f) {

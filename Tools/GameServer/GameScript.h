@@ -88,6 +88,10 @@ struct ScriptRoom {  // one per room listener, in listener order
   int64_t minScore = 0;
   std::string name;
   std::vector<RoomUser> others;  // users already in the room (they may sit at table 0)
+  // A match room's rounds (0: no match). Its users' score blocks count them (RoomUser::counters),
+  // and a stand-up after a finished round seats the user again at his chair for the next one,
+  // which is dealt once his table asks for its frame info; after the last round it only stands.
+  uint16_t matchRounds = 0;
 };
 
 struct ScriptConfig {
@@ -120,9 +124,9 @@ std::string BotName(uint16_t chair);
 // A room of the kind with one other, ready player at table 0, chair 1.
 ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId,
                             const std::string& otherName);
-// Adds a match room (server type 4) of kind 3001, whose seats lead to table A, with one other
-// player at table 0.
-void AddTableARoom(ScriptConfig& config);
+// Adds a match room (server type 4) of kind 3001 of `rounds` rounds, whose seats lead to table A,
+// with one other player at table 0.
+void AddTableARoom(ScriptConfig& config, uint16_t rounds = 3);
 // Adds, for every ordinary room's kind, a room of sub-kind 1 (the player picks a table from its
 // table list) with one other user at table 0: the room screen's list enters rooms of that sub-kind.
 void AddTableListRooms(ScriptConfig& config);
@@ -203,6 +207,7 @@ class GameScript : public WebAccounts {
     uint16_t leftTable = kNoSeat;  // the table the user stood up from, kNoSeat before
     bool frameInfo = false;       // the table asked for its frame info
     bool ready = false;           // the own player asked for the next round
+    bool matchNext = false;       // seated again by the match: its next round needs no ready
     std::vector<RoomUser> bots;   // seated by the world at this table
     std::optional<TableRound> game;
     uint32_t acksOwed = 0;        // snapshots, turn passes and answer results the table acknowledges
@@ -216,6 +221,8 @@ class GameScript : public WebAccounts {
   void OnStandUp(Reply& reply, const ReceivedFrame& frame);
   void OnLeaveTable(Reply& reply, const ReceivedFrame& frame);
   uint16_t AnyTableFor(const RoomSession& session) const;
+  // The score block's counters of the session's user (RoomUser::counters).
+  std::array<int32_t, 3> MatchCounters(const RoomSession& session) const;
 
   void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
   // 101/126: today's reward (a currency reward goes onto the score) answered by 101/127; a second

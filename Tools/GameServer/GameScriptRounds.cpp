@@ -26,10 +26,11 @@ std::string FrameName(const ReceivedFrame& f) {
 
 }  // namespace
 
-void AddTableARoom(ScriptConfig& config) {
+void AddTableARoom(ScriptConfig& config, uint16_t rounds) {
   ScriptRoom room =
       RoomWithOneOther(3001, static_cast<uint16_t>(config.rooms.size() + 1), "比赛3001", 6001, "对手比赛");
   room.serverType = 4;
+  room.matchRounds = rounds;
   config.rooms.push_back(room);
   const bool known = std::any_of(config.kinds.begin(), config.kinds.end(),
                                  [](const ScriptKind& k) { return k.kindId == 3001; });
@@ -159,8 +160,18 @@ void GameScript::Settle(RoomSession& session, std::vector<OutFrame>& frames) {
     for (RoomUser& bot : session.bots) {
       if (bot.userId == userId) bot.score = score;
     }
-    frames.push_back({202, 112, BuildRoomStatus(0, userId, score)});
+    const std::array<int32_t, 3> counters = userId == session.userId ? MatchCounters(session) : std::array<int32_t, 3>{};
+    frames.push_back({202, 112, BuildRoomStatus(0, userId, score, counters)});
   }
+}
+
+std::array<int32_t, 3> GameScript::MatchCounters(const RoomSession& session) const {
+  const int32_t rounds = config_.rooms[session.room].matchRounds;
+  if (rounds == 0) return {};
+  // The round being played, or once it is over (or before the first) the next one.
+  const bool running = session.game && !session.game->Finished();
+  const int32_t round = std::min<int32_t>(static_cast<int32_t>(running ? session.round : session.round + 1), rounds);
+  return {round, rounds - round, 0};
 }
 
 void GameScript::AfterRound(RoomSession& session) {
@@ -244,6 +255,13 @@ void GameScript::OnFrameInfo(Reply& r, const ReceivedFrame& f) {
   r.Send(401, 101, BuildSnapshotIdle(session.round, kNoSeat));
   session.phase = TablePhase::Idle;
   session.frameInfo = true;
+  if (session.matchNext) {
+    // The match seated the user again: its table hears the players get ready, and the round comes.
+    session.matchNext = false;
+    Deliver(r, session, ReadyTable(session));
+    Deliver(r, session, StartRound(session));
+    return;
+  }
   if (!session.ready) return;
   Deliver(r, session, StartRound(session));
 }

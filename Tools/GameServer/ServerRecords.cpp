@@ -107,6 +107,7 @@ Bytes BuildRoomUser(const RoomUser& user) {
   w.U16(31, user.chair);
   w.U8(33, user.status);
   w.I64(34, user.score);
+  for (size_t i = 0; i < user.counters.size(); ++i) w.I32(34 + 24 + 4 * i, user.counters[i]);
   Bytes out = w.Take();
   Append(out, TextBlock(3, user.name));
   return out;
@@ -127,11 +128,12 @@ Bytes BuildRoomLogonResult(uint32_t value) {
   return w.Take();
 }
 
-Bytes BuildRoomStatus(int32_t value, uint32_t userId, int64_t score) {
+Bytes BuildRoomStatus(int32_t value, uint32_t userId, int64_t score, const std::array<int32_t, 3>& counters) {
   ByteWriter w(60);
   w.I32(0, value);
   w.U32(4, userId);
   w.I64(8, score);
+  for (size_t i = 0; i < counters.size(); ++i) w.I32(8 + 24 + 4 * i, counters[i]);
   return w.Take();
 }
 

@@ -99,12 +99,16 @@ struct RoomUser {
   uint8_t status = 0;
   int64_t score = 0;
   std::string name;
+  // The score block's first three counters (values S3): in a match room the match's round the
+  // user plays or plays next, the rounds after it, 0; elsewhere zeros.
+  std::array<int32_t, 3> counters{};
 };
 Bytes BuildRoomUser(const RoomUser& user);
 Bytes BuildUserStatus(uint32_t userId, uint16_t table, uint16_t chair, uint8_t status);
 Bytes BuildRoomLogonResult(uint32_t value);
-// 202/112: i32, u32 user id, then the 52-byte score block (score first); 60 bytes.
-Bytes BuildRoomStatus(int32_t value, uint32_t userId, int64_t score);
+// 202/112: i32, u32 user id, then the 52-byte score block (score first, the counters as
+// RoomUser's at its offset 24); 60 bytes.
+Bytes BuildRoomStatus(int32_t value, uint32_t userId, int64_t score, const std::array<int32_t, 3>& counters = {});
 Bytes BuildLogonError(int32_t code, const std::string& text);  // 201/111 and 202/113
 Bytes BuildRoomMessage(uint16_t typeBits, const std::string& text);  // 206/160, 401/300
 Bytes BuildFrameOption(int32_t status, bool lookOn);

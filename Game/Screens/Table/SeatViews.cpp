@@ -195,15 +195,15 @@ void RoomInfoBar::ToggleSlide()
     slidOut = !slidOut;
 }
 
-void RoomInfoBar::ShowCounters(int32_t first, int32_t second)
+void RoomInfoBar::ShowCounters(int32_t rounds, int32_t round)
 {
     if (!TableObjectAlive(countersLabel.get()))
         return;
     // The player's language may place the counts elsewhere; a text without them shows as it is.
     std::string text = GameUtil::LocalUtf8(kCountersFormat);
     if (size_t at = text.find("{0}"); at != std::string::npos)
-        text.replace(at, 3, std::to_string(first));
+        text.replace(at, 3, std::to_string(rounds));
     if (size_t at = text.find("{1}"); at != std::string::npos)
-        text.replace(at, 3, std::to_string(second));
+        text.replace(at, 3, std::to_string(round));
     countersLabel->SetText(ScreenText(text));
 }

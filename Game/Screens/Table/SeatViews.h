@@ -90,7 +90,7 @@ public:
     static constexpr float kOutX = 422.0f;
     static constexpr float kInX = 515.0f;
     static constexpr float kSlideSeconds = 0.5f;
-    static inline const char* kCountersFormat = "Round {0} / {1}";
+    static inline const char* kCountersFormat = "Round {1} / {0}"; // {0}: the match's rounds, {1}: its round
 
     rt::Ref<UILabel> countersLabel;
     rt::Ref<OlvexEngine::GameObject> toggleButton;
@@ -100,5 +100,5 @@ public:
     void Start();
     void ToggleSlide();
     void OnToggleClick(rt::Ref<OlvexEngine::GameObject>) { ToggleSlide(); }
-    void ShowCounters(int32_t first, int32_t second);
+    void ShowCounters(int32_t rounds, int32_t round); // the match's rounds and the one it is at
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -715,7 +716,8 @@ class SeatedTable : public ScriptedServer {
   }
 
   // Login, room logon and a seat at table 0; returns the room connection's id.
-  ConnectionId EnterAndSit(RawClient& plaza, RawClient& c, size_t room, std::vector<RawFrame>* lists = nullptr) {
+  ConnectionId EnterAndSit(RawClient& plaza, RawClient& c, size_t room, std::vector<RawFrame>* lists = nullptr,
+                           std::vector<RawFrame>* logonFrames = nullptr) {
     const std::vector<RawFrame> login = Login(plaza, 10);
     if (lists != nullptr) *lists = login;
     const uint16_t kind = config_.rooms[room].kindId;
@@ -723,6 +725,7 @@ class SeatedTable : public ScriptedServer {
     EXPECT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(kind), 1000, kUserDigest))));
     using P = std::pair<uint16_t, uint16_t>;
     const std::vector<RawFrame> logon = ReadFrames(c, 3 + config_.rooms[room].others.size());
+    if (logonFrames != nullptr) *logonFrames = logon;
     EXPECT_EQ(Commands(logon).back(), (P{201, 112}));
     EXPECT_EQ(U32(logon[1].payload, 2), 1000u) << "the own user comes first";
     const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room));
@@ -1017,6 +1020,90 @@ TEST_F(SeatedTable, ReadyBeforeTheFrameInfoStartsTheRoundRightAfterTheIdleSnapsh
   EXPECT_EQ(again->sub, 99);
   EXPECT_EQ(U32(again->payload, 0), 2u);
   EXPECT_FALSE(script_->StartGame(id)) << "not while a round runs";
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+}
+
+// A match of two rounds: its users' score blocks count the round played or next and the rounds
+// after it (the room logon's record, each result's score update); a stand-up after the first
+// round seats the user again at his chair, and his table's frame info request brings the second
+// round without a ready; after the last round a stand-up only stands.
+class MatchTable : public SeatedTable {
+ protected:
+  void SetUp() override {
+    config_ = DefaultScriptConfig();
+    AddTableARoom(config_, 2);
+    // The own seat, the banker, plays its 0x2A first and chair 1 claims it, every round.
+    config_.round.seed = 21;
+    config_.round.offers = false;
+    config_.round.deck.hands[1] = {0x21, 0x21, 0x21, 0x22, 0x22, 0x22, 0x23, 0x23, 0x23, 0x24, 0x24, 0x24, 0x25,
+                                   0x25, 0x25, 0x26, 0x26, 0x26, 0x27, 0x27, 0x27, 0x28, 0x28, 0x28, 0x2A};
+    config_.round.deck.hands[0] = {0x2A, 0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04, 0x05, 0x05, 0x06, 0x06,
+                                   0x07, 0x07, 0x08, 0x08, 0x09, 0x09, 0x0A, 0x0A, 0x29, 0x29, 0x2B, 0x2B, 0x2C};
+    Init();
+  }
+  static std::array<int32_t, 3> CountersAt(const Raw& payload, size_t block) {
+    std::array<int32_t, 3> counters{};
+    for (size_t i = 0; i < 3; ++i) counters[i] = static_cast<int32_t>(U32(payload, block + 24 + 4 * i));
+    return counters;
+  }
+  // The own play and chair 1's claim, the scores, and the result's acknowledgement; the own
+  // score update's counters.
+  std::array<int32_t, 3> PlayTheRound(RawClient& c, ConnectionId id, uint32_t finished) {
+    using P = std::pair<uint16_t, uint16_t>;
+    EXPECT_TRUE(c.Write(Frame(400, 1, {0x2A})));
+    const std::vector<RawFrame> game = ReadFrames(c, 2 + 3);
+    EXPECT_EQ(Commands(game), (std::vector<P>{{400, 101}, {400, 106}, {202, 112}, {202, 112}, {202, 112}}));
+    EXPECT_TRUE(c.Write(Frame(400, 10)));
+    EXPECT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(id) == finished; }, 2s));
+    for (const RawFrame& f : game)
+      if (f.sub == 112 && U32(f.payload, 4) == 1000u) return CountersAt(f.payload, 8);
+    ADD_FAILURE() << "no own score update";
+    return {};
+  }
+};
+
+TEST_F(MatchTable, TheMatchCountsItsRoundsAndSeatsTheUserAgainUntilItsLast) {
+  using P = std::pair<uint16_t, uint16_t>;
+  using Counters = std::array<int32_t, 3>;
+  size_t room = 0;
+  for (size_t i = 0; i < config_.rooms.size(); ++i)
+    if (config_.rooms[i].serverType == 4) room = i;
+  RawClient plaza, c;
+  std::vector<RawFrame> logon;
+  const ConnectionId id = EnterAndSit(plaza, c, room, nullptr, &logon);
+  ASSERT_GE(logon.size(), 2u);
+  EXPECT_EQ(CountersAt(logon[1].payload, 34), (Counters{1, 1, 0})) << "the first of two rounds comes";
+  if (logon.size() > 2) EXPECT_EQ(CountersAt(logon[2].payload, 34), (Counters{})) << "another user's are zeros";
+
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ReadFrames(c, kReadyFrames);
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ASSERT_EQ(Commands(ReadFrames(c, 4)), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}, {400, 160}}));
+  EXPECT_EQ(PlayTheRound(c, id, 1), (Counters{2, 0, 0})) << "the second of two comes";
+
+  ASSERT_TRUE(c.Write(Frame(202, 103)));
+  const std::vector<RawFrame> up = ReadFrames(c, 2);
+  ASSERT_EQ(Commands(up), (std::vector<P>{{202, 111}, {202, 111}}));
+  EXPECT_EQ(U16(up[0].payload, 6), 0xFFFF) << "stood up";
+  EXPECT_EQ(U16(up[1].payload, 4), 0) << "seated again at the table";
+  EXPECT_EQ(U16(up[1].payload, 6), 0) << "at the chair";
+  EXPECT_EQ(up[1].payload[8], 2);
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "the round waits for the table";
+
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  const std::vector<RawFrame> second = ReadFrames(c, 6);
+  EXPECT_EQ(Commands(second),
+            (std::vector<P>{{401, 100}, {401, 101}, {202, 111}, {202, 111}, {400, 99}, {400, 160}}))
+      << "the players ready, then the deal, without a ready of the own player";
+  EXPECT_EQ(U32(second[4].payload, 0), 2u) << "the match's second round";
+  EXPECT_EQ(PlayTheRound(c, id, 2), (Counters{2, 0, 0})) << "the last round stays the count";
+
+  ASSERT_TRUE(c.Write(Frame(202, 103)));
+  const std::vector<RawFrame> last = ReadFrames(c, 1);
+  ASSERT_EQ(Commands(last), (std::vector<P>{{202, 111}}));
+  EXPECT_EQ(U16(last[0].payload, 6), 0xFFFF);
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "the match is over: no seat again";
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::LoggedIn);
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
 }
 

@@ -388,7 +388,7 @@ inline void AddRoad(ClientRun& run)
     run.language = TextTable::kLanguages[0];
     run.configure = [&kind](gs::ScriptConfig& config) {
         if (kind.matchRoom)
-            gs::AddTableARoom(config);
+            gs::AddTableARoom(config, 1); // a match of one round: its next-round button leads to the room
         config.round = kind.botWinsFirst ? BotWinRound() : ClaimRound();
     };
     ThenLogInToLobby(run, "player", "secret");

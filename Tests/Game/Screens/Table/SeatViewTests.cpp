@@ -196,7 +196,8 @@ TEST_F(Seats, TheRoomBarSlidesOutAndBackOnItsButtonAndShowsTwoCounters)
     Frames(24);
     EXPECT_NEAR(bar->get_transform()->get_localPosition().x, 515.0f, 1e-3f);
 
-    view->ShowCounters(3, 8);
+    // The match's rounds first, then the round it is at: the text names the round first.
+    view->ShowCounters(8, 3);
     EXPECT_EQ(U(view->countersLabel->GetText()), "Round 3 / 8");
     view->countersLabel = nullptr;
     view->ShowCounters(4, 8); // no label: nothing to do

@@ -68,6 +68,9 @@ TEST_F(TableReset, ClearTableEmptiesTheStateAndDestroysCardsOverlaysAndHeldCards
         OlvexEngine::Object::DestroyImmediate(
             rt::Ref<OlvexEngine::Object>(Child(SeatObject(1), TableController::kCardHolderChild).get()));
         Fill(Child(SeatObject(2), TableController::kCardHolderChild), 2);
+        // A round's melds on a seat's meld row.
+        GO melds = MakeChild(TableController::kMeldRowChild, SeatObject(2));
+        Fill(melds, 2);
         table->faceCounts->Add(3, 1);
         table->intListA->Add(4);
         table->pendingActionFlags = 0x80;
@@ -91,6 +94,7 @@ TEST_F(TableReset, ClearTableEmptiesTheStateAndDestroysCardsOverlaysAndHeldCards
                                     TableController::kClaimPopupName, TableController::kResultPanelName})
             EXPECT_FALSE(Alive(Find(overlay))) << overlay;
         EXPECT_EQ(Children(Child(SeatObject(2), TableController::kCardHolderChild)), 0);
+        EXPECT_EQ(Children(melds), 0) << "the melds go with the round";
         EXPECT_EQ(table->faceCounts->get_Count(), 0);
         EXPECT_EQ(table->intListA->get_Count(), 0);
         EXPECT_EQ(table->pendingActionFlags, 0);
