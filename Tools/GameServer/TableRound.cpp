@@ -484,7 +484,22 @@ void TableRound::Win(uint16_t winner, uint16_t source, const WinSplit& split) {
     holds.push_back(seats_[i].holds);
     if (seats_[i].chair == winner) at = i;
   }
-  const std::vector<int64_t> changes = TableRules::WinChanges(at, pays, holds, split.Units());
+  std::vector<int64_t> changes = TableRules::WinChanges(at, pays, holds, split.Units());
+  if (family_ == TableFamily::B) {
+    // Winners pay none of each other: what this winner paid the seats that won before it comes
+    // back from them, so every win ends the round a gain and only the seats left without one pay.
+    Seat& winnerSeat = seats_[at];
+    for (size_t i = 0; i < seats_.size(); ++i) {
+      const int64_t paid = winnerSeat.paidTo.count(seats_[i].chair) != 0 ? winnerSeat.paidTo[seats_[i].chair] : 0;
+      if (!seats_[i].out || paid == 0) continue;
+      changes[i] -= paid;
+      changes[at] += paid;
+      winnerSeat.paidTo.erase(seats_[i].chair);
+    }
+    for (size_t i = 0; i < seats_.size(); ++i) {
+      if (pays[i]) seats_[i].paidTo[winner] -= std::min<int64_t>(changes[i], 0);
+    }
+  }
   for (size_t i = 0; i < seats_.size(); ++i) {
     seats_[i].change += changes[i];
     seats_[i].holds += changes[i];

@@ -21,8 +21,11 @@
 //   - the end: a win ends the round with 400/106 (winner, the seat that played the claimed card,
 //     the scores, the winner's split); at B a win sends 400/110 and 400/105 (that win's changes),
 //     the winner is out and the others play on until one is left or the wall runs out, then 400/106
-//     carries the sums and each winner's points; a round whose next draw finds the wall empty ends
-//     with no winner and no scores. Scores take what each seat holds into account (TableRules.h).
+//     carries the sums and each winner's points; winners pay none of each other (what a winner paid
+//     the seats that won before it comes back from them with its win, in the same 400/105), so each
+//     win ends the round a gain and the seats left without one pay; a round whose next draw finds
+//     the wall empty ends with no winner and no scores. Scores take what each seat holds into
+//     account (TableRules.h).
 // At table C the own seat may switch auto-play (400/4): the server marks it (400/130, the own
 // seat when on, 0xFFFF when off) and, while on, plays the own seat's newest playable card (not
 // the wild 0x31) and declines its offers.
@@ -165,6 +168,7 @@ class TableRound {
     int32_t points = 0;    // B: its win's points
     Bytes wonWith;         // B: the cards it won with
     uint8_t lastCard = 0;  // the card it was dealt or drew last: the one its own win names
+    std::map<uint16_t, int64_t> paidTo;  // B: what it paid each winning chair, given back if it wins
   };
   // How a turn came to its seat: what it may do before it plays.
   enum class TurnStart : uint8_t { Deal, Opening, Drawn, Replaced, Melded };

@@ -18,6 +18,8 @@
 //
 // Scoring: a win counts 1 + its flagged cards in units; its point total is 17 + 5 x flagged (the
 // result panel shows the units); every seat that pays gives 100 x units, never more than it holds.
+// At B the seats still in the round pay each win, and a seat that wins later takes back what it
+// paid (TableRound.h): the winners pay none of each other.
 //
 // Owns: nothing shared. Any thread may use its own instances.
 #pragma once

@@ -645,7 +645,11 @@ TEST(RoundB, AWinLeavesTheOthersPlayingAndTheResultSumsEveryWin) {
   EXPECT_EQ(I32At(result, 377), 27) << "the own seat's points";
   for (uint16_t winner : round.Winners()) EXPECT_GE(I32At(result, 377 + 4 * winner), 17);
   EXPECT_EQ(round.Winners().front(), 0);
-  EXPECT_EQ(round.Changes()[0], 900) << "three seats paid the own win; later wins take nothing from it";
+  // Three seats paid the own win; each of them that won after it took its 300 back.
+  const int64_t leftWithoutWin = 4 - static_cast<int64_t>(round.Winners().size());
+  EXPECT_GE(leftWithoutWin, 1);
+  EXPECT_EQ(round.Changes()[0], 300 * leftWithoutWin);
+  for (size_t i = 1; i < round.Winners().size(); ++i) EXPECT_GT(round.Changes()[round.Winners()[i]], 0) << "a later win";
 }
 
 // A seed and the same own actions give the same frames; a paced round gives them one bot action
