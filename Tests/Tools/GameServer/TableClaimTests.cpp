@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Tests/Tools/GameServer/LateWinDeal.h"
 #include "Tools/GameServer/TableRound.h"
 
 namespace olvex::gameserver::claims_test {
@@ -15,6 +16,11 @@ namespace olvex::gameserver::claims_test {
 using Frames = std::vector<OutFrame>;
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+int64_t I64At(const Bytes& b, size_t at) {
+  int64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | b.at(at + static_cast<size_t>(i));
+  return v;
+}
 
 std::vector<uint16_t> ChairsFor(uint16_t kind) {
   return kind == 10 ? std::vector<uint16_t>{0, 1, 2, 3} : std::vector<uint16_t>{0, 1, 2};
@@ -133,5 +139,42 @@ TEST_P(NewcomerRounds, EveryCompletingCardIsOfferedAndEveryOwnWinIsAGain) {
 INSTANTIATE_TEST_SUITE_P(Tables, NewcomerRounds,
                          ::testing::Values(KindSeeds{3001, 40}, KindSeeds{10, 40}, KindSeeds{301, 40}, KindSeeds{333, 40}),
                          [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
+// Table B: the banker's dealt win took 300 from the own seat; the own claim after it is paid 100
+// by each of the two seats still in and takes the 300 back, in the same 400/105; whatever the
+// seats still in do after it, the own row ends a gain.
+TEST(LateWin, AWinAfterABotsTakesBackWhatItPaidAndEndsAGain) {
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    RoundScript script = test::LateWinRound(seed);
+    script.botPauseMs = 1;
+    TableRound round(10, {0, 1, 2, 3}, kOwn, 1, script);
+    round.Start();
+    ASSERT_EQ(round.DeckProblem(), "");
+    for (int step = 0; step < 10 && round.Waiting() == RoundWait::Bots; ++step) round.Continue();
+    ASSERT_EQ(round.Waiting(), RoundWait::OwnClaim);
+    EXPECT_EQ(round.OfferedCard(), test::kLateWinCard);
+    ASSERT_EQ(round.Winners(), std::vector<uint16_t>{1});
+    EXPECT_EQ(round.Changes(), (std::vector<int64_t>{-300, 900, -300, -300})) << "three units from each";
+    Refusal refusal;
+    Frames frames = round.Answer(kClaim, 0, &refusal);
+    EXPECT_EQ(refusal.reason, "");
+    ASSERT_GE(frames.size(), 2u);
+    ASSERT_EQ(frames[1].sub, 105);
+    EXPECT_EQ(I64At(frames[1].payload, 0), 500) << "100 from each seat still in, the 300 back";
+    EXPECT_EQ(I64At(frames[1].payload, 8), -300);
+    EXPECT_EQ(I64At(frames[1].payload, 16), -100);
+    EXPECT_EQ(I64At(frames[1].payload, 24), -100);
+    for (int step = 0; step < 2000 && !round.Finished(); ++step) {
+      const Frames more = round.Continue();
+      frames.insert(frames.end(), more.begin(), more.end());
+    }
+    ASSERT_TRUE(round.Finished());
+    ASSERT_EQ(frames.back().sub, 106);
+    EXPECT_GT(round.Changes()[0], 0);
+    EXPECT_EQ(I64At(frames.back().payload, 3), round.Changes()[0]) << "the result's own row";
+    for (uint16_t winner : round.Winners()) EXPECT_GT(round.Changes()[winner], 0) << "winner " << winner;
+  }
+}
 
 }  // namespace olvex::gameserver::claims_test

@@ -5,9 +5,11 @@
 // and taps the game (table A: through the match room), and a finger on the ready button gets him
 // ready. The server deals a scripted deck: the own hand one card short of a win, with two flagged
 // cards (at C one group completed by the wild card), and the banker, the chair before the own one,
-// plays the card that completes it (RoundScript's ScriptFirstPlay). The claim offer opens; a finger
-// on its confirm wins the round, and the result panel (B: the own win empties the hand, the bots
-// play on, then the settlement list) shows the own win with the rules' scores, the winner's cards
+// plays the card that completes it (RoundScript's ScriptFirstPlay). At B the own claim comes after
+// a bot's win that the own seat paid for (LateWinDeal.h): the banker wins on its deal, the next
+// seat plays the card that completes the own hand. The claim offer opens; a finger on its confirm
+// wins the round, and the result panel (B: the own win empties the hand, the bots play on, then
+// the settlement list) shows the own win as a gain with the rules' scores, the winner's cards
 // drawn with their flagged cards flagged, and is compared with the project's reference image. The
 // own seat's score label, and back in the lobby (the result's leave button, the room's) its coins,
 // show the new score. Table D first plays a round in which a finger plays the card a bot's hand
@@ -28,6 +30,7 @@
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
+#include "Tests/Tools/GameServer/LateWinDeal.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -52,7 +55,7 @@ struct RulesKind
     const char* scene;
     bool matchRoom;          // the type-4 room of the kind, which leads to table A
     gs::Bytes ownHand;       // one card short of the win kWinning completes
-    int64_t won;             // what the claim wins: each other seat's 100 x units
+    int64_t won;             // what the claim wins: each other seat's 100 x units (B: the least)
     bool botWinsFirst;       // a round before the claim in which a bot wins on the own play
     const char* reference;   // the result's reference image
 };
@@ -61,8 +64,9 @@ const RulesKind& PlayedKind();
 
 // The four kinds' roads. A, C and D: the own hand eight groups and a 0x29, two of the groups with a
 // flagged card and first in the split, where the result panel draws them first; the hand takes
-// eight columns at most (seven triples and the rest), as many as the table has. B: a triple of
-// index 0 with two flagged cards and a 0x29.
+// eight columns at most (seven triples and the rest), as many as the table has. B: LateWinDeal's
+// triple and 0x29; the claim takes 100 from each of the two seats still in and the 300 the own
+// seat paid the banker back, and a later win of a seat still in takes back at most its 100.
 inline const RulesKind& RulesKindOf(char letter)
 {
     static const RulesKind kinds[] = {
@@ -71,7 +75,7 @@ inline const RulesKind& RulesKindOf(char letter)
          {0x11, 0x01, 0x01, 0x13, 0x03, 0x03, 0x21, 0x21, 0x21, 0x22, 0x22, 0x22, 0x23,
           0x23, 0x23, 0x24, 0x24, 0x24, 0x25, 0x25, 0x25, 0x06, 0x07, 0x08, 0x29},
          600, false, "table_rules_a_result.png"},
-        {'B', 10, C::kTableSceneB, false, {0x11, 0x11, 0x01, 0x29}, 900, false, "table_rules_b_result.png"},
+        {'B', 10, C::kTableSceneB, false, {0x23, 0x23, 0x23, 0x29}, 100, false, "table_rules_b_result.png"},
         // 0x03, 0x13 and the wild card, a triple of index 0, six triples of the second set.
         {'C', 301, C::kTableSceneC, false,
          {0x03, 0x13, 0x31, 0x11, 0x01, 0x01, 0x21, 0x21, 0x21, 0x22, 0x22, 0x22, 0x23,
@@ -116,6 +120,7 @@ struct Seen
     std::vector<int32_t> claimShown;           // the claim popup's cards
     std::vector<std::vector<uint8_t>> claims;  // 400/2 and 400/3 with the claim's 128
     int handAfterOwnWin = -1;                  // B: the own hand once 400/110 came
+    std::vector<uint16_t> winnersAtOwnWin;     // B: the seats that had won by then
     uint32_t playsAtOwnWin = 0, playsAtEnd = 0; // B: the bots play on
     Result won;
     Capture panel;
@@ -179,6 +184,15 @@ inline std::string OwnScoreText()
 // lays out in front of its column (a finger reaches it there).
 inline gs::RoundScript ClaimRound()
 {
+    if (PlayedKind().letter == 'B')
+    {
+        // Seed 3: the round is short, and the seat that wins after the own one lays no meld
+        // beside the banker's winning hand.
+        gs::RoundScript late = gs::test::LateWinRound(3);
+        late.botPauseMs = kBotsWait;
+        s_Seen.scripted = true;
+        return late;
+    }
     gs::RoundScript script;
     script.seed = 31;
     script.offers = false;
@@ -325,9 +339,11 @@ inline void AddClaim(ClientRun& run)
     {
         run.Then("the own win empties the hand", [](ClientRun& r) {
             std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-            if (!round || round->Winners().empty() || !OwnCards().empty())
+            if (!round || std::find(round->Winners().begin(), round->Winners().end(), 0) == round->Winners().end() ||
+                !OwnCards().empty())
                 return false;
             s_Seen.handAfterOwnWin = int(OwnCards().size());
+            s_Seen.winnersAtOwnWin = round->Winners();
             s_Seen.playsAtOwnWin = round->Plays();
             return true;
         }, 10.0);
@@ -446,28 +462,33 @@ TEST_F(TableRules, TheClaimOfferDrawsTheWinningHand)
 }
 
 // The confirm sends the claim; the server's round has the own win with the rules' scores: two
-// flagged cards are three units, 300 from each other seat.
+// flagged cards are three units, 300 from each other seat. At B, after the banker's win the own
+// seat paid for, the list books the own claim a win: a gain, its points, the win word.
 TEST_F(TableRules, TheConfirmWinsTheRoundWithTheRulesScores)
 {
     ASSERT_EQ(s_Seen.claims.size(), 1u);
     EXPECT_EQ(s_Seen.claims[0].size(), PlayedKind().letter == 'C' ? 5u : 2u);
     const Result& won = s_Seen.won;
-    EXPECT_EQ(won.winner, 0);
     ASSERT_FALSE(won.changes.empty());
-    EXPECT_EQ(won.changes[0], PlayedKind().won);
-    const size_t payers = won.changes.size() - 1;
-    EXPECT_EQ(PlayedKind().won, int64_t(300 * payers));
     if (PlayedKind().letter == 'B')
     {
+        EXPECT_EQ(s_Seen.winnersAtOwnWin, (std::vector<uint16_t>{1, 0})) << "the banker's dealt win came first";
+        EXPECT_EQ(won.winner, 1);
+        EXPECT_GE(won.changes[0], PlayedKind().won) << "a gain, whoever wins after it";
         // The own win empties the hand; the bots play on; the list sums every win.
         EXPECT_EQ(s_Seen.handAfterOwnWin, 0);
         EXPECT_GT(s_Seen.playsAtEnd, s_Seen.playsAtOwnWin);
         ASSERT_FALSE(won.rows.empty());
         ASSERT_GE(won.rows[0].size(), 4u);
         EXPECT_EQ(won.rows[0][1], std::to_string(won.changes[0]));
-        EXPECT_EQ(won.rows[0][2], "27") << "the own win's points";
+        EXPECT_EQ(won.rows[0][2], "17") << "the own win's points";
+        EXPECT_EQ(won.rows[0][3], Shown(SettlementListPopup::kWinWord));
         return;
     }
+    EXPECT_EQ(won.winner, 0);
+    EXPECT_EQ(won.changes[0], PlayedKind().won);
+    const size_t payers = won.changes.size() - 1;
+    EXPECT_EQ(PlayedKind().won, int64_t(300 * payers));
     for (uint16_t chair = 0; chair < won.rows.size(); ++chair)
     {
         SCOPED_TRACE(chair);
