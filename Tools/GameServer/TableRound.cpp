@@ -603,7 +603,10 @@ bool TableRound::Decide(uint8_t kind, uint8_t card, uint8_t wildValue, uint8_t w
     if (wait == RoundWait::OwnOpening) {
       OpeningPass(own_, 0, 0);
     } else if (wait == RoundWait::OwnPlay) {
-      // The turn goes on: passed back to the own seat, so its table runs its clock for the play.
+      // The own seat's empty operation result first: its table closes the group choices, which
+      // the table's own empty answer leaves open and which would stand over the next offer. Then
+      // the turn goes on, passed back to the own seat, so its table runs its clock for the play.
+      Send(104, BuildClaim(family_, own_, own_, 0, 0, 0, 0));
       Send(124, BuildTurnPass(family_, own_, 0, 0, own_, 0, true));
     } else {
       ProcessOffers();

@@ -13,7 +13,9 @@
 //   - a turn: the seat that draws (400/124, then 400/102 to the own seat with its offer - the claim
 //     0x80 on a winning hand, 0x10/0x20 on a group it can declare - or 400/112 with the card unnamed
 //     for a bot's draw) wins, declares (400/104, then its replacements), and plays (400/101); an
-//     offer the own seat declines on its turn passes the turn back to it (400/124);
+//     offer the own seat declines on its turn is answered with its empty operation result (400/104
+//     with no operation, which closes the table's group choices) and passes the turn back to it
+//     (400/124);
 //   - a played card is offered, claims before melds, to the nearest seat after the player first: a
 //     bot claims every win and lays every meld, the own seat is offered (400/103 with its hand
 //     state when it is a claim) and answers on 400/3; a meld (400/104, 400/160, then replacements

@@ -43,11 +43,14 @@ struct Tally {
   int ownClaimsDue = 0;     // plays of others that completed the own hand first
   int ownDrawWinsDue = 0;   // own draws that completed it
   int ownWins = 0;
+  int declined = 0;
   std::vector<std::string> faults;
 };
 
-// One round to its end; the own seat answers as a newcomer.
-void PlayRound(uint16_t kind, uint64_t seed, Tally& tally) {
+// One round to its end; the own seat answers as a newcomer. With `declineFirst` it lets its first
+// claim offer go by, as a table does whose clock runs out on it: the next card that completes the
+// hand is offered all the same.
+void PlayRound(uint16_t kind, uint64_t seed, bool declineFirst, Tally& tally) {
   RoundScript script;
   script.seed = seed;
   script.botPauseMs = 1;  // one bot action a call: each play is looked at before the next
@@ -55,7 +58,9 @@ void PlayRound(uint16_t kind, uint64_t seed, Tally& tally) {
   TableBots own(round.Rules(), seed * 7 + 1);
   Frames frames = round.Start();
   std::vector<uint16_t> out;  // B: the seats that won
-  const std::string where = "kind " + std::to_string(kind) + " seed " + std::to_string(seed) + ": ";
+  const std::string where = "kind " + std::to_string(kind) + " seed " + std::to_string(seed) +
+                            (declineFirst ? " (the first claim declined): " : ": ");
+  bool declined = false;
   for (int step = 0; step < 4000 && !round.Finished(); ++step) {
     // What the frames just sent ask of the own seat.
     for (const OutFrame& f : frames) {
@@ -81,6 +86,10 @@ void PlayRound(uint16_t kind, uint64_t seed, Tally& tally) {
     const uint8_t offered = round.Offered();
     if (wait == RoundWait::Bots) {
       frames = round.Continue();
+    } else if ((offered & kClaim) != 0 && declineFirst && !declined) {
+      declined = true;
+      ++tally.declined;
+      frames = round.Answer(0, 0, &refusal);
     } else if ((offered & kClaim) != 0) {
       frames = round.Answer(kClaim, 0, &refusal);
     } else if (wait == RoundWait::OwnOffer || wait == RoundWait::OwnClaim) {
@@ -128,12 +137,16 @@ class NewcomerRounds : public ::testing::TestWithParam<KindSeeds> {};
 
 TEST_P(NewcomerRounds, EveryCompletingCardIsOfferedAndEveryOwnWinIsAGain) {
   Tally tally;
-  for (uint64_t seed = 1; seed <= GetParam().seeds; ++seed) PlayRound(GetParam().kind, seed, tally);
+  for (uint64_t seed = 1; seed <= GetParam().seeds; ++seed) {
+    PlayRound(GetParam().kind, seed, false, tally);
+    PlayRound(GetParam().kind, seed, true, tally);
+  }
   for (const std::string& fault : tally.faults) ADD_FAILURE() << fault;
   EXPECT_GT(tally.ownClaimsDue + tally.ownDrawWinsDue, 0) << "the seeds give the own seat wins to be offered";
   EXPECT_GT(tally.ownWins, 0);
-  std::printf("kind %u: %d claims and %d drawn wins due to the own seat, %d own wins\n", GetParam().kind,
-              tally.ownClaimsDue, tally.ownDrawWinsDue, tally.ownWins);
+  EXPECT_GT(tally.declined, 0);
+  std::printf("kind %u: %d claims and %d drawn wins due to the own seat, %d declined, %d own wins\n",
+              GetParam().kind, tally.ownClaimsDue, tally.ownDrawWinsDue, tally.declined, tally.ownWins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, NewcomerRounds,

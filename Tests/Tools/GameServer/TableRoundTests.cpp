@@ -492,6 +492,41 @@ TEST(RoundOpening, BotsGatherTheirGroupsAndTheOwnSeatIsOfferedItsGroup) {
   }
 }
 
+// A group offered on the own turn and let go (the table's clock answers it empty) is answered with
+// the own seat's empty operation result, which closes the table's group choices - left open, they
+// stood over the claim offered on the next card - and then the turn passes back to the own seat for
+// its play.
+TEST(RoundOffers, AGroupLetGoOnTheOwnTurnIsClosedBeforeTheTurnGoesOn) {
+  RoundScript script;
+  const Bytes own = Join({Times({0x2A, 0x02}, 3), HandWithout(333, Times({0x2A, 0x02}, 5), 19)});
+  ASSERT_TRUE(ScriptFirstPlay(script, 333, 0, own, 0x2A));
+  // The meld of four's replacement, first in the wall, is the own hand's fourth 0x02.
+  for (auto& [chair, hand] : script.deck.hands) {
+    if (chair == 0 || chair == script.bankerChair) continue;
+    auto it = std::find(hand.begin(), hand.end(), 0x02);
+    if (it != hand.end()) hand.erase(it);
+  }
+  script.deck.wall = {0x02};
+  TableRound round(333, {0, 1, 2}, 0, 1, script);
+  round.Start();
+  ASSERT_EQ(round.DeckProblem(), "");
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnOffer);
+  Refusal refusal;
+  const Frames melded = round.Answer(kMeldFour, 0x2A, &refusal);
+  ASSERT_EQ(refusal.reason, "");
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnPlay);
+  ASSERT_EQ(round.Offered(), kGatherFour) << "the replacement makes a four";
+  ASSERT_FALSE(melded.empty());
+  EXPECT_EQ(melded.back().sub, 103);
+  const Frames declined = round.Answer(0, 0, &refusal);
+  EXPECT_EQ(refusal.reason, "");
+  ASSERT_EQ(Subs(declined), (std::vector<uint16_t>{104, 124}));
+  EXPECT_EQ(U16At(declined[0].payload, 0), 0) << "the own seat's";
+  EXPECT_EQ(declined[0].payload[4], 0) << "no operation";
+  EXPECT_EQ(U16At(declined[1].payload, 4), 0) << "the own seat plays next";
+  EXPECT_EQ(round.Waiting(), RoundWait::OwnPlay);
+}
+
 // An own action that breaks the rules is refused with its reason and changes nothing; the round
 // goes on with the next legal action. A refused claim counts as declined: the rest of its offer
 // comes again.
