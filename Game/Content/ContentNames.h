@@ -219,6 +219,22 @@ inline constexpr const char* kChoiceBadge = "Badge";
 inline constexpr const char* kChoiceBadgeSprites[2] = {"action_16", "action_32"}; // the action sprites of the kinds
 inline constexpr const char* kClaimHeaderSprites[2] = {"HeaderCard", "HeaderCardShadow"};
 inline constexpr const char* kClaimOptionLabel = "Label";
+// The words over the action plates (a claim option's, a group's badge, a seat's announcement): the
+// label child each plate carries and its text table key by action kind (none for another kind).
+inline constexpr const char* kActionWordChild = "Word";
+inline constexpr const char* ActionWordKey(int32_t kind)
+{
+    switch (kind)
+    {
+    case 1: return "Meld 3";
+    case 2: return "Meld 4";
+    case 4: return "Meld 5";
+    case 16: return "Four";
+    case 32:
+    case 288: return "Five"; // 288 announces a five-group
+    default: return nullptr;
+    }
+}
 // Result rows (the round result's and the settlement's): prefix + chair or row number, and the
 // round result rows' four label children; the total's text around its number.
 inline constexpr const char* kResultRowPrefix = "ResultRow";

@@ -341,7 +341,7 @@ inline constexpr Row kRows[] = {
     {"Match table: play your games to climb the ranking.", "比赛桌：打好每一局，提升排名。", "Match table: play your games to climb the ranking."},
     {"Melds", "吃碰杠", "Melds"},
     {"Network", "网络", "Network"},
-    {"Next round", "下一局", "Next round"},
+    {"Next round", "下一局", "Next"}, // table A's result button: two words would wrap on it
     {"Nickname", "昵称", "Nickname"},
     {"No details.", "没有详情。", "No details."},
     {"No match room is open now.", "现在没有开放的比赛房间。", "No match room is open now."},
@@ -472,6 +472,26 @@ inline constexpr Row kRows[] = {
     {"Your score is low.", "您的金币不多了。", "Your score is low."},
     {"Your turn", "轮到你了", "Your turn"},
     {"gold.", "金币。", "gold."},
+    // ---- The card tables' own words: the table's play button (the lobby's "Play" starts a game),
+    // the claim's confirm (the rooms' "Claim" takes relief funds), the menu's and prop shop's
+    // buttons, the words over the action plates (ContentNames::ActionWordKey), the auto-play notice and the
+    // quick-chat phrases.
+    {"Play the card", "出牌", "Play"},
+    {"Claim the win", "和牌", "Claim"},
+    {"Chat", "聊天", "Chat"},
+    {"Get props", "获取道具", "Get props"},
+    {"Meld 3", "碰三张", "Meld 3"},
+    {"Meld 4", "碰四张", "Meld 4"},
+    {"Meld 5", "碰五张", "Meld 5"},
+    {"Four", "亮四张", "Four"},
+    {"Five", "亮五张", "Five"},
+    {"Auto play", "托管中", "Auto play"},
+    {"Hurry up, please.", "请快一点。", "Hurry up, please."},
+    {"Nice play!", "打得好！", "Nice play!"},
+    {"Sorry, I have to go.", "抱歉，我得走了。", "Sorry, I have to go."},
+    {"Good luck!", "祝你好运！", "Good luck!"},
+    {"You play like a lady!", "你打得真像个淑女！", "You play like a lady!"},
+    {"You play like a gentleman!", "你打得真有绅士风度！", "You play like a gentleman!"},
 };
 inline constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 } // namespace TextTable

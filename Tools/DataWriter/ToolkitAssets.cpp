@@ -1,5 +1,5 @@
-// Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Glyphs] words drawn
-// into sprites; [Cards] the card faces and back; [Packing] shelves; [Objects] textures, materials,
+// Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Glyphs] the card
+// faces' names and the launch pictures' words; [Cards] the card faces and back; [Packing] shelves; [Objects] textures, materials,
 // atlases and fonts handed to the builder.
 #include "Tools/DataWriter/ToolkitAssets.h"
 
@@ -403,19 +403,6 @@ std::vector<uint8_t> DrawTextPicture(int32_t width, int32_t height, const uint8_
 
 namespace
 {
-// What the action sprites say: the offer an option takes, or what a seat just did.
-const char* ActionWord(int32_t kind)
-{
-    switch (kind)
-    {
-    case 1: return "Meld 3";
-    case 2: return "Meld 4";
-    case 4: return "Meld 5";
-    case 16: return "Four";
-    default: return "Five"; // 32, and 288, its announcement
-    }
-}
-
 // ---- [Cards] ----
 
 // A card: a light face with a dark rim; its name (from the rules' text) in large glyphs in its top
@@ -547,16 +534,15 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
         *error = std::string("the sprites of ") + atlasName + " do not fit one sheet";
         return nullptr;
     }
+    // No sprite carries words (a table's action plates are wordless, their words labels over them):
+    // only the card faces' names are drawn, from their own font.
     GlyphPainter cardFaces(kCardFaceFontFile);
-    GlyphPainter words(kWordFontFile);
-    if (!cardFaces.Ready() || !words.Ready())
+    if (!cardFaces.Ready())
     {
-        *error = std::string("the sprites of ") + atlasName + " need the fonts " + kCardFaceFontFile + " and " +
-                 kWordFontFile;
+        *error = std::string("the sprites of ") + atlasName + " need the font " + kCardFaceFontFile;
         return nullptr;
     }
     Canvas canvas{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
-    const uint8_t ink[4] = {16, 16, 16, 255};
     for (size_t i = 0; i < sprites.size(); ++i)
     {
         const ToolkitSpriteDrawing& sprite = sprites[i];
@@ -566,8 +552,6 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
             DrawCard(canvas, sprite, places[i], cardStyle1, cardFaces);
         else
             DrawSprite(canvas, sprite, places[i]);
-        if (const int32_t kind = NumberAfter(sprite.name, N::kActionPrefix); kind >= 0)
-            words.Paint(canvas, places[i], {ActionWord(kind)}, 22, Box{4, 4, sprite.width - 8, sprite.height - 8}, ink);
     }
 
     // The encoder takes the last row in memory as the image's top row.

@@ -7,6 +7,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Screens/Table/TableViewSupport.h"
 #include "Game/Tween/TweenKeys.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
@@ -84,6 +85,18 @@ rt::Ref<Hashtable> TableTweenArgs(std::initializer_list<std::pair<const char*, r
         (*pairs)[i++] = value;
     }
     return HashTween::BuildArgs(pairs);
+}
+
+void ShowActionWord(rt::Ref<OlvexEngine::GameObject> plate, int32_t kind, int32_t depth)
+{
+    const char* key = ContentNames::ActionWordKey(kind);
+    rt::Ref<OlvexEngine::Transform> child =
+        key != nullptr && TableObjectAlive(plate.get()) ? plate->get_transform()->Find(ScreenText(ContentNames::kActionWordChild)) : nullptr;
+    rt::Ref<UILabel> label = TableObjectAlive(child.get()) ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
+    if (!TableObjectAlive(label.get()))
+        return;
+    label->SetText(GameUtil::LocalText(key));
+    label->SetDepth(depth);
 }
 
 rt::Ref<CardView> MakeTableCard(rt::Ref<OlvexEngine::GameObject> parent, OlvexEngine::Vector3 position)

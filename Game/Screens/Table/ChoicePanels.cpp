@@ -115,6 +115,7 @@ void CardGroupChoicePanel::AddGroup(int32_t kind, int32_t code, int32_t cardCoun
     if (kind == 16 || kind == 32)
         badgeSprite->SetSpriteName(ScreenText(ContentNames::kChoiceBadgeSprites[kind == 16 ? 0 : 1]));
     badgeSprite->SetDepth(cardCount + 6);
+    ShowActionWord(badge->get_gameObject(), kind, cardCount + 7);
 
     const int32_t plain = cardCount - flaggedCount - reservedCount;
     int32_t c = 0;

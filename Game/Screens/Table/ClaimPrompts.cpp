@@ -154,6 +154,7 @@ void ClaimOptionsPanel::AddOption(int32_t kind, int32_t card, int32_t total, int
     if (rt::Ref<rt::String> labelName = LabelSpriteForKind(kind))
         label->SetSpriteName(labelName);
     label->SetDepth(total + 6);
+    ShowActionWord(label->get_gameObject(), kind, total + 7);
 
     int32_t depth = total + 5;
     float y = -90.0f;

@@ -169,7 +169,7 @@ void RoundResultPanel::ShowWinnerArea(rt::Ref<SeatNames> names, int32_t card1, i
 {
     if (flag || winner == kNoWinner)
     {
-        ResultLabelText(summaryLabel, ScreenText(flag ? kFlaggedText : kNoWinnerText));
+        ResultLabelText(summaryLabel, GameUtil::LocalText(flag ? kFlaggedText : kNoWinnerText));
         cardImage1->SetActive(false);
         cardImage2->SetActive(false);
         return;

@@ -1,5 +1,6 @@
 #include "Game/Screens/Table/SeatViews.h"
 
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Table/TableViewSupport.h"
 #include "Game/Table/CardFace.h"
@@ -32,6 +33,7 @@ OLX_REGISTER(SeatCounterLabel, "", rt::kGameImageName)
 OLX_REGISTER(ClaimAnnouncement, "", rt::kGameImageName)
 {
     c.field("sprite", &ClaimAnnouncement::sprite, rt::Public);
+    c.field("word", &ClaimAnnouncement::word, rt::Public);
     c.method("Hide", &ClaimAnnouncement::Hide);
 }
 OLX_REGISTER(MeldRowView, "", rt::kGameImageName)
@@ -122,6 +124,8 @@ void ClaimAnnouncement::Show(int32_t kind)
         return;
     if (rt::Ref<rt::String> name = SpriteForKind(kind))
         sprite->SetSpriteName(name);
+    if (const char* key = ContentNames::ActionWordKey(kind); key != nullptr && TableObjectAlive(word.get()))
+        word->SetText(GameUtil::LocalText(key));
     get_gameObject()->SetActive(true);
     Invoke(ScreenText(kHideMethod), kShowSeconds);
 }

@@ -62,6 +62,7 @@ public:
     static inline const char* kHideMethod = "Hide";
 
     rt::Ref<UIAtlasSprite> sprite;
+    rt::Ref<UILabel> word; // the kind's words over the sprite
 
     void Show(int32_t kind);
     void Hide();

@@ -122,7 +122,7 @@ void QuickChatPanel::Awake()
     const char* const* list = OwnGender() != 0 ? kPhrasesB : kPhrasesA;
     CurrentPhrases = rt::NewArray<rt::Ref<rt::String>>(kPhraseCount);
     for (int32_t i = 0; i < kPhraseCount; ++i)
-        (*CurrentPhrases)[i] = ScreenText(list[i]);
+        (*CurrentPhrases)[i] = GameUtil::LocalText(list[i]);
 }
 
 void QuickChatPanel::Start()

@@ -1,6 +1,6 @@
 #pragma once
 // What the table's views share: tween argument tables from key and value pairs, card faces made
-// from the card prefab, and the liveness test of engine objects.
+// from the card prefab, the action plates' words, and the liveness test of engine objects.
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Tween/HashTween.h"
@@ -20,6 +20,11 @@ rt::Ref<rt::Object> TableBoxed(V value)
 // A copy of the card prefab under `parent`, at the local position, and its card view. Raises
 // NullReferenceException when the prefab or its view is missing.
 rt::Ref<CardView> MakeTableCard(rt::Ref<OlvexEngine::GameObject> parent, OlvexEngine::Vector3 position);
+
+// An action plate's words (its word child's label, ContentNames::kActionWordChild) for the action
+// kind, in the player's language, drawn at `depth` over the plate; a kind without words, or a plate
+// without the child, leaves them as they are.
+void ShowActionWord(rt::Ref<OlvexEngine::GameObject> plate, int32_t kind, int32_t depth);
 
 inline bool TableObjectAlive(OlvexEngine::Object* object)
 {

@@ -24,6 +24,7 @@
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Input/UICamera.h"
@@ -300,6 +301,29 @@ void ClientRun::ThenCheckLayout(const std::string& where)
             return false;
         *refreshes = 0;
         run.CheckLayout(where);
+        return true;
+    });
+}
+
+std::vector<std::string> ClientRun::LanguageFaultsNow(const std::vector<std::string>& names) const
+{
+    const bool chinese = rt::StringToUtf8(Localization::get_CurrentLanguage().get()) == TextTable::kLanguages[0];
+    std::vector<std::string> known =
+        WorldNames(m_Script != nullptr ? m_Script->Config() : olvex::gameserver::DefaultScriptConfig());
+    known.insert(known.end(), names.begin(), names.end());
+    return LanguageFaults(chinese, known);
+}
+
+void ClientRun::ThenCheckLanguage(const std::string& where, std::vector<std::string> names)
+{
+    // Drawn as ThenCheckLayout waits for it.
+    auto refreshes = std::make_shared<int>(0);
+    Then("check the language of " + where, [where, names = std::move(names), refreshes](ClientRun& run) {
+        if (++*refreshes < 3)
+            return false;
+        *refreshes = 0;
+        for (const std::string& fault : run.LanguageFaultsNow(names))
+            run.failures.push_back("language of " + where + ": " + fault);
         return true;
     });
 }
@@ -1274,6 +1298,36 @@ void CheckLabel(UILabel& label, const std::string& path, std::vector<std::string
 }
 } // namespace
 
+bool InOtherLanguage(const std::string& text, bool chinese, const std::vector<std::string>& names)
+{
+    std::vector<std::u16string> known;
+    for (const std::string& name : names)
+        if (!name.empty())
+            known.push_back(rt::Utf8ToUtf16(name));
+    std::sort(known.begin(), known.end(), [](const std::u16string& a, const std::u16string& b) { return a.size() > b.size(); });
+    auto latin = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    std::u16string rest = rt::Utf8ToUtf16(text);
+    for (const std::u16string& name : known)
+        for (size_t at = rest.find(name); at != std::u16string::npos; at = rest.find(name, at + 1))
+        {
+            // A name is a whole word: "Bot" does not excuse "Bots".
+            const size_t end = at + name.size();
+            if ((at > 0 && latin(name.front()) && latin(rest[at - 1])) ||
+                (end < rest.size() && latin(name.back()) && latin(rest[end])))
+                continue;
+            rest.replace(at, name.size(), u" ");
+        }
+    int letters = 0;
+    for (char16_t c : rest)
+    {
+        letters = latin(c) ? letters + 1 : 0;
+        if (chinese ? letters >= 2
+                    : (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> LanguageFaults(bool chinese, const std::vector<std::string>& names)
 {
     std::vector<std::string> faults;
@@ -1288,19 +1342,7 @@ std::vector<std::string> LanguageFaults(bool chinese, const std::vector<std::str
         if (!label.get_enabled() || !label.IsVisible() || !text || text->Length() == 0 || !label.HasFont())
             continue;
         const std::string utf8 = rt::StringToUtf8(text.get());
-        if (std::find(names.begin(), names.end(), utf8) != names.end())
-            continue;
-        bool other = false;
-        int letters = 0;
-        for (char16_t c : text->View())
-        {
-            const bool latin = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-            letters = latin ? letters + 1 : 0;
-            if (chinese ? letters >= 2
-                        : (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
-                other = true;
-        }
-        if (other)
+        if (InOtherLanguage(utf8, chinese, names))
             faults.push_back(PathBelowRoot(label.get_gameObject()->get_transform(), rootObject->get_transform()) +
                              " reads \"" + utf8 + "\"");
     }

@@ -98,6 +98,13 @@ public:
     void ThenCheckLayout(const std::string& where);
     // The same check inside a step (a capture step's own): answers whether it found nothing.
     bool CheckLayout(const std::string& where);
+    // The language check of the screen as it is drawn two refreshes on (LanguageFaults in the
+    // language the client shows, with the loopback world's names and `names` aside): each fault
+    // becomes a failure of the run, "language of <where>: <fault>". Called beside every layout check
+    // of a capture.
+    void ThenCheckLanguage(const std::string& where, std::vector<std::string> names = {});
+    // The same check inside a step: answers its faults (not added to the failures).
+    std::vector<std::string> LanguageFaultsNow(const std::vector<std::string>& names = {}) const;
     // Waits for an active object of that name.
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.
@@ -374,10 +381,14 @@ std::string GameItemName(int32_t game);
 std::vector<std::string> LayoutFaults();
 
 // The language check: the visible labels (as the layout check sees them) whose text is written in
-// the other language of the game: with `chinese`, a word of two or more Latin letters; otherwise a
-// Chinese character or a full-width sign. A text equal to one of `names` (the player's and the
-// server's names) is no fault. One text per fault: the label's path and its text.
+// the other language of the game: with `chinese`, a Latin word (two or more ASCII letters in a row:
+// a single one is a unit, as coins' "K", or a seat's letter); otherwise a Chinese character or a
+// full-width sign. Every place where one of `names` (the players' and the server's names) stands in
+// a text as a whole word is left out first, the longest name first, so a name is no fault where it
+// stands alone or inside a sentence. One text per fault: the label's path and its text.
 std::vector<std::string> LanguageFaults(bool chinese, const std::vector<std::string>& names);
+// Whether `text` holds a word of the other language, as LanguageFaults reads a label's text.
+bool InOtherLanguage(const std::string& text, bool chinese, const std::vector<std::string>& names);
 // The names the loopback world gives: its users', game kinds', rooms' and their players', and its
 // bots'.
 std::vector<std::string> WorldNames(const olvex::gameserver::ScriptConfig& config);

@@ -605,7 +605,7 @@ TEST_F(TablePlay, InTheMiddleOfTheRoundThePlayerReadsTheSeatsDiscardsMeldsClockA
     EXPECT_TRUE(s_MidRound.ownClock);
     const std::vector<std::string>& offer = s_MidRound.offer;
     EXPECT_NE(std::find(offer.begin(), offer.end(), kClaimTitle), offer.end());
-    EXPECT_NE(std::find(offer.begin(), offer.end(), kConfirmCaption), offer.end());
+    EXPECT_NE(std::find(offer.begin(), offer.end(), TableText(kConfirmCaption, TextTable::kLanguages[1])), offer.end());
     EXPECT_NE(std::find(offer.begin(), offer.end(), kDeclineCaption), offer.end());
 }
 

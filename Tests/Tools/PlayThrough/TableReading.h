@@ -206,10 +206,36 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
 // The table's texts in the player's language only: none in the other (the world's names aside).
 inline std::vector<std::string> TableLanguageFaults(ClientRun& run)
 {
-    const bool chinese = rt::StringToUtf8(Localization::get_CurrentLanguage().get()) == TextTable::kLanguages[0];
-    const olvex::gameserver::ScriptConfig config =
-        run.Script() != nullptr ? run.Script()->Config() : olvex::gameserver::DefaultScriptConfig();
-    return LanguageFaults(chinese, WorldNames(config));
+    return run.LanguageFaultsNow();
+}
+
+// The table's buttons whose caption does not fit them on the lines it is written in: a visible
+// button's caption printed over more lines than its text holds (a word wrapped, as a four-glyph
+// caption on a narrow button is).
+inline std::vector<std::string> TableCaptionFaults()
+{
+    std::vector<std::string> faults;
+    GO root = NamedObject(ContentNames::kUIRoot);
+    rt::Ref<rt::Array<rt::Ref<UIClickButton>>> buttons = root ? root->GetComponentsInChildren<UIClickButton>() : nullptr;
+    auto lines = [](const rt::Ref<rt::String>& of) {
+        int count = 1;
+        for (int32_t i = 0; of && i < of->Length(); ++i)
+            count += of->Chars()[i] == u'\n' ? 1 : 0;
+        return count;
+    };
+    for (int32_t i = 0; buttons && i < buttons->Length(); ++i)
+    {
+        GO button = (*buttons)[i]->get_gameObject();
+        rt::Ref<OlvexEngine::Transform> caption = button->get_transform()->Find(rt::NewStringUtf8(ContentNames::kCaptionChild));
+        rt::Ref<UILabel> label = caption ? caption->get_gameObject()->GetComponent<UILabel>() : nullptr;
+        if (!button->get_activeInHierarchy() || !label || !label->IsVisible() || !label->GetText())
+            continue;
+        if (lines(label->GetPrintedText()) > lines(label->GetText()))
+            faults.push_back("the caption of " + rt::StringToUtf8(button->get_name().get()) + " wraps \"" +
+                             rt::StringToUtf8(label->GetText().get()) + "\" onto " +
+                             std::to_string(lines(label->GetPrintedText())) + " lines");
+    }
+    return faults;
 }
 
 // ---- Readings that do not hang on the machine ----
@@ -332,7 +358,8 @@ inline bool ClocksAtPaced(TableController& table, int32_t seconds, std::string* 
 // Half a second of the game's time for what opened to draw, then the cards at rest, the seats'
 // marks gone and every running clock where it is `seconds` after it began; one frame on (the frame
 // drawn with them), the frame, the kit's layout check of the screen as it is drawn, and the table's
-// own look, whose faults go to `faults`. `table` answers the table while its scene is up.
+// own look, its language (the kit's language check) and its buttons' captions, whose faults go to
+// `faults`. `table` answers the table while its scene is up.
 inline void ThenReadTable(ClientRun& run, const std::string& what, std::function<TableController*()> table,
                           int32_t seconds, Capture* into, std::vector<std::string>* faults)
 {
@@ -362,6 +389,8 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         for (const std::string& fault : TableLayoutFaults(*at))
             faults->push_back(what + ": " + fault);
         for (const std::string& fault : TableLanguageFaults(r))
+            faults->push_back(what + ": " + fault);
+        for (const std::string& fault : TableCaptionFaults())
             faults->push_back(what + ": " + fault);
         return true;
     }, 30.0 + 6.0 * seconds); // the run's seconds, which pass faster than the game's under load

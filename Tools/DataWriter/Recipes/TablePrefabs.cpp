@@ -228,7 +228,8 @@ public:
         GameObject* label = m_Kit.Object(C::kClaimOptionLabel, root, 0.0f, -100.0f);
         UIAtlasSprite* sprite = label ? m_Kit.Sprite(label, (std::string(N::kActionPrefix) + "1").c_str(), 92, 40, kPopupDepth + 11) : nullptr;
         // The popup stacks the faces from y -90 upwards; the collider covers them and the words.
-        if (button == nullptr || sprite == nullptr || !m_Kit.Collider(root, 92.0f, 180.0f))
+        if (button == nullptr || sprite == nullptr || !ActionWord(label, 1, 92, 40, kPopupDepth + 12) ||
+            !m_Kit.Collider(root, 92.0f, 180.0f))
             return nullptr;
         SetColliderCentre(root, 0.0f, -35.0f);
         return root;
@@ -321,10 +322,26 @@ public:
         auto* entry = m_Kit.Script<ClaimOptionButton>(root);
         GameObject* badge = m_Kit.Object(C::kChoiceBadge, root, 0.0f, 30.0f);
         UIAtlasSprite* sprite = badge ? m_Kit.Sprite(badge, (std::string(N::kActionPrefix) + "16").c_str(), 92, 40, kPopupDepth + 11) : nullptr;
-        if (entry == nullptr || sprite == nullptr || !m_Kit.Collider(root, 92.0f, 210.0f))
+        if (entry == nullptr || sprite == nullptr || !ActionWord(badge, 16, 92, 40, kPopupDepth + 12) ||
+            !m_Kit.Collider(root, 92.0f, 210.0f))
             return nullptr;
         SetColliderCentre(root, 0.0f, -55.0f);
         return root;
+    }
+
+    // The words of an action plate of `width` x `height`: a label child over it, its text the kind's
+    // key until the table sets the kind it shows (the prefab's texts turn into the player's language).
+    UILabel* ActionWord(GameObject* plate, int32_t kind, int32_t width, int32_t height, int32_t depth)
+    {
+        GameObject* go = plate ? m_Kit.Object(C::kActionWordChild, plate) : nullptr;
+        UILabel* label = go ? m_Kit.Label(go, C::ActionWordKey(kind), height / 2 + 2, width - 8, height - 8, true) : nullptr;
+        if (label != nullptr)
+        {
+            // Dark ink: the plates are filled in middle to light tones.
+            label->depth = depth;
+            label->colorValue = OlvexEngine::Color(0.06f, 0.06f, 0.06f, 1.0f);
+        }
+        return label;
     }
 
     UILabel* PanelLabel(GameObject* parent, const char* name, float x, float y, int32_t size, int32_t width,
@@ -546,9 +563,11 @@ public:
         GameObject* root = m_Kit.Object("Announcement", nullptr, 0.0f, 0.0f, false);
         auto* announcement = m_Kit.Script<ClaimAnnouncement>(root);
         UIAtlasSprite* sprite = m_Kit.Sprite(root, (std::string(N::kActionPrefix) + "1").c_str(), 150, 60, 25);
-        if (announcement == nullptr || sprite == nullptr)
+        UILabel* word = ActionWord(root, 1, 150, 60, 26);
+        if (announcement == nullptr || sprite == nullptr || word == nullptr)
             return nullptr;
         announcement->sprite = rt::Ref<UIAtlasSprite>(sprite);
+        announcement->word = rt::Ref<UILabel>(word);
         return root;
     }
 

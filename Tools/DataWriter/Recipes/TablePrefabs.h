@@ -60,7 +60,7 @@ inline constexpr const char* kOverlay = "Overlay";
 inline constexpr int kResultRowCount = 3;
 // Button captions and texts the prefabs show until their views fill them.
 inline constexpr const char* kPassCaption = "Pass";
-inline constexpr const char* kConfirmCaption = "Claim";
+inline constexpr const char* kConfirmCaption = "Claim the win";
 // What the popups offer, in words over their options.
 inline constexpr const char* kOptionsTitle = "Meld the card?";
 inline constexpr const char* kClaimTitle = "Claim: your hand is done";

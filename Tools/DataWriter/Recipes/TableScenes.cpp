@@ -463,7 +463,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         {&TC::leaveButton, "LeaveButton", "Leave", -430.0f, kTopRowY, -430.0f, kTopRowY, "ABCD"},
         {&TC::menuOpenButton, "MenuButton", "Menu", 430.0f, kTopRowY, 430.0f, kTopRowY, "ABCD"},
         {&TC::autoPlayButton, "AutoPlayButton", "Auto", 420.0f, -262.0f, 420.0f, -262.0f, "ABCD"},
-        {&TC::playButton, "PlayButton", "Play", 420.0f, -150.0f, 196.0f, -262.0f, "ABCD"},
+        {&TC::playButton, "PlayButton", "Play the card", 420.0f, -150.0f, 196.0f, -262.0f, "ABCD"},
         {&TC::infoButton, "InfoButton", "Info", 330.0f, kTopRowY, 0.0f, 0.0f, "A"},
         {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -316.0f, kTopRowY, -316.0f, kTopRowY, "BCD",
          kWideButtonWidth},

@@ -13,6 +13,7 @@
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 namespace
@@ -94,7 +95,8 @@ GameObject* PlayerInfoPrefab(WriterKit& kit)
         (*panel->countLabels)[i] = rt::Ref<UILabel>(count);
     }
     GameObject* getProps =
-        kit.Button(frame, "GetProps", "Get props", -120.0f, -170.0f, kWideButton, kTap, kPanelDepth + 1);
+        kit.Button(frame, "GetProps", "Get props", -120.0f, -170.0f, kWideButton, kTap, kPanelDepth + 1, false, true,
+                   kCaptionSize);
     GameObject* close = kit.Button(frame, "Close", "Close", 120.0f, -170.0f, kWideButton, kTap, kPanelDepth + 1);
     if (getProps == nullptr || close == nullptr || !panel->nameLabel || !panel->numberLabel || !panel->scoreLabel ||
         !panel->secondLabel)

@@ -29,7 +29,7 @@ protected:
         NetManager::Instance = AddScript<NetManager>(MakeObject("Net"), false);
         GO option = Prefab(C::kClaimOptionPrefab, "Option");
         AddScript<ClaimOptionButton>(option);
-        SpriteChild(C::kClaimOptionLabel, option);
+        AddScript<UILabel>(MakeChild(C::kActionWordChild, SpriteChild(C::kClaimOptionLabel, option)));
         GameEvents::AddTableRequest(rt::MakeDelegate<void(int32_t, int32_t)>(
             [this](int32_t kind, int32_t card) { requests.emplace_back(kind, card); }));
     }
@@ -102,7 +102,9 @@ TEST_F(Claims, FlagsListTheirOptionsInOrderWithGrowingStacks)
         int32_t kind;
         size_t faces;
         const char* label;
-    } expected[] = {{1, 2, "action_1"}, {2, 3, "action_2"}, {4, 4, "action_4"}, {32, 5, "action_288"}};
+        const char* word;
+    } expected[] = {{1, 2, "action_1", "Meld 3"}, {2, 3, "action_2", "Meld 4"}, {4, 4, "action_4", "Meld 5"},
+                    {32, 5, "action_288", "Five"}};
     for (int32_t i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
@@ -115,6 +117,10 @@ TEST_F(Claims, FlagsListTheirOptionsInOrderWithGrowingStacks)
         rt::Ref<UIAtlasSprite> label = SpriteOf(Child(entry, C::kClaimOptionLabel));
         EXPECT_EQ(U(label->GetSpriteName()), expected[i].label);
         EXPECT_EQ(label->GetDepth(), int32_t(expected[i].faces) + 6);
+        // The plate is wordless; its words are a label over it.
+        rt::Ref<UILabel> word = Child(Child(entry, C::kClaimOptionLabel), C::kActionWordChild)->GetComponent<UILabel>();
+        EXPECT_EQ(U(word->GetText()), expected[i].word);
+        EXPECT_GT(word->GetDepth(), label->GetDepth());
     }
     for (const char* name : C::kClaimHeaderSprites)
     {

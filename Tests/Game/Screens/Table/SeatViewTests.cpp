@@ -1,6 +1,9 @@
 // A seat's views as the table controllers drive them: the discard rows and their clearing at the
 // end of a game, the meld stack, the claim announcement's three seconds, the counter label and the
 // sliding room bar.
+#include "Game/Content/ContentNames.h"
+#include "Game/Content/TextTable.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Tween/HashTween.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -134,34 +137,51 @@ TEST_F(Seats, AKindWithNoSizeAndNothingMarkedShowsNoCard)
     EXPECT_TRUE(Cards(row).empty());
 }
 
-TEST_F(Seats, AnAnnouncementShowsItsKindForThreeSeconds)
+// The text table's Chinese, as the screens' text hook answers it in a Chinese run.
+static rt::Ref<rt::String> InChinese(rt::Ref<rt::String> key)
+{
+    for (const TextTable::Row& row : TextTable::kRows)
+        if (U(key) == row.key)
+            return S(row.chinese);
+    return key;
+}
+
+TEST_F(Seats, AnAnnouncementShowsItsKindForThreeSecondsInThePlayersWords)
 {
     GO go = MakeChild("Announcement", m_Root);
     rt::Ref<ClaimAnnouncement> view = AddScript<ClaimAnnouncement>(go);
     view->sprite = AddScript<UIAtlasSprite>(MakeChild("Sprite", go));
     view->sprite->SetSpriteName(S("before"));
+    view->word = AddScript<UILabel>(MakeChild(ContentNames::kActionWordChild, go));
+    view->word->SetText(S("before"));
     go->SetActive(false);
+    GameUtil::Localize = &InChinese;
 
     view->Show(0);
     EXPECT_FALSE(go->get_activeSelf());
     EXPECT_EQ(U(view->sprite->GetSpriteName()), "before") << "kind 0 changes nothing";
+    EXPECT_EQ(U(view->word->GetText()), "before");
 
+    // The sprite is a wordless plate; the words are the label's, in the player's language.
     const struct
     {
         int32_t kind;
         const char* sprite;
-    } cases[] = {{1, "action_1"}, {288, "action_288"}, {32, "action_32"}, {7, "action_32"}};
+        const char* word;
+    } cases[] = {{1, "action_1", "碰三张"}, {288, "action_288", "亮五张"}, {32, "action_32", "亮五张"}, {7, "action_32", "亮五张"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.kind);
         view->Show(c.kind);
         EXPECT_TRUE(go->get_activeSelf());
         EXPECT_EQ(U(view->sprite->GetSpriteName()), c.sprite) << "an unknown kind keeps the sprite";
+        EXPECT_EQ(U(view->word->GetText()), c.word) << "an unknown kind keeps the words";
         Frames(3 * 32 - 2);
         EXPECT_TRUE(go->get_activeSelf());
         Frames(3);
         EXPECT_FALSE(go->get_activeSelf());
     }
+    GameUtil::Localize = nullptr;
 }
 
 TEST_F(Seats, ACounterShowsItsNumberOnItsChildsLabel)

@@ -240,5 +240,37 @@ TEST_F(LayoutCheck, EachFixtureFailsWithTheNamesOfItsWidgetsOrPasses)
                 << expected << all;
     }
 }
+
+// The language check's reading of one text: a Latin word is two ASCII letters in a row, a single
+// one a unit; a known name is left out wherever it stands, the longest first.
+TEST(LanguageCheck, ATextIsInTheOtherLanguageByItsWordsTheKnownNamesLeftOut)
+{
+    const std::vector<std::string> names = {"玩家", "Bot", "Bot 12", "对手333"};
+    const struct
+    {
+        const char* text;
+        bool chinese;
+        bool other;
+    } cases[] = {
+        {"出牌", true, false},
+        {"12.24万", true, false},
+        {"第1局 / 共3局", true, false},
+        {"Meld 3", true, true},            // a word drawn in English at a Chinese table
+        {"碰三张 Auto", true, true},
+        {"x2", true, false},               // one letter: a unit or a mark
+        {"122.4K", false, false},
+        {"Bot", true, false},              // a name alone
+        {"Bot 12: 你好", true, false},     // a name in a sentence, the longer name first
+        {"Bots", true, true},              // a name is a whole word
+        {"Play", false, false},
+        {"出牌", false, true},
+        {"Round 1 / 3", false, false},
+        {"玩家 wins", false, false},       // a name in an English sentence
+        {"对手333 won 100", false, false},
+        {"Winner：", false, true},         // a full-width sign
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InOtherLanguage(c.text, c.chinese, names), c.other) << c.text << (c.chinese ? " (Chinese)" : " (English)");
+}
 } // namespace
 } // namespace playthrough

@@ -1,4 +1,4 @@
-// A play-through of the real client at table D with a hand: the start-up scene's network manager
+// A play-through of the real client at table D with a hand, in Chinese: the start-up scene's network manager
 // connects to the loopback server, the own player sits ready at chair 0 of a kind-333 room and the
 // table scene is loaded. The test deals a fixed hand into the columns; a finger raises the lowest
 // card of the second column and drags it onto the empty fourth column; the server offers the upgrade
@@ -39,6 +39,7 @@ struct Seen
     bool pickedRaised = false, pickedStillRaised = false;
     float pickedY = 0.0f;
     std::vector<int32_t> optionKinds;
+    std::vector<std::string> optionWords; // the labels over the options' plates
     int answersBeforeTap = -1;
     std::vector<std::vector<uint8_t>> answers;         // payloads of 400/3 the server received
     bool popupGone = false;
@@ -86,6 +87,8 @@ protected:
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
             run.screen = kLandscapeScreen;
+            // In Chinese, the game's own language: the options' words are the text table's.
+            run.language = TextTable::kLanguages[0];
             ThenSitAtTable(run, C::kTableSceneD, 333, 3);
             run.Then("deal the hand", [](ClientRun&) {
                 rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
@@ -141,6 +144,10 @@ protected:
                     rt::Ref<OlvexEngine::GameObject> entry = entries->GetChild(i)->get_gameObject();
                     const int32_t kind = entry->GetComponent<ClaimOptionButton>()->optionKind;
                     s_Seen.optionKinds.push_back(kind);
+                    rt::Ref<OlvexEngine::Transform> plate = entry->get_transform()->Find(rt::NewStringUtf8(C::kClaimOptionLabel));
+                    rt::Ref<OlvexEngine::Transform> word = plate ? plate->Find(rt::NewStringUtf8(C::kActionWordChild)) : nullptr;
+                    rt::Ref<UILabel> label = word ? word->get_gameObject()->GetComponent<UILabel>() : nullptr;
+                    s_Seen.optionWords.push_back(label && label->GetText() ? rt::StringToUtf8(label->GetText().get()) : "<no words>");
                     if (kind == 4)
                         entry->set_name(rt::NewStringUtf8(kOption));
                 }
@@ -186,6 +193,11 @@ TEST_F(TableHand, TheDealtHandStandsInColumnsAndAFingerMovesACard)
 TEST_F(TableHand, AFingerOnAnOptionSendsItsExactAnswer)
 {
     EXPECT_EQ(s_Seen.optionKinds, (std::vector<int32_t>{1, 4, 32}));
+    // Each option's words are a label over its plate, in the player's language.
+    std::vector<std::string> words;
+    for (int32_t kind : s_Seen.optionKinds)
+        words.push_back(TableText(C::ActionWordKey(kind), TextTable::kLanguages[0]));
+    EXPECT_EQ(s_Seen.optionWords, words);
     EXPECT_EQ(s_Seen.answersBeforeTap, 0);
     EXPECT_EQ(s_Seen.answers, (std::vector<std::vector<uint8_t>>{{0x04, uint8_t(kOfferedCard)}}));
     EXPECT_TRUE(s_Seen.popupGone);
