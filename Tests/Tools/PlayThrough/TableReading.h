@@ -396,7 +396,8 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
     }, 30.0 + 6.0 * seconds); // the run's seconds, which pass faster than the game's under load
 }
 // Once the cards are at rest and the seats' marks gone: the kit's layout check of the screen as it is
-// drawn, and the table's own look, whose faults go to `faults`; no frame is read.
+// drawn, and the table's own look, its language and its buttons' captions, whose faults go to
+// `faults`; no frame is read.
 inline void ThenCheckTable(ClientRun& run, const std::string& what, std::function<TableController*()> table,
                            std::vector<std::string>* faults)
 {
@@ -406,6 +407,10 @@ inline void ThenCheckTable(ClientRun& run, const std::string& what, std::functio
             return false;
         r.CheckLayout(what);
         for (const std::string& fault : TableLayoutFaults(*at))
+            faults->push_back(what + ": " + fault);
+        for (const std::string& fault : TableLanguageFaults(r))
+            faults->push_back(what + ": " + fault);
+        for (const std::string& fault : TableCaptionFaults())
             faults->push_back(what + ": " + fault);
         return true;
     }, 30.0);
