@@ -215,8 +215,8 @@ inline std::vector<std::string> TableLanguageFaults(ClientRun& run)
 inline std::vector<std::string> TableCaptionFaults()
 {
     std::vector<std::string> faults;
-    GO root = NamedObject(ContentNames::kUIRoot);
-    rt::Ref<rt::Array<rt::Ref<UIClickButton>>> buttons = root ? root->GetComponentsInChildren<UIClickButton>() : nullptr;
+    // Every live button of the scenes: the table's own stand outside the UI root.
+    rt::Ref<rt::ArrayBase> buttons = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<UIClickButton>());
     auto lines = [](const rt::Ref<rt::String>& of) {
         int count = 1;
         for (int32_t i = 0; of && i < of->Length(); ++i)
@@ -225,15 +225,24 @@ inline std::vector<std::string> TableCaptionFaults()
     };
     for (int32_t i = 0; buttons && i < buttons->Length(); ++i)
     {
-        GO button = (*buttons)[i]->get_gameObject();
+        auto* component = rt::As<OlvexEngine::Component>(buttons->GetReference(i));
+        if (component == nullptr)
+            continue;
+        GO button = component->get_gameObject();
         rt::Ref<OlvexEngine::Transform> caption = button->get_transform()->Find(rt::NewStringUtf8(ContentNames::kCaptionChild));
         rt::Ref<UILabel> label = caption ? caption->get_gameObject()->GetComponent<UILabel>() : nullptr;
         if (!button->get_activeInHierarchy() || !label || !label->IsVisible() || !label->GetText())
             continue;
-        if (lines(label->GetPrintedText()) > lines(label->GetText()))
+        // A break inside a word (a Chinese caption's) inserts no line feed: the printed height,
+        // a line a printed font size, counts the lines.
+        rt::Ref<rt::String> printed = label->GetPrintedText();
+        const float line = float(label->printedFontSize) * label->printScale;
+        const int printedLines =
+            std::max(lines(printed), line > 0.0f ? int(label->GetMeasuredSize().y / line + 0.5f) : 1);
+        if (printedLines > lines(label->GetText()))
             faults.push_back("the caption of " + rt::StringToUtf8(button->get_name().get()) + " wraps \"" +
-                             rt::StringToUtf8(label->GetText().get()) + "\" onto " +
-                             std::to_string(lines(label->GetPrintedText())) + " lines");
+                             rt::StringToUtf8(label->GetText().get()) + "\" onto " + std::to_string(printedLines) +
+                             " lines");
     }
     return faults;
 }
