@@ -474,8 +474,8 @@ inline constexpr Row kRows[] = {
     {"gold.", "金币。", "gold."},
     // ---- The card tables' own words: the table's play button (the lobby's "Play" starts a game),
     // the claim's confirm (the rooms' "Claim" takes relief funds), the menu's and prop shop's
-    // buttons, the words over the action plates (ContentNames::ActionWordKey), the auto-play notice and the
-    // quick-chat phrases.
+    // buttons, the words over the action plates (ContentNames::ActionWordKey), the auto-play notice, the
+    // quick-chat phrases and the bugle's.
     {"Play the card", "出牌", "Play"},
     {"Claim the win", "和牌", "Claim"},
     {"Chat", "聊天", "Chat"},
@@ -492,6 +492,10 @@ inline constexpr Row kRows[] = {
     {"Good luck!", "祝你好运！", "Good luck!"},
     {"You play like a lady!", "你打得真像个淑女！", "You play like a lady!"},
     {"You play like a gentleman!", "你打得真有绅士风度！", "You play like a gentleman!"},
+    {"Good game!", "好局！", "Good game!"},
+    {"Well played.", "打得漂亮。", "Well played."},
+    {"Join my table!", "来我这桌吧！", "Join my table!"},
+    {"See you.", "再见。", "See you."},
 };
 inline constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 } // namespace TextTable

@@ -4,14 +4,18 @@
 // order with a level file for each further scene, the game-list line of the streaming-assets
 // folder, and the sounds: every one a tone pattern of its own (never silence) whose samples sit in
 // the resource file at the offsets the clips name; the text table's resource, loaded by the
-// toolkit's text table, answers every row's own text in each language.
+// toolkit's text table, answers every row's own text in each language, and every fixed word a
+// card table shows is one of its rows.
 #include "Game/Content/ContentNames.h"
 #include "Game/Content/TextTable.h"
+#include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Screens/Table/TableChat.h"
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -27,6 +31,7 @@
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 
 #include <cmath>
 #include <cstring>
@@ -317,6 +322,31 @@ TEST_F(TextTableResource, EveryRowAnswersItsOwnTextInEachLanguageAndChineseComes
         for (const TextTable::Row& row : TextTable::kRows)
             EXPECT_EQ(U(Localization::Get(S(row.key))), language == 0 ? row.chinese : row.english) << row.key;
     }
+}
+
+// Every fixed word a card table shows is a row of the text table, so it reads in the chosen
+// language: the prefabs' captions and titles, the action plates' words, the result's texts and tags,
+// the quick-chat and bugle phrases.
+TEST(TableTexts, EveryWordATableShowsIsARowOfTheTextTable)
+{
+    std::set<std::string> keys;
+    for (const TextTable::Row& row : TextTable::kRows)
+        keys.insert(row.key);
+    std::vector<std::string> words = {kPassCaption, kConfirmCaption, kOptionsTitle, kClaimTitle, kGroupsTitle,
+                                      kDeclineCaption, kSendCaption, kTalkCaption, RoundResultPanel::kFlaggedText,
+                                      RoundResultPanel::kNoWinnerText, RoundResultPanel::kWinnerTag,
+                                      RoundResultPanel::kSecondTag, RoundResultPanel::kRoomButtonText};
+    words.insert(words.end(), std::begin(kResultCaptions), std::end(kResultCaptions));
+    words.insert(words.end(), std::begin(kBuglePhrases), std::end(kBuglePhrases));
+    words.insert(words.end(), QuickChatPanel::kPhrasesA, QuickChatPanel::kPhrasesA + QuickChatPanel::kPhraseCount);
+    words.insert(words.end(), QuickChatPanel::kPhrasesB, QuickChatPanel::kPhrasesB + QuickChatPanel::kPhraseCount);
+    for (int32_t kind : UIAssetNames::kActionKinds)
+    {
+        ASSERT_NE(ContentNames::ActionWordKey(kind), nullptr) << "action kind " << kind << " has words";
+        words.push_back(ContentNames::ActionWordKey(kind));
+    }
+    for (const std::string& word : words)
+        EXPECT_EQ(keys.count(word), 1u) << word;
 }
 } // namespace
 } // namespace toolkit_test
