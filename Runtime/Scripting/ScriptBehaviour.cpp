@@ -460,6 +460,8 @@ void ScriptBehaviour::AddToManager()
     if (ScriptMethod renderImage = Slot(kSlotRenderImage); !renderImage.IsNull() && s_ImageFilterHooks != nullptr)
         s_ImageFilterHooks->add(*this, MethodCarries(renderImage, &BuiltinManagedTypes::imageEffectTransformsToLDR),
                                 MethodCarries(renderImage, &BuiltinManagedTypes::imageEffectOpaque));
+    if (!Slot(kSlotRenderObject).IsNull() && s_ImageFilterHooks != nullptr && s_ImageFilterHooks->linkRenderObject != nullptr)
+        s_ImageFilterHooks->linkRenderObject(*this);
     SwitchAudioFilter(*this, false);
 }
 
@@ -468,6 +470,8 @@ void ScriptBehaviour::RemoveFromManager()
     UnlinkLists();
     if (HasInstance() && !Slot(kSlotRenderImage).IsNull() && s_ImageFilterHooks != nullptr)
         s_ImageFilterHooks->remove(*this);
+    if (s_ImageFilterHooks != nullptr && s_ImageFilterHooks->unlinkRenderObject != nullptr)
+        s_ImageFilterHooks->unlinkRenderObject(*this);
     if (IsInert() || !HasInstance())
         return;
     if (!IsInstanceAlive())

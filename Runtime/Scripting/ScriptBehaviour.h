@@ -188,12 +188,15 @@ void SetScriptAudioFilterHooks(const ScriptAudioFilterHooks* hooks);
 
 // What the rendering area does with a behaviour whose script handles "OnRenderImage": add makes
 // it an image filter of the camera on its game object (none: nothing), with the method's
-// ImageEffectTransformsToLDR and ImageEffectOpaque attributes; remove takes it off again. The
-// rendering area installs them (none: no cameras).
+// ImageEffectTransformsToLDR and ImageEffectOpaque attributes; remove takes it off again. A script
+// with "OnRenderObject" is linked into the cameras' object-render list while it is in its managers
+// and unlinked when it leaves them. The rendering area installs them (none: no cameras).
 struct ScriptImageFilterHooks
 {
     void (*add)(ScriptBehaviour& behaviour, bool transformsToLdr, bool opaque);
     void (*remove)(ScriptBehaviour& behaviour);
+    void (*linkRenderObject)(ScriptBehaviour& behaviour);
+    void (*unlinkRenderObject)(ScriptBehaviour& behaviour);
 };
 void SetScriptImageFilterHooks(const ScriptImageFilterHooks* hooks);
 

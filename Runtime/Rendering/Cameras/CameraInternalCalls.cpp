@@ -154,24 +154,33 @@ bool RayForTry(const OlvexEngine::Ray* ray, float distance, Ray& out)
     return true;
 }
 
-rt::Object* RaycastTry(rt::Object* self, const OlvexEngine::Ray* ray, float distance, int32_t, int32_t triggerMode)
+// The hit object of a physics module's ray query (3D or 2D, by its hit record); null without
+// the module, for a ray refused above, or when nothing is hit.
+template <class Hit, class Module, class Cast>
+rt::Object* TryRay(Module* module, const OlvexEngine::Ray* ray, float distance, Cast cast)
 {
-    Camera& camera = Self(self);
-    IRaycast* raycast = RaycastInterface();
     Ray native;
-    if (raycast == nullptr || !RayForTry(ray, distance, native))
+    Hit hit{};
+    if (module == nullptr || !RayForTry(ray, distance, native) || !cast(*module, native, hit))
         return nullptr;
-    RaycastHit hit{};
-    if (!raycast->Raycast(native, RaycastLayerMask(camera), triggerMode, hit, distance))
-        return nullptr;
-    return ManagedWrapperOf(raycast->GetHitGameObject(hit));
+    return ManagedWrapperOf(module->GetHitGameObject(hit));
 }
 
-// The 2D physics module of this player offers no ray query: nothing is ever hit.
-rt::Object* RaycastTry2D(rt::Object* self, const OlvexEngine::Ray*, float, int32_t)
+rt::Object* RaycastTry(rt::Object* self, const OlvexEngine::Ray* ray, float distance, int32_t, int32_t triggerMode)
 {
-    Self(self);
-    return nullptr;
+    const int mask = RaycastLayerMask(Self(self));
+    return TryRay<RaycastHit>(RaycastInterface(), ray, distance, [&](IRaycast& physics, const Ray& native, RaycastHit& hit) {
+        return physics.Raycast(native, mask, triggerMode, hit, distance);
+    });
+}
+
+rt::Object* RaycastTry2D(rt::Object* self, const OlvexEngine::Ray* ray, float distance, int32_t)
+{
+    const int mask = RaycastLayerMask(Self(self));
+    return TryRay<RaycastHit2D>(Physics2DInterface(), ray, distance,
+                                [&](IPhysics2D& physics, const Ray& native, RaycastHit2D& hit) {
+                                    return physics.GetRayIntersection(native, mask, hit, distance);
+                                });
 }
 
 int32_t ScreenWidth() { return ScreenManagerInstance()->Width(); }

@@ -92,8 +92,6 @@ void CameraRegistry::RenderList(std::list<InstanceID>& cameras, bool screenPass)
         // Only display 0 shows anything on this platform.
         if (screenPass && camera != nullptr && camera->GetTargetDisplay() >= ActiveDisplayCount())
             continue;
-        if (screenPass && s_Hooks.rebuildStaticEntries != nullptr)
-            s_Hooks.rebuildStaticEntries();
         void* cullOutput = s_Hooks.newCullOutput != nullptr ? s_Hooks.newCullOutput() : nullptr;
         if (camera != nullptr)
         {

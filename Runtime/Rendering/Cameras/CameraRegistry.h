@@ -38,9 +38,9 @@ struct CameraRegistryHooks
     void* (*newCullOutput)();
     // Waits for the cull output's remaining jobs, then destroys it.
     void (*finishCullOutput)(void* cullOutput);
-    // Renderer registry: structural changes before each screen camera, removals queued while it
-    // culled and rendered after it, moved bounds in paused frames.
-    void (*rebuildStaticEntries)();
+    // Renderer registry: removals queued while a screen camera culled and rendered, after it;
+    // moved bounds in paused frames. (The registry keeps no static entries, so there is no
+    // structural change to apply before a camera.)
     void (*processPendingRemovals)();
     void (*applyPendingBounds)();
     void (*reflectionProbesUpdate)();

@@ -13,6 +13,8 @@
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Loops/DeferredLoops.h"
 #include "Runtime/Rendering/Loops/DepthPasses.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -321,7 +323,30 @@ void RemoveScriptImageFilter(ScriptBehaviour& behaviour)
         camera->RemoveImageFilter(behaviour.GetInstanceID(), &CallScriptImageFilter);
 }
 
-const ScriptImageFilterHooks kScriptImageFilterHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
+void LinkScriptRenderObject(ScriptBehaviour& behaviour)
+{
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+        registry->AddObjectRenderBehaviour(behaviour);
+}
+
+void UnlinkScriptRenderObject(ScriptBehaviour& behaviour)
+{
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+        registry->RemoveObjectRenderBehaviour(behaviour);
+}
+
+const ScriptImageFilterHooks kScriptImageFilterHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter,
+                                                        &LinkScriptRenderObject, &UnlinkScriptRenderObject};
+
+// Only script behaviours link themselves into the object-render list.
+void InvokeOnRenderObject(Behaviour& behaviour)
+{
+    if (ScriptBehaviour* script = dynamic_cast<ScriptBehaviour*>(&behaviour))
+        script->CallRenderObject();
+}
+
+void ProcessRendererRemovals() { Renderer::Registry().ProcessPendingRemovals(); }
+void ApplyRendererBounds() { Renderer::Registry().ApplyPendingBounds(); }
 
 void* NewCullOutput() { return new CullOutput(); }
 
@@ -914,6 +939,9 @@ void InstallCameraRenderSteps()
     hooks.newCullOutput = &NewCullOutput;
     hooks.finishCullOutput = &FinishCullOutput;
     hooks.clearIntermediateRenderers = &ClearCameraIntermediateRenderers;
+    hooks.processPendingRemovals = &ProcessRendererRemovals;
+    hooks.applyPendingBounds = &ApplyRendererBounds;
+    hooks.invokeOnRenderObject = &InvokeOnRenderObject;
     SetPlayerLoopCameraPass(&RenderRegisteredCameras, &DiscardIntermediates);
     SetScriptImageFilterHooks(&kScriptImageFilterHooks);
 }
@@ -930,6 +958,9 @@ void RemoveCameraRenderSteps()
     hooks.newCullOutput = nullptr;
     hooks.finishCullOutput = nullptr;
     hooks.clearIntermediateRenderers = nullptr;
+    hooks.processPendingRemovals = nullptr;
+    hooks.applyPendingBounds = nullptr;
+    hooks.invokeOnRenderObject = nullptr;
     SetPlayerLoopCameraPass(nullptr, nullptr);
     SetScriptImageFilterHooks(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -289,8 +290,25 @@ RenderSettings& GetRenderSettings()
 
 namespace
 {
-void InitializeRenderSettingsClass() { ReflectionProbeManager::Create(); }
-void CleanupRenderSettingsClass() { ReflectionProbeManager::Destroy(); }
+// Queued, every-frame and time-sliced probes render after the frame's off-screen cameras.
+void UpdateReflectionProbes()
+{
+    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+        probes->Update();
+}
+
+void InitializeRenderSettingsClass()
+{
+    ReflectionProbeManager::Create();
+    GetCameraRegistryHooks().reflectionProbesUpdate = &UpdateReflectionProbes;
+}
+
+void CleanupRenderSettingsClass()
+{
+    if (GetCameraRegistryHooks().reflectionProbesUpdate == &UpdateReflectionProbes)
+        GetCameraRegistryHooks().reflectionProbesUpdate = nullptr;
+    ReflectionProbeManager::Destroy();
+}
 } // namespace
 
 void PublishRenderSettingsClass()

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Startup/PlayerLoop.h"
 
 #include <algorithm>
 
@@ -79,8 +80,26 @@ void HandleLayersChanged(Object* receiver, int32_t, MessageData&) { static_cast<
 // The hidden game object's transform, made once graphics have started.
 InstanceID s_HiddenTransform = 0;
 
+// The registry's steps of each frame. Before input, after the last frame's cameras: renderers
+// no camera saw get their became-invisible, and what their handlers destroyed leaves. Before
+// rendering: renderers whose state or transform changed in the frame join or leave. After the
+// frame: removals deferred while a culling held the registry locked, so no entry is left pointing
+// at a destroyed renderer.
+void UpdateSceneRenderers()
+{
+    RendererRegistry& registry = Renderer::Registry();
+    registry.ResetVisibility();
+    registry.ProcessPendingRemovals();
+}
+void UpdateChangedRenderers() { Renderer::ProcessPendingRenderers(true); }
+void TrimSceneRenderers() { Renderer::Registry().ProcessPendingRemovals(); }
+
 void InitializeRendererClass()
 {
+    PlayerLoopServices& frame = GetPlayerLoopServices();
+    frame.updateSceneRenderers = &UpdateSceneRenderers;
+    frame.updateChangedRenderers = &UpdateChangedRenderers;
+    frame.trimSceneRenderers = &TrimSceneRenderers;
     RegisterMessageHandler(kClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
     RegisterMessageHandler(kClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, 0);
     RegisterRendererAnimationBindings();
@@ -101,6 +120,13 @@ Transform* Renderer::GetHiddenTransform() { return PPtr<Transform>(s_HiddenTrans
 
 void Renderer::CleanupClass()
 {
+    PlayerLoopServices& frame = GetPlayerLoopServices();
+    if (frame.updateSceneRenderers == &UpdateSceneRenderers)
+        frame.updateSceneRenderers = nullptr;
+    if (frame.updateChangedRenderers == &UpdateChangedRenderers)
+        frame.updateChangedRenderers = nullptr;
+    if (frame.trimSceneRenderers == &TrimSceneRenderers)
+        frame.trimSceneRenderers = nullptr;
     EngineEventHooks::Instance().didInitializeEngineGraphics.Unregister(&Renderer::LatePostInitializeClass);
     if (Transform* transform = GetHiddenTransform())
         if (GameObject* go = transform->GetGameObjectPtr())

@@ -4,7 +4,9 @@
 // a renderer component drawing nothing, whose local box is what the test gives it.
 
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <string>
@@ -82,3 +84,14 @@ public:
 
     AABB localBox;
 };
+
+// What a camera's culling reports to the registry: it saw the dynamic renderers of these handles
+// (ascending).
+inline void ReportSceneCulled(RendererRegistry& registry, std::vector<int32_t> handles)
+{
+    VisibleIndexList visible[kRendererListCount] = {};
+    visible[kDynamicRenderers] = VisibleIndexList{handles.data(), handles.size(), handles.size()};
+    RendererList lists[kRendererListCount] = {};
+    lists[kDynamicRenderers] = registry.GetDynamicList();
+    EngineEventHooks::Instance().sceneCulled.Invoke(visible, lists);
+}

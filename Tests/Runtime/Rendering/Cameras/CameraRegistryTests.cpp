@@ -3,6 +3,9 @@
 // changes, the renderables and the "OnRenderObject" calls.
 
 #include "Runtime/Rendering/Environment/HaloManager.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
+#include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -17,12 +20,14 @@ protected:
     {
         CameraWorldTest::SetUp();
         s_Self = this;
+        savedRegistryHooks = GetCameraRegistryHooks();
         GetCameraHooks() = CameraHooks{&RecordCull, &RecordRender};
     }
     void TearDown() override
     {
         GetCameraHooks() = CameraHooks{};
-        GetCameraRegistryHooks() = CameraRegistryHooks{};
+        // What start-up installed stays for the tests that follow.
+        GetCameraRegistryHooks() = savedRegistryHooks;
         s_Self = nullptr;
         CameraWorldTest::TearDown();
     }
@@ -44,6 +49,7 @@ protected:
 
     std::vector<InstanceID> culled, rendered;
     std::function<void(Camera&)> onCull, onRender;
+    CameraRegistryHooks savedRegistryHooks{};
 
 private:
     static inline CameraRegistryTest* s_Self = nullptr;
@@ -298,5 +304,58 @@ TEST_F(CameraRegistryTest, PausedFramesClearEveryCamerasIntermediateRenderers)
     const std::vector<std::string> expected = {"bounds", std::to_string(b->GetInstanceID()),
                                                std::to_string(a->GetInstanceID())};
     EXPECT_EQ(s_Steps, expected);
+}
+} // namespace
+
+namespace
+{
+// The renderer registry's share of the camera passes, as the rendering start-up installs it: a
+// renderer removed while a screen camera held the registry locked has left before the next camera.
+TEST_F(CameraRegistryTest, RemovalsDeferredDuringAScreenCameraAreDoneBeforeTheNext)
+{
+    RendererRegistry renderers;
+    Renderer::SetRegistry(&renderers);
+    FakeRenderer kept("kept", 0, Box(0, 0, 0, 1)), gone("gone", 0, Box(0, 0, 0, 1));
+    kept.handle = renderers.AddEntry(&kept, 0, Box(0, 0, 0, 1));
+    gone.handle = renderers.AddEntry(&gone, 0, Box(0, 0, 0, 1));
+    Camera* first = AddCamera(0.0f);
+    Camera* second = AddCamera(1.0f);
+    size_t seenBySecond = 99;
+    onCull = [&](Camera& camera) {
+        if (&camera == first)
+        {
+            // A handler run during the culling takes the renderer out of the scene.
+            renderers.Lock();
+            renderers.RemoveRenderer(gone.handle);
+            renderers.Unlock();
+        }
+        else if (&camera == second)
+            seenBySecond = renderers.GetCount();
+    };
+    EXPECT_EQ(Frame(), Ids({first, second}));
+    EXPECT_EQ(seenBySecond, 1u);
+    EXPECT_EQ(renderers.GetPendingRemovalCount(), 0u);
+    ASSERT_EQ(renderers.GetCount(), 1u);
+    EXPECT_EQ(renderers.GetEntry(0).renderer, &kept);
+    Renderer::SetRegistry(nullptr);
+}
+
+struct MovingRenderer : FakeRenderer
+{
+    MovingRenderer() : FakeRenderer("moving", 0, Box(0, 0, 0, 1)) {}
+    void MoveTo(const AABB& box) { m_TransformInfo.localAABB = box; }
+};
+
+TEST_F(CameraRegistryTest, PausedFramesRefreshTheRenderersMovedBounds)
+{
+    RendererRegistry renderers;
+    Renderer::SetRegistry(&renderers);
+    MovingRenderer moved;
+    moved.handle = renderers.AddEntry(&moved, 0, Box(0, 0, 0, 1));
+    moved.MoveTo(Box(5, 0, 0, 1));
+    renderers.QueueBoundsUpdate(moved.handle);
+    CameraRegistry::Instance()->DiscardIntermediateRenderers();
+    EXPECT_EQ(renderers.GetEntryBounds(moved.handle).m_Center, Vector3f(5, 0, 0));
+    Renderer::SetRegistry(nullptr);
 }
 } // namespace

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -237,51 +238,86 @@ TEST_F(ManagedCamera, ADestroyedCameraRaisesNullReference)
     EXPECT_TRUE(RaisesNullReference([&] { keep->WorldToScreenPoint(OlvexEngine::Vector3{}); }));
 }
 
-// A physics scene that answers every ray with one object and keeps what it was asked.
-class RecordingRaycast : public IRaycast
+// What a physics scene was last asked; it answers every ray with one object (or none).
+struct RayRecord
+{
+    bool Note(const Ray& ray, int layerMask, float distance)
+    {
+        ++casts;
+        lastMask = layerMask;
+        lastDirection = ray.direction;
+        lastDistance = distance;
+        return hit != nullptr;
+    }
+    GameObject* hit = nullptr;
+    int casts = 0, lastMask = 0;
+    Vector3f lastDirection;
+    float lastDistance = 0.0f;
+};
+
+class RecordingRaycast : public IRaycast, public RayRecord
 {
 public:
     int BatchIntersectSegments(const dynamic_array<SegmentRecord>&, SegmentHit*, int, bool, int) override { return 0; }
     bool Raycast(const Ray& ray, int layerMask, int triggerMode, RaycastHit&, float maxDistance) override
     {
-        ++casts;
-        lastMask = layerMask;
         lastTrigger = triggerMode;
-        lastDirection = ray.direction;
-        lastDistance = maxDistance;
-        return hit != nullptr;
+        return Note(ray, layerMask, maxDistance);
     }
     void RaycastAll(const Ray&, int, int, dynamic_array<RaycastHit>&, float) override {}
     GameObject* GetHitGameObject(const RaycastHit&) override { return hit; }
-    GameObject* hit = nullptr;
-    int casts = 0, lastMask = 0, lastTrigger = -1;
-    Vector3f lastDirection;
-    float lastDistance = 0.0f;
+    int lastTrigger = -1;
 };
 
-TEST_F(ManagedCamera, RayTriesCastWithTheCamerasMasksAndNoTriggerChoice)
+class Recording2DPhysics : public IPhysics2D, public RayRecord
+{
+public:
+    bool GetRayIntersection(const Ray& ray, int layerMask, RaycastHit2D&, float distance) override
+    {
+        return Note(ray, layerMask, distance);
+    }
+    GameObject* GetHitGameObject(const RaycastHit2D&) override { return hit; }
+};
+
+// Both ray tries, 3D and 2D, ask their physics module with the camera's masks.
+TEST_F(ManagedCamera, RayTriesAskTheirPhysicsModuleWithTheCamerasMasks)
 {
     Camera* camera = AddCamera(0.0f);
     camera->SetCullingMask(0x0F);
     camera->SetEventMask(0x1C);
-    RecordingRaycast physics;
-    physics.hit = camera->GetGameObjectPtr();
     OlvexEngine::Camera* managed = Wrapper(camera);
+    RecordingRaycast physics3D;
+    Recording2DPhysics physics2D;
+    struct Case
+    {
+        const char* name;
+        RayRecord& record;
+        std::function<void(bool)> install;
+        std::function<rt::Ref<OlvexEngine::GameObject>(OlvexEngine::Camera*, OlvexEngine::Ray, float, int32_t)> cast;
+    };
+    const Case cases[] = {
+        {"3D", physics3D, [&](bool on) { SetRaycastInterface(on ? &physics3D : nullptr); },
+         [](OlvexEngine::Camera* c, OlvexEngine::Ray r, float d, int32_t m) { return c->RaycastTry(r, d, m); }},
+        {"2D", physics2D, [&](bool on) { SetPhysics2DInterface(on ? &physics2D : nullptr); },
+         [](OlvexEngine::Camera* c, OlvexEngine::Ray r, float d, int32_t m) { return c->RaycastTry2D(r, d, m); }},
+    };
     const OlvexEngine::Ray ray(OlvexEngine::Vector3{0, 0, 0}, OlvexEngine::Vector3{0, 0, 2});
-    EXPECT_EQ(managed->RaycastTry(ray, 10.0f, 0x7FFFFFFF).get(), nullptr) << "no physics module";
-    SetRaycastInterface(&physics);
-    EXPECT_EQ(managed->RaycastTry(ray, 0.0f, -1).get(), nullptr) << "distance 0";
-    EXPECT_EQ(physics.casts, 0);
-    rt::Ref<OlvexEngine::GameObject> hit = managed->RaycastTry(ray, 10.0f, -1);
-    EXPECT_EQ(hit.get(), ManagedWrapperOf(camera->GetGameObjectPtr()));
-    EXPECT_EQ(physics.lastMask, 0x0F & 0x1C & ~4) << "culling and event masks, never layer 2";
-    EXPECT_EQ(physics.lastTrigger, 0);
-    EXPECT_EQ(physics.lastDirection, Vector3f(0, 0, 1));
-    EXPECT_EQ(physics.lastDistance, 10.0f);
-    physics.hit = nullptr;
-    EXPECT_EQ(managed->RaycastTry(ray, 10.0f, -1).get(), nullptr);
-    EXPECT_EQ(managed->RaycastTry2D(ray, 10.0f, -1).get(), nullptr);
-    SetRaycastInterface(nullptr);
+    for (const Case& c : cases)
+    {
+        c.record.hit = camera->GetGameObjectPtr();
+        EXPECT_EQ(c.cast(managed, ray, 10.0f, 0x7FFFFFFF).get(), nullptr) << c.name << ": no physics module";
+        c.install(true);
+        EXPECT_EQ(c.cast(managed, ray, 0.0f, -1).get(), nullptr) << c.name << ": distance 0";
+        EXPECT_EQ(c.record.casts, 0) << c.name;
+        EXPECT_EQ(c.cast(managed, ray, 10.0f, -1).get(), ManagedWrapperOf(camera->GetGameObjectPtr())) << c.name;
+        EXPECT_EQ(c.record.lastMask, 0x0F & 0x1C & ~4) << c.name << ": culling and event masks, never layer 2";
+        EXPECT_EQ(c.record.lastDirection, Vector3f(0, 0, 1)) << c.name;
+        EXPECT_EQ(c.record.lastDistance, 10.0f) << c.name;
+        c.record.hit = nullptr;
+        EXPECT_EQ(c.cast(managed, ray, 10.0f, -1).get(), nullptr) << c.name;
+        c.install(false);
+    }
+    EXPECT_EQ(physics3D.lastTrigger, 0) << "no trigger choice";
 }
 
 TEST_F(ManagedCamera, RenderCallbacksRunOnlyWhenAssigned)
@@ -427,6 +463,24 @@ OLX_REGISTER(Inverter, "", "Assembly - Game.dll")
     c.method("OnRenderImage", &Inverter::OnRenderImage);
 }
 
+namespace ImageFilterFixtures
+{
+// Counts the cameras' "OnRenderObject" calls.
+class RenderObjectCounter : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(RenderObjectCounter, OlvexEngine::ScriptBehaviour)
+public:
+    void OnRenderObject() { ++calls; }
+    static inline int calls = 0;
+};
+} // namespace ImageFilterFixtures
+
+using ImageFilterFixtures::RenderObjectCounter;
+OLX_REGISTER(RenderObjectCounter, "", "Assembly - Game.dll")
+{
+    c.method("OnRenderObject", &RenderObjectCounter::OnRenderObject);
+}
+
 namespace
 {
 const char kInvertShader[] = R"(Shader "Test/Invert" {
@@ -530,6 +584,50 @@ TEST_F(ManagedCamera, AScriptWithOnRenderImageFiltersItsCamerasImageOnMesa)
     ReleaseBlitCopyMaterial();
     if (ownPool)
         DestroyTempRenderTexturePool();
+    if (ownScheduler)
+        DestroyJobScheduler();
+    PublishScreenManager(&screen);
+}
+
+// A script with "OnRenderObject", wherever it sits, is called after the scene of every camera
+// that renders, while it is enabled.
+TEST_F(ManagedCamera, AScriptWithOnRenderObjectIsCalledByEveryRenderingCameraOnMesa)
+{
+    Screen64 small;
+    PublishScreenManager(&small);
+    GlesTest::DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    const bool ownScheduler = !HasJobScheduler();
+    if (ownScheduler)
+        CreateJobSchedulerWithWorkers(1);
+    for (float depth : {0.0f, 1.0f})
+    {
+        Camera* camera = AddCamera(depth);
+        camera->SetClearFlags(2);
+        camera->ResetAspect();
+    }
+    GameObject& go = CreateGameObjectWithComponents("listener", "Transform", nullptr);
+    objects.push_back(&go);
+    auto* behaviour = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->SetClass(RenderObjectCounter::StaticClass(), nullptr);
+    go.AddComponentInternal(behaviour);
+    RenderObjectCounter::calls = 0;
+
+    auto frame = [&] {
+        scope.Device().BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        scope.Device().EndFrame();
+    };
+    frame();
+    EXPECT_EQ(RenderObjectCounter::calls, 2) << "once per camera";
+    behaviour->ApplyEnabled(false);
+    frame();
+    EXPECT_EQ(RenderObjectCounter::calls, 2) << "a disabled script is not called";
+    behaviour->ApplyEnabled(true);
+    frame();
+    EXPECT_EQ(RenderObjectCounter::calls, 4);
+
     if (ownScheduler)
         DestroyJobScheduler();
     PublishScreenManager(&screen);

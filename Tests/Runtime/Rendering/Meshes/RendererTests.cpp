@@ -59,11 +59,7 @@ struct RendererFixture : ::testing::Test
         std::vector<int32_t> all;
         for (size_t i = 0; i < registry.GetCount(); ++i)
             all.push_back(int32_t(i));
-        VisibleIndexList visible[kRendererListCount] = {};
-        visible[kDynamicRenderers] = VisibleIndexList{all.data(), all.size(), all.size()};
-        RendererList lists[kRendererListCount] = {};
-        lists[kDynamicRenderers] = registry.GetDynamicList();
-        EngineEventHooks::Instance().sceneCulled.Invoke(visible, lists);
+        ReportSceneCulled(registry, all);
     }
 
     RendererRegistry registry;
