@@ -222,4 +222,29 @@ TEST_F(ReflectionProbeTest, OneFacePerStepQueuesEightStepsThatWaitWhileRealtimeP
     manager->RenderProbe(&stray, 0, 0, false);
     EXPECT_EQ(manager->TimeSlicedRequests().size(), 10u);
 }
+
+// The frame's off-screen pass runs the engine's probe manager, as the render settings class's
+// start-up installs it: a probe rendering every frame is asked again each frame, and its steps run
+// one a frame while the quality level allows real-time probes.
+TEST_F(ReflectionProbeTest, TheFramesOffscreenPassRunsTheEnginesProbes)
+{
+    ReflectionProbeManager* engine = GetReflectionProbeManager();
+    ASSERT_NE(engine, nullptr);
+    ReflectionProbe probe;
+    probe.mode = 1;
+    probe.refreshMode = 1;
+    probe.timeSlicing = 1;
+    probe.boxSize = Vector3f(4, 4, 4);
+    engine->AddProbe(&probe);
+    SetRealtimeProbes(false);
+    CameraRegistry::Instance()->RenderOffscreenCameras();
+    EXPECT_EQ(engine->TimeSlicedRequests().size(), 8u) << "asked for this frame, waiting for real-time probes";
+    SetRealtimeProbes(true);
+    CameraRegistry::Instance()->RenderOffscreenCameras();
+    EXPECT_EQ(engine->TimeSlicedRequests().size(), 7u) << "one step a frame";
+    CameraRegistry::Instance()->RenderOffscreenCameras();
+    EXPECT_EQ(engine->TimeSlicedRequests().size(), 6u);
+    engine->RemoveProbe(&probe);
+    EXPECT_TRUE(engine->TimeSlicedRequests().empty()) << "a removed probe's steps go with it";
+}
 } // namespace
