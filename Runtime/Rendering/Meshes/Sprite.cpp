@@ -162,7 +162,20 @@ bool Sprite::ValidateTextureRect(const Texture2D& texture)
     return false;
 }
 
+namespace
+{
+// A texture reload may change a texture's size: every sprite regenerates its coordinates when
+// next fetched.
+void InitializeSpriteClass() { GetTextureReloadHooks().markAllUvsStale = &Sprite::MarkAllUvsStale; }
+void CleanupSpriteClass()
+{
+    if (GetTextureReloadHooks().markAllUvsStale == &Sprite::MarkAllUvsStale)
+        GetTextureReloadHooks().markAllUvsStale = nullptr;
+}
+} // namespace
+
 void PublishSpriteClass()
 {
-    PublishClassCallbacks(kClassID_Sprite, &ProduceObject<Sprite>, sizeof(Sprite), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Sprite, &ProduceObject<Sprite>, sizeof(Sprite), &InitializeSpriteClass, nullptr,
+                          &CleanupSpriteClass);
 }

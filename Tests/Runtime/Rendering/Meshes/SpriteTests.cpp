@@ -171,6 +171,20 @@ TEST_F(SpriteTest, AStaleSpriteRegeneratesWhenNextFetched)
     EXPECT_FALSE(sprite->AreUvsStale());
 }
 
+// The texture reload the engine runs (a lost context, a new mip limit) tells every sprite, as the
+// sprite class's start-up installs it: a sprite whose texture changed size takes new coordinates.
+TEST_F(SpriteTest, ATextureReloadThatChangesItsSizeGivesTheSpriteNewCoordinates)
+{
+    Texture2D* atlas = Atlas();
+    Sprite* sprite = QuadSprite(atlas);
+    sprite->AwakeAfterLoad(0);
+    ExpectUv(sprite->GetRenderData().vertices[0], 0.25f, 0.25f);
+    ASSERT_TRUE(atlas->InitTexture(512, 256, kTexFormatARGB32, 0, 1, -1, nullptr));
+    ReloadAllTextures(true, true, false);
+    EXPECT_TRUE(sprite->AreUvsStale());
+    ExpectUv(sprite->GetRenderData().vertices[0], 0.125f, 0.125f);
+}
+
 TEST_F(SpriteTest, TheStoredFormRoundTripsInBothByteOrders)
 {
     Texture2D* atlas = Atlas();
