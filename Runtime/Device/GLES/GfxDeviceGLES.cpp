@@ -277,7 +277,13 @@ void GfxDeviceGLES::ForgetCachedState()
     ApplyFrontFace();
 }
 
-void GfxDeviceGLES::PrepareForOutsideRendering() {}
+// Targets are bound lazily at the next draw of our own: outside code (a plug-in callback) draws
+// into whatever GL has bound, so the pending targets, viewport and scissor are applied first.
+void GfxDeviceGLES::PrepareForOutsideRendering()
+{
+    if (m_Framebuffers != nullptr)
+        m_Framebuffers->ApplyPendingTargets();
+}
 void GfxDeviceGLES::RecoverFromOutsideRendering() { ForgetCachedState(); }
 int GfxDeviceGLES::ApiLevel() { return m_Api.Level(); }
 

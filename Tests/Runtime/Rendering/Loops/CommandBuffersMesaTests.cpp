@@ -3,6 +3,7 @@
 // the order they run; the render loop's built-in targets go back to the pool after each render.
 
 #include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Loops/CommandBuffers.h"
@@ -76,6 +77,15 @@ void CbStoreSlot10(int)
     CurrentGfxDevice().ClearTarget(1, magenta, 1.0f, 0);
     RenderTexture::MakeCurrentTarget(active, 0, -1, 0);
     s_CbCamera->GetRenderLoop().SetBuiltinTarget(10, s_CbStored);
+}
+
+// A plug-in's own drawing: a green clear of whatever GL has bound, through the device's entry points.
+void CbPluginClearsGreen(int)
+{
+    GlesApi& api = static_cast<GfxDeviceGLES&>(CurrentGfxDevice()).Api();
+    GL_CALL(api, glDisable)(GL_SCISSOR_TEST);
+    GL_CALL(api, glClearColor)(0.0f, 1.0f, 0.0f, 1.0f);
+    GL_CALL(api, glClear)(GL_COLOR_BUFFER_BIT);
 }
 
 bool CbFloatOnGlobalSheet(const char* name, float& value)
@@ -442,6 +452,25 @@ TEST_F(CommandBufferMesaTest, AForwardCameraRunsItsEventsInOrderAndNeverTheDefer
     }
     lists.Clear();
     camera->RemoveImageFilter(camera->GetInstanceID(), &CbOpaqueFilter);
+}
+
+// A plug-in callback draws into the target the buffer set before it, even though the engine binds
+// targets only when it next draws itself: the device applies them before handing GL over.
+TEST_F(CommandBufferMesaTest, APluginCallbackDrawsIntoTheTargetTheBufferSet)
+{
+    const CbRgba background{0, 0, 255, 255};
+    Camera* camera = AddSceneCamera(background);
+    RenderTexture* target = ClearedTexture(CbRgba{0, 0, 0, 255});
+    RenderingCommandBuffer& buffer = NewBuffer("Plugin");
+    CbStream(buffer)
+        .Put(SetRenderTargetCommand{kRenderCommandSetRenderTarget, CbTextureRef(target), 0, -1})
+        .Plugin(&CbPluginClearsGreen, 0);
+    CommandBufferLists& lists = camera->GetRenderLoop().commandBuffers;
+    lists.Add(11, &buffer);
+    RenderFrame();
+    CbExpectColour(Pixel(16, 16), background, "the screen keeps the camera's background");
+    CbExpectColour(PixelOf(target, 16, 16), CbRgba{0, 255, 0, 255}, "the buffer's target");
+    lists.Clear();
 }
 
 // A renderer in the camera's intermediate list is culled and drawn with the camera's scene, and
