@@ -1,6 +1,7 @@
 #include "Runtime/Startup/TimeManager.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Platform/Platform.h"
 
@@ -29,14 +30,26 @@ private:
     }
 };
 TimeManagerCallClocks s_CallClocks;
+
+void NotifyTimeOfSceneLoad()
+{
+    if (TimeManager* time = TimeManagerInstance())
+        time->NotifySceneLoaded();
+}
 } // namespace
 
-void TimeManager::InitializeClass() { SetDelayedCallTimeSource(&s_CallClocks); }
+void TimeManager::InitializeClass()
+{
+    SetDelayedCallTimeSource(&s_CallClocks);
+    GetSceneActivationHooks().timeManagerDidLoadLevel = &NotifyTimeOfSceneLoad;
+}
 
 void TimeManager::CleanupClass()
 {
     if (GetDelayedCallTimeSource() == &s_CallClocks)
         SetDelayedCallTimeSource(nullptr);
+    if (GetSceneActivationHooks().timeManagerDidLoadLevel == &NotifyTimeOfSceneLoad)
+        GetSceneActivationHooks().timeManagerDidLoadLevel = nullptr;
 }
 
 void TimeManager::SetClock(TimeManagerClock clock) { s_Clock = clock; }

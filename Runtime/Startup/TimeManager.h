@@ -87,7 +87,8 @@ public:
     void SetMaximumDeltaTime(float seconds) { m_MaximumTimestep = seconds; }
     void SetTimeScale(float scale) { m_TimeScale = scale; }
 
-    // Class callbacks: the delayed calls read their clocks from the time manager in its slot.
+    // Class callbacks: the delayed calls read their clocks from the time manager in its slot, and
+    // every single-mode scene load ends with NotifySceneLoaded.
     static void InitializeClass();
     static void CleanupClass();
 

@@ -1,0 +1,151 @@
+// A play-through of the real client through a single-mode scene load: from the start-up scene the
+// own player sits at table D and the table scene is loaded by name. Every frame's clocks are read
+// from the time manager as the frame's time update leaves them, and the load itself is watched
+// through the engine's scene-load events. What the client's own start-up installed must show:
+// the frame after the load stands still, the next advances exactly one pause step, and time since
+// the scene load starts again from 0.
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/TimeManager.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace playthrough::scene_load
+{
+namespace
+{
+namespace C = ContentNames;
+
+struct Sample
+{
+    int32_t frame;
+    double frameTime;
+    double sinceLoad;
+};
+struct Load
+{
+    int32_t frame;          // the frame whose loading integrated the scene
+    int32_t levelIndex;
+};
+struct Seen
+{
+    RunResult result;
+    std::vector<Sample> samples;
+    std::vector<Load> loads;
+    int32_t tableLevel = -1;
+    float fixedStep = 0.0f;
+    float timeScale = 0.0f;
+};
+Seen s_Seen;
+void (*s_UpdateTime)() = nullptr;
+
+void SampledUpdateTime()
+{
+    s_UpdateTime();
+    if (const TimeManager* time = TimeManagerInstance())
+        s_Seen.samples.push_back({time->GetFrameCount(), time->GetFrameTime(), time->GetTimeSinceSceneLoad()});
+}
+
+void SingleLoadEnds()
+{
+    const TimeManager* time = TimeManagerInstance();
+    s_Seen.loads.push_back({time != nullptr ? time->GetFrameCount() : -1, GetSceneManager().loadedLevelIndex});
+}
+
+const Sample* SampleOfFrame(int32_t frame)
+{
+    for (const Sample& sample : s_Seen.samples)
+        if (sample.frame == frame)
+            return &sample;
+    return nullptr;
+}
+
+const Load* TableLoad()
+{
+    for (const Load& load : s_Seen.loads)
+        if (load.levelIndex == s_Seen.tableLevel)
+            return &load;
+    return nullptr;
+}
+
+void AddRoad(ClientRun& run)
+{
+    run.screen = kLandscapeScreenAtOnePixel;
+    run.ThenWaitForObject(C::kLoginButton, 10.0);
+    run.Then("the frames and the loads watched", [](ClientRun&) {
+        PlayerLoopServices& frame = GetPlayerLoopServices();
+        if (frame.updateTime == nullptr)
+            return false;
+        s_UpdateTime = frame.updateTime;
+        frame.updateTime = &SampledUpdateTime;
+        EngineEventHooks::Instance().afterSingleSceneLoad.Register(&SingleLoadEnds);
+        return true;
+    });
+    ThenSitAtTable(run, C::kTableSceneD, 333, 3);
+    run.Then("the table scene and two frames after its load", [](ClientRun& r) {
+        if (Engine().LoadedLevelName() != C::kTableSceneD)
+            return false;
+        s_Seen.tableLevel = GetSceneManager().loadedLevelIndex;
+        const Load* load = TableLoad();
+        if (load == nullptr)
+        {
+            r.note = "no single-mode load of the table scene was seen";
+            return false;
+        }
+        return SampleOfFrame(load->frame + 2) != nullptr;
+    }, 30.0);
+    run.Then("the watch ends", [](ClientRun&) {
+        const TimeManager* time = TimeManagerInstance();
+        s_Seen.fixedStep = time->GetFixedDeltaTime();
+        s_Seen.timeScale = time->GetTimeScale();
+        GetPlayerLoopServices().updateTime = s_UpdateTime;
+        EngineEventHooks::Instance().afterSingleSceneLoad.Unregister(&SingleLoadEnds);
+        return true;
+    });
+}
+
+class SceneLoad : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_Seen.result = RunOnce(&AddRoad, 120.0); }
+    void SetUp() override
+    {
+        ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log;
+    }
+};
+
+TEST_F(SceneLoad, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.result.failures)
+        ADD_FAILURE() << failure;
+}
+
+TEST_F(SceneLoad, TheFrameAfterALoadStandsStillAndTheNextAdvancesOnePauseStep)
+{
+    const Load* load = TableLoad();
+    ASSERT_NE(load, nullptr);
+    const Sample* during = SampleOfFrame(load->frame);
+    const Sample* after = SampleOfFrame(load->frame + 1);
+    const Sample* next = SampleOfFrame(load->frame + 2);
+    ASSERT_TRUE(during != nullptr && after != nullptr && next != nullptr) << "frame " << load->frame;
+
+    EXPECT_EQ(after->frameTime, during->frameTime) << "game time stood still the frame after the load";
+    EXPECT_EQ(after->sinceLoad, 0.0) << "time since the scene load starts again";
+    // The step after a load is the pause step, which the default settings make the fixed step too.
+    EXPECT_EQ(s_Seen.fixedStep, TimeManager::kFirstFrameAfterPauseStep);
+    const double step = static_cast<double>(s_Seen.timeScale * TimeManager::kFirstFrameAfterPauseStep);
+    EXPECT_NEAR(next->frameTime - after->frameTime, step, 1e-9);
+    EXPECT_NEAR(next->sinceLoad, step, 1e-9);
+    // Before the load, time since it counted on from the earlier scene.
+    EXPECT_GT(during->sinceLoad, 0.0);
+}
+
+} // namespace
+} // namespace playthrough::scene_load
