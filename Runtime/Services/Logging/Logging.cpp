@@ -2,6 +2,7 @@
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <atomic>
 #include <cstdio>
@@ -215,6 +216,12 @@ void DestroyReportedOnceMessages()
     OLVEX_DELETE(g_ReportedOnce, kMemUtility);
     g_ReportedOnce = nullptr;
 }
+
+namespace
+{
+StartupShutdownHook s_ReportedOnceHook([](void*) { CreateReportedOnceMessages(); },
+                                       [](void*) { DestroyReportedOnceMessages(); }, 0);
+} // namespace
 
 void SetStackTraceLogType(int type)
 {

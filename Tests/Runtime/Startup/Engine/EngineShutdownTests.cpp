@@ -9,7 +9,9 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,14 @@ Object* NewManagerInSlot(int classID, int slot)
     manager->ResetToDefaults();
     SetGameManagerAt(slot, manager);
     return manager;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 } // namespace
 
@@ -66,4 +76,21 @@ TEST(EngineShutdown, DISABLED_StopPlayerUndoesTheStartInReverse)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_EQ(GetAsyncReadManager(), nullptr);
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+}
+
+// After the player's stop the shell runs the shutdown hooks: the once-only set goes with them, and
+// every report of a message is written again.
+TEST(EngineShutdown, DISABLED_TheShutdownHooksEndTheOnceOnlySet)
+{
+    const char* text = "reported once while the set lives";
+    LogCapture capture;
+    ReportLogEntryOnce(text, kLogModeLog, 0);
+    ReportLogEntryOnce(text, kLogModeLog, 0);
+    EXPECT_EQ(CountOf(capture.All(), text), 1) << "the start-up hooks made the set";
+
+    RunShutdownHooks();
+    capture.Clear();
+    ReportLogEntryOnce(text, kLogModeLog, 0);
+    ReportLogEntryOnce(text, kLogModeLog, 0);
+    EXPECT_EQ(CountOf(capture.All(), text), 2);
 }

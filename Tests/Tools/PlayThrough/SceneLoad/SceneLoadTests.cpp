@@ -3,11 +3,13 @@
 // from the time manager as the frame's time update leaves them, and the load itself is watched
 // through the engine's scene-load events. What the client's own start-up installed must show:
 // the frame after the load stands still, the next advances exactly one pause step, and time since
-// the scene load starts again from 0.
+// the scene load starts again from 0; and a message reported once is reported once until the load
+// clears the once-only set.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -22,6 +24,7 @@ namespace playthrough::scene_load
 namespace
 {
 namespace C = ContentNames;
+constexpr const char* kOnceText = "scene-load play-through: reported once until the next load";
 
 struct Sample
 {
@@ -59,6 +62,12 @@ void SingleLoadEnds()
     s_Seen.loads.push_back({time != nullptr ? time->GetFrameCount() : -1, GetSceneManager().loadedLevelIndex});
 }
 
+void ReportTwice()
+{
+    ReportLogEntryOnce(kOnceText, kLogModeLog, 0);
+    ReportLogEntryOnce(kOnceText, kLogModeLog, 0);
+}
+
 const Sample* SampleOfFrame(int32_t frame)
 {
     for (const Sample& sample : s_Seen.samples)
@@ -86,6 +95,7 @@ void AddRoad(ClientRun& run)
         s_UpdateTime = frame.updateTime;
         frame.updateTime = &SampledUpdateTime;
         EngineEventHooks::Instance().afterSingleSceneLoad.Register(&SingleLoadEnds);
+        ReportTwice();
         return true;
     });
     ThenSitAtTable(run, C::kTableSceneD, 333, 3);
@@ -101,7 +111,8 @@ void AddRoad(ClientRun& run)
         }
         return SampleOfFrame(load->frame + 2) != nullptr;
     }, 30.0);
-    run.Then("the watch ends", [](ClientRun&) {
+    run.Then("the once-only message again, and the watch ends", [](ClientRun&) {
+        ReportTwice();
         const TimeManager* time = TimeManagerInstance();
         s_Seen.fixedStep = time->GetFixedDeltaTime();
         s_Seen.timeScale = time->GetTimeScale();
@@ -147,5 +158,13 @@ TEST_F(SceneLoad, TheFrameAfterALoadStandsStillAndTheNextAdvancesOnePauseStep)
     EXPECT_GT(during->sinceLoad, 0.0);
 }
 
+TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
+{
+    const std::string& log = s_Seen.result.log;
+    int count = 0;
+    for (size_t at = log.find(kOnceText); at != std::string::npos; at = log.find(kOnceText, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2) << "reported twice before the table's load and twice after it";
+}
 } // namespace
 } // namespace playthrough::scene_load
