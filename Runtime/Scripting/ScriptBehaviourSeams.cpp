@@ -6,6 +6,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Persistence/UnusedAssets.h"
@@ -297,10 +298,13 @@ void InstallScriptBehaviourSeams()
     SetScriptClassNameOfBehaviour(&ClassNameOfBehaviour);
     SetUnusedAssetScriptScan(&s_ScriptScan);
     SetReapplyDrivenPropertiesCall(&ReapplyDrivenProperties);
+    GetSceneActivationHooks().collectScriptGarbage = &ScriptApi::CollectGarbage;
 }
 
 void UninstallScriptBehaviourSeams()
 {
+    if (GetSceneActivationHooks().collectScriptGarbage == &ScriptApi::CollectGarbage)
+        GetSceneActivationHooks().collectScriptGarbage = nullptr;
     SetReapplyDrivenPropertiesCall(nullptr);
     SetUnusedAssetScriptScan(nullptr);
     SetScriptClassNameOfBehaviour(nullptr);

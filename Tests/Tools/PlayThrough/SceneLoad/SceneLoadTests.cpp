@@ -3,10 +3,12 @@
 // from the time manager as the frame's time update leaves them, and the load itself is watched
 // through the engine's scene-load events. What the client's own start-up installed must show:
 // the frame after the load stands still, the next advances exactly one pause step, and time since
-// the scene load starts again from 0; and a message reported once is reported once until the load
-// clears the once-only set.
+// the scene load starts again from 0; the post-load clean-up collects the managed heap (garbage
+// made as it starts is finalized before the load ends); and a message reported once is reported
+// once until the load clears the once-only set.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
+#include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -25,6 +27,7 @@ namespace
 {
 namespace C = ContentNames;
 constexpr const char* kOnceText = "scene-load play-through: reported once until the next load";
+constexpr int kGarbageObjects = 64;
 
 struct Sample
 {
@@ -36,6 +39,7 @@ struct Load
 {
     int32_t frame;          // the frame whose loading integrated the scene
     int32_t levelIndex;
+    int finalizedInCleanup; // finalizers run between the clean-up's start and the load's end
 };
 struct Seen
 {
@@ -48,6 +52,23 @@ struct Seen
 };
 Seen s_Seen;
 void (*s_UpdateTime)() = nullptr;
+int s_Finalized = 0;
+int s_FinalizedAtCleanup = 0;
+
+class FinalizedAtLoad : public rt::Object
+{
+    OLX_CLASS(FinalizedAtLoad, rt::Object)
+
+    void Finalize() override { ++s_Finalized; }
+};
+OLX_DEFINE_CLASS(FinalizedAtLoad, "Tests", "Tests.dll");
+
+// Garbage made in a frame of its own, so that no copy of a reference stays in the caller's.
+__attribute__((noinline)) void DropGarbage()
+{
+    for (int i = 0; i < kGarbageObjects; ++i)
+        rt::New<FinalizedAtLoad>();
+}
 
 void SampledUpdateTime()
 {
@@ -56,10 +77,17 @@ void SampledUpdateTime()
         s_Seen.samples.push_back({time->GetFrameCount(), time->GetFrameTime(), time->GetTimeSinceSceneLoad()});
 }
 
+void CleanupStarts()
+{
+    s_FinalizedAtCleanup = s_Finalized;
+    DropGarbage();
+}
+
 void SingleLoadEnds()
 {
     const TimeManager* time = TimeManagerInstance();
-    s_Seen.loads.push_back({time != nullptr ? time->GetFrameCount() : -1, GetSceneManager().loadedLevelIndex});
+    s_Seen.loads.push_back({time != nullptr ? time->GetFrameCount() : -1, GetSceneManager().loadedLevelIndex,
+                            s_Finalized - s_FinalizedAtCleanup});
 }
 
 void ReportTwice()
@@ -94,6 +122,7 @@ void AddRoad(ClientRun& run)
             return false;
         s_UpdateTime = frame.updateTime;
         frame.updateTime = &SampledUpdateTime;
+        EngineEventHooks::Instance().afterSceneLoadCleanup.Register(&CleanupStarts);
         EngineEventHooks::Instance().afterSingleSceneLoad.Register(&SingleLoadEnds);
         ReportTwice();
         return true;
@@ -117,6 +146,7 @@ void AddRoad(ClientRun& run)
         s_Seen.fixedStep = time->GetFixedDeltaTime();
         s_Seen.timeScale = time->GetTimeScale();
         GetPlayerLoopServices().updateTime = s_UpdateTime;
+        EngineEventHooks::Instance().afterSceneLoadCleanup.Unregister(&CleanupStarts);
         EngineEventHooks::Instance().afterSingleSceneLoad.Unregister(&SingleLoadEnds);
         return true;
     });
@@ -156,6 +186,13 @@ TEST_F(SceneLoad, TheFrameAfterALoadStandsStillAndTheNextAdvancesOnePauseStep)
     EXPECT_NEAR(next->sinceLoad, step, 1e-9);
     // Before the load, time since it counted on from the earlier scene.
     EXPECT_GT(during->sinceLoad, 0.0);
+}
+
+TEST_F(SceneLoad, TheCleanUpAfterASingleLoadCollectsTheManagedHeap)
+{
+    const Load* load = TableLoad();
+    ASSERT_NE(load, nullptr);
+    EXPECT_GT(load->finalizedInCleanup, 0) << "none of " << kGarbageObjects << " dropped objects was finalized";
 }
 
 TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
