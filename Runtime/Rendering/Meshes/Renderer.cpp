@@ -9,6 +9,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
@@ -91,6 +92,8 @@ void UpdateSceneRenderers()
     registry.ResetVisibility();
     registry.ProcessPendingRemovals();
 }
+// Also the render manager's post-load step: a loaded scene's renderers are in the scene before
+// anything reads the registry, not only at the next camera's cull.
 void UpdateChangedRenderers() { Renderer::ProcessPendingRenderers(true); }
 void TrimSceneRenderers() { Renderer::Registry().ProcessPendingRemovals(); }
 
@@ -100,6 +103,7 @@ void InitializeRendererClass()
     frame.updateSceneRenderers = &UpdateSceneRenderers;
     frame.updateChangedRenderers = &UpdateChangedRenderers;
     frame.trimSceneRenderers = &TrimSceneRenderers;
+    GetSceneActivationHooks().renderManagerPostLoadStep = &UpdateChangedRenderers;
     RegisterMessageHandler(kClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
     RegisterMessageHandler(kClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, 0);
     RegisterRendererAnimationBindings();
@@ -127,6 +131,8 @@ void Renderer::CleanupClass()
         frame.updateChangedRenderers = nullptr;
     if (frame.trimSceneRenderers == &TrimSceneRenderers)
         frame.trimSceneRenderers = nullptr;
+    if (GetSceneActivationHooks().renderManagerPostLoadStep == &UpdateChangedRenderers)
+        GetSceneActivationHooks().renderManagerPostLoadStep = nullptr;
     EngineEventHooks::Instance().didInitializeEngineGraphics.Unregister(&Renderer::LatePostInitializeClass);
     if (Transform* transform = GetHiddenTransform())
         if (GameObject* go = transform->GetGameObjectPtr())

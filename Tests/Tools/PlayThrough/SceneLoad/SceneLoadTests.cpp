@@ -4,13 +4,16 @@
 // through the engine's scene-load events. What the client's own start-up installed must show:
 // the frame after the load stands still, the next advances exactly one pause step, and time since
 // the scene load starts again from 0; the post-load clean-up collects the managed heap (garbage
-// made as it starts is finalized before the load ends); and a message reported once is reported
+// made as it starts is finalized before the load ends) and puts the new scene's renderers into the
+// scene before any camera culls; and a message reported once is reported
 // once until the load clears the once-only set.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -40,6 +43,8 @@ struct Load
     int32_t frame;          // the frame whose loading integrated the scene
     int32_t levelIndex;
     int finalizedInCleanup; // finalizers run between the clean-up's start and the load's end
+    int renderers;          // enabled renderers of active objects when the load ends
+    int waitingRenderers;   // of those, the ones not yet in the scene's registry
 };
 struct Seen
 {
@@ -86,8 +91,19 @@ void CleanupStarts()
 void SingleLoadEnds()
 {
     const TimeManager* time = TimeManagerInstance();
-    s_Seen.loads.push_back({time != nullptr ? time->GetFrameCount() : -1, GetSceneManager().loadedLevelIndex,
-                            s_Finalized - s_FinalizedAtCleanup});
+    Load load{time != nullptr ? time->GetFrameCount() : -1, GetSceneManager().loadedLevelIndex,
+              s_Finalized - s_FinalizedAtCleanup, 0, 0};
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_Renderer, renderers, false);
+    for (Object* object : renderers)
+    {
+        const Renderer& renderer = *static_cast<Renderer*>(object);
+        if (!renderer.ShouldBeInScene())
+            continue;
+        ++load.renderers;
+        load.waitingRenderers += renderer.GetSceneHandle() == -1 ? 1 : 0;
+    }
+    s_Seen.loads.push_back(load);
 }
 
 void ReportTwice()
@@ -193,6 +209,14 @@ TEST_F(SceneLoad, TheCleanUpAfterASingleLoadCollectsTheManagedHeap)
     const Load* load = TableLoad();
     ASSERT_NE(load, nullptr);
     EXPECT_GT(load->finalizedInCleanup, 0) << "none of " << kGarbageObjects << " dropped objects was finalized";
+}
+
+TEST_F(SceneLoad, TheLoadedScenesRenderersAreInTheSceneWhenTheLoadEnds)
+{
+    const Load* load = TableLoad();
+    ASSERT_NE(load, nullptr);
+    EXPECT_GT(load->renderers, 0) << "the table scene draws";
+    EXPECT_EQ(load->waitingRenderers, 0) << "of " << load->renderers << " renderers";
 }
 
 TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
