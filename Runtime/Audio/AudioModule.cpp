@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 
@@ -13,15 +14,24 @@ namespace
 {
 AudioModule* s_Module = nullptr;
 
+void AudioSceneChange()
+{
+    if (s_Module != nullptr)
+        s_Module->OnBeforeSceneUnload();
+}
+
 void CreateAudioModule()
 {
     if (s_Module == nullptr)
         s_Module = OLVEX_NEW(AudioModule, kMemAudio)();
     SetAudioInterface(s_Module);
+    GetSceneActivationHooks().audioSceneChange = &AudioSceneChange;
 }
 
 void DestroyAudioModule()
 {
+    if (GetSceneActivationHooks().audioSceneChange == &AudioSceneChange)
+        GetSceneActivationHooks().audioSceneChange = nullptr;
     SetAudioInterface(nullptr);
     OLVEX_DELETE(s_Module, kMemAudio);
     s_Module = nullptr;

@@ -25,6 +25,7 @@ public:
 
     void SetListenerPause(bool paused);
     // The registry of playback objects is never filled in this system: these walk nothing.
+    // OnBeforeSceneUnload is the scene activation's audio step, installed by the create hook.
     void OnPlayerStopped() {}
     void OnDeviceFrame() {}
     void OnBeforeSceneUnload() {}

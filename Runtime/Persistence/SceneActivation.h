@@ -17,7 +17,8 @@
 struct SceneActivationHooks
 {
     void (*hideOnScreenKeyboard)();
-    // The audio module's scene change: every audio source hears that the scene changes.
+    // The audio module's scene change, before the previous scene unloads (the module's create hook
+    // installs it).
     void (*audioSceneChange)();
     void (*applyQualitySettings)();
     void (*renderManagerPostLoadStep)();
