@@ -1,7 +1,9 @@
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Persistence/SceneActivation.h"
+#include "Runtime/Startup/EngineStartup.h"
 
 #include <memory>
 
@@ -16,6 +18,31 @@ void ForgetDeviceState()
 {
     if (HasGfxDevice())
         CurrentGfxDevice().ForgetCachedState();
+}
+
+void WaitForDeviceIdle()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().WaitForGpuIdle();
+}
+
+// The start-up's check of the device the shell made: its renderer, the OpenGL ES level it was
+// made for and the driver's version.
+std::string CheckDeviceRequirements()
+{
+    if (!HasGfxDevice())
+        return std::string();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    GraphicsRequirementsInput device{kGraphicsRendererOther, caps.gles.apiLevel, caps.gles.glMajorVersion,
+                                     caps.gles.glMinorVersion, caps.rendererString};
+    switch (CurrentGfxDevice().GetRendererKind())
+    {
+        case kGfxRendererOpenGLES20:
+        case kGfxRendererOpenGLES3x: device.renderer = kGraphicsRendererOpenGLES; break;
+        case kGfxRendererOpenGLCore: device.renderer = kGraphicsRendererOpenGLCore; break;
+        default: break;
+    }
+    return CheckGraphicsApiRequirements(device);
 }
 } // namespace
 
@@ -102,6 +129,9 @@ void InstallGfxDeviceFrameHooks(GfxFramePresentCallback present)
     g_LoopDevice = std::make_unique<GfxPlayerLoopDevice>(present);
     GetPlayerLoopServices().device = g_LoopDevice.get();
     GetSceneActivationHooks().forgetGraphicsDeviceState = &ForgetDeviceState;
+    EngineServices& engine = GetEngineServices();
+    engine.checkGraphicsRequirements = &CheckDeviceRequirements;
+    engine.waitForGraphicsDevice = &WaitForDeviceIdle;
 }
 
 void RemoveGfxDeviceFrameHooks()
@@ -109,5 +139,8 @@ void RemoveGfxDeviceFrameHooks()
     if (GetPlayerLoopServices().device == g_LoopDevice.get())
         GetPlayerLoopServices().device = nullptr;
     GetSceneActivationHooks().forgetGraphicsDeviceState = nullptr;
+    EngineServices& engine = GetEngineServices();
+    engine.checkGraphicsRequirements = nullptr;
+    engine.waitForGraphicsDevice = nullptr;
     g_LoopDevice.reset();
 }

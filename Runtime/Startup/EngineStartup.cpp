@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -192,6 +193,8 @@ void UnloadAllObjects()
     }
     DeleteObjectsWhere([](Object*) { return true; });
     SetGameManagerAt(kPlayerSettingsSlot, nullptr);
+    // Its cache's index thread stops with it.
+    DestroyCachingManager();
     UnlockInstanceIDToObjectMap();
 }
 } // namespace

@@ -4,9 +4,11 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -87,6 +89,41 @@ TEST(ShellGraphics, TheFrameDrivesTheDevice)
     RemoveGfxDeviceFrameHooks();
     EXPECT_EQ(GetPlayerLoopServices().device, nullptr);
     EXPECT_EQ(GetSceneActivationHooks().forgetGraphicsDeviceState, nullptr);
+    ShutdownGfxDevice();
+}
+
+// The device the shell makes is checked against the level it was made for when the graphics stage
+// starts: Mesa's driver meets it; the same device with the driver version an older driver reports
+// (1.9 for the OpenGL ES 2.0 level) ends the stage.
+TEST(ShellGraphics, TheGraphicsStageChecksTheDeviceAgainstItsLevel)
+{
+    ASSERT_TRUE(ShellCreateGraphicsDevice(0));
+    InstallGfxDeviceFrameHooks(&CountPresent);
+    EngineServices& engine = GetEngineServices();
+    ASSERT_NE(engine.checkGraphicsRequirements, nullptr);
+    EXPECT_EQ(engine.checkGraphicsRequirements(), "");
+    // The shutdown waits for the device's submitted work.
+    EXPECT_NE(engine.waitForGraphicsDevice, nullptr);
+
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    const GlesCaps surveyed = gles;
+    ASSERT_EQ(gles.apiLevel, 1);
+    gles.glMajorVersion = 1;
+    gles.glMinorVersion = 9;
+    {
+        LogCapture capture;
+        EXPECT_FALSE(PlayerInitEngineGraphics());
+        EXPECT_NE(capture.All().find("PlayerInitEngineGraphics: GPU not supported; OpenGL ES 2.0 is required. Your GPU (" +
+                                     GetGraphicsCaps().rendererString +
+                                     ") or OpenGL ES drivers only supports OpenGL 1.9"),
+                  std::string::npos)
+            << capture.All();
+    }
+    gles = surveyed;
+
+    RemoveGfxDeviceFrameHooks();
+    EXPECT_EQ(engine.checkGraphicsRequirements, nullptr);
+    EXPECT_EQ(engine.waitForGraphicsDevice, nullptr);
     ShutdownGfxDevice();
 }
 

@@ -440,3 +440,5 @@ void DestroyCachingManager()
     delete gCachingManager;
     gCachingManager = nullptr;
 }
+
+bool HasCachingManager() { return gCachingManager != nullptr; }

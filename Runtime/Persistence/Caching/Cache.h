@@ -116,3 +116,5 @@ private:
 CachingManager* GetCachingManager();
 // Stops the index thread and forgets the manager (engine shutdown; tests).
 void DestroyCachingManager();
+// Whether the manager exists (made by a first GetCachingManager, gone after the engine shutdown).
+bool HasCachingManager();

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
@@ -56,6 +57,7 @@ TEST(EngineShutdown, DISABLED_StopPlayerUndoesTheStartInReverse)
     EngineEventHooks::Instance().beforeCleanupEngine.Register([] { g_Order.push_back("beforeUnload"); });
     TestAudioModule().calls.clear();
     g_TestQuitRequested = false;
+    ASSERT_NE(GetCachingManager(), nullptr);
 
     EXPECT_TRUE(StopPlayer(true));
 
@@ -76,6 +78,7 @@ TEST(EngineShutdown, DISABLED_StopPlayerUndoesTheStartInReverse)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_EQ(GetAsyncReadManager(), nullptr);
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+    EXPECT_FALSE(HasCachingManager()) << "the cache's index thread stopped with it";
 }
 
 // After the player's stop the shell runs the shutdown hooks: the once-only set goes with them, and
