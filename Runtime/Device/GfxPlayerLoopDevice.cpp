@@ -4,6 +4,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/PlayerSettings.h"
 
 #include <memory>
 
@@ -43,6 +44,16 @@ std::string CheckDeviceRequirements()
         default: break;
     }
     return CheckGraphicsApiRequirements(device);
+}
+
+// Whether the device renders into sRGB targets, which a linear colour space needs: Metal always,
+// OpenGL ES with sRGB textures (ES 3, or ES 2 with the extension).
+bool DeviceSupportsSRGB()
+{
+    if (!HasGfxDevice())
+        return false;
+    const int kind = CurrentGfxDevice().GetRendererKind();
+    return kind == kGfxRendererMetal || GetGraphicsCaps().gles.hasSRGBTextures;
 }
 } // namespace
 
@@ -132,6 +143,7 @@ void InstallGfxDeviceFrameHooks(GfxFramePresentCallback present)
     EngineServices& engine = GetEngineServices();
     engine.checkGraphicsRequirements = &CheckDeviceRequirements;
     engine.waitForGraphicsDevice = &WaitForDeviceIdle;
+    SetSRGBSupportQuery(&DeviceSupportsSRGB);
 }
 
 void RemoveGfxDeviceFrameHooks()
@@ -142,5 +154,6 @@ void RemoveGfxDeviceFrameHooks()
     EngineServices& engine = GetEngineServices();
     engine.checkGraphicsRequirements = nullptr;
     engine.waitForGraphicsDevice = nullptr;
+    SetSRGBSupportQuery(nullptr);
     g_LoopDevice.reset();
 }

@@ -39,7 +39,8 @@ private:
 
 // Makes the player loop drive the current device (presenting through `present`) and fills the
 // scene activation's device hook and the start-up's device services (the graphics requirement
-// check of the device, the wait for its submitted work at shutdown); Remove takes them away.
+// check of the device, the wait for its submitted work at shutdown) and the player settings' sRGB
+// query (a linear colour space holds where the device renders sRGB); Remove takes them away.
 void InstallGfxDeviceFrameHooks(GfxFramePresentCallback present);
 void RemoveGfxDeviceFrameHooks();
 // The camera passes live above the device: the rendering area installs the frame's camera pass

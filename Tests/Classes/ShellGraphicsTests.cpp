@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -125,6 +126,32 @@ TEST(ShellGraphics, TheGraphicsStageChecksTheDeviceAgainstItsLevel)
     EXPECT_EQ(engine.checkGraphicsRequirements, nullptr);
     EXPECT_EQ(engine.waitForGraphicsDevice, nullptr);
     ShutdownGfxDevice();
+}
+
+// A project set to the linear colour space renders linear on the device the shell made when that
+// device renders sRGB (Mesa's OpenGL ES 3 does); a gamma project stays gamma, and without the
+// shell's device nothing is linear.
+TEST(ShellGraphics, ALinearProjectIsLinearWhereTheDeviceRendersSRGB)
+{
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    buildSettings.m_GraphicsAPIs = {11};
+    SetGameManagerAt(10, &buildSettings);
+    PlayerSettings linear(0, kCreateObjectDefault), gamma(0, kCreateObjectDefault);
+    linear.m_ActiveColorSpace = 1;
+    gamma.m_ActiveColorSpace = 0;
+    EXPECT_EQ(linear.GetSupportedColorSpace(), 0) << "no device yet";
+
+    ASSERT_TRUE(ShellCreateGraphicsDevice(0));
+    InstallGfxDeviceFrameHooks(&CountPresent);
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasSRGBTextures);
+    EXPECT_EQ(linear.GetSupportedColorSpace(), 1);
+    EXPECT_EQ(gamma.GetSupportedColorSpace(), 0);
+
+    RemoveGfxDeviceFrameHooks();
+    EXPECT_EQ(linear.GetSupportedColorSpace(), 0);
+    ShutdownGfxDevice();
+    SetGameManagerAt(10, nullptr);
+    AppShellSetRenderingApi(0);
 }
 
 namespace
