@@ -6,6 +6,7 @@
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/RenderTargetLinks.h"
@@ -106,6 +107,7 @@ void PublishRenderingClasses()
     InstallCameraRenderSteps();
     InstallMeshBatchSubmission();
     InstallRenderingResourceServices();
+    InstallScreenCursorServices();
     InitTreeWindStatics();
     InitTreeBillboardStatics();
 }

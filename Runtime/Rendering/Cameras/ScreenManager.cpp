@@ -1,5 +1,8 @@
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 
+#include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/InputManager.h"
+#include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/LowerResBlitTexture.h"
@@ -108,4 +111,43 @@ class LowerResBlitTexture* ScreenManager::LowerResBlitTexture()
     texture->ApplyHideFlags(61);
     m_LowerResBlitTexture = texture->GetInstanceID();
     return texture;
+}
+
+namespace
+{
+void UpdateCursorInsideWindow()
+{
+    ScreenManager* screen = ScreenManagerInstanceOrNull();
+    const InputManager* input = InputManagerInstance();
+    if (screen == nullptr || input == nullptr)
+        return;
+    const float x = input->GetMousePositionX();
+    const float y = input->GetMousePositionY();
+    screen->SetPointerInside(x >= 0.0f && y >= 0.0f && x <= static_cast<float>(screen->Width()) &&
+                             y <= static_cast<float>(screen->Height()));
+}
+
+void ResetCursor()
+{
+    if (ScreenManager* screen = ScreenManagerInstanceOrNull())
+    {
+        screen->SetCursorLocked(false);
+        screen->SetCursorVisible(true);
+    }
+}
+
+void CursorLeftWindow()
+{
+    if (ScreenManager* screen = ScreenManagerInstanceOrNull())
+        screen->SetPointerInside(false);
+    ResetCursor();
+}
+} // namespace
+
+void InstallScreenCursorServices()
+{
+    PlayerLoopServices& frame = GetPlayerLoopServices();
+    frame.updateCursorInsideWindow = &UpdateCursorInsideWindow;
+    frame.cursorLeftWindow = &CursorLeftWindow;
+    GetEngineServices().resetCursor = &ResetCursor;
 }

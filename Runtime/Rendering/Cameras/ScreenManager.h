@@ -119,3 +119,10 @@ void DestroyScreenManager();
 ScreenManager* ScreenManagerInstance();
 // For the frame's render step, which checks for none first.
 ScreenManager* ScreenManagerInstanceOrNull();
+
+// The screen's cursor steps of the frame and of the player's stop: every frame the pointer is
+// inside the window while the input manager's mouse position lies within the screen (edges
+// included); a full pause puts it outside and resets the cursor state (shown, unlocked), as the
+// player's stop does. Installed into the player loop's and start-up's services with the
+// rendering classes.
+void InstallScreenCursorServices();

@@ -13,8 +13,10 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -54,6 +56,7 @@ struct Seen
     int32_t tableLevel = -1;
     float fixedStep = 0.0f;
     float timeScale = 0.0f;
+    bool pointerInside = false, pointerOutsideAfterLeaving = false;
 };
 Seen s_Seen;
 void (*s_UpdateTime)() = nullptr;
@@ -164,6 +167,15 @@ void AddRoad(ClientRun& run)
         GetPlayerLoopServices().updateTime = s_UpdateTime;
         EngineEventHooks::Instance().afterSceneLoadCleanup.Unregister(&CleanupStarts);
         EngineEventHooks::Instance().afterSingleSceneLoad.Unregister(&SingleLoadEnds);
+        // The mouse at the screen's origin (where no pointer has moved it) is inside; one off the
+        // screen's corner is outside from the next frame on.
+        s_Seen.pointerInside = ScreenManagerInstance()->PointerInside();
+        InputManagerInstance()->SetMousePosition(-1.0f, -1.0f);
+        return true;
+    });
+    run.Then("a frame with the pointer off the screen", [](ClientRun&) {
+        s_Seen.pointerOutsideAfterLeaving = !ScreenManagerInstance()->PointerInside();
+        InputManagerInstance()->SetMousePosition(0.0f, 0.0f);
         return true;
     });
 }
@@ -217,6 +229,12 @@ TEST_F(SceneLoad, TheLoadedScenesRenderersAreInTheSceneWhenTheLoadEnds)
     ASSERT_NE(load, nullptr);
     EXPECT_GT(load->renderers, 0) << "the table scene draws";
     EXPECT_EQ(load->waitingRenderers, 0) << "of " << load->renderers << " renderers";
+}
+
+TEST_F(SceneLoad, EveryFrameTellsTheScreenWhetherThePointerIsInside)
+{
+    EXPECT_TRUE(s_Seen.pointerInside);
+    EXPECT_TRUE(s_Seen.pointerOutsideAfterLeaving);
 }
 
 TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
