@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Startup/PlayerLoop.h"
 
 #include <algorithm>
 
@@ -281,6 +282,14 @@ void ReapplyDrivenProperties(RectTransform* rectTransform)
     ScriptException* exception = nullptr;
     invocation.Execute(&exception);
 }
+// The peer networking's managed per-frame step, when the scripting manager found it at start-up.
+void NetworkStaticUpdate()
+{
+    const BuiltinManagedTypes* types = BuiltinTypesOrNull();
+    if (types == nullptr || types->pellicStaticUpdate.IsNull())
+        return;
+    ScriptingInvocationNoArgs(types->pellicStaticUpdate).Invoke();
+}
 } // namespace
 
 void InstallScriptBehaviourSeams()
@@ -299,10 +308,13 @@ void InstallScriptBehaviourSeams()
     SetUnusedAssetScriptScan(&s_ScriptScan);
     SetReapplyDrivenPropertiesCall(&ReapplyDrivenProperties);
     GetSceneActivationHooks().collectScriptGarbage = &ScriptApi::CollectGarbage;
+    GetPlayerLoopServices().networkStaticUpdate = &NetworkStaticUpdate;
 }
 
 void UninstallScriptBehaviourSeams()
 {
+    if (GetPlayerLoopServices().networkStaticUpdate == &NetworkStaticUpdate)
+        GetPlayerLoopServices().networkStaticUpdate = nullptr;
     if (GetSceneActivationHooks().collectScriptGarbage == &ScriptApi::CollectGarbage)
         GetSceneActivationHooks().collectScriptGarbage = nullptr;
     SetReapplyDrivenPropertiesCall(nullptr);

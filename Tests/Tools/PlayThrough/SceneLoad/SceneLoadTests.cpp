@@ -5,8 +5,9 @@
 // the frame after the load stands still, the next advances exactly one pause step, and time since
 // the scene load starts again from 0; the post-load clean-up collects the managed heap (garbage
 // made as it starts is finalized before the load ends) and puts the new scene's renderers into the
-// scene before any camera culls; and a message reported once is reported
-// once until the load clears the once-only set.
+// scene before any camera culls; and a message reported once is reported once until the load clears
+// the once-only set. Every frame also tells the screen whether the pointer is inside the window and
+// runs the managed network step the scripting manager found at start-up (a probe class here).
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Platform/Ravlet/Ravlet.h"
@@ -57,9 +58,27 @@ struct Seen
     float fixedStep = 0.0f;
     float timeScale = 0.0f;
     bool pointerInside = false, pointerOutsideAfterLeaving = false;
+    int networkStepsInWatch = -1; // the managed network step's calls over the watched frames
+    int framesInWatch = 0;
 };
 Seen s_Seen;
 void (*s_UpdateTime)() = nullptr;
+int s_NetworkStaticUpdates = 0;
+
+// The peer networking's managed class as the scripting manager looks it up by name at start-up:
+// its static step is called once per frame.
+class NetworkIdentityProbe : public rt::Object
+{
+    OLX_CLASS(NetworkIdentityProbe, rt::Object)
+
+public:
+    static void PellicStaticUpdate() { ++s_NetworkStaticUpdates; }
+};
+OLX_REGISTER_NAMED(NetworkIdentityProbe, "NetworkIdentity", "OlvexEngine.Networking", "OlvexEngine.Networking.dll")
+{
+    c.method("PellicStaticUpdate", &NetworkIdentityProbe::PellicStaticUpdate);
+}
+
 int s_Finalized = 0;
 int s_FinalizedAtCleanup = 0;
 
@@ -143,6 +162,7 @@ void AddRoad(ClientRun& run)
         frame.updateTime = &SampledUpdateTime;
         EngineEventHooks::Instance().afterSceneLoadCleanup.Register(&CleanupStarts);
         EngineEventHooks::Instance().afterSingleSceneLoad.Register(&SingleLoadEnds);
+        s_Seen.networkStepsInWatch = -s_NetworkStaticUpdates;
         ReportTwice();
         return true;
     });
@@ -165,6 +185,8 @@ void AddRoad(ClientRun& run)
         s_Seen.fixedStep = time->GetFixedDeltaTime();
         s_Seen.timeScale = time->GetTimeScale();
         GetPlayerLoopServices().updateTime = s_UpdateTime;
+        s_Seen.networkStepsInWatch += s_NetworkStaticUpdates;
+        s_Seen.framesInWatch = int(s_Seen.samples.size());
         EngineEventHooks::Instance().afterSceneLoadCleanup.Unregister(&CleanupStarts);
         EngineEventHooks::Instance().afterSingleSceneLoad.Unregister(&SingleLoadEnds);
         // The mouse at the screen's origin (where no pointer has moved it) is inside; one off the
@@ -235,6 +257,12 @@ TEST_F(SceneLoad, EveryFrameTellsTheScreenWhetherThePointerIsInside)
 {
     EXPECT_TRUE(s_Seen.pointerInside);
     EXPECT_TRUE(s_Seen.pointerOutsideAfterLeaving);
+}
+
+TEST_F(SceneLoad, TheManagedNetworkStepRunsOncePerFrame)
+{
+    ASSERT_GT(s_Seen.framesInWatch, 2);
+    EXPECT_EQ(s_Seen.networkStepsInWatch, s_Seen.framesInWatch);
 }
 
 TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
