@@ -25,6 +25,7 @@
 #include "Runtime/Startup/BuildSceneListOfSettings.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Startup/SettingsClasses.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -488,6 +489,7 @@ void ShutdownEngine()
     StopBatchDeleteThread();
     if (HasJobScheduler())
         DestroyJobScheduler();
+    FreeCursorRecord();
     Call(s_Services.destroyScreenManager);
     CleanupLogging();
 }

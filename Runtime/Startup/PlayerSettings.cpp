@@ -1,8 +1,10 @@
 #include "Runtime/Startup/PlayerSettings.h"
 
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/EngineStartup.h"
 
 #include <algorithm>
 
@@ -17,8 +19,47 @@ PlayerSettings* PlayerSettingsInstance() { return static_cast<PlayerSettings*>(G
 
 PlayerSettings::PlayerSettings(int memoryLabel, ObjectCreationMode mode) : GlobalGameManager(memoryLabel, mode) {}
 
+namespace
+{
+CursorRecord* s_Cursor = nullptr;
+
+// The engine's graphics start applies the default cursor of the player settings in their slot.
+void ApplyDefaultCursorAtGraphicsStart()
+{
+    if (const PlayerSettings* player = PlayerSettingsInstance())
+        player->ApplyDefaultCursor();
+}
+} // namespace
+
+void SetDefaultCursor(InstanceID texture, float hotspotX, float hotspotY)
+{
+    if (texture == 0)
+        return;
+    if (s_Cursor == nullptr)
+        s_Cursor = new CursorRecord();
+    s_Cursor->defaultTexture = s_Cursor->currentTexture = texture;
+    s_Cursor->defaultHotspot = s_Cursor->currentHotspot = Vector2f(hotspotX, hotspotY);
+    s_Cursor->changed = true;
+}
+
+const CursorRecord* GetCursorRecord() { return s_Cursor; }
+
+void FreeCursorRecord()
+{
+    delete s_Cursor;
+    s_Cursor = nullptr;
+}
+
+void PlayerSettings::ApplyDefaultCursor() const
+{
+    SetDefaultCursor(defaultCursor.GetInstanceID(), cursorHotspot.x, cursorHotspot.y);
+}
+
 void PlayerSettings::PostInitializeClass()
 {
+    EngineEventList& graphicsStarted = EngineEventHooks::Instance().didInitializeEngineGraphics;
+    graphicsStarted.Unregister(&ApplyDefaultCursorAtGraphicsStart);
+    graphicsStarted.Register(&ApplyDefaultCursorAtGraphicsStart);
     RegisterFieldRename("PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb");
     RegisterFieldRename("PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb");
     RegisterFieldRename("PlayerSettings", "iPhoneBundleIdentifier", "bundleIdentifier");
@@ -44,6 +85,9 @@ void PlayerSettings::AwakeAfterLoad(int awakeMode)
 {
     GlobalGameManager::AwakeAfterLoad(awakeMode);
     CheckConsistency();
+    // Settings loaded once the graphics run (a load from file) bring their cursor at once.
+    if ((awakeMode == 1 || awakeMode == 2) && IsEngineGraphicsInitialized())
+        ApplyDefaultCursor();
 }
 
 void PlayerSettings::CheckConsistency()

@@ -149,6 +149,23 @@ struct AudioSessionOptions
     bool otherMusicAllowed; // the negation of "Override IPod Music"
 };
 
+// The cursor the player shows: the default (the player settings' texture and hotspot) and the
+// current one, with a flag for whoever draws the cursor. Made by the first SetDefaultCursor with a
+// texture, freed by the engine shutdown; null before.
+struct CursorRecord
+{
+    InstanceID defaultTexture = 0;
+    Vector2f defaultHotspot;
+    InstanceID currentTexture = 0;
+    Vector2f currentHotspot;
+    bool changed = false;
+};
+// A texture (its instance id) and hotspot become the default and the current cursor; 0 changes
+// nothing.
+void SetDefaultCursor(InstanceID texture, float hotspotX, float hotspotY);
+const CursorRecord* GetCursorRecord();
+void FreeCursorRecord();
+
 // Whether the graphics device renders to sRGB targets; the device installs the answer.
 typedef bool (*SRGBSupportQuery)();
 void SetSRGBSupportQuery(SRGBSupportQuery query);
@@ -171,8 +188,11 @@ public:
     static const char* GetTypeString() { return "PlayerSettings"; }
     OLVEX_DECLARE_SERIALIZE
 
-    // The old stored names of five fields, for the converting read (class post-initialize).
+    // The old stored names of five fields, for the converting read (class post-initialize), and the
+    // default cursor applied once the engine's graphics start.
     static void PostInitializeClass();
+    // The stored default cursor and hotspot through SetDefaultCursor (nothing without a texture).
+    void ApplyDefaultCursor() const;
 
     // Orientation 0 portrait, 1 portrait upside down, 2 landscape right, 3 landscape left.
     bool IsOrientationAllowed(int orientation) const;

@@ -12,6 +12,7 @@
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/Engine/EngineTestSupport.h"
 
@@ -44,7 +45,10 @@ int CountOf(const std::string& text, const std::string& part)
 
 TEST(EngineShutdown, DISABLED_StopPlayerUndoesTheStartInReverse)
 {
-    NewManagerInSlot(kClassID_PlayerSettings, 0);
+    PlayerSettings* player = static_cast<PlayerSettings*>(NewManagerInSlot(kClassID_PlayerSettings, 0));
+    player->defaultCursor.SetInstanceID(4242);
+    player->AwakeAfterLoad(1);
+    ASSERT_NE(GetCursorRecord(), nullptr);
     NewManagerInSlot(kClassID_TimeManager, 7);
     NewManagerInSlot(kClassID_BuildSettings, 10);
     g_Behaviour = NewActiveCountingBehaviour("Quitter");
@@ -79,6 +83,7 @@ TEST(EngineShutdown, DISABLED_StopPlayerUndoesTheStartInReverse)
     EXPECT_EQ(GetAsyncReadManager(), nullptr);
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
     EXPECT_FALSE(HasCachingManager()) << "the cache's index thread stopped with it";
+    EXPECT_EQ(GetCursorRecord(), nullptr);
 }
 
 // After the player's stop the shell runs the shutdown hooks: the once-only set goes with them, and

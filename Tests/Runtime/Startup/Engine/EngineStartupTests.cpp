@@ -226,3 +226,56 @@ TEST(EngineStartup, FirstSceneRebuildsTheManagerTableFromLoadedManagers)
     for (Object* time : times)
         DestroyObjectNow(time);
 }
+
+// The player settings' default cursor becomes the player's cursor when the engine's graphics start
+// with the settings in their slot, and when settings are loaded (awake modes 1 and 2) once the
+// graphics run; settings made from code, or without a texture, change nothing.
+TEST(EngineStartup, TheDefaultCursorComesFromThePlayerSettings)
+{
+    ASSERT_TRUE(IsEngineGraphicsInitialized());
+    PlayerSettings player(0, kCreateObjectDefault);
+    SetGameManagerAt(0, &player);
+    struct Case
+    {
+        InstanceID texture;
+        float x, y;
+        int awakeMode; // -1: the graphics start's own step
+        InstanceID expected;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1, 0},            // no texture: nothing yet
+        {4242, 3, 4, 0, 0},         // made from code: not applied
+        {4242, 3, 4, 1, 4242},      // loaded
+        {4244, 5, 6, 2, 4244},      // loaded, the other mode
+        {0, 7, 8, 2, 4244},         // loaded without a texture: the cursor stays
+        {4246, 9, 10, -1, 4246},    // the graphics start
+    };
+    FreeCursorRecord();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.texture);
+        player.defaultCursor.SetInstanceID(c.texture);
+        player.cursorHotspot = Vector2f(c.x, c.y);
+        if (c.awakeMode < 0)
+            EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
+        else
+            player.AwakeAfterLoad(c.awakeMode);
+        const CursorRecord* cursor = GetCursorRecord();
+        if (c.expected == 0)
+        {
+            EXPECT_EQ(cursor, nullptr);
+            continue;
+        }
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->defaultTexture, c.expected);
+        EXPECT_EQ(cursor->currentTexture, c.expected);
+        EXPECT_TRUE(cursor->changed);
+        if (c.texture != 0)
+        {
+            EXPECT_EQ(cursor->currentHotspot.x, c.x);
+            EXPECT_EQ(cursor->defaultHotspot.y, c.y);
+        }
+    }
+    FreeCursorRecord();
+    SetGameManagerAt(0, nullptr);
+}
