@@ -53,6 +53,7 @@ OLX_REGISTER(RoomInfoBar, "", rt::kGameImageName)
 
 void DiscardPileView::Start()
 {
+    firstRowY = rowY;
     GameEvents::AddFrame106(rt::Bind(this, &DiscardPileView::OnFrame106));
 }
 
@@ -63,6 +64,14 @@ void DiscardPileView::OnDestroy()
 
 void DiscardPileView::AddCard(int32_t code)
 {
+    // An empty pile begins a round: its first card at the first row, however the last round's
+    // cards went (the game's end keeps the row, the table's reset only destroys the cards), so a
+    // second round's rows lie where the first's did rather than below them.
+    if (get_transform()->get_childCount() == 0)
+    {
+        nextX = kFirstX;
+        rowY = firstRowY;
+    }
     rt::Ref<CardView> card = MakeTableCard(get_gameObject(), Vector3(0.0f, 0.0f, 0.0f));
     card->ShowCard(code);
     rt::Ref<OlvexEngine::Transform> t = card->get_transform();

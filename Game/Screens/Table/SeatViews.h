@@ -31,6 +31,7 @@ public:
 
     float nextX;
     float rowY;
+    float firstRowY; // the row the pile started with, where each round's first card lies
 
     void ctor() { nextX = kFirstX; }
     void Start();

@@ -68,12 +68,12 @@ TEST_F(Seats, DiscardsFillRowsOfTenAndTheEleventhStartsTheNextRow)
     EXPECT_EQ(view->nextX, 107.0f);
 }
 
-TEST_F(Seats, TheEndOfAGameDestroysTheDiscardsAndSendsXBackButKeepsTheRow)
+TEST_F(Seats, TheEndOfAGameDestroysTheDiscardsAndSendsXBack)
 {
     GO pile = MakeChild("Discards", m_Root);
     rt::Ref<DiscardPileView> view = AddScript<DiscardPileView>(pile);
-    Frame();
     view->rowY = -40.0f;
+    Frame();
     for (int i = 0; i < 5; ++i)
         view->AddCard(0x02);
     GameEvents::RaiseFrame106(rt::NewArray<uint8_t>(0));
@@ -87,6 +87,39 @@ TEST_F(Seats, TheEndOfAGameDestroysTheDiscardsAndSendsXBackButKeepsTheRow)
     // Gone with its table, it no longer listens.
     OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(pile.get()));
     EXPECT_EQ(GameEvents::OnFrame106.get(), nullptr);
+}
+
+// A round's discards start at the pile's first row however the last round's were cleared (the
+// game's end, or the table's reset destroying them): rows kept from the last round would carry the
+// next round's cards below it, out of the table's region by the second round.
+TEST_F(Seats, TheNextRoundsFirstDiscardLiesAtTheFirstRowWhicheverWayThePileWasCleared)
+{
+    for (const bool byReset : {false, true})
+    {
+        SCOPED_TRACE(byReset ? "the table's reset" : "the game's end");
+        GO pile = MakeChild("Discards", m_Root);
+        rt::Ref<DiscardPileView> view = AddScript<DiscardPileView>(pile);
+        view->rowY = 12.0f; // the pile's own first row, as a prefab sets it
+        Frame();
+        for (int i = 0; i < 25; ++i)
+            view->AddCard(0x02);
+        ASSERT_EQ(Cards(pile)[24].y, 12.0f - 80.0f);
+        if (byReset)
+            while (pile->get_transform()->get_childCount() > 0)
+                UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(pile->get_transform()->GetChild(0)->get_gameObject().get()));
+        else
+            GameEvents::RaiseFrame106(rt::NewArray<uint8_t>(0));
+        Frame();
+        for (int i = 0; i < 11; ++i)
+            view->AddCard(0x03);
+        const std::vector<Shown> cards = Cards(pile);
+        ASSERT_EQ(cards.size(), 11u);
+        EXPECT_EQ(cards[0].x, 77.0f);
+        EXPECT_EQ(cards[0].y, 12.0f);
+        EXPECT_EQ(cards[10].x, 77.0f);
+        EXPECT_EQ(cards[10].y, 12.0f - 40.0f) << "its second row where the last round's was";
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(pile.get()));
+    }
 }
 
 TEST_F(Seats, AMeldStacksMarkedFacesFirstWithFallingDepths)
