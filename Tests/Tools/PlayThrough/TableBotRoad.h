@@ -11,8 +11,10 @@
 // screen to 0 before the round ends at the empty wall. The result panel (B: the settlement list)
 // lists every seated player; its continue button asks for the next round (401/2) and the next
 // round is dealt. At A, a match, the panel offers only the way back to the room: the match server
-// deals the next round itself, and that clears the panel away. The dealt table is checked as the
-// tables' readings check it (TableReading.h), on the narrower landscape screen.
+// deals the next round itself, and that clears the panel away. The second round is played out as
+// the first (it may end in a win before its wall is out). The table is checked as the tables'
+// readings check it (TableReading.h), on the narrower landscape screen: when dealt, before each
+// round's last play (every discard of the round on it) and under each result.
 //
 // A program defines PlayedKind() and includes this header once.
 #include "Game/App/GameData.h"
@@ -79,7 +81,13 @@ struct Seen
 {
     RunResult result;
     std::vector<uint16_t> seated; // the table's seats when the round was dealt
-    std::string wallAtStart, wallAtEnd;
+    std::string wallAtStart;
+    std::array<std::string, 2> wallAtEnd;      // each round's, as the table shows it
+    std::array<int32_t, 2> discardsAtEnd{-1, -1}; // the discard row's cards before each round's last play
+    std::array<uint32_t, 2> playsAtEnd{};      // the server's plays by then
+    std::array<Capture, 2> roundEnd;           // the table before each round's last play
+    std::array<float, 2> firstDiscardY{};      // each round's first discard, in the pile
+    float firstRowY = 0.0f;                    // the pile's first row
     size_t wallDealt = 0;
     Flight gift;
     uint16_t winner = 0;
@@ -135,6 +143,117 @@ std::vector<uint16_t> Chairs()
     for (size_t i = 0; i < chairs.size(); ++i)
         chairs[i] = uint16_t(i);
     return chairs;
+}
+
+// One bot action a frame until the wall is empty and the table shows it; then, before the round's
+// last play, the table with the whole round's discards is checked and read, and the last play
+// ends the round.
+void ThenPlayTheWallOut(ClientRun& run, size_t n)
+{
+    const std::string round = n == 0 ? "the first round" : "the second round";
+    run.Then("the bots play the wall of " + round + " out", [n](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (!round)
+            return false;
+        // What a time-out reports: whom the round waits for, and any fault the server saw.
+        r.note = "waiting " + std::to_string(int(round->Waiting())) + ", wall " + std::to_string(round->WallCount()) +
+                 ", the table shows \"" + WallText() + "\"";
+        for (const std::string& v : r.Server()->Violations())
+            r.note += "; " + v;
+        // A second deal may end in a win before the wall is out: the table is read at its end.
+        if (n > 0 && round->Finished())
+            return true;
+        if (round->Waiting() != gs::RoundWait::Bots)
+            return false;
+        if (round->WallCount() == 0)
+        {
+            if (WallText() != TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix)
+                return false;
+            s_Seen.wallAtEnd[n] = WallText();
+            s_Seen.playsAtEnd[n] = round->Plays();
+            return true;
+        }
+        r.Script()->ContinueBots(r.RoomConnection());
+        return false;
+    }, 60.0);
+    const std::string what = "the table at the end of " + round;
+    table_reading::ThenCheckTable(run, what, [] { return s_Table.get(); }, &s_Seen.tableFaults);
+    run.Then("read " + what, [n](ClientRun& r) {
+        rt::Ref<OlvexEngine::Transform> pile = s_Table->tableCardRootB->get_transform();
+        s_Seen.discardsAtEnd[n] = pile->get_childCount();
+        s_Seen.firstDiscardY[n] = pile->get_childCount() > 0 ? pile->GetChild(0)->get_localPosition().y : -1e9f;
+        s_Seen.firstRowY = s_Table->tableCardRootB->GetComponent<DiscardPileView>()->firstRowY;
+        return ReadCapture(r, &s_Seen.roundEnd[n]);
+    });
+    run.Then("the last play of " + round, [](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        return (round && round->Finished()) || r.Script()->ContinueBots(r.RoomConnection());
+    });
+    run.ThenWaitForObject(ResultName(), 10.0);
+}
+
+// The result against the server's round (the first round's read whole), and the table under it
+// checked: the round's last card has joined the discards.
+void ThenReadTheResult(ClientRun& run, size_t n)
+{
+    run.Then("the result against the server's round", [n](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (!round || !round->Finished())
+            return false;
+        if (n == 1)
+            return true;
+        s_Seen.winner = round->Winner();
+        s_Seen.chairs = round->Chairs();
+        const std::vector<std::vector<std::string>> list = SettlementRowTexts();
+        for (size_t i = 0; i < s_Seen.chairs.size(); ++i)
+        {
+            const uint16_t chair = s_Seen.chairs[i];
+            // The list's rows follow the seated players' chair order; the panel names its rows.
+            const std::vector<std::string> row = !PlayedKind().ListsResult() ? ResultRowTexts(chair)
+                                                 : i < list.size()           ? list[i]
+                                                                             : std::vector<std::string>(2);
+            s_Seen.rowNames.push_back(row[0]);
+            s_Seen.rowScores.push_back(row[1]);
+            rt::Ref<rt::String> name;
+            s_Seen.names.push_back(s_Table->playersAtStart->TryGetValue(chair, name) && name
+                                       ? rt::StringToUtf8(name.get())
+                                       : std::string());
+        }
+        rt::Ref<OlvexEngine::GameObject> result = NamedObject(ResultName());
+        for (size_t i = 0; i < 3; ++i)
+        {
+            rt::Ref<OlvexEngine::Transform> button =
+                result ? result->get_transform()->Find(rt::NewStringUtf8(TablePrefabNames::kResultButtons[i])) : nullptr;
+            s_Seen.buttonsShown[i] = button && button->get_gameObject()->get_activeSelf();
+        }
+        s_Seen.plays = round->Plays();
+        s_Seen.autoPlayAfterResult = s_Table->autoPlay || s_Table->autoPlayPanel->get_activeSelf();
+        s_Seen.ownPlays = r.ServerReceived(400, 1);
+        s_Seen.readiesBefore = r.ServerReceived(401, 2);
+        return true;
+    });
+    table_reading::ThenCheckTable(run, std::string("the table under the result of ") + (n == 0 ? "the first" : "the second") +
+                                           " round",
+                                  [] { return s_Table.get(); }, &s_Seen.tableFaults);
+}
+
+// Continue (at A the match server deals): the next round is dealt and the result gone.
+void ThenDealTheNextRound(ClientRun& run)
+{
+    if (PlayedKind().MatchRoom())
+        run.Then("the match server deals the next round",
+                 [](ClientRun& r) { return r.Script()->StartGame(r.RoomConnection()); });
+    else
+        run.ThenTap(kContinueButton);
+    run.Then("the next round is dealt", [](ClientRun& r) {
+        s_Seen.readiesAfter = r.ServerReceived(401, 2);
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
+            s_Table->gameStatus != 102 || NamedObject(ResultName()))
+            return false;
+        s_Seen.secondDealt = true;
+        return true;
+    }, 10.0);
 }
 
 class TableBotRound : public ::testing::Test
@@ -218,80 +337,25 @@ protected:
                 return false;
             }, 5.0);
 
-            // One bot action a frame; the one after the wall's last card ends the round, so it
-            // waits until the table shows the empty wall.
-            run.Then("the bots play the wall out", [](ClientRun& r) {
-                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-                if (!round)
-                    return false;
-                // What a time-out reports: whom the round waits for, and any fault the server saw.
-                r.note = "waiting " + std::to_string(int(round->Waiting())) + ", wall " +
-                         std::to_string(round->WallCount()) + ", the table shows \"" + WallText() + "\"";
-                for (const std::string& v : r.Server()->Violations())
-                    r.note += "; " + v;
-                if (round->Waiting() != gs::RoundWait::Bots)
-                    return false;
-                if (round->WallCount() == 0)
-                {
-                    if (WallText() != TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix)
+            // The gift's hit text floats over the receiver for a while; the table is read at rest.
+            run.Then("the gift's hit text gone", [](ClientRun&) {
+                for (const rt::Ref<rt::Type>& type :
+                     {OlvexEngine::TypeOf<PropHitAnimation>(), OlvexEngine::TypeOf<PropHitLabel>()})
+                    if (rt::Ref<rt::ArrayBase> shown = OlvexEngine::Object::FindObjectsOfType(type); shown && shown->Length() > 0)
                         return false;
-                    s_Seen.wallAtEnd = WallText();
-                    return r.Script()->ContinueBots(r.RoomConnection());
-                }
-                r.Script()->ContinueBots(r.RoomConnection());
-                return false;
-            }, 60.0);
-            run.ThenWaitForObject(ResultName(), 10.0);
-            run.Then("the result against the server's round", [](ClientRun& r) {
-                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-                if (!round || !round->Finished())
-                    return false;
-                s_Seen.winner = round->Winner();
-                s_Seen.chairs = round->Chairs();
-                const std::vector<std::vector<std::string>> list = SettlementRowTexts();
-                for (size_t i = 0; i < s_Seen.chairs.size(); ++i)
-                {
-                    const uint16_t chair = s_Seen.chairs[i];
-                    // The list's rows follow the seated players' chair order; the panel names its rows.
-                    const std::vector<std::string> row = !PlayedKind().ListsResult() ? ResultRowTexts(chair)
-                                                         : i < list.size()           ? list[i]
-                                                                                     : std::vector<std::string>(2);
-                    s_Seen.rowNames.push_back(row[0]);
-                    s_Seen.rowScores.push_back(row[1]);
-                    rt::Ref<rt::String> name;
-                    s_Seen.names.push_back(s_Table->playersAtStart->TryGetValue(chair, name) && name
-                                               ? rt::StringToUtf8(name.get())
-                                               : std::string());
-                }
-                rt::Ref<OlvexEngine::GameObject> result = NamedObject(ResultName());
-                for (size_t i = 0; i < 3; ++i)
-                {
-                    rt::Ref<OlvexEngine::Transform> button =
-                        result ? result->get_transform()->Find(rt::NewStringUtf8(TablePrefabNames::kResultButtons[i]))
-                               : nullptr;
-                    s_Seen.buttonsShown[i] = button && button->get_gameObject()->get_activeSelf();
-                }
-                s_Seen.plays = round->Plays();
-                s_Seen.autoPlayAfterResult = s_Table->autoPlay || s_Table->autoPlayPanel->get_activeSelf();
-                s_Seen.ownPlays = r.ServerReceived(400, 1);
-                s_Seen.readiesBefore = r.ServerReceived(401, 2);
                 return true;
+            }, 30.0);
+            ThenPlayTheWallOut(run, 0);
+            ThenReadTheResult(run, 0);
+            ThenDealTheNextRound(run);
+            // The second round is played out as the first: the first round's cards must be gone
+            // from the table and the second's fit where the first's did.
+            run.ThenTap("AutoPlayButton");
+            run.Then("auto-play on again", [](ClientRun& r) {
+                return PlayedKind().serverAutoPlay ? r.ServerReceived(400, 4) == 2 : s_Table->autoPlay;
             });
-            if (PlayedKind().MatchRoom())
-                run.Then("the match server deals the next round", [](ClientRun& r) {
-                    return r.Script()->StartGame(r.RoomConnection());
-                });
-            else
-                run.ThenTap(kContinueButton);
-            run.Then("the next round is dealt", [](ClientRun& r) {
-                s_Seen.readiesAfter = r.ServerReceived(401, 2);
-                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-                if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
-                    s_Table->gameStatus != 102 || NamedObject(ResultName()))
-                    return false;
-                s_Seen.secondDealt = true;
-                return true;
-            }, 10.0);
+            ThenPlayTheWallOut(run, 1);
+            ThenReadTheResult(run, 1);
             ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 200.0);
     }
@@ -300,15 +364,38 @@ protected:
 TEST_F(TableBotRound, EveryStepFinished)
 {
     EXPECT_EQ(s_Seen.result.error, "");
-    EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
+    for (const std::string& failure : s_Seen.result.failures)
+        ADD_FAILURE() << failure;
 }
 
-// The dealt table reads whole and apart on the narrower screen: the kit's layout check ran there,
-// its faults among the failures.
-TEST_F(TableBotRound, TheDealtTableReadsWholeAndApart)
+// The table reads whole and apart on the narrower screen when dealt, at the end of each of two
+// rounds (every discard of the round on the table) and under each result: the kit's layout check
+// ran there, its faults among the failures.
+TEST_F(TableBotRound, TheTableReadsWholeAndApartToTheLastCardOfTwoRounds)
 {
     for (const std::string& fault : s_Seen.tableFaults)
         ADD_FAILURE() << fault;
+}
+
+// Each round's discards were all on the table when it was checked (the current card aside), the
+// first round's gone at the second's start. OLVEX_WRITE_ROUND_END_CAPTURES names a folder the two
+// round ends are written to, for a person to look at.
+TEST_F(TableBotRound, EachRoundsDiscardsAndOnlyTheyLieOnTheTableAtItsEnd)
+{
+    for (size_t n = 0; n < 2; ++n)
+    {
+        SCOPED_TRACE(n);
+        if (s_Seen.discardsAtEnd[n] > 0)
+        {
+            EXPECT_EQ(s_Seen.firstDiscardY[n], s_Seen.firstRowY) << "the round's first discard in the pile's first row";
+        }
+        EXPECT_FALSE(s_Seen.roundEnd[n].frame.empty());
+        if (const char* folder = std::getenv("OLVEX_WRITE_ROUND_END_CAPTURES"); folder != nullptr && !s_Seen.roundEnd[n].frame.empty())
+            toolkit_test::WriteScreenImage((std::string(folder) + "/table_" + char(PlayedKind().letter - 'A' + 'a') +
+                                            "_round_end_" + std::to_string(n + 1) + ".png")
+                                               .c_str(),
+                                           s_Seen.roundEnd[n].frame, s_Seen.roundEnd[n].width, s_Seen.roundEnd[n].height);
+    }
 }
 
 TEST_F(TableBotRound, TheRoundRunsToTheEmptyWallAndTheTableShowsIt)
@@ -316,7 +403,7 @@ TEST_F(TableBotRound, TheRoundRunsToTheEmptyWallAndTheTableShowsIt)
     EXPECT_EQ(s_Seen.seated, Chairs()) << "the bots sat down as a player does";
     ASSERT_GT(s_Seen.wallDealt, 0u);
     EXPECT_EQ(s_Seen.wallAtStart, TC::kRemainingPrefix + std::to_string(s_Seen.wallDealt) + TC::kRemainingSuffix);
-    EXPECT_EQ(s_Seen.wallAtEnd, TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix);
+    EXPECT_EQ(s_Seen.wallAtEnd[0], TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix);
     EXPECT_EQ(s_Seen.winner, gs::kNoSeat) << "no claim: the wall ran out";
     EXPECT_EQ(s_Seen.plays, s_Seen.wallDealt + 1) << "the banker's play and one after each draw";
     // The draws go round from chair 2, the one after the banker, so the own chair 0 draws every

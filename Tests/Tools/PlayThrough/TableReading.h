@@ -121,11 +121,17 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
             if (melds)
                 add("the melds of seat " + std::to_string(p), melds->get_gameObject());
         }
-    TablePart hand{"the hand"};
+    // The hand column by column: its columns stand side by side at different heights (a column of
+    // new cards can grow tall), so one box round them all would cover what lies beside the short ones.
     for (const GO& card : HandCards())
-        AddWidgets(card, &hand);
-    if (!hand.Empty())
-        parts.push_back(hand);
+    {
+        const std::string column = "the hand's column " + rt::StringToUtf8(card->get_transform()->get_parent()->get_name().get());
+        auto at = std::find_if(parts.begin(), parts.end(), [&column](const TablePart& p) { return p.name == column; });
+        if (at == parts.end())
+            at = parts.insert(parts.end(), TablePart{column});
+        AddWidgets(card, &*at);
+    }
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const TablePart& p) { return p.Empty(); }), parts.end());
     // A's match information rests in the top row beside the texts of the middle.
     add("the match information", table.matchInfoObject);
     add("the discard row", table.tableCardRootB);

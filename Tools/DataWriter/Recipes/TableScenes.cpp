@@ -268,20 +268,23 @@ char TableLetterOf(const char* scene)
     return 'D';
 }
 
-// Where cards land: the played-card anchors at every seat's panel; the current card at full size at
-// the discard row's right end (B's above the row, in the middle); the row just under where the popups
-// open, so that it shows under an offer, its cards a little larger than the table's half size (B's a
-// little smaller, between its side seats' melds), kept in rows of ten from x 77 by its own steps:
-// three rows fit above the hand (a round's last discards may reach it).
+// Where cards land: the played-card anchors at every seat's panel; the current card at full size
+// left of the discard row, above the own seat's melds and clear of the popups (the hand's column of
+// new cards grows up at the right end through a round); the row just under where
+// the popups open, so that it shows under an offer, its cards a little larger than the table's half
+// size, kept in rows of ten from x 77 by its own steps: three rows fit above the hand (a round's
+// last discards may reach it). B's round plays the most cards (its hands are small, its wall long):
+// its row is smaller, between its side seats' melds, and ten rows (a round of four players
+// drawing the whole wall) reach from under the top seats' melds down to the table's texts at the bottom.
 bool AddTableCardAreas(WriterKit& kit, GameObject* root, TableController* table, int32_t seats)
 {
     const bool eight = seats == TableControllerB::kPolicy.seats;
     GameObject* anchors = kit.Object("PlayedCards", root);
-    GameObject* current = kit.Object("CurrentCard", root, eight ? 0.0f : 215.0f, eight ? -25.0f : -40.0f);
-    GameObject* discards = kit.Object("Discards", root, eight ? -190.0f : -270.0f, eight ? -95.0f : -10.0f);
+    GameObject* current = kit.Object("CurrentCard", root, eight ? -205.0f : -300.0f, eight ? -150.0f : -40.0f);
+    GameObject* discards = kit.Object("Discards", root, eight ? -205.0f : -270.0f, eight ? 89.0f : -10.0f);
     if (anchors == nullptr || current == nullptr || discards == nullptr || kit.Script<DiscardPileView>(discards) == nullptr)
         return false;
-    const float scale = eight ? 0.9f : 1.2f;
+    const float scale = eight ? 0.75f : 1.2f;
     static_cast<Transform*>(discards->FindTransform())->SetLocalScale(Vector3f(scale, scale, 1.0f));
     for (int32_t p = 1; p <= seats; ++p)
     {
