@@ -1,7 +1,7 @@
 #pragma once
 // Reading a card table back as a person sees it, for the tables' play-throughs: the table's own
-// look (TableLayoutFaults: its seats, hand, discards, melds, wall count, clocks and buttons each whole
-// on the screen and none over another) and a reading that waits for the table at rest, so that the
+// look (TableLayoutFaults: its seats, hand columns, discards, melds, wall count, clocks and buttons
+// each whole on the screen and none over another, no seat's name under its marks or clock) and a reading that waits for the table at rest, so that the
 // frame does not hang on the machine: no card moving, the seats' passing marks gone and every clock
 // one can see where it is a set time after it began.
 #include "Game/Content/ContentNames.h"
@@ -159,6 +159,48 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
 
     std::vector<std::string> faults;
+    // A seat's name reads whole: none of its seat's marks, counters or avatar, nor its clock, lies
+    // over it (the panel's frame lies under everything).
+    auto overlap = [](const TablePart& a, const TablePart& b) {
+        return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f;
+    };
+    for (int32_t p = 1; p <= 8; ++p)
+    {
+        GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p));
+        rt::Ref<OlvexEngine::Transform> panel = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)) : nullptr;
+        rt::Ref<OlvexEngine::Transform> name = panel ? panel->Find(rt::NewStringUtf8(TC::kNameLabelChild)) : nullptr;
+        rt::Ref<UILabel> label = name ? name->get_gameObject()->GetComponent<UILabel>() : nullptr;
+        if (!label || !panel->get_gameObject()->get_activeInHierarchy() || !label->GetText() ||
+            rt::StringToUtf8(label->GetText().get()).empty())
+            continue;
+        TablePart named{"the name of seat " + std::to_string(p)};
+        AddWidget(*label, &named);
+        if (named.Empty())
+            continue;
+        std::vector<TablePart> over;
+        rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = seat->GetComponentsInChildren<UIWidgetBase>();
+        for (int32_t i = 0; i < widgets->Length(); ++i)
+        {
+            rt::Ref<UIWidgetBase> widget = (*widgets)[i];
+            GO go = widget->get_gameObject();
+            if (go.get() == panel->get_gameObject().get() || go.get() == name->get_gameObject().get())
+                continue;
+            TablePart part{rt::StringToUtf8(go->get_name().get())};
+            AddWidget(*widget, &part);
+            if (!part.Empty())
+                over.push_back(part);
+        }
+        if (table.seatViews && p - 1 < table.seatViews->Length())
+        {
+            TablePart clock{"its clock"};
+            AddWidgets((*table.seatViews)[p - 1], &clock);
+            if (!clock.Empty())
+                over.push_back(clock);
+        }
+        for (const TablePart& part : over)
+            if (overlap(named, part))
+                faults.push_back(part.name + " covers " + named.name);
+    }
     // The result (B's list, the others' panel) lies over the table, but the own seat's name stays
     // readable beside it.
     TablePart ownName{"the own seat's name"};
