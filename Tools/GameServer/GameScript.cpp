@@ -345,6 +345,26 @@ bool GameScript::Move(const std::string& account, int64_t scoreChange, int64_t b
   return false;
 }
 
+bool GameScript::Register(const std::string& account, const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  uint32_t nextId = 1000;
+  for (const ScriptUser& u : config_.users) {
+    if (u.account == account) return false;
+    nextId = std::max(nextId, u.userId + 1);
+  }
+  ScriptUser user;
+  user.account = account;
+  user.digest = digest;
+  user.userId = nextId;
+  user.nickname = account;
+  if (!config_.users.empty()) {
+    user.score = config_.users.front().score;
+    user.faceId = config_.users.front().faceId;
+  }
+  config_.users.push_back(std::move(user));
+  return true;
+}
+
 void GameScript::OnPlazaPurchase(Reply& r, const ReceivedFrame& f) {
   std::lock_guard lock(mutex_);
   ByteReader in(f.payload);

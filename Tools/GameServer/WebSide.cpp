@@ -192,7 +192,7 @@ bool IsDigest(const std::string& text) {
 }
 
 // The login's forms (see the table in WebSide.h).
-WebAnswer AccountForm(const std::string& path, const std::string& target) {
+WebAnswer AccountForm(const std::string& path, const std::string& target, WebLedger* ledger) {
   std::map<std::string, std::string> query = QueryOf(target);
   const auto value = [&](const char* key) { return query.count(key) ? query[key] : std::string(); };
   const WebAnswer wrong = Coded(web::kStatusKey, web::kWrongCodeStatus, "The code is wrong");
@@ -202,7 +202,10 @@ WebAnswer AccountForm(const std::string& path, const std::string& target) {
     if (value("account").empty() || !IsDigest(value("password")) ||
         (path == web::kIdentityRegisterPath && (value("name").empty() || value("idno").empty())))
       return Coded(web::kStatusKey, 1, "The registration is incomplete");
-    if (value("account") == web::kTakenAccount)
+    const bool kept = value("account") != web::kTakenAccount &&
+                      (ledger == nullptr || ledger->accounts == nullptr ||
+                       ledger->accounts->Register(value("account"), value("password")));
+    if (!kept)
       return Coded(web::kStatusKey, web::kTakenStatus, "The account name is taken");
     return Coded(web::kStatusKey, 0, "Registered");
   }
@@ -571,7 +574,7 @@ WebAnswer AnswerWebTarget(const std::string& target, WebLedger* ledger) {
   if (path == web::kPropCheckPath) return PropCheck(target);
   if (path == web::kRegisterPath || path == web::kIdentityRegisterPath || path == web::kResetPath ||
       path == web::kPhoneResetPath)
-    return AccountForm(path, target);
+    return AccountForm(path, target, ledger);
   if (path == web::kOfferPath) return Offer(target, ledger);
   if (path == web::kIdentityPath) return Identity(target);
   if (path == web::kRankingPath) return Ranking(target);

@@ -658,6 +658,39 @@ TEST_F(ScriptedServer, PlazaPurchasesAnswerOneWhenTheScoreOrBalanceCoversThem) {
   EXPECT_TRUE(server_->Violations().empty());
 }
 
+// An account made through the web side's registration is the world's from then on: it logs on with
+// the digest it was registered with (and with no other), a second registration of its name or of an
+// account the world holds is refused as taken, and without the world's accounts nothing is kept.
+TEST_F(ScriptedServer, AnAccountRegisteredOnTheWebSideLogsOnWithItsDigest) {
+  WebLedger ledger;
+  ledger.accounts = script_.get();
+  const auto enrol = [&](const std::string& account, const char* digest, WebLedger* books) {
+    return AnswerWebTarget(std::string(web::kRegisterPath) + "?account=" + account + "&password=" + digest, books).body;
+  };
+  const std::string taken = "\"status\":" + std::to_string(web::kTakenStatus);
+  EXPECT_NE(enrol("newcomer", kUserDigest, &ledger).find("\"status\":0"), std::string::npos);
+  EXPECT_NE(enrol("newcomer", kOtherDigest, &ledger).find(taken), std::string::npos) << "the name is held now";
+  EXPECT_NE(enrol("player", kOtherDigest, &ledger).find(taken), std::string::npos) << "the world's own account";
+  EXPECT_NE(enrol("passerby", kUserDigest, nullptr).find("\"status\":0"), std::string::npos);
+
+  const auto logon = [&](const char* account, const char* digest) {
+    RawClient c;
+    EXPECT_TRUE(c.Connect(server_->PlazaPort()));
+    EXPECT_TRUE(c.Write(Frame(101, 101, AccountLogon(account, digest))));
+    const std::vector<RawFrame> frames = ReadFrames(c, 1);
+    return frames.empty() ? std::make_pair(uint16_t(0), uint32_t(0))
+                          : std::make_pair(frames[0].sub, frames[0].sub == 110 ? U32(frames[0].payload, 5) : 0u);
+  };
+  const auto [sub, userId] = logon("newcomer", kUserDigest);
+  EXPECT_EQ(sub, 110) << "the logon success";
+  EXPECT_GT(userId, 1000u) << "a user id of its own";
+  ASSERT_TRUE(script_->AccountOf(userId));
+  EXPECT_EQ(script_->AccountOf(userId)->account, "newcomer");
+  EXPECT_EQ(logon("newcomer", kOtherDigest).first, 111) << "another digest is refused";
+  EXPECT_EQ(logon("passerby", kUserDigest).first, 111) << "registered without the world's accounts";
+  EXPECT_TRUE(server_->Violations().empty());
+}
+
 TEST_F(ScriptedServer, AvatarDownloadSendsChunksUntilTheTotal) {
   RawClient avatar;
   ASSERT_TRUE(avatar.Connect(server_->PlazaPort()));

@@ -177,6 +177,9 @@ struct BookAccounts : WebAccounts {
     found->second.second += balance;
     return true;
   }
+  bool Register(const std::string& account, const std::string&) override {
+    return held.emplace(account, std::make_pair(int64_t(0), int64_t(0))).second;
+  }
 };
 
 // With the world's accounts the paid paths keep books: the member card takes its price from the
