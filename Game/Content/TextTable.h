@@ -496,6 +496,18 @@ inline constexpr Row kRows[] = {
     {"Well played.", "打得漂亮。", "Well played."},
     {"Join my table!", "来我这桌吧！", "Join my table!"},
     {"See you.", "再见。", "See you."},
+    // ---- Every action answered: the lobby's and the shop's answers to a tap ({0}: a name, a
+    // number or an order the screen fills in).
+    {"Payments are not available on this device.", "本设备不支持支付。", "Payments are not available on this device."},
+    {"The order {0} is placed, but it cannot be paid on this device.", "订单 {0} 已提交，但无法在本设备上支付。",
+     "The order {0} is placed, but it cannot be paid on this device."},
+    {"Links cannot be opened on this device.", "本设备无法打开链接。", "Links cannot be opened on this device."},
+    {"Your name is now {0}.", "您的名字已改为 {0}。", "Your name is now {0}."},
+    {"Reward claimed: {0} coins.", "奖励已领取：{0} 金币。", "Reward claimed: {0} coins."},
+    {"No quick game was found: the server lists no room of it.", "没有找到快速游戏：服务器列表中没有它的房间。",
+     "No quick game was found: the server lists no room of it."},
+    {"No quick game was found: none of its rooms takes quick players now.", "没有找到快速游戏：它的房间现在都不接受快速加入。",
+     "No quick game was found: none of its rooms takes quick players now."},
 };
 inline constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 } // namespace TextTable

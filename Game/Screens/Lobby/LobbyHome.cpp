@@ -15,6 +15,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Core/ScoreScreens.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarBars.h"
 #include "Game/Screens/Lobby/LobbyBridge.h"
@@ -31,12 +32,14 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Corlib/System/Format.h"
+#include "Platform/Corlib/System/Time.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -266,11 +269,26 @@ void LobbyHomePanel::Start()
     RefreshUserInfo();
     if (!self || !self->SignInState)
         return;
-    if (!self->SignInState->Flag)
+    if (!self->SignInState->Flag && FirstLobbyToday(self))
         if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
             panels->OpenPanel(ScreenText(C::kSignInPanelPrefab));
     if (Alive(memberBadge.get()))
         memberBadge->SetActive(self->IsMember() || GameGlobals::MemberFlag);
+}
+
+bool LobbyHomePanel::FirstLobbyToday(const rt::Ref<SelfUserInfo>& self)
+{
+    const sys::DateTime now = sys::DateTime::get_Now();
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", int(now.get_Year()), int(now.get_Month()), int(now.get_Day()));
+    const std::string shown = (self->Account ? rt::StringToUtf8(self->Account.get()) : std::string()) + "|" + day;
+    rt::Ref<rt::String> last = OlvexEngine::PlayerPrefs::GetString(ScreenText(C::kPrefSignInShown), ScreenText(""));
+    if (last && rt::StringToUtf8(last.get()) == shown)
+        return false;
+    // Written with the other preferences (at a pause or the end): a note the device does not keep
+    // only means the panel opens again next time.
+    OlvexEngine::PlayerPrefs::TrySetSetString(ScreenText(C::kPrefSignInShown), ScreenText(shown));
+    return true;
 }
 
 namespace
@@ -423,7 +441,11 @@ void LobbyHomePanel::QuickJoin()
     rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(kQuickJoinSelector, kQuickJoinGame);
     if (!servers || servers->get_Count() == 0)
     {
-        LobbyBox(kNoQuickRoom);
+        GameData* data = GameData::get_Instance().get();
+        const bool listed = data && data->ServersByKind && data->ServersByKind->ContainsKey(uint16_t(kQuickJoinGame));
+        LogLine("quick join: no quick room of game " + std::to_string(kQuickJoinGame) +
+                (listed ? " among its listed rooms" : " in the server list"));
+        LobbyBox(listed ? kNoQuickSeat : kNoQuickGame);
         return;
     }
     LogLine("quick join");
@@ -652,8 +674,11 @@ void LobbyHomePanel::OnModifyIndividualResult(rt::Ref<CMD_GP_ModifyIndividualRes
         return;
     }
     rt::Ref<SelfUserInfo> self = LobbySelf();
-    if (self && GameGlobals::PendingNickname && GameGlobals::PendingNickname->Length() > 0)
+    const bool renamed = GameGlobals::PendingNickname && GameGlobals::PendingNickname->Length() > 0;
+    if (self && renamed)
         self->Text3 = GameGlobals::PendingNickname;
+    if (renamed)
+        LobbyBox(LocalizedWith(kRenamedText, rt::StringToUtf8(GameGlobals::PendingNickname.get())));
     GameGlobals::PendingNickname = ScreenText("");
     // The open user information panel takes the face and gender it sent.
     UserInfoPanel::ApplyConfirmedChange();

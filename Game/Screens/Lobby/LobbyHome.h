@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+class SelfUserInfo;
 class UILabel;
 
 namespace OlvexEngine
@@ -120,6 +121,9 @@ public:
     void ShowDefaultAvatar();
     // The next custom face version after `faceId`: 10 after a built-in face or version 20, else one up.
     static int32_t NextFaceVersion(int32_t faceId);
+    // True on the account's first lobby of the device's day (noted then): the sign-in panel opens
+    // by itself only there, not at every return to the lobby.
+    static bool FirstLobbyToday(const rt::Ref<SelfUserInfo>& self);
 
     static constexpr int32_t kPieceBytes = 2048;
     static constexpr float kPieceInterval = 0.3f;
@@ -145,7 +149,13 @@ public:
     static inline const char* kOfferBought = "The member card is yours.";
     static inline const char* kTitle = "Lobby";
     static inline const char* kCaption = "OK";
-    static inline const char* kNoQuickRoom = "No quick game is open now.";
+    // Why Quick found no game: the server lists no room of the quick game, or lists its rooms
+    // and none of them takes quick players.
+    static inline const char* kNoQuickGame = "No quick game was found: the server lists no room of it.";
+    static inline const char* kNoQuickSeat = "No quick game was found: none of its rooms takes quick players now.";
+    // A name change the server took ({0}: the new name).
+    static inline const char* kRenamedText = "Your name is now {0}.";
+
     static inline const char* kModifySeparator = " / ";
     static inline const char* kUploadLogPrefix = "face upload: ";
 };

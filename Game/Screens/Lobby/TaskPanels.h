@@ -43,6 +43,8 @@ public:
     static inline const char* kClaimedState = "claimed";
     static inline const char* kFillFailedLine = "task row not filled: ";
     static inline const char* kWhat = "task claim";
+    // A claim the web side granted ({0}: the task's reward as the list gave it, in coins).
+    static inline const char* kClaimedText = "Reward claimed: {0} coins.";
 
     rt::Ref<UILabel> titleLabel;
     rt::Ref<UILabel> detailLabel;
@@ -51,6 +53,8 @@ public:
     rt::Ref<GameObject> claimButton;
     rt::Ref<GameObject> claimedMark;
     rt::Ref<rt::String> currentText, targetText, taskId, stateText;
+    // The task's reward as the list gave it (the claim's answer does not say it); set after Setup.
+    rt::Ref<rt::String> rewardText;
     int32_t rowValue;
     rt::Ref<WebResultHandler> listener;
 
@@ -79,7 +83,8 @@ public:
     static inline const char* kPath = "/api/tasks";
     static inline const char* kSetKey = "set";
     static inline const char* kSetValue = "daily";
-    // The fields of a task in reading order: detail, current, target, id, two unused, title, state.
+    // The fields of a task in reading order: detail, current, target, id, reward, title, one unused,
+    // state.
     static inline const char* kFieldMembers[kFieldCount] = {"detail", "current", "target", "id",
                                                             "reward", "title",   "group",  "state"};
     static inline const char* kBuiltLine = "task list built";

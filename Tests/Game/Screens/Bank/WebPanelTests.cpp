@@ -60,7 +60,7 @@ TEST_F(WebPanels, TheTaskListShowsProgressUpToTheTargetAndAClaimAsksForTheScore)
     Click(rows[1]->claimButton);
     ASSERT_TRUE(Answered(2));
     EXPECT_NE(LastTarget().find("&task=t2&"), std::string::npos) << LastTarget();
-    EXPECT_EQ(BoxText(C::kMessageBoxName), "Reward claimed");
+    EXPECT_EQ(BoxText(C::kMessageBoxName), "Reward claimed: 300 coins.") << "the task's reward in the list";
     ASSERT_TRUE(AskedScore(before)) << "a claim with status 0 asks the plaza for the score";
     EXPECT_FALSE(rows[1]->claimButton->get_activeSelf());
     EXPECT_TRUE(rows[1]->claimedMark->get_activeSelf());

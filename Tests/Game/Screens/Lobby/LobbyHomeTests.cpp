@@ -32,6 +32,7 @@ protected:
 // The first entry asks the server for the prop box, the score and the server list, in that order.
 TEST_F(LobbyHome, TheFirstEntryAsksForThePropBoxTheScoreAndTheServerList)
 {
+    OlvexEngine::PlayerPrefs::DeleteKey(S(ContentNames::kPrefSignInShown));
     ASSERT_TRUE(LogOn());
     const size_t logon = server->Frames().size();
     rt::Ref<LobbyHomePanel> home = MakeHome();
@@ -48,6 +49,40 @@ TEST_F(LobbyHome, TheFirstEntryAsksForThePropBoxTheScoreAndTheServerList)
     NetEvents::RaiseRoomNotify();
     Frame();
     EXPECT_FALSE(Find(ContentNames::kAvatarOverlay));
+}
+
+// The sign-in panel opens by itself on the account's first lobby of the day only: not again when
+// the player comes back to the lobby that day, again for another account or on another day.
+TEST_F(LobbyHome, TheSignInPanelOpensByItselfOnceADay)
+{
+    OlvexEngine::PlayerPrefs::DeleteKey(S(ContentNames::kPrefSignInShown));
+    ASSERT_TRUE(LogOn());
+    const auto lobbyOpens = [&] {
+        rt::Ref<LobbyHomePanel> home = MakeHome();
+        GO panel;
+        for (int i = 0; i < 20 && !panel; ++i)
+        {
+            net->MarkAlive();
+            Frame();
+            panel = Find(ContentNames::InstanceName("SignIn"));
+        }
+        const bool opened = bool(panel);
+        if (opened)
+            PanelManager::get_Instance()->ClosePanel(panel);
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(home->get_gameObject().get()));
+        Frame();
+        return opened;
+    };
+    EXPECT_TRUE(lobbyOpens()) << "the day's first lobby";
+    EXPECT_FALSE(lobbyOpens()) << "back in the lobby the same day";
+    EXPECT_FALSE(lobbyOpens()) << "and again";
+    data->SelfUser->Account = S("someone else");
+    EXPECT_TRUE(lobbyOpens()) << "another account's first lobby";
+    OlvexEngine::PlayerPrefs::SetString(S(ContentNames::kPrefSignInShown), S("someone else|2000-01-01"));
+    EXPECT_TRUE(lobbyOpens()) << "the first lobby of another day";
+    data->SelfUser->SignInState->Flag = true;
+    OlvexEngine::PlayerPrefs::DeleteKey(S(ContentNames::kPrefSignInShown));
+    EXPECT_FALSE(lobbyOpens()) << "signed in today already";
 }
 
 // Back from a table: no first-entry request, the waiting indicator for 10 s, both flags cleared,
@@ -345,29 +380,44 @@ TEST_F(LobbyHome, TheScreenBridgeReachesTheLobby)
     EXPECT_EQ(lobby.pages, std::vector<int32_t>{3}) << "without the lobby the page goes on";
 }
 
-// Quick join: without a quick-game room the box says so and nothing else happens; with one the
-// waiting panel opens and the next frame connects to that room and sends the room logon of game
-// 1000 there.
+// Quick join: without a quick-game room the box says why and nothing else happens (the server
+// lists no room of the quick game, no exception in the log; or it lists one that takes no quick
+// players); with one the waiting panel opens and the next frame connects to that room and sends the
+// room logon of game 1000 there.
 TEST_F(LobbyHome, QuickJoinEntersAQuickGameRoom)
 {
     data->SelfUser->Password = S("any");
     rt::Ref<LobbyHomePanel> home = MakeHome();
     Frame();
-    Click(home->button2);
-    Frame();
-    EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), LobbyHomePanel::kNoQuickRoom);
-    EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
-
     rt::Ref<GameServerEntry> room = rt::New<GameServerEntry>();
+    room->KindId = LobbyHomePanel::kQuickJoinGame;
+    room->ServerType = 2;
+    room->RoomSubType = 0;
+    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
+    for (const char* why : {LobbyHomePanel::kNoQuickGame, LobbyHomePanel::kNoQuickSeat})
+    {
+        SCOPED_TRACE(why);
+        Click(home->button2);
+        Frame();
+        EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), why);
+        EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
+        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+            Click(Child(box, ContentNames::kBoxActionButton));
+        Frame();
+        // Then the list holds an ordinary room of the game.
+        list->Add(room);
+        data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
+    }
+    EXPECT_EQ(Logged("server list:"), 0) << "a kind the list lacks is no exception";
+
+    room = rt::New<GameServerEntry>();
     room->KindId = LobbyHomePanel::kQuickJoinGame;
     room->ServerType = 2;
     room->RoomSubType = 3;
     room->HostNumber = 1; // 127.0.0.1
     room->Port = server->RoomPort(0);
     room->Address = 0x0100007F;
-    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
     list->Add(room);
-    data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
     // The server list names the game's kind version, which the room logon carries.
     rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
     kind->KindId = LobbyHomePanel::kQuickJoinGame;

@@ -63,6 +63,7 @@ struct Observed
     std::string sentNickname = "(not read)";
     int32_t sentFace = -1, faceAfterReply = -1;
     std::string nicknameAfterReply = "(not read)";
+    std::string renameBox = "(not read)";
     std::vector<std::vector<uint8_t>> uploads;
     std::vector<uint8_t> photoUpload;
     std::vector<uint8_t> lobbyFile;
@@ -193,6 +194,11 @@ protected:
                 s_Seen.nicknameAfterReply = LabelText(C::kUserNicknameLabel);
                 return s_Seen.nicknameAfterReply == "Kim";
             }, 5.0);
+            run.Then("the rename's box", [](ClientRun&) {
+                s_Seen.renameBox = BoxText(C::kMessageBoxName);
+                return s_Seen.renameBox != "(no box)";
+            });
+            run.ThenTap(C::kBoxActionButton);
 
             // A built-in face by finger (the player's gender is 0: the second page).
             run.ThenTap(C::kUserFaceButton);
@@ -353,6 +359,7 @@ TEST_F(AccountScreens, TheTypedNicknameAndTheTappedFaceGoOutAndApplyWithTheReply
 {
     EXPECT_EQ(s_Seen.sentNickname, "Kim");
     EXPECT_EQ(s_Seen.nicknameAfterReply, "Kim");
+    EXPECT_EQ(s_Seen.renameBox, "Your name is now Kim.") << "the rename says it is done";
     EXPECT_EQ(s_Seen.sentFace, 3) << "the ninth name stands for face 3";
     EXPECT_EQ(s_Seen.faceAfterReply, 3);
 }
