@@ -20,6 +20,7 @@
 #include "Game/Screens/Lobby/AvatarBars.h"
 #include "Game/Screens/Lobby/LobbyBridge.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Rooms/TablePasswords.h"
 #include "Game/Screens/Shop/ShopWindow.h"
@@ -639,6 +640,7 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
     }
     int32_t local = 0, server = 0;
     bool insisting = false;
+    std::string download;
     try
     {
         rt::Ref<LitJson::JsonData> entry = FirstDataEntry(LitJson::JsonMapper::ToObject(text));
@@ -646,6 +648,7 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
         local = sys::Int32::Parse(ScreenText(GameGlobals::ClientVersionText));
         server = sys::Int32::Parse(ScreenText(MemberText(entry, LoginPanel::kVersionMember)));
         insisting = MemberText(entry, LoginPanel::kPromptMember) == LoginPanel::kPromptSelector;
+        download = MemberText(entry, LoginPanel::kDownloadMember);
     }
     catch (rt::ManagedThrow& thrown)
     {
@@ -656,6 +659,9 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
     {
         if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
             panels->OpenPanel(ScreenText(insisting ? C::kUpdatePromptPrefab : C::kUpdatePromptOptionalPrefab));
+        // The prompt's update button leads to the address the reply names, as after the login.
+        if (rt::Ref<UpdatePromptPanel> prompt = UpdatePromptPanel::get_Instance())
+            prompt->SetDownloadUrl(ScreenText(download));
         return;
     }
     LogLine("lobby version " + std::to_string(local) + " against " + std::to_string(server));

@@ -2,6 +2,7 @@
 // requests in their order (none on a return from a table), review mode, the avatar by face id,
 // the prop box, the offer's outcomes and unreadable replies, the version check the focus handler
 // asks for through the screen bridge, and the screen bridge's lobby entries.
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
 
@@ -357,6 +358,26 @@ TEST_F(LobbyHome, TheWebRefreshRunsTheVersionCheck)
     ASSERT_TRUE(Answered(1));
     EXPECT_EQ(LastTarget().rfind(gs::web::kVersionCheckPath, 0), 0u) << LastTarget();
     EXPECT_EQ(U(GameGlobals::ReviewNumberText), "9");
+}
+
+// A server version above the client's opens the update prompt with the reply's download address,
+// in the frame of the reply, as after the login.
+TEST_F(LobbyHome, ANewerVersionOpensTheUpdatePromptWithItsDownloadAddress)
+{
+    GO prompt = Prefab(ContentNames::kUpdatePromptOptionalPrefab, "UpdatePrompt");
+    AddScript<UpdatePromptPanel>(prompt);
+    UpdatePromptPanel::Instance = nullptr;
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    const char* ownVersion = GameGlobals::ClientVersionText;
+    GameGlobals::ClientVersionText = "0";
+    Screens().RefreshLobbyFromWeb();
+    ASSERT_TRUE(Answered(1));
+    rt::Ref<UpdatePromptPanel> opened = UpdatePromptPanel::get_Instance();
+    GameGlobals::ClientVersionText = ownVersion;
+    ASSERT_TRUE(opened) << "the prompt opens";
+    EXPECT_EQ(U(opened->downloadUrl), "https://127.0.0.1/olvex/download");
+    UpdatePromptPanel::Instance = nullptr;
 }
 
 // The screen bridge's lobby entries: the lobby exists while its home panel does, a lobby page is
