@@ -146,12 +146,33 @@ void AvatarUploadPanel::ShowPhotoPage(rt::Ref<GameObject>)
     SetActiveIf(secondTab, true);
 }
 
-bool AvatarUploadPanel::UploadPickedPhoto()
+namespace
+{
+// The photo the shell's message left, null when there is none.
+rt::Ref<rt::String> PickedPhotoFile()
 {
     rt::Ref<AvatarCache> cache = AvatarCache::get_Instance();
     rt::Ref<rt::String> photo = Alive(cache.get()) ? cache->PickedPhotoPath() : nullptr;
+    return photo && sys::File::Exists(photo) ? photo : nullptr;
+}
+} // namespace
+
+bool AvatarUploadPanel::CropPickedPhoto()
+{
+    rt::Ref<rt::String> photo = PickedPhotoFile();
+    if (!photo || !CropInLobby(photo))
+    {
+        LogLine("picked photo not cropped: no photo file or no lobby");
+        return false;
+    }
+    return true;
+}
+
+bool AvatarUploadPanel::UploadPickedPhoto()
+{
+    rt::Ref<rt::String> photo = PickedPhotoFile();
     rt::Ref<rt::String> lobbyFile = LobbyAvatarFilePath();
-    if (!photo || !sys::File::Exists(photo) || !lobbyFile)
+    if (!photo || !lobbyFile)
     {
         LogLine("picked photo not uploaded: no photo file or no lobby");
         return false;

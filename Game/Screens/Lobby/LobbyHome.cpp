@@ -18,6 +18,7 @@
 #include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarBars.h"
+#include "Game/Screens/Lobby/AvatarPanels.h"
 #include "Game/Screens/Lobby/LobbyBridge.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
 #include "Game/Screens/Login/AccountPanels.h"
@@ -127,6 +128,7 @@ OLX_REGISTER(LobbyHomePanel, "", rt::kGameImageName)
     c.method("Update", &LobbyHomePanel::Update);
     c.method("OnDestroy", &LobbyHomePanel::OnDestroy);
     c.method("RequestAvatar", &LobbyHomePanel::RequestAvatar);
+    c.method(LobbyHomePanel::kOpenPhotoCropMessage, &LobbyHomePanel::OpenPhotoCrop);
 }
 
 rt::Ref<LobbyHomePanel> LobbyHomePanel::get_Instance()
@@ -154,6 +156,12 @@ void LobbyHomePanel::Awake()
                           [](rt::Ref<rt::Array<uint8_t>> bytes) {
                               if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
                                   home->UploadAvatarBytes(bytes);
+                          },
+                          [](rt::Ref<rt::String> path) {
+                              // The crop is the lobby's message, as a photo file's sender reaches it.
+                              if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
+                                  home->get_gameObject()->SendMessage(ScreenText(kOpenPhotoCropMessage), path,
+                                                                      OlvexEngine::SendMessageOptions::RequireReceiver);
                           }});
     RegisterScoreScreen(ScoreScreen::LobbyHome, [] {
         rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance();
@@ -719,6 +727,11 @@ void LobbyHomePanel::OnRoomNotify()
 }
 
 // ---- [Picture upload and download] ----
+
+void LobbyHomePanel::OpenPhotoCrop(rt::Ref<rt::String> path)
+{
+    AvatarCropPanel::OpenForPhoto(path);
+}
 
 void LobbyHomePanel::UploadAvatarBytes(rt::Ref<ByteArray> bytes)
 {

@@ -108,7 +108,8 @@ public:
     void OnPropBox(rt::Ref<CMD_USER_PROP_BOX> record);
     void OnRoomNotify();
 
-    // The picture.
+    // The picture. OpenPhotoCrop (a message, by name) opens the crop panel on a photo file.
+    void OpenPhotoCrop(rt::Ref<rt::String> path);
     void UploadAvatarBytes(rt::Ref<ByteArray> bytes);
     void SendDuePiece(float deltaTime);
     void RefreshAvatarSource();
@@ -158,4 +159,5 @@ public:
 
     static inline const char* kModifySeparator = " / ";
     static inline const char* kUploadLogPrefix = "face upload: ";
+    static inline const char* kOpenPhotoCropMessage = "OpenPhotoCrop";
 };

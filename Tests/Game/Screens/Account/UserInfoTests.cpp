@@ -240,7 +240,7 @@ TEST_F(UserInfo, ANicknameGoesOutOnlyWithThePanelOpenAndNeverEmpty)
     EXPECT_TRUE(UserInfoPanel::get_Instance()) << "closing the popup leaves the panel";
 }
 
-TEST_F(UserInfo, APickedPhotoIsKeptAndUploadedOnlyThroughTheOpenAvatarPanel)
+TEST_F(UserInfo, APickedPhotoIsKeptAndGoesToTheLobbysCropOnlyThroughTheOpenAvatarPanel)
 {
     const std::vector<uint8_t> jpeg = MagickJpeg(128, 128);
     ASSERT_FALSE(jpeg.empty()) << "ImageMagick's convert is missing";
@@ -255,9 +255,10 @@ TEST_F(UserInfo, APickedPhotoIsKeptAndUploadedOnlyThroughTheOpenAvatarPanel)
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
 
-    // No avatar panel: the photo is stored, nothing is uploaded.
+    // No avatar panel: the photo is stored, nothing is cropped or uploaded.
     receiver->PhotoCallBack(base64);
     EXPECT_EQ(read(photoFile), jpeg);
+    EXPECT_TRUE(LobbyStandIn::crops.empty());
     EXPECT_TRUE(LobbyStandIn::uploads.empty());
     EXPECT_FALSE(std::filesystem::exists(LobbyStandIn::avatarFile));
 
@@ -271,18 +272,17 @@ TEST_F(UserInfo, APickedPhotoIsKeptAndUploadedOnlyThroughTheOpenAvatarPanel)
     ASSERT_TRUE(OpenAvatar());
     LobbyStandIn::open = false;
     receiver->PhotoCallBack(base64);
+    EXPECT_TRUE(LobbyStandIn::crops.empty());
     EXPECT_TRUE(LobbyStandIn::uploads.empty());
     EXPECT_TRUE(AvatarUploadPanel::get_Instance());
 
-    // The lobby open: the lobby's file holds the photo, its upload has it, the popup is gone
-    // before any answer of the server (there is none here).
+    // The lobby open: its crop gets the photo file before anything is uploaded (the capture of the
+    // crop panel uploads), and the lobby's own file is left alone.
     LobbyStandIn::open = true;
     receiver->PhotoCallBack(base64);
-    ASSERT_EQ(LobbyStandIn::uploads.size(), 1u);
-    EXPECT_EQ(LobbyStandIn::uploads[0], jpeg);
-    EXPECT_EQ(read(LobbyStandIn::avatarFile), jpeg);
-    Frame();
-    EXPECT_FALSE(AvatarUploadPanel::get_Instance());
+    EXPECT_EQ(LobbyStandIn::crops, std::vector<std::string>{photoFile});
+    EXPECT_TRUE(LobbyStandIn::uploads.empty());
+    EXPECT_FALSE(std::filesystem::exists(LobbyStandIn::avatarFile));
     EXPECT_TRUE(UserInfoPanel::get_Instance());
     BridgeReceiver::Instance = nullptr;
 }

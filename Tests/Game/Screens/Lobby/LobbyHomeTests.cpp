@@ -2,6 +2,8 @@
 // requests in their order (none on a return from a table), review mode, the avatar by face id,
 // the prop box, the offer's outcomes and unreadable replies, the version check the focus handler
 // asks for through the screen bridge, and the screen bridge's lobby entries.
+#include "Game/Screens/Lobby/AccountBridge.h"
+#include "Game/Screens/Lobby/AvatarPanels.h"
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
@@ -378,6 +380,29 @@ TEST_F(LobbyHome, ANewerVersionOpensTheUpdatePromptWithItsDownloadAddress)
     ASSERT_TRUE(opened) << "the prompt opens";
     EXPECT_EQ(U(opened->downloadUrl), "https://127.0.0.1/olvex/download");
     UpdatePromptPanel::Instance = nullptr;
+}
+
+// The account screens' crop hand-off reaches the home panel's crop message: the crop panel opens
+// on the photo file and nothing is uploaded before its capture.
+TEST_F(LobbyHome, APhotoHandedToTheLobbysCropOpensTheCropPanel)
+{
+    GO cropPrefab = Prefab(ContentNames::kAvatarCropPrefab, "AvatarCrop");
+    AddScript<AvatarCropPanel>(cropPrefab);
+    AvatarCropPanel::Instance = nullptr;
+    const std::string photo = "/tmp/lobby-crop-" + std::to_string(getpid()) + ".jpg";
+    rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(4);
+    sys::File::WriteAllBytes(S(photo.c_str()), bytes);
+    EXPECT_FALSE(CropInLobby(S(photo.c_str()))) << "no lobby yet";
+    EXPECT_FALSE(AvatarCropPanel::get_Instance());
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    EXPECT_TRUE(CropInLobby(S(photo.c_str())));
+    EXPECT_TRUE(AvatarCropPanel::get_Instance()) << "the crop panel opens";
+    Frame();
+    for (const gs::ReceivedFrame& f : server->Frames())
+        EXPECT_FALSE(f.main == 104 && f.sub == 140) << "no upload before the capture";
+    std::remove(photo.c_str());
+    AvatarCropPanel::Instance = nullptr;
 }
 
 // The screen bridge's lobby entries: the lobby exists while its home panel does, a lobby page is

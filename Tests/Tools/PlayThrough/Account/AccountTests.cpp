@@ -24,6 +24,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarPanels.h"
+#include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -65,7 +66,8 @@ struct Observed
     std::string nicknameAfterReply = "(not read)";
     std::string renameBox = "(not read)";
     std::vector<std::vector<uint8_t>> uploads;
-    std::vector<uint8_t> photoUpload;
+    std::vector<uint8_t> croppedPhoto;
+    size_t uploadsBeforeCapture = 0;
     std::vector<uint8_t> lobbyFile;
     int photoWidth = 0, photoHeight = 0, frameSide = 0;
     int shrunkSide = 0;
@@ -89,9 +91,18 @@ rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
 }
 
 // The lobby home panel's upload stand-in: open, its avatar file in the data folder, its upload
-// keeping the bytes.
+// keeping the bytes; its crop keeps the photo it is handed and passes it on to the running lobby's
+// own crop message.
 struct Lobby
 {
+    static void Crop(rt::Ref<rt::String> path)
+    {
+        rt::Ref<rt::Array<uint8_t>> bytes = sys::File::ReadAllBytes(path);
+        s_Seen.croppedPhoto.assign(bytes->Items(), bytes->Items() + bytes->Length());
+        if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
+            home->get_gameObject()->SendMessage(Text(LobbyHomePanel::kOpenPhotoCropMessage), path,
+                                                OlvexEngine::SendMessageOptions::RequireReceiver);
+    }
     static bool Exists() { return true; }
     static rt::Ref<rt::String> AvatarFile()
     {
@@ -169,7 +180,7 @@ protected:
             // The lobby's upload stands in, so the test keeps the bytes the account screens hand
             // over; the lobby's own answers to the personal-data requests apply the changes.
             run.Then("the lobby's upload stand-in", [](ClientRun&) {
-                InstallLobbyHomeLink({&Lobby::Exists, &Lobby::AvatarFile, &Lobby::Upload});
+                InstallLobbyHomeLink({&Lobby::Exists, &Lobby::AvatarFile, &Lobby::Upload, &Lobby::Crop});
                 return true;
             });
             run.ThenTap(C::kLobbyAvatar);
@@ -246,15 +257,10 @@ protected:
                 }
                 return PhotoPicker::Pick(image);
             }, 3.0);
-            run.Then("the photo goes to the lobby's upload", [](ClientRun&) {
-                return !s_Seen.uploads.empty() && !Named(C::InstanceName("AvatarPicture"));
+            // The crop: the lobby opens it on the photo file, the popup goes, nothing is uploaded yet.
+            run.Then("the photo goes to the lobby's crop", [](ClientRun&) {
+                return AvatarCropPanel::get_Instance() && !Named(C::InstanceName("AvatarPicture"));
             }, 5.0);
-
-            // The crop: the lobby hands the photo file over.
-            run.Then("the crop panel", [](ClientRun&) {
-                AvatarCropPanel::OpenForPhoto(AvatarCache::get_Instance()->PickedPhotoPath());
-                return true;
-            });
             run.Then("the photo fitted", [](ClientRun&) {
                 rt::Ref<AvatarCropPanel> crop = AvatarCropPanel::get_Instance();
                 if (!crop || !crop->photoWidget->GetMainTexture())
@@ -295,10 +301,7 @@ protected:
                 return true;
             });
             run.Then("before the capture", [](ClientRun&) {
-                if (s_Seen.uploads.empty())
-                    return false;
-                s_Seen.photoUpload = s_Seen.uploads.front();
-                s_Seen.uploads.clear();
+                s_Seen.uploadsBeforeCapture = s_Seen.uploads.size();
                 return true;
             });
             run.ThenTap(C::kCropCaptureButton);
@@ -364,12 +367,13 @@ TEST_F(AccountScreens, TheTypedNicknameAndTheTappedFaceGoOutAndApplyWithTheReply
     EXPECT_EQ(s_Seen.faceAfterReply, 3);
 }
 
-TEST_F(AccountScreens, ThePickedPhotoReachesTheLobbysUploadAsAJpegOfTheShellsSize)
+TEST_F(AccountScreens, ThePickedPhotoReachesTheLobbysCropAsAJpegOfTheShellsSizeBeforeAnyUpload)
 {
     int width = 0, height = 0;
-    JpegSize(s_Seen.photoUpload, &width, &height);
+    JpegSize(s_Seen.croppedPhoto, &width, &height);
     EXPECT_EQ(width, 128);
     EXPECT_EQ(height, 128);
+    EXPECT_EQ(s_Seen.uploadsBeforeCapture, 0u) << "the crop's capture is the first upload";
 }
 
 TEST_F(AccountScreens, TheCropFrameResizesPinsAtTheLeftEdgeAndCapturesItsOnScreenSize)
