@@ -127,6 +127,7 @@ OLX_REGISTER(LobbyHomePanel, "", rt::kGameImageName)
     c.method("Start", &LobbyHomePanel::Start);
     c.method("Update", &LobbyHomePanel::Update);
     c.method("OnDestroy", &LobbyHomePanel::OnDestroy);
+    c.method("OnLanguageChanged", &LobbyHomePanel::OnLanguageChanged);
     c.method("RequestAvatar", &LobbyHomePanel::RequestAvatar);
     c.method(LobbyHomePanel::kOpenPhotoCropMessage, &LobbyHomePanel::OpenPhotoCrop);
 }
@@ -385,8 +386,19 @@ void LobbyHomePanel::RefreshUserInfo()
         ShowDefaultAvatar();
     if (Alive(nicknameLabel.get()))
         nicknameLabel->SetText(self->Text3 ? self->Text3 : ScreenText(""));
-    if (Alive(scoreLabel.get()))
+    ShowCoins();
+}
+
+void LobbyHomePanel::ShowCoins()
+{
+    rt::Ref<SelfUserInfo> self = LobbySelf();
+    if (self && Alive(scoreLabel.get()))
         scoreLabel->SetText(GameUtil::MoneyText(self->Score));
+}
+
+void LobbyHomePanel::OnLanguageChanged()
+{
+    ShowCoins();
 }
 
 void LobbyHomePanel::ShowDefaultAvatar()

@@ -76,6 +76,9 @@ public:
 
     void ShowNickname();
     void RefreshUserInfo();
+    // The coins in the new language's number format, in the frame of the switch.
+    void OnLanguageChanged();
+    void ShowCoins();
     void CheckVersion();
     void OnVersionReply(rt::Ref<rt::String> text);
 

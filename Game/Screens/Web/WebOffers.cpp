@@ -5,6 +5,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -161,10 +162,11 @@ rt::Ref<LitJson::JsonData> OfferAnswer(const rt::Ref<rt::String>& text)
     return json;
 }
 
+// The web side's fixed names (an offer's, a record's) show in the player's language.
 void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
 {
     if (Alive(label.get()))
-        label->SetText(text);
+        label->SetText(Localized(text));
 }
 
 void SetTabSprite(const rt::Ref<UIAtlasSprite>& sprite, const char* name)
