@@ -547,6 +547,8 @@ inline constexpr Row kRows[] = {
     {"The login code is not valid", "登录码无效", "The login code is not valid"},
     {"Send the receipt as a form", "请以表单发送收据", "Send the receipt as a form"},
     {"Failed", "失败", "Failed"},
+    {"This task is not done yet", "这个任务还没有完成", "This task is not done yet"},
+    {"Goal", "目标", "Goal"},
     {"In hand", "手上", "In hand"},
     {"In the bank", "银行里", "In the bank"},
     {"Coins", "金币", "Coins"},

@@ -469,6 +469,8 @@ WebAnswer TaskClaim(const std::string& account, const std::string& task, WebLedg
     if (task == entry[3] && std::string(entry[7]) != "claimed") row = entry;
   if (row == nullptr || (ledger != nullptr && ledger->claimedTasks.count({account, task}) > 0))
     return Coded(web::kStatusKey, 2, "This task cannot be claimed");
+  // A reward is owed only once the progress has reached the target.
+  if (std::stoll(row[1]) < std::stoll(row[2])) return Coded(web::kStatusKey, 2, "This task is not done yet");
   if (ledger != nullptr && ledger->accounts != nullptr) {
     if (!ledger->accounts->Move(account, std::stoll(row[4]), 0))
       return Coded(web::kStatusKey, 2, "This task cannot be claimed");

@@ -127,15 +127,19 @@ void TaskRow::Setup(int32_t, rt::Ref<rt::String> title, rt::Ref<rt::String> curr
         targetText = target;
         stateText = state;
         bank_screens::SetLabel(detailLabel, detail);
-        bank_screens::SetLabel(currentLabel, current);
+        // No claim is offered before the row knows the task is done.
+        bank_screens::SetActive(claimButton, false);
         if (Utf8(state) == kClaimedState)
             MarkClaimed();
         int64_t now = 0, goal = 0;
         if (!web_screens::ParseDecimal(Utf8(target), &goal) || !web_screens::ParseDecimal(Utf8(current), &now))
             corlib::ThrowFormat("Input string was not in a correct format.");
-        bank_screens::SetLabel(shownLabel, Text(std::to_string(now < goal ? now : goal)));
+        bank_screens::SetLabel(currentLabel, Text(std::to_string(now < goal ? now : goal)));
+        bank_screens::SetLabel(shownLabel, Text(std::to_string(goal)));
         bank_screens::SetLabel(titleLabel, title);
         taskId = id;
+        if (Utf8(state) != kClaimedState)
+            bank_screens::SetActive(claimButton, now >= goal);
     }
     catch (rt::ManagedThrow& thrown)
     {

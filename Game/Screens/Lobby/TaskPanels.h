@@ -4,8 +4,10 @@
 // panels show. No log line carries a query, phone number or code.
 //
 // `TaskListPanel` asks for the task list when it starts and builds one `TaskRow` per task in the
-// answer's order. A row shows its title, detail, current progress and the progress capped at the
-// target; a claimed state hides its claim button and shows the claimed mark; its claim button asks
+// answer's order. A row shows its title, detail, its progress capped at the target and the
+// server's target; it offers its claim button only once the progress has reached the target (an
+// unreadable progress offers none); a claimed state hides the button and shows the claimed mark; its
+// claim button asks
 // the service to claim the task, and a claim with status 0 marks it claimed and asks the plaza for a
 // fresh score (110/140).
 //

@@ -184,7 +184,8 @@ struct BookAccounts : WebAccounts {
 
 // With the world's accounts the paid paths keep books: the member card takes its price from the
 // balance once (the buyer owns it from then on, too little balance is refused) and a task claim puts
-// the task's reward onto the score once (the claimed task is claimed in the account's next list).
+// the task's reward onto the score once (the claimed task is claimed in the account's next list),
+// and only once its progress has reached its target.
 TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewardOnce) {
   BookAccounts accounts;
   accounts.held = {{"a", {1000, 600}}, {"poor", {0, 100}}};
@@ -205,11 +206,12 @@ TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewar
       {web::kOfferPath, buy + "a", R"("status":1)", {1000, 300}},
       {web::kOfferPath, "action=query&credential=K1&account=a", R"("status":1)", {1000, 300}},
       {web::kOfferPath, buy + "poor", R"("status":4)", {1000, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":0)", {1500, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":2)", {1500, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t3", R"("status":2)", {1500, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":0)", {1800, 300}},
-      {web::kTaskClaimPath, "account=stranger&key=K&task=t1", R"("status":2)", {1800, 300}},
+      // t1's progress (3) is short of its target (5).
+      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":2,"message":"This task is not done yet")", {1000, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t3", R"("status":2)", {1000, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":0)", {1300, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":2)", {1300, 300}},
+      {web::kTaskClaimPath, "account=stranger&key=K&task=t2", R"("status":2)", {1300, 300}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + "?" + c.query);
@@ -218,7 +220,10 @@ TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewar
   }
   EXPECT_EQ(accounts.held["poor"], std::make_pair(int64_t(0), int64_t(100)));
   const std::string list = ask(web::kTasksPath, "account=a&key=K");
-  EXPECT_EQ(list.find(R"("state":"open")"), std::string::npos) << "t1 and t2 are claimed now: " << list;
+  EXPECT_NE(list.find(R"("id":"t1","reward":"500","title":"Winner","group":"daily","state":"open")"), std::string::npos)
+      << "t1 is still open: " << list;
+  EXPECT_NE(list.find(R"("id":"t2","reward":"300","title":"Player","group":"daily","state":"claimed")"), std::string::npos)
+      << "t2 is claimed now: " << list;
   EXPECT_NE(ask(web::kTasksPath, "account=b&key=K").find(R"("id":"t1","reward":"500","title":"Winner","group":"daily","state":"open")"),
             std::string::npos)
       << "another account's list";
