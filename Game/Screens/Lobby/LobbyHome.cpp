@@ -551,7 +551,9 @@ void LobbyHomePanel::OnOfferReply(rt::Ref<rt::String> text)
         offerIdText = ScreenText(MemberText(entry, kOfferMember));
         if (panels)
             panels->ShowConfirmBox(ScreenText(kTitle),
-                                   ScreenText(kOfferPrefix + LobbyUtf8(offerPriceText) + kOfferSuffix),
+                                   // Each fixed piece in the player's language, the price between them.
+                                   ScreenText(LobbyUtf8(Localized(kOfferPrefix)) + LobbyUtf8(offerPriceText) +
+                                              LobbyUtf8(Localized(kOfferSuffix))),
                                    rt::Bind(this, &LobbyHomePanel::ConfirmOffer), nullptr);
     }
     catch (rt::ManagedThrow& thrown)

@@ -147,8 +147,9 @@ public:
     static inline const char* kBuyAction = "buy";
     static inline const char* kPriceMember = "price";
     static inline const char* kOfferMember = "offer";
+    // The web side takes the card's price from the balance: the question says so.
     static inline const char* kOfferPrefix = "A member card for ";
-    static inline const char* kOfferSuffix = " coins. Buy it now?";
+    static inline const char* kOfferSuffix = " from your balance. Buy it now?";
     static inline const char* kBalanceTooLow = "Your balance is too low. Top up now?";
     static inline const char* kOfferBought = "The member card is yours.";
     static inline const char* kTitle = "Lobby";

@@ -241,8 +241,9 @@ TEST_F(LobbyHome, ThePropBoxSetsTheFiveCounts)
     }
 }
 
-// The offer: the web side's query answers a price (a confirm box), status 1 opens the feature panel
-// without one; a balance equal to the price buys, one below it offers the shop.
+// The offer: the web side's query answers a price (a confirm box that says the price comes off the
+// balance, which the purchase takes, not the coins), status 1 opens the feature panel without one;
+// a balance equal to the price buys, one below it offers the shop.
 TEST_F(LobbyHome, TheOfferAsksAndBuysWhenTheBalanceCoversThePrice)
 {
     rt::Ref<LobbyHomePanel> home = MakeHome();
@@ -252,8 +253,10 @@ TEST_F(LobbyHome, TheOfferAsksAndBuysWhenTheBalanceCoversThePrice)
     Click(home->button3);
     ASSERT_TRUE(Answered(1));
     EXPECT_NE(LastTarget().find("action=query"), std::string::npos) << LastTarget();
-    EXPECT_EQ(BoxText(ContentNames::kConfirmBoxName),
-              std::string(LobbyHomePanel::kOfferPrefix) + gs::web::kOfferPrice + LobbyHomePanel::kOfferSuffix);
+    const std::string asked = BoxText(ContentNames::kConfirmBoxName);
+    EXPECT_EQ(asked, std::string(LobbyHomePanel::kOfferPrefix) + gs::web::kOfferPrice + LobbyHomePanel::kOfferSuffix);
+    EXPECT_NE(asked.find("balance"), std::string::npos) << "the box names what it takes: " << asked;
+    EXPECT_EQ(asked.find("coins"), std::string::npos) << "the coins are not what it takes: " << asked;
     Click(Child(Find(ContentNames::InstanceName(ContentNames::kConfirmBoxName)), ContentNames::kBoxOkButton));
     ASSERT_TRUE(Answered(2));
     EXPECT_NE(LastTarget().find("action=buy"), std::string::npos) << LastTarget();

@@ -1,7 +1,8 @@
 // A play-through of one language at a time on the landscape screen: the player starts in Chinese,
 // reaches the lobby and turns the game to English by the settings' language button; in the frame
 // after the tap, the lobby behind the settings already shows its coins in the English number format,
-// and turned back, in the Chinese one. Then, in Chinese, the shop's pages (recharge, cards, props),
+// and turned back, in the Chinese one. Then, in Chinese, the member card's offer (which says it
+// takes the balance), the shop's pages (recharge, cards, props),
 // the own user's panel, the bank, the mail box, the rankings and the tasks show no text of the other language (the world's
 // names aside): the names of the props, the captions the shop sets, the web side's texts. The prop
 // page is compared with a reference capture.
@@ -35,6 +36,7 @@ struct Seen
     // Each screen's language faults, by the screen's name.
     std::map<std::string, std::vector<std::string>> faults;
     Capture props;
+    std::string offer = "(not read)";
 };
 Seen s_Seen;
 
@@ -109,6 +111,16 @@ void Steps(ClientRun& run)
     run.ThenTap(C::kBoxCloseButton);
     run.Then("the settings close", [](ClientRun&) { return !NamedObject(C::kLanguageButton); }, 3.0);
 
+    run.ThenTap(C::kLobbyButtons[2]);
+    run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 5.0);
+    ThenReadScreen(run, "the member card's offer");
+    run.Then("the offer's question", [](ClientRun&) {
+        s_Seen.offer = BoxText(C::kConfirmBoxName);
+        return true;
+    });
+    run.ThenTap(C::kBoxCancelButton);
+    run.Then("the offer's box closes", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kConfirmBoxName)); }, 3.0);
+
     run.ThenTap(C::kLobbyButtons[4]);
     run.ThenWaitForObject(C::kShopTabButtons[0], 5.0);
     ThenReadScreen(run, "the shop's recharge page");
@@ -172,10 +184,15 @@ TEST_F(OneLanguage, TheLanguageButtonRedrawsTheLobbysCoinsAtOnce)
 
 TEST_F(OneLanguage, EveryScreenShowsOneLanguage)
 {
-    EXPECT_EQ(s_Seen.faults.size(), 11u) << "every screen was read";
+    EXPECT_EQ(s_Seen.faults.size(), 12u) << "every screen was read";
     for (const auto& [screen, faults] : s_Seen.faults)
         for (const std::string& fault : faults)
             ADD_FAILURE() << screen << ": " << fault;
+}
+
+TEST_F(OneLanguage, TheMemberCardsOfferSaysInChineseThatItTakesTheBalance)
+{
+    EXPECT_NE(s_Seen.offer.find("余额"), std::string::npos) << s_Seen.offer;
 }
 
 TEST_F(OneLanguage, ThePropPageInChineseLooksAsItsReference)
