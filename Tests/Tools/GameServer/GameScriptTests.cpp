@@ -269,6 +269,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   Raw personal(205);
   PutU32(personal, 0, 1000);
   PutText(personal, 4, kUserDigest);
+  PutText(personal, 173, "Renamed");  // the record's name field, its last 32 bytes
   ASSERT_TRUE(c.Write(Frame(104, 145, personal)));
   Raw password(154);
   PutU32(password, 0, 0x0006000B);
@@ -280,6 +281,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 127}, {104, 146}, {101, 113}}));
   EXPECT_EQ(answers[0].payload, (Raw{77, 0, 0, 0, 1, 0, 0, 0})) << "the mail id, then the operation";
   EXPECT_EQ(answers[2].payload[0], 0);
+  EXPECT_EQ(script_->AccountOf(1000)->nickname, "Renamed") << "the world keeps the accepted name for the rooms and tables";
   EXPECT_EQ(answers[3].payload, (Raw{1})) << "the old password's digest does not match";
 
   // A sign-in for a user who never logged in is a violation and gets no answer.
