@@ -521,6 +521,7 @@ inline constexpr Row kRows[] = {
     {"Full purse", "大钱袋", "Full purse"},
     {"Treasure chest", "宝箱", "Treasure chest"},
     {"Phone card", "话费卡", "Phone card"},
+    {"Big phone card", "大额话费卡", "Big phone card"},
     {"10 credits", "10元话费", "10 credits"},
     {"50 credits", "50元话费", "50 credits"},
     {"Headphones", "耳机", "Headphones"},

@@ -88,16 +88,17 @@ WebAnswer LinkedLogin(const std::string& target) {
                             Quoted(web::kProfileKey, web::kLinkedProfile) + "}"};
 }
 
-// The offers, the records and the web list's entries, field by field.
+// The offers, the records and the web list's entries, field by field. A thing has one price
+// wherever it is listed (the shop's exchange goods below too), both paid from the balance.
 const char* const kOffers[][6] = {
     {"11", "card", "100", "Phone card", "10 credits", "a"},
-    {"12", "card", "500", "Phone card", "50 credits", "b"},
+    {"12", "card", "500", "Big phone card", "50 credits", "b"},
     {"13", "goods", "2000", "Headphones", "", "c"},
 };
 const char* const kOfferFields[6] = {"id", "kind", "cost", "name", "note", "extra"};
 const char* const kRecords[][6] = {
     {"901", "100", "Phone card", "2026-12-01", "sent", "0"},
-    {"902", "500", "Phone card", "2026-12-05", "waiting", "1"},
+    {"902", "500", "Big phone card", "2026-12-05", "waiting", "1"},
     {"903", "2000", "Headphones", "2026-12-09", "sent", "0"},
 };
 const char* const kRecordFields[6] = {"id", "cost", "name", "time", "state", "flag"};
@@ -237,9 +238,10 @@ const char* const kCatalogue[][5] = {
     {"", "98", "Treasure chest", "4", ""},
 };
 const char* const kCatalogueFields[5] = {"note", "gold.", "name", "key", "tag"};
+// At the offers' prices; the amounts keep the exchange rates (amount / price) 3 and 5.
 const char* const kExchangeGoods[][4] = {
-    {"Phone card", "3000", "9000", "e1"},
-    {"Headphones", "20000", "100000", "e2"},
+    {"Phone card", "100", "300", "e1"},
+    {"Headphones", "2000", "10000", "e2"},
 };
 const char* const kExchangeFields[4] = {"name", "price", "amount", "key"};
 const char* const kPlayerRecords[][2] = {{"12-01 20:00", "120"}, {"12-02 21:30", "-40"}, {"12-03 19:10", "0"}};

@@ -507,13 +507,15 @@ void WebRecordList::Parse(rt::Ref<rt::String> text)
             return;
         rt::Ref<Texts>* columns[6] = {&ids, &costs, &names, &times, &states, &flags};
         const int32_t count = ReadOfferColumns(json, T::kRecordMembers, columns);
+        // Only a record flagged 0 is shown: a row for any other would be left with the prefab's
+        // placeholder texts.
         for (int32_t i = count - 1; i >= 0; --i)
         {
-            rt::Ref<OlvexEngine::GameObject> item = AddUnderGrid(grid, C::kWebRecordItemPrefab);
             int64_t flag = 0;
-            if (ParseDecimal(Utf8((*flags)[i]), &flag) && flag == 0)
-                item->GetComponent<WebRecordItem>()->Setup((*ids)[i], (*costs)[i], (*names)[i], (*times)[i],
-                                                           (*flags)[i]);
+            if (!ParseDecimal(Utf8((*flags)[i]), &flag) || flag != 0)
+                continue;
+            rt::Ref<OlvexEngine::GameObject> item = AddUnderGrid(grid, C::kWebRecordItemPrefab);
+            item->GetComponent<WebRecordItem>()->Setup((*ids)[i], (*costs)[i], (*names)[i], (*times)[i], (*flags)[i]);
         }
     }
     catch (rt::ManagedThrow& thrown)
