@@ -38,11 +38,13 @@
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/AccountScreens.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace playthrough
 {
@@ -62,6 +64,9 @@ struct Observed
     std::vector<uint8_t> userInfoFrame, settingsFrame;
     std::string shownNickname = "(not read)", shownScore = "(not read)";
     std::string sentNickname = "(not read)";
+    // The name the loopback world keeps for the player after the rename (what its rooms and tables
+    // show).
+    std::string worldNickname = "(not read)";
     int32_t sentFace = -1, faceAfterReply = -1;
     std::string nicknameAfterReply = "(not read)";
     std::string renameBox = "(not read)";
@@ -203,6 +208,8 @@ protected:
                         s_Seen.sentNickname = std::string(reinterpret_cast<const char*>(&f.payload[173]),
                                                           strnlen(reinterpret_cast<const char*>(&f.payload[173]), 32));
                 s_Seen.nicknameAfterReply = LabelText(C::kUserNicknameLabel);
+                std::optional<gs::ScriptUser> account = r.Script()->AccountOf(1000);
+                s_Seen.worldNickname = account ? account->nickname : "(no account)";
                 return s_Seen.nicknameAfterReply == "Kim";
             }, 5.0);
             run.Then("the rename's box", [](ClientRun&) {
@@ -363,6 +370,7 @@ TEST_F(AccountScreens, TheTypedNicknameAndTheTappedFaceGoOutAndApplyWithTheReply
     EXPECT_EQ(s_Seen.sentNickname, "Kim");
     EXPECT_EQ(s_Seen.nicknameAfterReply, "Kim");
     EXPECT_EQ(s_Seen.renameBox, "Your name is now Kim.") << "the rename says it is done";
+    EXPECT_EQ(s_Seen.worldNickname, "Kim") << "the rooms and the table show the server's name";
     EXPECT_EQ(s_Seen.sentFace, 3) << "the ninth name stands for face 3";
     EXPECT_EQ(s_Seen.faceAfterReply, 3);
 }
