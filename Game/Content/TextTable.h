@@ -276,7 +276,6 @@ inline constexpr Row kRows[] = {
     {"Redeem a code", "兑换码", "Redeem a code"},
     {"Saved", "已保存", "Saved"},
     {"Progress", "进度", "Progress"},
-    {"Counted", "已计", "Counted"},
     // ---- Shop and bank.
     {"Recharge", "充值", "Recharge"},
     {"Members", "会员", "Members"},
