@@ -470,6 +470,8 @@ inline constexpr Row kRows[] = {
     {"Your score is low.", "您的金币不多了。", "Your score is low."},
     {"Your turn", "轮到你了", "Your turn"},
     {"gold.", "金币。", "gold."},
+    // ---- Input checks before a request goes out.
+    {"A phone number holds only digits.", "手机号码只能包含数字。", "A phone number holds only digits."},
     // ---- The card tables' own words: the table's play button (the lobby's "Play" starts a game),
     // the claim's confirm (the rooms' "Claim" takes relief funds), the menu's and prop shop's
     // buttons, the words over the action plates (ContentNames::ActionWordKey), the auto-play notice, the

@@ -50,6 +50,20 @@ bool GameUtil::IsDottedAddress(rt::Ref<rt::String> address)
     return parts == 4;
 }
 
+bool GameUtil::IsPhoneText(rt::Ref<rt::String> text)
+{
+    if (!text)
+        return false;
+    const std::u16string_view view = text->View();
+    const size_t first = !view.empty() && view[0] == u'+' ? 1 : 0;
+    if (view.size() == first)
+        return false;
+    for (size_t i = first; i < view.size(); ++i)
+        if (view[i] < u'0' || view[i] > u'9')
+            return false;
+    return true;
+}
+
 int64_t GameUtil::IpToInt(rt::Ref<rt::String> address)
 {
     std::u16string_view text = address->View();

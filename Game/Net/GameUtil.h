@@ -22,6 +22,9 @@ struct GameUtil
     // True for four decimal numbers 0..255 joined by dots, nothing else (no blanks, no signs).
     static bool IsDottedAddress(rt::Ref<rt::String> address);
     static rt::Ref<rt::String> IntToIp(int32_t value);
+    // True for a phone number as a person types one: digits, a leading '+' allowed, nothing else
+    // (no letters, no blanks); false for an empty or null text.
+    static bool IsPhoneText(rt::Ref<rt::String> text);
     // Milliseconds since 1970-01-01 from the system clock, or from Clock when a test set one.
     static int64_t NowMillis();
     static inline int64_t (*Clock)() = nullptr;

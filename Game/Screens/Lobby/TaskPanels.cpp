@@ -270,6 +270,11 @@ void PhoneBindPanel::RequestCode(rt::Ref<GameObject>)
         bank_screens::ShowBox(kNoPhoneText);
         return;
     }
+    if (!GameUtil::IsPhoneText(phone))
+    {
+        bank_screens::ShowBox(kNotPhoneText);
+        return;
+    }
     phoneNumber = phone;
     listener = rt::Bind(this, &PhoneBindPanel::OnCodeResult);
     web_screens::StartWebGet(listener, kPath, TaskQuery({{kPhoneKey, phoneNumber}}));

@@ -13,10 +13,10 @@
 //
 // `PhoneBindPanel` binds a phone in two steps on one path: a code request for the typed phone, then
 // the bind with the typed code and the code request's id (the answer's data). Binding before a code
-// request succeeded shows the first fixed message and sends nothing; empty inputs never send. A
-// bind with status 0 stores the phone as the own user's phone text, removes the lobby's bind hint
-// (ContentNames::kPhoneBindHint), hands over to the user-info panel's follow-up (AskUserInfoFollowUp)
-// and asks for a fresh score.
+// request succeeded shows the first fixed message and sends nothing; empty inputs never send, nor
+// does a phone that is not digits. A bind with status 0 stores the phone as the own user's phone
+// text, removes the lobby's bind hint (ContentNames::kPhoneBindHint), hands over to the user-info
+// panel's follow-up (AskUserInfoFollowUp) and asks for a fresh score.
 //
 // `RedeemCodePanel` redeems the typed code; status 0 asks for a fresh score.
 // Threads: main thread only.
@@ -116,6 +116,8 @@ public:
     static inline const char* kRequestKey = "request";
     static inline const char* kCodeKey = "code";
     static inline const char* kNoPhoneText = "Please type your phone number.";
+    // A phone of letters or blanks gets no code (GameUtil::IsPhoneText).
+    static inline const char* kNotPhoneText = "A phone number holds only digits.";
     static inline const char* kNoCodeYetText = "Please ask for a code first.";
     static inline const char* kNoCodeText = "Please type the code you received.";
     static inline const char* kCodeStateLine = "phone code state ";

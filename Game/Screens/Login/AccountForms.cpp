@@ -321,6 +321,8 @@ void PasswordResetPanel::RequestCode(rt::Ref<OlvexEngine::GameObject>)
     rt::Ref<rt::String> phone = ValueOf(phoneInput);
     if (Blank(phone))
         return FormBox(kEmptyPhoneText);
+    if (!GameUtil::IsPhoneText(phone))
+        return FormBox(kNotPhoneText);
     rt::Ref<Query> query = rt::New<Query>();
     Put(query, F::kPhoneKey, phone);
     Put(query, F::kActionKey, Text(kCodeAction));

@@ -4,7 +4,7 @@
 // - AccountRegisterPanel: account, password and its confirmation; on success the new account
 //   logs on (LoginPanel::LogOnAs). IdentityRegisterPanel adds a name and an id number, checked
 //   between the password and its confirmation, and has a path of its own.
-// - PasswordResetPanel: step 1 asks for a code for a phone and checks the typed code, step 2 sets
+// - PasswordResetPanel: step 1 asks for a code for a phone (digits only) and checks the typed code, step 2 sets
 //   the new password twice; success logs on with the account the reply names (not the phone).
 // - PhoneResetPanel: asks for a code for an account, then sends account, code and new password in
 //   one request; success closes it, no logon follows.
@@ -136,6 +136,8 @@ public:
     static inline const char* kResetAction = "reset";
     static inline const char* kPlatformText = "ios";
     static inline const char* kEmptyPhoneText = "Please enter your phone number.";
+    // A phone of letters or blanks gets no code: the service would send one to no phone.
+    static inline const char* kNotPhoneText = "A phone number holds only digits.";
     static inline const char* kCodeFirstText = "Please ask for a code first.";
     static inline const char* kEmptyCodeText = "Please enter the code you were sent.";
     static inline const char* kEmptyPasswordText = "Please enter a new password.";

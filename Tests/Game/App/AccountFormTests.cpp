@@ -191,6 +191,12 @@ TEST_F(Forms, AResetLogsOnWithTheRepliesAccountNotThePhone)
     EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{PasswordResetPanel::kCodeFirstText}) << "no code yet";
     EXPECT_TRUE(web.Targets().empty());
 
+    // A phone of letters gets no code request: the box says why and nothing is sent.
+    form.get()->phoneInput->set_value(S("phone-number"));
+    form.get()->RequestCode(nullptr);
+    EXPECT_EQ(bridges.screens.boxes.back(), PasswordResetPanel::kNotPhoneText);
+    EXPECT_TRUE(web.Targets().empty());
+    form.get()->phoneInput->set_value(S("13800000000"));
     form.get()->RequestCode(nullptr);
     ASSERT_TRUE(Frames([&] { return form.get()->codeState == 0; }));
     EXPECT_EQ(form.get()->codeId, gs::web::kResetCodeId);

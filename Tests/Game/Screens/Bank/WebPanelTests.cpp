@@ -102,8 +102,16 @@ TEST_F(WebPanels, APhoneIsBoundAfterItsCodeAndNotBefore)
     Click(panel->requestButton);
     EXPECT_EQ(BoxText(C::kMessageBoxName), PhoneBindPanel::kNoPhoneText);
     CloseBoxes();
+    // A phone of letters, or with a blank or a sign inside, is refused before a code is asked for.
+    for (const char* notPhone : {"abcdefghijk", "138 0000 0000", "138-0000", "+"})
+    {
+        panel->phoneInput->GetComponent<UIInput>()->set_value(S(notPhone));
+        Click(panel->requestButton);
+        EXPECT_EQ(BoxText(C::kMessageBoxName), PhoneBindPanel::kNotPhoneText) << notPhone;
+        CloseBoxes();
+    }
     Settled();
-    EXPECT_TRUE(web.Targets().empty()) << "neither sends anything";
+    EXPECT_TRUE(web.Targets().empty()) << "none of them sends anything";
 
     panel->phoneInput->GetComponent<UIInput>()->set_value(S("13800000000"));
     Click(panel->requestButton);
