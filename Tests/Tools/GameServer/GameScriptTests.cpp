@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -1609,6 +1610,53 @@ TEST_F(ScriptedServer, GiftsBuglesAndReliefOffersGoOutOnATestsCall) {
   EXPECT_EQ(U32(frames[2].payload, 12), 0u);
   EXPECT_FALSE(script_->SendBugle(999999, "x", "nobody"));
   EXPECT_TRUE(server_->Violations().empty());
+}
+
+// What half an hour and more in the match room makes, on the server's clock: dozens of entries,
+// each a logon, a seat, a ready and a paced round that the player leaves mid-round or after many
+// bot turns, then a new connection. Every entry is still seated and nothing is refused.
+TEST_F(SeatedTable, TheMatchRoomStillSeatsThePlayerAfterManyEntriesAndLeaves) {
+  size_t room = 0;
+  for (size_t i = 0; i < config_.rooms.size(); ++i)
+    if (config_.rooms[i].serverType == 4) room = i;
+  RoundScript paced = config_.round;
+  paced.botPauseMs = 600;
+  script_->SetRoundScript(paced);
+  const auto ownSeat = [](const RawFrame& f) {
+    return f.main == 202 && f.sub == 111 && U32(f.payload, 0) == 1000u && f.payload[8] == 2;
+  };
+  // Until a frame the test waits for; false when none comes.
+  const auto readUntil = [](RawClient& c, const std::function<bool(const RawFrame&)>& wanted) {
+    for (int i = 0; i < 60; ++i) {
+      const std::optional<RawFrame> f = c.ReadFrame();
+      if (!f) return false;
+      if (wanted(*f)) return true;
+    }
+    return false;
+  };
+  constexpr int kEntries = 40;  // more than 35 minutes of rounds and returns make
+  for (int entry = 0; entry < kEntries; ++entry) {
+    SCOPED_TRACE("entry " + std::to_string(entry));
+    RawClient plaza, c;
+    Login(plaza, 10);
+    ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
+    ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(3001), 1000, kUserDigest))));
+    ASSERT_TRUE(readUntil(c, [](const RawFrame& f) { return f.main == 201 && f.sub == 112; })) << "no logon end";
+    ASSERT_TRUE(c.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+    ASSERT_TRUE(readUntil(c, ownSeat)) << "the room did not seat the player";
+    ASSERT_TRUE(c.Write(Frame(401, 2)));
+    ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+    for (int step = 0; step < (entry % 2 == 0 ? 2 : 12); ++step) {
+      clock_.Advance(700);
+      server_->RunTimers();
+      c.ReadSome(5);
+    }
+    c.Close();
+    plaza.Close();
+    clock_.Advance(30000);
+    server_->RunTimers();
+  }
+  for (const std::string& v : server_->Violations()) ADD_FAILURE() << v;
 }
 
 }  // namespace
