@@ -476,8 +476,8 @@ void GameFlowController::OnRoomMessage(rt::Ref<CMD_GR_Message> record)
             EntryServerType = e->ServerType;
             GameGlobals::ServerType = e->ServerType;
             GameGlobals::GameKind = e->KindId;
-            if (e->RoomSubType == 1)
-                GameGlobals::SubTypeOneRoom = true;
+            // The room named is the one being entered: an earlier room's sub-kind does not count.
+            GameGlobals::SubTypeOneRoom = e->RoomSubType == 1;
             if (e->ServerType == 4)
             {
                 Screens().ShowLobbyPage(2);

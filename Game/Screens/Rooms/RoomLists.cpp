@@ -85,6 +85,9 @@ void ShowGameName(const rt::Ref<OlvexEngine::GameObject>& item, const rt::Ref<Ro
 
 void ConnectToRoom(rt::Ref<NetManager> net, rt::Ref<GameServerEntry> server, int32_t gameId)
 {
+    // The room's own sub-kind decides whether its logon asks for a seat: a flag an earlier
+    // table-list room left would keep this one's logon from asking, and nothing would seat him.
+    GameGlobals::SubTypeOneRoom = server->RoomSubType == 1;
     net->Connect(GameUtil::FormatNumberText(server->HostNumber), server->Port);
     GameGlobals::ReconnectHost = GameUtil::IntToIp(int32_t(server->Address));
     GameGlobals::ReconnectPort = server->Port;

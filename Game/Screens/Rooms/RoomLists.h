@@ -21,7 +21,8 @@ class RoomButtonData;
 class UILabel;
 
 // Connects to the room server, keeps its address for a reconnect and sends the room logon of
-// `gameId` (queued, so it goes out once connected).
+// `gameId` (queued, so it goes out once connected); the room's sub-kind says whether the logon's
+// answer asks for a seat (GameGlobals::SubTypeOneRoom).
 void ConnectToRoom(rt::Ref<NetManager> net, rt::Ref<GameServerEntry> server, int32_t gameId);
 // Sets the caption of a game item or room button to its game's name: the game list's name, else
 // the name of the kind in the server's kind list, else the game id.

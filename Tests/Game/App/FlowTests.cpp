@@ -674,6 +674,12 @@ TEST_F(GameFlowPaths, ARoomMessageNamingAServerMovesThereOrIsOnlyShown)
     ASSERT_TRUE(WaitSent(201, 102));
     const Bytes logon = Sent(201, 102)[0].payload;
     EXPECT_EQ(Bytes(logon.begin() + 4, logon.begin() + 8), (Bytes{10, 0, 7, 0}));  // the kind's version
+
+    // A message naming a room of sub-kind 0 next: that room seats the player itself, whatever the
+    // room before it did.
+    data->AddGameServer(Entry(10, 8, 4, 0));
+    NetEvents::RaiseRoomMessage(Message(10, 8, "x"));
+    EXPECT_FALSE(GameGlobals::SubTypeOneRoom);
 }
 
 TEST_F(GameFlowPaths, ALogonEndAlreadySeatedGoesToTheTableUnlessItIsLoaded)

@@ -219,5 +219,46 @@ TEST_F(RoomList, TheRoomModePicksTheServersCategory)
         OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(list->get_gameObject().get()));
     }
 }
+// A table-list room seats the player from its list, so its logon sends no seat request. A match
+// room entered from the server list later in the same run is seated by the server: its logon must
+// ask for a seat whatever room came before, or nothing answers the entry's wait.
+TEST_F(RoomList, AServerListRoomAsksForASeatAfterATableListRoom)
+{
+    constexpr uint16_t kMatchGame = 3001;
+    constexpr uint32_t kVersion = 0x00070000u + kMatchGame;
+    gs::ServerOptions options;
+    options.probePeriodMs = 0;
+    options.rooms = {gs::ClientContext{kMatchGame, kVersion}};
+    m_Server = std::make_unique<gs::LoopbackGameServer>(options);
+    ASSERT_TRUE(m_Server->Start());
+    const uint32_t self = data->SelfUser->UserId;
+    AddServer(kMatchGame, 4, "match");
+    rt::Ref<GameServerEntry> entry = data->ServersByKind->get_Item(kMatchGame)->get_Item(0);
+    entry->HostNumber = 1;  // 127.0.0.1
+    entry->Port = m_Server->RoomPort(0);
+    entry->MinScore = 100;
+    rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
+    kind->KindId = kMatchGame;
+    kind->Version = kVersion;
+    data->KindVersions->set_Item(kMatchGame, kind);
+    data->SelfUser->Password = S("secret");
+
+    GameGlobals::SubTypeOneRoom = true;  // what an earlier table-list room's entry left
+    GameGlobals::ServerType = 4;
+    flow->EntryServerType = 4;
+    rt::Ref<ServerListPanel> list = Open<ServerListPanel>("ServerList");
+    ASSERT_EQ(ServerNames(list->grid), std::vector<std::string>{"match"});
+    Click(list->grid->get_transform()->GetChild(0)->get_gameObject());
+    ASSERT_EQ(ServerSaw(201, 102).size(), 1u) << "the room logon";
+    EXPECT_FALSE(GameGlobals::SubTypeOneRoom) << "the server list's room is seated by its server";
+    // The logon's end, as the router raises it: the own player without a seat.
+    rt::Ref<CMD_GR_UserStatus> unseated = rt::New<CMD_GR_UserStatus>();
+    unseated->UserId = self;
+    unseated->TableId = kNoSeat;
+    unseated->ChairId = kNoSeat;
+    NetEvents::RaisePlayerInfo(rt::New<GamePlayer>(unseated));
+    EXPECT_EQ(ServerSaw(202, 101).size(), 1u) << "the seat request after the logon";
+    GameGlobals::ServerType = 2;
+}
 } // namespace
 } // namespace screens_test
