@@ -1,5 +1,6 @@
 #include "Classes/OlvexAppController.h"
 
+#include "Classes/Bridges/MessagingLogin.h"
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/DisplayBuffers.h"
@@ -15,7 +16,9 @@
 #include "Classes/Screen/SplashDrawing.h"
 #include "Classes/Screen/SplashScreen.h"
 #include "Classes/Screen/ViewHandling.h"
+#include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Kits/MessagingSdk.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
@@ -24,13 +27,28 @@
 const char* const kOlvexDidReceiveLocalNotification = "kOlvexDidReceiveLocalNotification";
 const char* const kOlvexDidReceiveRemoteNotification = "kOlvexDidReceiveRemoteNotification";
 const char* const kOlvexOnOpenURL = "kOlvexOnOpenURL";
+const char* const kOlvexDidRegisterForRemoteNotificationsWithDeviceToken =
+    "kOlvexDidRegisterForRemoteNotificationsWithDeviceToken";
+const char* const kOlvexDidFailToRegisterForRemoteNotificationsWithError =
+    "kOlvexDidFailToRegisterForRemoteNotificationsWithError";
+
+#ifndef OLVEX_MESSAGING_APP_ID
+#define OLVEX_MESSAGING_APP_ID "olvex-client"
+#endif
+#ifndef OLVEX_MESSAGING_APP_BUNDLE
+#define OLVEX_MESSAGING_APP_BUNDLE "org.olvex.messenger"
+#endif
+const char* const kMessagingPlatformAppId = OLVEX_MESSAGING_APP_ID;
+const char* const kMessagingAppBundleIdentifier = OLVEX_MESSAGING_APP_BUNDLE;
 
 namespace
 {
 OlvexAppController* g_CurrentController = nullptr;
 }
 
-OlvexAppController::OlvexAppController(ShellEngine& engine) : m_Engine(engine), m_Previous(g_CurrentController)
+OlvexAppController::OlvexAppController(ShellEngine& engine)
+    : m_Engine(engine), m_Previous(g_CurrentController), m_MessagingAppID(kMessagingAppBundleIdentifier),
+      m_MessagingHandler(&ShellHandleMessagingAppUrl)
 {
     g_CurrentController = this;
 }
@@ -91,6 +109,7 @@ bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& o
     // process, as tests make, keeps the first).
     KeyboardDelegate::Instance();
     PreStartOlvex();
+    MessagingSdk::RegisterApp(kMessagingPlatformAppId, BundleInfoString("CFBundleDisplayName", "olvex_client"));
     return true;
 }
 
@@ -254,6 +273,18 @@ bool OlvexAppController::OpenURL(Application&, const URL& url, const std::string
     ConsolePrintf("url = %s\n", url.query->c_str());
     AppShellQueueScriptMessage("OlvexIOSBridge", "Callback", url.query->c_str());
     return true;
+}
+
+void OlvexAppController::DidRegisterForRemoteNotifications(Application&, const std::string& deviceToken)
+{
+    ShellPostAppNotification(kOlvexDidRegisterForRemoteNotificationsWithDeviceToken, {{"deviceToken", deviceToken}});
+    AppShellSetDeviceToken(deviceToken);
+}
+
+void OlvexAppController::DidFailToRegisterForRemoteNotifications(Application&, const std::string& reason)
+{
+    ShellPostAppNotification(kOlvexDidFailToRegisterForRemoteNotificationsWithError, {{"error", reason}});
+    AppShellSetRegistrationError(reason.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,14 @@ struct OlvexPresentStats;
 extern const char* const kOlvexDidReceiveLocalNotification;
 extern const char* const kOlvexDidReceiveRemoteNotification;
 extern const char* const kOlvexOnOpenURL;
+extern const char* const kOlvexDidRegisterForRemoteNotificationsWithDeviceToken;
+extern const char* const kOlvexDidFailToRegisterForRemoteNotificationsWithError;
+
+// The build's messaging-platform configuration: the application's id on the platform and the
+// bundle identifier of the messaging app whose callback URLs carry a login code. A build sets
+// them with -DOLVEX_MESSAGING_APP_ID=... and -DOLVEX_MESSAGING_APP_BUNDLE=...
+extern const char* const kMessagingPlatformAppId;
+extern const char* const kMessagingAppBundleIdentifier;
 
 class OlvexAppController : public ApplicationDelegate
 {
@@ -51,6 +59,10 @@ public:
     void WillTerminate(Application& application) override;
     bool OpenURL(Application& application, const URL& url, const std::string* sourceApplication,
                  const std::string* annotation) override;
+    // Posted ("...WithDeviceToken" with the token under "deviceToken", "...WithError" with the
+    // reason under "error"), then kept for the scripts' NotificationServices.
+    void DidRegisterForRemoteNotifications(Application& application, const std::string& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(Application& application, const std::string& reason) override;
     // Portrait, upside down and both landscapes.
     int SupportedInterfaceOrientations() const { return 30; }
 
@@ -70,7 +82,8 @@ public:
     void CallbackFramerateChange(int targetFrameRate);
 
     // The bundle identifier of the messaging app whose callback URLs carry a login code, and
-    // the handler such URLs go to (the messaging bridge); other sources reach the scripts.
+    // the handler such URLs go to; other sources reach the scripts. A controller starts with the
+    // build's messaging app and the messaging bridge (ShellHandleMessagingAppUrl).
     void SetMessagingApp(std::string bundleIdentifier, std::function<void(const URL&)> handler);
 
     // Called once the splash was drawn and presented, before the first scene loads (drivers of the

@@ -6,6 +6,7 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/OlvexAppController.h"
+#include "Classes/Screen/SystemTexts.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/DisplayLink.h"
@@ -254,6 +255,12 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     SetSystemVersionFlags(kPlatformInterfaceVersion);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    // On a terminal or a pipe nothing keeps the console: the system log does.
+    struct SystemLogHook
+    {
+        SystemLogHook() { ShellInstallLogHookIfNotAFile(stdout); }
+        ~SystemLogHook() { ShellRemoveLogHook(); }
+    } const systemLogHook;
 
     engine.ParseCommandLine(argc, argv);
     RegisterScriptModules();

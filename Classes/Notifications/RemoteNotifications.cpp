@@ -146,6 +146,7 @@ void AppShellSetRegistrationError(const char* localizedDescription)
     State().registrationError = localizedDescription != nullptr ? localizedDescription : "unknown error";
 }
 
+const std::optional<std::string>& DeviceToken() { return State().deviceToken; }
 size_t RemoteNotificationCount() { return State().remote.size(); }
 size_t LocalNotificationCount() { return State().local.size(); }
 const std::string& RegistrationError() { return State().registrationError; }

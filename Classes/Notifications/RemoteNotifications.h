@@ -50,6 +50,8 @@ void AppShellLaunchRemoteNotification(const PlistValue& payload);
 void AppShellSetDeviceToken(const std::string& bytes);
 // A null description is stored as "unknown error".
 void AppShellSetRegistrationError(const char* localizedDescription);
+// The device token kept (none before a registration succeeded).
+const std::optional<std::string>& DeviceToken();
 
 size_t RemoteNotificationCount();
 size_t LocalNotificationCount();

@@ -1,8 +1,10 @@
 #include "Classes/Screen/SystemTexts.h"
 
 #include "Platform/UIKit/Device.h"
+#include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
 
 #include <sys/sysinfo.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace
@@ -31,6 +33,47 @@ uint32_t s_Megabytes = 0;
 } // namespace
 
 void AppShellSetLogHook(ConsolePrintHook hook) { SetConsolePrintHook(hook); }
+
+namespace
+{
+void WriteToSystemLog(int level, const char* line)
+{
+    syslog(LOG_USER | (level >= LOG_EMERG && level <= LOG_DEBUG ? level : LOG_NOTICE), "%s", line);
+}
+
+SystemLogWriter s_SystemLog = &WriteToSystemLog;
+ConsolePrintHook s_ReplacedHook = nullptr;
+} // namespace
+
+int ShellLogHook(int level, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const std::string line = VFormatToString(format, copy);
+    va_end(copy);
+    s_SystemLog(level, line.c_str());
+    return s_ReplacedHook != nullptr ? s_ReplacedHook(level, format, args) : 1;
+}
+
+bool ShellInstallLogHookIfNotAFile(FILE* out)
+{
+    if (lseek(fileno(out), 0, SEEK_CUR) >= 0)
+        return false;
+    const ConsolePrintHook current = GetConsolePrintHook();
+    if (current != &ShellLogHook)
+        s_ReplacedHook = current;
+    AppShellSetLogHook(&ShellLogHook);
+    return true;
+}
+
+void ShellRemoveLogHook()
+{
+    if (GetConsolePrintHook() == &ShellLogHook)
+        AppShellSetLogHook(s_ReplacedHook);
+    s_ReplacedHook = nullptr;
+}
+
+void SetSystemLogWriter(SystemLogWriter writer) { s_SystemLog = writer != nullptr ? writer : &WriteToSystemLog; }
 
 std::string OperatingSystemText()
 {

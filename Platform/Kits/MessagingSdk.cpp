@@ -9,6 +9,7 @@ namespace
 {
 bool g_Installed = false;
 std::vector<AuthRequest> g_Sent;
+std::optional<Registration> g_Registration;
 
 std::map<std::string, std::string> QueryFields(const std::string& query)
 {
@@ -40,6 +41,13 @@ std::string AnswerKind(const URL& url)
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 } // namespace
+
+void RegisterApp(const std::string& appId, const std::string& description)
+{
+    g_Registration = Registration{appId, description};
+}
+
+const Registration* RegisteredApp() { return g_Registration ? &*g_Registration : nullptr; }
 
 bool IsAppInstalled() { return g_Installed; }
 
@@ -87,5 +95,6 @@ void Reset()
 {
     g_Installed = false;
     g_Sent.clear();
+    g_Registration.reset();
 }
 } // namespace MessagingSdk

@@ -12,6 +12,7 @@
 
 #include "Platform/Foundation/URL.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ public:
     virtual void OnResp(const Response& response) = 0;
     virtual void OnReq(const Request& request) = 0;
 };
+
+// The application's registration with the messaging platform (its platform id and display name),
+// made once at launch; requests are the platform's only after it.
+void RegisterApp(const std::string& appId, const std::string& description);
+struct Registration
+{
+    std::string appId;
+    std::string description;
+};
+// The last registration, or null before any.
+const Registration* RegisteredApp();
 
 bool IsAppInstalled();
 // False when no messaging app takes it.

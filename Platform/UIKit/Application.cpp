@@ -123,6 +123,22 @@ bool ApplicationDriver::MemoryWarning()
     return true;
 }
 
+bool ApplicationDriver::RegisteredForRemoteNotifications(const std::string& deviceToken)
+{
+    if (m_Application.m_State == ApplicationState::NotRunning)
+        return Require(ApplicationState::Inactive, "remote notification registration");
+    m_Application.Delegate().DidRegisterForRemoteNotifications(m_Application, deviceToken);
+    return true;
+}
+
+bool ApplicationDriver::FailedToRegisterForRemoteNotifications(const std::string& reason)
+{
+    if (m_Application.m_State == ApplicationState::NotRunning)
+        return Require(ApplicationState::Inactive, "remote notification registration failure");
+    m_Application.Delegate().DidFailToRegisterForRemoteNotifications(m_Application, reason);
+    return true;
+}
+
 bool ApplicationDriver::OpenURL(const std::string& text, const std::string* sourceApplication,
                                 const std::string* annotation)
 {

@@ -39,6 +39,10 @@ public:
     virtual void WillEnterForeground(Application&) {}
     virtual void DidReceiveMemoryWarning(Application&) {}
     virtual void WillTerminate(Application&) {}
+    // The system's answer to a registration for remote notifications: the device token's bytes,
+    // or the reason it failed.
+    virtual void DidRegisterForRemoteNotifications(Application&, const std::string& /*deviceToken*/) {}
+    virtual void DidFailToRegisterForRemoteNotifications(Application&, const std::string& /*reason*/) {}
     // Null source or annotation: not given.
     virtual bool OpenURL(Application&, const URL&, const std::string* /*sourceApplication*/,
                          const std::string* /*annotation*/)
@@ -99,6 +103,9 @@ public:
     bool EnterForeground();
     bool Terminate();
     bool MemoryWarning();
+    // The push service's answer to a registration, in any launched state.
+    bool RegisteredForRemoteNotifications(const std::string& deviceToken);
+    bool FailedToRegisterForRemoteNotifications(const std::string& reason);
     // Answers what the delegate answered (false before launch or on a URL text that does
     // not parse).
     bool OpenURL(const std::string& url, const std::string* sourceApplication = nullptr,

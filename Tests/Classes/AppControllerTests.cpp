@@ -1,3 +1,4 @@
+#include "Classes/Bridges/MessagingLogin.h"
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/OlvexAppController.h"
@@ -7,6 +8,7 @@
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
+#include "Platform/Kits/MessagingSdk.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
@@ -385,4 +387,63 @@ TEST_F(AppControllerTest, TheSplashAndItsIndicatorShowFromLaunchUntilTheGameShow
 
     SetMainBundlePath("");
     ForgetMainBundleInfo();
+}
+
+TEST_F(AppControllerTest, LaunchRegistersWithTheMessagingPlatformAndItsCallbacksReachTheLoginBridge)
+{
+    MessagingSdk::Reset();
+    LaunchAndStart();
+    const MessagingSdk::Registration* registration = MessagingSdk::RegisteredApp();
+    ASSERT_NE(nullptr, registration);
+    EXPECT_EQ(kMessagingPlatformAppId, registration->appId);
+    EXPECT_EQ(BundleInfoString("CFBundleDisplayName", "olvex_client"), registration->description);
+
+    // The build's messaging app answers a pending login: the code reaches the scripts.
+    ClearScriptJournal();
+    WXApiManager::SharedManager().BeginLogin("pending-state");
+    const std::string source = kMessagingAppBundleIdentifier;
+    LogCapture capture;
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+    EXPECT_TRUE(driver.OpenURL("chat123://oauth?code=C0DE7&state=pending-state", &source));
+    // The login bridge took the answer (its login ended) and queued the code for the scripts;
+    // nothing went to the scripts' plain callback.
+    EXPECT_TRUE(WXApiManager::SharedManager().PendingState().empty());
+    EXPECT_EQ(1u, QueuedScriptMessageCount());
+    NextDisplayFrame();
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+    EXPECT_TRUE(ScriptJournal().empty());
+    EXPECT_EQ(std::string::npos, capture.All().find("C0DE7"));
+    MessagingSdk::Reset();
+}
+
+TEST_F(AppControllerTest, RemoteNotificationRegistrationAnswersArePostedAndKept)
+{
+    ResetNotificationState();
+    EXPECT_FALSE(driver.RegisteredForRemoteNotifications("early")); // not launched yet
+    LaunchAndStart();
+    std::vector<std::pair<std::string, UserInfo>> posted;
+    auto observe = [&](const char* name) {
+        return NotificationCenter::Default().AddObserver(name, nullptr, [&posted, name](const Notification& n) {
+            EXPECT_EQ(OlvexAppController::Current(), n.object);
+            posted.emplace_back(name, n.userInfo);
+        });
+    };
+    const ObserverToken tokenObserver = observe(kOlvexDidRegisterForRemoteNotificationsWithDeviceToken);
+    const ObserverToken errorObserver = observe(kOlvexDidFailToRegisterForRemoteNotificationsWithError);
+
+    const std::string token("\x00\x9f\x10", 3);
+    EXPECT_TRUE(driver.RegisteredForRemoteNotifications(token));
+    EXPECT_TRUE(driver.FailedToRegisterForRemoteNotifications("no push service"));
+    NotificationCenter::Default().RemoveObserver(tokenObserver);
+    NotificationCenter::Default().RemoveObserver(errorObserver);
+
+    ASSERT_EQ(2u, posted.size());
+    EXPECT_EQ(kOlvexDidRegisterForRemoteNotificationsWithDeviceToken, posted[0].first);
+    EXPECT_EQ(token, posted[0].second["deviceToken"]);
+    EXPECT_EQ(kOlvexDidFailToRegisterForRemoteNotificationsWithError, posted[1].first);
+    EXPECT_EQ("no push service", posted[1].second["error"]);
+    ASSERT_TRUE(DeviceToken().has_value());
+    EXPECT_EQ(token, *DeviceToken());
+    EXPECT_EQ("no push service", RegistrationError());
+    ResetNotificationState();
 }

@@ -1,4 +1,6 @@
 #include "Classes/ProcessEntry.h"
+#include "Classes/Screen/SystemTexts.h"
+#include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -9,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 TEST(ProcessEntry, VersionFlagsCompareNumbersPartByPart)
 {
@@ -42,6 +48,22 @@ TEST(ProcessEntry, VersionFlagsCompareNumbersPartByPart)
     EXPECT_GT(CompareVersionNumbers("12", "9.9"), 0);
 }
 
+namespace
+{
+// The whole process entry for `seconds` of a test clock, with the command line "-batch".
+int RunClientFor(double seconds, FakeShellEngine& engine)
+{
+    TestFrameClock clock;
+    ShellRunOptions options;
+    options.seconds = seconds;
+    options.clock = &clock;
+    char program[] = "olvex_client";
+    char argument[] = "-batch";
+    char* argv[] = {program, argument, nullptr};
+    return ShellProcessMain(2, argv, engine, options);
+}
+} // namespace
+
 TEST(ProcessEntry, RunsTheApplicationFromLaunchToTermination)
 {
     ClearScriptJournal();
@@ -51,15 +73,8 @@ TEST(ProcessEntry, RunsTheApplicationFromLaunchToTermination)
     ASSERT_EQ(0, sigaction(SIGPIPE, &byDefault, &previous));
 
     FakeShellEngine engine;
-    TestFrameClock clock;
-    ShellRunOptions options;
-    options.seconds = 1.0;
-    options.clock = &clock;
-    char program[] = "olvex_client";
-    char argument[] = "-batch";
-    char* argv[] = {program, argument, nullptr};
     LogCapture capture;
-    EXPECT_EQ(0, ShellProcessMain(2, argv, engine, options));
+    EXPECT_EQ(0, RunClientFor(1.0, engine));
 
     const std::string all = capture.All();
     EXPECT_EQ(0u, all.find("-> registered script modules 0x")) << all;
@@ -86,6 +101,85 @@ TEST(ProcessEntry, RunsTheApplicationFromLaunchToTermination)
     ASSERT_EQ(0, sigaction(SIGPIPE, nullptr, &now));
     EXPECT_EQ(SIG_IGN, now.sa_handler);
     sigaction(SIGPIPE, &previous, nullptr);
+    ClearScriptJournal();
+}
+
+namespace
+{
+std::vector<std::string> s_SystemLogLines;
+void RecordSystemLog(int, const char* line) { s_SystemLogLines.push_back(line); }
+
+// Standard output sent to a regular file, or to a pipe that a thread drains, for one run.
+struct RedirectedStdout
+{
+    explicit RedirectedStdout(bool toFile)
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        if (toFile)
+        {
+            file = std::tmpfile();
+            dup2(fileno(file), STDOUT_FILENO);
+            return;
+        }
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        readEnd = ends[0];
+        drain = std::thread([this] {
+            char buffer[4096];
+            while (read(readEnd, buffer, sizeof buffer) > 0)
+            {
+            }
+        });
+    }
+    ~RedirectedStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        if (drain.joinable())
+            drain.join(); // the pipe's last writer is gone: the drain reads its end
+        if (readEnd >= 0)
+            close(readEnd);
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    int saved = -1;
+    int readEnd = -1;
+    FILE* file = nullptr;
+    std::thread drain;
+};
+} // namespace
+
+// Console lines reach the system log when standard output keeps nothing (a pipe, a terminal),
+// and still reach the hook that was installed before; a file keeps them by itself.
+TEST(ProcessEntry, ConsoleReachesTheSystemLogWhenStandardOutputIsNoFile)
+{
+    SetSystemLogWriter(&RecordSystemLog);
+    for (const bool toFile : {false, true})
+    {
+        SCOPED_TRACE(toFile ? "regular file" : "pipe");
+        s_SystemLogLines.clear();
+        FakeShellEngine engine;
+        LogCapture capture;
+        const ConsolePrintHook captureHook = GetConsolePrintHook();
+        {
+            RedirectedStdout redirected(toFile);
+            EXPECT_EQ(0, RunClientFor(0.1, engine));
+        }
+        EXPECT_EQ(captureHook, GetConsolePrintHook());
+        const std::string all = capture.All();
+        EXPECT_NE(std::string::npos, all.find("-> applicationDidFinishLaunching()\n"));
+        const bool inSystemLog = std::find(s_SystemLogLines.begin(), s_SystemLogLines.end(),
+                                           "-> applicationDidFinishLaunching()\n") != s_SystemLogLines.end();
+        EXPECT_EQ(!toFile, inSystemLog);
+        if (!toFile)
+            EXPECT_NE(std::string::npos, s_SystemLogLines.front().find("-> registered script modules 0x"));
+    }
+    SetSystemLogWriter(nullptr);
     ClearScriptJournal();
 }
 

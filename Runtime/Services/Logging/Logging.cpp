@@ -1,4 +1,5 @@
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -247,6 +248,11 @@ void SetScriptLogCallback(ScriptLogCallback callback, bool threaded)
 void SetConsolePrintHook(ConsolePrintHook hook)
 {
     g_PrintHook.store(hook);
+}
+
+ConsolePrintHook GetConsolePrintHook()
+{
+    return g_PrintHook.load();
 }
 
 void AddLogListener(LogListener* listener)
