@@ -1,6 +1,7 @@
 #include "Classes/Screen/ViewHandling.h"
 
 #include "Classes/Screen/ScreenManager.h"
+#include "Platform/UIKit/Device.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 namespace
@@ -16,6 +17,17 @@ void Call(void (*hook)())
 
 void SetViewHandlingHooks(const ViewHandlingHooks& hooks) { s_Hooks = hooks; }
 
+int OlvexViewController::SupportedOrientationMask() const
+{
+    if (m_Orientation != 0)
+        return 1 << m_Orientation;
+    int mask = 0;
+    for (int orientation = 1; orientation <= 4; ++orientation)
+        if (AppShellIsOrientationEnabled(orientation))
+            mask |= 1 << orientation;
+    return mask;
+}
+
 ViewHandling::ViewHandling(Window& window, View& gameView)
     : m_Window(window), m_RootView(gameView), m_PortraitSize(window.Frame().size)
 {
@@ -26,6 +38,26 @@ ViewHandling::ViewHandling(Window& window, View& gameView)
         m_PortraitSize = Size{m_PortraitSize.height, m_PortraitSize.width};
         m_HeldOrientation = 3;
     }
+    m_DeviceObserver = NotificationCenter::Default().AddObserver(
+        kDeviceOrientationDidChangeNotification, nullptr,
+        [this](const Notification&) { DeviceTurnedTo(static_cast<int>(CurrentDeviceOrientation())); });
+}
+
+ViewHandling::~ViewHandling() { NotificationCenter::Default().RemoveObserver(m_DeviceObserver); }
+
+void ViewHandling::DeviceTurnedTo(int orientation)
+{
+    // Face up, face down and unknown say nothing about how the screen is held.
+    if (orientation < 1 || orientation > 4 || orientation == m_CurOrientation)
+        return;
+    if (m_RootController == nullptr || m_RootController != m_Controllers[0].get())
+        return;
+    if ((m_RootController->SupportedOrientationMask() & (1 << orientation)) == 0)
+        return;
+    Call(s_Hooks.startReorientation);
+    InterfaceWillChangeOrientationTo(orientation);
+    TurnToCurrentOrientation();
+    Call(s_Hooks.finishReorientation);
 }
 
 OlvexViewController* ViewHandling::ControllerForOrientation(int orientation)

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "Classes/Screen/Orientation.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/View.h"
 
 #include <memory>
@@ -22,6 +23,10 @@ public:
     int Orientation() const { return m_Orientation; }
     // The orientation the interface shows under this controller.
     int InterfaceOrientation(int current) const { return m_Orientation != 0 ? m_Orientation : current; }
+    // Bit 1 << o for each orientation o it supports: its own, or for the turning controller every
+    // one the screen manager enables for auto-rotation (portrait 2, upside down 4, landscape
+    // left 8, landscape right 16).
+    int SupportedOrientationMask() const;
 
 private:
     int m_Orientation;
@@ -45,6 +50,9 @@ public:
     // The window's frame at construction is the screen as the device is held: a wide one is a
     // device held in landscape left, whose portrait size is the frame turned.
     ViewHandling(Window& window, View& gameView);
+    ~ViewHandling();
+    ViewHandling(const ViewHandling&) = delete;
+    ViewHandling& operator=(const ViewHandling&) = delete;
 
     // The root controller for the requested orientation (or auto-rotation), installed at launch.
     OlvexViewController* CreateRootViewController();
@@ -55,6 +63,11 @@ public:
     // Before every frame: follow the screen manager's request.
     void CheckOrientationRequest();
     void SetEngineStarted(bool started) { m_EngineStarted = started; }
+    // The device turned (its orientation in the interface's terms, 1..4): under the turning
+    // controller the interface follows when the controller supports the orientation, between the
+    // keyboard's reorientation calls; otherwise nothing happens. Device orientation changes reach
+    // it through the default notification centre.
+    void DeviceTurnedTo(int orientation);
 
     OlvexViewController* RootController() const { return m_RootController; }
     int CurrentOrientation() const { return m_CurOrientation; }
@@ -78,6 +91,7 @@ private:
     OlvexViewController* m_RootController = nullptr;
     int m_CurOrientation = 0;
     int m_ControllersMade = 0;
+    ObserverToken m_DeviceObserver = 0;
     int m_Transitions = 0;
     bool m_EngineStarted = false;
     AffineTransform m_ViewTransform;

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Kits/MessagingSdk.h"
+#include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
@@ -446,4 +447,52 @@ TEST_F(AppControllerTest, RemoteNotificationRegistrationAnswersArePostedAndKept)
     EXPECT_EQ(token, *DeviceToken());
     EXPECT_EQ("no push service", RegistrationError());
     ResetNotificationState();
+}
+
+// Under auto-rotation the interface follows the device into the orientations the screen manager
+// enables, and only those.
+TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnly)
+{
+    ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
+    ResetScreenState();
+    ScreenManagerIPhone manager;
+    PublishScreenManager(&manager);
+    manager.SetAllowedOrientation(kAllowPortrait, true);
+    manager.SetAllowedOrientation(kAllowPortraitUpsideDown, false);
+    manager.SetAllowedOrientation(kAllowLandscapeLeft, true);
+    manager.SetAllowedOrientation(kAllowLandscapeRight, false);
+    manager.RequestOrientation(5);
+    LaunchAndStart();
+    NextDisplayFrame();
+    auto* root = static_cast<OlvexViewController*>(controller.RootViewController());
+    ASSERT_EQ(0, root->Orientation());
+    EXPECT_EQ((1 << 1) | (1 << 3), root->SupportedOrientationMask());
+
+    struct Case
+    {
+        DeviceOrientation device;
+        int orientation;
+        bool landscape;
+    };
+    const Case cases[] = {
+        {DeviceOrientation::LandscapeLeft, 3, true},
+        {DeviceOrientation::PortraitUpsideDown, 3, true}, // not enabled: stays
+        {DeviceOrientation::FaceUp, 3, true},
+        {DeviceOrientation::Portrait, 1, false},
+        {DeviceOrientation::LandscapeRight, 1, false}, // not enabled: stays
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.device));
+        SetDeviceOrientation(c.device);
+        NextDisplayFrame();
+        EXPECT_EQ(c.orientation, controller.GetViewHandling()->CurrentOrientation());
+        const Size bounds = controller.GameView()->Bounds().size;
+        EXPECT_EQ(c.landscape, bounds.width > bounds.height);
+        EXPECT_EQ(root, controller.RootViewController());
+    }
+    SetDeviceOrientation(DeviceOrientation::Unknown);
+    PublishScreenManager(nullptr);
+    ResetScreenState();
+    Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
 }
