@@ -1,5 +1,6 @@
 #include "Classes/ProcessEntry.h"
 
+#include "Classes/Input/Sensors.h"
 #include "Classes/Keyboard/SdlKeyboardInput.h"
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/DisplayManager.h"
@@ -8,6 +9,7 @@
 #include "Classes/OlvexAppController.h"
 #include "Classes/Screen/SystemTexts.h"
 #include "Platform/GLES/GlesPlatform.h"
+#include "Platform/Kits/GameController.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
@@ -21,6 +23,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
+
+#include <SDL.h>
 
 #include <csignal>
 #include <cstdio>
@@ -194,6 +198,47 @@ RunEnd s_RunEnd;
 SdlWindow* s_FailureWindow = nullptr;
 constexpr const char* kStartupFailureTitle = "The game cannot start";
 
+// The desktop window's gamepads: their connections and pause presses come through the window's
+// event loop; their sticks and buttons are read each frame (ShellUpdateJoysticks).
+SdlGameControllerSource* s_Gamepads = nullptr;
+
+bool HandleWindowEvent(const SDL_Event& event)
+{
+    if (s_Gamepads != nullptr && event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERSENSORUPDATE)
+    {
+        s_Gamepads->HandleEvent(event);
+        return true;
+    }
+    return ShellHandleSdlKeyEvent(event);
+}
+
+// Gamepads for the run of a desktop window; none (said once) when SDL has no game-controller
+// support here.
+struct WindowGamepads
+{
+    std::unique_ptr<SdlGameControllerSource> source;
+    void Attach()
+    {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        {
+            ConsolePrintf("-> no gamepads: %s\n", SDL_GetError());
+            return;
+        }
+        source = std::make_unique<SdlGameControllerSource>();
+        s_Gamepads = source.get();
+        ShellSetGameControllerSource(source.get());
+    }
+    ~WindowGamepads()
+    {
+        if (!source)
+            return;
+        ShellSetGameControllerSource(nullptr);
+        s_Gamepads = nullptr;
+        source.reset();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+};
+
 void ShowStartupFailure(const char* message)
 {
     if (s_FailureWindow != nullptr)
@@ -276,6 +321,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     // The window exists before the context, so the context draws into it; its events become
     // touches on the controller's window once the launch made one.
     SdlWindow window;
+    WindowGamepads gamepads;
     std::unique_ptr<SdlTouchSource> touches;
     std::unique_ptr<DisplayLink> pump;
     if (options.window)
@@ -285,6 +331,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                          static_cast<uint32_t>(pixels.size.height)) ||
             !GlesPlatformAttachWindow(window.NativeWindow()))
             return 1;
+        gamepads.Attach();
         pump = std::make_unique<DisplayLink>([&](DisplayLink&) {
             if (Window* shown = controller.GetWindow())
             {
@@ -294,7 +341,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                 // at the refresh after the frame that turned it.
                 window.FollowWindow(*shown, controller.GameView()->ContentScaleFactor(), touches.get());
             }
-            if (!window.Pump(touches.get(), ShellHandleSdlKeyEvent))
+            if (!window.Pump(touches.get(), HandleWindowEvent))
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);

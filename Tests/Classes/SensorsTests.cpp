@@ -2,6 +2,7 @@
 
 #include "Classes/Input/TouchInput.h"
 #include "Platform/Kits/GameController.h"
+#include "Tests/Classes/VirtualGamepad.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -269,13 +270,7 @@ protected:
     // A virtual gamepad with every standard button and axis, opened as a controller.
     void AttachPad()
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "Test Pad";
-        device = SDL_JoystickAttachVirtualEx(&desc);
+        device = AttachVirtualGamepad("Test Pad");
         ASSERT_GE(device, 0) << SDL_GetError();
         ASSERT_TRUE(SDL_IsGameController(device));
         joystick = SDL_JoystickOpen(device);

@@ -7,7 +7,8 @@ target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter Loopback
 # The shell's frame with real cameras starts the rendering classes in a program of its own.
 olvex_split_tests(ShellDisplayFrameTests DisplayFrame EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
 # The desktop-window frame test draws into a window of a private X server, in a program of its own.
-olvex_split_tests(ShellWindowTests Window EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
+olvex_split_tests(ShellWindowTests Window EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Classes/ShellTestSupport.cpp" "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
 # The button-press, list-drag, focused-field and card-drag captures are compared with reference images of the
 # fixtures; only those files carry the checkout path.
 set_source_files_properties("${_test_dir}/ClientInput/ButtonPressTests.cpp"

@@ -5,13 +5,21 @@
 // needs a process (a shard) of its own. Skips when Xvfb, ImageMagick's import or xdotool is
 // missing.
 
+#include "Classes/Input/Sensors.h"
+#include "Classes/Input/TouchInput.h"
 #include "Classes/Keyboard/SdlKeyboardInput.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Classes/Screen/ViewHandling.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/SdlWindow.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/InputManager.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Tests/Classes/DisplayFrame/DisplayFrameSupport.h"
+#include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Classes/VirtualGamepad.h"
 #include "Tests/Platform/UIKit/Window/PrivateXServer.h"
 
 #include <SDL.h>
@@ -197,3 +205,60 @@ TEST_F(DisplayFrameTest, TheWindowTurnsWithTheInterface)
     ResetScreenState();
 }
 } // namespace
+
+// The client in a desktop window reads gamepads from its start on: a pad connected while it runs
+// is opened through the window's events and its left stick moves the input's first two axes. (The
+// fake engine runs no frame start, where the engine itself reads the pads each frame: the hook
+// reads them as that frame start would.)
+TEST(ClientWindow, AGamepadMovesTheInputAxesFromTheStartOfAWindowedRun)
+{
+    PrivateXServer server;
+    if (!server.Start())
+        GTEST_SKIP() << server.Problem();
+    InitTouchInput();
+    InputManager input(0, kCreateObjectDefault);
+    SetGameManagerAt(1, &input);
+
+    FakeShellEngine engine;
+    TestFrameClock clock;
+    ShellRunOptions options;
+    options.window = true;
+    options.seconds = 5.0;
+    options.clock = &clock;
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    int frames = 0;
+    float x = 0.0f, y = 0.0f;
+    options.frameHook = [&](Window&) {
+        ++frames;
+        if (device < 0)
+        {
+            // A pad plugged in after the start: it arrives as a device-added event.
+            device = AttachVirtualGamepad("Window Test Pad");
+            EXPECT_GE(device, 0) << SDL_GetError();
+            joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+            if (joystick == nullptr)
+                return false;
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32767); // pushed up
+            return true;
+        }
+        ShellUpdateJoysticks();
+        x = input.GetJoystickAxisValue(1, 0);
+        y = input.GetJoystickAxisValue(1, 1);
+        const bool done = (x == 1.0f && y == -1.0f) || frames > 30;
+        if (done)
+        {
+            SDL_JoystickClose(joystick);
+            SDL_JoystickDetachVirtual(device);
+        }
+        return !done;
+    };
+    char program[] = "olvex_client";
+    char* argv[] = {program, nullptr};
+    ASSERT_EQ(0, ShellProcessMain(1, argv, engine, options));
+    EXPECT_EQ(1.0f, x);
+    EXPECT_EQ(-1.0f, y);
+    EXPECT_LE(frames, 30);
+    SetGameManagerAt(1, nullptr);
+}
