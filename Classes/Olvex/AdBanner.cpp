@@ -21,11 +21,13 @@ OlvexADBanner::OlvexADBanner(View* parent, int layout, AdKit::AdType type)
     m_ShowingBanner = false;
     parent->AddSubview(m_View.get());
     LayoutBannerImpl();
+    RegisterViewControllerListener(this);
     TouchFilterSetView(m_View.get(), kTouchFilterLocate);
 }
 
 OlvexADBanner::~OlvexADBanner()
 {
+    UnregisterViewControllerListener(this);
     TouchFilterRemoveView(m_View.get());
     m_View->SetDelegate(nullptr);
     m_View->RemoveFromSuperview();
@@ -137,6 +139,7 @@ OlvexInterstitialAd::OlvexInterstitialAd(ViewController* presentController, bool
 
 OlvexInterstitialAd::~OlvexInterstitialAd()
 {
+    UnregisterViewControllerListener(this);
     *m_Alive = false;
     UnloadAD();
 }
@@ -169,13 +172,18 @@ void OlvexInterstitialAd::ReloadAD()
 
 void OlvexInterstitialAd::Show()
 {
+    RegisterViewControllerListener(this);
     m_DidShowAd = true;
     if (m_Interstitial != nullptr)
         m_Interstitial->PresentFromViewController(m_PresentController);
 }
 
 void OlvexInterstitialAd::ViewDidDisappear() { AppShellSetPaused(true); }
-void OlvexInterstitialAd::ViewWillAppear() { AppShellSetPaused(false); }
+void OlvexInterstitialAd::ViewWillAppear()
+{
+    AppShellSetPaused(false);
+    UnregisterViewControllerListener(this);
+}
 
 void OlvexInterstitialAd::InterstitialAdDidFail(AdKit::InterstitialAd*, const std::string& localizedDescription)
 {

@@ -11,11 +11,12 @@
 // 2 centre, 3 the user's x). A banner (type 0) reads bit 0 only and is always centred across.
 // Main thread only. The owner keeps the parent view alive longer than the wrapper.
 
+#include "Classes/Screen/ViewHandling.h"
 #include "Platform/Kits/AdKit.h"
 
 #include <memory>
 
-class OlvexADBanner final : public AdKit::BannerViewDelegate
+class OlvexADBanner final : public AdKit::BannerViewDelegate, public ViewControllerListener
 {
 public:
     OlvexADBanner(View* parent, int layout, AdKit::AdType type = AdKit::kAdTypeBanner);
@@ -32,8 +33,9 @@ public:
     float LayoutYImpl(const View& parent) const;
     void LayoutBannerImpl();
 
-    void InterfaceWillChangeOrientation();
-    void InterfaceDidChangeOrientation();
+    // While the interface turns the banner hides; afterwards it is laid out in the turned parent.
+    void InterfaceWillChangeOrientation() override;
+    void InterfaceDidChangeOrientation() override;
 
     bool BannerViewActionShouldBegin(AdKit::BannerView* banner, bool willLeaveApplication) override;
     void BannerViewActionDidFinish(AdKit::BannerView* banner) override;
@@ -47,7 +49,7 @@ private:
     bool m_ShowingBanner = false;
 };
 
-class OlvexInterstitialAd final : public AdKit::InterstitialAdDelegate
+class OlvexInterstitialAd final : public AdKit::InterstitialAdDelegate, public ViewControllerListener
 {
 public:
     OlvexInterstitialAd(ViewController* presentController, bool autoReload);
@@ -59,8 +61,9 @@ public:
     void Show();
     void ReloadAD();
     // The game view's controller: gone while the ad covers it, back when it closes.
-    void ViewDidDisappear();
-    void ViewWillAppear();
+    // Listened to from Show until the game view appears again.
+    void ViewDidDisappear() override;
+    void ViewWillAppear() override;
 
     bool InterstitialAdActionShouldBegin(AdKit::InterstitialAd*, bool) override { return true; }
     void InterstitialAdDidFail(AdKit::InterstitialAd* ad, const std::string& localizedDescription) override;

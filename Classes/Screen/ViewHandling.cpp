@@ -4,6 +4,9 @@
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Services/Logging/Logging.h"
 
+#include <map>
+#include <vector>
+
 namespace
 {
 ViewHandlingHooks s_Hooks;
@@ -16,6 +19,42 @@ void Call(void (*hook)())
 } // namespace
 
 void SetViewHandlingHooks(const ViewHandlingHooks& hooks) { s_Hooks = hooks; }
+
+const char* const kOlvexViewDidDisappear = "kOlvexViewDidDisappear";
+const char* const kOlvexViewWillAppear = "kOlvexViewWillAppear";
+const char* const kOlvexInterfaceWillChangeOrientation = "kOlvexInterfaceWillChangeOrientation";
+const char* const kOlvexInterfaceDidChangeOrientation = "kOlvexInterfaceDidChangeOrientation";
+
+namespace
+{
+std::map<ViewControllerListener*, std::vector<ObserverToken>> s_Listeners;
+} // namespace
+
+void RegisterViewControllerListener(ViewControllerListener* listener)
+{
+    if (listener == nullptr || s_Listeners.count(listener) != 0)
+        return;
+    NotificationCenter& center = NotificationCenter::Default();
+    auto observe = [&](const char* name, void (ViewControllerListener::*method)()) {
+        return center.AddObserver(name, nullptr, [listener, method](const Notification&) { (listener->*method)(); });
+    };
+    s_Listeners[listener] = {
+        observe(kOlvexInterfaceWillChangeOrientation, &ViewControllerListener::InterfaceWillChangeOrientation),
+        observe(kOlvexInterfaceDidChangeOrientation, &ViewControllerListener::InterfaceDidChangeOrientation),
+        observe(kOlvexViewDidDisappear, &ViewControllerListener::ViewDidDisappear),
+        observe(kOlvexViewWillAppear, &ViewControllerListener::ViewWillAppear),
+    };
+}
+
+void UnregisterViewControllerListener(ViewControllerListener* listener)
+{
+    auto found = s_Listeners.find(listener);
+    if (found == s_Listeners.end())
+        return;
+    for (ObserverToken token : found->second)
+        NotificationCenter::Default().RemoveObserver(token);
+    s_Listeners.erase(found);
+}
 
 int OlvexViewController::SupportedOrientationMask() const
 {
@@ -55,8 +94,10 @@ void ViewHandling::DeviceTurnedTo(int orientation)
     if ((m_RootController->SupportedOrientationMask() & (1 << orientation)) == 0)
         return;
     Call(s_Hooks.startReorientation);
+    NotificationCenter::Default().Post(kOlvexInterfaceWillChangeOrientation, m_RootController);
     InterfaceWillChangeOrientationTo(orientation);
     TurnToCurrentOrientation();
+    NotificationCenter::Default().Post(kOlvexInterfaceDidChangeOrientation, m_RootController);
     Call(s_Hooks.finishReorientation);
 }
 
@@ -150,8 +191,10 @@ void ViewHandling::OrientInterface(int orientation)
         Call(s_Hooks.waitForGpu);
     Call(s_Hooks.startReorientation);
     Call(s_Hooks.beginTransaction);
+    NotificationCenter::Default().Post(kOlvexInterfaceWillChangeOrientation, m_RootController);
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(ControllerForOrientation(orientation));
+    NotificationCenter::Default().Post(kOlvexInterfaceDidChangeOrientation, m_RootController);
     Call(s_Hooks.commitTransaction);
     Call(s_Hooks.finishReorientation);
 }

@@ -32,6 +32,28 @@ private:
     int m_Orientation;
 };
 
+// The notifications of the game's view controllers, posted through the default notification
+// centre with the root controller as object: around every interface turn (will, then did), and
+// when the game view is covered (a full-screen ad) or shown again.
+extern const char* const kOlvexViewDidDisappear;
+extern const char* const kOlvexViewWillAppear;
+extern const char* const kOlvexInterfaceWillChangeOrientation;
+extern const char* const kOlvexInterfaceDidChangeOrientation;
+
+// A receiver of those notifications (the ad wrappers). Registering twice is one registration;
+// the listener stays alive while registered.
+class ViewControllerListener
+{
+public:
+    virtual ~ViewControllerListener() = default;
+    virtual void InterfaceWillChangeOrientation() {}
+    virtual void InterfaceDidChangeOrientation() {}
+    virtual void ViewDidDisappear() {}
+    virtual void ViewWillAppear() {}
+};
+void RegisterViewControllerListener(ViewControllerListener* listener);
+void UnregisterViewControllerListener(ViewControllerListener* listener);
+
 // What the view half asks of others: the keyboard's reorientation calls, the interface
 // transaction and waiting for the graphics device. Null members do nothing.
 struct ViewHandlingHooks

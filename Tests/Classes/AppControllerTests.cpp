@@ -1,5 +1,7 @@
 #include "Classes/Bridges/MessagingLogin.h"
 #include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/AdBanner.h"
+#include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/ProcessEntry.h"
@@ -10,6 +12,8 @@
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Kits/MessagingSdk.h"
 #include "Platform/UIKit/Device.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
@@ -493,6 +497,49 @@ TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnl
     }
     SetDeviceOrientation(DeviceOrientation::Unknown);
     PublishScreenManager(nullptr);
+    ResetScreenState();
+    Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
+}
+
+// The ad wrappers listen to the game's view controllers: an interface turn hides a banner and
+// lays it out in the turned view; an interstitial shown pauses the engine while the game view is
+// covered, until it appears again.
+TEST_F(AppControllerTest, AdsFollowTheGameViewControllers)
+{
+    ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
+    ResetScreenState();
+    LaunchAndStart();
+    {
+        OlvexADBanner banner(controller.GameView(), 5);
+        banner.ShowBanner(false);
+        ASSERT_FALSE(banner.GetView()->Hidden());
+        ASSERT_EQ(320.0f, banner.GetView()->Bounds().size.width);
+        {
+            ScreenManagerIPhone manager;
+            manager.RequestOrientation(3);
+        }
+        NextDisplayFrame();
+        ASSERT_EQ(480.0f, controller.GameView()->Bounds().size.width);
+        EXPECT_TRUE(banner.GetView()->Hidden()) << "hidden by the turn, not shown since";
+        EXPECT_EQ(480.0f, banner.GetView()->Bounds().size.width);
+    }
+    {
+        // The player's state changes only once the build settings exist.
+        BuildSettings buildSettings(0, kCreateObjectDefault);
+        SetGameManagerAt(10, &buildSettings);
+        OlvexInterstitialAd ad(controller.RootViewController(), false);
+        NotificationCenter::Default().Post(kOlvexViewDidDisappear, controller.RootViewController());
+        EXPECT_FALSE(AppShellIsPaused()) << "not listening before it is shown";
+        ad.Show();
+        // What a presented ad does to the game view's controller.
+        NotificationCenter::Default().Post(kOlvexViewDidDisappear, controller.RootViewController());
+        EXPECT_TRUE(AppShellIsPaused());
+        NotificationCenter::Default().Post(kOlvexViewWillAppear, controller.RootViewController());
+        EXPECT_FALSE(AppShellIsPaused());
+        NotificationCenter::Default().Post(kOlvexViewDidDisappear, controller.RootViewController());
+        EXPECT_FALSE(AppShellIsPaused()) << "no longer listening once the game view is back";
+        SetGameManagerAt(10, nullptr);
+    }
     ResetScreenState();
     Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
 }
