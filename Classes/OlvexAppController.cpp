@@ -61,6 +61,8 @@ OlvexAppController::~OlvexAppController()
         g_CurrentController = m_Previous;
     if (m_RenderDelegate != nullptr && ShellRenderDelegate() == m_RenderDelegate.get())
         SetShellRenderDelegate(nullptr);
+    if (m_Window)
+        SetDisplayListChangedHook(nullptr);
 }
 
 OlvexAppController* OlvexAppController::Current()
@@ -101,6 +103,8 @@ bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& o
 
     m_Engine.InitNoGraphics(ShellBundlePath() != nullptr ? ShellBundlePath() : "");
 
+    // Screens connecting and going away remake the scripts' display list.
+    SetDisplayListChangedHook(&ShellDisplayListChanged);
     m_Window = std::make_unique<Window>(Screen::Main().Bounds());
     m_GameView = std::make_unique<EngineView>(Screen::Main().Bounds());
     m_GameView->SetContentScaleFactor(Screen::Main().Scale());
@@ -165,6 +169,7 @@ void OlvexAppController::StartOlvex()
     if (m_EngineStarted)
         return;
     m_Engine.InitGraphics();
+    DisplayManager::Instance().UpdateDisplayListInOlvex();
     // The launch image stays on the display while the first scene loads.
     if (m_RenderingInitialized && !m_WillResignActive && DrawSplashOnMainDisplay(0.0f) && m_SplashPresentedHook)
         m_SplashPresentedHook();

@@ -6,9 +6,11 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
+#include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Olvex/SystemInfo.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -409,6 +412,26 @@ void* ShellMainDisplayContext()
     return static_cast<const OlvexDisplaySurfaceGLES*>(surface)->eaglContext;
 }
 void SetDisplayListChangedHook(void (*hook)()) { s_DisplayListChanged = hook; }
+
+void DisplayManager::UpdateDisplayListInOlvex() { AppShellUpdateDisplayList(*this); }
+
+void AppShellUpdateDisplayList(DisplayManager& manager)
+{
+    NotePendingShellEvent(PendingShellEvent::DisplayListChanged);
+    std::vector<void*> screens;
+    if (manager.DisplayAvailable(&Screen::Main()))
+        screens.push_back(&Screen::Main());
+    manager.EnumerateConnections([&](const Screen* screen) {
+        if (screen != &Screen::Main())
+            screens.push_back(const_cast<Screen*>(screen));
+    });
+    rt::Ref<rt::Array<void*>> natives = rt::NewArray<void*>(static_cast<int32_t>(screens.size()));
+    for (size_t i = 0; i < screens.size(); ++i)
+        natives->Items()[i] = screens[i];
+    OlvexEngine::Display::RecreateDisplayList(natives);
+}
+
+void ShellDisplayListChanged() { AppShellUpdateDisplayList(DisplayManager::Instance()); }
 
 bool ShellRecreateMainDisplaySurface(Window* window, View* view)
 {

@@ -84,12 +84,21 @@ public:
             if (connection->Surface() != nullptr)
                 fn(*connection);
     }
+    // Every connected screen, with a surface or not.
+    template <typename Fn>
+    void EnumerateConnections(Fn&& fn) const
+    {
+        for (const auto& entry : m_Connections)
+            fn(entry.first);
+    }
     void StartFrameRendering();
     void EndFrameRendering();
     void Present();
 
     void ScreenDidConnect(Screen* screen);
     void ScreenDidDisconnect(Screen* screen);
+    // The scripts' display list made anew from the connected screens (AppShellUpdateDisplayList).
+    void UpdateDisplayListInOlvex();
 
 private:
     DisplayManager();
@@ -115,8 +124,14 @@ OlvexDisplaySurfaceBase* ShellMainDisplaySurface();
 void* ShellInitMainDisplayRendering();
 // The main display's context, null while it has none.
 void* ShellMainDisplayContext();
-// The display list the scripts see changed (the engine's hook; none until one is set).
+// The display list the scripts see changed (none until one is set; the application controller sets
+// ShellDisplayListChanged at launch).
 void SetDisplayListChangedHook(void (*hook)());
+// The scripts' Display.displays becomes the connected screens, the main screen first, and the next
+// frame tells the scripts (Display.onDisplaysUpdated).
+void AppShellUpdateDisplayList(DisplayManager& manager);
+// AppShellUpdateDisplayList of the instance.
+void ShellDisplayListChanged();
 
 // The main display's surface from the player settings and the requested render size: made or
 // rebuilt, its engine buffers the device's back buffer, screenshots allowed. False without an

@@ -1,8 +1,10 @@
 #include "Classes/Bridges/MessagingLogin.h"
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/AdBanner.h"
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Classes/Olvex/ShellEvents.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ScreenManager.h"
@@ -12,6 +14,7 @@
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Kits/MessagingSdk.h"
 #include "Platform/UIKit/Device.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -542,4 +545,44 @@ TEST_F(AppControllerTest, AdsFollowTheGameViewControllers)
     }
     ResetScreenState();
     Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
+}
+
+// The graphics start gives the scripts the display list, and a screen connecting or going away
+// remakes it; the next frame tells the scripts each time.
+TEST_F(AppControllerTest, TheScriptsDisplayListFollowsTheConnectedScreens)
+{
+    auto natives = [] {
+        std::vector<void*> list;
+        using OlvexEngine::Display;
+        if (Display::displays)
+            for (int32_t i = 0; i < Display::displays->Length(); ++i)
+                list.push_back((*Display::displays)[i]->nativeDisplay);
+        return list;
+    };
+    // The scripts hear of each change at the next frame ("FireDisplaysUpdated").
+    auto toldAtTheNextFrame = [&] {
+        const bool pending = IsShellEventPending(PendingShellEvent::DisplayListChanged);
+        NextDisplayFrame();
+        return pending && !IsShellEventPending(PendingShellEvent::DisplayListChanged);
+    };
+    ASSERT_TRUE(driver.Launch());
+    ASSERT_TRUE(driver.Activate());
+    std::vector<bool> pendingAtFrames;
+    engine.onFrame = [&] { pendingAtFrames.push_back(IsShellEventPending(PendingShellEvent::DisplayListChanged)); };
+    loop.RunOnce(); // the graphics start and the first frames
+    engine.onFrame = nullptr;
+    ASSERT_FALSE(pendingAtFrames.empty());
+    EXPECT_TRUE(pendingAtFrames[0]) << "told at the first frame";
+    ASSERT_TRUE(controller.EngineStarted());
+    EXPECT_EQ((std::vector<void*>{&Screen::Main()}), natives());
+    EXPECT_FALSE(IsShellEventPending(PendingShellEvent::DisplayListChanged));
+
+    Screen second;
+    ASSERT_TRUE(second.Configure(Size{16, 8}, 1.0f));
+    DisplayManager::Instance().ScreenDidConnect(&second);
+    EXPECT_EQ((std::vector<void*>{&Screen::Main(), &second}), natives());
+    EXPECT_TRUE(toldAtTheNextFrame());
+    DisplayManager::Instance().ScreenDidDisconnect(&second);
+    EXPECT_EQ((std::vector<void*>{&Screen::Main()}), natives());
+    EXPECT_TRUE(toldAtTheNextFrame());
 }
