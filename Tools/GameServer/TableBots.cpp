@@ -5,7 +5,8 @@
 
 namespace olvex::gameserver {
 
-TableBots::TableBots(const TableRules& rules, uint64_t seed) : rules_(rules), draw_(seed ^ 0xB075B075B075B075ull) {}
+TableBots::TableBots(const TableRules& rules, uint64_t seed, BotPlay play)
+    : rules_(rules), draw_(seed ^ 0xB075B075B075B075ull), play_(play) {}
 
 uint8_t TableBots::MeldKind(uint8_t offered) {
   for (uint8_t bit : {kMeldFive, kMeldFour, kMeldThree}) {
@@ -30,6 +31,7 @@ uint8_t TableBots::Discard(const SeatCards& seat) {
   if (candidates.empty()) candidates = free;
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  if (play_ == BotPlay::Easy) return candidates[NextRandom(draw_) % candidates.size()];
 
   HandShape best{-1, -1};
   Bytes tied;

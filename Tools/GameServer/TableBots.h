@@ -2,7 +2,9 @@
 // asks them first), lay the largest meld a played card offers them, gather and upgrade whenever
 // their hand lets them, and play the card whose loss keeps their hand's most groups and then most
 // pairs (TableRules::Shape) - never the wild card, a plain card before its flagged twin, and among
-// cards that keep as much the round's seeded draw decides.
+// cards that keep as much the round's seeded draw decides. At the easy level (BotPlay::Easy), the one
+// a newcomer can beat, a bot claims, melds and gathers alike but keeps no groups in mind when it
+// plays: any card it may play, the seeded draw picking (never the wild card).
 //
 // Owns: its draw's state, which a copy of the round copies along. Not thread-safe.
 #pragma once
@@ -14,9 +16,15 @@
 
 namespace olvex::gameserver {
 
+// How well the bots play.
+enum class BotPlay : uint8_t {
+  Keen,  // every play keeps the most groups: what the seeded tests' deals were made for
+  Easy,  // plays without keeping groups: the loopback server program's default
+};
+
 class TableBots {
  public:
-  TableBots(const TableRules& rules, uint64_t seed);
+  TableBots(const TableRules& rules, uint64_t seed, BotPlay play = BotPlay::Keen);
 
   // The meld a bot lays of the offered bits (0x01, 0x02, 0x04): the largest; 0 for none.
   static uint8_t MeldKind(uint8_t offered);
@@ -28,6 +36,7 @@ class TableBots {
  private:
   TableRules rules_;
   uint64_t draw_;
+  BotPlay play_;
 };
 
 }  // namespace olvex::gameserver

@@ -37,7 +37,7 @@ using namespace table_round_detail;
 TableRound::TableRound(uint16_t gameKind, std::vector<uint16_t> chairs, uint16_t ownChair, int64_t roundValue,
                        const RoundScript& script, std::map<uint16_t, int64_t> holds)
     : rules_(gameKind),
-      bots_(rules_, script.seed),
+      bots_(rules_, script.seed, script.botPlay),
       family_(FamilyFor(gameKind)),
       chairs_(std::move(chairs)),
       own_(ownChair),

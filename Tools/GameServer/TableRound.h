@@ -74,6 +74,7 @@ struct RoundScript {
   int32_t bankerChair = -1;          // < 0: the lowest seated chair
   int32_t botPauseMs = 0;            // > 0: each bot action waits for Continue, which the script
                                      // calls this long after the frames before it
+  BotPlay botPlay = BotPlay::Keen;   // how well the bots play (TableBots.h)
 };
 
 // A round in which the banker, the chair before `ownChair`, plays `card` first, right after the

@@ -48,7 +48,7 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--seed N] [--bot-pause-ms N] "
-               "[--web-port N [--web-authority FILE]]\n");
+               "[--bots easy|keen] [--web-port N [--web-authority FILE]]\n");
   return 2;
 }
 
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   AddTableListRooms(config);  // and the room screen's list enters a room of every kind
   config.users.front().mails = SampleMails();
   config.round.botPauseMs = 600;
+  config.round.botPlay = BotPlay::Easy;  // a newcomer at the table can win his share
   long port = 0;
   long probe = 20000;
   long webPort = -1;  // -1: no web side
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
       long pause = 0;
       if (!ParseNumber(value, 0, 60000, pause)) return Usage();
       config.round.botPauseMs = static_cast<int32_t>(pause);
+    } else if (arg == "--bots") {
+      const std::string level = value;
+      if (level != "easy" && level != "keen") return Usage();
+      config.round.botPlay = level == "easy" ? BotPlay::Easy : BotPlay::Keen;
     } else if (arg == "--web-port") {
       if (!ParseNumber(value, 0, 65535, webPort)) return Usage();
     } else if (arg == "--web-authority") {

@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Program, BadArguments,
                                            std::vector<std::string>{"--verbose", "1"},
                                            std::vector<std::string>{"--seed", "-3"},
                                            std::vector<std::string>{"--bot-pause-ms", "60001"},
+                                           std::vector<std::string>{"--bots", "hard"},
                                            std::vector<std::string>{"--web-port", "65536"},
                                            std::vector<std::string>{"--web-port", "-1"},
                                            std::vector<std::string>{"--web-authority", "/tmp/x.pem"}));

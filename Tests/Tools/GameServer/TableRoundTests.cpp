@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 
 #include "Tests/Tools/GameServer/CardLists.h"
 #include "Tests/Tools/GameServer/MidRoundDeck.h"
@@ -430,6 +431,22 @@ TEST(RoundBots, ABotMeldsTwoOfAPlayedCardAndPlaysNext) {
   EXPECT_EQ(U16At(frames[3].payload, 0), 1) << "the bot that melded plays next, without a draw";
   ASSERT_GE(round.CardsOf(1).melds.size(), 1u);
   EXPECT_EQ(round.CardsOf(1).melds[0].cards, Times({0x2A}, 3));
+}
+
+// How well the bots play: a keen bot keeps its triples and plays its lone card every time; an
+// easy one plays any card it may, its triples' too, and never the wild card.
+TEST(RoundBots, AnEasyBotPlaysAnyCardItMayAKeenOneKeepsItsGroups) {
+  const TableRules rules(301);
+  SeatCards seat;
+  seat.hand = {0x22, 0x22, 0x22, 0x24, 0x24, 0x24, 0x27, 0x31};
+  TableBots keen(rules, 5), easy(rules, 5, BotPlay::Easy);
+  std::set<uint8_t> keenPlays, easyPlays;
+  for (int i = 0; i < 60; ++i) {
+    keenPlays.insert(keen.Discard(seat));
+    easyPlays.insert(easy.Discard(seat));
+  }
+  EXPECT_EQ(keenPlays, (std::set<uint8_t>{0x27}));
+  EXPECT_EQ(easyPlays, (std::set<uint8_t>{0x22, 0x24, 0x27}));
 }
 
 TEST(RoundOpening, BotsGatherTheirGroupsAndTheOwnSeatIsOfferedItsGroup) {
