@@ -11,7 +11,8 @@
 // injector at the points the UI camera projects the widgets to:
 // - a claim offer opened: a finger on its confirm (every win it is offered);
 // - a meld offer: a finger on its largest option; a group offer: on its largest group;
-// - its own turn, the hand at rest: the card from its weakest group (the face value the hand holds
+// - its own turn in the play (the server waiting for it, which paces the newcomer as the test
+//   paces the bots), the hand at rest: the card from its weakest group (the face value the hand holds
 //   fewest of, the wild card never, a plain card before its flagged twin, the selected drawn card
 //   first among equals), tapped where it shows until it is the selected one, then the play button.
 // At each result the round's win and the own row are read; the continue button (A: the match's
@@ -45,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace playthrough::table_newcomer
@@ -235,9 +237,11 @@ public:
             run.Script()->ContinueBots(run.RoomConnection());
             return false;
         }
-        // The own turn in the play (not the deal's opening, which the table may show as the
-        // banker's turn before its play begins).
-        if (s_Table->ownTurn && s_Table->gameStatus == 102)
+        // The own turn in the play, while the server waits for it: the table may show the turn
+        // before the play begins (the banker's, in the deal's opening) and after the round ended
+        // on the own draw, until its result comes (at C a play then was refused).
+        std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
+        if (s_Table->ownTurn && s_Table->gameStatus == 102 && round && round->Waiting() == gs::RoundWait::OwnPlay)
         {
             ++seen.ownFrames;
             PlayWeakest(run, seen);
@@ -464,7 +468,8 @@ TEST_F(TableNewcomer, EveryStepFinished)
 }
 
 // Played by finger as a newcomer plays, at least one seeded round in eight is won, over the kind's
-// rounds (kRounds: sixteen); the rate is printed. Every round's own result row shows what the server booked the own seat.
+// rounds (kRounds: sixteen); the rate is printed. Every round's own result row shows what the
+// server booked the own seat.
 TEST_F(TableNewcomer, ANewcomerWinsAtLeastOneRoundInEightOfSixteen)
 {
     int won = 0, finished = 0;
