@@ -68,7 +68,7 @@ struct NewcomerKind
 // The kind the program plays; each program defines it.
 const NewcomerKind& PlayedKind();
 
-// Sixteen seeded rounds a table, not forty: under the ci preset a round costs about 13 s of this
+// Sixteen seeded rounds a table, not forty: under the ci preset a round costs about 11 s of this
 // machine's time with the four tables' programs side by side, and a program has about four minutes.
 inline constexpr int kRounds = 16;
 inline constexpr int32_t kBotsWait = 3600 * 1000; // the bots wait for the test's call
