@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SceneActivation.h"
