@@ -132,6 +132,9 @@ rt::Ref<GameFlowController::ServerList> GameFlowController::GetServerList(int32_
     rt::Ref<ServerList> out = rt::New<ServerList>();
     try
     {
+        // A kind the list does not hold has no servers: no exception for the ordinary case.
+        if (!Data()->ServersByKind->ContainsKey(uint16_t(kindId)))
+            return out;
         rt::Ref<ServerList> servers = Data()->ServersByKind->get_Item(uint16_t(kindId));
         for (int32_t i = 0; i < servers->get_Count(); ++i)
         {

@@ -479,6 +479,8 @@ inline constexpr const char* kPrefPasswordDigest = "olvex.password.digest";
 // once, turned into its digest and removed.
 inline constexpr const char* kPrefPassword = "olvex.password";
 inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";
+// The account and the day the daily sign-in panel last opened by itself ("account|yyyy-mm-dd").
+inline constexpr const char* kPrefSignInShown = "olvex.signin.shown";
 inline constexpr const char* kPrefVoiceMute = "olvex.voicemute";
 
 // ---- The web screens: the offers frame (a popup: offer list and record pages, found by its

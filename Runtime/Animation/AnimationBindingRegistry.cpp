@@ -209,6 +209,7 @@ AnimationBindingRegistry::AnimationBindingRegistry()
 {
     classTables.resize_initialized(kClassTableCount, nullptr);
     activeFlagHash = movanto::BindingId("m_IsActive");
+    enabledHash = movanto::BindingId("m_Enabled");
 }
 
 AnimationBindingRegistry::~AnimationBindingRegistry()
@@ -255,6 +256,18 @@ int32_t AnimationBindingRegistry::BindKey(const CurveBindingKey& key, Transform&
     slot.Clear();
     if (key.customType != 0)
         return BindHandlerValue(key, transformAtPath, slot);
+    if (key.classID == kClassID_ScriptBehaviour && key.attribute == enabledHash && !objectKey)
+    {
+        // A clip names the flag by class and attribute only: the class's registered handler serves it.
+        for (const AnimationBindingRegistration& registration : registrations)
+            if (registration.classID == kClassID_ScriptBehaviour)
+            {
+                CurveBindingKey served = key;
+                served.customType = static_cast<uint8_t>(registration.bindingIndex);
+                return BindHandlerValue(served, transformAtPath, slot);
+            }
+        return kBoundValueUnbound;
+    }
     if (key.classID == kClassID_ScriptBehaviour)
         return BindScriptField(key, transformAtPath, slot);
     // Object references are served only by handlers and script fields.
@@ -282,7 +295,8 @@ int32_t AnimationBindingRegistry::BindHandlerValue(const CurveBindingKey& key, T
     if (gameObject == nullptr || key.customType >= kHandlerCount)
         return kBoundValueUnbound;
     Object* target = key.classID == kClassID_ScriptBehaviour
-                         ? static_cast<Object*>(ScriptTargetOf(key, *gameObject))
+                         ? static_cast<Object*>(key.script != 0 ? ScriptTargetOf(key, *gameObject)
+                                                                : gameObject->FindComponentDerivedFrom(key.classID))
                          : static_cast<Object*>(gameObject->FindComponentDerivedFrom(key.classID));
     IAnimationBinding* handler = handlers[key.customType];
     if (target == nullptr || handler == nullptr)

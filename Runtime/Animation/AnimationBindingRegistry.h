@@ -80,6 +80,9 @@ struct AnimationBindingRegistry
     // One per script class, searched linearly.
     dynamic_array<FieldBindingTable*> scriptTables{kMemDynamicArray};
     uint32_t activeFlagHash;
+    // CRC-32 of "m_Enabled": on a script behaviour it is served by the handler registered for
+    // class 114, since the flag is the behaviour's own, not a field of its script.
+    uint32_t enabledHash;
 
 private:
     int32_t BindKey(const CurveBindingKey& key, Transform& transformAtPath, BoundValueSlot& slot, bool objectKey);

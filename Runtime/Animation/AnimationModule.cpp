@@ -13,6 +13,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
@@ -73,6 +75,47 @@ public:
 
 AnimationStateNetworkProvider* s_NetworkProvider = nullptr;
 
+// The "m_Enabled" flag of a script behaviour, through the scripting area's binding: a curve value
+// within 0.001 of zero switches the behaviour off, any other on.
+class ScriptEnabledAnimationBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundValueSlot& slot) override
+    {
+        const ScriptBehaviourPropertyBinding* binding = ScriptBehaviourEnabledBinding();
+        ScriptBehaviour* behaviour = static_cast<ScriptBehaviour*>(slot.target);
+        return binding != nullptr && behaviour != nullptr ? binding->GetFloatValue(*behaviour) : 0.0f;
+    }
+    void SetFloatValue(const BoundValueSlot& slot, float value) override
+    {
+        const ScriptBehaviourPropertyBinding* binding = ScriptBehaviourEnabledBinding();
+        if (ScriptBehaviour* behaviour = static_cast<ScriptBehaviour*>(slot.target); binding != nullptr && behaviour != nullptr)
+            binding->SetFloatValue(*behaviour, value);
+    }
+    void SetObjectValue(const BoundValueSlot&, int32_t) override {}
+    int32_t GetObjectValue(const BoundValueSlot&) override { return 0; }
+    bool ParseAttribute(const char* attribute, bool objectReference, CurveBindingKey& key) override
+    {
+        const ScriptBehaviourPropertyBinding* binding = ScriptBehaviourEnabledBinding();
+        if (binding == nullptr || attribute == nullptr || !binding->GenerateBinding(attribute, objectReference))
+            return false;
+        key.attribute = movanto::BindingId("m_Enabled");
+        return true;
+    }
+    int32_t BindValue(Object& target, const CurveBindingKey&, void*&) override
+    {
+        const ScriptBehaviourPropertyBinding* binding = ScriptBehaviourEnabledBinding();
+        return binding != nullptr && target.ClassIDOfInstance() == kClassID_ScriptBehaviour ? binding->ValueTypeCode()
+                                                                                            : kBoundValueUnbound;
+    }
+};
+
+ScriptEnabledAnimationBinding& ScriptEnabledBinding()
+{
+    static ScriptEnabledAnimationBinding binding;
+    return binding;
+}
+
 // The module object: the player loop reaches the legacy animation pass through it, the
 // skinned-mesh renderers the avatar skeletons and the animators' fences, other areas the binding
 // registry.
@@ -111,6 +154,8 @@ void CreateAnimationModule()
 {
     CreateAnimationBindingRegistry();
     SetAnimationInterface(OLVEX_NEW(MovantoAnimation, kMemAnimation)());
+    AnimationInterface()->RegisterBinding(kClassID_ScriptBehaviour, ScriptBehaviourPropertyBinding::kBindingKind,
+                                          &ScriptEnabledBinding());
     SetSkinnedMeshAnimatorHooks(SkinnedMeshAnimatorHooks{&AnimatorServicesOf, &movanto::SkinningMatrixJob});
 }
 

@@ -1,13 +1,18 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SceneActivation.h"
+#include "Runtime/Persistence/WebStreams/WWW.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace
@@ -19,6 +24,36 @@ void AudioSceneChange()
     if (s_Module != nullptr)
         s_Module->OnBeforeSceneUnload();
 }
+
+// A clip's view of an engine web request: the bytes received so far under the request's lock, its
+// progress and URL. It holds one reference to the request and goes with the clip's last release.
+class WWWAudioRequest final : public AudioWebRequest
+{
+public:
+    explicit WWWAudioRequest(WWW& request) : m_Request(request) { m_Request.Retain(); }
+    std::string GetUrl() const override { return m_Request.GetUrl(); }
+    float GetProgress() const override { return m_Request.GetProgress(); }
+    const uint8_t* LockBuffer(size_t* size) override
+    {
+        m_Request.LockPartialData();
+        const int32_t received = m_Request.GetPartialSize();
+        *size = received > 0 ? (size_t)received : 0;
+        return m_Request.GetPartialData();
+    }
+    void UnlockBuffer() override { m_Request.UnlockPartialData(); }
+    void Retain() override { m_References.fetch_add(1); }
+    void Release() override
+    {
+        if (m_References.fetch_sub(1) == 1)
+            OLVEX_DELETE(this, kMemAudio);
+    }
+    void SetAudioClip(AudioClip* clip) override { m_Request.SetAudioClip(clip); }
+    ~WWWAudioRequest() { m_Request.Release(); }
+
+private:
+    WWW& m_Request;
+    std::atomic<int> m_References{0};
+};
 
 void CreateAudioModule()
 {
@@ -58,6 +93,24 @@ void AudioModule::SetPause(bool paused)
 {
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->SetPause(paused);
+}
+
+Object* AudioModule::CreateAudioClipFromWWW(WWW& request, bool stream, bool keepCompressed, int audioType)
+{
+    AudioClip* clip = NewEngineObject<AudioClip>(kAwakeCloned, kMemBaseObject);
+    if (clip == nullptr)
+        return nullptr;
+    // The clip takes its own reference when it keeps the request; a refused one keeps none.
+    WWWAudioRequest* source = OLVEX_NEW(WWWAudioRequest, kMemAudio)(request);
+    source->Retain();
+    const bool made = clip->InitStream(source, nullptr, stream, keepCompressed, audioType);
+    source->Release();
+    if (!made)
+    {
+        DestroyObjectImmediateChecked(clip, 0);
+        return nullptr;
+    }
+    return clip;
 }
 
 void AudioModule::SetListenerPause(bool paused)

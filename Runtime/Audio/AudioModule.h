@@ -22,6 +22,8 @@ public:
     void UpdateRenderedFrame() override {}
     void SetPause(bool paused) override;
     void StopAll() override {}
+    // A runtime AudioClip over the download (the clip holds the request until it is released).
+    Object* CreateAudioClipFromWWW(WWW& request, bool stream, bool keepCompressed, int audioType) override;
 
     void SetListenerPause(bool paused);
     // The registry of playback objects is never filled in this system: these walk nothing.

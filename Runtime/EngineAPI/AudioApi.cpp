@@ -74,6 +74,11 @@ void AudioSource::set_priority(int32_t value)
 rt::Ref<AudioConfigurationChangedHandler> AudioConfigurationEvents::configurationChanged;
 } // namespace OlvexEngine
 
+namespace OlvexEngine
+{
+OLX_REGISTER_ENUM(AudioType, "AudioType", "OlvexEngine", rt::kEngineImageName);
+}
+
 using namespace OlvexEngine;
 
 OLX_REGISTER_NAMED(AudioClip, "AudioClip", "OlvexEngine", rt::kEngineImageName)

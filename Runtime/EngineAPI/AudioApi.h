@@ -20,6 +20,20 @@ using PcmReaderCallback = rt::Delegate<void(rt::Ref<rt::Array<float>>)>;
 using PcmSetPositionCallback = rt::Delegate<void(int32_t)>;
 using AudioConfigurationChangedHandler = rt::Delegate<void(bool)>;
 
+// The kinds of sound data a downloaded clip may hold; UNKNOWN takes it from the URL's extension.
+enum class AudioType : int32_t
+{
+    UNKNOWN = 0,
+    IT = 10,
+    MOD = 12,
+    MPEG = 13,
+    OGGVORBIS = 14,
+    S3M = 17,
+    WAV = 20,
+    XM = 21,
+};
+OLX_DECLARE_ENUM(AudioType);
+
 class AudioClip : public Object
 {
     OLX_CLASS(AudioClip, Object)

@@ -271,6 +271,16 @@ rt::Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
         rt::CastObject<Texture2D>(s_WebRequestsGetTexture(this, markNonReadable ? 1 : 0)));
 }
 
+rt::Ref<AudioClip> WWW::GetAudioClip(bool stream, AudioType audioType)
+{
+    return rt::Ref<AudioClip>(rt::CastObject<AudioClip>(s_GetAudioClipInternal(this, stream ? 1 : 0, 0, audioType)));
+}
+
+rt::Ref<AudioClip> WWW::GetAudioClipCompressed(bool stream, AudioType audioType)
+{
+    return rt::Ref<AudioClip>(rt::CastObject<AudioClip>(s_GetAudioClipInternal(this, stream ? 1 : 0, 1, audioType)));
+}
+
 rt::Ref<rt::String> WWW::get_responseHeadersString()
 {
     return s_Headers(this);
@@ -465,6 +475,9 @@ OLX_REGISTER_NAMED(WWW, "WWW", "OlvexEngine", rt::kEngineImageName)
     c.property("text", &WWW::get_text);
     c.property("texture", &WWW::get_texture);
     c.method("GetTexture", &WWW::GetTexture);
+    c.property("audioClip", &WWW::get_audioClip);
+    c.method("GetAudioClip", &WWW::GetAudioClip);
+    c.method("GetAudioClipCompressed", &WWW::GetAudioClipCompressed);
     c.property("responseHeadersString", &WWW::get_responseHeadersString);
     c.property("responseHeaders", &WWW::get_responseHeaders);
     c.method("GetTextEncoder", &WWW::GetTextEncoder);

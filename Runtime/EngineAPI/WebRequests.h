@@ -11,6 +11,7 @@
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Corlib/System/List.h"
+#include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
@@ -84,6 +85,11 @@ public:
     // A new texture decoded from the downloaded image (the placeholder before the download ends).
     rt::Ref<Texture2D> GetTexture(bool markNonReadable);
     rt::Ref<Texture2D> get_texture() { return GetTexture(false); }
+    // A new clip of the download's sound: streamed while it arrives, or playable once it is done
+    // (kept compressed for the second form); null when the type is unknown or cannot be played.
+    rt::Ref<AudioClip> GetAudioClip(bool stream, AudioType audioType);
+    rt::Ref<AudioClip> GetAudioClipCompressed(bool stream, AudioType audioType);
+    rt::Ref<AudioClip> get_audioClip() { return GetAudioClip(false, AudioType::UNKNOWN); }
     static rt::Ref<sys::Encoding> get_DefaultEncoding() { return sys::Encoding::get_ASCII(); }
     rt::Ref<sys::Encoding> GetTextEncoder();
     static rt::Ref<StringArray> FlattenedHeadersFrom(rt::Ref<HeaderTable> headers);

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <cstring>
 
@@ -191,6 +192,21 @@ ByteArray* TextAssetBytes(OlvexEngine::TextAsset* self)
     const std::string& bytes = TextAssetOrThrow(self).GetScriptText();
     return NewBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
+// --- WWW's audio clip: made by the audio module, absent without one --------------------------------
+
+rt::Object* WWWGetAudioClip(OlvexEngine::WWW* self, ScriptBool stream, ScriptBool compressed, OlvexEngine::AudioType type)
+{
+    ::WWW* request = RequestOrThrow(self);
+    if (request->GetType() == ::WWW::kTypeCached)
+    {
+        OLVEX_ERROR("WWWCached data can only be accessed using the assetBundle property!");
+        return nullptr;
+    }
+    IAudio* audio = AudioInterface();
+    if (audio == nullptr)
+        return nullptr;
+    return ManagedWrapperOf(audio->CreateAudioClipFromWWW(*request, stream != 0, compressed != 0, (int)type));
+}
 } // namespace
 
 ::WWW* WWWRequestOrThrow(OlvexEngine::WWW* self)
@@ -211,6 +227,7 @@ void RegisterWebRequestInternalCalls()
     RegisterInternalCall(web_requests_calls::Error, &WWWError);
     RegisterInternalCall(web_requests_calls::Bytes, &WWWBytes);
     RegisterInternalCall(web_requests_calls::Headers, &WWWResponseHeaders);
+    RegisterInternalCall(web_requests_calls::GetAudioClipInternal, &WWWGetAudioClip);
     RegisterInternalCall(web_requests_calls::Load, &ResourcesLoad);
     RegisterInternalCall(web_requests_calls::FindAll, &ResourcesFindObjectsOfTypeAll);
     RegisterInternalCall(web_requests_calls::UnloadUnused, &ResourcesUnloadUnusedAssets);

@@ -19,6 +19,9 @@
 
 // The interfaces carry only what the engine outside the module calls; each module's area
 // derives its object from them.
+class Object;
+class WWW;
+
 class IAudio
 {
 public:
@@ -28,10 +31,17 @@ public:
     virtual void UpdateRenderedFrame() {}
     virtual void SetPause(bool paused) { (void)paused; }
     virtual void StopAll() {}
+    // A new runtime audio clip fed by the download (streamed while it arrives, or once it is
+    // complete; audioType 0 takes the type from the URL's extension); null when the clip cannot be
+    // made (the reason is logged).
+    virtual Object* CreateAudioClipFromWWW(WWW& request, bool stream, bool keepCompressed, int audioType)
+    {
+        (void)request, (void)stream, (void)keepCompressed, (void)audioType;
+        return nullptr;
+    }
 };
 
 class GameObject;
-class Object;
 
 // A rigid body's pose and motion, as state synchronisation sends it.
 struct RigidbodyState

@@ -218,8 +218,17 @@ void GameScript::Install() {
     std::lock_guard lock(mutex_);
     const ScriptUser* u = LoggedInUser(f, 0);
     if (u == nullptr) return;
-    const std::string digest = ByteReader(f.payload).Text(4, 33);
+    ByteReader in(f.payload);
+    const std::string digest = in.Text(4, 33);
     const bool ok = u->digest.empty() || u->digest == digest;
+    // The record's last field is the name the player keeps (the new one after a rename): the world
+    // keeps it, so the rooms and tables show it from then on.
+    const std::string name = in.Text(173, 32);
+    if (ok && !name.empty() && !in.Failed()) {
+      for (ScriptUser& kept : config_.users) {
+        if (&kept == u) kept.nickname = name;
+      }
+    }
     r.Send(104, 146, BuildPersonalDataResult(ok ? 0 : 1, ok ? "" : "密码错误"));
   });
   s.SetResponder(Role::Plaza, 104, 141, [this](Reply& r, const ReceivedFrame& f) {
@@ -343,6 +352,26 @@ bool GameScript::Move(const std::string& account, int64_t scoreChange, int64_t b
     return true;
   }
   return false;
+}
+
+bool GameScript::Register(const std::string& account, const std::string& digest) {
+  std::lock_guard lock(mutex_);
+  uint32_t nextId = 1000;
+  for (const ScriptUser& u : config_.users) {
+    if (u.account == account) return false;
+    nextId = std::max(nextId, u.userId + 1);
+  }
+  ScriptUser user;
+  user.account = account;
+  user.digest = digest;
+  user.userId = nextId;
+  user.nickname = account;
+  if (!config_.users.empty()) {
+    user.score = config_.users.front().score;
+    user.faceId = config_.users.front().faceId;
+  }
+  config_.users.push_back(std::move(user));
+  return true;
 }
 
 void GameScript::OnPlazaPurchase(Reply& r, const ReceivedFrame& f) {

@@ -143,7 +143,8 @@ class GameScript : public WebAccounts {
   ~GameScript();  // its ticker on the server does nothing from then on
   GameScript(const GameScript&) = delete;
   GameScript& operator=(const GameScript&) = delete;
-  // The world it was made with (its users' and rooms' names, for a reading of the screen).
+  // The world it was made with (its users' and rooms' names, for a reading of the screen), and the
+  // users registered since (read it while no registration comes).
   const ScriptConfig& Config() const { return config_; }
 
   // Registers every responder and the room contexts. Call after Start (the room
@@ -179,6 +180,9 @@ class GameScript : public WebAccounts {
   std::optional<ScriptUser> AccountOf(uint32_t userId) const;
   // The web side's paid paths move amounts here (WebAccounts).
   bool Move(const std::string& account, int64_t scoreChange, int64_t balanceChange) override;
+  // The web side's registration makes its accounts here: a user of the next free id, named as its
+  // account, with the first user's starting coins (WebAccounts).
+  bool Register(const std::string& account, const std::string& digest) override;
 
   TablePhase PhaseOf(ConnectionId room) const;
   uint32_t GamesFinished(ConnectionId room) const;

@@ -88,16 +88,17 @@ WebAnswer LinkedLogin(const std::string& target) {
                             Quoted(web::kProfileKey, web::kLinkedProfile) + "}"};
 }
 
-// The offers, the records and the web list's entries, field by field.
+// The offers, the records and the web list's entries, field by field. A thing has one price
+// wherever it is listed (the shop's exchange goods below too), both paid from the balance.
 const char* const kOffers[][6] = {
     {"11", "card", "100", "Phone card", "10 credits", "a"},
-    {"12", "card", "500", "Phone card", "50 credits", "b"},
+    {"12", "card", "500", "Big phone card", "50 credits", "b"},
     {"13", "goods", "2000", "Headphones", "", "c"},
 };
 const char* const kOfferFields[6] = {"id", "kind", "cost", "name", "note", "extra"};
 const char* const kRecords[][6] = {
     {"901", "100", "Phone card", "2026-12-01", "sent", "0"},
-    {"902", "500", "Phone card", "2026-12-05", "waiting", "1"},
+    {"902", "500", "Big phone card", "2026-12-05", "waiting", "1"},
     {"903", "2000", "Headphones", "2026-12-09", "sent", "0"},
 };
 const char* const kRecordFields[6] = {"id", "cost", "name", "time", "state", "flag"};
@@ -192,7 +193,7 @@ bool IsDigest(const std::string& text) {
 }
 
 // The login's forms (see the table in WebSide.h).
-WebAnswer AccountForm(const std::string& path, const std::string& target) {
+WebAnswer AccountForm(const std::string& path, const std::string& target, WebLedger* ledger) {
   std::map<std::string, std::string> query = QueryOf(target);
   const auto value = [&](const char* key) { return query.count(key) ? query[key] : std::string(); };
   const WebAnswer wrong = Coded(web::kStatusKey, web::kWrongCodeStatus, "The code is wrong");
@@ -202,7 +203,10 @@ WebAnswer AccountForm(const std::string& path, const std::string& target) {
     if (value("account").empty() || !IsDigest(value("password")) ||
         (path == web::kIdentityRegisterPath && (value("name").empty() || value("idno").empty())))
       return Coded(web::kStatusKey, 1, "The registration is incomplete");
-    if (value("account") == web::kTakenAccount)
+    const bool kept = value("account") != web::kTakenAccount &&
+                      (ledger == nullptr || ledger->accounts == nullptr ||
+                       ledger->accounts->Register(value("account"), value("password")));
+    if (!kept)
       return Coded(web::kStatusKey, web::kTakenStatus, "The account name is taken");
     return Coded(web::kStatusKey, 0, "Registered");
   }
@@ -234,9 +238,10 @@ const char* const kCatalogue[][5] = {
     {"", "98", "Treasure chest", "4", ""},
 };
 const char* const kCatalogueFields[5] = {"note", "gold.", "name", "key", "tag"};
+// At the offers' prices; the amounts keep the exchange rates (amount / price) 3 and 5.
 const char* const kExchangeGoods[][4] = {
-    {"Phone card", "3000", "9000", "e1"},
-    {"Headphones", "20000", "100000", "e2"},
+    {"Phone card", "100", "300", "e1"},
+    {"Headphones", "2000", "10000", "e2"},
 };
 const char* const kExchangeFields[4] = {"name", "price", "amount", "key"};
 const char* const kPlayerRecords[][2] = {{"12-01 20:00", "120"}, {"12-02 21:30", "-40"}, {"12-03 19:10", "0"}};
@@ -466,6 +471,8 @@ WebAnswer TaskClaim(const std::string& account, const std::string& task, WebLedg
     if (task == entry[3] && std::string(entry[7]) != "claimed") row = entry;
   if (row == nullptr || (ledger != nullptr && ledger->claimedTasks.count({account, task}) > 0))
     return Coded(web::kStatusKey, 2, "This task cannot be claimed");
+  // A reward is owed only once the progress has reached the target.
+  if (std::stoll(row[1]) < std::stoll(row[2])) return Coded(web::kStatusKey, 2, "This task is not done yet");
   if (ledger != nullptr && ledger->accounts != nullptr) {
     if (!ledger->accounts->Move(account, std::stoll(row[4]), 0))
       return Coded(web::kStatusKey, 2, "This task cannot be claimed");
@@ -571,7 +578,7 @@ WebAnswer AnswerWebTarget(const std::string& target, WebLedger* ledger) {
   if (path == web::kPropCheckPath) return PropCheck(target);
   if (path == web::kRegisterPath || path == web::kIdentityRegisterPath || path == web::kResetPath ||
       path == web::kPhoneResetPath)
-    return AccountForm(path, target);
+    return AccountForm(path, target, ledger);
   if (path == web::kOfferPath) return Offer(target, ledger);
   if (path == web::kIdentityPath) return Identity(target);
   if (path == web::kRankingPath) return Ranking(target);

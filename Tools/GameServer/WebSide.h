@@ -129,7 +129,8 @@ inline constexpr char kPropCheckSessionKey[] = "session";
 
 // The login's forms. Registration (both paths) takes an account and a 32-digit lowercase hex
 // password digest (the identity path also a name and an id number) and answers status 0, or
-// kTakenStatus for kTakenAccount. The reset path: action "sendcode" with a phone answers data
+// kTakenStatus for kTakenAccount; with the world's accounts (SetAccounts) the account is made there
+// with that digest, and one the world holds already answers kTakenStatus. The reset path: action "sendcode" with a phone answers data
 // kResetCodeId; "checkcode" with that id and kResetCode answers 0; "reset" with the phone, the id,
 // the code and a digest answers 0 with data [{"account": kResetAccount}]. The phone-code reset
 // path: "code" with an account answers data kPhoneCodeNumber; "reset" with the account, that
@@ -289,13 +290,17 @@ struct WebAnswer {
   std::string body;  // JSON
 };
 
-// The accounts the web side's paid paths move amounts on: the scripted world's (GameScript), so
-// that the game server's next score answer carries what a web purchase took or a claim gave.
+// The accounts the web side's paid paths move amounts on and its registration makes: the scripted
+// world's (GameScript), so that the game server's next score answer carries what a web purchase took
+// or a claim gave, and an account registered on the web side logs on at the game server.
 class WebAccounts {
  public:
   // Adds the changes to the account's score and balance; false, moving nothing, for an unknown
   // account or a change that would leave either below 0. Any thread.
   virtual bool Move(const std::string& account, int64_t scoreChange, int64_t balanceChange) = 0;
+  // Makes a new account that logs on with that digest from then on; false, making nothing, for an
+  // account the world holds already. Any thread.
+  virtual bool Register(const std::string& account, const std::string& digest) = 0;
 
  protected:
   ~WebAccounts() = default;
@@ -338,7 +343,8 @@ class LoopbackWebSide {
   // From now on the path's answers start `milliseconds` after their request
   // came (0: at once).
   void SetDelay(const std::string& path, int milliseconds);
-  // The accounts the paid paths move amounts on (null: none), set before requests come.
+  // The accounts the paid paths move amounts on and the registration makes (null: none), set before
+  // requests come.
   void SetAccounts(WebAccounts* accounts);
   // The request targets ("/path?query") received so far, in order.
   std::vector<std::string> Targets();

@@ -1,6 +1,7 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 
 #include "Game/Net/GameUtil.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
@@ -88,7 +89,8 @@ void NoticeTicker::ShowNext()
     const int32_t key = readNumber++;
     currentText = queue->get_Item(key);
     DisplaySprite()->SetSpriteName(rt::NewStringUtf8(UIAssetNames::kNoticeShowing));
-    label->SetText(currentText);
+    // A notice that is a fixed text of the game or the server shows in the player's language.
+    label->SetText(Localized(currentText));
     StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &NoticeTicker::HideCurrent), kShowSeconds));
 }
 

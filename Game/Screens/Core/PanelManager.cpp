@@ -12,11 +12,13 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -47,6 +49,28 @@ void Unload()
 rt::Ref<GameObject> FindNamed(const std::string& name)
 {
     return GameObject::Find(ScreenText(name));
+}
+
+// The content opened last is drawn and reached above what the other layer holds: widgets draw and
+// take taps by depth, and the prefabs' own depths overlap (a prop box's buttons stand above the
+// shop's frame). Its widgets keep their order among themselves, starting above the other's deepest.
+void StackAbove(const rt::Ref<GameObject>& top, const rt::Ref<GameObject>& under)
+{
+    if (!Alive(top.get()) || !Alive(under.get()))
+        return;
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> below = under->GetComponentsInChildren<UIWidgetBase>(true);
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> above = top->GetComponentsInChildren<UIWidgetBase>(true);
+    if (below->Length() == 0 || above->Length() == 0)
+        return;
+    int32_t deepest = (*below)[0]->depth, shallowest = (*above)[0]->depth;
+    for (int32_t i = 1; i < below->Length(); ++i)
+        deepest = std::max(deepest, (*below)[i]->depth);
+    for (int32_t i = 1; i < above->Length(); ++i)
+        shallowest = std::min(shallowest, (*above)[i]->depth);
+    if (shallowest > deepest)
+        return;
+    for (int32_t i = 0; i < above->Length(); ++i)
+        (*above)[i]->SetDepth((*above)[i]->depth + deepest - shallowest + 1);
 }
 
 // Any of the four card-table controllers alive.
@@ -236,6 +260,7 @@ void PanelManager::OpenPanel(rt::Ref<rt::String> path)
         container = UITools::InstantiateUnder(root, LoadPrefab(C::kPanelContainerPrefab));
     rt::Ref<GameObject> panel = UITools::InstantiateUnder(container, LoadPrefab(path));
     GetLayer(kPanelLayer)->Add(panel);
+    StackAbove(panel, panelOpener);
 }
 
 void PanelManager::ClosePanel(rt::Ref<GameObject> panel)
@@ -400,6 +425,7 @@ void PanelManager::OpenPopupPanel(rt::Ref<rt::String> path)
         container = UITools::InstantiateUnder(root, LoadPrefab(C::kPopupContainerPrefab));
     rt::Ref<GameObject> popup = UITools::InstantiateUnder(container, LoadPrefab(path));
     GetLayer(kPopupLayer)->Add(popup);
+    StackAbove(popup, LiveTop(kPanelLayer));
 }
 
 void PanelManager::ClosePopupPanel(rt::Ref<GameObject> panel)

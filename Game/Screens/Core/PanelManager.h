@@ -6,7 +6,9 @@
 // It shows the message, confirm and info boxes, the waiting indicator with its timeout, and hands
 // notices to the ticker. Closing or replacing a layer's content destroys it and unloads unused
 // assets at once: nothing hidden is kept for reuse; a panel opened over an open popup goes when that
-// popup is closed (with the waits it shows). Escape closes the top of the open panel and
+// popup is closed (with the waits it shows). Of an open panel and popup, the one opened last is
+// drawn and takes taps above the other (its widgets' depths start above the other's deepest).
+// Escape closes the top of the open panel and
 // popup (the one opened last), unless a box or the waiting indicator is up: those are answered.
 //
 // The boxes are modal (their frames take every tap meant for the screen beneath) and come one at a

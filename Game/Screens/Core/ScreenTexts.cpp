@@ -19,6 +19,14 @@ rt::Ref<rt::String> Localized(const char* text)
     return Localized(rt::NewStringUtf8(text != nullptr ? text : ""));
 }
 
+std::string LocalizedWith(const char* key, const std::string& value)
+{
+    std::string text = rt::StringToUtf8(Localized(key).get());
+    if (const size_t at = text.find("{0}"); at != std::string::npos)
+        text.replace(at, 3, value);
+    return text;
+}
+
 namespace
 {
 rt::Ref<rt::String> LocalizeForGameUtil(rt::Ref<rt::String> text)

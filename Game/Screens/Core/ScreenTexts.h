@@ -13,8 +13,12 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
+#include <string>
+
 rt::Ref<rt::String> Localized(rt::Ref<rt::String> text);
 rt::Ref<rt::String> Localized(const char* text);
+// The key's text in the current language with its "{0}" replaced by `value` (a name, a number).
+std::string LocalizedWith(const char* key, const std::string& value);
 void InstallTextHook();
 
 class ScreenTexts : public OlvexEngine::ScriptBehaviour

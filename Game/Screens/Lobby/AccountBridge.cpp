@@ -25,7 +25,7 @@ public:
             return Next().UploadPickedPhoto();
         try
         {
-            return panel->UploadPickedPhoto();
+            return panel->CropPickedPhoto();
         }
         catch (rt::ManagedThrow& error)
         {
@@ -64,6 +64,14 @@ bool UploadToLobby(rt::Ref<rt::Array<uint8_t>> bytes)
     if (!LobbyHomeOpen() || gLobby.uploadAvatarBytes == nullptr)
         return false;
     gLobby.uploadAvatarBytes(bytes);
+    return true;
+}
+
+bool CropInLobby(rt::Ref<rt::String> path)
+{
+    if (!LobbyHomeOpen() || gLobby.openPhotoCrop == nullptr)
+        return false;
+    gLobby.openPhotoCrop(path);
     return true;
 }
 

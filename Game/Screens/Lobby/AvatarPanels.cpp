@@ -8,6 +8,7 @@
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AccountSupport.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
+#include "Game/Screens/Shop/Purchase.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
@@ -69,6 +70,20 @@ void AvatarUploadPanel::Awake()
         Instance = this;
     // The shell's photo message reaches the open panel through the account part of the bridge.
     InstallAccountBridge();
+    // The outside payment results' receiver has an upload entry too: it uploads on the open panel.
+    PayResultReceiver::uploadPhotoHook = [] {
+        rt::Ref<AvatarUploadPanel> panel = AvatarUploadPanel::get_Instance();
+        try
+        {
+            if (panel)
+                panel->UploadPickedPhoto();
+        }
+        catch (rt::ManagedThrow& error)
+        {
+            rt::Ref<rt::String> message = error.get()->get_Message();
+            LogLine("picked photo upload: " + (message ? rt::StringToUtf8(message.get()) : std::string()));
+        }
+    };
 }
 
 void AvatarUploadPanel::Start()
@@ -148,12 +163,33 @@ void AvatarUploadPanel::ShowPhotoPage(rt::Ref<GameObject>)
     SetActiveIf(secondTab, true);
 }
 
-bool AvatarUploadPanel::UploadPickedPhoto()
+namespace
+{
+// The photo the shell's message left, null when there is none.
+rt::Ref<rt::String> PickedPhotoFile()
 {
     rt::Ref<AvatarCache> cache = AvatarCache::get_Instance();
     rt::Ref<rt::String> photo = Alive(cache.get()) ? cache->PickedPhotoPath() : nullptr;
+    return photo && sys::File::Exists(photo) ? photo : nullptr;
+}
+} // namespace
+
+bool AvatarUploadPanel::CropPickedPhoto()
+{
+    rt::Ref<rt::String> photo = PickedPhotoFile();
+    if (!photo || !CropInLobby(photo))
+    {
+        LogLine("picked photo not cropped: no photo file or no lobby");
+        return false;
+    }
+    return true;
+}
+
+bool AvatarUploadPanel::UploadPickedPhoto()
+{
+    rt::Ref<rt::String> photo = PickedPhotoFile();
     rt::Ref<rt::String> lobbyFile = LobbyAvatarFilePath();
-    if (!photo || !sys::File::Exists(photo) || !lobbyFile)
+    if (!photo || !lobbyFile)
     {
         LogLine("picked photo not uploaded: no photo file or no lobby");
         return false;

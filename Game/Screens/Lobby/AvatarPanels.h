@@ -4,8 +4,9 @@
 // first six and the last six standing for faces 1 to 6; the page of the own gender shows) as a
 // modify-individual request and makes it the user information panel's pending face, or opens the
 // shell's photo picker; the shell's photo message (Game/App/BridgeReceiver) leaves the photo in
-// the avatar cache's folder and `UploadPickedPhoto` copies it to the lobby's avatar file, hands
-// it to the lobby's upload and closes the popup.
+// the avatar cache's folder and `CropPickedPhoto` hands that file to the lobby's crop (the crop
+// panel opens on it and the popup goes); `UploadPickedPhoto`, the outside upload entry's, copies
+// it to the lobby's avatar file, hands it to the lobby's upload and closes the popup.
 //
 // `AvatarCropPanel` (a panel) shows a photo file fitted to 800 (or 1000) units with a square crop
 // frame over it, which a press on the frame drags (each axis clamped to the photo on its own) and a
@@ -17,7 +18,7 @@
 //
 // Failures: a face button with a name outside the twelve sends nothing (the waiting indicator
 // then runs out); no user information panel, no face request. A missing photo file or a closed
-// lobby ends an upload with nothing sent and the popup open. A missing photo file raises the file
+// lobby ends an upload or a crop with nothing sent or opened and the popup open. A missing photo file raises the file
 // error from LoadPhoto and changes nothing; a closed lobby ends the capture after encoding with
 // nothing written and the panel open (its handle hidden). The photo is read through a file
 // address, so its size and the frame come a frame or more after LoadPhoto.
@@ -62,6 +63,8 @@ public:
     void Close(rt::Ref<GameObject> clicked);
     // True when the photo went to the lobby's upload (and the popup closed).
     bool UploadPickedPhoto();
+    // True when the photo went to the lobby's crop.
+    bool CropPickedPhoto();
 
     // The face a button name stands for (1 to 6), 0 for a name outside the twelve.
     static int32_t FaceOfButton(const std::string& name);

@@ -34,6 +34,7 @@ OLX_REGISTER(BankPanel, "", rt::kGameImageName)
     c.field("requestSentAt", &BankPanel::requestSentAt, rt::Private);
     c.field("listener", &BankPanel::listener, rt::Private);
     c.method("Start", &BankPanel::Start);
+    c.method("OnLanguageChanged", &BankPanel::ShowAmounts);
     c.method("OnEnable", &BankPanel::OnEnable);
     c.method("OnDisable", &BankPanel::OnDisable);
     c.method("Update", &BankPanel::Update);

@@ -77,12 +77,13 @@ public:
     void OnConfirm(rt::Ref<GameObject>);
     void OnAllToHand(rt::Ref<GameObject>);
     void OnBankResult(rt::Ref<CMD_GP_BankOpreateResult> result);
+    // The two amounts, again on a language change (its number format).
+    void ShowAmounts();
 
     // The bank part a knob at local x gives: total x x / kTravel, truncated, within 0..total.
     static int64_t BankAt(int64_t total, float x);
 
 private:
-    void ShowAmounts();
     // The knob along its track at local x (its own local y and z kept).
     void PlaceKnob(float x);
 };

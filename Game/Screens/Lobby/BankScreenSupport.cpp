@@ -2,6 +2,7 @@
 
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
@@ -110,7 +111,7 @@ rt::Ref<rt::String> UserIdText()
 void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
 {
     if (Alive(label.get()))
-        label->SetText(text);
+        label->SetText(Localized(text));
 }
 
 void SetSprite(const rt::Ref<GameObject>& go, const char* sprite)

@@ -82,7 +82,8 @@ rt::Ref<rt::String> AccountText();
 rt::Ref<rt::String> CredentialText();
 rt::Ref<rt::String> UserIdText();
 
-// Small widget steps that skip a missing object: a label's text, an atlas sprite's name (on the
+// Small widget steps that skip a missing object: a label's text (a fixed text of the text table,
+// such as the web side's task names, in the player's language), an atlas sprite's name (on the
 // object's UIAtlasSprite), an object's active flag; the value of the object's UIInput (null when
 // there is none) and whether a text is null or empty.
 void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text);

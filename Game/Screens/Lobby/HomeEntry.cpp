@@ -111,8 +111,12 @@ void ExternalLinkPanel::OnLinkB(rt::Ref<GameObject>)
 
 void ExternalLinkPanel::OpenLink(const char* appLink, const char* webAddress)
 {
-    if (IOSOpenUrl(appLink) == 0)
-        OlvexEngine::Application::OpenURL(ScreenText(webAddress));
+    // The web page goes to the shell's opener too: it answers whether the system took the link,
+    // which the engine's URL call does not, and a tap must not end in nothing.
+    if (IOSOpenUrl(appLink) != 0 || IOSOpenUrl(webAddress) != 0)
+        return;
+    LogLine(std::string(kNoLinksLine) + webAddress);
+    Screens().ShowMessageBox("", kNoLinksText, true, "OK", {});
 }
 
 // ---- [Game list] ----

@@ -2,7 +2,8 @@
 // The lobby's home view and game list view. `ExternalLinkPanel` (home view) hooks the enter
 // button, which switches to the game list (main view 1) and selects the games its `GameIdTag`
 // stands for, and two link buttons that open another application or, when the system cannot, its
-// web page; the link buttons go in review mode. Coming back from a table with the return flag
+// web page, and when the system takes neither say that links cannot be opened here; the link
+// buttons go in review mode. Coming back from a table with the return flag
 // set, it opens the game list by itself. `GameListLoader` (game list view) reads the game list
 // file of the streaming-assets folder and makes one game item (the services' RoomEntryButton)
 // for each entry of each selected game, in selected then file order, then one more for each
@@ -37,6 +38,8 @@ public:
     static inline const char* kWebLinkA = "https://127.0.0.1/olvex/match";
     static inline const char* kAppLinkB = "olvexclub://open";
     static inline const char* kWebLinkB = "https://127.0.0.1/olvex/club";
+    static inline const char* kNoLinksText = "Links cannot be opened on this device.";
+    static inline const char* kNoLinksLine = "the system opens neither link: ";
 
     void Awake();
     void Start();

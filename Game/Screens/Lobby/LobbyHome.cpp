@@ -15,10 +15,13 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Core/ScoreScreens.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarBars.h"
+#include "Game/Screens/Lobby/AvatarPanels.h"
 #include "Game/Screens/Lobby/LobbyBridge.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Rooms/TablePasswords.h"
 #include "Game/Screens/Shop/ShopWindow.h"
@@ -31,12 +34,14 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Corlib/System/Format.h"
+#include "Platform/Corlib/System/Time.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -122,7 +127,9 @@ OLX_REGISTER(LobbyHomePanel, "", rt::kGameImageName)
     c.method("Start", &LobbyHomePanel::Start);
     c.method("Update", &LobbyHomePanel::Update);
     c.method("OnDestroy", &LobbyHomePanel::OnDestroy);
+    c.method("OnLanguageChanged", &LobbyHomePanel::OnLanguageChanged);
     c.method("RequestAvatar", &LobbyHomePanel::RequestAvatar);
+    c.method(LobbyHomePanel::kOpenPhotoCropMessage, &LobbyHomePanel::OpenPhotoCrop);
 }
 
 rt::Ref<LobbyHomePanel> LobbyHomePanel::get_Instance()
@@ -150,6 +157,12 @@ void LobbyHomePanel::Awake()
                           [](rt::Ref<rt::Array<uint8_t>> bytes) {
                               if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
                                   home->UploadAvatarBytes(bytes);
+                          },
+                          [](rt::Ref<rt::String> path) {
+                              // The crop is the lobby's message, as a photo file's sender reaches it.
+                              if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
+                                  home->get_gameObject()->SendMessage(ScreenText(kOpenPhotoCropMessage), path,
+                                                                      OlvexEngine::SendMessageOptions::RequireReceiver);
                           }});
     RegisterScoreScreen(ScoreScreen::LobbyHome, [] {
         rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance();
@@ -266,11 +279,26 @@ void LobbyHomePanel::Start()
     RefreshUserInfo();
     if (!self || !self->SignInState)
         return;
-    if (!self->SignInState->Flag)
+    if (!self->SignInState->Flag && FirstLobbyToday(self))
         if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
             panels->OpenPanel(ScreenText(C::kSignInPanelPrefab));
     if (Alive(memberBadge.get()))
         memberBadge->SetActive(self->IsMember() || GameGlobals::MemberFlag);
+}
+
+bool LobbyHomePanel::FirstLobbyToday(const rt::Ref<SelfUserInfo>& self)
+{
+    const sys::DateTime now = sys::DateTime::get_Now();
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", int(now.get_Year()), int(now.get_Month()), int(now.get_Day()));
+    const std::string shown = (self->Account ? rt::StringToUtf8(self->Account.get()) : std::string()) + "|" + day;
+    rt::Ref<rt::String> last = OlvexEngine::PlayerPrefs::GetString(ScreenText(C::kPrefSignInShown), ScreenText(""));
+    if (last && rt::StringToUtf8(last.get()) == shown)
+        return false;
+    // Written with the other preferences (at a pause or the end): a note the device does not keep
+    // only means the panel opens again next time.
+    OlvexEngine::PlayerPrefs::TrySetSetString(ScreenText(C::kPrefSignInShown), ScreenText(shown));
+    return true;
 }
 
 namespace
@@ -358,8 +386,19 @@ void LobbyHomePanel::RefreshUserInfo()
         ShowDefaultAvatar();
     if (Alive(nicknameLabel.get()))
         nicknameLabel->SetText(self->Text3 ? self->Text3 : ScreenText(""));
-    if (Alive(scoreLabel.get()))
+    ShowCoins();
+}
+
+void LobbyHomePanel::ShowCoins()
+{
+    rt::Ref<SelfUserInfo> self = LobbySelf();
+    if (self && Alive(scoreLabel.get()))
         scoreLabel->SetText(GameUtil::MoneyText(self->Score));
+}
+
+void LobbyHomePanel::OnLanguageChanged()
+{
+    ShowCoins();
 }
 
 void LobbyHomePanel::ShowDefaultAvatar()
@@ -423,7 +462,11 @@ void LobbyHomePanel::QuickJoin()
     rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(kQuickJoinSelector, kQuickJoinGame);
     if (!servers || servers->get_Count() == 0)
     {
-        LobbyBox(kNoQuickRoom);
+        GameData* data = GameData::get_Instance().get();
+        const bool listed = data && data->ServersByKind && data->ServersByKind->ContainsKey(uint16_t(kQuickJoinGame));
+        LogLine("quick join: no quick room of game " + std::to_string(kQuickJoinGame) +
+                (listed ? " among its listed rooms" : " in the server list"));
+        LobbyBox(listed ? kNoQuickSeat : kNoQuickGame);
         return;
     }
     LogLine("quick join");
@@ -508,7 +551,9 @@ void LobbyHomePanel::OnOfferReply(rt::Ref<rt::String> text)
         offerIdText = ScreenText(MemberText(entry, kOfferMember));
         if (panels)
             panels->ShowConfirmBox(ScreenText(kTitle),
-                                   ScreenText(kOfferPrefix + LobbyUtf8(offerPriceText) + kOfferSuffix),
+                                   // Each fixed piece in the player's language, the price between them.
+                                   ScreenText(LobbyUtf8(Localized(kOfferPrefix)) + LobbyUtf8(offerPriceText) +
+                                              LobbyUtf8(Localized(kOfferSuffix))),
                                    rt::Bind(this, &LobbyHomePanel::ConfirmOffer), nullptr);
     }
     catch (rt::ManagedThrow& thrown)
@@ -617,6 +662,7 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
     }
     int32_t local = 0, server = 0;
     bool insisting = false;
+    std::string download;
     try
     {
         rt::Ref<LitJson::JsonData> entry = FirstDataEntry(LitJson::JsonMapper::ToObject(text));
@@ -624,6 +670,7 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
         local = sys::Int32::Parse(ScreenText(GameGlobals::ClientVersionText));
         server = sys::Int32::Parse(ScreenText(MemberText(entry, LoginPanel::kVersionMember)));
         insisting = MemberText(entry, LoginPanel::kPromptMember) == LoginPanel::kPromptSelector;
+        download = MemberText(entry, LoginPanel::kDownloadMember);
     }
     catch (rt::ManagedThrow& thrown)
     {
@@ -634,6 +681,9 @@ void LobbyHomePanel::OnVersionReply(rt::Ref<rt::String> text)
     {
         if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
             panels->OpenPanel(ScreenText(insisting ? C::kUpdatePromptPrefab : C::kUpdatePromptOptionalPrefab));
+        // The prompt's update button leads to the address the reply names, as after the login.
+        if (rt::Ref<UpdatePromptPanel> prompt = UpdatePromptPanel::get_Instance())
+            prompt->SetDownloadUrl(ScreenText(download));
         return;
     }
     LogLine("lobby version " + std::to_string(local) + " against " + std::to_string(server));
@@ -652,8 +702,11 @@ void LobbyHomePanel::OnModifyIndividualResult(rt::Ref<CMD_GP_ModifyIndividualRes
         return;
     }
     rt::Ref<SelfUserInfo> self = LobbySelf();
-    if (self && GameGlobals::PendingNickname && GameGlobals::PendingNickname->Length() > 0)
+    const bool renamed = GameGlobals::PendingNickname && GameGlobals::PendingNickname->Length() > 0;
+    if (self && renamed)
         self->Text3 = GameGlobals::PendingNickname;
+    if (renamed)
+        LobbyBox(LocalizedWith(kRenamedText, rt::StringToUtf8(GameGlobals::PendingNickname.get())));
     GameGlobals::PendingNickname = ScreenText("");
     // The open user information panel takes the face and gender it sent.
     UserInfoPanel::ApplyConfirmedChange();
@@ -688,6 +741,11 @@ void LobbyHomePanel::OnRoomNotify()
 }
 
 // ---- [Picture upload and download] ----
+
+void LobbyHomePanel::OpenPhotoCrop(rt::Ref<rt::String> path)
+{
+    AvatarCropPanel::OpenForPhoto(path);
+}
 
 void LobbyHomePanel::UploadAvatarBytes(rt::Ref<ByteArray> bytes)
 {

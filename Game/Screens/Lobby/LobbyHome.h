@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+class SelfUserInfo;
 class UILabel;
 
 namespace OlvexEngine
@@ -75,6 +76,9 @@ public:
 
     void ShowNickname();
     void RefreshUserInfo();
+    // The coins in the new language's number format, in the frame of the switch.
+    void OnLanguageChanged();
+    void ShowCoins();
     void CheckVersion();
     void OnVersionReply(rt::Ref<rt::String> text);
 
@@ -107,7 +111,8 @@ public:
     void OnPropBox(rt::Ref<CMD_USER_PROP_BOX> record);
     void OnRoomNotify();
 
-    // The picture.
+    // The picture. OpenPhotoCrop (a message, by name) opens the crop panel on a photo file.
+    void OpenPhotoCrop(rt::Ref<rt::String> path);
     void UploadAvatarBytes(rt::Ref<ByteArray> bytes);
     void SendDuePiece(float deltaTime);
     void RefreshAvatarSource();
@@ -120,6 +125,9 @@ public:
     void ShowDefaultAvatar();
     // The next custom face version after `faceId`: 10 after a built-in face or version 20, else one up.
     static int32_t NextFaceVersion(int32_t faceId);
+    // True on the account's first lobby of the device's day (noted then): the sign-in panel opens
+    // by itself only there, not at every return to the lobby.
+    static bool FirstLobbyToday(const rt::Ref<SelfUserInfo>& self);
 
     static constexpr int32_t kPieceBytes = 2048;
     static constexpr float kPieceInterval = 0.3f;
@@ -139,13 +147,21 @@ public:
     static inline const char* kBuyAction = "buy";
     static inline const char* kPriceMember = "price";
     static inline const char* kOfferMember = "offer";
+    // The web side takes the card's price from the balance: the question says so.
     static inline const char* kOfferPrefix = "A member card for ";
-    static inline const char* kOfferSuffix = " coins. Buy it now?";
+    static inline const char* kOfferSuffix = " from your balance. Buy it now?";
     static inline const char* kBalanceTooLow = "Your balance is too low. Top up now?";
     static inline const char* kOfferBought = "The member card is yours.";
     static inline const char* kTitle = "Lobby";
     static inline const char* kCaption = "OK";
-    static inline const char* kNoQuickRoom = "No quick game is open now.";
+    // Why Quick found no game: the server lists no room of the quick game, or lists its rooms
+    // and none of them takes quick players.
+    static inline const char* kNoQuickGame = "No quick game was found: the server lists no room of it.";
+    static inline const char* kNoQuickSeat = "No quick game was found: none of its rooms takes quick players now.";
+    // A name change the server took ({0}: the new name).
+    static inline const char* kRenamedText = "Your name is now {0}.";
+
     static inline const char* kModifySeparator = " / ";
     static inline const char* kUploadLogPrefix = "face upload: ";
+    static inline const char* kOpenPhotoCropMessage = "OpenPhotoCrop";
 };

@@ -89,7 +89,7 @@ void RankingRow::Setup(int32_t kind, rt::Ref<rt::String> rank, rt::Ref<rt::Strin
         bank_screens::SetActive(medal, false);
     rankLabel->SetText(rank);
     nameLabel->SetText(name);
-    unitLabel->SetText(Text(kUnitTexts[kind == 2 ? 1 : 0]));
+    bank_screens::SetLabel(unitLabel, Text(kUnitTexts[kind == 2 ? 1 : 0]));
     valueLabel->SetText(value);
 }
 

@@ -2,7 +2,9 @@
 
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Lobby/BankScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
@@ -26,6 +28,7 @@ OLX_REGISTER(TaskRow, "", rt::kGameImageName)
     c.field("targetText", &TaskRow::targetText, rt::Private);
     c.field("taskId", &TaskRow::taskId, rt::Private);
     c.field("stateText", &TaskRow::stateText, rt::Private);
+    c.field("rewardText", &TaskRow::rewardText, rt::Private);
     c.field("rowValue", &TaskRow::rowValue, rt::Private);
     c.field("listener", &TaskRow::listener, rt::Private);
     c.property("Value", &TaskRow::get_Value, &TaskRow::set_Value);
@@ -124,15 +127,19 @@ void TaskRow::Setup(int32_t, rt::Ref<rt::String> title, rt::Ref<rt::String> curr
         targetText = target;
         stateText = state;
         bank_screens::SetLabel(detailLabel, detail);
-        bank_screens::SetLabel(currentLabel, current);
+        // No claim is offered before the row knows the task is done.
+        bank_screens::SetActive(claimButton, false);
         if (Utf8(state) == kClaimedState)
             MarkClaimed();
         int64_t now = 0, goal = 0;
         if (!web_screens::ParseDecimal(Utf8(target), &goal) || !web_screens::ParseDecimal(Utf8(current), &now))
             corlib::ThrowFormat("Input string was not in a correct format.");
-        bank_screens::SetLabel(shownLabel, Text(std::to_string(now < goal ? now : goal)));
+        bank_screens::SetLabel(currentLabel, Text(std::to_string(now < goal ? now : goal)));
+        bank_screens::SetLabel(shownLabel, Text(std::to_string(goal)));
         bank_screens::SetLabel(titleLabel, title);
         taskId = id;
+        if (Utf8(state) != kClaimedState)
+            bank_screens::SetActive(claimButton, now >= goal);
     }
     catch (rt::ManagedThrow& thrown)
     {
@@ -151,8 +158,13 @@ void TaskRow::OnClaimResult(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
     bank_screens::WebReply read;
-    if (!bank_screens::ShowReplyMessage(reply, kWhat, &read) || read.status != 0)
+    if (!bank_screens::Accepted(reply, kWhat, &read))
         return;
+    int64_t reward = 0;
+    if (web_screens::ParseDecimal(Utf8(rewardText), &reward))
+        bank_screens::ShowBox(LocalizedWith(kClaimedText, Utf8(GameUtil::MoneyText(reward))));
+    else
+        bank_screens::Guarded(kWhat, [&] { bank_screens::ShowBox(bank_screens::MessageOf(read)); });
     bank_screens::AskFreshScore();
     MarkClaimed();
 }
@@ -219,9 +231,10 @@ void TaskListPanel::BuildRows(int32_t count)
     for (int32_t i = 0; i < count && i < (*fields)[0]->Length(); ++i)
     {
         rt::Ref<GameObject> row = web_screens::AddUnderGrid(rows, ContentNames::kTaskRowPrefab);
-        // detail 0, current 1, target 2, id 3, title 5, state 7
-        row->GetComponent<TaskRow>()->Setup(0, field(5, i), field(1, i), field(2, i), field(0, i), field(3, i),
-                                            field(7, i));
+        // detail 0, current 1, target 2, id 3, reward 4, title 5, state 7
+        rt::Ref<TaskRow> task = row->GetComponent<TaskRow>();
+        task->Setup(0, field(5, i), field(1, i), field(2, i), field(0, i), field(3, i), field(7, i));
+        task->rewardText = field(4, i);
     }
 }
 

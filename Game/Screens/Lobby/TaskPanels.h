@@ -4,8 +4,10 @@
 // panels show. No log line carries a query, phone number or code.
 //
 // `TaskListPanel` asks for the task list when it starts and builds one `TaskRow` per task in the
-// answer's order. A row shows its title, detail, current progress and the progress capped at the
-// target; a claimed state hides its claim button and shows the claimed mark; its claim button asks
+// answer's order. A row shows its title, detail, its progress capped at the target and the
+// server's target; it offers its claim button only once the progress has reached the target (an
+// unreadable progress offers none); a claimed state hides the button and shows the claimed mark; its
+// claim button asks
 // the service to claim the task, and a claim with status 0 marks it claimed and asks the plaza for a
 // fresh score (110/140).
 //
@@ -43,6 +45,8 @@ public:
     static inline const char* kClaimedState = "claimed";
     static inline const char* kFillFailedLine = "task row not filled: ";
     static inline const char* kWhat = "task claim";
+    // A claim the web side granted ({0}: the task's reward as the list gave it, in coins).
+    static inline const char* kClaimedText = "Reward claimed: {0} coins.";
 
     rt::Ref<UILabel> titleLabel;
     rt::Ref<UILabel> detailLabel;
@@ -51,6 +55,8 @@ public:
     rt::Ref<GameObject> claimButton;
     rt::Ref<GameObject> claimedMark;
     rt::Ref<rt::String> currentText, targetText, taskId, stateText;
+    // The task's reward as the list gave it (the claim's answer does not say it); set after Setup.
+    rt::Ref<rt::String> rewardText;
     int32_t rowValue;
     rt::Ref<WebResultHandler> listener;
 
@@ -79,7 +85,8 @@ public:
     static inline const char* kPath = "/api/tasks";
     static inline const char* kSetKey = "set";
     static inline const char* kSetValue = "daily";
-    // The fields of a task in reading order: detail, current, target, id, two unused, title, state.
+    // The fields of a task in reading order: detail, current, target, id, reward, title, one unused,
+    // state.
     static inline const char* kFieldMembers[kFieldCount] = {"detail", "current", "target", "id",
                                                             "reward", "title",   "group",  "state"};
     static inline const char* kBuiltLine = "task list built";

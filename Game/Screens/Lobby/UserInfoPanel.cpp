@@ -9,6 +9,7 @@
 #include "Game/Screens/Core/ScoreScreens.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AccountSupport.h"
+#include "Game/Screens/Lobby/TaskPanels.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
@@ -47,6 +48,16 @@ void SetSprite(const rt::Ref<OlvexEngine::GameObject>& target, const char* sprit
         return;
     if (rt::Ref<UIAtlasSprite> atlasSprite = target->GetComponent<UIAtlasSprite>())
         atlasSprite->SetSpriteName(ScreenText(sprite));
+}
+
+// After a phone bind: an account of the phone kind is asked, on the open panel, whether it sets a
+// logon password now.
+void AskFollowUpAfterBind()
+{
+    rt::Ref<UserInfoPanel> panel = UserInfoPanel::get_Instance();
+    rt::Ref<SelfUserInfo> self = GameState::Self();
+    if (panel && self && self->AccountKind == UserInfoPanel::kPhoneAccountKind)
+        panel->AskFollowUp();
 }
 
 bool RedrawUserInfo()
@@ -98,6 +109,7 @@ void UserInfoPanel::Awake()
     if (!Alive(Instance.get()))
         Instance = this;
     RegisterScoreScreen(ScoreScreen::UserInfo, &RedrawUserInfo);
+    PhoneBindPanel::AskUserInfoFollowUp = &AskFollowUpAfterBind;
 }
 
 void UserInfoPanel::OnDestroy()

@@ -91,6 +91,8 @@ public:
     static void TakeUploadedFace(int32_t faceId);
 
     static constexpr float kWaitSeconds = 10.0f;
+    // The account kind of a phone logon, which has no password of its own yet.
+    static constexpr int32_t kPhoneAccountKind = 10;
     static constexpr int32_t kBuiltInFaceLimit = 6;
     static constexpr int32_t kBarWidth = 200;
     static inline const char* kSeparator = "/";

@@ -4,6 +4,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Lobby/PasswordPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -150,6 +151,15 @@ rt::Ref<AccountMenuPanel> AccountMenuPanel::get_Instance()
 void AccountMenuPanel::Awake()
 {
     Instance = this;
+    // A verified identity marks the open menu (and the check panel then closes).
+    IdentityVerifyPanel::ShowAccountMenuMark = [] {
+        rt::Ref<AccountMenuPanel> menu = AccountMenuPanel::get_Instance();
+        if (!menu)
+            return false;
+        if (Alive(menu->verifiedMark.get()))
+            menu->verifiedMark->SetActive(true);
+        return true;
+    };
 }
 
 void AccountMenuPanel::OnDestroy()

@@ -6,6 +6,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/Screens/Shop/ShopWindow.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -164,7 +165,7 @@ void PropItem::Setup(int32_t propKind, int32_t unitPrice, int32_t extra)
         if (extra > 0)
             second = kExtraPrefix + second;
         else if (kind == ShopKinds::kFirstProp + 1)
-            second = kCaptionA + second;
+            second = rt::StringToUtf8(Localized(kCaptionA).get()) + second;
         SetLabel(extraLabel, second);
     }
     else

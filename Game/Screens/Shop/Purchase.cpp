@@ -6,6 +6,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Shop/Recharge.h"
 #include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -120,6 +121,7 @@ bool InAppPurchasePanel::Buy(rt::Ref<rt::String> productId)
     if (!CanMakePayments())
     {
         LogText(web_screens::Text(kDisallowedLine));
+        ShowBox(kNotAvailableText);
         return false;
     }
     LogText(web_screens::Text(kBuyLine + web_screens::Utf8(productId)));
@@ -280,7 +282,6 @@ void WebPayPanel::OnClose(rt::Ref<OlvexEngine::GameObject>)
 
 void WebPayPanel::OnPayA(rt::Ref<OlvexEngine::GameObject>)
 {
-    LogLine(kPayLine);
     if (!listenerA)
         listenerA = rt::Bind(this, &WebPayPanel::OnReplyA);
     Pay(ShopWeb::kPayActionA, listenerA);
@@ -295,8 +296,14 @@ void WebPayPanel::OnPayB(rt::Ref<OlvexEngine::GameObject>)
 
 void WebPayPanel::Pay(const char* action, rt::Ref<WebResultHandler> handler)
 {
+    LogLine(std::string(kPayLine) + " " + action);
     rt::Ref<rt::String> key = RechargeItem::SelectedKey ? RechargeItem::SelectedKey : web_screens::Text("");
-    web_screens::StartWebGet(handler, ShopWeb::kRechargePath, ShopQuery(action, key));
+    if (!web_screens::StartWebGet(handler, ShopWeb::kRechargePath, ShopQuery(action, key)))
+    {
+        web_screens::StopListening(handler);
+        web_screens::ReportUnreachable();
+        return;
+    }
     ShowMask(waitMask);
 }
 
@@ -317,16 +324,23 @@ void WebPayPanel::OnReply(rt::Ref<rt::String> reply)
     // The answer ends the wait, whatever it says.
     UITools::SetActiveSafe(waitMask, false);
     GameLog::Log(reply);
+    if (!reply)
+    {
+        // The request failed (the log has why).
+        web_screens::ReportUnreachable();
+        return;
+    }
     try
     {
         rt::Ref<LitJson::JsonData> json = SuccessAnswer(reply);
         if (!json)
             return;
-        // The order is kept, not handed on: paying it outside the game is not this client's part.
+        // The order is kept, not handed on: nothing on this device pays it, and the box says so.
         rt::Ref<rt::String> message = web_screens::TextMember(json, ShopWeb::kMessageMember);
         rt::Ref<rt::String> data = web_screens::TextMember(json, ShopWeb::kDataMember);
         orderText = message;
         orderData = data;
+        ShowBox(LocalizedWith(kPlacedText, web_screens::Utf8(message)));
     }
     catch (rt::ManagedThrow& thrown)
     {

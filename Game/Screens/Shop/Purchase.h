@@ -40,6 +40,7 @@ public:
     static inline const char* kSucceededText = "Thank you! Your purchase is complete.";
     static inline const char* kLogPrefix = "store: ";
     static inline const char* kDisallowedLine = "payments are not allowed on this device";
+    static inline const char* kNotAvailableText = "Payments are not available on this device.";
     static inline const char* kBuyLine = "buying ";
     static inline const char* kOutcomeLine = "outcome ";
 
@@ -54,8 +55,8 @@ public:
 
     void Awake();
     void OnDestroy();
-    // Starts the purchase of the product; false (nothing started, nothing shown) while the store
-    // disallows payments.
+    // Starts the purchase of the product; false (nothing started, a box saying payments are not
+    // available) while the store disallows payments.
     static bool Buy(rt::Ref<rt::String> productId);
     static bool CanMakePayments();
     static void BuyProduct(rt::Ref<rt::String> productId);
@@ -97,6 +98,8 @@ public:
     static inline const char* kSwitchLine = "web payment: switch";
     static inline const char* kCloseLine = "web payment: close";
     static inline const char* kPayLine = "web payment: order";
+    // The order the web side placed ({0}: its text): nothing on this device pays it.
+    static inline const char* kPlacedText = "The order {0} is placed, but it cannot be paid on this device.";
 
     rt::Ref<OlvexEngine::GameObject> switchButton;
     rt::Ref<OlvexEngine::GameObject> closeButton;

@@ -2,6 +2,7 @@
 
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Format.h"
 
@@ -47,7 +48,7 @@ rt::Ref<LitJson::JsonData> SuccessAnswer(const rt::Ref<rt::String>& text)
 void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
 {
     if (Alive(label.get()))
-        label->SetText(text);
+        label->SetText(Localized(text));
 }
 
 void SetLabel(const rt::Ref<UILabel>& label, const std::string& text)

@@ -72,8 +72,9 @@ void ShowBox(const std::string& text);
 // (web_screens::ReportUnreadable).
 void LogUnreadable(const char* what, rt::ManagedThrow& thrown);
 
-// A label's text (nothing for a missing label), and a button's click handler (nothing for a
-// missing button).
+// A label's text (nothing for a missing label), a fixed text of the text table (our captions, the
+// web side's fixed names and messages) in the player's language, and a button's click handler
+// (nothing for a missing button).
 void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text);
 void SetLabel(const rt::Ref<UILabel>& label, const std::string& text);
 void HookClick(const rt::Ref<OlvexEngine::GameObject>& button, rt::Ref<UIInputHook::ObjectHandler> handler);

@@ -33,6 +33,7 @@ OLX_REGISTER(ShopWindow, "", rt::kGameImageName)
     c.method("Awake", &ShopWindow::Awake);
     c.method("OnDestroy", &ShopWindow::OnDestroy);
     c.method("Start", &ShopWindow::Start);
+    c.method("OnLanguageChanged", &ShopWindow::RefreshScore);
     c.method("SelectTabByButton", &ShopWindow::SelectTabByButton);
     c.method("RefreshScore", &ShopWindow::RefreshScore);
 }

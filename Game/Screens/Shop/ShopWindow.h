@@ -46,6 +46,7 @@ public:
     void SelectTabByButton(rt::Ref<OlvexEngine::GameObject> clicked);
     void ShowFirstTab();
     void ShowTab();
+    // The own score, again on a language change (its number format).
     void RefreshScore();
     static void RequestRefresh();
     // The window's tab buttons by tab (0..3; null outside).

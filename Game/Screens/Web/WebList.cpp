@@ -3,6 +3,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/UIToolkit/Input/UICamera.h"
@@ -158,9 +159,10 @@ void WebListItem::Set(rt::Ref<rt::String> first, rt::Ref<rt::String> second, rt:
                       rt::Ref<rt::String> detail)
 {
     detailText = detail;
-    firstLabel->SetText(first);
-    secondLabel->SetText(second);
-    thirdLabel->SetText(third);
+    // The web side's fixed texts (a notice's title, its day) show in the player's language.
+    firstLabel->SetText(Localized(first));
+    secondLabel->SetText(Localized(second));
+    thirdLabel->SetText(Localized(third));
 }
 
 void WebListItem::OnTap(rt::Ref<OlvexEngine::GameObject>)
@@ -202,12 +204,14 @@ void DetailTextPanel::Start()
 void DetailTextPanel::ShowText(rt::Ref<rt::String> text)
 {
     rt::Ref<UIScrollingTextList> list = textListObject->GetComponent<UIScrollingTextList>();
+    // A fixed text of the web side is turned whole (its line breaks with it) or line by line.
+    text = Localized(text);
     const std::u16string units(text ? text->View() : std::u16string_view());
     size_t start = 0;
     for (;;)
     {
         const size_t end = units.find(kLineSeparator, start);
-        list->AddLine(rt::NewString(std::u16string_view(units).substr(start, end - start)));
+        list->AddLine(Localized(rt::NewString(std::u16string_view(units).substr(start, end - start))));
         if (end == std::u16string::npos)
             break;
         start = end + 1;

@@ -5,6 +5,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -161,10 +162,11 @@ rt::Ref<LitJson::JsonData> OfferAnswer(const rt::Ref<rt::String>& text)
     return json;
 }
 
+// The web side's fixed names (an offer's, a record's) show in the player's language.
 void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
 {
     if (Alive(label.get()))
-        label->SetText(text);
+        label->SetText(Localized(text));
 }
 
 void SetTabSprite(const rt::Ref<UIAtlasSprite>& sprite, const char* name)
@@ -505,13 +507,15 @@ void WebRecordList::Parse(rt::Ref<rt::String> text)
             return;
         rt::Ref<Texts>* columns[6] = {&ids, &costs, &names, &times, &states, &flags};
         const int32_t count = ReadOfferColumns(json, T::kRecordMembers, columns);
+        // Only a record flagged 0 is shown: a row for any other would be left with the prefab's
+        // placeholder texts.
         for (int32_t i = count - 1; i >= 0; --i)
         {
-            rt::Ref<OlvexEngine::GameObject> item = AddUnderGrid(grid, C::kWebRecordItemPrefab);
             int64_t flag = 0;
-            if (ParseDecimal(Utf8((*flags)[i]), &flag) && flag == 0)
-                item->GetComponent<WebRecordItem>()->Setup((*ids)[i], (*costs)[i], (*names)[i], (*times)[i],
-                                                           (*flags)[i]);
+            if (!ParseDecimal(Utf8((*flags)[i]), &flag) || flag != 0)
+                continue;
+            rt::Ref<OlvexEngine::GameObject> item = AddUnderGrid(grid, C::kWebRecordItemPrefab);
+            item->GetComponent<WebRecordItem>()->Setup((*ids)[i], (*costs)[i], (*names)[i], (*times)[i], (*flags)[i]);
         }
     }
     catch (rt::ManagedThrow& thrown)

@@ -2,7 +2,8 @@
 // The web offers frame the lobby opens (a popup): `WebOfferTabs` holds the two pages (the offer
 // list, the player's order records) and the balance; `WebOfferList` asks the web service for the
 // offers (account, the list action, the session text) and makes one `WebOfferItem` per offer under
-// its grid; `WebRecordList` does the same for the records (built last entry first). A tapped offer
+// its grid; `WebRecordList` does the same for the records flagged 0 (built last entry first; a
+// record with another flag is not shown). A tapped offer
 // is kept in GameGlobals and checked against the own balance: too little shows the info box (its
 // close leaves for the lobby's top-up page), no contact asks to leave one, otherwise a confirm box
 // whose OK has `WebOrderSender` send the order and, on code 0, refresh the user and say so.

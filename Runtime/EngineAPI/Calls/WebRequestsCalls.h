@@ -15,6 +15,8 @@
     X(Bytes, "OlvexEngine.WWW::get_bytes()", OlvexEngine::ByteArray*(OlvexEngine::WWW*))                             \
     X(Headers, "OlvexEngine.WWW::get_responseHeadersString()", rt::String*(OlvexEngine::WWW*))                       \
     X(WebRequestsGetTexture, "OlvexEngine.WWW::GetTexture(System.Boolean)", rt::Object*(OlvexEngine::WWW*, int32_t)) \
+    X(GetAudioClipInternal, "OlvexEngine.WWW::GetAudioClipInternal(System.Boolean,System.Boolean,OlvexEngine.AudioType)", \
+      rt::Object*(OlvexEngine::WWW*, int32_t, int32_t, OlvexEngine::AudioType))                                     \
     X(Load, "OlvexEngine.Resources::Load(System.String,System.Type)", rt::Object*(rt::String*, rt::Type*))           \
     X(FindAll, "OlvexEngine.Resources::FindObjectsOfTypeAll(System.Type)", rt::ArrayBase*(rt::Type*))                \
     X(UnloadUnused, "OlvexEngine.Resources::UnloadUnusedAssets()", rt::Object*())                                    \

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Containers/HandleAllocator.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>
 #include <array>
@@ -241,6 +242,7 @@ Mesh::Mesh(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, 
 
 Mesh::~Mesh()
 {
+    ReleaseCollisionMeshes();
     // A mesh deleted without its release step still gives its device buffers back.
     UnloadVertexAndIndexBuffers();
     UnloadSkinBuffers();
@@ -736,8 +738,42 @@ void Mesh::SetChannelsDirty(uint32_t vertexChannels, bool indices)
     if (indices)
         m_MeshFlags |= kIndicesDirty;
     if ((vertexChannels & kChannelMaskVertex) || indices)
+    {
         m_CachedDerivedData.clear();
+        if (m_CollisionMesh.triangles != nullptr || m_CollisionMesh.convex != nullptr)
+            m_CollisionMesh.dirty = true;
+    }
     SendToUsers(kOnDidModifyMesh);
+}
+
+// ============================================================== [collision meshes]
+
+void Mesh::ReleaseCollisionMeshes()
+{
+    IPhysics* physics = PhysicsInterface();
+    if (physics != nullptr)
+    {
+        physics->ReleaseTriangleMesh(m_CollisionMesh.triangles);
+        physics->ReleaseConvexMesh(m_CollisionMesh.convex);
+    }
+    m_CollisionMesh = CollisionMeshes();
+}
+
+void* Mesh::GetCollisionMesh(bool convex)
+{
+    IPhysics* physics = PhysicsInterface();
+    if (physics == nullptr)
+        return nullptr;
+    if (m_CollisionMesh.dirty)
+        ReleaseCollisionMeshes();
+    void*& mesh = convex ? m_CollisionMesh.convex : m_CollisionMesh.triangles;
+    if (mesh == nullptr)
+    {
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        mesh = physics->CreateKitMeshFromMesh(*this, convex, identity, 0);
+    }
+    return mesh;
 }
 
 // ============================================================== [whole mesh]
@@ -1712,13 +1748,25 @@ void Mesh::Transfer(TransferFunction& transfer)
         m_MeshFlags |= kColorsSwizzled;
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", 1);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", 1);
-    // Baked collision meshes: always written empty; stored bytes are dropped, as no physics
-    // module bakes meshes in this player.
+    // Baked collision meshes: always written empty; stored bytes become the mesh's kit collision
+    // meshes when the physics module is there (without it they are dropped, and nothing is baked).
     dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
     transfer.Transfer(convex, "m_BakedConvexCollisionMesh", 1);
     transfer.Align();
     transfer.Transfer(triangles, "m_BakedTriangleCollisionMesh", 1);
     transfer.Align();
+    if (transfer.IsReading())
+    {
+        if (IPhysics* physics = PhysicsInterface(); physics != nullptr && (!convex.empty() || !triangles.empty()))
+        {
+            ReleaseCollisionMeshes();
+            if (!convex.empty())
+                m_CollisionMesh.convex = physics->CreateKitMeshFromBytes(true, convex.data(), int(convex.size()));
+            if (!triangles.empty())
+                m_CollisionMesh.triangles =
+                    physics->CreateKitMeshFromBytes(false, triangles.data(), int(triangles.size()));
+        }
+    }
 
     if (transfer.IsReading())
     {

@@ -300,6 +300,11 @@ public:
     // The filter's private copy: a serialized copy named "<name> Instance", made once per owner.
     static Mesh* InstantiateForOwner(Mesh* mesh, Object& owner);
     void SetChannelsDirty(uint32_t vertexChannels, bool indices);
+    // The kit collision mesh a mesh collider takes: a convex or a triangle mesh, restored from the
+    // baked bytes stored with the mesh or cooked from its geometry on first use, and cooked again
+    // after the positions or indices changed. Null without the physics module or when the mesh
+    // cannot be cooked (the physics module says why). The mesh owns it.
+    void* GetCollisionMesh(bool convex);
     uint8_t GetMeshFlags() const { return m_MeshFlags; }
     void SetUploadHint(bool on) { m_MeshFlags = on ? (m_MeshFlags | kUploadHint) : (m_MeshFlags & ~kUploadHint); }
     int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
@@ -387,6 +392,15 @@ private:
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
     int32_t m_MeshUsageFlags = 0;
+    // The kit collision meshes: each null until made; dirty once the geometry changed under one.
+    struct CollisionMeshes
+    {
+        void* triangles = nullptr;
+        void* convex = nullptr;
+        bool dirty = false;
+    };
+    CollisionMeshes m_CollisionMesh;
+    void ReleaseCollisionMeshes();
     uint32_t m_InternalMeshID = 0;
     std::vector<Object*> m_ObjectUsers;
     std::vector<CallbackUser> m_CallbackUsers;

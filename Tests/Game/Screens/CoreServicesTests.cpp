@@ -6,6 +6,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -97,6 +98,33 @@ TEST_F(Ticker, NoticesQueuedInOneFrameShowFiveSecondsEachInQueueOrder)
     EXPECT_EQ(ticker->queue->get_Count(), 0);
     EXPECT_FALSE(ticker->display->get_activeSelf());
     EXPECT_EQ(Icon(), "") << "no notice, no icon";
+}
+
+// A notice that is a fixed text (a key of the text table: the server's own fixed notices) shows in
+// the player's language; any other text as it came.
+TEST_F(Ticker, AFixedNoticeShowsInThePlayersLanguage)
+{
+    Localization::Unload();
+    Localization::loader = rt::MakeDelegate<rt::Ref<Localization::Bytes>(rt::Ref<rt::String>)>(
+        [](rt::Ref<rt::String> name) -> rt::Ref<Localization::Bytes> {
+            return U(name) == "Localization"
+                       ? toolkit_test::Bytes("key,Chinese,English\nWelcome back,\xE6\xAC\xA2\xE8\xBF\x8E\xE5\x9B\x9E\xE6\x9D\xA5,"
+                                             "Welcome back\n")
+                       : nullptr;
+        });
+    Localization::set_CurrentLanguage(S("Chinese"));
+    PanelManager::QueueNotice(S("Welcome back"));
+    PanelManager::QueueNotice(S("Player 7 won"));
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 12 * 32 && shown.size() < 2; ++frame)
+    {
+        Frame();
+        if (!Shown().empty() && (shown.empty() || shown.back() != Shown()))
+            shown.push_back(Shown());
+    }
+    Localization::Unload();
+    Localization::loader = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::string>{"\xE6\xAC\xA2\xE8\xBF\x8E\xE5\x9B\x9E\xE6\x9D\xA5", "Player 7 won"}));
 }
 
 TEST_F(Ticker, TheIconStartsAtFrameZeroAndNeverShowsTheLastIndex)

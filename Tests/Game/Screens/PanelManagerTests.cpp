@@ -10,6 +10,8 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/ScreenTexts.h"
+#include "Game/Screens/Lobby/BankScreenSupport.h"
+#include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Classes/Olvex/DeviceQueries.h"
@@ -611,6 +613,32 @@ TEST_F(Languages, BoxesShowTheirFixedTextsInThePlayersLanguageAndOtherTextsAsThe
     GO confirm = manager->ShowConfirmBox(S(""), S(kWrongPassword.c_str()), nullptr, nullptr);
     Frame();
     EXPECT_EQ(LabelOf(Child(confirm, C::kBoxText)), "Wrong password.");
+}
+
+// What the shop's and the lobby's panels set from their fixed names or the web side's texts shows
+// in the player's language; a name or a number as it came.
+TEST_F(Languages, TheScreensLabelHelpersShowFixedTextsInThePlayersLanguage)
+{
+    GO panel = MakeObject("Screen");
+    rt::Ref<UILabel> label = LabelChild("Label", panel)->GetComponent<UILabel>();
+    struct Case
+    {
+        const char* language;
+        std::string text, shown;
+    };
+    const Case cases[] = {{"Chinese", "Saved.", kSaved}, {"English", "Saved.", "Saved."},
+                          {"English", kWrongPassword, "Wrong password."}, {"Chinese", "Player 7", "Player 7"},
+                          {"Chinese", "122400", "122400"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.language) + " " + c.text);
+        Choose(c.language);
+        shop_screens::SetLabel(label, c.text);
+        EXPECT_EQ(LabelOf(Child(panel, "Label")), c.shown) << "the shop's";
+        label->SetText(S(""));
+        bank_screens::SetLabel(label, S(c.text.c_str()));
+        EXPECT_EQ(LabelOf(Child(panel, "Label")), c.shown) << "the lobby's panels'";
+    }
 }
 
 TEST_F(Languages, AScreensFixedLabelsFollowTheLanguageButNotWhatTheScreenSetSince)

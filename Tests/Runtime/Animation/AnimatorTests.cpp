@@ -11,6 +11,8 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoHumanFixture.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
@@ -293,6 +295,52 @@ TEST_F(AnimatorTest, AStoredControllerPlaysItsStatesIntoTheHierarchy)
     Frame(0.0f);
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).nameHash, Hash("Idle"));
     EXPECT_EQ(animator->SetTrigger(Hash("Nothing")) & kParameterNotFound, kParameterNotFound);
+}
+
+// A clip's "m_Enabled" curve on the arm's script behaviour switches it off and on as the Animator
+// plays: 0 in the first 0.4 s of each second, 1 from 0.6 s on.
+TEST_F(AnimatorTest, AnEnabledCurveSwitchesAScriptBehaviourOffAndOn)
+{
+    // The animation module as the engine's start-up makes it, with its binding registry.
+    ASSERT_EQ(AnimationInterface(), nullptr);
+    GetEngineModuleHooks(kModuleAnimation).create();
+    AnimationCurve flag;
+    for (const auto& [time, value] : {std::pair{0.0f, 0.0f}, {0.4f, 0.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}})
+        flag.AddKey(Keyframe(time, value));
+    AnimationClip* blink = NewClip("Blink", kWrapLoop);
+    blink->AddFloatCurve("Arm", "m_Enabled", kClassID_ScriptBehaviour, flag);
+    BuildClipRuntimeData(*blink);
+    auto* controller = NewController();
+    controller->AnimationClips() = {PPtr<AnimationClip>(blink)};
+    ControllerLayerRecord layer;
+    layer.name = "Base Layer";
+    ControllerStateRecord only;
+    only.name = "Blink";
+    only.clip = 0;
+    layer.states = {only};
+    controller->Layers() = {layer};
+    ASSERT_TRUE(controller->Build());
+
+    GameObject& root = Make("Rig");
+    ScriptBehaviour* behaviour = AddScript(Make("Arm", &root), ClipEventListener::StaticClass());
+    ASSERT_TRUE(behaviour->GetEnabled());
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->SetController(controller);
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    const struct
+    {
+        float step;
+        bool enabled;
+    } frames[] = {{0.2f, false}, {0.6f, true}, {0.4f, false}, {0.7f, true}};
+    float time = 0.0f;
+    for (const auto& f : frames)
+    {
+        Frame(f.step);
+        time += f.step;
+        EXPECT_EQ(behaviour->GetEnabled(), f.enabled) << "at " << time << " s";
+    }
+    GetEngineModuleHooks(kModuleAnimation).destroy();
 }
 
 TEST_F(AnimatorTest, UpdateModesChooseTheTimeAndThePhases)

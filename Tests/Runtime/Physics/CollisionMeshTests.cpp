@@ -7,6 +7,7 @@
 #include "Runtime/Physics/PhysicsExtensionHooks.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Services/Math/Matrix.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -252,6 +253,57 @@ TEST_F(CollisionMeshes, MeshesCookIntoKitMeshesAndBackFromTheirBytes)
     physics->ReleaseTriangleMesh(flipped);
     physics->ReleaseTriangleMesh(restored);
     physics->ReleaseConvexMesh(hull);
+}
+
+// --- the mesh's own collision meshes --------------------------------------------------------------
+
+// What a mesh collider takes from its mesh: a kit mesh cooked once from the geometry, cooked again
+// after the triangles changed, and one restored from the baked bytes stored with a mesh.
+TEST_F(CollisionMeshes, AMeshCooksItsCollisionMeshesOnceAgainAfterAChangeAndRestoresBakedOnes)
+{
+    Mesh& cube = MakeCube();
+    auto* triangles = static_cast<physx::PxTriangleMesh*>(cube.GetCollisionMesh(false));
+    ASSERT_NE(triangles, nullptr);
+    EXPECT_EQ(triangles->getNbTriangles(), 12u);
+    EXPECT_EQ(cube.GetCollisionMesh(false), triangles) << "cooked once";
+    auto* hull = static_cast<physx::PxConvexMesh*>(cube.GetCollisionMesh(true));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->getNbVertices(), 8u);
+
+    // Two of the faces left: the next collider takes a mesh of four triangles.
+    std::vector<int32_t> fewer;
+    for (int face = 0; face < 2; ++face)
+        for (int index : {0, 1, 3, 0, 3, 2})
+            fewer.push_back(face * 4 + index);
+    ASSERT_TRUE(cube.SetIndices(fewer.data(), uint32_t(fewer.size()), 0, kPrimitiveTriangles, Mesh::kIndicesDirtyCollision));
+    auto* recooked = static_cast<physx::PxTriangleMesh*>(cube.GetCollisionMesh(false));
+    ASSERT_NE(recooked, nullptr);
+    EXPECT_EQ(recooked->getNbTriangles(), 4u);
+
+    // A stored mesh whose baked triangle bytes are those of the two-triangle square: a collider of
+    // the read cube takes those, not a mesh cooked from the cube.
+    Mesh& square = MakeMesh("square", kFourPoints, {{kPrimitiveTriangles, {0, 1, 2, 2, 1, 3}}});
+    dynamic_array<uint8_t> baked(kMemTempAlloc);
+    ASSERT_TRUE(CookMeshToBytes(square, false, GetCookingLibrary()->getParams().meshPreprocessParams, baked));
+    Mesh& stored = MakeCube();
+    dynamic_array<uint8_t> bytes = WriteDirect(stored);
+    // The written mesh ends with the two baked arrays, both empty: the second gets the bytes.
+    ASSERT_GE(bytes.size(), 8u);
+    bytes.resize_uninitialized(bytes.size() - 4);
+    const uint32_t count = uint32_t(baked.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(uint8_t(count >> shift));
+    for (uint8_t byte : baked)
+        bytes.push_back(byte);
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    Mesh* read = NewEngineObject<Mesh>(4, kMemBaseObject);
+    m_Meshes.push_back(read);
+    ReadStreamed<DirectReadSerializer>(bytes, *read);
+    EXPECT_EQ(read->GetVertexCount(), 24u) << "the cube's geometry";
+    auto* restored = static_cast<physx::PxTriangleMesh*>(read->GetCollisionMesh(false));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getNbTriangles(), 2u) << "the baked square";
 }
 
 // --- module interface ---------------------------------------------------------------------------

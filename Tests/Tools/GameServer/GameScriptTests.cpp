@@ -269,6 +269,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   Raw personal(205);
   PutU32(personal, 0, 1000);
   PutText(personal, 4, kUserDigest);
+  PutText(personal, 173, "Renamed");  // the record's name field, its last 32 bytes
   ASSERT_TRUE(c.Write(Frame(104, 145, personal)));
   Raw password(154);
   PutU32(password, 0, 0x0006000B);
@@ -280,6 +281,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 127}, {104, 146}, {101, 113}}));
   EXPECT_EQ(answers[0].payload, (Raw{77, 0, 0, 0, 1, 0, 0, 0})) << "the mail id, then the operation";
   EXPECT_EQ(answers[2].payload[0], 0);
+  EXPECT_EQ(script_->AccountOf(1000)->nickname, "Renamed") << "the world keeps the accepted name for the rooms and tables";
   EXPECT_EQ(answers[3].payload, (Raw{1})) << "the old password's digest does not match";
 
   // A sign-in for a user who never logged in is a violation and gets no answer.
@@ -655,6 +657,39 @@ TEST_F(ScriptedServer, PlazaPurchasesAnswerOneWhenTheScoreOrBalanceCoversThem) {
   EXPECT_FALSE(accounts.Move("nobody", 1, 0));
   EXPECT_EQ(score(), std::make_pair(99300u, 202u)) << "a refused move moves nothing";
   EXPECT_EQ(script_->AccountOf(1000)->props.at(1003), 4);
+  EXPECT_TRUE(server_->Violations().empty());
+}
+
+// An account made through the web side's registration is the world's from then on: it logs on with
+// the digest it was registered with (and with no other), a second registration of its name or of an
+// account the world holds is refused as taken, and without the world's accounts nothing is kept.
+TEST_F(ScriptedServer, AnAccountRegisteredOnTheWebSideLogsOnWithItsDigest) {
+  WebLedger ledger;
+  ledger.accounts = script_.get();
+  const auto enrol = [&](const std::string& account, const char* digest, WebLedger* books) {
+    return AnswerWebTarget(std::string(web::kRegisterPath) + "?account=" + account + "&password=" + digest, books).body;
+  };
+  const std::string taken = "\"status\":" + std::to_string(web::kTakenStatus);
+  EXPECT_NE(enrol("newcomer", kUserDigest, &ledger).find("\"status\":0"), std::string::npos);
+  EXPECT_NE(enrol("newcomer", kOtherDigest, &ledger).find(taken), std::string::npos) << "the name is held now";
+  EXPECT_NE(enrol("player", kOtherDigest, &ledger).find(taken), std::string::npos) << "the world's own account";
+  EXPECT_NE(enrol("passerby", kUserDigest, nullptr).find("\"status\":0"), std::string::npos);
+
+  const auto logon = [&](const char* account, const char* digest) {
+    RawClient c;
+    EXPECT_TRUE(c.Connect(server_->PlazaPort()));
+    EXPECT_TRUE(c.Write(Frame(101, 101, AccountLogon(account, digest))));
+    const std::vector<RawFrame> frames = ReadFrames(c, 1);
+    return frames.empty() ? std::make_pair(uint16_t(0), uint32_t(0))
+                          : std::make_pair(frames[0].sub, frames[0].sub == 110 ? U32(frames[0].payload, 5) : 0u);
+  };
+  const auto [sub, userId] = logon("newcomer", kUserDigest);
+  EXPECT_EQ(sub, 110) << "the logon success";
+  EXPECT_GT(userId, 1000u) << "a user id of its own";
+  ASSERT_TRUE(script_->AccountOf(userId));
+  EXPECT_EQ(script_->AccountOf(userId)->account, "newcomer");
+  EXPECT_EQ(logon("newcomer", kOtherDigest).first, 111) << "another digest is refused";
+  EXPECT_EQ(logon("passerby", kUserDigest).first, 111) << "registered without the world's accounts";
   EXPECT_TRUE(server_->Violations().empty());
 }
 

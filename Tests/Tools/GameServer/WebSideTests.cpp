@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "Tests/Tools/GameServer/HttpsClient.h"
@@ -80,6 +83,34 @@ TEST(WebSide, TheOfferPathAndTheWebListAnswerByTheirQuery) {
   EXPECT_FALSE(OrderOfTarget(shop + "?account=a&action=list&offer=13&session=s", &order));
 }
 
+// One thing has one price wherever the web side lists it: the offers, the order records and the
+// shop's exchange goods name each thing at one price.
+TEST(WebSide, OneThingHasOnePriceInTheOffersTheRecordsAndTheExchange) {
+  const std::string shop = web::kShopPath, exchange = web::kExchangePath;
+  struct Source {
+    std::string target;
+    std::regex entry;  // the name, then the price, of each entry
+  };
+  const Source sources[] = {
+      {shop + "?account=a&action=list&session=s", std::regex(R"re("cost":"(\d+)","name":"([^"]+)")re")},
+      {shop + "?account=a&action=records&session=s", std::regex(R"re("cost":"(\d+)","name":"([^"]+)")re")},
+      {exchange + "?account=a&action=goods&credential=k", std::regex(R"re("name":"([^"]+)","price":"(\d+)")re")},
+  };
+  std::map<std::string, std::set<std::string>> prices;
+  for (size_t s = 0; s < 3; ++s) {
+    const std::string body = AnswerWebTarget(sources[s].target).body;
+    int entries = 0;
+    for (std::sregex_iterator m(body.begin(), body.end(), sources[s].entry), end; m != end; ++m, ++entries) {
+      const bool nameFirst = s == 2;
+      prices[(*m)[nameFirst ? 1 : 2]].insert((*m)[nameFirst ? 2 : 1]);
+    }
+    EXPECT_GE(entries, 2) << sources[s].target << ": " << body;
+  }
+  ASSERT_GE(prices.size(), 2u);
+  for (const auto& [name, seen] : prices) EXPECT_EQ(seen.size(), 1u) << name << " is listed at more than one price";
+  EXPECT_EQ(prices["Headphones"], std::set<std::string>{"2000"}) << "listed by the offers and the exchange alike";
+}
+
 // The shop's paths, answered without a server: the catalogue, the web payments, the exchange list
 // and an exchange, the record list, each needing its key; the receipt taken only as a POST form
 // whose receipt decodes and that names an account.
@@ -102,7 +133,7 @@ TEST(WebSide, TheShopPathsAnswerByTheirQueryAndTheReceiptByItsForm) {
       {"GET", recharge + "?account=a&action=pay_b&product=9&credential=k", "", R"({"code":2,)"},
       {"GET", recharge + "?account=a&action=other&credential=k", "", R"({"code":1,"message":"Unknown action"})"},
       {"GET", exchange + "?account=a&action=goods&credential=k", "",
-       R"({"code":0,"message":"ok","count":2,"data":[{"name":"Phone card","price":"3000","amount":"9000","key":"e1"},)"},
+       R"({"code":0,"message":"ok","count":2,"data":[{"name":"Phone card","price":"100","amount":"300","key":"e1"},)"},
       {"GET", exchange + "?account=a&action=pay_a&product=e2&credential=k", "", R"({"code":0,"message":"ok"})"},
       {"GET", exchange + "?account=a&action=pay_a&product=zz&credential=k", "", R"({"code":2,)"},
       {"GET", records + "?userid=1000", "",
@@ -177,11 +208,15 @@ struct BookAccounts : WebAccounts {
     found->second.second += balance;
     return true;
   }
+  bool Register(const std::string& account, const std::string&) override {
+    return held.emplace(account, std::make_pair(int64_t(0), int64_t(0))).second;
+  }
 };
 
 // With the world's accounts the paid paths keep books: the member card takes its price from the
 // balance once (the buyer owns it from then on, too little balance is refused) and a task claim puts
-// the task's reward onto the score once (the claimed task is claimed in the account's next list).
+// the task's reward onto the score once (the claimed task is claimed in the account's next list),
+// and only once its progress has reached its target.
 TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewardOnce) {
   BookAccounts accounts;
   accounts.held = {{"a", {1000, 600}}, {"poor", {0, 100}}};
@@ -202,11 +237,12 @@ TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewar
       {web::kOfferPath, buy + "a", R"("status":1)", {1000, 300}},
       {web::kOfferPath, "action=query&credential=K1&account=a", R"("status":1)", {1000, 300}},
       {web::kOfferPath, buy + "poor", R"("status":4)", {1000, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":0)", {1500, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":2)", {1500, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t3", R"("status":2)", {1500, 300}},
-      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":0)", {1800, 300}},
-      {web::kTaskClaimPath, "account=stranger&key=K&task=t1", R"("status":2)", {1800, 300}},
+      // t1's progress (3) is short of its target (5).
+      {web::kTaskClaimPath, "account=a&key=K&task=t1", R"("status":2,"message":"This task is not done yet")", {1000, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t3", R"("status":2)", {1000, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":0)", {1300, 300}},
+      {web::kTaskClaimPath, "account=a&key=K&task=t2", R"("status":2)", {1300, 300}},
+      {web::kTaskClaimPath, "account=stranger&key=K&task=t2", R"("status":2)", {1300, 300}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + "?" + c.query);
@@ -215,7 +251,10 @@ TEST(WebSide, WithTheWorldsAccountsTheOfferTakesTheBalanceAndAClaimGivesItsRewar
   }
   EXPECT_EQ(accounts.held["poor"], std::make_pair(int64_t(0), int64_t(100)));
   const std::string list = ask(web::kTasksPath, "account=a&key=K");
-  EXPECT_EQ(list.find(R"("state":"open")"), std::string::npos) << "t1 and t2 are claimed now: " << list;
+  EXPECT_NE(list.find(R"("id":"t1","reward":"500","title":"Winner","group":"daily","state":"open")"), std::string::npos)
+      << "t1 is still open: " << list;
+  EXPECT_NE(list.find(R"("id":"t2","reward":"300","title":"Player","group":"daily","state":"claimed")"), std::string::npos)
+      << "t2 is claimed now: " << list;
   EXPECT_NE(ask(web::kTasksPath, "account=b&key=K").find(R"("id":"t1","reward":"500","title":"Winner","group":"daily","state":"open")"),
             std::string::npos)
       << "another account's list";

@@ -371,11 +371,11 @@ GameObject* TaskRowPrefab(WriterKit& kit)
     auto* item = row ? kit.Script<TaskRow>(row) : nullptr;
     UILabel* title = row ? BankLabel(kit, row, "Title", "", -190.0f, 20.0f, 26, 380, kBankDepth + 6, true) : nullptr;
     UILabel* detail = row ? BankLabel(kit, row, "Detail", "", -190.0f, -20.0f, 22, 380, kBankDepth + 6, true) : nullptr;
-    // The two progress figures, each after the caption that says what it counts.
+    // The progress (up to the target) and the server's target, each after its caption.
     UILabel* currentCaption =
         row ? BankLabel(kit, row, "CurrentCaption", "Progress", 70.0f, 20.0f, 22, 120, kBankDepth + 6) : nullptr;
-    UILabel* shownCaption = row ? BankLabel(kit, row, "ShownCaption", "Counted", 70.0f, -20.0f, 22, 120, kBankDepth + 6) : nullptr;
-    UILabel* current = row ? BankLabel(kit, row, "Current", "", 180.0f, 20.0f, 22, 90, kBankDepth + 6) : nullptr;
+    UILabel* shownCaption = row ? BankLabel(kit, row, "ShownCaption", "Goal", 70.0f, -20.0f, 22, 120, kBankDepth + 6) : nullptr;
+    UILabel* current = row ? BankLabel(kit, row, "Current", "", 180.0f, 20.0f, 26, 90, kBankDepth + 6) : nullptr;
     UILabel* shown = row ? BankLabel(kit, row, "Shown", "", 180.0f, -20.0f, 26, 90, kBankDepth + 6) : nullptr;
     GameObject* claim = row ? BankButton(kit, row, "ClaimButton", "Claim", 315.0f, 0.0f, 160, kBankDepth + 6) : nullptr;
     GameObject* claimed = row ? kit.Object("ClaimedMark", row, 315.0f, 0.0f, false) : nullptr;

@@ -5,7 +5,7 @@
 // prefabs under the resources table (user information, avatar picture and nickname popups), an
 // avatar cache over a folder of the test's own and a lobby link that stands in for the lobby home
 // panel: open or closed as the test says, its avatar file in that folder, and the bytes handed to
-// its upload kept.
+// its upload and the photo files handed to its crop kept.
 #include "Game/App/AvatarCache.h"
 #include "Game/App/NetMessageRouter.h"
 #include "Game/App/NetProtocol.h"
@@ -39,10 +39,12 @@ struct LobbyStandIn
     static inline std::vector<std::vector<uint8_t>> uploads;
     static bool Exists() { return open; }
     static rt::Ref<rt::String> AvatarFile() { return rt::NewStringUtf8(avatarFile); }
+    static inline std::vector<std::string> crops;
     static void Upload(rt::Ref<rt::Array<uint8_t>> bytes)
     {
         uploads.emplace_back(bytes->Items(), bytes->Items() + bytes->Length());
     }
+    static void Crop(rt::Ref<rt::String> path) { crops.push_back(rt::StringToUtf8(path.get())); }
 };
 
 class AccountWorld : public WebWorld
@@ -60,7 +62,9 @@ protected:
         LobbyStandIn::open = true;
         LobbyStandIn::avatarFile = m_Folder + "/lobby_avatar.jpg";
         LobbyStandIn::uploads.clear();
-        InstallLobbyHomeLink({&LobbyStandIn::Exists, &LobbyStandIn::AvatarFile, &LobbyStandIn::Upload});
+        LobbyStandIn::crops.clear();
+        InstallLobbyHomeLink(
+            {&LobbyStandIn::Exists, &LobbyStandIn::AvatarFile, &LobbyStandIn::Upload, &LobbyStandIn::Crop});
         cache = AddScript<AvatarCache>(MakeObject("Avatars"), false);
         AvatarCache::instance = cache;
         cache->dataPath = S(m_Folder.c_str());

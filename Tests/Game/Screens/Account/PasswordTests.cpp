@@ -1,6 +1,7 @@
 // The password panels against the loopback game server (the password change record and its
 // result) and the identity check against the loopback web side.
 #include "Game/Screens/Lobby/PasswordPanels.h"
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Tests/Game/Screens/Account/AccountWorld.h"
 #include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 
@@ -61,6 +62,14 @@ protected:
             m_Inputs.push_back(AddScript<UIInput>(MakeChild(("Input" + std::to_string(i)).c_str(), go)));
         panel->submitButton = ButtonChild(C::kAccountSubmitButton, go);
         panel->closeButton = ButtonChild(C::kAccountCloseButton, go);
+        return panel;
+    }
+    rt::Ref<IdentityVerifyPanel> IdentityPanel(const GO& go)
+    {
+        rt::Ref<IdentityVerifyPanel> panel = AddScript<IdentityVerifyPanel>(go);
+        panel->numberInput = AddScript<UIInput>(MakeChild("Number", go));
+        panel->nameInput = AddScript<UIInput>(MakeChild("Name", go));
+        panel->submitButton = ButtonChild(C::kAccountSubmitButton, go);
         return panel;
     }
     void Type(std::initializer_list<const char*> texts)
@@ -193,18 +202,15 @@ TEST_F(Passwords, TheSavePanelWithoutItsOldInputDoesNothing)
 TEST_F(Passwords, TheIdentityCheckSendsTheNameAsCodePage936AndMarksTheAccountVerified)
 {
     ASSERT_TRUE(LogOn());
-    int marks = 0;
-    static int* s_Marks = nullptr;
-    s_Marks = &marks;
-    IdentityVerifyPanel::ShowAccountMenuMark = [] {
-        ++*s_Marks;
-        return true;
-    };
+    // The account menu under it, as the user information panel opens it: its mark still hidden.
+    GO menuObject = MakeChild("AccountMenu", m_Root);
+    rt::Ref<AccountMenuPanel> menu = AddScript<AccountMenuPanel>(menuObject);
+    menu->firstButton = ButtonChild("First", menuObject);
+    menu->secondButton = ButtonChild("Second", menuObject);
+    menu->verifiedMark = MakeChild("Verified", menuObject);
+    menu->verifiedMark->SetActive(false);
     GO go = MakeChild("Identity", m_Root);
-    rt::Ref<IdentityVerifyPanel> panel = AddScript<IdentityVerifyPanel>(go);
-    panel->numberInput = AddScript<UIInput>(MakeChild("Number", go));
-    panel->nameInput = AddScript<UIInput>(MakeChild("Name", go));
-    panel->submitButton = ButtonChild(C::kAccountSubmitButton, go);
+    rt::Ref<IdentityVerifyPanel> panel = IdentityPanel(go);
     Frame();
 
     Click(panel->submitButton);
@@ -233,14 +239,33 @@ TEST_F(Passwords, TheIdentityCheckSendsTheNameAsCodePage936AndMarksTheAccountVer
     EXPECT_NE(LastTarget().find("%D5%C5%C8%FD"), std::string::npos) << "escaped once, never twice";
     EXPECT_EQ(BoxText(C::kMessageBoxName), gs::web::kIdentityDone);
     EXPECT_EQ(data->SelfUser->AccountState, 1);
-    EXPECT_EQ(marks, 1);
+    EXPECT_TRUE(menu->verifiedMark->get_activeSelf()) << "the menu shows the account verified";
     EXPECT_EQ(ServerSaw(110, 140).size(), 1u) << "the score is asked again";
     Frame();
     EXPECT_FALSE(Alive(go)) << "closed after the success";
     const std::string log = m_Log->All();
     EXPECT_EQ(log.find("11010519491231002X"), std::string::npos);
     EXPECT_EQ(log.find("\xE5\xBC\xA0\xE4\xB8\x89"), std::string::npos);
-    IdentityVerifyPanel::ShowAccountMenuMark = nullptr;
+}
+
+// Without the account menu a verified identity is said in the log and the check panel stays open.
+TEST_F(Passwords, AVerifiedIdentityWithoutTheAccountMenuLeavesThePanelOpen)
+{
+    ASSERT_TRUE(LogOn());
+    GO menuObject = MakeChild("AccountMenu", m_Root);
+    AddScript<AccountMenuPanel>(menuObject);
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(menuObject.get()));
+    GO go = MakeChild("Identity", m_Root);
+    rt::Ref<IdentityVerifyPanel> panel = IdentityPanel(go);
+    Frame();
+    panel->numberInput->set_value(S("11010519491231002X"));
+    panel->nameInput->set_value(S("\xE5\xBC\xA0\xE4\xB8\x89"));
+    Click(panel->submitButton);
+    ASSERT_TRUE(Answered(1));
+    EXPECT_EQ(data->SelfUser->AccountState, 1);
+    Frame();
+    EXPECT_TRUE(Alive(go));
+    EXPECT_NE(m_Log->All().find(IdentityVerifyPanel::kNoMenuLine), std::string::npos);
 }
 } // namespace
 } // namespace account_test

@@ -3,6 +3,8 @@
 // makes to the panel, the redraw after an amount change and the crop panel's fitting rules.
 #include "Game/App/BridgeReceiver.h"
 #include "Game/Screens/Core/ScoreScreens.h"
+#include "Game/Screens/Lobby/TaskPanels.h"
+#include "Game/Screens/Shop/Purchase.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Platform/Corlib/System/Utilities.h"
 #include "Runtime/Rendering/RenderingClasses.h"
@@ -238,7 +240,7 @@ TEST_F(UserInfo, ANicknameGoesOutOnlyWithThePanelOpenAndNeverEmpty)
     EXPECT_TRUE(UserInfoPanel::get_Instance()) << "closing the popup leaves the panel";
 }
 
-TEST_F(UserInfo, APickedPhotoIsKeptAndUploadedOnlyThroughTheOpenAvatarPanel)
+TEST_F(UserInfo, APickedPhotoIsKeptAndGoesToTheLobbysCropOnlyThroughTheOpenAvatarPanel)
 {
     const std::vector<uint8_t> jpeg = MagickJpeg(128, 128);
     ASSERT_FALSE(jpeg.empty()) << "ImageMagick's convert is missing";
@@ -253,9 +255,10 @@ TEST_F(UserInfo, APickedPhotoIsKeptAndUploadedOnlyThroughTheOpenAvatarPanel)
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
 
-    // No avatar panel: the photo is stored, nothing is uploaded.
+    // No avatar panel: the photo is stored, nothing is cropped or uploaded.
     receiver->PhotoCallBack(base64);
     EXPECT_EQ(read(photoFile), jpeg);
+    EXPECT_TRUE(LobbyStandIn::crops.empty());
     EXPECT_TRUE(LobbyStandIn::uploads.empty());
     EXPECT_FALSE(std::filesystem::exists(LobbyStandIn::avatarFile));
 
@@ -269,20 +272,90 @@ TEST_F(UserInfo, APickedPhotoIsKeptAndUploadedOnlyThroughTheOpenAvatarPanel)
     ASSERT_TRUE(OpenAvatar());
     LobbyStandIn::open = false;
     receiver->PhotoCallBack(base64);
+    EXPECT_TRUE(LobbyStandIn::crops.empty());
     EXPECT_TRUE(LobbyStandIn::uploads.empty());
     EXPECT_TRUE(AvatarUploadPanel::get_Instance());
 
-    // The lobby open: the lobby's file holds the photo, its upload has it, the popup is gone
-    // before any answer of the server (there is none here).
+    // The lobby open: its crop gets the photo file before anything is uploaded (the capture of the
+    // crop panel uploads), and the lobby's own file is left alone.
     LobbyStandIn::open = true;
     receiver->PhotoCallBack(base64);
-    ASSERT_EQ(LobbyStandIn::uploads.size(), 1u);
-    EXPECT_EQ(LobbyStandIn::uploads[0], jpeg);
-    EXPECT_EQ(read(LobbyStandIn::avatarFile), jpeg);
-    Frame();
-    EXPECT_FALSE(AvatarUploadPanel::get_Instance());
+    EXPECT_EQ(LobbyStandIn::crops, std::vector<std::string>{photoFile});
+    EXPECT_TRUE(LobbyStandIn::uploads.empty());
+    EXPECT_FALSE(std::filesystem::exists(LobbyStandIn::avatarFile));
     EXPECT_TRUE(UserInfoPanel::get_Instance());
     BridgeReceiver::Instance = nullptr;
+}
+
+// The outside payment receiver's upload entry uploads the picked photo through the open avatar
+// panel, and does nothing while none is open.
+TEST_F(UserInfo, TheOutsideUploadEntryUploadsThroughTheOpenAvatarPanel)
+{
+    const std::vector<uint8_t> jpeg = MagickJpeg(128, 128);
+    ASSERT_FALSE(jpeg.empty()) << "ImageMagick's convert is missing";
+    {
+        std::ofstream out(m_Folder + "/" + C::kPickedPhotoFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    rt::Ref<PayResultReceiver> receiver = AddScript<PayResultReceiver>(MakeObject("PayResults"));
+    receiver->UploadPhoto();
+    EXPECT_TRUE(LobbyStandIn::uploads.empty());
+    OpenUserInfo();
+    ASSERT_TRUE(OpenAvatar());
+    receiver->UploadPhoto();
+    ASSERT_EQ(LobbyStandIn::uploads.size(), 1u);
+    EXPECT_EQ(LobbyStandIn::uploads[0], jpeg);
+    Frame();
+    EXPECT_FALSE(AvatarUploadPanel::get_Instance()) << "the popup goes after the upload";
+}
+
+// A bound phone asks the open user information panel's follow-up question, and only for an
+// account of the phone kind.
+TEST_F(UserInfo, APhoneBindAsksTheFollowUpOnlyForAPhoneAccountWithThePanelOpen)
+{
+    ASSERT_TRUE(LogOn());
+    constexpr int32_t kPhoneKind = 10;  // a phone logon's account, without a password of its own
+    const struct
+    {
+        int32_t kind;
+        bool panelOpen;
+        bool asked;
+    } cases[] = {{kPhoneKind, true, true}, {1, true, false}, {kPhoneKind, false, false}};
+    size_t answers = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.panelOpen ? ", panel open" : ", panel closed"));
+        if (c.panelOpen)
+            ASSERT_TRUE(OpenUserInfo());
+        data->SelfUser->AccountKind = c.kind;
+        GO owner = MakeChild("Phone", m_Root);
+        rt::Ref<PhoneBindPanel> panel = AddScript<PhoneBindPanel>(owner);
+        GO inputs[2] = {MakeChild("PhoneInput", owner), MakeChild("CodeInput", owner)};
+        AddScript<UIInput>(inputs[0])->set_value(S("13800000000"));
+        AddScript<UIInput>(inputs[1])->set_value(S(gs::web::kPhoneCode));
+        panel->phoneInput = inputs[0];
+        panel->codeInput = inputs[1];
+        panel->requestButton = ButtonChild("Request", owner);
+        panel->bindButton = ButtonChild("Bind", owner);
+        panel->closeButton = ButtonChild("Close", owner);
+        Frame();
+        Click(panel->requestButton);
+        ASSERT_TRUE(Answered(++answers));
+        CloseBoxes();
+        Click(panel->bindButton);
+        ASSERT_TRUE(Answered(++answers));
+        // The question waits behind the bind's message.
+        GO bound = Find(C::InstanceName(C::kMessageBoxName));
+        ASSERT_TRUE(bound);
+        Click(Child(bound, C::kBoxActionButton));
+        Frame();
+        EXPECT_EQ(BoxText(C::kConfirmBoxName), c.asked ? UserInfoPanel::kFollowUpQuestion : "");
+        CloseBoxes();
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(owner.get()));
+        if (rt::Ref<UserInfoPanel> info = UserInfoPanel::get_Instance())
+            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(info->get_gameObject().get()));
+        Frame();
+    }
 }
 
 // A stand-in for the shop window's slot: counts its redraws.

@@ -36,6 +36,8 @@ std::ostream& operator<<(std::ostream& out, const TaskShown& t)
     return out << t.title << "/" << t.detail << "/" << t.current << "/" << t.shown << "/" << t.claimable;
 }
 
+// A row shows its progress (up to the target) and the server's target; Claim is offered only once
+// the progress has reached the target and the task is not claimed yet.
 TEST_F(WebPanels, TheTaskListShowsProgressUpToTheTargetAndAClaimAsksForTheScore)
 {
     ASSERT_TRUE(LogOn());
@@ -51,8 +53,8 @@ TEST_F(WebPanels, TheTaskListShowsProgressUpToTheTargetAndAClaimAsksForTheScore)
     for (const rt::Ref<TaskRow>& row : rows)
         shown.push_back({U(row->titleLabel->GetText()), U(row->detailLabel->GetText()), U(row->currentLabel->GetText()),
                          U(row->shownLabel->GetText()), row->claimButton->get_activeSelf()});
-    EXPECT_EQ(shown, (std::vector<TaskShown>{{"Winner", "Win three games", "3", "3", true},
-                                             {"Player", "Play five games", "7", "5", true},
+    EXPECT_EQ(shown, (std::vector<TaskShown>{{"Winner", "Win three games", "3", "5", false},
+                                             {"Player", "Play five games", "5", "5", true},
                                              {"Regular", "Sign in", "1", "1", false}}));
     EXPECT_TRUE(rows[2]->claimedMark->get_activeSelf());
 
@@ -60,7 +62,7 @@ TEST_F(WebPanels, TheTaskListShowsProgressUpToTheTargetAndAClaimAsksForTheScore)
     Click(rows[1]->claimButton);
     ASSERT_TRUE(Answered(2));
     EXPECT_NE(LastTarget().find("&task=t2&"), std::string::npos) << LastTarget();
-    EXPECT_EQ(BoxText(C::kMessageBoxName), "Reward claimed");
+    EXPECT_EQ(BoxText(C::kMessageBoxName), "Reward claimed: 300 coins.") << "the task's reward in the list";
     ASSERT_TRUE(AskedScore(before)) << "a claim with status 0 asks the plaza for the score";
     EXPECT_FALSE(rows[1]->claimButton->get_activeSelf());
     EXPECT_TRUE(rows[1]->claimedMark->get_activeSelf());
@@ -73,7 +75,7 @@ TEST_F(WebPanels, TheTaskListShowsProgressUpToTheTargetAndAClaimAsksForTheScore)
     row->shownLabel = LabelOn(LabelChild("Shown", copy));
     row->titleLabel = LabelOn(LabelChild("Title", copy));
     row->Setup(0, S("T"), S("x"), S("5"), S("D"), S("t9"), S("open"));
-    EXPECT_EQ(U(row->currentLabel->GetText()), "x");
+    EXPECT_EQ(U(row->currentLabel->GetText()), "");
     EXPECT_EQ(U(row->titleLabel->GetText()), "");
     EXPECT_EQ(Logged(TaskRow::kFillFailedLine), 1);
 }

@@ -2,6 +2,9 @@
 // requests in their order (none on a return from a table), review mode, the avatar by face id,
 // the prop box, the offer's outcomes and unreadable replies, the version check the focus handler
 // asks for through the screen bridge, and the screen bridge's lobby entries.
+#include "Game/Screens/Lobby/AccountBridge.h"
+#include "Game/Screens/Lobby/AvatarPanels.h"
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
 
@@ -32,6 +35,7 @@ protected:
 // The first entry asks the server for the prop box, the score and the server list, in that order.
 TEST_F(LobbyHome, TheFirstEntryAsksForThePropBoxTheScoreAndTheServerList)
 {
+    OlvexEngine::PlayerPrefs::DeleteKey(S(ContentNames::kPrefSignInShown));
     ASSERT_TRUE(LogOn());
     const size_t logon = server->Frames().size();
     rt::Ref<LobbyHomePanel> home = MakeHome();
@@ -48,6 +52,40 @@ TEST_F(LobbyHome, TheFirstEntryAsksForThePropBoxTheScoreAndTheServerList)
     NetEvents::RaiseRoomNotify();
     Frame();
     EXPECT_FALSE(Find(ContentNames::kAvatarOverlay));
+}
+
+// The sign-in panel opens by itself on the account's first lobby of the day only: not again when
+// the player comes back to the lobby that day, again for another account or on another day.
+TEST_F(LobbyHome, TheSignInPanelOpensByItselfOnceADay)
+{
+    OlvexEngine::PlayerPrefs::DeleteKey(S(ContentNames::kPrefSignInShown));
+    ASSERT_TRUE(LogOn());
+    const auto lobbyOpens = [&] {
+        rt::Ref<LobbyHomePanel> home = MakeHome();
+        GO panel;
+        for (int i = 0; i < 20 && !panel; ++i)
+        {
+            net->MarkAlive();
+            Frame();
+            panel = Find(ContentNames::InstanceName("SignIn"));
+        }
+        const bool opened = bool(panel);
+        if (opened)
+            PanelManager::get_Instance()->ClosePanel(panel);
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(home->get_gameObject().get()));
+        Frame();
+        return opened;
+    };
+    EXPECT_TRUE(lobbyOpens()) << "the day's first lobby";
+    EXPECT_FALSE(lobbyOpens()) << "back in the lobby the same day";
+    EXPECT_FALSE(lobbyOpens()) << "and again";
+    data->SelfUser->Account = S("someone else");
+    EXPECT_TRUE(lobbyOpens()) << "another account's first lobby";
+    OlvexEngine::PlayerPrefs::SetString(S(ContentNames::kPrefSignInShown), S("someone else|2000-01-01"));
+    EXPECT_TRUE(lobbyOpens()) << "the first lobby of another day";
+    data->SelfUser->SignInState->Flag = true;
+    OlvexEngine::PlayerPrefs::DeleteKey(S(ContentNames::kPrefSignInShown));
+    EXPECT_FALSE(lobbyOpens()) << "signed in today already";
 }
 
 // Back from a table: no first-entry request, the waiting indicator for 10 s, both flags cleared,
@@ -203,8 +241,9 @@ TEST_F(LobbyHome, ThePropBoxSetsTheFiveCounts)
     }
 }
 
-// The offer: the web side's query answers a price (a confirm box), status 1 opens the feature panel
-// without one; a balance equal to the price buys, one below it offers the shop.
+// The offer: the web side's query answers a price (a confirm box that says the price comes off the
+// balance, which the purchase takes, not the coins), status 1 opens the feature panel without one;
+// a balance equal to the price buys, one below it offers the shop.
 TEST_F(LobbyHome, TheOfferAsksAndBuysWhenTheBalanceCoversThePrice)
 {
     rt::Ref<LobbyHomePanel> home = MakeHome();
@@ -214,8 +253,10 @@ TEST_F(LobbyHome, TheOfferAsksAndBuysWhenTheBalanceCoversThePrice)
     Click(home->button3);
     ASSERT_TRUE(Answered(1));
     EXPECT_NE(LastTarget().find("action=query"), std::string::npos) << LastTarget();
-    EXPECT_EQ(BoxText(ContentNames::kConfirmBoxName),
-              std::string(LobbyHomePanel::kOfferPrefix) + gs::web::kOfferPrice + LobbyHomePanel::kOfferSuffix);
+    const std::string asked = BoxText(ContentNames::kConfirmBoxName);
+    EXPECT_EQ(asked, std::string(LobbyHomePanel::kOfferPrefix) + gs::web::kOfferPrice + LobbyHomePanel::kOfferSuffix);
+    EXPECT_NE(asked.find("balance"), std::string::npos) << "the box names what it takes: " << asked;
+    EXPECT_EQ(asked.find("coins"), std::string::npos) << "the coins are not what it takes: " << asked;
     Click(Child(Find(ContentNames::InstanceName(ContentNames::kConfirmBoxName)), ContentNames::kBoxOkButton));
     ASSERT_TRUE(Answered(2));
     EXPECT_NE(LastTarget().find("action=buy"), std::string::npos) << LastTarget();
@@ -324,6 +365,49 @@ TEST_F(LobbyHome, TheWebRefreshRunsTheVersionCheck)
     EXPECT_EQ(U(GameGlobals::ReviewNumberText), "9");
 }
 
+// A server version above the client's opens the update prompt with the reply's download address,
+// in the frame of the reply, as after the login.
+TEST_F(LobbyHome, ANewerVersionOpensTheUpdatePromptWithItsDownloadAddress)
+{
+    GO prompt = Prefab(ContentNames::kUpdatePromptOptionalPrefab, "UpdatePrompt");
+    AddScript<UpdatePromptPanel>(prompt);
+    UpdatePromptPanel::Instance = nullptr;
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    const char* ownVersion = GameGlobals::ClientVersionText;
+    GameGlobals::ClientVersionText = "0";
+    Screens().RefreshLobbyFromWeb();
+    ASSERT_TRUE(Answered(1));
+    rt::Ref<UpdatePromptPanel> opened = UpdatePromptPanel::get_Instance();
+    GameGlobals::ClientVersionText = ownVersion;
+    ASSERT_TRUE(opened) << "the prompt opens";
+    EXPECT_EQ(U(opened->downloadUrl), "https://127.0.0.1/olvex/download");
+    UpdatePromptPanel::Instance = nullptr;
+}
+
+// The account screens' crop hand-off reaches the home panel's crop message: the crop panel opens
+// on the photo file and nothing is uploaded before its capture.
+TEST_F(LobbyHome, APhotoHandedToTheLobbysCropOpensTheCropPanel)
+{
+    GO cropPrefab = Prefab(ContentNames::kAvatarCropPrefab, "AvatarCrop");
+    AddScript<AvatarCropPanel>(cropPrefab);
+    AvatarCropPanel::Instance = nullptr;
+    const std::string photo = "/tmp/lobby-crop-" + std::to_string(getpid()) + ".jpg";
+    rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(4);
+    sys::File::WriteAllBytes(S(photo.c_str()), bytes);
+    EXPECT_FALSE(CropInLobby(S(photo.c_str()))) << "no lobby yet";
+    EXPECT_FALSE(AvatarCropPanel::get_Instance());
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    EXPECT_TRUE(CropInLobby(S(photo.c_str())));
+    EXPECT_TRUE(AvatarCropPanel::get_Instance()) << "the crop panel opens";
+    Frame();
+    for (const gs::ReceivedFrame& f : server->Frames())
+        EXPECT_FALSE(f.main == 104 && f.sub == 140) << "no upload before the capture";
+    std::remove(photo.c_str());
+    AvatarCropPanel::Instance = nullptr;
+}
+
 // The screen bridge's lobby entries: the lobby exists while its home panel does, a lobby page is
 // that main view, and the score screens' redraw shows the new score.
 TEST_F(LobbyHome, TheScreenBridgeReachesTheLobby)
@@ -345,29 +429,44 @@ TEST_F(LobbyHome, TheScreenBridgeReachesTheLobby)
     EXPECT_EQ(lobby.pages, std::vector<int32_t>{3}) << "without the lobby the page goes on";
 }
 
-// Quick join: without a quick-game room the box says so and nothing else happens; with one the
-// waiting panel opens and the next frame connects to that room and sends the room logon of game
-// 1000 there.
+// Quick join: without a quick-game room the box says why and nothing else happens (the server
+// lists no room of the quick game, no exception in the log; or it lists one that takes no quick
+// players); with one the waiting panel opens and the next frame connects to that room and sends the
+// room logon of game 1000 there.
 TEST_F(LobbyHome, QuickJoinEntersAQuickGameRoom)
 {
     data->SelfUser->Password = S("any");
     rt::Ref<LobbyHomePanel> home = MakeHome();
     Frame();
-    Click(home->button2);
-    Frame();
-    EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), LobbyHomePanel::kNoQuickRoom);
-    EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
-
     rt::Ref<GameServerEntry> room = rt::New<GameServerEntry>();
+    room->KindId = LobbyHomePanel::kQuickJoinGame;
+    room->ServerType = 2;
+    room->RoomSubType = 0;
+    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
+    for (const char* why : {LobbyHomePanel::kNoQuickGame, LobbyHomePanel::kNoQuickSeat})
+    {
+        SCOPED_TRACE(why);
+        Click(home->button2);
+        Frame();
+        EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), why);
+        EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
+        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+            Click(Child(box, ContentNames::kBoxActionButton));
+        Frame();
+        // Then the list holds an ordinary room of the game.
+        list->Add(room);
+        data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
+    }
+    EXPECT_EQ(Logged("server list:"), 0) << "a kind the list lacks is no exception";
+
+    room = rt::New<GameServerEntry>();
     room->KindId = LobbyHomePanel::kQuickJoinGame;
     room->ServerType = 2;
     room->RoomSubType = 3;
     room->HostNumber = 1; // 127.0.0.1
     room->Port = server->RoomPort(0);
     room->Address = 0x0100007F;
-    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
     list->Add(room);
-    data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
     // The server list names the game's kind version, which the room logon carries.
     rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
     kind->KindId = LobbyHomePanel::kQuickJoinGame;

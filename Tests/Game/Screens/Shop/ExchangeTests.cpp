@@ -56,8 +56,8 @@ TEST_F(Exchange, TheListIsAskedForOnceAndTheLastRowsRateStays)
     EXPECT_EQ(TextOf(window->scoreLabel), "4321") << "the page shows the score in the window";
     ASSERT_TRUE(Answered(1));
     EXPECT_EQ(LastTarget(), std::string(ShopWeb::kExchangePath) + "?account=player&action=goods&credential=key-1");
-    EXPECT_EQ(Rows(grid), (std::vector<std::string>{"Phone card 3000", "Headphones 20000"}));
-    EXPECT_EQ(GameGlobals::ExchangeRate, 5) << "100000 / 20000, the last row's";
+    EXPECT_EQ(Rows(grid), (std::vector<std::string>{"Phone card 100", "Headphones 2000"}));
+    EXPECT_EQ(GameGlobals::ExchangeRate, 5) << "10000 / 2000, the last row's";
     OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(page->get_gameObject().get()));
     GO again;
     OpenPage<ExchangeListPanel>(&again, "Again");

@@ -96,13 +96,13 @@ TEST_F(StorePurchase, EachOutcomeShowsItsBoxAndOnlyReceiptsArePosted)
     }
 }
 
-TEST_F(StorePurchase, WhilePaymentsAreDisallowedBuyStartsNothingAndShowsNothing)
+TEST_F(StorePurchase, WhilePaymentsAreDisallowedBuyStartsNothingAndSaysSo)
 {
     PaymentQueue::Default().SetCanMakePayments(false);
     EXPECT_FALSE(InAppPurchasePanel::Buy(S("gold.1")));
     Frames();
     EXPECT_TRUE(PaymentQueue::Default().TakePayments().empty());
-    EXPECT_TRUE(watch.boxes.empty());
+    EXPECT_EQ(watch.Texts(), std::vector<std::string>{InAppPurchasePanel::kNotAvailableText});
     EXPECT_EQ(Logged(InAppPurchasePanel::kDisallowedLine), 1);
 }
 
@@ -182,7 +182,7 @@ TEST_F(PaymentPanels, TheStoreBuysNothingWithoutAUsableRowOrWhileTheStoreRefuses
     const Case cases[] = {
         {"no row tapped", nullptr, true, {ShopPanel::kChooseText}},
         {"a key that is not a number", "x1", true, {}},
-        {"payments disallowed", "1", false, {}},
+        {"payments disallowed", "1", false, {InAppPurchasePanel::kNotAvailableText}},
     };
     for (const Case& c : cases)
     {
@@ -221,7 +221,9 @@ TEST_F(PaymentPanels, EitherSwitchClosesItsPanelBeforeTheWebPanelOpens)
     EXPECT_EQ(Live<WebPayPanel>(), 0);
 }
 
-TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindAndKeepsIt)
+// Each way logs its order; the answer ends the wait and is told: the order the web side placed,
+// which this device cannot pay, or the web side's refusal.
+TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindKeepsItAndTellsIt)
 {
     RechargeItem::SelectedKey = S("2");
     GO panel = OpenPaymentPanel(C::kWebPayPrefab);
@@ -232,8 +234,10 @@ TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindAndKeepsIt)
     EXPECT_EQ(LastTarget(), std::string(ShopWeb::kRechargePath) + "?account=player&action=pay_a&product=2&credential=key-1");
     EXPECT_EQ(U(pay->orderText), "order-pay_a-2");
     EXPECT_EQ(U(pay->orderData), "pay=2");
-    EXPECT_TRUE(watch.boxes.empty());
-    EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "the answer ends the wait, though the order is only kept";
+    EXPECT_EQ(watch.Texts(), std::vector<std::string>{"The order order-pay_a-2 is placed, but it cannot be paid on this device."});
+    watch.boxes.clear();
+    EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "the answer ends the wait";
+    EXPECT_EQ(Logged(std::string(WebPayPanel::kPayLine) + " pay_a"), 1);
 
     RechargeItem::SelectedKey = S("9");
     Click(Child(panel, C::kWebPayButtons[1]));
@@ -243,6 +247,7 @@ TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindAndKeepsIt)
     EXPECT_EQ(watch.Texts(), std::vector<std::string>{"There is no such product"});
     EXPECT_EQ(U(pay->orderText), "order-pay_a-2") << "an error keeps the last order";
     EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "an error ends the wait too";
+    EXPECT_EQ(Logged(std::string(WebPayPanel::kPayLine) + " pay_b"), 1);
 }
 
 TEST_F(PaymentPanels, EachPaymentsWaitHasItsOwnCancelThatGivesTheRequestUp)

@@ -60,7 +60,7 @@ std::string Plain(const rt::Ref<rt::String>& text)
     return text ? U(text) : "";
 }
 
-const std::vector<std::string> kOffersInOrder = {"100 Phone card", "500 Phone card", "2000 Headphones"};
+const std::vector<std::string> kOffersInOrder = {"100 Phone card", "500 Big phone card", "2000 Headphones"};
 
 TEST_F(WebOffers, TheFirstOpeningAsksAndLaterOnesBuildFromTheKeptAnswer)
 {
@@ -293,7 +293,9 @@ TEST_F(WebOffers, TabsShowOnePageAndTheBalance)
     EXPECT_EQ(TextOf(tabs->balanceLabel), "7");
 }
 
-TEST_F(WebOffers, RecordsAreBuiltLastFirstAndFlaggedOnesKeepThePrefabTexts)
+// A record flagged other than 0 is not the player's to see: it makes no row (an empty row would
+// show the prefab's placeholder texts).
+TEST_F(WebOffers, RecordsAreBuiltLastFirstAndFlaggedOnesMakeNoRow)
 {
     GO owner;
     GO grid = GridUnder("RecordPage", &owner);
@@ -307,7 +309,6 @@ TEST_F(WebOffers, RecordsAreBuiltLastFirstAndFlaggedOnesKeepThePrefabTexts)
                        TextOf(item->label4) + "|" + TextOf(item->label5) + "|" + Plain(item->value));
     EXPECT_EQ(rows, (std::vector<std::string>{
                         std::string("903|2000|Headphones|2026-12-09|") + WebRecordItem::kFifthText + "|0",
-                        "kept|kept|kept|kept|kept|",
                         std::string("901|100|Phone card|2026-12-01|") + WebRecordItem::kFifthText + "|0",
                     }));
     EXPECT_FALSE(GameGlobals::OfferListAnswer) << "records are never kept";

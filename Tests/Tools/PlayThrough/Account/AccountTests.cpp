@@ -24,6 +24,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarPanels.h"
+#include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -37,11 +38,13 @@
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/AccountScreens.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace playthrough
 {
@@ -63,10 +66,15 @@ struct Observed
     std::vector<std::string> shownFaces;
     std::string shownNickname = "(not read)", shownScore = "(not read)";
     std::string sentNickname = "(not read)";
+    // The name the loopback world keeps for the player after the rename (what its rooms and tables
+    // show).
+    std::string worldNickname = "(not read)";
     int32_t sentFace = -1, faceAfterReply = -1;
     std::string nicknameAfterReply = "(not read)";
+    std::string renameBox = "(not read)";
     std::vector<std::vector<uint8_t>> uploads;
-    std::vector<uint8_t> photoUpload;
+    std::vector<uint8_t> croppedPhoto;
+    size_t uploadsBeforeCapture = 0;
     std::vector<uint8_t> lobbyFile;
     int photoWidth = 0, photoHeight = 0, frameSide = 0;
     int shrunkSide = 0;
@@ -90,9 +98,18 @@ rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
 }
 
 // The lobby home panel's upload stand-in: open, its avatar file in the data folder, its upload
-// keeping the bytes.
+// keeping the bytes; its crop keeps the photo it is handed and passes it on to the running lobby's
+// own crop message.
 struct Lobby
 {
+    static void Crop(rt::Ref<rt::String> path)
+    {
+        rt::Ref<rt::Array<uint8_t>> bytes = sys::File::ReadAllBytes(path);
+        s_Seen.croppedPhoto.assign(bytes->Items(), bytes->Items() + bytes->Length());
+        if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
+            home->get_gameObject()->SendMessage(Text(LobbyHomePanel::kOpenPhotoCropMessage), path,
+                                                OlvexEngine::SendMessageOptions::RequireReceiver);
+    }
     static bool Exists() { return true; }
     static rt::Ref<rt::String> AvatarFile()
     {
@@ -170,7 +187,7 @@ protected:
             // The lobby's upload stands in, so the test keeps the bytes the account screens hand
             // over; the lobby's own answers to the personal-data requests apply the changes.
             run.Then("the lobby's upload stand-in", [](ClientRun&) {
-                InstallLobbyHomeLink({&Lobby::Exists, &Lobby::AvatarFile, &Lobby::Upload});
+                InstallLobbyHomeLink({&Lobby::Exists, &Lobby::AvatarFile, &Lobby::Upload, &Lobby::Crop});
                 return true;
             });
             run.ThenTap(C::kLobbyAvatar);
@@ -193,8 +210,15 @@ protected:
                         s_Seen.sentNickname = std::string(reinterpret_cast<const char*>(&f.payload[173]),
                                                           strnlen(reinterpret_cast<const char*>(&f.payload[173]), 32));
                 s_Seen.nicknameAfterReply = LabelText(C::kUserNicknameLabel);
+                std::optional<gs::ScriptUser> account = r.Script()->AccountOf(1000);
+                s_Seen.worldNickname = account ? account->nickname : "(no account)";
                 return s_Seen.nicknameAfterReply == "Kim";
             }, 5.0);
+            run.Then("the rename's box", [](ClientRun&) {
+                s_Seen.renameBox = BoxText(C::kMessageBoxName);
+                return s_Seen.renameBox != "(no box)";
+            });
+            run.ThenTap(C::kBoxActionButton);
 
             // A built-in face by finger (the player's gender is 0: the second page).
             run.ThenTap(C::kUserFaceButton);
@@ -255,15 +279,10 @@ protected:
                 }
                 return PhotoPicker::Pick(image);
             }, 3.0);
-            run.Then("the photo goes to the lobby's upload", [](ClientRun&) {
-                return !s_Seen.uploads.empty() && !Named(C::InstanceName("AvatarPicture"));
+            // The crop: the lobby opens it on the photo file, the popup goes, nothing is uploaded yet.
+            run.Then("the photo goes to the lobby's crop", [](ClientRun&) {
+                return AvatarCropPanel::get_Instance() && !Named(C::InstanceName("AvatarPicture"));
             }, 5.0);
-
-            // The crop: the lobby hands the photo file over.
-            run.Then("the crop panel", [](ClientRun&) {
-                AvatarCropPanel::OpenForPhoto(AvatarCache::get_Instance()->PickedPhotoPath());
-                return true;
-            });
             run.Then("the photo fitted", [](ClientRun&) {
                 rt::Ref<AvatarCropPanel> crop = AvatarCropPanel::get_Instance();
                 if (!crop || !crop->photoWidget->GetMainTexture())
@@ -304,10 +323,7 @@ protected:
                 return true;
             });
             run.Then("before the capture", [](ClientRun&) {
-                if (s_Seen.uploads.empty())
-                    return false;
-                s_Seen.photoUpload = s_Seen.uploads.front();
-                s_Seen.uploads.clear();
+                s_Seen.uploadsBeforeCapture = s_Seen.uploads.size();
                 return true;
             });
             run.ThenTap(C::kCropCaptureButton);
@@ -386,16 +402,19 @@ TEST_F(AccountScreens, TheTypedNicknameAndTheTappedFaceGoOutAndApplyWithTheReply
 {
     EXPECT_EQ(s_Seen.sentNickname, "Kim");
     EXPECT_EQ(s_Seen.nicknameAfterReply, "Kim");
+    EXPECT_EQ(s_Seen.renameBox, "Your name is now Kim.") << "the rename says it is done";
+    EXPECT_EQ(s_Seen.worldNickname, "Kim") << "the rooms and the table show the server's name";
     EXPECT_EQ(s_Seen.sentFace, 3) << "the ninth name stands for face 3";
     EXPECT_EQ(s_Seen.faceAfterReply, 3);
 }
 
-TEST_F(AccountScreens, ThePickedPhotoReachesTheLobbysUploadAsAJpegOfTheShellsSize)
+TEST_F(AccountScreens, ThePickedPhotoReachesTheLobbysCropAsAJpegOfTheShellsSizeBeforeAnyUpload)
 {
     int width = 0, height = 0;
-    JpegSize(s_Seen.photoUpload, &width, &height);
+    JpegSize(s_Seen.croppedPhoto, &width, &height);
     EXPECT_EQ(width, 128);
     EXPECT_EQ(height, 128);
+    EXPECT_EQ(s_Seen.uploadsBeforeCapture, 0u) << "the crop's capture is the first upload";
 }
 
 TEST_F(AccountScreens, TheCropFrameResizesPinsAtTheLeftEdgeAndCapturesItsOnScreenSize)

@@ -6,7 +6,8 @@
 // takes the receipt and the success box says so. The store panel's other way opens the web
 // payment: its wait ("Please wait...", drawn as its reference capture shows it) ends with its own
 // cancel button, the slow answer of the order given up is not taken, and the next order's answer
-// ends the wait by itself. Then a prop is bought on the prop page and the loopback server receives
+// ends the wait by itself with a box naming the order, which this device cannot pay. Then a prop is
+// bought on the prop page and the loopback server receives
 // its 130/2 request.
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
@@ -65,7 +66,7 @@ struct Seen
     // The web payment's wait.
     std::vector<uint8_t> waitFrame;
     bool maskAfterCancel = true, maskAfterAnswer = true;
-    std::string orderAfterCancel = "(not read)", orderAfterAnswer = "(not read)";
+    std::string orderAfterCancel = "(not read)", orderAfterAnswer = "(not read)", orderBox = "(not read)";
     // The score the shop and the lobby show against the loopback server's account, when the shop
     // opened and after the prop's purchase; the prop's count the table reads against the account's.
     struct Balance
@@ -237,8 +238,10 @@ void Steps(ClientRun& run)
             return false;
         s_Seen.maskAfterAnswer = bool(Live(C::kPayMask));
         s_Seen.orderAfterAnswer = rt::StringToUtf8(pay->orderText.get());
-        return true;
+        s_Seen.orderBox = MessageBoxText();
+        return !s_Seen.orderBox.empty();
     }, 5.0);
+    run.ThenTap(C::kBoxActionButton);
     run.ThenTap(C::InstanceName("WebPay") + "/" + C::kBoxCloseButton);
     run.Then("the web payment closes", [](ClientRun&) { return !Live(C::InstanceName("WebPay")); });
     run.ThenTap(C::kShopTabButtons[2]);
@@ -342,6 +345,7 @@ TEST_F(ShopPlayThrough, TheWebPaymentsWaitEndsByItsCancelOrItsAnswer)
     EXPECT_EQ(s_Seen.orderAfterCancel, "(none)") << "the given-up order's answer was taken";
     EXPECT_FALSE(s_Seen.maskAfterAnswer) << "the answer left the wait up";
     EXPECT_NE(s_Seen.orderAfterAnswer.find("pay_a"), std::string::npos) << s_Seen.orderAfterAnswer;
+    EXPECT_EQ(s_Seen.orderBox, "The order " + s_Seen.orderAfterAnswer + " is placed, but it cannot be paid on this device.");
     std::vector<uint8_t> reference;
     if (const char* out = std::getenv("OLVEX_WRITE_SHOP_WAIT_CAPTURE"))
         toolkit_test::WriteScreenImage(out, s_Seen.waitFrame, 1136, 640);

@@ -456,9 +456,9 @@ TEST_F(WebScreens, ATappedOfferIsOrderedAfterOk)
 TEST_F(WebScreens, AClaimedTaskAndTheMemberCardMoveTheAccountTheLobbyShows)
 {
     EXPECT_EQ(s_Seen.taskRows, 3);
-    EXPECT_EQ(s_Seen.claimBox, "Reward claimed");
     const int64_t reward = s_Seen.afterClaim.score - s_Seen.beforeClaim.score;
     EXPECT_TRUE(reward == 500 || reward == 300) << "a claimable task's reward: " << reward;
+    EXPECT_EQ(s_Seen.claimBox, "Reward claimed: " + std::to_string(reward) + " coins.") << "the box says what the account got";
     EXPECT_EQ(s_Seen.afterClaim.lobby, CoinsText(s_Seen.afterClaim.score));
     EXPECT_EQ(s_Seen.afterClaim.ownBalance, s_Seen.beforeClaim.balance);
     EXPECT_NE(s_Seen.cardQuestion.find(olvex::gameserver::web::kOfferPrice), std::string::npos) << s_Seen.cardQuestion;
