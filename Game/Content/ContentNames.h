@@ -594,6 +594,9 @@ inline constexpr const char* kAccountCloseButton = "CloseButton";
 inline constexpr const char* kFaceButtonNames[12] = {"FaceA1", "FaceA2", "FaceA3", "FaceA4", "FaceA5", "FaceA6",
                                                      "FaceB1", "FaceB2", "FaceB3", "FaceB4", "FaceB5", "FaceB6"};
 inline constexpr const char* kFacePageNames[2] = {"FacePageA", "FacePageB"};
+// The face picture under each face button: buttons A1..A6 show faces 1..6 of set 1 (gender 1),
+// B1..B6 of set 0.
+inline constexpr const char* kFacePictureName = "Face";
 inline constexpr const char* kPhotoButton = "PhotoButton";
 inline constexpr const char* kFaceTab = "FaceTab";
 inline constexpr const char* kPhotoTab = "PhotoTab";

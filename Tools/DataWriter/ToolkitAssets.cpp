@@ -1,5 +1,6 @@
-// Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Glyphs] the card
-// faces' names and the launch pictures' words; [Cards] the card faces and back; [Packing] shelves; [Objects] textures, materials,
+// Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Pictures] props,
+// coins, cards, medals and tiers as their shapes; [Glyphs] the card faces' names and the launch
+// pictures' words; [Cards] the card faces and back; [Packing] shelves; [Objects] textures, materials,
 // atlases and fonts handed to the builder.
 #include "Tools/DataWriter/ToolkitAssets.h"
 
@@ -29,6 +30,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <span>
@@ -174,11 +176,9 @@ namespace
 {
 // A rounded box filled with a colour of the name, outlined darker, so every sprite differs from
 // its neighbours.
-void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at)
+void DrawBox(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at, const uint8_t fill[4],
+             const uint8_t edge[4])
 {
-    uint8_t fill[4];
-    ToolkitSpriteFill(sprite.name, fill);
-    const uint8_t edge[4] = {uint8_t(fill[0] / 3), uint8_t(fill[1] / 3), uint8_t(fill[2] / 3), 255};
     const int32_t radius = std::min(6, std::min(sprite.width, sprite.height) / 4);
     for (int32_t y = 0; y < sprite.height; ++y)
         for (int32_t x = 0; x < sprite.width; ++x)
@@ -191,6 +191,14 @@ void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const Packed
                                  dx * dx + dy * dy > (radius - 2) * (radius - 2);
             canvas.Put(at.x + x, at.y + y, outline ? edge : fill);
         }
+}
+
+void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at)
+{
+    uint8_t fill[4];
+    ToolkitSpriteFill(sprite.name, fill);
+    const uint8_t edge[4] = {uint8_t(fill[0] / 3), uint8_t(fill[1] / 3), uint8_t(fill[2] / 3), 255};
+    DrawBox(canvas, sprite, at, fill, edge);
 }
 
 // The digit font's sheet: each character as lit bars of a seven-bar display in white (labels tint
@@ -240,6 +248,188 @@ void DrawDigitGlyphs(Canvas& canvas, const PackedSprite& at)
             fill(w / 2 - 1, mid + 3, w / 2 + 1, mid + 5);
         }
     }
+}
+
+// ---- [Pictures] ----
+
+// The things a player reads at a glance (props, coins, cards, medals, tiers, the gender choice,
+// the chosen tab) are drawn as their own shapes: each shape in unit coordinates across the sprite
+// (u right, v down, both 0..1), laid in order, then one dark outline around the whole so it reads
+// on any panel. None carries words: a label beside it names it in the chosen language.
+using Rgba = std::array<uint8_t, 4>;
+
+class Picture
+{
+public:
+    Picture(int32_t width, int32_t height) : m_W(width), m_H(height), m_Pixels(size_t(width) * height, Rgba{0, 0, 0, 0}) {}
+
+    template <class Inside>
+    void Fill(Inside inside, Rgba colour)
+    {
+        for (int32_t y = 0; y < m_H; ++y)
+            for (int32_t x = 0; x < m_W; ++x)
+                if (inside((x + 0.5f) / float(m_W), (y + 0.5f) / float(m_H)))
+                    m_Pixels[size_t(y) * m_W + x] = colour;
+    }
+    // A disc with a rim of the given share of its radius in a darker shade.
+    void Disc(float cx, float cy, float r, Rgba colour, float rim = 0.15f)
+    {
+        Fill([&](float u, float v) { return Inside(u, v, cx, cy, r); }, Shade(colour, 0.55f));
+        Fill([&](float u, float v) { return Inside(u, v, cx, cy, r * (1.0f - rim)); }, colour);
+    }
+    void Ellipse(float cx, float cy, float rx, float ry, Rgba colour)
+    {
+        Fill([&](float u, float v) { return Sq((u - cx) / rx) + Sq((v - cy) / ry) <= 1.0f; }, colour);
+    }
+    void Rect(float u0, float v0, float u1, float v1, Rgba colour)
+    {
+        Fill([&](float u, float v) { return u >= u0 && u <= u1 && v >= v0 && v <= v1; }, colour);
+    }
+    // A five-pointed star around (cx, cy) reaching r.
+    void Star(float cx, float cy, float r, Rgba colour)
+    {
+        Fill([&](float u, float v) {
+            const float dx = u - cx, dy = v - cy;
+            const float angle = std::atan2(dy, dx) + 1.5707963f;
+            const float spoke = std::fmod(std::fabs(angle) * 5.0f / 6.2831853f + 0.5f, 1.0f) - 0.5f;
+            return std::hypot(dx, dy) < r * (0.45f + 0.55f * (1.0f - 2.0f * std::fabs(spoke)));
+        }, colour);
+    }
+    // The dark outline round everything drawn, on the transparent pixels next to it.
+    void Outline(Rgba colour = {30, 26, 22, 255})
+    {
+        std::vector<Rgba> out = m_Pixels;
+        for (int32_t y = 0; y < m_H; ++y)
+            for (int32_t x = 0; x < m_W; ++x)
+            {
+                if (m_Pixels[size_t(y) * m_W + x][3] != 0)
+                    continue;
+                bool next = false;
+                for (int32_t dy = -1; dy <= 1 && !next; ++dy)
+                    for (int32_t dx = -1; dx <= 1 && !next; ++dx)
+                    {
+                        const int32_t nx = x + dx, ny = y + dy;
+                        next = nx >= 0 && ny >= 0 && nx < m_W && ny < m_H && m_Pixels[size_t(ny) * m_W + nx][3] != 0;
+                    }
+                if (next)
+                    out[size_t(y) * m_W + x] = colour;
+            }
+        m_Pixels = std::move(out);
+    }
+    void CopyTo(Canvas& canvas, const PackedSprite& at) const
+    {
+        for (int32_t y = 0; y < m_H; ++y)
+            for (int32_t x = 0; x < m_W; ++x)
+                if (m_Pixels[size_t(y) * m_W + x][3] != 0)
+                    canvas.Put(at.x + x, at.y + y, m_Pixels[size_t(y) * m_W + x].data());
+    }
+    static Rgba Shade(Rgba c, float k) { return {uint8_t(c[0] * k), uint8_t(c[1] * k), uint8_t(c[2] * k), c[3]}; }
+
+private:
+    static float Sq(float a) { return a * a; }
+    static bool Inside(float u, float v, float cx, float cy, float r) { return Sq(u - cx) + Sq(v - cy) <= r * r; }
+    int32_t m_W, m_H;
+    std::vector<Rgba> m_Pixels;
+};
+
+constexpr Rgba kGold = {246, 196, 48, 255};
+constexpr Rgba kWhite = {255, 255, 255, 255};
+
+// A prop by kind: 1001 an egg, 1002 a flower, 1003 a bomb with a lit fuse, 1004 a brick, 1005 a
+// loudspeaker (speaking to the room).
+void DrawProp(Picture& p, int32_t kind)
+{
+    switch (kind)
+    {
+    case 1001:
+        p.Fill([](float u, float v) {
+            const float rx = v < 0.56f ? 0.24f + 0.1f * (v - 0.12f) / 0.44f : 0.34f;
+            return std::pow((u - 0.5f) / rx, 2.0f) + std::pow((v - 0.56f) / 0.42f, 2.0f) <= 1.0f;
+        }, Rgba{250, 240, 214, 255});
+        p.Ellipse(0.4f, 0.4f, 0.07f, 0.11f, kWhite);
+        break;
+    case 1002:
+        p.Rect(0.46f, 0.5f, 0.54f, 0.96f, Rgba{40, 150, 50, 255});
+        p.Ellipse(0.66f, 0.74f, 0.14f, 0.07f, Rgba{60, 180, 60, 255});
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            const float a = 6.2831853f * float(i) / 5.0f - 1.5707963f;
+            p.Disc(0.5f + 0.2f * std::cos(a), 0.36f + 0.2f * std::sin(a), 0.15f, Rgba{232, 60, 96, 255}, 0.2f);
+        }
+        p.Disc(0.5f, 0.36f, 0.12f, Rgba{250, 210, 40, 255}, 0.2f);
+        break;
+    case 1003:
+        p.Rect(0.56f, 0.14f, 0.66f, 0.3f, Rgba{120, 120, 126, 255});
+        p.Fill([](float u, float v) { return v > 0.06f && v < 0.17f && std::fabs(u - (0.64f + 0.6f * (0.17f - v))) < 0.04f; },
+               Rgba{170, 120, 60, 255});
+        p.Disc(0.44f, 0.6f, 0.36f, Rgba{52, 52, 60, 255}, 0.1f);
+        p.Disc(0.32f, 0.48f, 0.08f, Rgba{150, 150, 165, 255}, 0.0f);
+        p.Star(0.8f, 0.1f, 0.12f, Rgba{255, 170, 30, 255});
+        break;
+    case 1004:
+        p.Fill([](float u, float v) { return u > 0.06f && u < 0.94f && v > 0.28f && v < 0.76f; }, Rgba{178, 72, 42, 255});
+        p.Fill([](float u, float v) {
+            const bool row = std::fabs(v - 0.52f) < 0.025f;
+            const bool joints = (v < 0.52f && std::fabs(u - 0.5f) < 0.025f) ||
+                                (v > 0.52f && (std::fabs(u - 0.28f) < 0.025f || std::fabs(u - 0.72f) < 0.025f));
+            return u > 0.06f && u < 0.94f && v > 0.28f && v < 0.76f && (row || joints);
+        }, Rgba{226, 200, 170, 255});
+        break;
+    default: // 1005
+        p.Rect(0.12f, 0.4f, 0.3f, 0.62f, Rgba{200, 40, 40, 255});
+        p.Fill([](float u, float v) { return u >= 0.28f && u <= 0.86f && std::fabs(v - 0.51f) <= 0.1f + 0.32f * (u - 0.28f) / 0.58f; },
+               kGold);
+        p.Rect(0.82f, 0.17f, 0.9f, 0.85f, Picture::Shade(kGold, 0.7f));
+        break;
+    }
+}
+
+// A coin: gold with a darker rim, an inner ring and a square hole.
+void DrawCoin(Picture& p, float cx, float cy, float r)
+{
+    p.Disc(cx, cy, r, kGold, 0.14f);
+    p.Fill([&](float u, float v) {
+        const float d = std::hypot(u - cx, v - cy);
+        return d < r * 0.68f && d > r * 0.56f;
+    }, Picture::Shade(kGold, 0.75f));
+    p.Rect(cx - r * 0.2f, cy - r * 0.2f, cx + r * 0.2f, cy + r * 0.2f, Picture::Shade(kGold, 0.5f));
+}
+
+// A membership card by kind 1100..1102 (week, month, year): silver, gold and violet, with one to
+// three stars.
+void DrawMemberCard(Picture& p, int32_t kind)
+{
+    const int32_t rank = std::clamp(kind - 1100, 0, 2);
+    const Rgba colours[3] = {{196, 200, 212, 255}, kGold, {156, 96, 214, 255}};
+    p.Fill([](float u, float v) { return u > 0.06f && u < 0.94f && v > 0.2f && v < 0.8f; }, colours[rank]);
+    p.Rect(0.06f, 0.3f, 0.94f, 0.4f, Rgba{48, 44, 60, 255});
+    for (int32_t i = 0; i <= rank; ++i)
+        p.Star(0.78f - 0.18f * float(i), 0.62f, 0.09f, kWhite);
+}
+
+// A medal: a ribbon from the top and a disc of its place's metal (2 silver, 3 bronze, else gold).
+void DrawMedal(Picture& p, int32_t place)
+{
+    p.Fill([](float u, float v) { return v < 0.45f && std::fabs(u - 0.36f - 0.3f * v) < 0.1f; }, Rgba{40, 90, 200, 255});
+    p.Fill([](float u, float v) { return v < 0.45f && std::fabs(u - 0.64f + 0.3f * v) < 0.1f; }, Rgba{200, 40, 50, 255});
+    const Rgba metal = place == 2 ? Rgba{206, 210, 220, 255} : place == 3 ? Rgba{206, 130, 64, 255} : kGold;
+    p.Disc(0.5f, 0.64f, 0.33f, metal, 0.16f);
+}
+
+// The tiers 0..4: a star of rising metal, from bronze to a diamond blue.
+void DrawTier(Picture& p, int32_t tier)
+{
+    const Rgba colours[5] = {{196, 124, 60, 255}, {206, 210, 220, 255}, kGold, {60, 200, 140, 255}, {90, 190, 250, 255}};
+    p.Star(0.5f, 0.54f, 0.46f, colours[std::clamp(tier, 0, 4)]);
+}
+
+// A thrown prop's hit: the prop with a burst growing over the frames; the burst alone a star.
+void DrawHit(Picture& p, int32_t kind, int32_t frame, int32_t frames)
+{
+    const float grow = frames > 1 ? float(frame) / float(frames - 1) : 1.0f;
+    if (grow > 0.0f)
+        p.Star(0.5f, 0.5f, 0.2f + 0.28f * grow, Rgba{255, 226, 90, 255});
+    DrawProp(p, kind);
 }
 
 // ---- [Glyphs] ----
@@ -403,6 +593,92 @@ std::vector<uint8_t> DrawTextPicture(int32_t width, int32_t height, const uint8_
 
 namespace
 {
+// The sprite's picture when it is one of the things drawn as themselves (see [Pictures]); false
+// for the rest, which stay coloured boxes.
+bool DrawPicture(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at, GlyphPainter& words)
+{
+    const std::string& name = sprite.name;
+    if (name == N::kTabSelected || name == N::kTabUnselected)
+    {
+        // The chosen tab bright gold, the others a quiet grey: the lit one is the chosen one.
+        const bool chosen = name == N::kTabSelected;
+        const uint8_t fill[4] = {uint8_t(chosen ? 255 : 150), uint8_t(chosen ? 204 : 158), uint8_t(chosen ? 64 : 150), 255};
+        const uint8_t edge[4] = {uint8_t(chosen ? 150 : 70), uint8_t(chosen ? 84 : 76), uint8_t(chosen ? 0 : 70), 255};
+        DrawBox(canvas, sprite, at, fill, edge);
+        return true;
+    }
+    if (name == N::kRewardGlow)
+    {
+        // A soft gold glow fading to nothing at its edge.
+        for (int32_t y = 0; y < sprite.height; ++y)
+            for (int32_t x = 0; x < sprite.width; ++x)
+            {
+                const float d = std::hypot(x + 0.5f - sprite.width / 2.0f, y + 0.5f - sprite.height / 2.0f) /
+                                (sprite.width / 2.0f);
+                if (d < 1.0f)
+                {
+                    const uint8_t glow[4] = {255, 220, 110, uint8_t(200.0f * (1.0f - d))};
+                    canvas.Put(at.x + x, at.y + y, glow);
+                }
+            }
+        return true;
+    }
+    Picture picture(sprite.width, sprite.height);
+    int32_t kind = -1;
+    if ((kind = NumberAfter(name, N::kPropPrefix)) >= 1001 && kind <= 1005)
+        DrawProp(picture, kind);
+    else if ((kind = NumberAfter(name, N::kGiftPrefix)) >= 1001 && kind <= 1005)
+        DrawProp(picture, kind);
+    else if ((kind = NumberAfter(name, N::kRewardIconPrefix)) >= 1001 && kind <= 1005)
+        DrawProp(picture, kind);
+    else if (kind == 3000)
+        DrawCoin(picture, 0.5f, 0.5f, 0.42f);
+    else if (kind == 6000)
+    {
+        // A pile: two coins behind, one in front.
+        DrawCoin(picture, 0.3f, 0.38f, 0.27f);
+        DrawCoin(picture, 0.7f, 0.38f, 0.27f);
+        DrawCoin(picture, 0.5f, 0.66f, 0.31f);
+    }
+    else if ((kind = NumberAfter(name, N::kCardKindPrefix)) >= 1100)
+        DrawMemberCard(picture, kind);
+    else if ((kind = NumberAfter(name, N::kTierPrefix)) >= 0)
+        DrawTier(picture, kind);
+    else if (name == N::kPropHitPrefixes[1])
+        DrawProp(picture, 1002);
+    else if (name == N::kPropHitBurst)
+        picture.Star(0.5f, 0.5f, 0.48f, Rgba{255, 226, 90, 255});
+    else if ((kind = NumberAfter(name, N::kMedalPrefix)) >= 0)
+    {
+        DrawMedal(picture, kind);
+        picture.Outline();
+        picture.CopyTo(canvas, at);
+        // The place's numeral on the disc.
+        const uint8_t ink[4] = {60, 40, 20, 255};
+        const int32_t w = sprite.width, h = sprite.height;
+        words.Paint(canvas, at, {std::to_string(kind)}, h / 2, Box{w / 4, h * 9 / 20, w / 2, h * 2 / 5}, ink, 0);
+        return true;
+    }
+    else
+    {
+        bool hit = false;
+        for (int32_t k = 0; k < 4 && !hit; ++k)
+        {
+            const int32_t frame = NumberAfter(name, N::kPropHitPrefixes[k]);
+            if (frame >= 0)
+            {
+                DrawHit(picture, 1001 + k, frame, N::kPropHitFrameCounts[k]);
+                hit = true;
+            }
+        }
+        if (!hit)
+            return false;
+    }
+    picture.Outline();
+    picture.CopyTo(canvas, at);
+    return true;
+}
+
 // ---- [Cards] ----
 
 // A card: a light face with a dark rim; its name (from the rules' text) in large glyphs in its top
@@ -535,11 +811,17 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
         return nullptr;
     }
     // No sprite carries words (a table's action plates are wordless, their words labels over them):
-    // only the card faces' names are drawn, from their own font.
+    // only the card faces' names are drawn, from their own font, and the medals' numerals.
     GlyphPainter cardFaces(kCardFaceFontFile);
     if (!cardFaces.Ready())
     {
         *error = std::string("the sprites of ") + atlasName + " need the font " + kCardFaceFontFile;
+        return nullptr;
+    }
+    GlyphPainter numerals(kWordFontFile);
+    if (!numerals.Ready())
+    {
+        *error = std::string("the sprites of ") + atlasName + " need the font " + kWordFontFile;
         return nullptr;
     }
     Canvas canvas{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
@@ -550,7 +832,7 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
             DrawDigitGlyphs(canvas, places[i]);
         else if (cardAtlas)
             DrawCard(canvas, sprite, places[i], cardStyle1, cardFaces);
-        else
+        else if (!DrawPicture(canvas, sprite, places[i], numerals))
             DrawSprite(canvas, sprite, places[i]);
     }
 

@@ -94,11 +94,28 @@ void AvatarUploadPanel::Start()
     if (faceButtons)
         for (int32_t i = 0; i < faceButtons->Length(); ++i)
             account::Hook((*faceButtons)[i], this, &AvatarUploadPanel::OnFaceClick);
+    ShowFaces();
     account::Hook(closeButton, this, &AvatarUploadPanel::Close);
     account::Hook(photoButton, this, &AvatarUploadPanel::OpenPhotoPicker);
     account::Hook(faceTabButton, this, &AvatarUploadPanel::ShowFacePage);
     account::Hook(photoTabButton, this, &AvatarUploadPanel::ShowPhotoPage);
     account::Disconnect();
+}
+
+void AvatarUploadPanel::ShowFaces()
+{
+    for (int32_t i = 0; faceButtons && i < std::min<int32_t>(faceButtons->Length(), 12); ++i)
+    {
+        rt::Ref<GameObject> button = (*faceButtons)[i];
+        rt::Ref<OlvexEngine::Transform> child =
+            Alive(button.get()) ? button->get_transform()->Find(ScreenText(C::kFacePictureName)) : nullptr;
+        rt::Ref<UITextureWidget> picture = child ? child->GetComponent<UITextureWidget>() : nullptr;
+        if (!Alive(picture.get()))
+            continue;
+        rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(
+            ScreenText(C::FacePath(i < 6 ? 1 : 0, i % 6 + 1)), OlvexEngine::TypeOf<OlvexEngine::Texture>());
+        picture->SetMainTexture(rt::Ref<OlvexEngine::Texture>(rt::As<OlvexEngine::Texture>(loaded.get())));
+    }
 }
 
 int32_t AvatarUploadPanel::FaceOfButton(const std::string& name)

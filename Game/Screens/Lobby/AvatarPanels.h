@@ -54,6 +54,8 @@ public:
 
     void Awake();
     void Start();
+    // Every face button's picture: the face it chooses, from the built-in faces.
+    void ShowFaces();
     void OnFaceClick(rt::Ref<GameObject> clicked);
     void OpenPhotoPicker(rt::Ref<GameObject> clicked);
     void ShowFacePage(rt::Ref<GameObject> clicked);

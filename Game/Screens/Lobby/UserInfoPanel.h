@@ -96,10 +96,10 @@ public:
     static constexpr int32_t kBuiltInFaceLimit = 6;
     static constexpr int32_t kBarWidth = 200;
     static inline const char* kSeparator = "/";
-    // The toggle of the chosen gender and the other one; the five tiers (sprites of the common atlas).
+    // The toggle of the chosen gender and the other one; the five tiers' own badges (sprites of the
+    // common atlas: a prop's picture would read as a prop).
     static inline const char* kGenderSprites[2] = {UIAssetNames::kTabSelected, UIAssetNames::kTabUnselected};
-    static inline const char* kTierSprites[5] = {"reward_1001", "reward_1002", "reward_1003", "reward_1004",
-                                                 "reward_1005"};
+    static inline const char* kTierSprites[5] = {"tier_0", "tier_1", "tier_2", "tier_3", "tier_4"};
     static inline const char* kPhoneQuestion = "A phone is bound to this account. Bind another one?";
     static inline const char* kFollowUpQuestion = "The phone is bound. Set a password for logging in now?";
     static constexpr int32_t kGradeTable[40] = {

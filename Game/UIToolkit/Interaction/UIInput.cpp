@@ -609,13 +609,16 @@ void UIInput::RefreshLabel()
         }
     }
     label->SetText(Str(shown));
-    if (!selected || (bool(keyboard) && !get_inputHidden()))
+    if (!selected)
     {
         Cleanup();
         return;
     }
-    const int32_t s = selectionStartIndex - drawStart;
-    const int32_t e = selectionEndIndex - drawStart;
+    // A keyboard editing the whole text types at its end, and the shell's keyboard draws no text
+    // line of its own: the caret stands at the end, so the player sees where the typing goes.
+    const bool keyboardEdits = bool(keyboard) && !get_inputHidden();
+    const int32_t s = (keyboardEdits ? get_cursorPosition() : selectionStartIndex) - drawStart;
+    const int32_t e = (keyboardEdits ? get_cursorPosition() : selectionEndIndex) - drawStart;
     if (!Alive(blankTexture.get()))
     {
         blankTexture = rt::New<OlvexEngine::Texture2D>(2, 2, 5, false);

@@ -175,6 +175,36 @@ TEST_F(InputFocus, PressesAndDragsOnTheSelectedFieldPlaceAndExtendTheSelection)
     UICamera::keyHeldQuery = nullptr;
 }
 
+// A field the keyboard edits whole (not the hidden-input road): the shell's keyboard draws no text
+// line, so the field's caret after the last character is all that shows where typing goes.
+TEST_F(InputFocus, AFieldTheKeyboardEditsWholeShowsItsCaretAfterTheText)
+{
+    for (bool password : {false, true})
+    {
+        m_Field->hideInput = false;
+        m_Field->entryKind = password ? UIInput::Password : UIInput::Plain;
+        Tap(40, 32);
+        ASSERT_TRUE(m_Field->get_isSelected());
+        ASSERT_TRUE(UIInput::keyboard) << "password " << password;
+        KeyboardShowIfPending();
+        KeyboardDelegate::Instance().KeyboardDidShow(Rect{Point{0, 44}, Size{64, 20}});
+        rt::Ref<UITextureWidget> caret = m_Field->get_caretWidget();
+        ASSERT_TRUE(caret != nullptr) << "password " << password;
+        EXPECT_TRUE(caret->get_enabled()) << "password " << password;
+        ASSERT_TRUE(caret->geometry->HasVertices()) << "password " << password;
+        const float before = caret->geometry->vertices->GetAt(0).x;
+        KeyboardDelegate::Instance().TypeText("e");
+        Loop();
+        EXPECT_EQ(U(m_Field->get_value()), "abcde") << "password " << password;
+        ASSERT_TRUE(caret->geometry->HasVertices()) << "password " << password;
+        EXPECT_GT(caret->geometry->vertices->GetAt(0).x, before) << "the caret follows the text, password " << password;
+        Tap(4, 60);
+        EXPECT_FALSE(caret->get_enabled()) << "no caret once deselected, password " << password;
+        m_Field->set_value(S("abcd"));
+        Loop();
+    }
+}
+
 TEST_F(InputFocus, AFingerElsewhereDeselectsTheFieldAndSubmitsNothing)
 {
     Tap(40, 32);

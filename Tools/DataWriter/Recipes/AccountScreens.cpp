@@ -174,7 +174,7 @@ GameObject* Nickname(WriterKit& kit)
 }
 
 // Six face buttons of one gender in two rows, each showing its built-in face.
-GameObject* FacePage(WriterKit& kit, GameObject* parent, const char* name, int32_t set, int32_t firstName,
+GameObject* FacePage(WriterKit& kit, GameObject* parent, const char* name, int32_t firstName,
                      rt::Ref<rt::Array<GORef>> buttons, bool active)
 {
     GameObject* page = kit.Object(name, parent, 0.0f, 10.0f, active);
@@ -184,11 +184,16 @@ GameObject* FacePage(WriterKit& kit, GameObject* parent, const char* name, int32
     {
         const float x = -220.0f + 220.0f * float(i % 3), y = i < 3 ? 85.0f : -85.0f;
         GameObject* button = kit.Button(page, C::kFaceButtonNames[firstName + i], "", x, y, 150, 150, kAccountDepth + 12);
-        if (button == nullptr)
+        // The face itself, over the button: the panel gives it the face's picture when it starts.
+        GameObject* face = button ? kit.Object(C::kFacePictureName, button, 0.0f, 0.0f) : nullptr;
+        auto* picture = face ? kit.Script<UITextureWidget>(face) : nullptr;
+        if (picture == nullptr)
             return nullptr;
+        picture->widthValue = 130;
+        picture->heightValue = 130;
+        picture->depth = kAccountDepth + 13;
         (*buttons)[firstName + i] = AccountObject(button);
     }
-    (void)set;
     return page;
 }
 
@@ -199,8 +204,8 @@ GameObject* AvatarPicture(WriterKit& kit)
     if (panel == nullptr)
         return nullptr;
     panel->faceButtons = rt::NewArray<GORef>(12);
-    GameObject* first = FacePage(kit, frame, C::kFacePageNames[0], 1, 0, panel->faceButtons, false);
-    GameObject* second = FacePage(kit, frame, C::kFacePageNames[1], 0, 6, panel->faceButtons, true);
+    GameObject* first = FacePage(kit, frame, C::kFacePageNames[0], 0, panel->faceButtons, false);
+    GameObject* second = FacePage(kit, frame, C::kFacePageNames[1], 6, panel->faceButtons, true);
     GameObject* photo = kit.Object(C::kPhotoPage, frame, 0.0f, 10.0f, false);
     GORef photoButton = photo ? AccountButton(kit, photo, C::kPhotoButton, "Pick a photo", 0.0f, 0.0f, 360,
                                               kButtonHeight, kAccountDepth + 12)

@@ -57,8 +57,10 @@ GameObject* OffersFrame(WriterKit& kit)
     GameObject* offersTab = WebButton(kit, frame, "OffersTab", "Offers", -300.0f, 250.0f, 240, kWebDepth + 2);
     GameObject* recordsTab = WebButton(kit, frame, "RecordsTab", "Orders", -40.0f, 250.0f, 240, kWebDepth + 2);
     GameObject* close = WebButton(kit, frame, C::kBoxCloseButton, "Close", 310.0f, 250.0f, 200, kWebDepth + 2);
-    GameObject* firstMark = kit.Object("OffersMark", frame, -300.0f, 198.0f);
-    GameObject* secondMark = kit.Object("RecordsMark", frame, -40.0f, 198.0f);
+    // The tabs light their first mark for page 1 (the orders) and their second for page 0 (the
+    // offers): the first mark lies under Orders, the second under Offers.
+    GameObject* firstMark = kit.Object("RecordsMark", frame, -40.0f, 198.0f);
+    GameObject* secondMark = kit.Object("OffersMark", frame, -300.0f, 198.0f);
     UIAtlasSprite* firstSprite = firstMark ? kit.Sprite(firstMark, C::kWebTabSelectedSprite, 240, 10, kWebDepth + 3) : nullptr;
     UIAtlasSprite* secondSprite = secondMark ? kit.Sprite(secondMark, C::kWebTabSelectedSprite, 240, 10, kWebDepth + 3) : nullptr;
     UILabel* balance = WebLabel(kit, frame, "Balance", "0", 0.0f, 160.0f, kTextSize, 800, kWebDepth + 1);

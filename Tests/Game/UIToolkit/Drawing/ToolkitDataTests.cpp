@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -429,6 +430,36 @@ TEST_F(ToolkitData, ASlicedSpriteAndAChineseLabelRenderOnMesaWhereTheyStand)
         }
     EXPECT_GT(inside, 40);
     EXPECT_EQ(outside, 0);
+}
+// The chosen tab reads as the lit one: its sprite is both brighter and more strongly coloured than
+// the unchosen one's, which stays a quiet grey (the screens light the chosen tab, the M/F choice and
+// the ranking's list with "tab_selected").
+TEST_F(ToolkitData, TheChosenTabSpriteIsTheLitOne)
+{
+    std::map<std::string, ScriptBehaviour*> mainData = LoadScriptObjects("mainData");
+    UISpriteAtlas* common = AtlasOf(mainData[N::kCommonAtlas]);
+    ASSERT_NE(common, nullptr);
+    GO root = MakeObject("root");
+    AddScript<UIPanel>(root);
+    const char* names[2] = {N::kTabSelected, N::kTabUnselected};
+    for (int i = 0; i < 2; ++i)
+    {
+        rt::Ref<UIAtlasSprite> tab = AddScript<UIAtlasSprite>(MakeChild(names[i], root));
+        tab->SetAtlas(rt::Ref<UISpriteAtlas>(common));
+        tab->SetSpriteName(S(names[i]));
+        tab->SetSpriteType(UISpriteBase::SpriteType::Sliced);
+        tab->SetSize(26, 26);
+        tab->get_transform()->set_localPosition(OlvexEngine::Vector3(i == 0 ? -16.0f : 16.0f, 0, 0));
+    }
+    FrameAndRender();
+    const std::vector<int> chosen = Pixel(-16, 0), other = Pixel(16, 0);
+    const auto brightness = [](const std::vector<int>& p) { return p[0] + p[1] + p[2]; };
+    const auto colourfulness = [](const std::vector<int>& p) {
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+    };
+    EXPECT_GT(brightness(chosen), brightness(other) + 60);
+    EXPECT_GT(colourfulness(chosen), 120) << "the chosen tab is strongly coloured";
+    EXPECT_LT(colourfulness(other), 40) << "the other tab is a quiet grey";
 }
 } // namespace
 } // namespace toolkit_test

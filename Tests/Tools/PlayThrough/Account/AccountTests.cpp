@@ -61,7 +61,9 @@ struct Observed
     std::vector<std::string> failures;
     std::string log;
     int width = 0, height = 0;
-    std::vector<uint8_t> userInfoFrame, settingsFrame;
+    std::vector<uint8_t> userInfoFrame, settingsFrame, facesFrame;
+    // The texture names on the face picker's shown page, button by button.
+    std::vector<std::string> shownFaces;
     std::string shownNickname = "(not read)", shownScore = "(not read)";
     std::string sentNickname = "(not read)";
     // The name the loopback world keeps for the player after the rename (what its rooms and tables
@@ -222,6 +224,19 @@ protected:
             run.ThenTap(C::kUserFaceButton);
             run.ThenWaitForObject(C::InstanceName("AvatarPicture"), 3.0);
             run.ThenCheckLayout("the faces");
+            run.Then("settle and read the faces", SettledFrame(&s_Seen.facesFrame), 3.0);
+            run.Then("the faces' pictures", [](ClientRun&) {
+                for (int32_t i = 6; i < 12; ++i)
+                {
+                    rt::Ref<OlvexEngine::GameObject> face = Named(C::kFaceButtonNames[i]);
+                    rt::Ref<OlvexEngine::Transform> child =
+                        face ? face->get_transform()->Find(Text(C::kFacePictureName)) : nullptr;
+                    rt::Ref<UITextureWidget> picture = child ? child->GetComponent<UITextureWidget>() : nullptr;
+                    rt::Ref<OlvexEngine::Texture> texture = picture ? picture->GetMainTexture() : nullptr;
+                    s_Seen.shownFaces.push_back(texture ? rt::StringToUtf8(texture->get_name().get()) : "(none)");
+                }
+                return true;
+            });
             run.ThenTap(C::kFaceButtonNames[8]);
             run.Then("the face is sent and applied", [](ClientRun& r) {
                 if (Frames(r, 104, 145) < 2)
@@ -363,6 +378,24 @@ TEST_F(AccountScreens, TheUserInformationPanelShowsTheUserAsTheReferenceCaptureD
     ASSERT_GE(below, 0) << "no reference image";
     EXPECT_LE(below, 8);
     EXPECT_LE(above, 8);
+}
+
+// The face picker shows each button's own face (the player's gender is 0: set 0's faces 1..6), as
+// the reference capture does.
+TEST_F(AccountScreens, TheFacePickerShowsTheFacesItChooses)
+{
+    std::vector<std::string> expected;
+    for (int32_t face = 1; face <= 6; ++face)
+    {
+        const std::string path = C::FacePath(0, face);
+        expected.push_back(path.substr(path.rfind('/') + 1));
+    }
+    EXPECT_EQ(s_Seen.shownFaces, expected);
+    const int worst = toolkit_test::DifferenceFromReference(
+        s_Seen.facesFrame, OLVEX_TEST_FIXTURES "/PlayThrough/account_faces.png", "OLVEX_WRITE_FACES_CAPTURE",
+        s_Seen.width, s_Seen.height, 0, 640);
+    ASSERT_GE(worst, 0) << "no reference image";
+    EXPECT_LE(worst, 8);
 }
 
 TEST_F(AccountScreens, TheTypedNicknameAndTheTappedFaceGoOutAndApplyWithTheReply)

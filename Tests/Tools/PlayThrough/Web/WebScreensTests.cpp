@@ -18,6 +18,7 @@
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
@@ -29,6 +30,7 @@
 
 #include <memory>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -56,6 +58,9 @@ struct Observed
     std::vector<std::string> detailLines;
     bool frameRateShown = false; // the display's text object was made and lives
     Capture offersCapture, detail;
+    // The tab under the one lit mark of the offers frame ("none" or "both" otherwise) on opening,
+    // after tapping Orders and after tapping Offers again.
+    std::string litOnOpening = "(not read)", litAfterOrders = "(not read)", litAfterOffers = "(not read)";
     // A task's claim and the member card's purchase: the lobby's score and the own balance against
     // the loopback server's account before and after each.
     struct Balance
@@ -78,6 +83,28 @@ constexpr const char* kTesterText = "tester build: web screens";
 constexpr const char* kOverlaysObject = "TesterOverlays";
 constexpr const char* kRowName = "ListRow";
 constexpr int kWidth = 1136, kHeight = 640;
+
+// The tab button whose x the offers frame's one lit mark shares: "none" or "both" when not one.
+std::string LitOfferTab()
+{
+    rt::Ref<WebOfferTabs> tabs = WebOfferTabs::instance;
+    if (!tabs)
+        return "(no offers frame)";
+    std::vector<rt::Ref<UIAtlasSprite>> lit;
+    for (const rt::Ref<UIAtlasSprite>& mark : {tabs->firstTab, tabs->secondTab})
+        if (mark && mark->GetSpriteName() && mark->GetSpriteName()->Length() > 0)
+            lit.push_back(mark);
+    if (lit.size() != 1)
+        return lit.empty() ? "none" : "both";
+    const float x = lit[0]->get_transform()->get_position().x;
+    for (const char* tab : {"OffersTab", "RecordsTab"})
+    {
+        rt::Ref<OlvexEngine::GameObject> button = NamedObject(tab);
+        if (button && std::abs(button->get_transform()->get_position().x - x) < 0.01f)
+            return tab;
+    }
+    return "a mark under no tab";
+}
 // The first row (from the bottom edge) above the frame-rate display's figures.
 constexpr int kAboveFrameRate = 40;
 
@@ -194,6 +221,20 @@ protected:
                 s_Seen.firstCost = LabelText("Cost");
                 s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
                 return ReadCapture(r, &s_Seen.offersCapture);
+            }, 5.0);
+            run.Then("the lit tab on opening", [](ClientRun&) {
+                s_Seen.litOnOpening = LitOfferTab();
+                return true;
+            });
+            run.ThenTap("RecordsTab");
+            run.Then("the orders page", [](ClientRun&) {
+                s_Seen.litAfterOrders = LitOfferTab();
+                return true;
+            });
+            run.ThenTap("OffersTab");
+            run.Then("the offers page again", [](ClientRun&) {
+                s_Seen.litAfterOffers = LitOfferTab();
+                return CountLiveObjects(OlvexEngine::TypeOf<WebOfferItem>()) == 3;
             }, 5.0);
             run.ThenTap(C::InstanceName("OfferItem"));
             run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
@@ -340,6 +381,14 @@ TEST_F(WebScreens, TheOffersButtonShowsTheWebSidesOffers)
     EXPECT_TRUE(s_Seen.frameRateShown);
     EXPECT_EQ(s_Seen.offers, 3);
     EXPECT_FALSE(s_Seen.firstCost.empty());
+}
+
+// The page shown is the tab lit: Offers on opening and when tapped again, Orders when tapped.
+TEST_F(WebScreens, TheLitTabIsThePageShown)
+{
+    EXPECT_EQ(s_Seen.litOnOpening, "OffersTab");
+    EXPECT_EQ(s_Seen.litAfterOrders, "RecordsTab");
+    EXPECT_EQ(s_Seen.litAfterOffers, "OffersTab");
 }
 
 // The offers frame over the start-up screen: its tabs, balance and three rows in their sprites and
