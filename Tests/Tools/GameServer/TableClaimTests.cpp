@@ -9,18 +9,13 @@
 #include <string>
 
 #include "Tests/Tools/GameServer/LateWinDeal.h"
+#include "Tools/GameServer/ByteImage.h"
 #include "Tools/GameServer/TableRound.h"
 
 namespace olvex::gameserver::claims_test {
 
 using Frames = std::vector<OutFrame>;
 
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-int64_t I64At(const Bytes& b, size_t at) {
-  int64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | b.at(at + static_cast<size_t>(i));
-  return v;
-}
 
 std::vector<uint16_t> ChairsFor(uint16_t kind) {
   return kind == 10 ? std::vector<uint16_t>{0, 1, 2, 3} : std::vector<uint16_t>{0, 1, 2};
@@ -64,9 +59,9 @@ void PlayRound(uint16_t kind, uint64_t seed, bool declineFirst, Tally& tally) {
   for (int step = 0; step < 4000 && !round.Finished(); ++step) {
     // What the frames just sent ask of the own seat.
     for (const OutFrame& f : frames) {
-      if (f.sub == 110) out.push_back(U16At(f.payload, 375));
+      if (f.sub == 110) out.push_back(ByteReader(f.payload).U16(375));
       if (f.sub != 101 || std::find(out.begin(), out.end(), kOwn) != out.end()) continue;
-      const uint16_t by = U16At(f.payload, 0);
+      const uint16_t by = ByteReader(f.payload).U16(0);
       const uint8_t card = f.payload[2];
       if (by == kOwn) continue;
       // The nearest seat after the player that wins on the card takes it.
@@ -174,10 +169,10 @@ TEST(LateWin, AWinAfterABotsTakesBackWhatItPaidAndEndsAGain) {
     EXPECT_EQ(refusal.reason, "");
     ASSERT_GE(frames.size(), 2u);
     ASSERT_EQ(frames[1].sub, 105);
-    EXPECT_EQ(I64At(frames[1].payload, 0), 500) << "100 from each seat still in, the 300 back";
-    EXPECT_EQ(I64At(frames[1].payload, 8), -300);
-    EXPECT_EQ(I64At(frames[1].payload, 16), -100);
-    EXPECT_EQ(I64At(frames[1].payload, 24), -100);
+    EXPECT_EQ(ByteReader(frames[1].payload).I64(0), 500) << "100 from each seat still in, the 300 back";
+    EXPECT_EQ(ByteReader(frames[1].payload).I64(8), -300);
+    EXPECT_EQ(ByteReader(frames[1].payload).I64(16), -100);
+    EXPECT_EQ(ByteReader(frames[1].payload).I64(24), -100);
     for (int step = 0; step < 2000 && !round.Finished(); ++step) {
       const Frames more = round.Continue();
       frames.insert(frames.end(), more.begin(), more.end());
@@ -185,7 +180,7 @@ TEST(LateWin, AWinAfterABotsTakesBackWhatItPaidAndEndsAGain) {
     ASSERT_TRUE(round.Finished());
     ASSERT_EQ(frames.back().sub, 106);
     EXPECT_GT(round.Changes()[0], 0);
-    EXPECT_EQ(I64At(frames.back().payload, 3), round.Changes()[0]) << "the result's own row";
+    EXPECT_EQ(ByteReader(frames.back().payload).I64(3), round.Changes()[0]) << "the result's own row";
     for (uint16_t winner : round.Winners()) EXPECT_GT(round.Changes()[winner], 0) << "winner " << winner;
   }
 }
