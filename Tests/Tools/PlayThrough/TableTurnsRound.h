@@ -175,6 +175,11 @@ inline bool FollowRound(ClientRun& run)
     sample.tableWall = s_Table->remainingCards;
     sample.serverWall = int32_t(round->WallCount());
     sample.ownTurn = ownTurn;
+    // On a loaded machine the server's last frames can still be on their way: a table behind the
+    // server is given a second of the game's time to catch up before it is taken as it stands.
+    const bool caughtUp = sample.tableHand == sample.serverHand && sample.tableWall == sample.serverWall;
+    if (!caughtUp && now - f.seenTime < 1.0)
+        return false;
     s_Seen.samples.push_back(sample);
     f.sampledAt = progress;
     if (!ownTurn)
