@@ -124,14 +124,18 @@ protected:
     }
 
     // Logs the own user on through the server (the logon brings the sign-in state); the frames
-    // the server saw so far are then the logon's.
+    // the server saw so far are then the logon's. It waits for the prop list, the last frame of
+    // the logon's answer: lists a test then sets are not replaced by the logon's own coming later.
     bool LogOn()
     {
         net->ConnectDefault();
         // The login panel keeps the password it logged on with.
         data->SelfUser->Password = S("any");
+        data->SelfUser->PropList = nullptr;
         NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(data->SelfUser->Password));
-        return Until([&] { return data->SelfUser->UserId == 1000 && data->SelfUser->SignInState; });
+        return Until([&] {
+            return data->SelfUser->UserId == 1000 && data->SelfUser->SignInState && data->SelfUser->PropList;
+        });
     }
     // The commands the server received from the client after the first `skip`, as "main/sub".
     std::vector<std::string> ServerCommands(size_t skip = 0)
