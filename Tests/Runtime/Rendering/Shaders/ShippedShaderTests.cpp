@@ -507,7 +507,9 @@ TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
         EXPECT_EQ(shader->DeclaredName(), c.name);
         EXPECT_TRUE(shader->IsSupported());
         if (c.id != 0)
+        {
             EXPECT_EQ(shader->GetInstanceID(), c.id);
+        }
     }
     EXPECT_EQ(mapper->FindShader("UI/Missing"), nullptr);
     EXPECT_EQ(log.All(), "");
