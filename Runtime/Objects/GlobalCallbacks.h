@@ -73,7 +73,7 @@ private:
 
 // The argument types of some lists belong to subsystems built later; they pass
 // these as pointers.
-struct AwakeAfterLoadQueue;
+class AwakeAfterLoadQueue;
 class Camera;
 class BaseRenderer;
 struct VisibleIndexList;

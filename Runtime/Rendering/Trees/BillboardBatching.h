@@ -29,7 +29,7 @@
 class Camera;
 class Material;
 class Object;
-struct Matrix4x4f;
+class Matrix4x4f;
 
 constexpr int kClassID_BillboardSource = 226;
 constexpr int kMaxBillboardImages = 32;
