@@ -129,8 +129,21 @@ void GfxDeviceClient::ReportNotCarried(const char* slot)
 
 // --- Mirrored state ---
 
-void GfxDeviceClient::PrepareForOutsideRendering() {}
-void GfxDeviceClient::RecoverFromOutsideRendering() {}
+// Outside code draws on the thread that holds the context. Here that is this thread when there is no
+// render thread or the context was taken onto it: the real device applies its pending targets (and
+// forgets its state afterwards) as it would for itself. While the render thread holds the context,
+// outside code runs there through a plug-in callback, which the real device prepares for there.
+void GfxDeviceClient::PrepareForOutsideRendering()
+{
+    if (!m_Serializing && m_RealDevice != nullptr)
+        m_RealDevice->PrepareForOutsideRendering();
+}
+
+void GfxDeviceClient::RecoverFromOutsideRendering()
+{
+    if (!m_Serializing && m_RealDevice != nullptr)
+        m_RealDevice->RecoverFromOutsideRendering();
+}
 bool GfxDeviceClient::SrgbWritesEnabled() { return m_SrgbWrites; }
 bool GfxDeviceClient::GetWireframe() { return m_Wireframe; }
 const Matrix4x4f& GfxDeviceClient::FetchObjectMatrix() { return m_World; }

@@ -4,10 +4,12 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -71,6 +73,54 @@ std::vector<uint8_t> DrawTriangle(GfxDevice& device)
     return pixels;
 }
 
+// Outside code (a plug-in's): a GL clear of whatever framebuffer GL has bound.
+void OutsideClearsGreen(int)
+{
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// How outside code gets GL: through a plug-in callback (on the thread that holds the context), or
+// on the main thread around the device's preparation and recovery (a threaded device first hands
+// the context over, as the shell's own GL work does).
+enum class Outside
+{
+    kPluginCallback,
+    kOnThisThread,
+};
+
+// An 8x8 texture target set (the device binds targets only at its next draw of its own), then
+// outside code drawing: the target's first pixel.
+uint32_t OutsideDrawIntoTheTarget(GfxDevice& device, Outside how, bool threaded)
+{
+    device.BeginFrame();
+    RenderTargetSetup target = {};
+    target.color[0] = device.MakeColorSurface(401, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    target.depth = device.MakeDepthSurface(402, 8, 8, 1, 2, 2, 0);
+    target.colorCount = 1;
+    target.cubeFace = -1;
+    device.SetRenderTargets(target);
+    if (how == Outside::kPluginCallback)
+        device.RunPluginCallback(&OutsideClearsGreen, 0);
+    else
+    {
+        if (threaded)
+            device.TakeContextOnThisThread();
+        device.PrepareForOutsideRendering();
+        OutsideClearsGreen(0);
+        device.RecoverFromOutsideRendering();
+        if (threaded)
+            device.DropContextFromThisThread();
+    }
+    uint32_t pixel = 0;
+    EXPECT_TRUE(device.ReadPixelsToImage(0, 0, 1, 1, &pixel));
+    device.EndFrame();
+    device.DropRenderSurface(target.color[0]);
+    device.DropRenderSurface(target.depth);
+    device.WaitForGpuIdle();
+    return pixel;
+}
+
 } // namespace
 
 // The EGL context moves to the render thread and back; what it draws there is what the device
@@ -132,6 +182,35 @@ TEST(GfxDeviceClientGLESTest, ATriangleDrawnThroughTheRenderThreadGivesTheDirect
     OLVEX_DELETE(client, kMemGfxDevice);
 
     SetPropertySheetLookups(PropertySheetLookups{});
+    SetGfxBackendFactory(nullptr);
+    SetShellRenderingApiQuery(nullptr);
+    SetGfxThreadingMode(0);
+}
+
+// Outside code draws into the target the engine set, on the threaded device as on the direct one,
+// whether a plug-in callback runs it or it runs on the main thread around the device's preparation.
+TEST(GfxDeviceClientGLESTest, OutsideCodeDrawsIntoTheTargetTheEngineSet)
+{
+    GlesTest::s_ShellApi = 3;
+    SetShellRenderingApiQuery(&GlesTest::ShellApi);
+    RegisterGlesDeviceFactory();
+    constexpr uint32_t kGreen = 0xFF00FF00u; // RGBA bytes, little-endian
+    for (Outside how : {Outside::kPluginCallback, Outside::kOnThisThread})
+    {
+        SCOPED_TRACE(how == Outside::kPluginCallback ? "plug-in callback" : "on the main thread");
+        ResetGraphicsCaps();
+        LogCapture capture;
+        ASSERT_TRUE(InitializeGfxDevice());
+        EXPECT_EQ(OutsideDrawIntoTheTarget(CurrentGfxDevice(), how, false), kGreen) << "direct";
+        ShutdownGfxDevice();
+
+        ResetGraphicsCaps();
+        GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(static_cast<GfxDeviceClient*>(client)->Worker()->HasThread());
+        EXPECT_EQ(OutsideDrawIntoTheTarget(*client, how, true), kGreen) << "threaded";
+        OLVEX_DELETE(client, kMemGfxDevice);
+    }
     SetGfxBackendFactory(nullptr);
     SetShellRenderingApiQuery(nullptr);
     SetGfxThreadingMode(0);
