@@ -159,6 +159,10 @@ void AppShellInitGraphics()
 void AppShellStartPlayer()
 {
     PlayerStartFirstScene();
+    // The device's frame statistics run from the first scene on (the threaded device tracks its
+    // targets' loads while they do).
+    if (HasGfxDevice())
+        CurrentGfxDevice().StartStatsTimer();
 }
 
 void AppShellRunFrame()

@@ -93,6 +93,34 @@ TEST(ShellGraphics, TheFrameDrivesTheDevice)
     ShutdownGfxDevice();
 }
 
+// Starting the player starts the frame statistics of the device the shell made, on the render
+// thread's device too when the device runs threaded.
+TEST(ShellGraphics, StartingThePlayerStartsTheDevicesFrameStatistics)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        SetGfxDeviceStartThreaded(threaded);
+        LogCapture capture;
+        ASSERT_TRUE(ShellCreateGraphicsDevice(0));
+        ASSERT_EQ(&CurrentGfxDevice() != &RealGfxDevice(), threaded);
+        EXPECT_FALSE(CurrentGfxDevice().GetFrameStats().timerRunning);
+        AppShellStartPlayer();
+        EXPECT_TRUE(CurrentGfxDevice().GetFrameStats().timerRunning);
+        CurrentGfxDevice().WaitForGpuIdle();
+        EXPECT_TRUE(RealGfxDevice().GetFrameStats().timerRunning);
+        for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+            if (Object* manager = GetGameManagerAt(slot))
+            {
+                SetGameManagerAt(slot, nullptr);
+                DestroyObjectNow(manager);
+            }
+        ShutdownGfxDevice();
+    }
+    SetGfxDeviceStartThreaded(false);
+    AppShellSetRenderingApi(0);
+}
+
 // The device the shell makes is checked against the level it was made for when the graphics stage
 // starts: Mesa's driver meets it; the same device with the driver version an older driver reports
 // (1.9 for the OpenGL ES 2.0 level) ends the stage.
