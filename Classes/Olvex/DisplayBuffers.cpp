@@ -282,6 +282,45 @@ void AppShellReleaseCameraTargets(RenderSurfaceBase* color, RenderSurfaceBase* d
 
 const DisplayBlitTexture& AppShellBlitTexture() { return s_BlitTexture; }
 
+void AppShellSetExternalTexture(DisplayBlitTexture& texture, int renderingApi, const ShellNativeTexture& native,
+                                int width, int height)
+{
+    texture.width = width;
+    texture.height = height;
+    texture.texelWidth = width > 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+    const float texelHeight = height > 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    texture.texelHeight = renderingApi == kRenderingApiMetal ? -texelHeight : texelHeight;
+    if (renderingApi == kRenderingApiMetal)
+    {
+        if (GfxDeviceMetal* metal = MetalDevice())
+        {
+            if (texture.id == 0)
+                texture.id = metal->NextTextureId();
+            MetalRegisterTexture(texture.id, native.metal);
+        }
+    }
+    else if (renderingApi == kRenderingApiOpenGLES2 || renderingApi == kRenderingApiOpenGLES3)
+    {
+        if (GfxDeviceGLES* device = GlesDevice())
+        {
+            if (texture.id == 0)
+                texture.id = device->NextTextureId();
+            device->AdoptOutsideTexture(texture.id, reinterpret_cast<void*>(uintptr_t{native.glName}), 2);
+        }
+    }
+}
+
+bool AppShellBindGLFramebuffer(int target, uint32_t framebuffer)
+{
+    if (!HasGfxDevice())
+        return false;
+    GfxDevice& device = RealGfxDevice();
+    const int kind = device.GetRendererKind();
+    if (kind != kGfxRendererOpenGLES20 && kind != kGfxRendererOpenGLES3x && kind != kGfxRendererOpenGLCore)
+        return false;
+    return static_cast<GfxDeviceGLES&>(device).Api().BindFramebuffer(target, framebuffer);
+}
+
 GlesBlitProgram& GlesBlitResources()
 {
     GfxDeviceGLES* device = GlesDevice();
@@ -311,13 +350,7 @@ void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int
                    RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
 {
     GlesBlitProgram& program = GlesBlitResources();
-    if (s_BlitTexture.id == 0)
-        s_BlitTexture.id = device.NextTextureId();
-    device.AdoptOutsideTexture(s_BlitTexture.id, reinterpret_cast<void*>(uintptr_t{glTexture}), 2);
-    s_BlitTexture.width = width;
-    s_BlitTexture.height = height;
-    s_BlitTexture.texelWidth = width > 0 ? 1.0f / static_cast<float>(width) : 0.0f;
-    s_BlitTexture.texelHeight = height > 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    AppShellSetExternalTexture(s_BlitTexture, AppShellRenderingApi(), ShellNativeTexture{glTexture, nullptr}, width, height);
 
     device.SetRenderTargets(PairSetup(destinationColor, destinationDepth));
     device.Framebuffers().ApplyPendingTargets();
@@ -339,14 +372,8 @@ void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* de
         Mtl::TextureRef texture = from->second != nullptr ? from->second : from->texture;
         if (texture == nullptr)
             return;
-        if (s_BlitTexture.id == 0)
-            s_BlitTexture.id = metal->NextTextureId();
-        MetalRegisterTexture(s_BlitTexture.id, texture);
-        s_BlitTexture.width = source->width;
-        s_BlitTexture.height = source->height;
-        s_BlitTexture.texelWidth = source->width > 0 ? 1.0f / float(source->width) : 0.0f;
-        // Metal's texture rows run from the top.
-        s_BlitTexture.texelHeight = source->height > 0 ? -1.0f / float(source->height) : 0.0f;
+        AppShellSetExternalTexture(s_BlitTexture, kRenderingApiMetal, ShellNativeTexture{0, texture}, source->width,
+                                   source->height);
         RenderTargetSetup setup = PairSetup(destinationColor, nullptr);
         MetalSetTargetsState(&setup);
         if (MetalFinalBlit::Prepare(s_MetalBlit, *metal, destinationColor))

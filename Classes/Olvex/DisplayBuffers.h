@@ -66,6 +66,23 @@ struct DisplayBlitTexture
     float texelWidth, texelHeight;
 };
 const DisplayBlitTexture& AppShellBlitTexture();
+// A texture made outside the engine: a GL texture name on OpenGL ES, a texture on Metal.
+struct ShellNativeTexture
+{
+    uint32_t glName = 0;
+    Mtl::TextureRef metal;
+};
+// Points an engine texture at a native texture of width x height for the rendering API: its size,
+// its texel size (1/w, 1/h; -1/h on Metal, whose rows run from the top) and, under its id (a new one
+// when it has none), the native texture in the device's table (the Metal device's, or the OpenGL ES
+// device's outside textures: the entry made or renamed). Without that API's device only the sizes
+// are stored.
+void AppShellSetExternalTexture(DisplayBlitTexture& texture, int renderingApi, const ShellNativeTexture& native,
+                                int width, int height);
+// Binds a framebuffer (0 GL_FRAMEBUFFER, 1 GL_READ_FRAMEBUFFER) on the engine's OpenGL ES context
+// through the device's binding cache, so the device's idea of what is bound stays true; false when
+// it was bound already, and without an OpenGL ES device. Call it with the engine's context current.
+bool AppShellBindGLFramebuffer(int target, uint32_t framebuffer);
 // The program of the display blits, built on first use; released with the device.
 GlesBlitProgram& GlesBlitResources();
 // A new device starts: the record is emptied without GL calls (its names belonged to the last one).

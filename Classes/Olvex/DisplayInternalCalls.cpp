@@ -1,6 +1,7 @@
 #include "Classes/Olvex/DisplayInternalCalls.h"
 
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/EngineEntry.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -9,14 +10,25 @@ namespace
 {
 const Screen* ScreenOf(void* display) { return static_cast<const Screen*>(display); }
 
+// The screen a query about a display reads: the display's own while the display manager drives
+// it; otherwise (the main display before the list is made, a display gone since) the shell has no
+// information of its own on it and the main screen answers.
+const Screen* QueriedScreen(void* display)
+{
+    const Screen* screen = ScreenOf(display);
+    if (DisplayManager::Instance()[screen] == nullptr && AppShellSecondaryDisplayInfo() == nullptr)
+        return &Screen::Main();
+    return screen;
+}
+
 void SurfaceExtent(void* display, int32_t* width, int32_t* height)
 {
-    DisplayManagerSystemResolution(ScreenOf(display), width, height);
+    DisplayManagerSystemResolution(QueriedScreen(display), width, height);
 }
 
 void RenderingBuffers(void* display, ScriptRenderBuffer* color, ScriptRenderBuffer* depth)
 {
-    DisplayManagerRenderingBuffers(ScreenOf(display), color != nullptr ? &color->buffer : nullptr,
+    DisplayManagerRenderingBuffers(QueriedScreen(display), color != nullptr ? &color->buffer : nullptr,
                                    depth != nullptr ? &depth->buffer : nullptr);
 }
 

@@ -293,6 +293,7 @@ int AppShellKeyCodeForName(const char* name)
 }
 
 bool AppShellIsDisplayActive(int displayIndex) { return displayIndex == 0; }
+const AppShellDisplayInfo* AppShellSecondaryDisplayInfo() { return nullptr; }
 int AppShellActivateDisplay(const void*) { return 0; }
 int AppShellSetDisplayParams(const void*) { return 0; }
 

@@ -60,6 +60,10 @@ int AppShellKeyCodeForName(const char* name);
 
 // Displays: one display on this platform.
 bool AppShellIsDisplayActive(int displayIndex);
+// What the shell knows of a secondary display for the engine: nothing on this platform (null), so
+// a display query about a display the display manager does not drive answers with the main screen.
+struct AppShellDisplayInfo;
+const AppShellDisplayInfo* AppShellSecondaryDisplayInfo();
 int AppShellActivateDisplay(const void* displayParameters);
 int AppShellSetDisplayParams(const void* displayParameters);
 int AppShellRelativeMouseAt(const float* position, int* outX, int* outY);

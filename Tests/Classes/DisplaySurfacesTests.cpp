@@ -291,32 +291,124 @@ TEST(GlesContextHelpers, ScopesRestoreWhatWasCurrent)
     GlesPlatformDestroyContext(other);
 }
 
+// The main screen's display, and a display the display manager does not drive (the main display
+// before the list is made), which the shell has nothing of its own on: both answer with the main
+// screen's size and buffers.
 TEST(DisplayInternalCalls, ManagedDisplayReachesTheMainDisplay)
 {
     DisplayScope scope(kRenderingApiOpenGLES3);
     ASSERT_TRUE(scope.created);
     RegisterDisplayInternalCalls();
-    void* handle = &Screen::Main();
-    // Asking for a size gives the display its surface first.
-    int32_t systemWidth = 0, systemHeight = 0, renderWidth = 0, renderHeight = 0;
-    OlvexEngine::Display::GetSystemExtImpl(handle, &systemWidth, &systemHeight);
-    OlvexEngine::Display::GetRenderingExtImpl(handle, &renderWidth, &renderHeight);
-    EXPECT_EQ(systemWidth, 32);
-    EXPECT_EQ(systemHeight, 24);
-    EXPECT_EQ(renderWidth, systemWidth);
-    EXPECT_EQ(renderHeight, systemHeight);
-    ASSERT_NE(scope.Main().Surface(), nullptr);
+    EXPECT_EQ(AppShellSecondaryDisplayInfo(), nullptr);
+    for (void* handle : {static_cast<void*>(&Screen::Main()), static_cast<void*>(nullptr)})
+    {
+        SCOPED_TRACE(handle != nullptr ? "main screen" : "no display");
+        // Asking for a size gives the display its surface first.
+        int32_t systemWidth = 0, systemHeight = 0, renderWidth = 0, renderHeight = 0;
+        OlvexEngine::Display::GetSystemExtImpl(handle, &systemWidth, &systemHeight);
+        OlvexEngine::Display::GetRenderingExtImpl(handle, &renderWidth, &renderHeight);
+        EXPECT_EQ(systemWidth, 32);
+        EXPECT_EQ(systemHeight, 24);
+        EXPECT_EQ(renderWidth, systemWidth);
+        EXPECT_EQ(renderHeight, systemHeight);
+        ASSERT_NE(scope.Main().Surface(), nullptr);
+
+        // The buffers native writes only the buffer field of each script value.
+        static InternalCallSlotOf slot{kDisplayRenderingBuffersCall};
+        ScriptRenderBuffer color = {77, nullptr}, depth = {78, nullptr};
+        slot(handle, &color, &depth);
+        EXPECT_EQ(color.buffer, scope.Surface().engineColorBuffer);
+        EXPECT_EQ(depth.buffer, scope.Surface().engineDepthBuffer);
+        EXPECT_EQ(color.renderTextureInstanceId, 77);
+    }
 
     int32_t rx = 5, ry = 6;
     EXPECT_EQ(OlvexEngine::Display::RelativeMouseAtImpl(10, 12, &rx, &ry), 0);
     EXPECT_EQ(rx, 0);
     EXPECT_EQ(ry, 0);
+}
 
-    // The buffers native writes only the buffer field of each script value.
-    static InternalCallSlotOf slot{kDisplayRenderingBuffersCall};
-    ScriptRenderBuffer color = {77, nullptr}, depth = {78, nullptr};
-    slot(handle, &color, &depth);
-    EXPECT_EQ(color.buffer, scope.Surface().engineColorBuffer);
-    EXPECT_EQ(depth.buffer, scope.Surface().engineDepthBuffer);
-    EXPECT_EQ(color.renderTextureInstanceId, 77);
+// The shell binds framebuffers on the engine's context through the device's cache: a binding
+// already held makes no GL call, and the cache tells what GL has bound after each call and after
+// the surfaces' own bindings.
+TEST(DisplayBuffers, FramebuffersBoundThroughTheDevicesCache)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Device().Api();
+    GLuint framebuffers[2] = {};
+    glGenFramebuffers(2, framebuffers);
+    auto bound = [](int target) {
+        GLint name = -1;
+        glGetIntegerv(target == 0 ? GL_DRAW_FRAMEBUFFER_BINDING : GL_READ_FRAMEBUFFER_BINDING, &name);
+        return static_cast<uint32_t>(name);
+    };
+    struct Case
+    {
+        int target;
+        uint32_t framebuffer;
+        bool call;
+    } const cases[] = {
+        {0, framebuffers[0], true}, {0, framebuffers[0], false}, {1, framebuffers[1], true},
+        {1, framebuffers[1], false}, {0, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.target << " " << c.framebuffer);
+        EXPECT_EQ(AppShellBindGLFramebuffer(c.target, c.framebuffer), c.call);
+        EXPECT_EQ(bound(c.target), c.framebuffer);
+        EXPECT_EQ(api.GetFramebufferBinding(0), bound(0));
+        EXPECT_EQ(api.GetFramebufferBinding(1), bound(1));
+    }
+    glDeleteFramebuffers(2, framebuffers);
+
+    scope.Main().RecreateSurface(RenderingSurfaceParams{0, 16, 12, 0, 0, 0});
+    EXPECT_EQ(api.GetFramebufferBinding(0), bound(0));
+    EXPECT_EQ(api.GetFramebufferBinding(1), bound(1));
+    scope.RenderFrame(kGreen);
+    scope.Main().Present();
+    EXPECT_EQ(scope.SystemPixel(31, 23), kGreenPixel) << "the blit drew the target over the screen";
+}
+
+// An engine texture pointed at a native one takes its size and texel size, and the device's table
+// names the native texture under the texture's id (a new id the first time, kept after); without
+// the API's device only the sizes are taken.
+TEST(DisplayBuffers, AnExternalTextureTakesTheSizeAndTheNativeTexture)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    GLuint names[2] = {};
+    glGenTextures(2, names);
+    DisplayBlitTexture texture = {};
+    struct Case
+    {
+        int api;
+        uint32_t glName;
+        int width, height;
+        float texelWidth, texelHeight;
+    } const cases[] = {
+        {kRenderingApiOpenGLES3, names[0], 16, 12, 1.0f / 16, 1.0f / 12},
+        {kRenderingApiOpenGLES2, names[1], 8, 0, 1.0f / 8, 0.0f},
+        {kRenderingApiMetal, 0, 4, 2, 1.0f / 4, -1.0f / 2},
+    };
+    TextureID id = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.api);
+        AppShellSetExternalTexture(texture, c.api, ShellNativeTexture{c.glName, nullptr}, c.width, c.height);
+        EXPECT_EQ(texture.width, c.width);
+        EXPECT_EQ(texture.height, c.height);
+        EXPECT_FLOAT_EQ(texture.texelWidth, c.texelWidth);
+        EXPECT_FLOAT_EQ(texture.texelHeight, c.texelHeight);
+        ASSERT_NE(texture.id, 0u);
+        if (id != 0)
+            EXPECT_EQ(texture.id, id) << "the id is kept";
+        id = texture.id;
+        const GlesTextureRecord* record = scope.Device().TextureRecord(id, 2, false);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->name, c.api == kRenderingApiMetal ? names[1] : c.glName)
+            << "no Metal device: the OpenGL ES entry stays";
+    }
+    scope.Device().ReleaseOutsideTexture(id);
+    glDeleteTextures(2, names);
 }

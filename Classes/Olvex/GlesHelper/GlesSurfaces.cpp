@@ -39,9 +39,8 @@ GfxDeviceGLES* Device()
 // The device caches framebuffer bindings of its own context; other contexts bind directly.
 void BindFramebuffer(int kind, GLuint name)
 {
-    GfxDeviceGLES* device = Device();
-    if (device != nullptr && ShellGetCurrentContext() == GlesPlatformMainContext())
-        device->Api().BindFramebuffer(kind, name);
+    if (Device() != nullptr && ShellGetCurrentContext() == GlesPlatformMainContext())
+        AppShellBindGLFramebuffer(kind, name);
     else
         glBindFramebuffer(kind == 0 ? GL_FRAMEBUFFER : GL_READ_FRAMEBUFFER, name);
     ReportGLESError(__FILE__, __LINE__);
