@@ -77,7 +77,12 @@ void GfxPlayerLoopDevice::EndFrame()
 void GfxPlayerLoopDevice::PresentFrame(const OlvexFrameStats& stats)
 {
     if (HasGfxDevice())
+    {
         CurrentGfxDevice().ShowFinishedFrame();
+        // The present callback reads the current device's counters: a client's come back from the
+        // device that counted them at the close (a frame late while threaded).
+        CurrentGfxDevice().OnStatsClosed();
+    }
     if (m_Present != nullptr)
         m_Present(&stats);
 }

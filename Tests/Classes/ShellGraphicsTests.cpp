@@ -1,6 +1,7 @@
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Classes/Olvex/PresentStats.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
@@ -91,6 +92,54 @@ TEST(ShellGraphics, TheFrameDrivesTheDevice)
     EXPECT_EQ(GetPlayerLoopServices().device, nullptr);
     EXPECT_EQ(GetSceneActivationHooks().forgetGraphicsDeviceState, nullptr);
     ShutdownGfxDevice();
+}
+
+namespace
+{
+std::vector<int> s_PresentedDraws;
+void RecordPresentedDraws(const OlvexFrameStats* player)
+{
+    OlvexPresentStats record;
+    FillPresentStats(*player, &record);
+    s_PresentedDraws.push_back(record.drawCalls);
+}
+} // namespace
+
+// The present record carries the device's draw counts of the frame: the direct device's as they
+// are, the threaded device's as the render thread's device counted them, a frame late (its counts
+// come back at each statistics close as the copy taken at the previous close).
+TEST(ShellGraphics, ThePresentRecordCarriesTheDevicesDrawCounts)
+{
+    struct Case
+    {
+        bool threaded;
+        std::vector<int> presented;
+    } const cases[] = {{false, {2, 1, 0}}, {true, {0, 2, 1}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.threaded ? "threaded" : "direct");
+        SetGfxDeviceStartThreaded(c.threaded);
+        LogCapture capture;
+        ASSERT_TRUE(ShellCreateGraphicsDevice(0));
+        InstallGfxDeviceFrameHooks(&RecordPresentedDraws);
+        PlayerLoopDevice* loop = GetPlayerLoopServices().device;
+        s_PresentedDraws.clear();
+        for (int draws : {2, 1, 0})
+        {
+            loop->BeginFrame();
+            for (int i = 0; i < draws; ++i)
+                CurrentGfxDevice().AddDrawCallStats(2, 6, 1);
+            loop->EndFrame();
+            loop->PresentFrame(GetPlayerFrameStats());
+            loop->ResetFrameStats();
+            CurrentGfxDevice().WaitForGpuIdle(); // the render thread keeps up, as the frames' waits make it
+        }
+        EXPECT_EQ(s_PresentedDraws, c.presented);
+        RemoveGfxDeviceFrameHooks();
+        ShutdownGfxDevice();
+    }
+    SetGfxDeviceStartThreaded(false);
+    AppShellSetRenderingApi(0);
 }
 
 // Starting the player starts the frame statistics of the device the shell made, on the render
