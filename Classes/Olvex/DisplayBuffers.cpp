@@ -350,7 +350,8 @@ void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int
                    RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
 {
     GlesBlitProgram& program = GlesBlitResources();
-    AppShellSetExternalTexture(s_BlitTexture, AppShellRenderingApi(), ShellNativeTexture{glTexture, nullptr}, width, height);
+    AppShellSetExternalTexture(s_BlitTexture, AppShellRenderingApi(), ShellNativeTexture{glTexture, nullptr}, width,
+                               height);
 
     device.SetRenderTargets(PairSetup(destinationColor, destinationDepth));
     device.Framebuffers().ApplyPendingTargets();
