@@ -1,0 +1,31 @@
+#pragma once
+// A small tree for the hook census's own test (Tests/scripts/hook-census-test): the hooks a scene
+// load runs, some filled by the product, some only by the test.
+
+// What a scene load asks of the areas above it.
+struct LoadHooks
+{
+    // Filled by the timing area (TimeClasses.cpp).
+    void (*sceneLoaded)() = nullptr;
+    // Filled in order by the audio area (AudioHooks.cpp).
+    void (*audioChange)() = nullptr;
+    // Filled by the test only: the product resets it, and fills only a same-named member of
+    // another struct.
+    void (*collectGarbage)() = nullptr;
+    // Not a hook.
+    int count = 0;
+};
+LoadHooks& GetLoadHooks();
+
+// A struct whose member has a hook's name.
+struct UnloadSteps
+{
+    void (*collectGarbage)() = nullptr;
+};
+
+// The frame a load waits for; filled by the test only (the product resets it).
+using FrameLookup = int (*)(int frame);
+void SetFrameLookup(FrameLookup lookup);
+
+// The clock of a load's timing; filled by the timing area.
+void SetClockSource(double (*clock)());
