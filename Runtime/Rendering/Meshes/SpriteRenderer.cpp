@@ -9,6 +9,7 @@
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
@@ -106,14 +107,31 @@ public:
     int32_t BindValue(Object&, const CurveBindingKey&, void*&) override { return kClassID_Sprite; }
 };
 
+// What a rectangle added beside the renderer fits itself to: the sprite's pixels and its bounds
+// around the origin. A sprite without a positive pixels-per-unit has no size to give.
+bool SpriteFrameOfRenderer(Component* spriteRenderer, SpriteFrame& out)
+{
+    Sprite* sprite = static_cast<SpriteRenderer*>(spriteRenderer)->ResolveSprite();
+    if (sprite == nullptr || !(sprite->GetPixelsToUnits() > 0.0f))
+        return false;
+    out.rect = sprite->GetRect();
+    out.pixelsToUnits = sprite->GetPixelsToUnits();
+    const AABB bounds = sprite->GetLocalBounds(0.0f, 0.0f);
+    out.boundsCenter = bounds.m_Center;
+    out.boundsExtent = bounds.m_Extent;
+    return true;
+}
+
 void PostInitializeSpriteRendererClass()
 {
     EngineEventHooks::Instance().didInitializeEngineGraphics.Register(&SpriteRenderer::LoadDefaultMaterial);
     RegisterSpriteRendererAnimationBinding();
+    SetSpriteFrameSource(&SpriteFrameOfRenderer);
 }
 
 void CleanupSpriteRendererClass()
 {
+    SetSpriteFrameSource(nullptr);
     EngineEventHooks::Instance().didInitializeEngineGraphics.Unregister(&SpriteRenderer::LoadDefaultMaterial);
     s_DefaultMaterial = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
@@ -307,6 +308,45 @@ TEST_F(SpriteRendererTest, TheAnimationBindingIsRegisteredAndSwapsTheSprite)
     binding.SetObjectValue(slot, sprite->GetInstanceID());
     EXPECT_EQ(renderer.GetSprite(), sprite->GetInstanceID());
     EXPECT_EQ(binding.GetObjectValue(slot), sprite->GetInstanceID());
+}
+
+// A rectangle added to a sprite's game object takes the sprite's size in units and the pivot that
+// puts the sprite's lower-left corner on its own, through the frame source the renderer class
+// installs at start-up; without a sprite it shrinks to one unit and keeps its pivot.
+TEST_F(SpriteRendererTest, ARectangleAddedBesideTheRendererFitsItsSprite)
+{
+    struct FitCase
+    {
+        const char* name;
+        bool withSprite;
+        Vector2f offset; // pixels
+        Vector2f sizeDelta;
+        Vector2f pivot;
+    };
+    const FitCase cases[] = {
+        {"no sprite", false, {0, 0}, {1, 1}, {0.5f, 0.5f}},
+        // 64 x 32 pixels at 32 per unit.
+        {"centred sprite", true, {0, 0}, {2, 1}, {0.5f, 0.5f}},
+        // Offset half a unit left and half a unit up: bounds from (-1.5, 0) to (0.5, 1).
+        {"offset sprite", true, {16, -16}, {2, 1}, {0.75f, 0.0f}},
+    };
+    for (const FitCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SpriteRenderer& renderer = AddRenderer(c.name);
+        if (c.withSprite)
+        {
+            Sprite* sprite = MakeSprite(6);
+            sprite->SetPixelsToUnits(32.0f);
+            sprite->SetOffset(c.offset);
+            renderer.SetSprite(sprite->GetInstanceID());
+        }
+        auto* rect = static_cast<RectTransform*>(
+            AddComponent(*renderer.GetGameObjectPtr(), kClassID_RectTransform, nullptr, nullptr));
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->GetSizeDelta(), c.sizeDelta);
+        EXPECT_EQ(rect->GetPivot(), c.pivot);
+    }
 }
 
 TEST_F(SpriteRendererTest, DestroyingABatchedSpriteWaitsForTheBatchFence)
