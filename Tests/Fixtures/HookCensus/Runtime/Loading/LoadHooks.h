@@ -2,6 +2,14 @@
 // A small tree for the hook census's own test (Tests/scripts/hook-census-test): the hooks a scene
 // load runs, some filled by the product, some only by the test.
 
+// Told of every load (an interface a higher area implements).
+class LoadObserver
+{
+public:
+    virtual ~LoadObserver() = default;
+    virtual void Loaded() = 0;
+};
+
 // What a scene load asks of the areas above it.
 struct LoadHooks
 {
@@ -14,6 +22,14 @@ struct LoadHooks
     void (*collectGarbage)() = nullptr;
     // Not a hook.
     int count = 0;
+    // Filled by the test only.
+    LoadObserver* observer = nullptr;
+};
+
+// A record that points at an observer: data, not a hook, though the test fills it.
+struct LoadRecord
+{
+    LoadObserver* observer = nullptr;
 };
 LoadHooks& GetLoadHooks();
 

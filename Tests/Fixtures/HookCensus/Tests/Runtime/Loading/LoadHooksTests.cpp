@@ -5,6 +5,10 @@ namespace
 void Fake() {}
 int FakeLookup(int frame) { return frame; }
 double FakeClock() { return 1.0; }
+struct FakeObserver final : LoadObserver
+{
+    void Loaded() override {}
+};
 } // namespace
 
 void FillEveryHook()
@@ -16,4 +20,8 @@ void FillEveryHook()
     hooks.count = 3;
     SetFrameLookup(&FakeLookup);
     SetClockSource(&FakeClock);
+    static FakeObserver observer;
+    hooks.observer = &observer;
+    LoadRecord record;
+    record.observer = &observer;
 }
