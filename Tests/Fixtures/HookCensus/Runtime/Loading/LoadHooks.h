@@ -45,3 +45,19 @@ void SetFrameLookup(FrameLookup lookup);
 
 // The clock of a load's timing; filled by the timing area.
 void SetClockSource(double (*clock)());
+
+// A queue whose wait the test watches; the product calls only the same-named setter of another
+// class, which is no hook.
+class LoadQueue
+{
+public:
+    void SetWaitCallback(void (*callback)());
+};
+class StreamQueue : public LoadQueue
+{
+};
+class LoadTimer
+{
+public:
+    void SetWaitCallback(int milliseconds);
+};

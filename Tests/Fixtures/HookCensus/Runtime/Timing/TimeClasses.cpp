@@ -17,4 +17,6 @@ void InitializeTimeClasses()
     (void)text;
     UnloadSteps steps;
     steps.collectGarbage = &Collect;
+    LoadTimer timer;
+    timer.SetWaitCallback(5);
 }

@@ -24,4 +24,6 @@ void FillEveryHook()
     hooks.observer = &observer;
     LoadRecord record;
     record.observer = &observer;
+    LoadQueue queue;
+    queue.SetWaitCallback(&Fake);
 }
