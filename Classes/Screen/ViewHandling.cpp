@@ -2,6 +2,7 @@
 
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/UIKit/Device.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <map>
@@ -10,11 +11,19 @@
 namespace
 {
 ViewHandlingHooks s_Hooks;
+// The view handling the screen manager's changes of the allowed set reach (the latest made).
+ViewHandling* s_Current = nullptr;
 
 void Call(void (*hook)())
 {
     if (hook != nullptr)
         hook();
+}
+
+void AllowedOrientationsChanged()
+{
+    if (s_Current != nullptr)
+        s_Current->AttemptRotationToDeviceOrientation();
 }
 } // namespace
 
@@ -80,9 +89,21 @@ ViewHandling::ViewHandling(Window& window, View& gameView)
     m_DeviceObserver = NotificationCenter::Default().AddObserver(
         kDeviceOrientationDidChangeNotification, nullptr,
         [this](const Notification&) { DeviceTurnedTo(static_cast<int>(CurrentDeviceOrientation())); });
+    s_Current = this;
+    SetAllowedOrientationsChangedHook(&AllowedOrientationsChanged);
 }
 
-ViewHandling::~ViewHandling() { NotificationCenter::Default().RemoveObserver(m_DeviceObserver); }
+ViewHandling::~ViewHandling()
+{
+    NotificationCenter::Default().RemoveObserver(m_DeviceObserver);
+    if (s_Current == this)
+    {
+        s_Current = nullptr;
+        SetAllowedOrientationsChangedHook(nullptr);
+    }
+}
+
+void ViewHandling::AttemptRotationToDeviceOrientation() { m_RotationAttemptPending = true; }
 
 void ViewHandling::DeviceTurnedTo(int orientation)
 {
@@ -201,12 +222,20 @@ void ViewHandling::OrientInterface(int orientation)
 
 void ViewHandling::CheckOrientationRequest()
 {
+    const bool attempt = m_RotationAttemptPending;
+    m_RotationAttemptPending = false;
     if (!AppShellIsAutoRotation())
     {
         OrientOlvex(AppShellRequestedOrientation());
         return;
     }
     if (m_RootController == m_Controllers[0].get() && m_RootController != nullptr)
+    {
+        // The allowed set changed: the interface turns to the device's orientation if that is
+        // now allowed, as a turn of the device would.
+        if (attempt)
+            DeviceTurnedTo(static_cast<int>(CurrentDeviceOrientation()));
         return;
+    }
     TransitionToViewController(ControllerForOrientation(0));
 }

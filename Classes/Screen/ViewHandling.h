@@ -82,8 +82,13 @@ public:
     void TransitionToViewController(OlvexViewController* controller);
     void OrientInterface(int orientation);
     void OrientOlvex(int orientation) { OrientInterface(ClampToOrientation(orientation)); }
-    // Before every frame: follow the screen manager's request.
+    // Before every frame: follow the screen manager's request, and under auto-rotation turn to
+    // the device's orientation when the allowed set changed since (AttemptRotationToDeviceOrientation).
     void CheckOrientationRequest();
+    // The allowed set changed (a script, the settings): marks a turn to the device's orientation
+    // for the next CheckOrientationRequest, outside the frame that changed it. The latest view
+    // handling made receives the screen manager's changes.
+    void AttemptRotationToDeviceOrientation();
     void SetEngineStarted(bool started) { m_EngineStarted = started; }
     // The device turned (its orientation in the interface's terms, 1..4): under the turning
     // controller the interface follows when the controller supports the orientation, between the
@@ -116,5 +121,6 @@ private:
     ObserverToken m_DeviceObserver = 0;
     int m_Transitions = 0;
     bool m_EngineStarted = false;
+    bool m_RotationAttemptPending = false;
     AffineTransform m_ViewTransform;
 };

@@ -67,6 +67,28 @@ protected:
             loop.RunOnce();
         }
     }
+    // The main screen 320 x 480 points, `manager` published with the orientations given
+    // enabled (portrait, upside down, landscape left, landscape right) under auto-rotation, and
+    // the engine started and through its first frame. EndAutoRotation undoes it.
+    void StartAutoRotation(ScreenManagerIPhone& manager, const bool (&enabled)[4])
+    {
+        ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
+        ResetScreenState();
+        PublishScreenManager(&manager);
+        const uint32_t bits[4] = {kAllowPortrait, kAllowPortraitUpsideDown, kAllowLandscapeLeft, kAllowLandscapeRight};
+        for (int i = 0; i < 4; ++i)
+            manager.SetAllowedOrientation(bits[i], enabled[i]);
+        manager.RequestOrientation(5);
+        LaunchAndStart();
+        NextDisplayFrame();
+    }
+    static void EndAutoRotation()
+    {
+        SetDeviceOrientation(DeviceOrientation::Unknown);
+        PublishScreenManager(nullptr);
+        ResetScreenState();
+        Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
+    }
     std::vector<std::string> Lines(LogCapture& capture)
     {
         std::vector<std::string> lines;
@@ -460,17 +482,8 @@ TEST_F(AppControllerTest, RemoteNotificationRegistrationAnswersArePostedAndKept)
 // enables, and only those.
 TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnly)
 {
-    ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
-    ResetScreenState();
     ScreenManagerIPhone manager;
-    PublishScreenManager(&manager);
-    manager.SetAllowedOrientation(kAllowPortrait, true);
-    manager.SetAllowedOrientation(kAllowPortraitUpsideDown, false);
-    manager.SetAllowedOrientation(kAllowLandscapeLeft, true);
-    manager.SetAllowedOrientation(kAllowLandscapeRight, false);
-    manager.RequestOrientation(5);
-    LaunchAndStart();
-    NextDisplayFrame();
+    StartAutoRotation(manager, {true, false, true, false});
     auto* root = static_cast<OlvexViewController*>(controller.RootViewController());
     ASSERT_EQ(0, root->Orientation());
     EXPECT_EQ((1 << 1) | (1 << 3), root->SupportedOrientationMask());
@@ -498,10 +511,30 @@ TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnl
         EXPECT_EQ(c.landscape, bounds.width > bounds.height);
         EXPECT_EQ(root, controller.RootViewController());
     }
-    SetDeviceOrientation(DeviceOrientation::Unknown);
-    PublishScreenManager(nullptr);
-    ResetScreenState();
-    Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
+    EndAutoRotation();
+}
+
+// A script enabling the orientation the device is held in turns the interface to it before the
+// next frame, without waiting for the device to turn again; one disabled again stays until then.
+TEST_F(AppControllerTest, EnablingTheHeldOrientationTurnsTheInterfaceToIt)
+{
+    ScreenManagerIPhone manager;
+    StartAutoRotation(manager, {true, false, false, false});
+    SetDeviceOrientation(DeviceOrientation::LandscapeRight);
+    NextDisplayFrame();
+    ASSERT_EQ(1, controller.GetViewHandling()->CurrentOrientation()) << "not enabled: stays";
+
+    manager.SetAllowedOrientation(kAllowLandscapeRight, true);
+    EXPECT_EQ(1, controller.GetViewHandling()->CurrentOrientation()) << "the turn waits for the next frame";
+    NextDisplayFrame();
+    EXPECT_EQ(4, controller.GetViewHandling()->CurrentOrientation());
+    const Size bounds = controller.GameView()->Bounds().size;
+    EXPECT_GT(bounds.width, bounds.height);
+
+    manager.SetAllowedOrientation(kAllowLandscapeRight, false);
+    NextDisplayFrame();
+    EXPECT_EQ(4, controller.GetViewHandling()->CurrentOrientation());
+    EndAutoRotation();
 }
 
 // The ad wrappers listen to the game's view controllers: an interface turn hides a banner and
