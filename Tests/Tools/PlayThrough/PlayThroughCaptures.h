@@ -21,8 +21,9 @@ struct Capture
     std::vector<uint8_t> frame;
 };
 
-// The run's last presented frame into `into`; false before the first frame.
-inline bool ReadCapture(const ClientRun& run, Capture* into)
+// The run's last presented frame into `into` (with the kit's language check of it); false before
+// the first frame.
+inline bool ReadCapture(ClientRun& run, Capture* into)
 {
     into->frame = run.LastFrame(&into->width, &into->height);
     return !into->frame.empty();

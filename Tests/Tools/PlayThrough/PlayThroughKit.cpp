@@ -314,20 +314,6 @@ std::vector<std::string> ClientRun::LanguageFaultsNow(const std::vector<std::str
     return LanguageFaults(chinese, known);
 }
 
-void ClientRun::ThenCheckLanguage(const std::string& where, std::vector<std::string> names)
-{
-    // Drawn as ThenCheckLayout waits for it.
-    auto refreshes = std::make_shared<int>(0);
-    Then("check the language of " + where, [where, names = std::move(names), refreshes](ClientRun& run) {
-        if (++*refreshes < 3)
-            return false;
-        *refreshes = 0;
-        for (const std::string& fault : run.LanguageFaultsNow(names))
-            run.failures.push_back("language of " + where + ": " + fault);
-        return true;
-    });
-}
-
 void ClientRun::ThenWaitForObject(const std::string& objectName, double seconds)
 {
     Then("wait for " + objectName, [objectName](ClientRun&) {
@@ -416,7 +402,19 @@ bool ClientRun::ProjectedWorldPoint(float x, float y, float z, Point* out) const
     return true;
 }
 
-std::vector<uint8_t> ClientRun::LastFrame(int* width, int* height) const
+std::vector<uint8_t> ClientRun::LastFrame(int* width, int* height)
+{
+    std::vector<uint8_t> frame = PresentedFrame(width, height);
+    // Every capture is read for texts in the other language, here and nowhere else, so that no
+    // screen's capture goes without the check; a fault a capture shows again is told once.
+    if (!frame.empty() && m_Next < m_Steps.size())
+        for (const std::string& fault : LanguageFaultsNow(names))
+            if (m_LanguageFaultsTold.insert(fault).second)
+                failures.push_back("language of the capture at " + m_Steps[m_Next].what + ": " + fault);
+    return frame;
+}
+
+std::vector<uint8_t> ClientRun::PresentedFrame(int* width, int* height)
 {
     uint32_t w = 0, h = 0;
     const uint8_t* pixels = nullptr;
@@ -549,7 +547,7 @@ int ClientRun::RunClient(double limitSeconds, std::string* error)
     options.seconds = limitSeconds;
     options.clock = &s_Clock;
     options.frameHook = [this](Window& window) { return OnFrame(window); };
-    options.splashHook = [this] { m_SplashFrame = LastFrame(&m_SplashWidth, &m_SplashHeight); };
+    options.splashHook = [this] { m_SplashFrame = PresentedFrame(&m_SplashWidth, &m_SplashHeight); };
     EngineEntryShellEngine engine;
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};

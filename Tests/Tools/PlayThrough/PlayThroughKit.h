@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -98,12 +99,9 @@ public:
     void ThenCheckLayout(const std::string& where);
     // The same check inside a step (a capture step's own): answers whether it found nothing.
     bool CheckLayout(const std::string& where);
-    // The language check of the screen as it is drawn two refreshes on (LanguageFaults in the
-    // language the client shows, with the loopback world's names and `names` aside): each fault
-    // becomes a failure of the run, "language of <where>: <fault>". Called beside every layout check
-    // of a capture.
-    void ThenCheckLanguage(const std::string& where, std::vector<std::string> names = {});
-    // The same check inside a step: answers its faults (not added to the failures).
+    // The language check of the screen as it is drawn now (LanguageFaults in the language the
+    // client shows, with the loopback world's names and `names` aside), which every capture gets
+    // (LastFrame): answers its faults (not added to the failures).
     std::vector<std::string> LanguageFaultsNow(const std::vector<std::string>& names = {}) const;
     // Waits for an active object of that name.
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
@@ -138,8 +136,10 @@ public:
     bool ProjectedPoint(const std::string& objectName, Point* out) const;
     // The window point of a world position as the UI camera projects it; false without the camera.
     bool ProjectedWorldPoint(float x, float y, float z, Point* out) const;
-    // The last presented frame, bottom row first (RGBA); empty before the first.
-    std::vector<uint8_t> LastFrame(int* width, int* height) const;
+    // The last presented frame, bottom row first (RGBA); empty before the first. This is the kit's
+    // capture: the labels drawn then get the language check (LanguageFaultsNow with `names`), each
+    // fault a failure of the run, "language of the capture at <step>: <fault>", told once a run.
+    std::vector<uint8_t> LastFrame(int* width, int* height);
     // The frame the shell presented with the launch splash before the engine's first frame,
     // bottom row first (RGBA); empty when none was.
     const std::vector<uint8_t>& SplashFrame(int* width, int* height) const
@@ -168,6 +168,9 @@ public:
     uint64_t RoomConnection() const;
     // Its scripted world (to send what a test asks for), null before.
     olvex::gameserver::GameScript* Script() const { return m_Script; }
+    // Names a capture may show beside the loopback world's (WorldNames): an account typed at a
+    // logon, a player renamed by the steps; no fault of the language check where they stand.
+    std::vector<std::string> names;
     // Changes the scripted world before the server starts (its rooms, users), when set.
     std::function<void(olvex::gameserver::ScriptConfig&)> configure;
 
@@ -200,6 +203,9 @@ private:
         double seconds;
     };
     bool OnFrame(Window& window);
+    // The frame the platform presented last, unchecked (the splash's, before any label).
+    std::vector<uint8_t> PresentedFrame(int* width, int* height);
+    std::set<std::string> m_LanguageFaultsTold;
     std::vector<uint8_t> m_SplashFrame;
     int m_SplashWidth = 0, m_SplashHeight = 0;
 

@@ -415,8 +415,8 @@ inline bool ClocksAtPaced(TableController& table, int32_t seconds, std::string* 
 // Half a second of the game's time for what opened to draw, then the cards at rest, the seats'
 // marks gone and every running clock where it is `seconds` after it began; one frame on (the frame
 // drawn with them), the frame, the kit's layout check of the screen as it is drawn, and the table's
-// own look, its language (the kit's language check) and its buttons' captions, whose faults go to
-// `faults`. `table` answers the table while its scene is up.
+// own look and its buttons' captions, whose faults go to `faults` (its language has the check the
+// kit gives every capture). `table` answers the table while its scene is up.
 inline void ThenReadTable(ClientRun& run, const std::string& what, std::function<TableController*()> table,
                           int32_t seconds, Capture* into, std::vector<std::string>* faults)
 {
@@ -442,10 +442,9 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, std::function
         if (++*seen < 2 || !ReadCapture(r, into))
             return false;
         ResumeOwnPace();
+        // The capture had the kit's language check.
         r.CheckLayout(what);
         for (const std::string& fault : TableLayoutFaults(*at))
-            faults->push_back(what + ": " + fault);
-        for (const std::string& fault : TableLanguageFaults(r))
             faults->push_back(what + ": " + fault);
         for (const std::string& fault : TableCaptionFaults())
             faults->push_back(what + ": " + fault);
