@@ -289,6 +289,12 @@ inline constexpr Row kRows[] = {
     {"Pay with the store", "商店支付", "Pay with the store"},
     {"Pay on the web", "网页支付", "Pay on the web"},
     {"Bank card", "银行卡", "Bank card"},
+    // The props by kind 1001 to 1005, as their pictures draw them.
+    {"Egg", "鸡蛋", "Egg"},
+    {"Flower", "鲜花", "Flower"},
+    {"Bomb", "炸弹", "Bomb"},
+    {"Brick", "砖头", "Brick"},
+    {"Loudspeaker", "喇叭", "Loudspeaker"},
     {"Results", "战绩", "Results"},
     {"Offers", "优惠", "Offers"},
     {"Rank", "名次", "Rank"},
@@ -499,8 +505,12 @@ inline constexpr Row kRows[] = {
     // ---- Every action answered: the lobby's and the shop's answers to a tap ({0}: a name, a
     // number or an order the screen fills in).
     {"Payments are not available on this device.", "本设备不支持支付。", "Payments are not available on this device."},
-    {"The order {0} is placed, but it cannot be paid on this device.", "订单 {0} 已提交，但无法在本设备上支付。",
-     "The order {0} is placed, but it cannot be paid on this device."},
+    {"Your order of {0} ({1} coins) is placed, but it cannot be paid on this device. Order number: {2}",
+     "您的订单“{0}”（{1} 金币）已提交，但无法在本设备上支付。订单号：{2}",
+     "Your order of {0} ({1} coins) is placed, but it cannot be paid on this device. Order number: {2}"},
+    {"The order is placed, but it cannot be paid on this device. Order number: {0}",
+     "订单已提交，但无法在本设备上支付。订单号：{0}",
+     "The order is placed, but it cannot be paid on this device. Order number: {0}"},
     {"Links cannot be opened on this device.", "本设备无法打开链接。", "Links cannot be opened on this device."},
     {"Your name is now {0}.", "您的名字已改为 {0}。", "Your name is now {0}."},
     {"Reward claimed: {0} coins.", "奖励已领取：{0} 金币。", "Reward claimed: {0} coins."},

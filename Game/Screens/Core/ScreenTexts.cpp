@@ -6,6 +6,8 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 
+#include <algorithm>
+
 rt::Ref<rt::String> Localized(rt::Ref<rt::String> text)
 {
     if (sys::Str::IsNullOrEmpty(text) || !Localization::Contains(text))
@@ -21,10 +23,30 @@ rt::Ref<rt::String> Localized(const char* text)
 
 std::string LocalizedWith(const char* key, const std::string& value)
 {
-    std::string text = rt::StringToUtf8(Localized(key).get());
-    if (const size_t at = text.find("{0}"); at != std::string::npos)
-        text.replace(at, 3, value);
-    return text;
+    return LocalizedWith(key, {value});
+}
+
+std::string LocalizedWith(const char* key, std::initializer_list<std::string> values)
+{
+    // One pass over the table's text, so that a value holding a mark ("{1}" in a name) stays as it is.
+    const std::string text = rt::StringToUtf8(Localized(key).get());
+    std::string out;
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t close = text[at] == '{' && at + 2 < text.size() ? text.find('}', at) : std::string::npos;
+        const std::string inside = close != std::string::npos ? text.substr(at + 1, close - at - 1) : std::string();
+        const bool mark = !inside.empty() && inside.size() < 3 &&
+                          std::all_of(inside.begin(), inside.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const size_t index = mark ? size_t(std::stoi(inside)) : values.size();
+        if (index < values.size())
+        {
+            out += *(values.begin() + index);
+            at = close + 1;
+        }
+        else
+            out += text[at++];
+    }
+    return out;
 }
 
 namespace

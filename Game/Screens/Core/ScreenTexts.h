@@ -13,12 +13,15 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
+#include <initializer_list>
 #include <string>
 
 rt::Ref<rt::String> Localized(rt::Ref<rt::String> text);
 rt::Ref<rt::String> Localized(const char* text);
 // The key's text in the current language with its "{0}" replaced by `value` (a name, a number).
 std::string LocalizedWith(const char* key, const std::string& value);
+// The same with "{0}", "{1}", ... replaced by the values in turn.
+std::string LocalizedWith(const char* key, std::initializer_list<std::string> values);
 void InstallTextHook();
 
 class ScreenTexts : public OlvexEngine::ScriptBehaviour

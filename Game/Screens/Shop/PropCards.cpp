@@ -158,22 +158,13 @@ void PropItem::Setup(int32_t propKind, int32_t unitPrice, int32_t extra)
     kind = propKind;
     price = unitPrice;
     SetLabel(priceLabel, std::to_string(price));
-    if (kind < ShopKinds::kLastProp)
-    {
-        SetLabel(captionLabel, kCaptionA);
-        std::string second = std::to_string(extra);
-        if (extra > 0)
-            second = kExtraPrefix + second;
-        else if (kind == ShopKinds::kFirstProp + 1)
-            second = rt::StringToUtf8(Localized(kCaptionA).get()) + second;
-        SetLabel(extraLabel, second);
-    }
-    else
-    {
-        if (Alive(extraLabel.get()))
-            extraLabel->get_gameObject()->SetActive(false);
-        SetLabel(captionLabel, kCaptionB);
-    }
+    // The row names its prop; the second line says what it does, and the server's extra value
+    // follows only where it is one to show.
+    SetLabel(captionLabel, kNames[kind - ShopKinds::kFirstProp]);
+    std::string second = rt::StringToUtf8(Localized(kind < ShopKinds::kLastProp ? kCaptionA : kCaptionB).get());
+    if (extra > 0)
+        second += kExtraPrefix + std::to_string(extra);
+    SetLabel(extraLabel, second);
     const int32_t slot = kind - ShopKinds::kFirstProp;
     if (!icons || slot >= icons->Length() || !Alive((*icons)[slot].get()))
         return;

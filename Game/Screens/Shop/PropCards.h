@@ -42,9 +42,13 @@ class PropItem : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(PropItem, OlvexEngine::ScriptBehaviour)
 public:
+    // Each prop's own name (kinds 1001 to 1005, as their pictures draw them) and what it does: the
+    // first four are thrown at a player, the fifth speaks to the room.
+    static inline const char* kNames[PropKinds::kCount] = {"Egg", "Flower", "Bomb", "Brick", "Loudspeaker"};
     static inline const char* kCaptionA = "Throw at a player";
     static inline const char* kCaptionB = "Speak to the room";
-    static inline const char* kExtraPrefix = "+";
+    // Before the server's extra value, after what the prop does, when the value is above 0.
+    static inline const char* kExtraPrefix = " +";
     static inline const char* kClickLine = "prop row: ";
 
     rt::Ref<OlvexEngine::GameObject> button;

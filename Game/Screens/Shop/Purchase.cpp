@@ -340,7 +340,12 @@ void WebPayPanel::OnReply(rt::Ref<rt::String> reply)
         rt::Ref<rt::String> data = web_screens::TextMember(json, ShopWeb::kDataMember);
         orderText = message;
         orderData = data;
-        ShowBox(LocalizedWith(kPlacedText, web_screens::Utf8(message)));
+        const std::string number = web_screens::Utf8(message);
+        if (RechargeItem::SelectedName)
+            ShowBox(LocalizedWith(kPlacedText, {rt::StringToUtf8(Localized(RechargeItem::SelectedName).get()),
+                                                std::to_string(RechargeItem::SelectedCoins), number}));
+        else
+            ShowBox(LocalizedWith(kPlacedNumberOnlyText, number));
     }
     catch (rt::ManagedThrow& thrown)
     {

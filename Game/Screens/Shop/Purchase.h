@@ -98,8 +98,13 @@ public:
     static inline const char* kSwitchLine = "web payment: switch";
     static inline const char* kCloseLine = "web payment: close";
     static inline const char* kPayLine = "web payment: order";
-    // The order the web side placed ({0}: its text): nothing on this device pays it.
-    static inline const char* kPlacedText = "The order {0} is placed, but it cannot be paid on this device.";
+    // The order the web side placed: what was ordered ({0}: the offer's name, {1}: its coins), that
+    // nothing on this device pays it, and its number ({2}: the web side's text) for the player to
+    // quote; without a picked offer, its number alone ({0}).
+    static inline const char* kPlacedText =
+        "Your order of {0} ({1} coins) is placed, but it cannot be paid on this device. Order number: {2}";
+    static inline const char* kPlacedNumberOnlyText =
+        "The order is placed, but it cannot be paid on this device. Order number: {0}";
 
     rt::Ref<OlvexEngine::GameObject> switchButton;
     rt::Ref<OlvexEngine::GameObject> closeButton;

@@ -27,6 +27,7 @@ OLX_REGISTER(RechargeItem, "", rt::kGameImageName)
     c.field("amount", &RechargeItem::amount, rt::Private);
     c.field("keyText", &RechargeItem::keyText, rt::Private);
     c.field("amountText", &RechargeItem::amountText, rt::Private);
+    c.field("nameText", &RechargeItem::nameText, rt::Private);
     c.ctor(&RechargeItem::ctor);
     c.method("Awake", &RechargeItem::Awake);
     c.method("OnDestroy", &RechargeItem::OnDestroy);
@@ -77,6 +78,7 @@ void RechargeItem::Setup(rt::Ref<rt::String> name, rt::Ref<rt::String> amountVal
     // Shown in the player's coins, ten per unit; wide enough for any 32-bit amount.
     SetLabel(amountLabel, std::to_string(int64_t(amount) * 10));
     keyText = key;
+    nameText = name;
     amountText = web_screens::Text(std::to_string(amount));
 }
 
@@ -96,6 +98,8 @@ void RechargeItem::OnBuyClick(rt::Ref<OlvexEngine::GameObject>)
 {
     GameGlobals::SelectedRechargeAmount = amountText;
     SelectedKey = keyText;
+    SelectedName = nameText;
+    SelectedCoins = int64_t(amount) * 10;
     if (!GameGlobals::InReviewMode())
     {
         if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())

@@ -34,10 +34,14 @@ public:
     int32_t amount;
     rt::Ref<rt::String> keyText;
     rt::Ref<rt::String> amountText;
+    rt::Ref<rt::String> nameText;
 
     static inline rt::Ref<RechargeItem> Instance;
-    // The key of the row tapped last (null until one is).
+    // The key of the row tapped last (null until one is), its name and the coins it shows: what
+    // an order of it tells the player.
     static inline rt::Ref<rt::String> SelectedKey;
+    static inline rt::Ref<rt::String> SelectedName;
+    static inline int64_t SelectedCoins = 0;
 
     void ctor();
     void Awake();

@@ -127,7 +127,9 @@ TEST_F(PropsAndCards, AnEntryWithFlagZeroStillGetsARowLeftAsThePrefabMadeIt)
     EXPECT_EQ(PropRows(grid), (std::vector<std::string>{"100", "-", "300", "400", "1000"}));
 }
 
-TEST_F(PropsAndCards, APropRowShowsItsKindsCaptionExtraAndIcon)
+// Each prop is named as itself; the second line says what it does, with the server's extra value
+// after it when there is one (never a bare "0" or a caption glued to a number).
+TEST_F(PropsAndCards, APropRowShowsItsOwnNameWhatItDoesAndItsIcon)
 {
     struct Case
     {
@@ -136,13 +138,12 @@ TEST_F(PropsAndCards, APropRowShowsItsKindsCaptionExtraAndIcon)
         const char* extraText; // null: the extra label is hidden
         int icon;              // -1: none shown
     };
-    const std::string a = PropItem::kCaptionA;
     const Case cases[] = {
-        {1001, 100, 2, PropItem::kCaptionA, "+2", 0},
-        {1002, 200, 0, PropItem::kCaptionA, "Throw at a player0", 1},
-        {1003, 300, 0, PropItem::kCaptionA, "0", 2},
-        {1004, 400, -1, PropItem::kCaptionA, "-1", 3},
-        {1005, 1000, 5, PropItem::kCaptionB, nullptr, 4},
+        {1001, 100, 2, "Egg", "Throw at a player +2", 0},
+        {1002, 200, 0, "Flower", "Throw at a player", 1},
+        {1003, 300, 0, "Bomb", "Throw at a player", 2},
+        {1004, 400, -1, "Brick", "Throw at a player", 3},
+        {1005, 1000, 5, "Loudspeaker", "Speak to the room +5", 4},
         {1006, 7, 7, "-", "-", -1},
     };
     for (const Case& c : cases)

@@ -221,11 +221,13 @@ TEST_F(PaymentPanels, EitherSwitchClosesItsPanelBeforeTheWebPanelOpens)
     EXPECT_EQ(Live<WebPayPanel>(), 0);
 }
 
-// Each way logs its order; the answer ends the wait and is told: the order the web side placed,
-// which this device cannot pay, or the web side's refusal.
+// Each way logs its order; the answer ends the wait and is told: what the player ordered, how many
+// coins, that it is placed but not paid, and the order's number to quote; or the web side's refusal.
 TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindKeepsItAndTellsIt)
 {
     RechargeItem::SelectedKey = S("2");
+    RechargeItem::SelectedName = S("Small purse");
+    RechargeItem::SelectedCoins = 60;
     GO panel = OpenPaymentPanel(C::kWebPayPrefab);
     rt::Ref<WebPayPanel> pay = panel->GetComponent<WebPayPanel>();
     Click(Child(panel, C::kWebPayButtons[0]));
@@ -234,7 +236,8 @@ TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindKeepsItAndTellsIt)
     EXPECT_EQ(LastTarget(), std::string(ShopWeb::kRechargePath) + "?account=player&action=pay_a&product=2&credential=key-1");
     EXPECT_EQ(U(pay->orderText), "order-pay_a-2");
     EXPECT_EQ(U(pay->orderData), "pay=2");
-    EXPECT_EQ(watch.Texts(), std::vector<std::string>{"The order order-pay_a-2 is placed, but it cannot be paid on this device."});
+    EXPECT_EQ(watch.Texts(), std::vector<std::string>{"Your order of Small purse (60 coins) is placed, but it cannot be paid "
+                                                      "on this device. Order number: order-pay_a-2"});
     watch.boxes.clear();
     EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "the answer ends the wait";
     EXPECT_EQ(Logged(std::string(WebPayPanel::kPayLine) + " pay_a"), 1);
@@ -248,6 +251,15 @@ TEST_F(PaymentPanels, AWebPaymentAsksForAnOrderOfItsKindKeepsItAndTellsIt)
     EXPECT_EQ(U(pay->orderText), "order-pay_a-2") << "an error keeps the last order";
     EXPECT_FALSE(pay->waitMask->get_activeSelf()) << "an error ends the wait too";
     EXPECT_EQ(Logged(std::string(WebPayPanel::kPayLine) + " pay_b"), 1);
+
+    // No row picked (the key of an earlier run's pick): the order is still told, with its number.
+    watch.boxes.clear();
+    RechargeItem::SelectedKey = S("2");
+    RechargeItem::SelectedName = nullptr;
+    Click(Child(panel, C::kWebPayButtons[1]));
+    ASSERT_TRUE(Answered(3));
+    EXPECT_EQ(watch.Texts(), std::vector<std::string>{"The order is placed, but it cannot be paid on this device. Order "
+                                                      "number: order-pay_b-2"});
 }
 
 TEST_F(PaymentPanels, EachPaymentsWaitHasItsOwnCancelThatGivesTheRequestUp)

@@ -126,6 +126,8 @@ TEST_F(Recharge, ARowShowsTenTimesItsAmountAndATapKeepsItAndOpensTheStorePanel)
     Frame();
     EXPECT_EQ(U(GameGlobals::SelectedRechargeAmount), "12");
     EXPECT_EQ(U(RechargeItem::SelectedKey), "3");
+    EXPECT_EQ(U(RechargeItem::SelectedName), "Small purse") << "what an order of it names";
+    EXPECT_EQ(RechargeItem::SelectedCoins, 120);
     EXPECT_TRUE(Find(C::InstanceName("StorePay"))) << "panel P1";
     EXPECT_TRUE(StoreKit::PaymentQueue::Default().TakePayments().empty());
 }

@@ -124,7 +124,8 @@ protected:
         GameGlobals::LastCardKind = 0;
         GameGlobals::MemberFlag = false;
         GameGlobals::ReviewNumberText = nullptr;
-        RechargeItem::SelectedKey = nullptr;
+        RechargeItem::SelectedKey = RechargeItem::SelectedName = nullptr;
+        RechargeItem::SelectedCoins = 0;
         RechargeItem::Instance = nullptr;
         RechargeListPanel::Instance = nullptr;
         ShopWindow::Instance = nullptr;

@@ -16,6 +16,7 @@
 #include "Game/Screens/Shop/Purchase.h"
 #include "Game/Screens/Shop/Recharge.h"
 #include "Game/Screens/Shop/ShopSupport.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -41,6 +42,7 @@ struct Observed
     bool signInFirst = false, signInAgain = true;
     bool waitA = false, waitB = false;        // the wait and its cancel up after each way's tap
     std::string product = "(not read)";       // the offer the shop's row stands for
+    std::string offerName = "(not read)", offerCoins = "(not read)"; // what its row showed
     Capture order;
 };
 Observed s_Seen;
@@ -130,6 +132,12 @@ protected:
             run.ThenWaitForObject(C::InstanceName("StorePay"), 3.0);
             run.Then("the tapped offer", [](ClientRun&) {
                 s_Seen.product = RechargeItem::SelectedKey ? rt::StringToUtf8(RechargeItem::SelectedKey.get()) : "(none)";
+                rt::Ref<OlvexEngine::GameObject> row = NamedObject(C::InstanceName("RechargeItem"));
+                rt::Ref<RechargeItem> item = row ? row->GetComponent<RechargeItem>() : nullptr;
+                if (!item)
+                    return false;
+                s_Seen.offerName = rt::StringToUtf8(item->nameLabel->GetText().get());
+                s_Seen.offerCoins = rt::StringToUtf8(item->amountLabel->GetText().get());
                 return true;
             });
             run.ThenTap(C::kStoreBuyButton);
@@ -208,9 +216,14 @@ TEST_F(Answers, EveryTapIsAnsweredByABoxThatSaysWhatHappened)
         {"a task's claim", "Reward claimed: 300 coins."},
         {"the rename", "Your name is now Kim."},
         {"the store's Buy", InAppPurchasePanel::kNotAvailableText},
-        // The web side's order texts name the way and the offer.
-        {"the wallet", "The order order-pay_a-" + s_Seen.product + " is placed, but it cannot be paid on this device."},
-        {"the bank card", "The order order-pay_b-" + s_Seen.product + " is placed, but it cannot be paid on this device."},
+        // What was ordered as its row showed it, that it is not paid, and the web side's order number
+        // (which names the way and the offer) last.
+        {"the wallet", "Your order of " + s_Seen.offerName + " (" + s_Seen.offerCoins +
+                           " coins) is placed, but it cannot be paid on this device. Order number: order-pay_a-" +
+                           s_Seen.product},
+        {"the bank card", "Your order of " + s_Seen.offerName + " (" + s_Seen.offerCoins +
+                              " coins) is placed, but it cannot be paid on this device. Order number: order-pay_b-" +
+                              s_Seen.product},
         {"a failed payment", "The web service cannot be reached. Please try again later."},
     };
     EXPECT_EQ(s_Seen.boxes, said);

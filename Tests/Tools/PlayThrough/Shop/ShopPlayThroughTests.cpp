@@ -16,6 +16,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/ScreenTexts.h"
 #include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Shop/PropCards.h"
 #include "Game/Screens/Shop/Purchase.h"
@@ -67,6 +68,8 @@ struct Seen
     std::vector<uint8_t> waitFrame;
     bool maskAfterCancel = true, maskAfterAnswer = true;
     std::string orderAfterCancel = "(not read)", orderAfterAnswer = "(not read)", orderBox = "(not read)";
+    // The box's text for the offer the finger picked (its name and coins as its row showed them).
+    std::string orderTold = "(not read)";
     // The score the shop and the lobby show against the loopback server's account, when the shop
     // opened and after the prop's purchase; the prop's count the table reads against the account's.
     struct Balance
@@ -239,6 +242,9 @@ void Steps(ClientRun& run)
         s_Seen.maskAfterAnswer = bool(Live(C::kPayMask));
         s_Seen.orderAfterAnswer = rt::StringToUtf8(pay->orderText.get());
         s_Seen.orderBox = MessageBoxText();
+        s_Seen.orderTold = LocalizedWith(WebPayPanel::kPlacedText,
+                                         {rt::StringToUtf8(RechargeItem::SelectedName.get()),
+                                          std::to_string(RechargeItem::SelectedCoins), s_Seen.orderAfterAnswer});
         return !s_Seen.orderBox.empty();
     }, 5.0);
     run.ThenTap(C::kBoxActionButton);
@@ -345,7 +351,8 @@ TEST_F(ShopPlayThrough, TheWebPaymentsWaitEndsByItsCancelOrItsAnswer)
     EXPECT_EQ(s_Seen.orderAfterCancel, "(none)") << "the given-up order's answer was taken";
     EXPECT_FALSE(s_Seen.maskAfterAnswer) << "the answer left the wait up";
     EXPECT_NE(s_Seen.orderAfterAnswer.find("pay_a"), std::string::npos) << s_Seen.orderAfterAnswer;
-    EXPECT_EQ(s_Seen.orderBox, "The order " + s_Seen.orderAfterAnswer + " is placed, but it cannot be paid on this device.");
+    EXPECT_EQ(s_Seen.orderBox, s_Seen.orderTold);
+    EXPECT_NE(s_Seen.orderBox.find("Order number: " + s_Seen.orderAfterAnswer), std::string::npos) << s_Seen.orderBox;
     std::vector<uint8_t> reference;
     if (const char* out = std::getenv("OLVEX_WRITE_SHOP_WAIT_CAPTURE"))
         toolkit_test::WriteScreenImage(out, s_Seen.waitFrame, 1136, 640);
