@@ -296,6 +296,10 @@ inline constexpr Row kRows[] = {
     {"Brick", "砖头", "Brick"},
     {"Loudspeaker", "喇叭", "Loudspeaker"},
     {"Results", "战绩", "Results"},
+    // The record list's counts: the records shown, those won and those lost.
+    {"Records", "记录", "Records"},
+    {"Won", "胜", "Won"},
+    {"Lost", "负", "Lost"},
     {"Offers", "优惠", "Offers"},
     {"Rank", "名次", "Rank"},
     {"Level", "等级", "Level"},

@@ -1,7 +1,7 @@
 // Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Pictures] props,
-// coins, cards, medals and tiers as their shapes; [Glyphs] the card faces' names and the launch
-// pictures' words; [Cards] the card faces and back; [Packing] shelves; [Objects] textures, materials,
-// atlases and fonts handed to the builder.
+// coins, cards, medals, tiers, genders and record signs as their shapes; [Glyphs] the card faces'
+// names and the launch pictures' words; [Cards] the card faces and back; [Packing] shelves;
+// [Objects] textures, materials, atlases and fonts handed to the builder.
 #include "Tools/DataWriter/ToolkitAssets.h"
 
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -252,8 +252,8 @@ void DrawDigitGlyphs(Canvas& canvas, const PackedSprite& at)
 
 // ---- [Pictures] ----
 
-// The things a player reads at a glance (props, coins, cards, medals, tiers, the gender choice,
-// the chosen tab) are drawn as their own shapes: each shape in unit coordinates across the sprite
+// The things a player reads at a glance (props, coins, cards, medals, tiers, the genders' signs,
+// a record's won/even/lost sign, the chosen tab) are drawn as their own shapes: each shape in unit coordinates across the sprite
 // (u right, v down, both 0..1), laid in order, then one dark outline around the whole so it reads
 // on any panel. None carries words: a label beside it names it in the chosen language.
 using Rgba = std::array<uint8_t, 4>;
@@ -421,6 +421,60 @@ void DrawTier(Picture& p, int32_t tier)
 {
     const Rgba colours[5] = {{196, 124, 60, 255}, {206, 210, 220, 255}, kGold, {60, 200, 140, 255}, {90, 190, 250, 255}};
     p.Star(0.5f, 0.54f, 0.46f, colours[std::clamp(tier, 0, 4)]);
+}
+
+// Whether (u, v) lies within `half` of the segment from (u0, v0) to (u1, v1).
+bool NearSegment(float u, float v, float u0, float v0, float u1, float v1, float half)
+{
+    const float du = u1 - u0, dv = v1 - v0;
+    const float t = std::clamp(((u - u0) * du + (v - v0) * dv) / (du * du + dv * dv), 0.0f, 1.0f);
+    return std::hypot(u - u0 - t * du, v - v0 - t * dv) <= half;
+}
+
+// The genders as their signs: 0 a blue ring with an arrow to the upper right, 1 a pink ring on a
+// cross.
+void DrawGender(Picture& p, int32_t gender)
+{
+    const float half = 0.07f;
+    if (gender == 0)
+    {
+        const float cx = 0.4f, cy = 0.6f, r = 0.25f;
+        p.Fill([&](float u, float v) {
+            const float d = std::hypot(u - cx, v - cy);
+            const bool ring = std::fabs(d - r) <= half;
+            const bool shaft = NearSegment(u, v, cx + 0.17f, cy - 0.17f, 0.86f, 0.14f, half);
+            // The arrow's head: two short strokes back from its tip.
+            const bool head = NearSegment(u, v, 0.86f, 0.14f, 0.58f, 0.14f, half) ||
+                              NearSegment(u, v, 0.86f, 0.14f, 0.86f, 0.42f, half);
+            return ring || shaft || head;
+        }, Rgba{40, 120, 230, 255});
+        return;
+    }
+    const float cx = 0.5f, cy = 0.36f, r = 0.25f;
+    p.Fill([&](float u, float v) {
+        const float d = std::hypot(u - cx, v - cy);
+        return std::fabs(d - r) <= half || NearSegment(u, v, cx, cy + r, cx, 0.95f, half) ||
+               NearSegment(u, v, 0.3f, 0.8f, 0.7f, 0.8f, half);
+    }, Rgba{236, 84, 150, 255});
+}
+
+// A record's sign by how the round went for the player: 0 won, a green arrow up; 1 even, two grey
+// bars; 2 lost, a red arrow down.
+void DrawRecordSign(Picture& p, int32_t sign)
+{
+    if (sign == 1)
+    {
+        p.Rect(0.14f, 0.3f, 0.86f, 0.44f, Rgba{170, 170, 176, 255});
+        p.Rect(0.14f, 0.56f, 0.86f, 0.7f, Rgba{170, 170, 176, 255});
+        return;
+    }
+    const bool up = sign == 0;
+    p.Fill([up](float u, float v) {
+        const float w = up ? v : 1.0f - v; // 0 at the arrow's point
+        const bool head = w >= 0.08f && w <= 0.52f && std::fabs(u - 0.5f) <= (w - 0.08f) * 0.95f;
+        const bool shaft = w > 0.5f && w <= 0.92f && std::fabs(u - 0.5f) <= 0.15f;
+        return head || shaft;
+    }, up ? Rgba{46, 180, 70, 255} : Rgba{220, 50, 50, 255});
 }
 
 // A thrown prop's hit: the prop with a burst growing over the frames; the burst alone a star.
@@ -644,6 +698,10 @@ bool DrawPicture(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const Packe
         DrawMemberCard(picture, kind);
     else if ((kind = NumberAfter(name, N::kTierPrefix)) >= 0)
         DrawTier(picture, kind);
+    else if ((kind = NumberAfter(name, N::kGenderPrefix)) >= 0 && kind < N::kGenderCount)
+        DrawGender(picture, kind);
+    else if ((kind = NumberAfter(name, N::kRecordSignPrefix)) >= 0 && kind < N::kRecordSignCount)
+        DrawRecordSign(picture, kind);
     else if (name == N::kPropHitPrefixes[1])
         DrawProp(picture, 1002);
     else if (name == N::kPropHitBurst)

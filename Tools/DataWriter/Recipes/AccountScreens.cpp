@@ -75,6 +75,24 @@ GameObject* CornerClose(WriterKit& kit, GameObject* frame, int32_t width, int32_
 
 // ---- User information ----
 
+// A gender's toggle: its letter with the gender's sign before it, so that the choice reads at a
+// glance in either language.
+GORef GenderToggle(WriterKit& kit, GameObject* frame, const char* name, const char* caption, int32_t gender, float x)
+{
+    GameObject* button = kit.Button(frame, name, caption, x, -90.0f, 100, kButtonHeight, kAccountDepth + 2,
+                                    false, true, kCaptionSize);
+    // The letter moves right of the middle to leave the sign its room.
+    auto* transform = button ? static_cast<Transform*>(button->FindTransform()) : nullptr;
+    if (transform == nullptr || transform->GetChildrenCount() != 1)
+        return nullptr;
+    transform->GetChild(0)->SetLocalPosition(Vector3f(14.0f, 0.0f, 0.0f));
+    GameObject* sign = kit.Object("Sign", button, -22.0f, 0.0f);
+    const std::string sprite = N::kGenderPrefix + std::to_string(gender);
+    if (sign == nullptr || !kit.Sprite(sign, sprite.c_str(), 32, 32, kAccountDepth + 4))
+        return nullptr;
+    return AccountObject(button);
+}
+
 GameObject* UserInfo(WriterKit& kit)
 {
     // The picture and its buttons on the left, the account's figures on the right, the other
@@ -106,8 +124,8 @@ GameObject* UserInfo(WriterKit& kit)
     barSprite->pivotPoint = UIWidgetBase::MiddleLeft;
     panel->avatarImage = AccountObject(avatar);
     panel->faceButton = AccountButton(kit, frame, C::kUserFaceButton, "Face", -330.0f, 10.0f, 220);
-    panel->genderZeroToggle = AccountButton(kit, frame, C::kGenderZeroToggle, "M", -385.0f, -90.0f, 100);
-    panel->genderOneToggle = AccountButton(kit, frame, C::kGenderOneToggle, "F", -275.0f, -90.0f, 100);
+    panel->genderZeroToggle = GenderToggle(kit, frame, C::kGenderZeroToggle, "M", 0, -385.0f);
+    panel->genderOneToggle = GenderToggle(kit, frame, C::kGenderOneToggle, "F", 1, -275.0f);
     panel->nicknameButton = AccountButton(kit, frame, C::kUserNicknameButton, "Rename", 200.0f, -10.0f, 200);
     panel->phoneButton = AccountButton(kit, frame, C::kUserPhoneButton, "Phone", -330.0f, -248.0f, 200);
     panel->passwordButton = AccountButton(kit, frame, C::kUserPasswordButton, "Password", -110.0f, -248.0f, 200);

@@ -427,9 +427,16 @@ GameObject* RecordList(WriterKit& kit)
     GameObject* grid = frame ? ShopGrid(kit, frame, 60.0f) : nullptr;
     if (panel == nullptr || grid == nullptr)
         return nullptr;
+    // A title, and over each of the three header numbers what it counts.
+    if (!ShopLabel(kit, frame, C::kTitleLabel, "Results", -150.0f, 250.0f, kTitleSize, 400, kShopDepth + 1))
+        return nullptr;
+    const char* const headerCaptions[3] = {"Records", "Won", "Lost"};
     panel->headerLabels = rt::NewArray<rt::Ref<UILabel>>(3);
     for (int32_t i = 0; i < 3; ++i)
     {
+        if (!ShopLabel(kit, frame, ("HeaderCaption" + std::to_string(i)).c_str(), headerCaptions[i],
+                       -300.0f + 220.0f * float(i), 195.0f, kSmallTextSize, 200, kShopDepth + 1))
+            return nullptr;
         rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Header" + std::to_string(i)).c_str(), "0",
                                            -300.0f + 220.0f * float(i), 150.0f, kTextSize, 200, kShopDepth + 1);
         if (!label)

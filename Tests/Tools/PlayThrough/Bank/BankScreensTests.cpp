@@ -12,6 +12,10 @@
 #include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/MailBox.h"
 #include "Game/Screens/Lobby/RankingPanel.h"
+#include "Game/Screens/Shop/LobbyPopups.h"
+#include "Game/Screens/Shop/ShopSupport.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -42,7 +47,8 @@ struct Observed
     std::vector<std::string> failures;
     std::string log;
     std::string hand = "(not read)", bank = "(not read)";
-    Capture bankPanel, mailBox;
+    Capture bankPanel, mailBox, recordList;
+    std::vector<std::string> recordRows; // time, change and sign sprite of each, sorted
     int deposits = 0;
     int operation = -1;
     int64_t amount = -1;
@@ -213,6 +219,41 @@ protected:
                 return s_Seen.rankings.size() == 4;
             }, 5.0);
             run.ThenCheckLayout("the rankings");
+            run.ThenPressKey("Escape");
+            run.Then("the rankings close", [](ClientRun&) {
+                return !OlvexEngine::Object::FindObjectOfType<RankingPanel>();
+            }, 3.0);
+
+            // The record list, with a record of each kind: no lobby button opens it, so the step opens
+            // it as the lobby opens its panels.
+            run.Then("the record list", [](ClientRun& r) {
+                r.WebSide()->SetFailure(
+                    shop_screens::ShopWeb::kRecordPath,
+                    {200, R"({"code":0,"message":"ok","count":3,"shown":3,"won":1,"lost":1,"data":[)"
+                          R"({"time":"12-01 20:00","change":"120"},{"time":"12-02 21:30","change":"0"},)"
+                          R"({"time":"12-03 19:10","change":"-40"}]})"});
+                PanelManager::get_Instance()->OpenPanel(rt::NewStringUtf8(C::kRecordListPrefab));
+                return true;
+            });
+            run.Then("the record rows", [](ClientRun&) {
+                rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<RecordListRow>());
+                s_Seen.recordRows.clear();
+                for (int32_t i = 0; all && i < all->Length(); ++i)
+                {
+                    rt::Ref<RecordListRow> row(rt::As<RecordListRow>(all->GetReference(i)));
+                    rt::Ref<UIAtlasSprite> sign = row->sign ? row->sign->GetComponent<UIAtlasSprite>() : nullptr;
+                    s_Seen.recordRows.push_back(TextOf(row->firstLabel) + " " + TextOf(row->secondLabel) + " " +
+                                                (sign ? rt::StringToUtf8(sign->GetSpriteName().get()) : "(no sign)"));
+                }
+                std::sort(s_Seen.recordRows.begin(), s_Seen.recordRows.end());
+                return s_Seen.recordRows.size() == 3;
+            }, 5.0);
+            run.ThenCheckLayout("the record list");
+            run.Then("settle and read the record list", Settle(&s_Seen.recordList), 3.0);
+            run.Then("the web side's own records again", [](ClientRun& r) {
+                r.WebSide()->ClearFailures();
+                return true;
+            });
         }, 120.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
@@ -322,6 +363,15 @@ TEST_F(BankScreens, TheMailBoxMatchesItsReferenceCapture)
 TEST_F(BankScreens, TheRankingsShowTheWebSidesRows)
 {
     EXPECT_EQ(s_Seen.rankings, (std::vector<std::string>{"1 Ace", "2 Bamboo", "3 Circle", "4 Dragon"}));
+}
+
+// A record's sign says how it went: won, even, lost, each drawn as its own picture (an arrow up, two
+// bars, an arrow down) beside its time and change, as the reference capture shows them.
+TEST_F(BankScreens, TheRecordListSignsEachRecordAsWonEvenOrLost)
+{
+    EXPECT_EQ(s_Seen.recordRows, (std::vector<std::string>{"12-01 20:00 120 record_sign_0", "12-02 21:30 0 record_sign_1",
+                                                          "12-03 19:10 -40 record_sign_2"}));
+    Compare(s_Seen.recordList, "record_list.png", "OLVEX_WRITE_RECORD_LIST_CAPTURE", 0, 640);
 }
 } // namespace
 } // namespace playthrough
