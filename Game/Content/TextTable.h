@@ -294,7 +294,7 @@ inline constexpr Row kRows[] = {
     {"Flower", "鲜花", "Flower"},
     {"Bomb", "炸弹", "Bomb"},
     {"Brick", "砖头", "Brick"},
-    {"Loudspeaker", "喇叭", "Loudspeaker"},
+    {"Megaphone", "喇叭", "Megaphone"},
     {"Results", "战绩", "Results"},
     // The record list's counts: the records shown, those won and those lost.
     {"Records", "记录", "Records"},

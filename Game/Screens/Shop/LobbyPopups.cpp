@@ -174,10 +174,8 @@ void PropInfoPanel::Show(int32_t kind)
 void PropBoxPanel::Start()
 {
     HookShopButton(shopButton);
-    // Label order shows counts 0, 2, 1, 3, 4.
-    static constexpr int32_t kShown[5] = {0, 2, 1, 3, 4};
     for (int32_t i = 0; countLabels && i < std::min<int32_t>(countLabels->Length(), 5); ++i)
-        SetLabel((*countLabels)[i], CountText(GameGlobals::PropCounts[kShown[i]]));
+        SetLabel((*countLabels)[i], CountText(GameGlobals::PropCounts[kColumnSlots[i]]));
     rt::Ref<SelfUserInfo> self = OwnUser();
     rt::Ref<CMD_USER_PROP_BOX> box = self ? self->PropBox : nullptr;
     if (!box || !box->Entries)

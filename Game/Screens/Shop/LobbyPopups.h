@@ -52,6 +52,9 @@ public:
     static inline const char* kKindLine = "prop box kind ";
     static inline const char* kCountLine = "prop box count ";
     static inline const char* kNoBoxLine = "prop box: none yet";
+    // The prop (0..4 for kinds 1001..1005) whose count each column's label shows, left to right;
+    // the prefab puts that prop's picture and name over it.
+    static constexpr int32_t kColumnSlots[5] = {0, 2, 1, 3, 4};
 
     rt::Ref<rt::Array<rt::Ref<UILabel>>> countLabels; // five
     rt::Ref<OlvexEngine::GameObject> shopButton;

@@ -44,7 +44,7 @@ class PropItem : public OlvexEngine::ScriptBehaviour
 public:
     // Each prop's own name (kinds 1001 to 1005, as their pictures draw them) and what it does: the
     // first four are thrown at a player, the fifth speaks to the room.
-    static inline const char* kNames[PropKinds::kCount] = {"Egg", "Flower", "Bomb", "Brick", "Loudspeaker"};
+    static inline const char* kNames[PropKinds::kCount] = {"Egg", "Flower", "Bomb", "Brick", "Megaphone"};
     static inline const char* kCaptionA = "Throw at a player";
     static inline const char* kCaptionB = "Speak to the room";
     // Before the server's extra value, after what the prop does, when the value is above 0.

@@ -407,8 +407,17 @@ GameObject* PropBox(WriterKit& kit)
     panel->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
     for (int32_t i = 0; i < 5; ++i)
     {
-        rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Count" + std::to_string(i)).c_str(), "x 0",
-                                           -300.0f + 150.0f * float(i), 10.0f, kTextSize, 140, kShopDepth + 1);
+        // Each count under its prop's picture and name, so that a player knows whose count it is.
+        const float x = -300.0f + 150.0f * float(i);
+        const int32_t slot = PropBoxPanel::kColumnSlots[i];
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, x, 50.0f);
+        const std::string sprite = UIAssetNames::kPropPrefix + std::to_string(UIAssetNames::kPropKinds[slot]);
+        if (icon == nullptr || !kit.Sprite(icon, sprite.c_str(), 64, 64, kShopDepth + 1) ||
+            !ShopLabel(kit, frame, ("Name" + std::to_string(i)).c_str(), PropItem::kNames[slot], x, -10.0f,
+                       kSmallTextSize, 140, kShopDepth + 1))
+            return nullptr;
+        rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Count" + std::to_string(i)).c_str(), "x 0", x, -50.0f,
+                                           kTextSize, 140, kShopDepth + 1);
         if (!label)
             return nullptr;
         (*panel->countLabels)[i] = label;

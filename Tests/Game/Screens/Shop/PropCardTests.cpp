@@ -143,7 +143,7 @@ TEST_F(PropsAndCards, APropRowShowsItsOwnNameWhatItDoesAndItsIcon)
         {1002, 200, 0, "Flower", "Throw at a player", 1},
         {1003, 300, 0, "Bomb", "Throw at a player", 2},
         {1004, 400, -1, "Brick", "Throw at a player", 3},
-        {1005, 1000, 5, "Loudspeaker", "Speak to the room +5", 4},
+        {1005, 1000, 5, "Megaphone", "Speak to the room +5", 4},
         {1006, 7, 7, "-", "-", -1},
     };
     for (const Case& c : cases)

@@ -1,5 +1,5 @@
-// One panel at a time, on the landscape screen: the lobby's Props button opens the prop box, whose
-// Shop button opens the shop over it. The shop is then all that is drawn (the layout check and the
+// One panel at a time, on the landscape screen: the lobby's Props button opens the prop box (each
+// count under its prop's picture and name), whose Shop button opens the shop over it. The shop is then all that is drawn (the layout check and the
 // reference capture) and all a finger reaches where the prop box's Close and Shop buttons lie
 // beneath it: taps there close nothing and open no shop anew, and a finger on the shop's prop row
 // that lies beside them gets the shop's answer, that prop's purchase panel.
@@ -26,7 +26,8 @@ const char* const kSeenShop = "ShopSeen";
 
 struct Observed
 {
-    Capture shop;
+    Capture box, shop;
+    std::vector<std::string> boxNames; // the names over the box's five counts
     std::string underClose = "(not read)", underShop = "(not read)";
     // After a tap: the shop as it was opened, the prop box, a shop opened anew.
     struct Left
@@ -49,6 +50,12 @@ protected:
             run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 5.0);
             run.ThenTap(C::kLobbyButtons[3]);
             run.ThenWaitForObject(kPropBox, 3.0);
+            run.ThenCheckLayout("the prop box");
+            run.Then("the prop box", [](ClientRun& r) {
+                for (int i = 0; i < 5; ++i)
+                    s_Seen.boxNames.push_back(LabelText(kPropBox + "/Name" + std::to_string(i)));
+                return ReadCapture(r, &s_Seen.box);
+            });
             run.ThenTap(kPropShop);
             run.ThenWaitForObject(kShop, 3.0);
             run.Then("the prop page's rows", [](ClientRun&) { return bool(NamedObject(C::InstanceName("PropItem"))); },
@@ -90,6 +97,14 @@ TEST_F(Props, EveryStepFinished)
 {
     for (const std::string& failure : s_Run->failures)
         ADD_FAILURE() << failure;
+}
+
+// Each count of the prop box stands under its own prop's picture and name (the columns' order is
+// the box's: egg, bomb, flower, brick, megaphone).
+TEST_F(Props, ThePropBoxNamesThePropOfEachCount)
+{
+    EXPECT_EQ(s_Seen.boxNames, (std::vector<std::string>{"Egg", "Bomb", "Flower", "Brick", "Megaphone"}));
+    ExpectLikeReference(s_Seen.box, "props_box.png", "OLVEX_WRITE_PROPS_BOX_CAPTURE", 1136, 640);
 }
 
 TEST_F(Props, TheShopOverThePropBoxMatchesItsReference)
