@@ -408,7 +408,7 @@ std::vector<uint8_t> ClientRun::LastFrame(int* width, int* height)
     // Every capture is read for texts in the other language, here and nowhere else, so that no
     // screen's capture goes without the check; a fault a capture shows again is told once.
     if (!frame.empty() && m_Next < m_Steps.size())
-        for (const std::string& fault : LanguageFaultsNow(names))
+        for (const std::string& fault : LanguageFaultsNow())
             if (m_LanguageFaultsTold.insert(fault).second)
                 failures.push_back("language of the capture at " + m_Steps[m_Next].what + ": " + fault);
     return frame;

@@ -137,8 +137,8 @@ public:
     // The window point of a world position as the UI camera projects it; false without the camera.
     bool ProjectedWorldPoint(float x, float y, float z, Point* out) const;
     // The last presented frame, bottom row first (RGBA); empty before the first. This is the kit's
-    // capture: the labels drawn then get the language check (LanguageFaultsNow with `names`), each
-    // fault a failure of the run, "language of the capture at <step>: <fault>", told once a run.
+    // capture: the labels drawn then get the language check (LanguageFaultsNow), each fault a
+    // failure of the run, "language of the capture at <step>: <fault>", told once a run.
     std::vector<uint8_t> LastFrame(int* width, int* height);
     // The frame the shell presented with the launch splash before the engine's first frame,
     // bottom row first (RGBA); empty when none was.
@@ -168,9 +168,6 @@ public:
     uint64_t RoomConnection() const;
     // Its scripted world (to send what a test asks for), null before.
     olvex::gameserver::GameScript* Script() const { return m_Script; }
-    // Names a capture may show beside the loopback world's (WorldNames): an account typed at a
-    // logon, a player renamed by the steps; no fault of the language check where they stand.
-    std::vector<std::string> names;
     // Changes the scripted world before the server starts (its rooms, users), when set.
     std::function<void(olvex::gameserver::ScriptConfig&)> configure;
 
