@@ -641,6 +641,30 @@ TEST_F(Languages, TheScreensLabelHelpersShowFixedTextsInThePlayersLanguage)
     }
 }
 
+// A text with marks gets its values in turn, in one pass: a value holding a mark, a mark without
+// a value and a brace that is no mark stay as they are.
+TEST_F(Languages, ATextsMarksTakeTheirValuesInOnePass)
+{
+    Choose("English");
+    struct Case
+    {
+        const char* key;
+        std::initializer_list<std::string> values;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"{0} and {1}", {"a", "b"}, "a and b"},
+        {"{1} before {0}", {"a", "b"}, "b before a"},
+        {"{0} then {1}", {"{1}", "b"}, "{1} then b"},
+        {"{0} and {2}", {"a"}, "a and {2}"},
+        {"{x} {0} {", {"a"}, "{x} a {"},
+        {"no marks", {"a"}, "no marks"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalizedWith(c.key, c.values), c.shown) << c.key;
+    EXPECT_EQ(LocalizedWith("Saved.", std::string("x")), "Saved.") << "a table key without marks";
+}
+
 TEST_F(Languages, AScreensFixedLabelsFollowTheLanguageButNotWhatTheScreenSetSince)
 {
     Choose("Chinese");
