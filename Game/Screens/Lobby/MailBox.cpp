@@ -69,10 +69,11 @@ rt::Ref<sys::List<rt::Ref<PlazaListEntry>>> StoredMails()
     return holder ? holder->get_Items() : nullptr;
 }
 
+// The server's known texts in the player's language, as the list's rows show them.
 void SetLabelOf(const rt::Ref<OlvexEngine::GameObject>& go, rt::Ref<rt::String> text)
 {
     if (rt::Ref<UILabel> label = bank_screens::ComponentOf<UILabel>(go))
-        label->SetText(text);
+        bank_screens::SetLabel(label, text);
 }
 } // namespace
 

@@ -2,10 +2,10 @@
 // reaches the lobby and turns the game to English by the settings' language button; in the frame
 // after the tap, the lobby behind the settings already shows its coins in the English number format,
 // and turned back, in the Chinese one. Then, in Chinese, the member card's offer (which says it
-// takes the balance), the shop's pages (recharge, cards, props),
-// the own user's panel, the bank, the mail box, the rankings and the tasks show no text of the other language (the world's
-// names aside): the names of the props, the captions the shop sets, the web side's texts. The prop
-// page is compared with a reference capture.
+// takes the balance), the shop's pages (recharge, cards, props), the own user's panel, the bank,
+// the mail box with the world's mails and one of them, the rankings and the tasks show no text of
+// the other language (the world's names aside): the names of the props, the captions the shop
+// sets, the web side's and the server's texts. The prop page is compared with a reference capture.
 #include "Game/Content/ContentNames.h"
 #include "Game/Content/TextTable.h"
 #include "Game/Screens/Lobby/LobbyHome.h"
@@ -93,6 +93,8 @@ void Steps(ClientRun& run)
 {
     run.screen = kLandscapeScreen;
     run.language = TextTable::kLanguages[0];
+    // The world's mails, whose texts the mail box shows.
+    run.configure = [](olvex::gameserver::ScriptConfig& config) { config.users[0].mails = olvex::gameserver::SampleMails(); };
     ThenLogOnToLobby(run);
     run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 5.0);
     run.Then("the lobby's coins", [](ClientRun& r) {
@@ -147,7 +149,12 @@ void Steps(ClientRun& run)
 
     run.ThenTap(C::kLobbyButtons[6]);
     run.ThenWaitForObject(C::kMailBackButton, 3.0);
+    run.ThenWaitForObject(C::InstanceName(C::kMailRowName), 3.0);
     ThenReadScreen(run, "the mail box");
+    run.ThenTap(C::InstanceName(C::kMailRowName));
+    run.ThenWaitForObject(C::kMailDetailContent, 3.0);
+    ThenReadScreen(run, "a mail");
+    run.ThenTap(C::kMailBackButton);
     run.ThenTap(C::kMailBackButton);
     run.Then("the mail box closes", [](ClientRun&) { return !NamedObject(C::kMailBackButton); }, 3.0);
 
@@ -184,7 +191,7 @@ TEST_F(OneLanguage, TheLanguageButtonRedrawsTheLobbysCoinsAtOnce)
 
 TEST_F(OneLanguage, EveryScreenShowsOneLanguage)
 {
-    EXPECT_EQ(s_Seen.faults.size(), 12u) << "every screen was read";
+    EXPECT_EQ(s_Seen.faults.size(), 13u) << "every screen was read";
     for (const auto& [screen, faults] : s_Seen.faults)
         for (const std::string& fault : faults)
             ADD_FAILURE() << screen << ": " << fault;
