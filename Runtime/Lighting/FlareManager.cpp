@@ -44,6 +44,13 @@ void RenderCameraFlares(Camera& camera)
         s_FlareManager->RenderFlares(camera);
 }
 
+// A flare reference resolves to a Flare object, loaded from its file when it is not yet.
+FlareAsset* FlareAssetOfObject(InstanceID flare)
+{
+    Flare* asset = DynamicObjectCast<Flare>(static_cast<Object*>(PPtr<Object>(flare)));
+    return asset != nullptr ? &asset->GetAsset() : nullptr;
+}
+
 void DestroyFlareManager(void*)
 {
     delete s_FlareManager;
@@ -292,6 +299,7 @@ void FlareManager::RenderFlares(Camera& camera)
 void FlareManager::ReleaseMaterial() { ReleaseInternalShaderMaterial(s_FlareMaterial); }
 
 OLVEX_IMPLEMENT_SERIALIZE(FlareLayer)
+OLVEX_IMPLEMENT_SERIALIZE(Flare)
 
 void FlareLayer::AddToManager()
 {
@@ -305,8 +313,10 @@ void FlareLayer::RemoveFromManager()
         GetFlareManager().RemoveCamera(camera->GetInstanceID());
 }
 
-void PublishFlareLayerClass()
+void PublishFlareClasses()
 {
     PublishClassCallbacks(kClassID_FlareLayer, &ProduceObject<FlareLayer>, sizeof(FlareLayer), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Flare, &ProduceObject<Flare>, sizeof(Flare), nullptr, nullptr, nullptr);
     SetCameraFlareStep(&RenderCameraFlares);
+    SetFlareAssetLookup(&FlareAssetOfObject);
 }

@@ -6,13 +6,12 @@
 // of each entry fades towards 1 while its source is on screen and no collider hides it (a ray
 // cast), towards 0 at half that rate otherwise, and each flare is drawn as a row of textured quads
 // along the line from its source through the screen centre, with "Hidden/Internal-Flare".
-//
-// Flare assets are not among this build's classes: whoever makes them installs how an asset id
-// resolves (SetFlareAssetLookup).
+// The flare assets themselves are Flare objects (Flare.h).
 //
 // Made on first use, freed by a shutdown hook. Threads: main thread only; no lock. Failures: a
 // missing shader (one error), camera, asset or texture skips the drawing.
 
+#include "Runtime/Lighting/Flare.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -39,28 +38,8 @@ struct FlareEntry
 class Camera;
 struct EffectVertex;
 
-struct FlareElement
-{
-    int32_t imageIndex;
-    float position; // 0 at the source, 1 at the screen centre
-    float size;
-    ColorRGBA color;
-    bool useLightColor;
-    bool rotate;
-    bool zoom;
-    bool fade;
-};
-
-// The members of a flare asset the drawing reads.
-struct FlareAsset
-{
-    InstanceID texture = 0;
-    int32_t textureLayout = 0;
-    bool useFog = false;
-    // 0.5 / the texture's width and height, worked out on first draw (0 when the texture is gone).
-    Vector2f halfTexel = Vector2f(-1.0f, -1.0f);
-    std::vector<FlareElement> elements;
-};
+// How a light's flare reference resolves to the asset's drawn members; the lighting classes'
+// start-up installs the one that reads Flare objects (class 121), null where none is.
 using FlareAssetLookup = FlareAsset* (*)(InstanceID flare);
 void SetFlareAssetLookup(FlareAssetLookup lookup);
 
@@ -125,7 +104,7 @@ public:
     void RemoveFromManager() override;
 };
 
-// The class's factory and the camera render's flare step.
-void PublishFlareLayerClass();
+// The factories of FlareLayer and Flare, the camera render's flare step and the flare asset lookup.
+void PublishFlareClasses();
 
 FlareManager& GetFlareManager();

@@ -560,7 +560,7 @@ void PublishLightingClasses()
     InstallForwardLights();
     InstallShadowHooks();
     InstallLightEffects();
-    PublishFlareLayerClass();
+    PublishFlareClasses();
 }
 
 namespace

@@ -12,6 +12,7 @@
 // values stay); "Spotlight cookies must be square (width and height must be equal)" when a spot
 // light's cookie is dropped. A cookie, flare or default cookie that does not resolve is absent.
 
+#include "Runtime/Lighting/Flare.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
@@ -23,12 +24,6 @@
 #include <cstdint>
 
 class Texture;
-
-// Flare assets are not among this build's classes: the reference is kept and stored only.
-struct StoredFlareReference
-{
-    static constexpr const char* kStoredClassName = "Flare";
-};
 
 struct ShadowSettings
 {
@@ -197,7 +192,7 @@ private:
     ShadowSettings m_Shadows;
     ColorRGBA m_Color{1, 1, 1, 1};
     ColorRGBA m_FinalColor{1, 1, 1, 1};
-    PPtr<StoredFlareReference> m_Flare;
+    PPtr<Flare> m_Flare;
     PPtr<Texture> m_Cookie;
     BitField m_CullingMask;
     float m_Intensity = 1.0f;

@@ -57,6 +57,7 @@
     X(115, ScriptAsset, 49, false)                        \
     X(116, ScriptAssemblyManager, 6, false)               \
     X(117, Texture3D, 27, false)                          \
+    X(121, Flare, 130, false)                             \
     X(124, FlareLayer, 8, false)                          \
     X(128, Font, 130, false)                              \
     X(129, PlayerSettings, 6, false)                      \
@@ -93,7 +94,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 77, "the engine registers 77 classes");
+static_assert(kRegisteredClassTableSize == 78, "the engine registers 78 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

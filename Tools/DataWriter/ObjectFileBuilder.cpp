@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Files/FileAccessor.h"
@@ -162,6 +163,21 @@ bool ConvertToStoredForm(const TypeTree& tree, std::vector<uint8_t>& bytes, bool
         return true; // an object that stores nothing
     StoredFormWalker walker(tree, bytes, bigEndian, translate, context, error);
     return walker.Run();
+}
+
+void DestroyWrittenObjects(const std::vector<Object*>& objects)
+{
+    // By id: a game object's destruction takes its components, which the list may also name.
+    std::vector<InstanceID> ids;
+    for (Object* object : objects)
+        if (object != nullptr)
+            ids.push_back(object->GetInstanceID());
+    for (InstanceID id : ids)
+        if (Object* object = FindLoadedObject(id); object != nullptr && object->GetClassID() == kClassID_GameObject)
+            DestroyObjectImmediateChecked(object, 0);
+    for (InstanceID id : ids)
+        if (Object* object = FindLoadedObject(id))
+            DestroyObjectNow(object);
 }
 
 ObjectFileBuilder::ObjectFileBuilder(uint32_t version, bool bigEndian, bool typeTrees)

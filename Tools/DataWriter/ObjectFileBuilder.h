@@ -92,6 +92,11 @@ private:
     std::vector<Object*> m_Owned;
 };
 
+// Destroys live objects that were made to be written (not owned by a builder): game objects with
+// their components first, as a scene's are destroyed, then whatever else of the list is still
+// there. The list may hold components of those game objects.
+void DestroyWrittenObjects(const std::vector<Object*>& objects);
+
 // Turns bytes written by the direct writer in memory (references as {instance id, 0}) into the
 // stored form of a file, walking them as `tree` describes: every primitive byte-reversed for a
 // big-endian file, every reference replaced by what `translate` answers. False when the bytes

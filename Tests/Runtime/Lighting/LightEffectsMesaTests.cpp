@@ -25,6 +25,7 @@
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/FlareAssets.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
 #include <memory>
@@ -47,10 +48,6 @@ std::string SkyFace(const char* colour)
            colour + "; }\n#endif\n\" } }\n      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n    }\n";
 }
 
-FlareAsset s_Flare;
-InstanceID s_FlareId = 0;
-FlareAsset* LookupFlare(InstanceID id) { return id == s_FlareId ? &s_Flare : nullptr; }
-
 class SkyEffectsMesaTest : public MesaSceneTest
 {
 protected:
@@ -64,7 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        SetFlareAssetLookup(nullptr);
         ReleaseHaloMaterial();
         FlareManager::ReleaseMaterial();
         TearDownMesaScene();
@@ -114,14 +110,13 @@ TEST_F(SkyEffectsMesaTest, TheSkyAHaloAndAFlareMatchTheReference)
     Texture2D* white = CreateGeneratedTexture2D("White", 2, 2, kTexFormatRGBA32, &FillWhite, 0, false);
     ASSERT_NE(white, nullptr);
     made.push_back(white);
-    s_Flare = FlareAsset{};
-    s_Flare.texture = white->GetInstanceID();
-    s_Flare.textureLayout = 2;
-    s_Flare.elements.push_back(FlareElement{0, 0.0f, 30.0f, ColorRGBA(0.2f, 0.8f, 0.3f, 1.0f), false, false, false, false});
-    s_FlareId = white->GetInstanceID();
-    SetFlareAssetLookup(&LookupFlare);
+    Flare* asset = MakeFlareAsset(
+        "Green", white, 2, {FlareElement{0, 0.0f, 30.0f, ColorRGBA(0.2f, 0.8f, 0.3f, 1.0f), false, false, false, false}},
+        false);
+    ASSERT_NE(asset, nullptr);
+    made.push_back(asset);
     Light* flare = AddLight(kLightPoint, Vector3f(46.0f, 20.0f, 20.0f), ColorRGBA(1, 1, 1, 1));
-    flare->SetFlare(white->GetInstanceID());
+    flare->SetFlare(asset->GetInstanceID());
     ASSERT_NE(flare->GetFlareHandle(), -1);
 
     LogCapture log;

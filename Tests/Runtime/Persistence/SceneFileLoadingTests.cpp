@@ -47,16 +47,7 @@ protected:
         WriteObjectsAsIs(name, objects);
         if (::testing::Test::HasFatalFailure())
             return;
-        std::vector<InstanceID> ids;
-        for (Object* object : objects)
-            ids.push_back(object->GetInstanceID());
-        // Game objects take their components with them; what is left are the managers.
-        for (InstanceID id : ids)
-            if (Object* object = FindLoadedObject(id); object != nullptr && object->GetClassID() == kClassID_GameObject)
-                DestroyObjectImmediateChecked(object, 0);
-        for (InstanceID id : ids)
-            if (Object* object = FindLoadedObject(id))
-                DestroyObjectNow(object);
+        DestroyWrittenObjects(objects);
     }
 
     // A scene "Table" with a root and a child, the root with a renderer; optionally the two level
