@@ -190,6 +190,9 @@ private:
         const fs::path authority = m_Root / "web-authority.pem";
         std::ofstream(authority) << m_Web.AuthorityPem();
         const fs::path home = m_Root / "home";
+        // A home's cache folder exists, as it does for the peer: without it Mesa keeps no shader
+        // cache, and every start compiles the shaders the first start compiled.
+        fs::create_directories(home / "cache");
         setenv("OLVEX_BUNDLE_PATH", (m_Root / "bundle").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
