@@ -10,10 +10,12 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Geometry.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -26,9 +28,48 @@ rt::Ref<T> PropEffectRequired(rt::Ref<T> value)
     return value;
 }
 
+// Moves `made` the least way that brings its widgets (hidden ones too) whole onto the UI camera's
+// screen, with `rise` world units left free above them (a text that floats up keeps in sight): a
+// seat's avatar sits near the screen's edge, and a hit centred on it would lie partly beyond.
+// Without a UI camera it stays where it is.
+void KeepOnScreen(const rt::Ref<OlvexEngine::GameObject>& made, float rise)
+{
+    using OlvexEngine::Vector3;
+    rt::Ref<OlvexEngine::GameObject> eye = OlvexEngine::GameObject::Find(ScreenText(ContentNames::kUICamera));
+    rt::Ref<OlvexEngine::Camera> camera = Alive(eye.get()) ? eye->GetComponent<OlvexEngine::Camera>() : nullptr;
+    if (!Alive(camera.get()))
+        return;
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = made->GetComponentsInChildren<UIWidgetBase>(true);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int32_t i = 0; widgets && i < widgets->Length(); ++i)
+    {
+        rt::Ref<UIAnchoredRect::Points> corners = (*widgets)[i]->GetWorldCornerPoints();
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const Vector3 v = camera->WorldToViewportPoint((*corners)[k]);
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
+        }
+    }
+    if (x0 > x1)
+        return;
+    const Vector3 at = made->get_transform()->get_position();
+    const Vector3 here = camera->WorldToViewportPoint(at);
+    y1 += camera->WorldToViewportPoint(Vector3(at.x, at.y + rise, at.z)).y - here.y;
+    // Past both edges (wider than the screen) it keeps its centre.
+    const float dx = x0 < 0.0f && x1 <= 1.0f ? std::min(-x0, 1.0f - x1) : x1 > 1.0f && x0 >= 0.0f ? std::max(1.0f - x1, -x0) : 0.0f;
+    const float dy = y0 < 0.0f && y1 <= 1.0f ? std::min(-y0, 1.0f - y1) : y1 > 1.0f && y0 >= 0.0f ? std::max(1.0f - y1, -y0) : 0.0f;
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    made->get_transform()->set_position(camera->ViewportToWorldPoint(Vector3(here.x + dx, here.y + dy, here.z)));
+}
+
 // A copy of the prefab at `path` under the UI root (the scene's top without one), placed at the
-// target position; null when the prefab is missing.
-rt::Ref<OlvexEngine::GameObject> MakeAtTarget(const char* path)
+// target position, or as near it as keeps it on screen with `rise` world units above it; null when
+// the prefab is missing.
+rt::Ref<OlvexEngine::GameObject> MakeAtTarget(const char* path, float rise = 0.0f)
 {
     rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
         OlvexEngine::Resources::Load(ScreenText(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
@@ -40,6 +81,7 @@ rt::Ref<OlvexEngine::GameObject> MakeAtTarget(const char* path)
     rt::Ref<OlvexEngine::GameObject> root = OlvexEngine::GameObject::Find(ScreenText(ContentNames::kUIRoot));
     rt::Ref<OlvexEngine::GameObject> made = UITools::InstantiateUnder(Alive(root.get()) ? root : nullptr, prefab);
     made->get_transform()->set_position(PropHitKinds::Target());
+    KeepOnScreen(made, rise);
     return made;
 }
 
@@ -299,7 +341,9 @@ void PropHitAnimation::Finish()
     if (!active)
         return;
     active = false;
-    if (rt::Ref<OlvexEngine::GameObject> made = MakeAtTarget(ContentNames::kPropHitLabelPrefab))
+    // The text rises for as long as it shows: it starts low enough to stay in sight.
+    const float rise = PropHitLabel::kRiseSpeed * PropHitLabel::kShownSeconds;
+    if (rt::Ref<OlvexEngine::GameObject> made = MakeAtTarget(ContentNames::kPropHitLabelPrefab, rise))
         PropEffectRequired(made->GetComponent<PropHitLabel>())->SetKind(kind);
     UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(get_gameObject()));
 }
@@ -325,8 +369,9 @@ void PropHitLabel::SetKind(int32_t kind)
 
 void PropHitLabel::Start()
 {
+    // Straight up from where it was made (beside the target where the screen's edge is near).
     const OlvexEngine::Vector3 at = PropHitKinds::Target();
-    target = OlvexEngine::Vector3(at.x, at.y + kRise, 0.0f);
+    target = OlvexEngine::Vector3(get_transform()->get_position().x, at.y + kRise, 0.0f);
     Invoke(ScreenText("Finish"), kShownSeconds);
 }
 

@@ -8,6 +8,8 @@
 //   time, never images), or for kind 1002 one turning sprite and a burst for 1.0 s; kind 1004
 //   shakes the screen while it plays. At its end it makes the floating text and goes.
 // - `PropHitLabel` floats the kind's text up from the target and goes 2.0 s later.
+// The hit and its text are made at the target, or as near it as keeps them whole on the UI camera's
+// screen (the text with room above it for its rise): an avatar near the screen's edge.
 // - `ScreenShake` (the one that woke last is the instance) jitters its camera's viewport at most
 //   `frequency` times a second by up to `amplitude`, and puts it back to (0, 0, 1, 1) when
 //   `remaining` runs out; each shake then lasts 1.0 s again.
@@ -125,12 +127,13 @@ public:
     static inline const char* kTexts[4] = {"Splat!", "Cheers!", "Boom!", "Bonk!"};
     static constexpr float kRise = 10.0f;
     static constexpr float kShownSeconds = 2.0f;
+    static constexpr float kRiseSpeed = 0.2f; // world units a second, the default of `speed`
 
     float speed;
     OlvexEngine::Vector3 target;
     rt::Ref<UILabel> label;
 
-    void ctor() { speed = 0.2f; }
+    void ctor() { speed = kRiseSpeed; }
     void SetKind(int32_t kind);
     void Start();
     void Update();

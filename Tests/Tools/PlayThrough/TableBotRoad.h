@@ -6,7 +6,8 @@
 // banker is chair 1, so the player's own seat never has to act by hand, and that runs to its empty
 // wall (QuietDeck.h). A finger turns auto-play
 // on (the table plays for the own seat, or at C asks the server to); the server relays a gift 1003
-// from the player to the bot at chair 2, which flies from the own avatar to the bot's. The bots act
+// from the player to the bot at chair 2, which flies from the own avatar to the bot's, its hit and
+// hit text whole on the screen by the bot's avatar at the screen's edge. The bots act
 // one at a time when the test moves them on, so the last draw is seen to bring the wall count on
 // screen to 0 before the round ends at the empty wall. The result panel (B: the settlement list)
 // lists every seated player; its continue button asks for the next round (401/2) and the next
@@ -39,6 +40,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace playthrough::bot_round
 {
@@ -75,6 +77,7 @@ struct Flight
     bool landed = false;      // the flight object went once the icon reached the receiver
     float moveSpeed = 0.0f;   // the flight's own speed, world units a second
     float landingStep = 0.0f; // how far the icon could move in the frame it landed
+    int textsChecked = 0;     // the hit texts the kit's layout check saw
 };
 
 struct Seen
@@ -337,6 +340,26 @@ protected:
                 return false;
             }, 5.0);
 
+            // The hit and then its text over the receiver's avatar, by the screen's edge: each
+            // whole on the screen once drawn (the kit's layout check, its faults among the failures).
+            for (const bool text : {false, true})
+            {
+                const std::string what = text ? "the gift's hit text" : "the gift's hit";
+                auto frames = std::make_shared<int>(0);
+                run.Then(what + " over the bot's avatar", [what, text, frames](ClientRun& r) {
+                    rt::Ref<rt::Type> type =
+                        text ? OlvexEngine::TypeOf<PropHitLabel>() : OlvexEngine::TypeOf<PropHitAnimation>();
+                    rt::Ref<rt::ArrayBase> shown = OlvexEngine::Object::FindObjectsOfType(type);
+                    if (!shown || shown->Length() == 0)
+                        return false;
+                    // Made in this frame: started in the next and drawn in the one after.
+                    if (++*frames < 3)
+                        return false;
+                    s_Seen.gift.textsChecked += text ? 1 : 0;
+                    r.CheckLayout(what);
+                    return true;
+                }, 10.0);
+            }
             // The gift's hit text floats over the receiver for a while; the table is read at rest.
             run.Then("the gift's hit text gone", [](ClientRun&) {
                 for (const rt::Ref<rt::Type>& type :
@@ -449,6 +472,7 @@ TEST_F(TableBotRound, TheOwnGiftCountsTheStockDownAndFliesFromTheOwnAvatarToTheB
     ASSERT_GT(span, 0.1f) << "the two avatars are apart";
     ASSERT_GE(gift.path.size(), 2u) << "seen in flight over several frames";
     EXPECT_TRUE(gift.landed);
+    EXPECT_EQ(gift.textsChecked, 1) << "the hit text was checked on the screen";
     bool between = false;
     for (size_t i = 0; i < gift.path.size(); ++i)
     {

@@ -1,8 +1,9 @@
 #pragma once
 // Reading a card table back as a person sees it, for the tables' play-throughs: the table's own
 // look (TableLayoutFaults: its seats, hand columns, discards, melds, wall count, clocks and buttons
-// each whole on the screen and none over another, no seat's name under its marks or clock) and a reading that waits for the table at rest, so that the
-// frame does not hang on the machine: no card moving, the seats' passing marks gone and every clock
+// each whole on the screen and none over another, no seat's name under its marks, its clock or the
+// round's result) and a reading that waits for the table at rest, so that the frame does not hang
+// on the machine: no card moving, the seats' passing marks gone and every clock
 // one can see where it is a set time after it began.
 #include "Game/Content/ContentNames.h"
 #include "Game/Content/TextTable.h"
@@ -159,11 +160,27 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
 
     std::vector<std::string> faults;
+    auto text = [](const TablePart& part) {
+        char box[96];
+        std::snprintf(box, sizeof box, " (%.0f,%.0f to %.0f,%.0f)", double(part.x0), double(part.y0), double(part.x1),
+                      double(part.y1));
+        return part.name + box;
+    };
     // A seat's name reads whole: none of its seat's marks, counters or avatar, nor its clock, lies
-    // over it (the panel's frame lies under everything).
+    // over it (the panel's frame lies under everything), and the round's result (B's list, the
+    // others' panel), which lies over the table, leaves every seat's name readable beside it.
     auto overlap = [](const TablePart& a, const TablePart& b) {
         return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f;
     };
+    std::vector<TablePart> results;
+    for (const char* result : {TC::kResultListName, TC::kResultPanelName})
+    {
+        TablePart popup{result};
+        if (GO go = NamedObject(result))
+            AddWidgets(go, &popup);
+        if (!popup.Empty())
+            results.push_back(popup);
+    }
     for (int32_t p = 1; p <= 8; ++p)
     {
         GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p));
@@ -197,25 +214,10 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
             if (!clock.Empty())
                 over.push_back(clock);
         }
+        over.insert(over.end(), results.begin(), results.end());
         for (const TablePart& part : over)
             if (overlap(named, part))
-                faults.push_back(part.name + " covers " + named.name);
-    }
-    // The result (B's list, the others' panel) lies over the table, but the own seat's name stays
-    // readable beside it.
-    TablePart ownName{"the own seat's name"};
-    if (GO seat = NamedObject(TC::kSeatPrefix + std::to_string(table.ViewPosition(table.OwnSeat()))))
-        if (rt::Ref<OlvexEngine::Transform> panel = seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)))
-            if (rt::Ref<OlvexEngine::Transform> name = panel->Find(rt::NewStringUtf8(TC::kNameLabelChild)))
-                AddWidgets(name->get_gameObject(), &ownName);
-    for (const char* result : {TC::kResultListName, TC::kResultPanelName})
-    {
-        TablePart popup{result};
-        if (GO go = NamedObject(result))
-            AddWidgets(go, &popup);
-        if (!ownName.Empty() && !popup.Empty() && std::min(ownName.x1, popup.x1) - std::max(ownName.x0, popup.x0) > 0.5f &&
-            std::min(ownName.y1, popup.y1) - std::max(ownName.y0, popup.y0) > 0.5f)
-            faults.push_back(std::string(result) + " covers the own seat's name");
+                faults.push_back(text(part) + " covers " + text(named));
     }
     // A title on the UI root itself (a scene's name) has no place at a table.
     rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
@@ -227,12 +229,6 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
     const float halfHeight = 320.0f;
     const float halfWidth = halfHeight * float(Screen::Main().Bounds().size.width) / float(Screen::Main().Bounds().size.height);
-    auto text = [](const TablePart& part) {
-        char box[96];
-        std::snprintf(box, sizeof box, " (%.0f,%.0f to %.0f,%.0f)", double(part.x0), double(part.y0), double(part.x1),
-                      double(part.y1));
-        return part.name + box;
-    };
     for (size_t i = 0; i < parts.size(); ++i)
     {
         const TablePart& a = parts[i];

@@ -42,6 +42,8 @@ constexpr int32_t kPopupDepth = 0;
 // Where the table opens its popups (under its overlay), and where B opens its claim prompt.
 constexpr float kPopupX = 0.0f, kPopupY = 120.0f;
 constexpr float kClaimPromptX = 215.0f, kClaimPromptY = 0.0f;
+// The round result's width: inside the top seats' names (x -274 and 274), which stay readable beside it.
+constexpr int32_t kResultWidth = 540;
 
 rt::Ref<OlvexEngine::GameObject> TableWrapper(GameObject* go)
 {
@@ -355,31 +357,33 @@ public:
 
     // The winner area on top (name, hand value, two card images), a row per chair, the count and
     // total, the winner's hand, three buttons at the foot; over the middle of the table and the side
-    // seats' clocks, above the own seat's panel at the foot (its name stays readable).
+    // seats' clocks, above the own seat's panel at the foot and between the top seats' names (every
+    // seat's name stays readable beside it).
     GameObject* RoundResult()
     {
-        GameObject* frame = PopupFrame("RoundResult", 700, 416);
+        GameObject* frame = PopupFrame("RoundResult", kResultWidth, 416);
         auto* panel = frame ? m_Kit.Script<RoundResultPanel>(frame) : nullptr;
         if (panel == nullptr)
             return nullptr;
         GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
-        UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 184.0f, 22, 140);
-        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -58.0f, 24, 560);
-        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 184.0f, 28, 360, &winner) ||
-            !PanelLabel(frame, P::kHandValue, -100.0f, 156.0f, 22, 360, &handValue) ||
-            !PanelLabel(frame, P::kSummary, 0.0f, -84.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
+        UILabel* count = PanelLabel(frame, P::kCount, 210.0f, 184.0f, 22, 100);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -58.0f, 24, kResultWidth - 40);
+        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 184.0f, 28, 320, &winner) ||
+            !PanelLabel(frame, P::kHandValue, -100.0f, 156.0f, 22, 320, &handValue) ||
+            !PanelLabel(frame, P::kSummary, 0.0f, -84.0f, 22, kResultWidth - 40, &summary) || count == nullptr ||
+            total == nullptr)
             return nullptr;
-        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 136.0f, kPopupDepth + 2, 0.6f);
-        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 136.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 185.0f, 136.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 235.0f, 136.0f, kPopupDepth + 2, 0.6f);
         GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 112.0f);
         if (image1 == nullptr || image2 == nullptr || hand == nullptr)
             return nullptr;
         for (int row = 0; row < kResultRowCount; ++row)
         {
             GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, 28.0f - 30.0f * float(row));
-            const float columns[4] = {-200.0f, -40.0f, 80.0f, 220.0f};
+            const float columns[4] = {-180.0f, -50.0f, 60.0f, 180.0f};
             for (int column = 0; column < 4; ++column)
-                if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 24, 150))
+                if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 24, 120))
                     return nullptr;
         }
         GameObject* buttons[3];
@@ -405,22 +409,22 @@ public:
     }
 
     // The rows are made at run time under the list root, whose scale brings their wide columns
-    // (x -312 to 312, width 160) into the frame. The frame keeps above the own seat's panel at the
-    // foot (its name stays readable) and inside the side seats' panels.
+    // (x -312 to 312, width 160) into the frame, eight rows down from its top; the total and the
+    // buttons in a row at its foot. The frame keeps above the own seat's panel at the foot and
+    // between the side seats' names and under the top seats' (every name stays readable).
     GameObject* Settlement()
     {
-        GameObject* frame = PopupFrame("Settlement", 660, 380);
+        GameObject* frame = PopupFrame("Settlement", 500, 380);
         auto* popup = frame ? m_Kit.Script<SettlementListPopup>(frame) : nullptr;
-        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, -80.0f, 50.0f) : nullptr;
-        UILabel* total = frame ? PanelLabel(frame, P::kTotal, -80.0f, -150.0f, 24, 420) : nullptr;
+        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, 0.0f, 58.0f) : nullptr;
+        UILabel* total = frame ? PanelLabel(frame, P::kTotal, 0.0f, -78.0f, 24, 460) : nullptr;
         if (popup == nullptr || list == nullptr || total == nullptr)
             return nullptr;
         TableScale(list, 0.6f);
         GameObject* buttons[3];
         for (int i = 0; i < 3; ++i)
         {
-            // In a column at the right: B's short hand leaves its own buttons at the middle's foot.
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], 250.0f, 85.0f - 100.0f * float(i),
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -140.0f,
                                       140, 88, kPopupDepth + 4, false, true, kCaptionSize);
             if (buttons[i] == nullptr)
                 return nullptr;

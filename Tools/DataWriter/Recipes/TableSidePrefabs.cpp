@@ -233,7 +233,8 @@ GameObject* PropHitLabelPrefab(WriterKit& kit)
 {
     GameObject* root = kit.Object("PropHitLabel", nullptr);
     auto* text = root ? kit.Script<PropHitLabel>(root) : nullptr;
-    GameObject* label = root ? kit.LabelObject(root, "Text", "", 0.0f, 0.0f, 36, 320, kEffectDepth) : nullptr;
+    // As wide as its longest word needs: the table moves it in from the screen's edge by its width.
+    GameObject* label = root ? kit.LabelObject(root, "Text", "", 0.0f, 0.0f, 36, 200, kEffectDepth) : nullptr;
     if (text == nullptr || label == nullptr)
         return nullptr;
     text->ctor();
