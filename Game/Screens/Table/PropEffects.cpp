@@ -58,12 +58,22 @@ void KeepOnScreen(const rt::Ref<OlvexEngine::GameObject>& made, float rise)
     const Vector3 at = made->get_transform()->get_position();
     const Vector3 here = camera->WorldToViewportPoint(at);
     y1 += camera->WorldToViewportPoint(Vector3(at.x, at.y + rise, at.z)).y - here.y;
-    // Past both edges (wider than the screen) it keeps its centre.
-    const float dx = x0 < 0.0f && x1 <= 1.0f ? std::min(-x0, 1.0f - x1) : x1 > 1.0f && x0 >= 0.0f ? std::max(1.0f - x1, -x0) : 0.0f;
-    const float dy = y0 < 0.0f && y1 <= 1.0f ? std::min(-y0, 1.0f - y1) : y1 > 1.0f && y0 >= 0.0f ? std::max(1.0f - y1, -y0) : 0.0f;
+    // In from the edge it crosses, never past the other; past both (wider than the screen) it
+    // keeps its centre.
+    auto inward = [](float low, float high) {
+        if (low < 0.0f && high <= 1.0f)
+            return std::min(-low, 1.0f - high);
+        if (high > 1.0f && low >= 0.0f)
+            return std::max(1.0f - high, -low);
+        return 0.0f;
+    };
+    const float dx = inward(x0, x1), dy = inward(y0, y1);
     if (dx == 0.0f && dy == 0.0f)
         return;
-    made->get_transform()->set_position(camera->ViewportToWorldPoint(Vector3(here.x + dx, here.y + dy, here.z)));
+    // At the target's depth, where the UI camera draws it over the seat: the viewport's third
+    // figure does not bring the depth back.
+    const Vector3 moved = camera->ViewportToWorldPoint(Vector3(here.x + dx, here.y + dy, here.z));
+    made->get_transform()->set_position(Vector3(moved.x, moved.y, at.z));
 }
 
 // A copy of the prefab at `path` under the UI root (the scene's top without one), placed at the

@@ -1,6 +1,7 @@
 // A thrown prop on the test's clock: the screen shake's jitter and return, the arc that lands by
 // its call, the straight flight that lands on the target, the hit frames (one image per update,
-// none past the last), kind 1002's burst, the floating text and its end, and kinds that do not fly.
+// none past the last), kind 1002's burst, the floating text and its end, a hit and its text kept
+// whole on the screen by its edge, and kinds that do not fly.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Screens/Table/PropEffects.h"
@@ -8,9 +9,11 @@
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
 
 #include <cmath>
@@ -300,6 +303,70 @@ TEST_F(PropThrows, FlowerTurnsBurstsAndEndsOnceAfterASecond)
     EXPECT_TRUE(Alive(label));
     Frames(2);
     EXPECT_FALSE(Alive(label));
+}
+
+// A receiver's avatar by the screen's corner: the hit and then its text are made as near it as keeps
+// them whole on the UI camera's screen (the text with room for its rise), at the target's depth,
+// and the text rises straight up from where it was made.
+TEST_F(PropThrows, AHitByTheScreensCornerAndItsTextAreMadeWholeOnTheScreen)
+{
+    class TestScreenManager : public ScreenManager
+    {
+    public:
+        int Width() const override { return toolkit_test::Screen().width; }
+        int Height() const override { return toolkit_test::Screen().height; }
+    } screen;
+    PublishScreenManager(&screen);
+    rt::Ref<OlvexEngine::Camera> camera = MakeObject(ContentNames::kUICamera)->AddComponent<OlvexEngine::Camera>();
+    camera->set_orthographic(true);
+    camera->set_orthographicSize(1.0f);
+    camera->get_transform()->set_position(Vector3(0, 0, -5));
+    // The root's units as a 768-high screen's, so a widget of 100 is a few tenths of the screen.
+    m_Root->get_transform()->set_localScale(Vector3(1.0f / 384.0f, 1.0f / 384.0f, 1.0f));
+    const float aspect = float(toolkit_test::Screen().width) / float(toolkit_test::Screen().height);
+    const Vector3 at(-aspect + 0.02f, 0.95f, 0.0f); // the top left corner's avatar
+    SetTarget(at);
+    // Whole on the screen: every corner of its widgets inside the viewport, `rise` free above.
+    auto onScreen = [&camera](const GO& made, float rise) {
+        rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = made->GetComponentsInChildren<UIWidgetBase>(true);
+        EXPECT_GT(widgets->Length(), 0);
+        for (int32_t i = 0; i < widgets->Length(); ++i)
+        {
+            rt::Ref<UIAnchoredRect::Points> corners = (*widgets)[i]->GetWorldCornerPoints();
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                const Vector3 c = (*corners)[k];
+                const Vector3 low = camera->WorldToViewportPoint(c);
+                const Vector3 high = camera->WorldToViewportPoint(Vector3(c.x, c.y + rise, c.z));
+                EXPECT_GE(low.x, -1e-4f);
+                EXPECT_LE(low.x, 1.0f + 1e-4f);
+                EXPECT_GE(low.y, -1e-4f);
+                EXPECT_LE(high.y, 1.0f + 1e-4f);
+            }
+        }
+    };
+
+    rt::Ref<PropFlyEffect> fly = MakeFlight(Vector3(0, 0, 0));
+    fly->Launch(1003);
+    fly->Arrive();
+    GO hit = Copy("PropHit");
+    ASSERT_TRUE(hit);
+    onScreen(hit, 0.0f);
+    EXPECT_GT(hit->get_transform()->get_position().x, at.x) << "moved in from the left edge";
+    EXPECT_EQ(hit->get_transform()->get_position().z, at.z) << "at the target's depth";
+
+    hit->GetComponent<PropHitAnimation>()->Finish();
+    GO label = Copy("PropHitLabel");
+    ASSERT_TRUE(label);
+    const float rise = PropHitLabel::kRiseSpeed * PropHitLabel::kShownSeconds;
+    onScreen(label, rise);
+    const Vector3 made = label->get_transform()->get_position();
+    EXPECT_GT(made.x, at.x);
+    EXPECT_LT(made.y, at.y) << "low enough to rise in sight";
+    EXPECT_EQ(made.z, at.z);
+    Frame();
+    EXPECT_EQ(label->GetComponent<PropHitLabel>()->target.x, made.x) << "straight up";
+    PublishScreenManager(nullptr);
 }
 
 TEST_F(PropThrows, UnknownKindLeavesTheLabelAsItIs)

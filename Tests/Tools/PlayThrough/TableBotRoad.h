@@ -15,7 +15,8 @@
 // deals the next round itself, and that clears the panel away. The second round is played out as
 // the first (it may end in a win before its wall is out). The table is checked as the tables'
 // readings check it (TableReading.h), on the narrower landscape screen: when dealt, before each
-// round's last play (every discard of the round on it) and under each result.
+// round's last play (every discard of the round on it) and under each result; the first result is
+// compared with the project's reference.
 //
 // A program defines PlayedKind() and includes this header once.
 #include "Game/App/GameData.h"
@@ -78,6 +79,7 @@ struct Flight
     float moveSpeed = 0.0f;   // the flight's own speed, world units a second
     float landingStep = 0.0f; // how far the icon could move in the frame it landed
     int textsChecked = 0;     // the hit texts the kit's layout check saw
+    float textDepth = -1e9f;  // the hit text's world depth when checked
 };
 
 struct Seen
@@ -89,6 +91,8 @@ struct Seen
     std::array<int32_t, 2> discardsAtEnd{-1, -1}; // the discard row's cards before each round's last play
     std::array<uint32_t, 2> playsAtEnd{};      // the server's plays by then
     std::array<Capture, 2> roundEnd;           // the table before each round's last play
+    Capture resultCapture;                     // the table under the first round's result
+    Capture giftText;                          // the gift's hit text when first drawn
     std::array<float, 2> firstDiscardY{};      // each round's first discard, in the pile
     float firstRowY = 0.0f;                    // the pile's first row
     size_t wallDealt = 0;
@@ -235,9 +239,14 @@ void ThenReadTheResult(ClientRun& run, size_t n)
         s_Seen.readiesBefore = r.ServerReceived(401, 2);
         return true;
     });
-    table_reading::ThenCheckTable(run, std::string("the table under the result of ") + (n == 0 ? "the first" : "the second") +
-                                           " round",
-                                  [] { return s_Table.get(); }, &s_Seen.tableFaults);
+    // The first result is read too, three seconds after the own seat's ready clock began (the
+    // round's last card turns in the middle for two).
+    if (n == 0)
+        table_reading::ThenReadTable(run, "the table under the result of the first round", [] { return s_Table.get(); }, 3,
+                                     &s_Seen.resultCapture, &s_Seen.tableFaults);
+    else
+        table_reading::ThenCheckTable(run, "the table under the result of the second round", [] { return s_Table.get(); },
+                                      &s_Seen.tableFaults);
 }
 
 // Continue (at A the match server deals): the next round is dealt and the result gone.
@@ -266,7 +275,7 @@ protected:
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
             // The narrower landscape screen, which the tables must fit too (the tables' other
-            // programs read them on the wider one); it compares no capture.
+            // programs read them on the wider one), at one pixel a point.
             run.screen = kNarrowLandscapeScreenAtOnePixel;
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = 106;
@@ -338,7 +347,7 @@ protected:
                 if (gift.path.empty() || at != gift.path.back())
                     gift.path.push_back(at);
                 return false;
-            }, 5.0);
+            }, 20.0); // the run's seconds, which pass faster than the game's under load
 
             // The hit and then its text over the receiver's avatar, by the screen's edge: each
             // whole on the screen once drawn (the kit's layout check, its faults among the failures).
@@ -357,8 +366,14 @@ protected:
                         return false;
                     s_Seen.gift.textsChecked += text ? 1 : 0;
                     r.CheckLayout(what);
-                    return true;
-                }, 10.0);
+                    if (text)
+                    {
+                        // At the receiver's depth, where the table's camera draws it over the seat.
+                        auto* label = rt::As<PropHitLabel>(shown->GetReference(0));
+                        s_Seen.gift.textDepth = label->get_transform()->get_position().z;
+                    }
+                    return !text || ReadCapture(r, &s_Seen.giftText);
+                }, 30.0);
             }
             // The gift's hit text floats over the receiver for a while; the table is read at rest.
             run.Then("the gift's hit text gone", [](ClientRun&) {
@@ -402,7 +417,8 @@ TEST_F(TableBotRound, TheTableReadsWholeAndApartToTheLastCardOfTwoRounds)
 
 // Each round's discards were all on the table when it was checked (the current card aside), the
 // first round's gone at the second's start. OLVEX_WRITE_ROUND_END_CAPTURES names a folder the two
-// round ends are written to, for a person to look at.
+// round ends and the gift's hit text (which moves: no reference holds it) are written to, for a
+// person to look at.
 TEST_F(TableBotRound, EachRoundsDiscardsAndOnlyTheyLieOnTheTableAtItsEnd)
 {
     for (size_t n = 0; n < 2; ++n)
@@ -419,6 +435,19 @@ TEST_F(TableBotRound, EachRoundsDiscardsAndOnlyTheyLieOnTheTableAtItsEnd)
                                                .c_str(),
                                            s_Seen.roundEnd[n].frame, s_Seen.roundEnd[n].width, s_Seen.roundEnd[n].height);
     }
+    EXPECT_FALSE(s_Seen.giftText.frame.empty());
+    if (const char* folder = std::getenv("OLVEX_WRITE_ROUND_END_CAPTURES"); folder != nullptr && !s_Seen.giftText.frame.empty())
+        toolkit_test::WriteScreenImage(
+            (std::string(folder) + "/table_" + char(PlayedKind().letter - 'A' + 'a') + "_gift_text.png").c_str(),
+            s_Seen.giftText.frame, s_Seen.giftText.width, s_Seen.giftText.height);
+}
+
+// The table under the first round's result on the narrower screen, as the project's reference
+// shows it: every seat's name beside the result (the screen at one pixel a point, 480 x 320).
+TEST_F(TableBotRound, TheFirstResultOnTheNarrowScreenLooksAsTheProjectMadeIt)
+{
+    const std::string name = std::string("table_") + char(PlayedKind().letter - 'A' + 'a') + "_narrow_result.png";
+    table_reading::ExpectTableLikeReference(s_Seen.resultCapture, name, "OLVEX_WRITE_NARROW_RESULT_CAPTURE", 480, 320);
 }
 
 TEST_F(TableBotRound, TheRoundRunsToTheEmptyWallAndTheTableShowsIt)
@@ -473,6 +502,7 @@ TEST_F(TableBotRound, TheOwnGiftCountsTheStockDownAndFliesFromTheOwnAvatarToTheB
     ASSERT_GE(gift.path.size(), 2u) << "seen in flight over several frames";
     EXPECT_TRUE(gift.landed);
     EXPECT_EQ(gift.textsChecked, 1) << "the hit text was checked on the screen";
+    EXPECT_EQ(gift.textDepth, gift.to[2]) << "the hit text at the receiver's avatar's depth";
     bool between = false;
     for (size_t i = 0; i < gift.path.size(); ++i)
     {

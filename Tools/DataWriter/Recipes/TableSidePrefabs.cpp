@@ -238,7 +238,13 @@ GameObject* PropHitLabelPrefab(WriterKit& kit)
     if (text == nullptr || label == nullptr)
         return nullptr;
     text->ctor();
-    text->label = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(label));
+    UILabel* words = kit.ScriptOn<UILabel>(label);
+    // Warm and dark-edged: it floats over the receiver's panel (its name, coins) and the felt.
+    words->colorValue = OlvexEngine::Color(1.0f, 0.85f, 0.2f, 1.0f);
+    words->effect = UILabel::Outline;
+    words->effectColor = OlvexEngine::Color(0.1f, 0.05f, 0.0f, 1.0f);
+    words->effectDistance = OlvexEngine::Vector2(2.0f, 2.0f);
+    text->label = rt::Ref<UILabel>(words);
     return root;
 }
 
