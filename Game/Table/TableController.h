@@ -242,6 +242,7 @@ public:
     // third numbered one: its four dealt cards fill two at most, and the own clock's play and the
     // own played card's search walk columns 3 down to 1 there, so both reach the drawn card first.
     static inline const char* kColumnPrefix = "Column";
+    static constexpr int32_t kHandColumns = 8; // the numbered columns every table's scene holds
     static inline const char* kNewCardColumn = "NewCards";
     static inline const char* kNewCardColumnB = "Column3";
     static inline const char* kHandParent = "HandCards";

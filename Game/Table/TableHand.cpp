@@ -262,8 +262,11 @@ void TableController::BuildHand(rt::Ref<ByteArray> cards)
     rt::Ref<sys::List<int32_t>> numbers = columns->get_Keys();
     for (int32_t i = 0; i < numbers->get_Count(); ++i)
     {
+        // A hand of more groups than the table has columns (eight triples and a card) lays the
+        // rest in the last column.
         const int32_t c = numbers->get_Item(i);
-        rt::Ref<GameObject> columnObject = HandObjectNamed(kColumnPrefix + std::to_string(c + 1));
+        rt::Ref<GameObject> columnObject =
+            HandObjectNamed(kColumnPrefix + std::to_string(std::min(c, kHandColumns - 1) + 1));
         rt::Ref<CardGroup> column = columns->get_Item(c);
         for (int32_t j = 0; j < column->get_Count(); ++j)
             MoveUnder(column->get_Item(j), columnObject);

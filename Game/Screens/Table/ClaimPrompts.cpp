@@ -156,8 +156,11 @@ void ClaimOptionsPanel::AddOption(int32_t kind, int32_t card, int32_t total, int
     label->SetDepth(total + 6);
     ShowActionWord(label->get_gameObject(), kind, total + 7);
 
+    // The faces stack upwards from the plate's top (the prefab's plate under them), each showing
+    // its top part: five reach up to the popup's title.
+    constexpr float kFirstFaceY = -74.0f, kFaceStep = 25.0f;
     int32_t depth = total + 5;
-    float y = -90.0f;
+    float y = kFirstFaceY;
     auto face = [&](int32_t code, int32_t cardDepth, float cardY) {
         rt::Ref<CardView> view = MakeTableCard(entry, Vector3(0.0f, 0.0f, 0.0f));
         view->get_transform()->set_localScale(Vector3(0.6f, 0.6f, 0.0f));
@@ -168,10 +171,10 @@ void ClaimOptionsPanel::AddOption(int32_t kind, int32_t card, int32_t total, int
     };
     const int32_t markedFace = CardFace::IsFlagged(card) ? card : CardFace::ToFlagged(card);
     const int32_t plainFace = CardFace::IsFlagged(card) ? CardFace::ValueNibble(card) : card;
-    for (int32_t i = 0; i < marked; ++i, --depth, y += 30.0f)
+    for (int32_t i = 0; i < marked; ++i, --depth, y += kFaceStep)
         face(markedFace, depth, y);
     for (int32_t j = 0; j < total - marked; ++j)
-        face(plainFace, depth - j, y + 30.0f * float(j));
+        face(plainFace, depth - j, y + kFaceStep * float(j));
 }
 
 void ClaimOptionsPanel::OnPass()

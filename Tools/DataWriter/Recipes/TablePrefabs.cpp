@@ -195,7 +195,7 @@ public:
         return PopupFrameUnder(m_Kit, nullptr, name, width, height);
     }
 
-    // Its title, the entries in one row (each its words over its cards), the offered card (with a
+    // Its title, the entries in one row (each its cards over its words), the offered card (with a
     // shadow face) at their right, a pass button at the foot. Its buttons keep to the middle of the
     // table, clear of the seats and the top row's buttons.
     GameObject* ClaimOptions()
@@ -221,19 +221,21 @@ public:
         return frame;
     }
 
-    // One option entry: its kind's words over the foot of the stack the popup fills, a collider to
-    // tap a finger wide.
+    // One option entry: its kind's words under the stack the popup fills, where they cover none of
+    // its cards and stay inside the popup's frame, and a collider to tap a finger wide.
     GameObject* ClaimOption()
     {
         GameObject* root = m_Kit.Object("ClaimOption", nullptr);
         auto* button = m_Kit.Script<ClaimOptionButton>(root);
-        GameObject* label = m_Kit.Object(C::kClaimOptionLabel, root, 0.0f, -100.0f);
-        UIAtlasSprite* sprite = label ? m_Kit.Sprite(label, (std::string(N::kActionPrefix) + "1").c_str(), 92, 40, kPopupDepth + 11) : nullptr;
-        // The popup stacks the faces from y -90 upwards; the collider covers them and the words.
-        if (button == nullptr || sprite == nullptr || !ActionWord(label, 1, 92, 40, kPopupDepth + 12) ||
-            !m_Kit.Collider(root, 92.0f, 180.0f))
+        // The popup stacks the faces (84 high at 0.6) from y -74 upwards: the lowest one's foot is
+        // at about -99, above the plate's top at -102.
+        GameObject* label = m_Kit.Object(C::kClaimOptionLabel, root, 0.0f, -119.0f);
+        UIAtlasSprite* sprite = label ? m_Kit.Sprite(label, (std::string(N::kActionPrefix) + "1").c_str(), 92, 34, kPopupDepth + 11) : nullptr;
+        // The collider covers the words and the faces of up to five cards.
+        if (button == nullptr || sprite == nullptr || !ActionWord(label, 1, 92, 34, kPopupDepth + 12) ||
+            !m_Kit.Collider(root, 92.0f, 190.0f))
             return nullptr;
-        SetColliderCentre(root, 0.0f, -35.0f);
+        SetColliderCentre(root, 0.0f, -43.0f);
         return root;
     }
 

@@ -402,7 +402,7 @@ bool AddHandColumns(WriterKit& kit, GameObject* root, bool b)
     GameObject* columns = HandRoot(kit, root, TC::kColumnPrefix, kColumnsX, b);
     if (columns == nullptr)
         return false;
-    for (int32_t c = 1; c <= 8; ++c)
+    for (int32_t c = 1; c <= TC::kHandColumns; ++c)
         if (!MakeHandColumn(kit, kit.Object(TC::kColumnPrefix + std::to_string(c), columns, kColumnStep * float(c - 1), 0.0f)))
             return false;
     // B's new cards go to its third numbered column; the others' a little apart from the eighth.

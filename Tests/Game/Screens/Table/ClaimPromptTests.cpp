@@ -138,10 +138,10 @@ TEST_F(Claims, HeldCardsAreTheMarkedFacesOnTopOfTheStack)
         int32_t held;
         std::vector<Face> faces;
     } cases[] = {
-        {"held 1 of 3", 0x05, 1, {{0x15, 8, -90}, {0x05, 7, -60}, {0x05, 6, -30}}},
-        {"a marked card: plain faces unmarked", 0x15, 1, {{0x15, 8, -90}, {0x05, 7, -60}, {0x05, 6, -30}}},
-        {"held above total: only marked faces", 0x05, 4, {{0x15, 8, -90}, {0x15, 7, -60}, {0x15, 6, -30}, {0x15, 5, 0}}},
-        {"a negative count holds none", 0x05, -2, {{0x05, 8, -90}, {0x05, 7, -60}, {0x05, 6, -30}}},
+        {"held 1 of 3", 0x05, 1, {{0x15, 8, -74}, {0x05, 7, -49}, {0x05, 6, -24}}},
+        {"a marked card: plain faces unmarked", 0x15, 1, {{0x15, 8, -74}, {0x05, 7, -49}, {0x05, 6, -24}}},
+        {"held above total: only marked faces", 0x05, 4, {{0x15, 8, -74}, {0x15, 7, -49}, {0x15, 6, -24}, {0x15, 5, 1}}},
+        {"a negative count holds none", 0x05, -2, {{0x05, 8, -74}, {0x05, 7, -49}, {0x05, 6, -24}}},
     };
     for (const auto& c : cases)
     {
