@@ -6,8 +6,8 @@
 //   runs fast meanwhile). The panel closes with the server's empty answer, a finger plays the fourth
 //   card, and when a bot plays the card that completes the hand the claim offer shows on top, where
 //   a finger on its confirm reaches it. The result books the own win: the winner's tag and a gain.
-// - The second round: seven plays in a row offer a meld of three; the first offer is read and
-//   compared with the project's reference image (its plates beside their cards, none over one),
+// - The second round: seven plays in a row offer a meld of three; the second offer is read and
+//   compared with the project's reference image (its plates under their cards, none over one),
 //   a finger takes each and plays a card no bot wants. With seven melds laid the table is read and
 //   compared with its reference: the melds stay clear of the hand and of the seat's marks.
 #include "Game/Content/ContentNames.h"
@@ -425,6 +425,9 @@ TEST_F(TableOffersD, SevenOwnMeldsStayClearOfTheHand)
     EXPECT_EQ(s_Seen.melded, std::vector<int32_t>(std::begin(gs::test::kMeldRunCards), std::end(gs::test::kMeldRunCards)));
     EXPECT_EQ(s_Seen.meldStacks, 7);
     EXPECT_EQ(s_Seen.handShown, s_Seen.handHeld) << "the table shows the hand the server holds";
+    EXPECT_NE(std::find(std::begin(gs::test::kMeldRunSpares), std::end(gs::test::kMeldRunSpares), s_Seen.sparePlayed),
+              std::end(gs::test::kMeldRunSpares))
+        << "the last play after a meld was a card no bot wants: " << s_Seen.sparePlayed;
     for (const std::string& fault : s_Seen.tableFaults)
         ADD_FAILURE() << fault;
     ASSERT_FALSE(s_Seen.sevenMelds.frame.empty());
