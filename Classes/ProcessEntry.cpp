@@ -349,6 +349,8 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         s_FailureWindow = &window;
         AppShellSetStartupFailureHook(&ShowStartupFailure);
     }
+    // The driver loads while the launch runs; the graphics start waits for it.
+    GlesPlatformOpenDisplaySoon();
     std::unique_ptr<DisplayLink> hook;
     if (options.frameHook)
     {

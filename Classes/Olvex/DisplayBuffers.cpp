@@ -360,6 +360,28 @@ void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int
     device.ClearTarget(1, clear, 1.0f, 0);
     program.BlitFullscreen(device, s_BlitTexture.id);
 }
+// The pixels of a texture of the destination's size over it, as BlitGlTexture draws them: the
+// destination cleared, then a framebuffer copy, which the driver makes without a program (the
+// blit program's first draw costs its build and the driver's shader compile, several ms of the
+// start when the splash is its only user).
+void CopyTextureOver(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int32_t height,
+                     RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
+{
+    device.SetRenderTargets(PairSetup(destinationColor, destinationDepth));
+    device.Framebuffers().ApplyPendingTargets();
+    device.ApplyViewportRect(GfxRect{0, 0, destinationColor->width, destinationColor->height});
+    const float clear[4] = {0, 0, 0, 0};
+    device.ClearTarget(1, clear, 1.0f, 0);
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    GLuint reader = 0;
+    glGenFramebuffers(1, &reader);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glTexture, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glDeleteFramebuffers(1, &reader);
+}
 } // namespace
 
 void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
@@ -420,7 +442,11 @@ bool AppShellBlitPixels(const uint8_t* rgbaTopRowFirst, int width, int height, R
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    BlitGlTexture(*device, texture, width, height, destinationColor, destinationDepth);
+    if (width == destinationColor->width && height == destinationColor->height && destinationColor->samples <= 1 &&
+        GlesPlatformContextApi(GlesPlatformCurrentContext()) >= 3)
+        CopyTextureOver(*device, texture, width, height, destinationColor, destinationDepth);
+    else
+        BlitGlTexture(*device, texture, width, height, destinationColor, destinationDepth);
     return glGetError() == GL_NO_ERROR;
 }
 

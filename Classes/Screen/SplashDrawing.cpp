@@ -43,18 +43,35 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
     const float ringScale = indicator != nullptr && indicator->Style() == 0 ? 37.0f / 20.0f : 1.0f;
     const float radius = kRingRadius * ringScale, stroke = kRingStroke * ringScale;
     const float pointsPerPixel = window.width / static_cast<float>(width);
+    double centreX = 0.0, centreY = 0.0, reach = 0.0;
+    if (indicator != nullptr)
+    {
+        const Rect frame = indicator->Frame();
+        centreX = frame.origin.x + frame.size.width / 2.0;
+        centreY = frame.origin.y + frame.size.height / 2.0;
+        // Farther than this along either axis, a pixel's distance from the ring's centre is past
+        // the ring's outer edge and its smoothing: such a pixel is never touched by the ring, so
+        // most pixels skip the distance and angle (with a pixel of margin over the exact bound).
+        reach = radius + stroke / 2.0 + 2.0 * pointsPerPixel;
+    }
+    // The pixel centres' window coordinates, the same for every row.
+    std::vector<double> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<size_t>(x)] = (x + 0.5) * pointsPerPixel - window.width / 2.0;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    {
+        // The pixel's centre in window points, then in the splash's own coordinates (the view is
+        // centred in the window and turned by its transform: the inverse of a turn is its
+        // transpose).
+        const double py = (y + 0.5) * pointsPerPixel - window.height / 2.0;
+        const double rowX = t.b * py, rowY = t.d * py;
+        uint8_t* out = &pixels[static_cast<size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x, out += 4)
         {
-            uint8_t* out = &pixels[(static_cast<size_t>(y) * width + x) * 4];
             out[3] = 255;
-            // The pixel's centre in window points, then in the splash's own coordinates (the view is
-            // centred in the window and turned by its transform: the inverse of a turn is its
-            // transpose).
-            const double px = (x + 0.5) * pointsPerPixel - window.width / 2.0;
-            const double py = (y + 0.5) * pointsPerPixel - window.height / 2.0;
-            const double qx = t.a * px + t.b * py + bounds.width / 2.0;
-            const double qy = t.c * px + t.d * py + bounds.height / 2.0;
+            const double px = columns[static_cast<size_t>(x)];
+            const double qx = t.a * px + rowX + bounds.width / 2.0;
+            const double qy = t.c * px + rowY + bounds.height / 2.0;
             if (image != nullptr && qx >= 0 && qy >= 0 && qx < bounds.width && qy < bounds.height)
             {
                 const int ix = std::min(image->width - 1, static_cast<int>(qx / bounds.width * image->width));
@@ -63,9 +80,10 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
             }
             if (indicator == nullptr)
                 continue;
-            const Rect frame = indicator->Frame();
-            const double dx = qx - (frame.origin.x + frame.size.width / 2.0);
-            const double dy = qy - (frame.origin.y + frame.size.height / 2.0);
+            const double dx = qx - centreX;
+            const double dy = qy - centreY;
+            if (std::fabs(dx) > reach || std::fabs(dy) > reach)
+                continue;
             const double distance = std::hypot(dx, dy);
             const double edge = stroke / 2.0 - std::fabs(distance - radius);
             if (edge <= -pointsPerPixel)
@@ -77,6 +95,7 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
                 continue;
             Blend(out, kIndicatorGray, static_cast<float>(std::clamp(edge / pointsPerPixel + 0.5, 0.0, 1.0)));
         }
+    }
     return pixels;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -59,13 +60,15 @@ EGLContext CurrentContext()
     return t_Current;
 }
 
-bool OpenDisplay()
+bool UseX11()
 {
-    if (g_DisplayTried)
-        return g_Display != EGL_NO_DISPLAY;
-    g_DisplayTried = true;
     const char* x11 = std::getenv("DISPLAY");
-    const bool useX11 = x11 != nullptr && x11[0] != 0;
+    return x11 != nullptr && x11[0] != 0;
+}
+
+// Opens the EGL display (loading the driver) into `opened`; it stays EGL_NO_DISPLAY on a failure.
+void OpenDisplayNow(bool useX11, EGLDisplay* opened)
+{
     EGLDisplay display = useX11 ? eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY, nullptr)
                                 : eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
@@ -73,10 +76,33 @@ bool OpenDisplay()
     {
         std::fprintf(stderr, "EGL: no display on the %s platform (error 0x%x)\n", useX11 ? "X11" : "surfaceless",
                      eglGetError());
-        return false;
+        return;
     }
-    g_Display = display;
-    return true;
+    *opened = display;
+}
+
+// The early open's thread (GlesPlatformOpenDisplaySoon) and its result, which becomes g_Display
+// once the thread is joined, so that nothing reads g_Display while the thread writes.
+std::thread g_DisplayOpener;
+EGLDisplay g_EarlyDisplay = EGL_NO_DISPLAY;
+
+void FinishEarlyOpen()
+{
+    if (!g_DisplayOpener.joinable())
+        return;
+    g_DisplayOpener.join();
+    g_Display = g_EarlyDisplay;
+}
+
+bool OpenDisplay()
+{
+    FinishEarlyOpen();
+    if (!g_DisplayTried)
+    {
+        g_DisplayTried = true;
+        OpenDisplayNow(UseX11(), &g_Display);
+    }
+    return g_Display != EGL_NO_DISPLAY;
 }
 
 bool CreateContext(int esApi)
@@ -114,6 +140,17 @@ bool CreateContext(int esApi)
     return true;
 }
 } // namespace
+
+void GlesPlatformOpenDisplaySoon()
+{
+    if (g_DisplayTried)
+        return;
+    g_DisplayTried = true;
+    // An exit before the context is made (a quit during the start) waits for the open rather than
+    // tearing the driver down under it.
+    std::atexit(FinishEarlyOpen);
+    g_DisplayOpener = std::thread(OpenDisplayNow, UseX11(), &g_EarlyDisplay);
+}
 
 bool GlesPlatformAttachWindow(uintptr_t nativeWindow)
 {
@@ -305,30 +342,44 @@ bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer)
 {
     if (context == nullptr || CurrentContext() != context || renderbuffer == 0)
         return false;
-    GLint width = 0, height = 0, previousRead = 0, previousDraw = 0;
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    // Framebuffer objects are per context, so the copy reads through one of its own.
-    GLuint reader = 0;
-    glGenFramebuffers(1, &reader);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    if (g_KeepLastFrame)
+    // A pbuffer is a drawable nothing shows or reads (the last frame is read from the layer's own
+    // renderbuffer), so only a window gets the copy. It is no plain copy: the drawable is stored
+    // upside down in another channel order, and the driver builds blit shaders for the first one
+    // (about 40 ms on llvmpipe).
+    const bool copy = g_NativeWindow != 0;
+    if (copy || g_KeepLastFrame)
     {
-        g_LastWidth = static_cast<uint32_t>(width);
-        g_LastHeight = static_cast<uint32_t>(height);
-        g_LastFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-        if (!g_LastFrame.empty())
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, g_LastFrame.data());
+        GLint width = 0, height = 0, previousRead = 0, previousDraw = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+        // Framebuffer objects are per context, so the copy reads through one of its own.
+        GLuint reader = 0;
+        glGenFramebuffers(1, &reader);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        if (g_KeepLastFrame)
+        {
+            g_LastWidth = static_cast<uint32_t>(width);
+            g_LastHeight = static_cast<uint32_t>(height);
+            g_LastFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+            if (!g_LastFrame.empty())
+                glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, g_LastFrame.data());
+        }
+        if (copy)
+        {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+        glDeleteFramebuffers(1, &reader);
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
-    glDeleteFramebuffers(1, &reader);
+    // A presented frame is a finished one, as the window's copy finishes it.
+    if (!copy)
+        glFinish();
     eglSwapBuffers(g_Display, g_Surface);
     g_LayerPresented = true;
     return true;

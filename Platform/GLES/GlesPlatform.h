@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+// Starts opening the EGL display (loading the driver, tens of ms) on a thread of its own, so the
+// caller's start-up work runs meanwhile; GlesPlatformInit waits for it. Call from the thread that
+// will make the context, before the first GlesPlatformInit; later calls do nothing.
+void GlesPlatformOpenDisplaySoon();
+
 // Frames go to this native (X11) window instead of a pbuffer; call before the first
 // GlesPlatformInit. False when the context already exists.
 bool GlesPlatformAttachWindow(uintptr_t nativeWindow);
@@ -94,7 +99,8 @@ struct GlesLayer
 // Gives the renderbuffer bound to GL_RENDERBUFFER the layer's storage (RGBA8); null detaches it.
 bool GlesPlatformRenderbufferStorage(void* context, const GlesLayer* layer);
 // Copies the renderbuffer to the context's drawable and shows it; from then on the device's
-// present (GlesPlatformPresent) leaves the drawable to the layers.
+// present (GlesPlatformPresent) leaves the drawable to the layers. A pbuffer (no window) gets no
+// copy, since nothing shows it: the renderbuffer is the frame, finished before this returns.
 bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer);
 // Whether present reads each frame back for GlesPlatformLastFrame (off by default: it costs a readback).
 void GlesPlatformKeepLastFrame(bool keep);

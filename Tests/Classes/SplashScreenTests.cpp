@@ -352,7 +352,16 @@ TEST_F(SplashScreenTest, TheWindowShowsTheImageTurnedWithTheSplashAndTheArcOverI
     // Away from the ring the image shows through.
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), at(shown, 280, 162));
 
+    // The ring's smoothed outer edge, a pixel past its stroke (about 9.5 points from its centre):
+    // partly gray over the green image, neither the image nor the full gray.
+    const std::vector<int> edge = at(shown, 283, 150);
+    EXPECT_GT(edge[0], 0);
+    EXPECT_LT(edge[0], 128);
+    EXPECT_GT(edge[1], 128);
+    EXPECT_LT(edge[1], 255);
+
     HideActivityIndicator();
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), at(ComposeSplashPixels(568, 320, 0.0f), 278, 165));
     EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), at(ComposeSplashPixels(568, 320, 0.0f), 283, 151));
+    EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), at(ComposeSplashPixels(568, 320, 0.0f), 283, 150));
 }
