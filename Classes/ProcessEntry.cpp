@@ -27,6 +27,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,6 +297,11 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
 {
     // First, so that a signal at any point of the start is a quit.
     const QuitSignals quitSignals;
+    // The start makes and frees many blocks of a few hundred KiB to a few MiB (decoded images,
+    // upload scratch, the driver's compiles): the C heap keeps them for the next request rather
+    // than mapping fresh zeroed pages for each and returning them at its free.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     ShellInstallUncaughtExceptionHandler();
     SetSystemVersionFlags(kPlatformInterfaceVersion);
     std::fputc('\n', stdout);

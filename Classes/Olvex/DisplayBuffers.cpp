@@ -16,6 +16,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -360,6 +361,16 @@ void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int
     device.ClearTarget(1, clear, 1.0f, 0);
     program.BlitFullscreen(device, s_BlitTexture.id);
 }
+// Whether the current context has framebuffer copies (OpenGL ES 3): asked of the context itself,
+// since Mesa answers a device's ES 2 request with an ES 3.2 context.
+bool ContextCopiesFramebuffers()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    constexpr const char kPrefix[] = "OpenGL ES ";
+    return version != nullptr && std::strncmp(version, kPrefix, sizeof(kPrefix) - 1) == 0 &&
+           version[sizeof(kPrefix) - 1] >= '3' && version[sizeof(kPrefix) - 1] <= '9';
+}
+
 // The pixels of a texture of the destination's size over it, as BlitGlTexture draws them: the
 // destination cleared, then a framebuffer copy, which the driver makes without a program (the
 // blit program's first draw costs its build and the driver's shader compile, several ms of the
@@ -443,7 +454,7 @@ bool AppShellBlitPixels(const uint8_t* rgbaTopRowFirst, int width, int height, R
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     if (width == destinationColor->width && height == destinationColor->height && destinationColor->samples <= 1 &&
-        GlesPlatformContextApi(GlesPlatformCurrentContext()) >= 3)
+        ContextCopiesFramebuffers())
         CopyTextureOver(*device, texture, width, height, destinationColor, destinationDepth);
     else
         BlitGlTexture(*device, texture, width, height, destinationColor, destinationDepth);

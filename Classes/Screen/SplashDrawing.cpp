@@ -58,6 +58,23 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
     std::vector<double> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         columns[static_cast<size_t>(x)] = (x + 0.5) * pointsPerPixel - window.width / 2.0;
+    // The image column (row) a splash coordinate samples, -1 outside the splash.
+    auto sample = [](double q, double extent, int count) {
+        return q >= 0 && q < extent ? std::min(count - 1, static_cast<int>(q / extent * count)) : -1;
+    };
+    // A turn by quarters leaves each splash coordinate depending on the row alone or the column
+    // alone, so its image index is found once per row or column. Its factors are zero up to the
+    // rounding of the turn's cosine (6e-17): leaving that out moves a coordinate by under 1e-13
+    // points, which changes an index only for a pixel centre that close to a texel's edge.
+    auto nil = [](double factor) { return std::fabs(factor) < 1e-12; };
+    const int imageWidth = image != nullptr ? image->width : 1, imageHeight = image != nullptr ? image->height : 1;
+    std::vector<int> columnX, columnY;
+    if (image != nullptr && nil(t.b))
+        for (double px : columns)
+            columnX.push_back(sample(t.a * px + bounds.width / 2.0, bounds.width, imageWidth));
+    if (image != nullptr && nil(t.d))
+        for (double px : columns)
+            columnY.push_back(sample(t.c * px + bounds.height / 2.0, bounds.height, imageHeight));
     for (int y = 0; y < height; ++y)
     {
         // The pixel's centre in window points, then in the splash's own coordinates (the view is
@@ -65,6 +82,8 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
         // transpose).
         const double py = (y + 0.5) * pointsPerPixel - window.height / 2.0;
         const double rowX = t.b * py, rowY = t.d * py;
+        const int rowSampleX = nil(t.a) ? sample(rowX + bounds.width / 2.0, bounds.width, imageWidth) : -1;
+        const int rowSampleY = nil(t.c) ? sample(rowY + bounds.height / 2.0, bounds.height, imageHeight) : -1;
         uint8_t* out = &pixels[static_cast<size_t>(y) * width * 4];
         for (int x = 0; x < width; ++x, out += 4)
         {
@@ -72,11 +91,21 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
             const double px = columns[static_cast<size_t>(x)];
             const double qx = t.a * px + rowX + bounds.width / 2.0;
             const double qy = t.c * px + rowY + bounds.height / 2.0;
-            if (image != nullptr && qx >= 0 && qy >= 0 && qx < bounds.width && qy < bounds.height)
+            if (image != nullptr)
             {
-                const int ix = std::min(image->width - 1, static_cast<int>(qx / bounds.width * image->width));
-                const int iy = std::min(image->height - 1, static_cast<int>(qy / bounds.height * image->height));
-                std::copy_n(&image->rgba[(static_cast<size_t>(iy) * image->width + ix) * 4], 3, out);
+                const int ix = !columnX.empty() ? columnX[static_cast<size_t>(x)]
+                               : nil(t.a)       ? rowSampleX
+                                                : sample(qx, bounds.width, imageWidth);
+                const int iy = !columnY.empty() ? columnY[static_cast<size_t>(x)]
+                               : nil(t.c)       ? rowSampleY
+                                                : sample(qy, bounds.height, imageHeight);
+                if (ix >= 0 && iy >= 0)
+                {
+                    const uint8_t* from = &image->rgba[(static_cast<size_t>(iy) * image->width + ix) * 4];
+                    out[0] = from[0];
+                    out[1] = from[1];
+                    out[2] = from[2];
+                }
             }
             if (indicator == nullptr)
                 continue;
