@@ -361,6 +361,7 @@ void BlitGlTexture(GfxDeviceGLES& device, uint32_t glTexture, int32_t width, int
     device.ClearTarget(1, clear, 1.0f, 0);
     program.BlitFullscreen(device, s_BlitTexture.id);
 }
+
 // Whether the current context has framebuffer copies (OpenGL ES 3): asked of the context itself,
 // since Mesa answers a device's ES 2 request with an ES 3.2 context.
 bool ContextCopiesFramebuffers()
