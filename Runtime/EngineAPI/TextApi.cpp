@@ -1,5 +1,6 @@
 #include "Runtime/EngineAPI/TextApi.h"
 
+#include "Platform/Corlib/System/Metadata.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Calls/TextCalls.h"
@@ -474,9 +475,13 @@ using namespace OlvexEngine;
 
 OLX_REGISTER_NAMED(CharacterInfo, "CharacterInfo", "OlvexEngine", rt::kEngineImageName)
 {
-    c.field("index", &CharacterInfo::index).field("uv", &CharacterInfo::uv).field("vert", &CharacterInfo::vert);
-    c.field("width", &CharacterInfo::width).field("size", &CharacterInfo::size).field("style", &CharacterInfo::style);
-    c.field("flipped", &CharacterInfo::flipped).field("ascent", &CharacterInfo::ascent);
+    c.field("index", &CharacterInfo::index);
+    c.field("uv", &CharacterInfo::uv).field_attr<sys::ObsoleteAttribute>(kCharacterInfoUvObsolete);
+    c.field("vert", &CharacterInfo::vert).field_attr<sys::ObsoleteAttribute>(kCharacterInfoVertObsolete);
+    c.field("width", &CharacterInfo::width).field_attr<sys::ObsoleteAttribute>(kCharacterInfoWidthObsolete);
+    c.field("size", &CharacterInfo::size).field("style", &CharacterInfo::style);
+    c.field("flipped", &CharacterInfo::flipped).field_attr<sys::ObsoleteAttribute>(kCharacterInfoFlippedObsolete);
+    c.field("ascent", &CharacterInfo::ascent);
     c.property("advance", &CharacterInfo::get_advance, &CharacterInfo::set_advance);
     c.property("glyphWidth", &CharacterInfo::get_glyphWidth, &CharacterInfo::set_glyphWidth);
     c.property("glyphHeight", &CharacterInfo::get_glyphHeight, &CharacterInfo::set_glyphHeight);
@@ -502,6 +507,10 @@ OLX_REGISTER_NAMED(Font, "Font", "OlvexEngine", rt::kEngineImageName)
     c.method("InvokeTextureRebuilt_Internal", &Font::InvokeTextureRebuilt_Internal);
     c.method("add_textureRebuilt", &Font::add_textureRebuilt);
     c.method("remove_textureRebuilt", &Font::remove_textureRebuilt);
+    c.method("add_textureRebuildCallback", &Font::add_textureRebuildCallback);
+    c.method_attr<sys::ObsoleteAttribute>(kFontTextureRebuildCallbackObsolete);
+    c.method("remove_textureRebuildCallback", &Font::remove_textureRebuildCallback);
+    c.method_attr<sys::ObsoleteAttribute>(kFontTextureRebuildCallbackObsolete);
     c.method("GetOSInstalledFontNames", &Font::GetOSInstalledFontNames);
     c.method("HasCharacter", &Font::HasCharacter);
     c.property("fontNames", &Font::get_fontNames, &Font::set_fontNames);
@@ -551,10 +560,30 @@ OLX_REGISTER_NAMED(GUITexture, "GUITexture", "OlvexEngine", rt::kEngineImageName
     c.method("set_texture", &GUITexture::set_texture);
 }
 
+Color32 UIVertex::defaultColor;
+Vector4 UIVertex::defaultTangent;
+UIVertex UIVertex::simpleVert;
+
+void UIVertex::cctor()
+{
+    defaultColor = Color32(255, 255, 255, 255);
+    defaultTangent = Vector4(1.0f, 0.0f, 0.0f, -1.0f);
+    simpleVert.position = Vector3(0.0f, 0.0f, 0.0f);
+    simpleVert.normal = Vector3(0.0f, 0.0f, -1.0f);
+    simpleVert.color = defaultColor;
+    simpleVert.uv0 = Vector2(0.0f, 0.0f);
+    simpleVert.uv1 = Vector2(0.0f, 0.0f);
+    simpleVert.tangent = defaultTangent;
+}
+
 OLX_REGISTER_NAMED(UIVertex, "UIVertex", "OlvexEngine", rt::kEngineImageName)
 {
     c.field("position", &UIVertex::position).field("normal", &UIVertex::normal).field("color", &UIVertex::color);
     c.field("uv0", &UIVertex::uv0).field("uv1", &UIVertex::uv1).field("tangent", &UIVertex::tangent);
+    c.static_field("defaultColor", &UIVertex::defaultColor);
+    c.static_field("defaultTangent", &UIVertex::defaultTangent);
+    c.static_field("simpleVert", &UIVertex::simpleVert);
+    c.cctor(&UIVertex::cctor);
 }
 
 OLX_REGISTER_NAMED(UICharInfo, "UICharInfo", "OlvexEngine", rt::kEngineImageName)

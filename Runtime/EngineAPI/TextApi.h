@@ -23,6 +23,19 @@
 
 namespace OlvexEngine
 {
+// The obsolete marks' texts: the glyph record's raw fields give way to its geometry properties,
+// the font's own callback to the static event.
+inline constexpr const char* kCharacterInfoUvObsolete =
+    "CharacterInfo.uv is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead.";
+inline constexpr const char* kCharacterInfoVertObsolete =
+    "CharacterInfo.vert is deprecated. Use minX, maxX, minY, maxY instead.";
+inline constexpr const char* kCharacterInfoWidthObsolete = "CharacterInfo.width is deprecated. Use advance instead.";
+inline constexpr const char* kCharacterInfoFlippedObsolete =
+    "CharacterInfo.flipped is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead, "
+    "which read the glyph the right way round whether or not it is flipped.";
+inline constexpr const char* kFontTextureRebuildCallbackObsolete =
+    "Font.textureRebuildCallback has been deprecated. Use Font.textureRebuilt instead.";
+
 // One glyph record as scripts see it; integer results truncate toward zero.
 struct CharacterInfo
 {
@@ -186,6 +199,13 @@ struct UIVertex
     Vector2 uv0;
     Vector2 uv1;
     Vector4 tangent;
+
+    // Made by the static constructor: white, the tangent (1, 0, 0, -1), and a vertex at the
+    // origin facing -z with those and zero UVs.
+    static Color32 defaultColor;
+    static Vector4 defaultTangent;
+    static UIVertex simpleVert;
+    static void cctor();
 };
 
 struct UICharInfo

@@ -172,6 +172,11 @@ OLX_REGISTER_NAMED(ScriptableObject, "ScriptableObject", "OlvexEngine", rt::kEng
     c.method("CreateInstanceFromType", &ScriptableObject::CreateInstanceFromType);
 }
 
+OLX_REGISTER_NAMED(PlainScriptableObject, "PlainScriptableObject", "OlvexEngine", rt::kEngineImageName)
+{
+    c.ctor(&PlainScriptableObject::ctor);
+}
+
 OLX_REGISTER_NAMED(UnhandledExceptionHandler, "UnhandledExceptionHandler", "OlvexEngine", rt::kEngineImageName)
 {
     c.sealed();

@@ -98,6 +98,14 @@ public:
     static rt::Ref<ScriptableObject> CreateInstanceFromType(rt::Ref<rt::Type> type);
 };
 
+// A scriptable object with nothing of its own: scripts make it where any will do.
+class PlainScriptableObject : public ScriptableObject
+{
+    OLX_CLASS(PlainScriptableObject, ScriptableObject)
+public:
+    void ctor() { ScriptableObject::ctor(); }
+};
+
 class UnhandledExceptionHandler : public rt::Object
 {
     OLX_CLASS(UnhandledExceptionHandler, rt::Object)

@@ -12,6 +12,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -623,14 +624,38 @@ void RaiseManagedException(const char* namespaze, const char* name, const char* 
 }
 
 
+// The class's own constructor taking one string, or null.
+static const rt::MethodRecord* MessageConstructor(const rt::ClassRecord* klass)
+{
+    for (const rt::MethodRecord* m : klass->methods)
+        if (std::strcmp(m->name, ".ctor") == 0 && m->ParameterCount() == 1 &&
+            m->ParameterClass(0) == rt::ClassOf<rt::String>())
+            return m;
+    return nullptr;
+}
+
+// The engine exception is made through its message constructor, so what that constructor sets
+// besides the message (the engine's result code) holds for natively raised ones too.
 void RaiseEngineException(const char* format, ...)
 {
     const rt::ClassRecord* klass = ScriptApi::EngineClassByName("OlvexException", true);
     if (klass == nullptr)
         klass = rt::ClassOf<sys::Exception>();
+    char buffer[rt::kExceptionMessageBufferSize];
     va_list args;
     va_start(args, format);
-    rt::ThrowFormatV(klass, format, args);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    sys::Exception* exception = rt::NewException(klass, buffer);
+    if (const rt::MethodRecord* ctor = MessageConstructor(klass))
+    {
+        void* ctorArgs[] = {exception->message_.get()};
+        sys::Exception* failed = nullptr;
+        rt::InvokeMethod(ctor, exception, ctorArgs, &failed);
+        if (failed != nullptr)
+            rt::Throw(failed);
+    }
+    rt::Throw(exception);
 }
 
 void RaiseNullReferenceException(const char* format, ...)
