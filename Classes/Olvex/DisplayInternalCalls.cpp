@@ -26,10 +26,16 @@ void SurfaceExtent(void* display, int32_t* width, int32_t* height)
     DisplayManagerSystemResolution(QueriedScreen(display), width, height);
 }
 
-void RenderingBuffers(void* display, ScriptRenderBuffer* color, ScriptRenderBuffer* depth)
+void RenderingBuffers(void* display, OlvexEngine::RenderBuffer* color, OlvexEngine::RenderBuffer* depth)
 {
-    DisplayManagerRenderingBuffers(QueriedScreen(display), color != nullptr ? &color->buffer : nullptr,
-                                   depth != nullptr ? &depth->buffer : nullptr);
+    // The records keep what they held where the display manager has nothing to say.
+    auto* colorSurface = color != nullptr ? static_cast<RenderSurfaceBase*>(color->m_BufferPtr) : nullptr;
+    auto* depthSurface = depth != nullptr ? static_cast<RenderSurfaceBase*>(depth->m_BufferPtr) : nullptr;
+    DisplayManagerRenderingBuffers(QueriedScreen(display), &colorSurface, &depthSurface);
+    if (color != nullptr)
+        color->m_BufferPtr = colorSurface;
+    if (depth != nullptr)
+        depth->m_BufferPtr = depthSurface;
 }
 
 void SetRenderingResolution(void* display, int32_t width, int32_t height)
@@ -52,7 +58,7 @@ void RegisterDisplayInternalCalls()
 {
     RegisterInternalCall(application_calls::GetSystemExt, &SurfaceExtent);
     RegisterInternalCall(application_calls::GetRenderingExt, &SurfaceExtent);
-    RegisterInternalCall(kDisplayRenderingBuffersCall, &RenderingBuffers);
+    RegisterInternalCall(application_calls::GetRenderingBuffers, &RenderingBuffers);
     RegisterInternalCall(application_calls::SetRenderingResolution, &SetRenderingResolution);
     RegisterInternalCall(application_calls::ActivateDisplay, &Activate);
     RegisterInternalCall(application_calls::SetParams, &SetParams);

@@ -1,5 +1,6 @@
 #include "Runtime/EngineAPI/Application.h"
 
+#include "Platform/Corlib/System/Metadata.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
@@ -330,6 +331,20 @@ int32_t Display::get_renderingHeight() { return Extent(&GetRenderingExtImpl, nat
 int32_t Display::get_systemWidth() { return Extent(&GetSystemExtImpl, nativeDisplay, false); }
 int32_t Display::get_systemHeight() { return Extent(&GetSystemExtImpl, nativeDisplay, true); }
 
+RenderBuffer Display::get_colorBuffer()
+{
+    RenderBuffer color{}, depth{};
+    GetRenderingBuffersImpl(nativeDisplay, &color, &depth);
+    return color;
+}
+
+RenderBuffer Display::get_depthBuffer()
+{
+    RenderBuffer color{}, depth{};
+    GetRenderingBuffersImpl(nativeDisplay, &color, &depth);
+    return depth;
+}
+
 Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
 {
     int32_t relativeX = 0, relativeY = 0;
@@ -370,6 +385,11 @@ void Display::GetRenderingExtImpl(void* display, int32_t* width, int32_t* height
 void Display::GetSystemExtImpl(void* display, int32_t* width, int32_t* height)
 {
     s_GetSystemExt(display, width, height);
+}
+
+void Display::GetRenderingBuffersImpl(void* display, RenderBuffer* color, RenderBuffer* depth)
+{
+    s_GetRenderingBuffers(display, color, depth);
 }
 
 void Display::ActivateDisplayImpl(void* display, int32_t width, int32_t height, int32_t refreshRate)
@@ -467,6 +487,7 @@ void PlayerPrefs::Save()
     if (!TrySave())
         rt::ThrowNew<PlayerPrefsException>(kPlayerPrefsNotSavedMessage);
 }
+OLX_REGISTER_ENUM(KeyCode, "KeyCode", "OlvexEngine", rt::kEngineImageName);
 } // namespace OlvexEngine
 
 // --- Class records ----------------------------------------------------------------------------------
@@ -484,7 +505,9 @@ OLX_REGISTER_NAMED(Application, "Application", "OlvexEngine", rt::kEngineImageNa
     c.method("add_logMessageReceivedThreaded", &Application::add_logMessageReceivedThreaded);
     c.method("remove_logMessageReceivedThreaded", &Application::remove_logMessageReceivedThreaded);
     c.method("RegisterLogCallback", rt::overload<void(rt::Ref<LogCallback>)>(&Application::RegisterLogCallback));
+    c.method_attr<sys::ObsoleteAttribute>(kRegisterLogCallbackObsolete);
     c.method("RegisterLogCallback", rt::overload<void(rt::Ref<LogCallback>, bool)>(&Application::RegisterLogCallback));
+    c.method_attr<sys::ObsoleteAttribute>(kRegisterLogCallbackObsolete);
     c.method("CallLogCallback", &Application::CallLogCallback);
     c.method("SetLogCallbackDefined", &Application::SetLogCallbackDefined);
     c.method("Quit", &Application::Quit);
@@ -539,7 +562,9 @@ OLX_REGISTER_NAMED(Input, "Input", "OlvexEngine", rt::kEngineImageName)
     c.sealed();
     c.method("GetKeyInt", &Input::GetKeyInt).method("GetKeyDownInt", &Input::GetKeyDownInt);
     c.method("GetKeyUpInt", &Input::GetKeyUpInt);
-    c.method("GetKey", &Input::GetKey).method("GetKeyDown", &Input::GetKeyDown).method("GetKeyUp", &Input::GetKeyUp);
+    c.method("GetKey", rt::overload<bool(KeyCode)>(&Input::GetKey));
+    c.method("GetKeyDown", rt::overload<bool(KeyCode)>(&Input::GetKeyDown));
+    c.method("GetKeyUp", rt::overload<bool(KeyCode)>(&Input::GetKeyUp));
     c.method("GetAxis", &Input::GetAxis);
     c.method("GetMouseButton", &Input::GetMouseButton).method("GetMouseButtonDown", &Input::GetMouseButtonDown);
     c.method("GetMouseButtonUp", &Input::GetMouseButtonUp);
@@ -573,6 +598,13 @@ OLX_REGISTER_NAMED(Debug, "Debug", "OlvexEngine", rt::kEngineImageName)
     c.method("DrawLine", &Debug::DrawLine);
 }
 
+OLX_REGISTER_NAMED(RenderBuffer, "RenderBuffer", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_RenderTextureInstanceID", &RenderBuffer::m_RenderTextureInstanceID, rt::Private);
+    c.field("m_BufferPtr", &RenderBuffer::m_BufferPtr, rt::Private);
+    c.method("GetNativeRenderBufferPtr", &RenderBuffer::GetNativeRenderBufferPtr);
+}
+
 OLX_REGISTER_NAMED(Display, "Display", "OlvexEngine", rt::kEngineImageName)
 {
     c.sealed();
@@ -589,6 +621,8 @@ OLX_REGISTER_NAMED(Display, "Display", "OlvexEngine", rt::kEngineImageName)
     c.property("renderingHeight", &Display::get_renderingHeight);
     c.property("systemWidth", &Display::get_systemWidth);
     c.property("systemHeight", &Display::get_systemHeight);
+    c.property("colorBuffer", &Display::get_colorBuffer).property("depthBuffer", &Display::get_depthBuffer);
+    c.method("GetRenderingBuffersImpl", &Display::GetRenderingBuffersImpl);
     c.method("Activate", rt::overload<void()>(&Display::Activate));
     c.method("Activate", rt::overload<void(int32_t, int32_t, int32_t)>(&Display::Activate));
     c.method("SetParams", &Display::SetParams);

@@ -17,9 +17,11 @@
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/Object.h"
+#include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace OlvexEngine
@@ -37,6 +39,9 @@ enum LogType : int32_t
 };
 
 // (message, stack trace, log type).
+inline constexpr const char* kRegisterLogCallbackObsolete =
+    "Application.RegisterLogCallback is deprecated. Use Application.logMessageReceived instead.";
+
 using LogCallback = rt::Delegate<void(rt::Ref<rt::String>, rt::Ref<rt::String>, int32_t)>;
 
 class Application : public rt::Object
@@ -118,6 +123,34 @@ struct Touch
 static_assert(sizeof(Touch) == 68);
 static_assert(offsetof(Touch, m_Phase) == 36);
 
+// The engine's key codes (the input manager's table; codes 1 to 569). Printable keys are their
+// ASCII codes; the joystick blocks hold 20 buttons each, from JoystickButton0 (any joystick) and
+// from Joystick<N>Button0.
+enum class KeyCode : int32_t
+{
+    None = 0,
+    Backspace = 8, Tab = 9, Clear = 12, Return = 13, Pause = 19, Escape = 27, Space = 32,
+    Exclaim = 33, DoubleQuote = 34, Hash = 35, Dollar = 36, Ampersand = 38, Quote = 39, LeftParen = 40,
+    RightParen = 41, Asterisk = 42, Plus = 43, Comma = 44, Minus = 45, Period = 46, Slash = 47,
+    Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Colon = 58, Semicolon = 59, Less = 60, Equals = 61, Greater = 62, Question = 63, At = 64,
+    LeftBracket = 91, Backslash = 92, RightBracket = 93, Caret = 94, Underscore = 95, BackQuote = 96,
+    A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Delete = 127,
+    Keypad0 = 256, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    KeypadPeriod = 266, KeypadDivide, KeypadMultiply, KeypadMinus, KeypadPlus, KeypadEnter, KeypadEquals,
+    UpArrow = 273, DownArrow, RightArrow, LeftArrow, Insert, Home, End, PageUp, PageDown,
+    F1 = 282, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15,
+    Numlock = 300, CapsLock, ScrollLock, RightShift, LeftShift, RightControl, LeftControl, RightAlt, LeftAlt,
+    RightCommand, LeftCommand, LeftSuper, RightSuper, AltGr, Compose, Help, Print, SysReq, Break, Menu,
+    Mouse0 = 323, Mouse1, Mouse2, Mouse3, Mouse4, Mouse5, Mouse6,
+    JoystickButton0 = 330,
+    Joystick1Button0 = 350, Joystick2Button0 = 370, Joystick3Button0 = 390, Joystick4Button0 = 410,
+    Joystick5Button0 = 430, Joystick6Button0 = 450, Joystick7Button0 = 470, Joystick8Button0 = 490,
+    Joystick9Button0 = 510, Joystick10Button0 = 530, Joystick11Button0 = 550, Joystick11Button19 = 569,
+};
+OLX_DECLARE_ENUM(KeyCode);
+
 class Input : public rt::Object
 {
     OLX_CLASS(Input, rt::Object)
@@ -125,6 +158,10 @@ public:
     static bool GetKeyInt(int32_t key);
     static bool GetKeyDownInt(int32_t key);
     static bool GetKeyUpInt(int32_t key);
+    static bool GetKey(KeyCode key) { return GetKeyInt(static_cast<int32_t>(key)); }
+    static bool GetKeyDown(KeyCode key) { return GetKeyDownInt(static_cast<int32_t>(key)); }
+    static bool GetKeyUp(KeyCode key) { return GetKeyUpInt(static_cast<int32_t>(key)); }
+    // The same for script code holding a code as a number (as the enumeration converts).
     static bool GetKey(int32_t key) { return GetKeyInt(key); }
     static bool GetKeyDown(int32_t key) { return GetKeyDownInt(key); }
     static bool GetKeyUp(int32_t key) { return GetKeyUpInt(key); }
@@ -166,6 +203,18 @@ public:
 
 using DisplaysUpdatedDelegate = rt::Delegate<void()>;
 
+// A colour or depth buffer of a display or render texture: the texture's instance id (0 for a
+// display) and the engine's surface.
+struct RenderBuffer
+{
+    OLX_VALUE_TYPE(RenderBuffer)
+    int32_t m_RenderTextureInstanceID;
+    void* m_BufferPtr;
+
+    void* GetNativeRenderBufferPtr() const { return m_BufferPtr; }
+};
+static_assert(offsetof(RenderBuffer, m_BufferPtr) == 8);
+
 // One engine display. The list holds the static constructor's placeholder (handle zero) until the
 // engine first calls RecreateDisplayList; the engine calls FireDisplaysUpdated when it changed.
 class Display : public rt::Object
@@ -184,6 +233,8 @@ public:
     int32_t get_renderingHeight();
     int32_t get_systemWidth();
     int32_t get_systemHeight();
+    RenderBuffer get_colorBuffer();
+    RenderBuffer get_depthBuffer();
     void Activate() { ActivateDisplayImpl(nativeDisplay, 0, 0, 60); }
     void Activate(int32_t width, int32_t height, int32_t refreshRate)
     {
@@ -200,6 +251,7 @@ public:
 
     static void GetRenderingExtImpl(void* display, int32_t* width, int32_t* height);
     static void GetSystemExtImpl(void* display, int32_t* width, int32_t* height);
+    static void GetRenderingBuffersImpl(void* display, RenderBuffer* color, RenderBuffer* depth);
     static void ActivateDisplayImpl(void* display, int32_t width, int32_t height, int32_t refreshRate);
     static void SetParamsImpl(void* display, int32_t width, int32_t height, int32_t x, int32_t y);
     static void SetRenderingResolutionImpl(void* display, int32_t width, int32_t height);

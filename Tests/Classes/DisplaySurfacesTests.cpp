@@ -313,13 +313,17 @@ TEST(DisplayInternalCalls, ManagedDisplayReachesTheMainDisplay)
         EXPECT_EQ(renderHeight, systemHeight);
         ASSERT_NE(scope.Main().Surface(), nullptr);
 
-        // The buffers native writes only the buffer field of each script value.
-        static InternalCallSlotOf slot{kDisplayRenderingBuffersCall};
-        ScriptRenderBuffer color = {77, nullptr}, depth = {78, nullptr};
-        slot(handle, &color, &depth);
-        EXPECT_EQ(color.buffer, scope.Surface().engineColorBuffer);
-        EXPECT_EQ(depth.buffer, scope.Surface().engineDepthBuffer);
-        EXPECT_EQ(color.renderTextureInstanceId, 77);
+        // The buffers native writes only the buffer field of each script record, and a script's
+        // display reads the display's own buffers through it.
+        OlvexEngine::RenderBuffer color = {77, nullptr}, depth = {78, nullptr};
+        OlvexEngine::Display::GetRenderingBuffersImpl(handle, &color, &depth);
+        EXPECT_EQ(color.m_BufferPtr, scope.Surface().engineColorBuffer);
+        EXPECT_EQ(depth.m_BufferPtr, scope.Surface().engineDepthBuffer);
+        EXPECT_EQ(color.m_RenderTextureInstanceID, 77);
+        rt::Ref<OlvexEngine::Display> display(rt::New<OlvexEngine::Display>(handle));
+        EXPECT_EQ(display->get_colorBuffer().GetNativeRenderBufferPtr(), scope.Surface().engineColorBuffer);
+        EXPECT_EQ(display->get_depthBuffer().GetNativeRenderBufferPtr(), scope.Surface().engineDepthBuffer);
+        EXPECT_EQ(display->get_depthBuffer().m_RenderTextureInstanceID, 0);
     }
 
     int32_t rx = 5, ry = 6;

@@ -49,6 +49,7 @@
     X(ApplicationDrawLine, "OlvexEngine.Debug::INTERNAL_CALL_DrawLine(OlvexEngine.Vector3&,OlvexEngine.Vector3&,OlvexEngine.Color&,System.Single,System.Boolean)", void(OlvexEngine::Vector3*, OlvexEngine::Vector3*, OlvexEngine::Color*, float, int32_t)) \
     X(GetRenderingExt, "OlvexEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)", void(void*, int32_t*, int32_t*)) \
     X(GetSystemExt, "OlvexEngine.Display::GetSystemExtImpl(System.IntPtr,System.Int32&,System.Int32&)", void(void*, int32_t*, int32_t*)) \
+    X(GetRenderingBuffers, "OlvexEngine.Display::GetRenderingBuffersImpl(System.IntPtr,OlvexEngine.RenderBuffer&,OlvexEngine.RenderBuffer&)", void(void*, OlvexEngine::RenderBuffer*, OlvexEngine::RenderBuffer*)) \
     X(ActivateDisplay, "OlvexEngine.Display::ActivateDisplayImpl(System.IntPtr,System.Int32,System.Int32,System.Int32)", void(void*, int32_t, int32_t, int32_t)) \
     X(SetParams, "OlvexEngine.Display::SetParamsImpl(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32)", void(void*, int32_t, int32_t, int32_t, int32_t)) \
     X(SetRenderingResolution, "OlvexEngine.Display::SetRenderingResolutionImpl(System.IntPtr,System.Int32,System.Int32)", void(void*, int32_t, int32_t)) \

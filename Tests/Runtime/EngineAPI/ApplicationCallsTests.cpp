@@ -2,6 +2,7 @@
 // over the engine's natives (keys, mouse buttons, the global random state, the log core, the
 // scene manager), the log-callback chains and their dispatch from the engine's log.
 
+#include "Platform/Corlib/System/Metadata.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
@@ -61,6 +62,46 @@ public:
 private:
     InputManager* m_Input;
 };
+
+TEST_F(ApplicationCalls, KeyQueriesTakeTheKeyCodeEnumerationAndAskByItsValue)
+{
+    ScopedInputManager input;
+    input->SetKeyState(KeyNameToCode("escape"), true);
+    input->SetKeyState(KeyNameToCode("f1"), true);
+    struct Case
+    {
+        KeyCode key;
+        const char* name;
+        bool held;
+    };
+    const Case cases[] = {
+        {KeyCode::Escape, "escape", true}, {KeyCode::F1, "f1", true},        {KeyCode::A, "a", false},
+        {KeyCode::Alpha9, "9", false},     {KeyCode::Mouse6, "mouse 6", false}, {KeyCode::Joystick11Button19, "joystick 11 button 19", false},
+        {KeyCode::LeftArrow, "left", false}, {KeyCode::RightCommand, "right cmd", false}, {KeyCode::Keypad9, "[9]", false},
+    };
+    const rt::ClassRecord* input_ = Input::StaticClass();
+    const rt::MethodRecord* getKeyDown = input_->FindMethod("GetKeyDown", 1);
+    ASSERT_NE(getKeyDown, nullptr);
+    const rt::ClassRecord* keyCode = getKeyDown->ParameterClass(0);
+    ASSERT_NE(keyCode, nullptr);
+    EXPECT_STREQ(keyCode->name, "KeyCode");
+    EXPECT_TRUE(keyCode->isEnum);
+    for (const char* name : {"GetKey", "GetKeyUp"})
+        EXPECT_EQ(input_->FindMethod(name, 1)->ParameterClass(0), keyCode) << name;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(static_cast<int32_t>(c.key), KeyNameToCode(c.name)) << c.name;
+        // Through the registered method, as a script calls it with the enumeration's value.
+        sys::Exception* raised = nullptr;
+        KeyCode key = c.key;
+        void* args[] = {&key};
+        rt::Object* down = rt::InvokeMethod(getKeyDown, nullptr, args, &raised, rt::kInvokePlain);
+        ASSERT_EQ(raised, nullptr) << c.name;
+        EXPECT_EQ(rt::Unbox<bool>(down), c.held) << c.name;
+        EXPECT_EQ(Input::GetKey(c.key), c.held) << c.name;
+        EXPECT_FALSE(Input::GetKeyUp(c.key)) << c.name;
+    }
+}
 
 TEST_F(ApplicationCalls, KeyAndMouseQueriesRefuseCodesOutsideTheirTables)
 {
@@ -191,6 +232,29 @@ protected:
         SetScriptLogCallback(nullptr, false);
     }
 };
+
+TEST_F(LogCallbacks, OnlyTheReplacingFormIsMarkedObsolete)
+{
+    int marked = 0;
+    for (const rt::MethodRecord* m : Application::StaticClass()->methods)
+    {
+        const rt::AttributeRecord* mark = nullptr;
+        for (const rt::AttributeRecord& a : m->customAttributes)
+            if (a.klass() == rt::ClassOf<sys::ObsoleteAttribute>())
+                mark = &a;
+        if (std::string(m->name) == "RegisterLogCallback")
+        {
+            ASSERT_NE(mark, nullptr) << "RegisterLogCallback/" << m->ParameterCount();
+            EXPECT_EQ(mark->text, "Application.RegisterLogCallback is deprecated. Use Application.logMessageReceived instead.");
+            ++marked;
+        }
+        else
+        {
+            EXPECT_EQ(mark, nullptr) << m->name;
+        }
+    }
+    EXPECT_EQ(marked, 2) << "both overloads";
+}
 
 TEST_F(LogCallbacks, RegisteringAgainReplacesTheHandlerAndPicksItsChain)
 {
@@ -324,6 +388,12 @@ void RenderingExtent(void* display, int32_t* width, int32_t* height)
     *width = display == nullptr ? 640 : 1;
     *height = 480;
 }
+// Each display's buffers are its handle plus 1 (colour) and 2 (depth).
+void DisplayBuffers(void* display, RenderBuffer* color, RenderBuffer* depth)
+{
+    color->m_BufferPtr = static_cast<char*>(display) + 1;
+    depth->m_BufferPtr = static_cast<char*>(display) + 2;
+}
 int32_t RelativeMouse(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)
 {
     *relativeX = x * 2;
@@ -363,6 +433,28 @@ TEST_F(ApplicationCalls, TheDisplayListFollowsTheEngineAndActivationAsksForItsDe
     ASSERT_EQ(Display::displays->Length(), 2);
     EXPECT_EQ(Display::get_main()->nativeDisplay, reinterpret_cast<void*>(0x10));
     EXPECT_EQ((*Display::displays)[1]->nativeDisplay, reinterpret_cast<void*>(0x20));
+
+    // The buffers come from the native through the registered property, each record zeroed first.
+    RegisterInternalCall(application_calls::GetRenderingBuffers, &DisplayBuffers);
+    const rt::ClassRecord* displayClass = Display::StaticClass();
+    const rt::ClassRecord* bufferClass = rt::ClassByName(rt::FindImage(rt::kEngineImageName), "OlvexEngine", "RenderBuffer");
+    ASSERT_NE(bufferClass, nullptr);
+    EXPECT_TRUE(bufferClass->isValueType);
+    for (const char* name : {"colorBuffer", "depthBuffer"})
+    {
+        const rt::PropertyRecord* property = nullptr;
+        for (const rt::PropertyRecord& p : displayClass->properties)
+            if (std::string(p.name) == name)
+                property = &p;
+        ASSERT_NE(property, nullptr) << name;
+        EXPECT_EQ(property->getter->ReturnClass(), bufferClass) << name;
+        sys::Exception* raised = nullptr;
+        rt::Object* boxed = rt::InvokeMethod(property->getter, (*Display::displays)[1].get(), nullptr, &raised);
+        ASSERT_EQ(raised, nullptr) << name;
+        const RenderBuffer buffer = rt::Unbox<RenderBuffer>(boxed);
+        EXPECT_EQ(buffer.GetNativeRenderBufferPtr(), reinterpret_cast<void*>(name[0] == 'c' ? 0x21 : 0x22)) << name;
+        EXPECT_EQ(buffer.m_RenderTextureInstanceID, 0) << name;
+    }
 
     // An empty list is stored, then raises; the main display stays.
     const Raised raised = RaisedBy([] { Display::RecreateDisplayList(rt::NewArray<void*>(0)); });
