@@ -19,6 +19,7 @@
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/EngineAPI/OlvexException.h"
+#include "Runtime/EngineAPI/RectTransformApi.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/EngineAPI/SendMouseEvents.h"
 #include "Runtime/EngineAPI/SerializableEvents.h"
@@ -41,6 +42,7 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::GameObject>();
     rt::ClassOf<OlvexEngine::Transform>();
     rt::ClassOf<OlvexEngine::TransformEnumerator>();
+    rt::ClassOf<OlvexEngine::RectTransform>();
     // The helpers the engine calls back by name; without them it falls back to plainer texts and
     // to direct calls only.
     rt::ClassOf<OlvexEngine::StackTraceUtility>();

@@ -97,6 +97,40 @@ public:
     void ctor();
 };
 
+// The serializable events with one to four type arguments ("ArgumentEvent`1" to "`4"): the
+// constructor makes the invocation array with one slot per argument, then runs the base's.
+template <class... A>
+class ArgumentEvent : public EventBase
+{
+    static_assert(sizeof...(A) >= 1 && sizeof...(A) <= 4, "one to four type arguments");
+    OLX_CLASS(ArgumentEvent, EventBase)
+public:
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> invokeArray;
+
+    void ctor()
+    {
+        invokeArray = rt::NewArray<rt::Ref<rt::Object>>(static_cast<int32_t>(sizeof...(A)));
+        EventBase::ctor();
+    }
+};
+
+inline constexpr const char* kArgumentEventNames[] = {"ArgumentEvent`1", "ArgumentEvent`2", "ArgumentEvent`3",
+                                                       "ArgumentEvent`4"};
+
+template <class... A>
+const rt::ClassRecord* ArgumentEvent<A...>::StaticClass()
+{
+    static const rt::ClassRecord* record = rt::BuildClass<ArgumentEvent<A...>>(
+        kArgumentEventNames[sizeof...(A) - 1], "OlvexEngine", rt::kEngineImageName,
+        [](rt::ClassBuilder<ArgumentEvent<A...>>& c) {
+            c.generic_instance({&rt::ClassOf<A>...});
+            c.serializable();
+            c.field("invokeArray", &ArgumentEvent<A...>::invokeArray, rt::Private);
+            c.ctor(&ArgumentEvent<A...>::ctor);
+        });
+    return record;
+}
+
 // "Namespace.Name, Assembly": the name a stored type name is written as.
 rt::Ref<rt::String> AssemblyQualifiedNameOf(const rt::Object* object);
 } // namespace OlvexEngine

@@ -111,6 +111,13 @@ class Resources : public rt::Object
 public:
     static rt::Ref<OlvexEngine::Object> Load(rt::Ref<rt::String> path);
     static rt::Ref<OlvexEngine::Object> Load(rt::Ref<rt::String> path, rt::Ref<rt::Type> systemTypeInstance);
+    // The resource at that path of class T (or T's component on a prefab), or null; an answer of
+    // another class raises InvalidCastException.
+    template <class T>
+    static rt::Ref<T> Load(rt::Ref<rt::String> path)
+    {
+        return CastTo<T>(rt::Ref<rt::Object>(Load(path, TypeOf<T>()).get()));
+    }
     static rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> FindObjectsOfTypeAll(rt::Ref<rt::Type> type);
     static rt::Ref<AsyncOperation> UnloadUnusedAssets();
 };

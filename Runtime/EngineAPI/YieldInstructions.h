@@ -17,6 +17,7 @@
 #include "Platform/Ravlet/Object.h"
 #include "Platform/Ravlet/String.h"
 #include "Platform/Ravlet/UnhandledException.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 
 namespace OlvexEngine
 {
@@ -96,6 +97,12 @@ public:
     static rt::Ref<ScriptableObject> CreateInstance(rt::Ref<rt::String> className);
     static rt::Ref<ScriptableObject> CreateInstance(rt::Ref<rt::Type> type) { return CreateInstanceFromType(type); }
     static rt::Ref<ScriptableObject> CreateInstanceFromType(rt::Ref<rt::Type> type);
+    // A new T; an answer of another class raises InvalidCastException.
+    template <class T>
+    static rt::Ref<T> CreateInstance()
+    {
+        return CastTo<T>(rt::Ref<rt::Object>(CreateInstanceFromType(TypeOf<T>()).get()));
+    }
 };
 
 // A scriptable object with nothing of its own: scripts make it where any will do.

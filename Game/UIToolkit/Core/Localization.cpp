@@ -97,8 +97,8 @@ rt::Ref<Localization::Bytes> Localization::ResourceBytes(StringRef name)
 {
     if (loader)
         return loader->Invoke(name);
-    rt::Ref<OlvexEngine::Object> found = Resources::Load(name);
-    if (TextAsset* asset = rt::As<TextAsset>(found.get()); asset != nullptr && OlvexEngine::Object::op_Implicit(asset))
+    rt::Ref<TextAsset> asset = Resources::Load<TextAsset>(name);
+    if (OlvexEngine::Object::op_Implicit(asset.get()))
         return asset->get_bytes();
     return nullptr;
 }

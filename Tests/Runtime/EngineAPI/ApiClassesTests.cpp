@@ -7,9 +7,13 @@
 #include "Runtime/EngineAPI/ApiAttributes.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/OlvexException.h"
+#include "Runtime/EngineAPI/RectTransformApi.h"
+#include "Runtime/EngineAPI/SerializableEvents.h"
 #include "Runtime/EngineAPI/TextApi.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -289,5 +293,90 @@ TEST_F(ApiClasses, ThePlainScriptableObjectIsMadeByTheBaseConstructor)
                         "method instead of new PlainScriptableObject."),
               1);
     DestroyObjectNow(static_cast<::Object*>(made->m_CachedPtr));
+}
+} // namespace
+
+namespace
+{
+using OlvexEngine::RectTransform;
+
+std::vector<int>& Reapplied()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+
+TEST_F(ApiClasses, TheEnginesDrivenPropertyReapplyReachesTheScriptsHandlers)
+{
+    ScopedScriptingManager manager;
+    manager->RebuildClassIDToScriptingClass();
+    EntryLog log;
+    auto* rect = static_cast<::RectTransform*>(CreateObjectOfClass(kClassID_RectTransform, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(rect, nullptr);
+    rt::Object* wrapper = ManagedWrapperOf(rect);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->klass_, RectTransform::StaticClass()) << "the engine class maps to the managed one";
+
+    // No handler: nothing happens, nothing is reported.
+    Reapplied().clear();
+    rect->SendReapplyDrivenProperties();
+    EXPECT_TRUE(log.entries.empty());
+
+    std::vector<int>* seen = &Reapplied();
+    rt::Ref<RectTransform::ReapplyHandler> first =
+        rt::MakeDelegate<void(rt::Ref<RectTransform>)>([seen](rt::Ref<RectTransform> driven) { seen->push_back(driven->m_InstanceID); });
+    rt::Ref<RectTransform::ReapplyHandler> second =
+        rt::MakeDelegate<void(rt::Ref<RectTransform>)>([seen](rt::Ref<RectTransform>) { seen->push_back(-1); });
+    RectTransform::add_reapplyDrivenProperties(first);
+    RectTransform::add_reapplyDrivenProperties(second);
+    rect->SendReapplyDrivenProperties();
+    EXPECT_EQ(Reapplied(), (std::vector<int>{rect->GetInstanceID(), -1})) << "every handler, in order, with the transform";
+
+    // A handler that raises: the engine's invocation reports it.
+    RectTransform::remove_reapplyDrivenProperties(second);
+    rt::Ref<RectTransform::ReapplyHandler> failing = rt::MakeDelegate<void(rt::Ref<RectTransform>)>(
+        [](rt::Ref<RectTransform>) { rt::ThrowNew<sys::InvalidOperationException>("layout refused"); });
+    RectTransform::add_reapplyDrivenProperties(failing);
+    Reapplied().clear();
+    rect->SendReapplyDrivenProperties();
+    EXPECT_EQ(Reapplied(), (std::vector<int>{rect->GetInstanceID()}));
+    bool reported = false;
+    for (const LoggedEntry& entry : log.entries)
+        reported = reported || entry.message.find("layout refused") != std::string::npos;
+    EXPECT_TRUE(reported);
+
+    RectTransform::reapplyHandlers = nullptr;
+    DestroyObjectNow(rect);
+}
+
+TEST_F(ApiClasses, TheGenericSerializableEventsHaveOneInvocationSlotPerTypeArgument)
+{
+    struct Case
+    {
+        const rt::ClassRecord* klass;
+        const char* name;
+        int32_t slots;
+    };
+    const Case cases[] = {
+        {ArgumentEvent<rt::String>::StaticClass(), "ArgumentEvent`1", 1},
+        {ArgumentEvent<rt::String, int32_t>::StaticClass(), "ArgumentEvent`2", 2},
+        {ArgumentEvent<rt::String, int32_t, float>::StaticClass(), "ArgumentEvent`3", 3},
+        {ArgumentEvent<rt::String, int32_t, float, OlvexEngine::Object>::StaticClass(), "ArgumentEvent`4", 4},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_STREQ(c.klass->name, c.name);
+        EXPECT_EQ(c.klass->parent, EventBase::StaticClass()) << c.name;
+        EXPECT_EQ(static_cast<int32_t>(c.klass->genericArguments.size()), c.slots) << c.name;
+        auto* event = static_cast<EventBase*>(Construct(c.klass, {}, nullptr));
+        ASSERT_NE(event, nullptr) << c.name;
+        const rt::FieldRecord* array = c.klass->FindField("invokeArray");
+        ASSERT_NE(array, nullptr) << c.name;
+        auto* slots = *reinterpret_cast<rt::Array<rt::Ref<rt::Object>>**>(reinterpret_cast<char*>(event) + array->offset);
+        ASSERT_NE(slots, nullptr) << c.name;
+        EXPECT_EQ(slots->Length(), c.slots) << c.name;
+        EXPECT_TRUE(event->callList) << c.name << ": the base constructor ran";
+        EXPECT_TRUE(event->callsDirty) << c.name;
+    }
 }
 } // namespace

@@ -159,6 +159,27 @@ TEST_F(ScriptSupport, ScriptableObjectsFromScript)
     DestroyObjectNow(static_cast<::Object*>(byType->m_CachedPtr));
 }
 
+TEST_F(ScriptSupport, TheGenericCreateInstanceGivesATypedObject)
+{
+    ScopedScriptingManager manager;
+    EntryLog log;
+    rt::Ref<SupportFixtures::Preferences> made = ScriptableObject::CreateInstance<SupportFixtures::Preferences>();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->klass_, SupportFixtures::Preferences::StaticClass());
+    EXPECT_NE(made->m_CachedPtr, nullptr);
+    EXPECT_EQ(log.Count("Preferences must be instantiated using the ScriptableObject.CreateInstance method instead of "
+                        "new Preferences."),
+              0)
+        << "made the way the warning asks for";
+    DestroyObjectNow(static_cast<::Object*>(made->m_CachedPtr));
+
+    // Typed by its own class: a base class asked for gives a new object of that class.
+    rt::Ref<ScriptableObject> plain = ScriptableObject::CreateInstance<ScriptableObject>();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->klass_, ScriptableObject::StaticClass());
+    DestroyObjectNow(static_cast<::Object*>(plain->m_CachedPtr));
+}
+
 // Records how many log entries existed when the engine was asked to react.
 int s_Reactions = 0;
 size_t s_EntriesAtReaction = 0;

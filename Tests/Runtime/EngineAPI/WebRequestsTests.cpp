@@ -277,6 +277,17 @@ TEST_F(WebScripts, ResourcesLoadFindsLowerCasePathsAndAnswersComponentTypesWithT
     EXPECT_EQ(load("prefabs/missing", TypeOf<OlvexEngine::Object>()), nullptr);
     EXPECT_EQ(RaisedMessage([] { Resources::Load(rt::NewStringUtf8("x"), rt::Ref<rt::Type>()); }), "(null)");
 
+    // The generic form asks for its type and answers typed: a prefab's component, the asset, or null.
+    rt::Ref<OlvexEngine::Transform> transform = Resources::Load<OlvexEngine::Transform>(rt::NewStringUtf8("Prefabs/X"));
+    ASSERT_TRUE(transform);
+    EXPECT_EQ(static_cast<::Object*>(transform->m_CachedPtr), prefab.FindTransform());
+    rt::Ref<OlvexEngine::TextAsset> asset = Resources::Load<OlvexEngine::TextAsset>(rt::NewStringUtf8("texts/a"));
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(static_cast<::Object*>(asset->m_CachedPtr), text);
+    EXPECT_FALSE(Resources::Load<OlvexEngine::TextAsset>(rt::NewStringUtf8("prefabs/x"))) << "a prefab is no text";
+    EXPECT_FALSE(Resources::Load<OlvexEngine::GameObject>(rt::NewStringUtf8("prefabs/missing")));
+
+
     SetGameManagerAt(kResourceManagerSlot, previous);
     DestroyObjectImmediateChecked(&prefab, 0);
     DestroyObjectNow(text);
