@@ -5,6 +5,7 @@
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/WorkerThreadAttachment.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -435,21 +436,6 @@ AudioClip* ScriptClipOf(FMOD_SOUND* sound)
     return instance != nullptr ? instance->GetClipInfo().clip : nullptr;
 }
 
-// Attached to the clip's domain for one callback when the thread is not already.
-struct ScopedScriptAttach
-{
-    explicit ScopedScriptAttach(rt::Domain* domain)
-    {
-        if (ScriptApi::CurrentThread() == nullptr)
-            thread = ScriptApi::AttachThread(domain != nullptr ? domain : ScriptApi::CurrentDomain());
-    }
-    ~ScopedScriptAttach()
-    {
-        if (thread != nullptr)
-            ScriptApi::DetachThread(thread);
-    }
-    rt::ManagedThread* thread = nullptr;
-};
 } // namespace
 
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int length)
@@ -469,7 +455,12 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsi
     rt::Object* managed = clip->GetManagedWrapperAcquire();
     if (buffers == nullptr || managed == nullptr || stream->readMethod.IsNull())
         return FMOD_OK;
-    ScopedScriptAttach attach(stream->domain);
+    ScopedWorkerAttach attach(stream->domain);
+    if (!attach.MayCallScripts())
+    {
+        std::memset(data, 0, length); // no slot for this thread: silence rather than an unattached call
+        return FMOD_OK;
+    }
     ScopedMutexLock lock(buffers->PCMMutex());
     rt::ArrayBase* array = buffers->GetPCMArray((int)(length / 4));
     if (array == nullptr)
@@ -500,7 +491,9 @@ FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsi
     rt::Object* managed = clip->GetManagedWrapperAcquire();
     if (managed == nullptr || stream->setPositionMethod.IsNull())
         return FMOD_OK;
-    ScopedScriptAttach attach(stream->domain);
+    ScopedWorkerAttach attach(stream->domain);
+    if (!attach.MayCallScripts())
+        return FMOD_OK;
     ScriptingInvocation invocation(stream->setPositionMethod);
     invocation.target = managed;
     invocation.contextInstanceId = clip->GetInstanceID();

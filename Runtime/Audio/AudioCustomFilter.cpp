@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/WorkerThreadAttachment.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
@@ -145,10 +146,10 @@ FMOD_RESULT AudioCustomFilter::ReadCallback(FMOD_DSP_STATE* state, float* in, fl
     if (buffers == nullptr)
         return FMOD_OK;
 
+    ScopedWorkerAttach attach(filter->m_Domain);
+    if (!attach.MayCallScripts())
+        return FMOD_OK; // no slot for this thread: the block passes unfiltered
     filter->m_InCallback = 1;
-    rt::ManagedThread* attached = nullptr;
-    if (ScriptApi::CurrentThread() == nullptr)
-        attached = ScriptApi::AttachThread(filter->m_Domain != nullptr ? filter->m_Domain : ScriptApi::CurrentDomain());
     {
         ScopedMutexLock lock(buffers->FilterMutex());
         const int n = (int)length * inChannels;
@@ -170,8 +171,6 @@ FMOD_RESULT AudioCustomFilter::ReadCallback(FMOD_DSP_STATE* state, float* in, fl
         }
     }
     filter->m_InCallback = 0;
-    if (attached != nullptr)
-        ScriptApi::DetachThread(attached);
     return FMOD_OK;
 }
 
