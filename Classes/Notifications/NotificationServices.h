@@ -28,6 +28,8 @@ public:
     static int32_t get_remoteNotificationCount();
     // "Index out of bounds." outside 0 to count - 1.
     static rt::Ref<RemoteNotification> GetRemoteNotification(int32_t index);
+    // Copies of every received notification, the count read once (so never out of bounds).
+    static rt::Ref<rt::Array<rt::Ref<RemoteNotification>>> get_remoteNotifications();
     static void ClearRemoteNotifications();
     // Null when no token is stored.
     static rt::Ref<rt::Array<uint8_t>> get_deviceToken();

@@ -251,6 +251,15 @@ rt::Ref<RemoteNotification> NotificationServices::GetRemoteNotification(int32_t 
     return s_Get(index);
 }
 
+rt::Ref<rt::Array<rt::Ref<RemoteNotification>>> NotificationServices::get_remoteNotifications()
+{
+    const int32_t count = get_remoteNotificationCount();
+    rt::Ref<rt::Array<rt::Ref<RemoteNotification>>> notifications(rt::NewArray<rt::Ref<RemoteNotification>>(count));
+    for (int32_t i = 0; i < count; ++i)
+        notifications->Items()[i] = GetRemoteNotification(i);
+    return notifications;
+}
+
 void NotificationServices::ClearRemoteNotifications() { s_Clear(); }
 
 rt::Ref<rt::Array<uint8_t>> NotificationServices::get_deviceToken()
@@ -272,6 +281,7 @@ OLX_REGISTER_NAMED(OlvexEngine::iOS::NotificationServices, "NotificationServices
     c.sealed();
     c.property("remoteNotificationCount", &OlvexEngine::iOS::NotificationServices::get_remoteNotificationCount);
     c.method("GetRemoteNotification", &OlvexEngine::iOS::NotificationServices::GetRemoteNotification);
+    c.property("remoteNotifications", &OlvexEngine::iOS::NotificationServices::get_remoteNotifications);
     c.method("ClearRemoteNotifications", &OlvexEngine::iOS::NotificationServices::ClearRemoteNotifications);
     c.property("deviceToken", &OlvexEngine::iOS::NotificationServices::get_deviceToken);
 }

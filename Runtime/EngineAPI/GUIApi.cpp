@@ -867,6 +867,7 @@ OLX_REGISTER_NAMED(OlvexEngine::Event, "Event", "OlvexEngine", rt::kEngineImageN
     c.method("Use", &OlvexEngine::Event::Use);
     c.property("type", &OlvexEngine::Event::get_type, &OlvexEngine::Event::set_type);
     c.property("rawType", &OlvexEngine::Event::get_rawType);
+    c.property("mouseRay", &OlvexEngine::Event::get_mouseRay, &OlvexEngine::Event::set_mouseRay);
 }
 
 OLX_REGISTER_NAMED(OlvexEngine::GUIContent, "GUIContent", "OlvexEngine", rt::kEngineImageName)

@@ -53,6 +53,10 @@ public:
     int32_t GetTypeForControl(int32_t controlID);
     Vector2 get_mousePosition();
     void set_mousePosition(Vector2 value);
+    // A fixed ray, origin and direction (0, 1, 0): the GUI's events carry none; the setter keeps
+    // nothing.
+    Ray get_mouseRay() { return Ray(Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f)); }
+    void set_mouseRay(Ray) {}
     Vector2 get_delta();
     void set_delta(Vector2 value);
     int32_t get_button();

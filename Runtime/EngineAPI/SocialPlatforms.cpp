@@ -1,5 +1,6 @@
 #include "Runtime/EngineAPI/SocialPlatforms.h"
 
+#include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Calls/GameCenterCalls.h"
@@ -68,6 +69,51 @@ void LocalUser::ctor()
 }
 
 // --- Achievement, AchievementDescription, Score, Leaderboard ---
+
+namespace
+{
+std::string BoolText(bool value) { return value ? "True" : "False"; }
+template <class T>
+std::string NumberText(T value)
+{
+    return Text(sys::Number<T>::ToString(value));
+}
+std::string DateText(const sys::DateTime& date) { return Text(date.ToString()); }
+} // namespace
+
+rt::String* Achievement::ToString()
+{
+    const std::string text = Text(m_Id) + kSeparator + NumberText(m_PercentCompleted) + kSeparator + BoolText(m_Completed) +
+                             kSeparator + BoolText(m_Hidden) + kSeparator + DateText(m_LastReportedDate);
+    return rt::NewStringUtf8(text);
+}
+
+rt::String* AchievementDescription::ToString()
+{
+    const std::string text = Text(m_Id) + kSeparator + Text(m_Title) + kSeparator + Text(m_AchievedDescription) +
+                             kSeparator + Text(m_UnachievedDescription) + kSeparator + NumberText(m_Points) + kSeparator +
+                             BoolText(m_Hidden);
+    return rt::NewStringUtf8(text);
+}
+
+rt::String* Score::ToString()
+{
+    const std::string text = "Rank: '" + NumberText(m_Rank) + "' Value: '" + NumberText(m_Value) + "' Category: '" +
+                             Text(m_LeaderboardID) + "' PlayerID: '" + Text(m_UserID) + "' Date: '" + DateText(m_Date) +
+                             "'";
+    return rt::NewStringUtf8(text);
+}
+
+rt::String* Leaderboard::ToString()
+{
+    const std::string text = "ID: '" + Text(m_Id) + "' Title: '" + Text(m_Title) + "' Loading: '" + BoolText(m_Loading) +
+                             "' Range: [" + NumberText(m_Range.from) + "," + NumberText(m_Range.count) +
+                             "] MaxRange: '" + NumberText(m_MaxRange) + "' Scores: '" +
+                             NumberText(m_Scores->Length()) + "' UserScope: '" + NumberText(m_UserScope) +
+                             "' TimeScope: '" + NumberText(m_TimeScope) + "' UserFilter: '" +
+                             NumberText(m_UserFilter->Length()) + "'";
+    return rt::NewStringUtf8(text);
+}
 
 void Achievement::ctor(rt::Ref<rt::String> id, double percentCompleted, bool completed, bool hidden, sys::DateTime lastReportedDate)
 {
@@ -595,6 +641,7 @@ OLX_REGISTER_NAMED(UserProfile, "UserProfile", "OlvexEngine.SocialPlatforms", rt
     c.property("image", &UserProfile::get_image);
     c.method("SetUserName", &UserProfile::SetUserName).method("SetUserID", &UserProfile::SetUserID);
     c.method("SetImage", &UserProfile::SetImage);
+    c.method("ToString", &UserProfile::ToString);
 }
 
 OLX_REGISTER_NAMED(LocalUser, "LocalUser", "OlvexEngine.SocialPlatforms", rt::kEngineImageName)
@@ -616,6 +663,8 @@ OLX_REGISTER_NAMED(Achievement, "Achievement", "OlvexEngine.SocialPlatforms", rt
     c.property("id", &Achievement::get_id, &Achievement::set_id);
     c.property("percentCompleted", &Achievement::get_percentCompleted, &Achievement::set_percentCompleted);
     c.property("completed", &Achievement::get_completed).property("hidden", &Achievement::get_hidden);
+    c.property("lastReportedDate", &Achievement::get_lastReportedDate);
+    c.method("ToString", &Achievement::ToString);
 }
 
 OLX_REGISTER_NAMED(AchievementDescription, "AchievementDescription", "OlvexEngine.SocialPlatforms", rt::kEngineImageName)
@@ -623,7 +672,12 @@ OLX_REGISTER_NAMED(AchievementDescription, "AchievementDescription", "OlvexEngin
     c.field("m_Title", &AchievementDescription::m_Title, rt::Private).field("m_Image", &AchievementDescription::m_Image, rt::Private);
     c.property("id", &AchievementDescription::get_id, &AchievementDescription::set_id);
     c.property("title", &AchievementDescription::get_title).property("points", &AchievementDescription::get_points);
+    c.property("image", &AchievementDescription::get_image);
+    c.property("achievedDescription", &AchievementDescription::get_achievedDescription);
+    c.property("unachievedDescription", &AchievementDescription::get_unachievedDescription);
+    c.property("hidden", &AchievementDescription::get_hidden);
     c.method("SetImage", &AchievementDescription::SetImage);
+    c.method("ToString", &AchievementDescription::ToString);
 }
 
 OLX_REGISTER_NAMED(Score, "Score", "OlvexEngine.SocialPlatforms", rt::kEngineImageName)
@@ -631,6 +685,9 @@ OLX_REGISTER_NAMED(Score, "Score", "OlvexEngine.SocialPlatforms", rt::kEngineIma
     c.field("m_Date", &Score::m_Date, rt::Private).field("m_Rank", &Score::m_Rank, rt::Private);
     c.property("leaderboardID", &Score::get_leaderboardID, &Score::set_leaderboardID);
     c.property("value", &Score::get_value, &Score::set_value).property("rank", &Score::get_rank);
+    c.property("userID", &Score::get_userID).property("date", &Score::get_date);
+    c.property("formattedValue", &Score::get_formattedValue);
+    c.method("ToString", &Score::ToString);
 }
 
 OLX_REGISTER_NAMED(Leaderboard, "Leaderboard", "OlvexEngine.SocialPlatforms", rt::kEngineImageName)
@@ -643,6 +700,11 @@ OLX_REGISTER_NAMED(Leaderboard, "Leaderboard", "OlvexEngine.SocialPlatforms", rt
     c.method("SetLocalUserScore", &Leaderboard::SetLocalUserScore).method("SetMaxRange", &Leaderboard::SetMaxRange);
     c.method("SetScores", &Leaderboard::SetScores).method("SetTitle", &Leaderboard::SetTitle);
     c.method("GetUserFilter", &Leaderboard::GetUserFilter);
+    c.property("range", &Leaderboard::get_range, &Leaderboard::set_range);
+    c.property("scores", &Leaderboard::get_scores).property("title", &Leaderboard::get_title);
+    c.property("localUserScore", &Leaderboard::get_localUserScore).property("maxRange", &Leaderboard::get_maxRange);
+    c.property("loading", &Leaderboard::get_loading);
+    c.method("ToString", &Leaderboard::ToString);
 }
 
 OLX_REGISTER_NAMED(GcUserProfileData, "GcUserProfileData", "OlvexEngine.SocialPlatforms.GameCenter", rt::kEngineImageName)

@@ -105,6 +105,8 @@ public:
     bool get_completed() { return m_Completed; }
     bool get_hidden() { return m_Hidden; }
     sys::DateTime get_lastReportedDate() { return m_LastReportedDate; }
+    // "id - percent - completed - hidden - date", the values in the runtime's text forms.
+    rt::String* ToString() override;
 };
 
 class AchievementDescription : public rt::Object
@@ -127,7 +129,11 @@ public:
     rt::Ref<Texture2D> get_image() { return m_Image; }
     bool get_hidden() { return m_Hidden; }
     int32_t get_points() { return m_Points; }
+    rt::Ref<rt::String> get_achievedDescription() { return m_AchievedDescription; }
+    rt::Ref<rt::String> get_unachievedDescription() { return m_UnachievedDescription; }
     void SetImage(rt::Ref<Texture2D> image) { m_Image = image; }
+    // "id - title - achieved - unachieved - points - hidden".
+    rt::String* ToString() override;
 };
 
 class Score : public rt::Object
@@ -150,7 +156,10 @@ public:
     void set_value(int64_t value) { m_Value = value; }
     rt::Ref<rt::String> get_userID() { return m_UserID; }
     sys::DateTime get_date() { return m_Date; }
+    rt::Ref<rt::String> get_formattedValue() { return m_FormattedValue; }
     int32_t get_rank() { return m_Rank; }
+    // "Rank: ... Value: ... Category: ... PlayerID: ... Date: ...".
+    rt::String* ToString() override;
 };
 
 class Leaderboard : public rt::Object
@@ -187,6 +196,10 @@ public:
     uint32_t get_maxRange() { return m_MaxRange; }
     rt::Ref<rt::Array<rt::Ref<Score>>> get_scores() { return m_Scores; }
     rt::Ref<rt::String> get_title() { return m_Title; }
+    bool get_loading() { return m_Loading; }
+    // Its id, title, loading flag, range, maximum range, score and filter counts and scopes, each
+    // labelled; null scores or filter raise NullReferenceException.
+    rt::String* ToString() override;
 };
 
 namespace GameCenter

@@ -274,6 +274,88 @@ TEST_F(GameCenterTest, RecordsConvertTheirValuesAndDates)
     EXPECT_TRUE(achievement.ToAchievement()->get_completed());
 }
 
+// A registered property's value as a script reads it (boxed for value types).
+rt::Object* ReadProperty(rt::Object* target, const char* name)
+{
+    for (const rt::ClassRecord* k = target->klass_; k != nullptr; k = k->parent)
+        for (const rt::PropertyRecord& p : k->properties)
+            if (std::string(p.name) == name)
+            {
+                sys::Exception* raised = nullptr;
+                rt::Object* value = rt::InvokeMethod(p.getter, target, nullptr, &raised, rt::kInvokeConverting);
+                EXPECT_EQ(raised, nullptr) << name;
+                return value;
+            }
+    ADD_FAILURE() << "no property " << name << " on " << target->klass_->name;
+    return nullptr;
+}
+
+std::string TextOf(rt::Object* object)
+{
+    sys::Exception* raised = nullptr;
+    const rt::MethodRecord* toString = object->klass_->FindMethod("ToString", 0);
+    EXPECT_NE(toString, nullptr) << object->klass_->name;
+    rt::Object* text = toString != nullptr ? rt::InvokeMethod(toString, object, nullptr, &raised) : nullptr;
+    EXPECT_EQ(raised, nullptr);
+    return text != nullptr ? rt::StringToUtf8(static_cast<rt::String*>(text)) : std::string("<null>");
+}
+
+TEST_F(GameCenterTest, RecordsShowTheirMembersAndTextForms)
+{
+    GcScoreData scoreData{};
+    scoreData.category = S("board");
+    scoreData.valueLow = 1200;
+    scoreData.date = 86400;
+    scoreData.formattedValue = S("1,200 pts");
+    scoreData.playerID = S("G:7");
+    scoreData.rank = 3;
+    rt::Ref<Score> score = scoreData.ToScore();
+    EXPECT_EQ(rt::StringToUtf8(static_cast<rt::String*>(ReadProperty(score.get(), "userID"))), "G:7");
+    EXPECT_EQ(rt::StringToUtf8(static_cast<rt::String*>(ReadProperty(score.get(), "formattedValue"))), "1,200 pts");
+    EXPECT_EQ(rt::Unbox<sys::DateTime>(ReadProperty(score.get(), "date")).Ticks(), sys::DateTime::Make(1970, 1, 2).Ticks());
+    const std::string date = rt::StringToUtf8(sys::DateTime::Make(1970, 1, 2).ToString().get());
+    EXPECT_EQ(TextOf(score.get()), "Rank: '3' Value: '1200' Category: 'board' PlayerID: 'G:7' Date: '" + date + "'");
+
+    GcAchievementData achievementData{};
+    achievementData.identifier = S("first-win");
+    achievementData.percentCompleted = 50.5;
+    achievementData.completed = 0;
+    achievementData.hidden = 1;
+    achievementData.lastReportedDate = 86400;
+    rt::Ref<Achievement> achievement = achievementData.ToAchievement();
+    EXPECT_EQ(rt::Unbox<sys::DateTime>(ReadProperty(achievement.get(), "lastReportedDate")).Ticks(),
+              sys::DateTime::Make(1970, 1, 2).Ticks());
+    EXPECT_EQ(TextOf(achievement.get()), "first-win - 50.5 - False - True - " + date);
+
+    rt::Ref<AchievementDescription> description = rt::New<AchievementDescription>(
+        S("first-win"), S("First win"), rt::Ref<OlvexEngine::Texture2D>(), S("Won once"), S("Win a round"), false, 10);
+    EXPECT_EQ(rt::StringToUtf8(static_cast<rt::String*>(ReadProperty(description.get(), "achievedDescription"))), "Won once");
+    EXPECT_EQ(TextOf(description.get()), "first-win - First win - Won once - Win a round - 10 - False");
+
+    rt::Ref<Leaderboard> board = rt::New<Leaderboard>();
+    const Range range = rt::Unbox<Range>(ReadProperty(board.get(), "range"));
+    EXPECT_EQ(range.from, 1);
+    EXPECT_EQ(range.count, 10);
+    EXPECT_EQ(static_cast<rt::ArrayBase*>(ReadProperty(board.get(), "scores"))->Length(), 0);
+    board->SetTitle(S("Weekly"));
+    rt::Ref<rt::Array<rt::Ref<Score>>> scores(rt::NewArray<rt::Ref<Score>>(2));
+    board->SetScores(scores);
+    EXPECT_EQ(rt::StringToUtf8(static_cast<rt::String*>(ReadProperty(board.get(), "title"))), "Weekly");
+    EXPECT_EQ(TextOf(board.get()), "ID: '" + rt::StringToUtf8(board->get_id().get()) +
+                                       "' Title: 'Weekly' Loading: 'False' Range: [1,10] MaxRange: '0' Scores: '2' "
+                                       "UserScope: '0' TimeScope: '2' UserFilter: '0'");
+    board->SetScores(rt::Ref<rt::Array<rt::Ref<Score>>>());
+    try
+    {
+        board->ToString();
+        ADD_FAILURE() << "null scores raise";
+    }
+    catch (const rt::ManagedThrow& thrown)
+    {
+        EXPECT_EQ(thrown.get()->klass_, rt::ClassOf<sys::NullReferenceException>());
+    }
+}
+
 TEST_F(GameCenterTest, AnImageForAnIndexOutsideTheFriendsLogsAndChangesNothing)
 {
     GameCenterPlatform::ClearFriends(2);

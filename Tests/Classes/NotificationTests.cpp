@@ -151,9 +151,18 @@ TEST_F(NotificationTest, ScriptsReadIndependentCopiesOfTheStoredNotifications)
         EXPECT_EQ(RaisedMessage([&] { NotificationServices::GetRemoteNotification(index); }), "Index out of bounds.")
             << index;
 
+    // All at once: one copy each, in order, kept when the engine's list is cleared.
+    rt::Ref<rt::Array<rt::Ref<RemoteNotification>>> all = NotificationServices::get_remoteNotifications();
+    ASSERT_EQ(all->Length(), 2);
+    EXPECT_EQ(static_cast<Hashtable*>((*all)[0]->get_userInfo().get())->get_Count(), 0);
+
     NotificationServices::ClearRemoteNotifications();
     NotificationServices::ClearRemoteNotifications(); // an empty list stays empty
     EXPECT_EQ(NotificationServices::get_remoteNotificationCount(), 0);
+    EXPECT_EQ(DescribeManaged(Lookup(static_cast<Hashtable*>((*all)[1]->get_userInfo().get()), "id")), "\"42\"");
+    EXPECT_EQ(NotificationServices::get_remoteNotifications()->Length(), 0) << "none received: an empty array";
+    for (const rt::Ref<RemoteNotification>& n : *all)
+        n->Destroy();
 }
 
 TEST_F(NotificationTest, NonStringKeysAndUnknownKindsRaiseWhenTheScriptAsks)

@@ -1,6 +1,8 @@
 // The managed event (key texts, equality, modifiers, the record's natives) and styles (defaults,
 // handles into a style's record, measuring, the state a draw picks, null content).
 
+#include "Platform/Ravlet/Box.h"
+#include "Platform/Ravlet/Invoke.h"
 #include "Runtime/ImmediateGUI/GUIStyleDrawing.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/ImmediateGUI/Managed/ManagedGUITestSupport.h"
@@ -103,6 +105,36 @@ TEST_F(ManagedGUI, TheEventRecordsNativesKeepTheirRules)
     rt::Ref<Event> view = rt::New<Event>(static_cast<void*>(&borrowed));
     view->Finalize();
     EXPECT_STREQ(borrowed.commandName, "kept");
+}
+
+TEST_F(ManagedGUI, AnEventsMouseRayIsTheFixedUpwardRayAndKeepsNothingSet)
+{
+    rt::Ref<Event> e = rt::New<Event>();
+    const rt::PropertyRecord* mouseRay = nullptr;
+    for (const rt::PropertyRecord& p : Event::StaticClass()->properties)
+        if (std::string(p.name) == "mouseRay")
+            mouseRay = &p;
+    ASSERT_NE(mouseRay, nullptr);
+    ASSERT_NE(mouseRay->setter, nullptr);
+    auto read = [&] {
+        sys::Exception* raised = nullptr;
+        rt::Object* boxed = rt::InvokeMethod(mouseRay->getter, e.get(), nullptr, &raised);
+        EXPECT_EQ(raised, nullptr);
+        return rt::Unbox<OlvexEngine::Ray>(boxed);
+    };
+    auto expectUpward = [](const OlvexEngine::Ray& ray) {
+        const float values[] = {ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z};
+        const float expected[] = {0, 1, 0, 0, 1, 0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(values[i], expected[i]) << i;
+    };
+    expectUpward(read());
+    OlvexEngine::Ray other(OlvexEngine::Vector3(5.0f, 6.0f, 7.0f), OlvexEngine::Vector3(1.0f, 0.0f, 0.0f));
+    void* args[] = {&other};
+    sys::Exception* raised = nullptr;
+    rt::InvokeMethod(mouseRay->setter, e.get(), args, &raised);
+    EXPECT_EQ(raised, nullptr);
+    expectUpward(read());
 }
 
 TEST_F(ManagedGUI, ANewStyleHasItsDefaultsAndHandlesIntoItsRecord)
