@@ -22,10 +22,35 @@ rt::Ref<OlvexEngine::Object> Network::INTERNAL_CALL_Instantiate(rt::Ref<OlvexEng
         rt::CastObject<OlvexEngine::Object>(s_NetworkInstantiate(prefab.get(), position, rotation, group)));
 }
 
+NetworkConnectionError Network::InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
+{
+    return static_cast<NetworkConnectionError>(s_NetworkInitializeServer(connections, listenPort, useNat));
+}
+
+NetworkConnectionError Network::Internal_Connect(rt::Ref<rt::String> ip, int32_t remotePort, rt::Ref<rt::String> password)
+{
+    return static_cast<NetworkConnectionError>(s_NetworkConnect(ip.get(), remotePort, password.get()));
+}
+
+void Network::Disconnect(int32_t timeout) { s_NetworkDisconnect(timeout); }
+
+NetworkPeerType Network::get_peerType() { return static_cast<NetworkPeerType>(s_NetworkPeerType()); }
+
+OLX_REGISTER_ENUM(NetworkConnectionError, "NetworkConnectionError", "OlvexEngine", rt::kEngineImageName);
+OLX_REGISTER_ENUM(NetworkPeerType, "NetworkPeerType", "OlvexEngine", rt::kEngineImageName);
+
 OLX_REGISTER_NAMED(Network, "Network", "OlvexEngine", rt::kEngineImageName)
 {
     c.sealed();
     c.method("Instantiate", &Network::Instantiate);
+    c.method("InitializeServer", &Network::InitializeServer);
+    c.method("Connect", rt::overload<NetworkConnectionError(rt::Ref<rt::String>, int32_t)>(&Network::Connect));
+    c.method("Connect",
+             rt::overload<NetworkConnectionError(rt::Ref<rt::String>, int32_t, rt::Ref<rt::String>)>(&Network::Connect));
+    c.method("Internal_Connect", &Network::Internal_Connect);
+    c.method("Disconnect", rt::overload<void()>(&Network::Disconnect));
+    c.method("Disconnect", rt::overload<void(int32_t)>(&Network::Disconnect));
+    c.property("peerType", &Network::get_peerType);
 }
 
 } // namespace OlvexEngine

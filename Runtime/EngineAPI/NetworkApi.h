@@ -5,11 +5,13 @@
 // sender's time stamp in seconds, the sender and the view), plain structs in managed order; and
 // OlvexEngine.BitStream, through which a script's OnSerializeNetworkView packs or unpacks its
 // state while the peer networking lends it a packer (outside that call it does nothing); and
-// OlvexEngine.Network, through which a script instantiates a prefab on every peer.
+// OlvexEngine.Network, through which a script starts a server, connects to one, disconnects,
+// reads its peer type and instantiates a prefab on every peer.
 // Threads: the main thread. Failures: a null or destroyed prefab raises NullReferenceException
 // from the native; anything the peer networking refuses is logged by it and returns null.
 
 #include "Platform/Ravlet/Object.h"
+#include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 
@@ -77,10 +79,48 @@ public:
     NetworkStreamPacker* packer;
 };
 
+// What starting a server or a connection answers (0, or the peer networking's error).
+enum class NetworkConnectionError : int32_t
+{
+    InternalDirectConnectFailed = -5,
+    IncorrectParameters = -3,
+    CreateSocketOrThreadFailure = -2,
+    NoError = 0,
+};
+OLX_DECLARE_ENUM(NetworkConnectionError);
+
+enum class NetworkPeerType : int32_t
+{
+    Disconnected = 0,
+    Server = 1,
+    Client = 2,
+};
+OLX_DECLARE_ENUM(NetworkPeerType);
+
+// A disconnect without a time-out waits this long for the goodbye to go out.
+inline constexpr int32_t kNetworkDisconnectTimeoutMs = 200;
+
 class Network : public rt::Object
 {
     OLX_CLASS(Network, rt::Object)
 public:
+    // Serves on 127.0.0.1 (port 0 picks one) for that many connections; address translation
+    // is not available here, so useNat changes nothing.
+    static NetworkConnectionError InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
+    // Starts connecting to the server at that address (the answer comes later, as the
+    // OnConnectedToServer or OnFailedToConnect message).
+    static NetworkConnectionError Connect(rt::Ref<rt::String> ip, int32_t remotePort)
+    {
+        return Connect(ip, remotePort, rt::Ref<rt::String>());
+    }
+    static NetworkConnectionError Connect(rt::Ref<rt::String> ip, int32_t remotePort, rt::Ref<rt::String> password)
+    {
+        return Internal_Connect(ip, remotePort, password);
+    }
+    static NetworkConnectionError Internal_Connect(rt::Ref<rt::String> ip, int32_t remotePort, rt::Ref<rt::String> password);
+    static void Disconnect() { Disconnect(kNetworkDisconnectTimeoutMs); }
+    static void Disconnect(int32_t timeout);
+    static NetworkPeerType get_peerType();
     // The prefab (a game object of the peer networking's prefab table, or a component standing
     // for its game object) cloned here and on every peer; the clone, or null when not connected
     // or when the prefab cannot be sent.

@@ -11,10 +11,13 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Logging/Logging.h"
 
+#include <string>
 #include <vector>
 
 using RakNet::BitStream;
@@ -66,11 +69,58 @@ rt::Object* ScriptInstantiate(rt::Object* prefab, OlvexEngine::Vector3* position
     return ManagedWrapperOf(manager->Instantiate(*go, position->ToNative(), rotation->ToNative(), group));
 }
 
+// The manager scripts reach, or null with the error said once per call.
+NetworkManager* ScriptManager(const char* call)
+{
+    NetworkManager* manager = GetNetworkManager();
+    if (manager == nullptr)
+        OLVEX_ERROR("%s: the peer networking is not set up in this player.", call);
+    return manager;
+}
+
+std::string OptionalText(rt::String* text) { return text != nullptr ? rt::StringToUtf8(text) : std::string(); }
+
+int32_t ScriptInitializeServer(int32_t connections, int32_t port, int32_t /*useNat: no translation here*/)
+{
+    NetworkManager* manager = ScriptManager("Network.InitializeServer");
+    if (manager == nullptr)
+        return NetworkManager::kCreateSocketOrThreadFailure;
+    return manager->InitializeServer(connections, port);
+}
+
+int32_t ScriptConnect(rt::String* host, int32_t port, rt::String* password)
+{
+    if (host == nullptr)
+        RaiseNullReferenceException("(null)");
+    NetworkManager* manager = ScriptManager("Network.Connect");
+    if (manager == nullptr)
+        return NetworkManager::kCreateSocketOrThreadFailure;
+    const std::string address = rt::StringToUtf8(host);
+    const std::string secret = OptionalText(password);
+    return manager->Connect(address.c_str(), port, secret.empty() ? nullptr : secret.c_str());
+}
+
+void ScriptDisconnect(int32_t timeoutMs)
+{
+    if (NetworkManager* manager = GetNetworkManager())
+        manager->Disconnect(timeoutMs, true);
+}
+
+int32_t ScriptPeerType()
+{
+    NetworkManager* manager = GetNetworkManager();
+    return manager != nullptr ? manager->GetPeerType() : NetworkManager::kDisconnected;
+}
+
 } // namespace
 
 void RegisterPeerNetworkingInternalCalls()
 {
     RegisterInternalCall(network_calls::NetworkInstantiate, &ScriptInstantiate);
+    RegisterInternalCall(network_calls::NetworkInitializeServer, &ScriptInitializeServer);
+    RegisterInternalCall(network_calls::NetworkConnect, &ScriptConnect);
+    RegisterInternalCall(network_calls::NetworkDisconnect, &ScriptDisconnect);
+    RegisterInternalCall(network_calls::NetworkPeerType, &ScriptPeerType);
 }
 
 GameObject* NetworkManager::Instantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation,

@@ -9,7 +9,13 @@
 #define OLVEX_NETWORK_CALLS(X)                                                                              \
     X(NetworkInstantiate,                                                                                   \
       "OlvexEngine.Network::INTERNAL_CALL_Instantiate(OlvexEngine.Object,OlvexEngine.Vector3&,OlvexEngine.Quaternion&,System.Int32)", \
-      rt::Object*(rt::Object*, OlvexEngine::Vector3*, OlvexEngine::Quaternion*, int32_t))
+      rt::Object*(rt::Object*, OlvexEngine::Vector3*, OlvexEngine::Quaternion*, int32_t))                 \
+    X(NetworkInitializeServer, "OlvexEngine.Network::InitializeServer(System.Int32,System.Int32,System.Boolean)",     \
+      int32_t(int32_t, int32_t, int32_t))                                                                   \
+    X(NetworkConnect, "OlvexEngine.Network::Internal_Connect(System.String,System.Int32,System.String)",           \
+      int32_t(rt::String*, int32_t, rt::String*))                                                           \
+    X(NetworkDisconnect, "OlvexEngine.Network::Disconnect(System.Int32)", void(int32_t))                      \
+    X(NetworkPeerType, "OlvexEngine.Network::get_peerType()", int32_t())
 
 namespace network_calls
 {

@@ -526,3 +526,44 @@ TEST_F(Instantiation, ScriptsInstantiateThroughTheManagedNetworkClass)
         OlvexEngine::Network::Instantiate(rt::Ref<OlvexEngine::Object>(), {}, OlvexEngine::Quaternion{0, 0, 0, 1}, 0);
     }));
 }
+
+TEST_F(Instantiation, ScriptsStartServeConnectAndDisconnectThroughTheManagedNetworkClass)
+{
+    using OlvexEngine::Network;
+    using OlvexEngine::NetworkConnectionError;
+    using OlvexEngine::NetworkPeerType;
+    auto text = [](const char* t) { return rt::Ref<rt::String>(rt::NewStringUtf8(t)); };
+
+    // No manager in this player: refused with the error said, and never connected.
+    SetGameManagerAt(13, nullptr);
+    {
+        NetLogRecorder log;
+        EXPECT_EQ(Network::InitializeServer(4, 0, false), NetworkConnectionError::CreateSocketOrThreadFailure);
+        EXPECT_TRUE(log.Contains("Network.InitializeServer: the peer networking is not set up in this player.",
+                                 kLogModeError));
+        EXPECT_EQ(Network::get_peerType(), NetworkPeerType::Disconnected);
+        Network::Disconnect(); // nothing to end
+    }
+
+    // A script serves...
+    SetGameManagerAt(13, &*server);
+    EXPECT_EQ(Network::InitializeServer(4, 0, false), NetworkConnectionError::NoError);
+    EXPECT_EQ(Network::get_peerType(), NetworkPeerType::Server);
+    EXPECT_EQ(server->GetPeerType(), NetworkManager::kServer);
+    const int port = server->GetInternalPort();
+    ASSERT_GT(port, 0);
+
+    // ...and another script connects to it, then leaves.
+    SetGameManagerAt(13, &*client);
+    client->SetAssetPrefab(kGUID, prefab);
+    EXPECT_EQ(Network::Connect(text("127.0.0.1"), port), NetworkConnectionError::NoError);
+    EXPECT_TRUE(PumpUntil({&server, &client}, [&] { return client->GetPeerType() == NetworkManager::kClient; }));
+    EXPECT_EQ(Network::get_peerType(), NetworkPeerType::Client);
+    EXPECT_TRUE(PumpUntil({&server, &client}, [&] { return server->GetPlayers().size() == 1; }));
+    Network::Disconnect();
+    EXPECT_EQ(Network::get_peerType(), NetworkPeerType::Disconnected);
+    EXPECT_TRUE(PumpUntil({&server, &client}, [&] { return server->GetPlayers().empty(); }))
+        << "the server saw the client go";
+    EXPECT_TRUE(RaisesNullReference([] { Network::Connect(rt::Ref<rt::String>(), 1); }));
+    SetGameManagerAt(13, nullptr);
+}
