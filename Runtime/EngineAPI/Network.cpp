@@ -36,6 +36,14 @@ void Network::Disconnect(int32_t timeout) { s_NetworkDisconnect(timeout); }
 
 NetworkPeerType Network::get_peerType() { return static_cast<NetworkPeerType>(s_NetworkPeerType()); }
 
+NetworkViewID NetworkView::get_viewID() { return CallByRefGetter<NetworkViewID>(s_NetworkViewGetViewID, this); }
+
+OLX_REGISTER_NAMED(NetworkView, "NetworkView", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.property("viewID", &NetworkView::get_viewID);
+}
+
 OLX_REGISTER_ENUM(NetworkConnectionError, "NetworkConnectionError", "OlvexEngine", rt::kEngineImageName);
 OLX_REGISTER_ENUM(NetworkPeerType, "NetworkPeerType", "OlvexEngine", rt::kEngineImageName);
 

@@ -6,7 +6,8 @@
 // OlvexEngine.BitStream, through which a script's OnSerializeNetworkView packs or unpacks its
 // state while the peer networking lends it a packer (outside that call it does nothing); and
 // OlvexEngine.Network, through which a script starts a server, connects to one, disconnects,
-// reads its peer type and instantiates a prefab on every peer.
+// reads its peer type and instantiates a prefab on every peer; and OlvexEngine.NetworkView, the
+// component whose identifier (`viewID`) scripts read.
 // Threads: the main thread. Failures: a null or destroyed prefab raises NullReferenceException
 // from the native; anything the peer networking refuses is logged by it and returns null.
 
@@ -77,6 +78,15 @@ public:
 
     // Lent for one OnSerializeNetworkView call; native, never collected.
     NetworkStreamPacker* packer;
+};
+
+class NetworkView : public Behaviour
+{
+    OLX_CLASS(NetworkView, Behaviour)
+public:
+    // The view's identifier as the peer networking keeps it; a destroyed view raises
+    // NullReferenceException.
+    NetworkViewID get_viewID();
 };
 
 // What starting a server or a connection answers (0, or the peer networking's error).

@@ -112,6 +112,11 @@ int32_t ScriptPeerType()
     return manager != nullptr ? manager->GetPeerType() : NetworkManager::kDisconnected;
 }
 
+void ScriptViewID(OlvexEngine::NetworkView* self, OlvexEngine::NetworkViewID* out)
+{
+    *out = ManagedNetworkViewID(NativeObjectOrThrow<NetworkView>(self).viewID);
+}
+
 } // namespace
 
 void RegisterPeerNetworkingInternalCalls()
@@ -121,6 +126,7 @@ void RegisterPeerNetworkingInternalCalls()
     RegisterInternalCall(network_calls::NetworkConnect, &ScriptConnect);
     RegisterInternalCall(network_calls::NetworkDisconnect, &ScriptDisconnect);
     RegisterInternalCall(network_calls::NetworkPeerType, &ScriptPeerType);
+    RegisterInternalCall(network_calls::NetworkViewGetViewID, &ScriptViewID);
 }
 
 GameObject* NetworkManager::Instantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation,

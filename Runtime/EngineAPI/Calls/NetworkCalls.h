@@ -15,7 +15,9 @@
     X(NetworkConnect, "OlvexEngine.Network::Internal_Connect(System.String,System.Int32,System.String)",           \
       int32_t(rt::String*, int32_t, rt::String*))                                                           \
     X(NetworkDisconnect, "OlvexEngine.Network::Disconnect(System.Int32)", void(int32_t))                      \
-    X(NetworkPeerType, "OlvexEngine.Network::get_peerType()", int32_t())
+    X(NetworkPeerType, "OlvexEngine.Network::get_peerType()", int32_t())                                     \
+    X(NetworkViewGetViewID, "OlvexEngine.NetworkView::INTERNAL_get_viewID(OlvexEngine.NetworkViewID&)",          \
+      void(OlvexEngine::NetworkView*, OlvexEngine::NetworkViewID*))
 
 namespace network_calls
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
@@ -521,6 +522,19 @@ TEST_F(Instantiation, ScriptsInstantiateThroughTheManagedNetworkClass)
         EXPECT_TRUE(PumpUntil({&server, &client}, [&] { return CountListed(server, id) == 1; })) << c.what;
         EXPECT_TRUE(Near(PositionOf(*Quietly(server, id)), c.at.ToNative())) << c.what;
     }
+    // A script reads the identifier of the clone's view through the managed NetworkView.
+    GameObject* clone = NetworkInstantiate(*prefab, {0, 0, 0});
+    ASSERT_NE(clone, nullptr);
+    auto* view = static_cast<NetworkView*>(clone->FindComponentExact(kClassID_NetworkView));
+    rt::Object* wrapper = ManagedWrapperOf(view);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(wrapper->klass_, OlvexEngine::NetworkView::StaticClass()) << "the engine's view maps to the managed class";
+    const OlvexEngine::NetworkViewID seen = static_cast<OlvexEngine::NetworkView*>(wrapper)->get_viewID();
+    const OlvexEngine::NetworkViewID expected = ManagedNetworkViewID(view->viewID);
+    EXPECT_EQ(std::vector<int32_t>({seen.levelPrefix, seen.number, seen.kind}),
+              std::vector<int32_t>({expected.levelPrefix, expected.number, expected.kind}));
+    EXPECT_NE(seen.number, 0) << "an allocated identifier";
+
     SetGameManagerAt(13, nullptr);
     EXPECT_TRUE(RaisesNullReference([] {
         OlvexEngine::Network::Instantiate(rt::Ref<OlvexEngine::Object>(), {}, OlvexEngine::Quaternion{0, 0, 0, 1}, 0);
