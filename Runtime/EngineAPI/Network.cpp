@@ -38,10 +38,20 @@ NetworkPeerType Network::get_peerType() { return static_cast<NetworkPeerType>(s_
 
 NetworkViewID NetworkView::get_viewID() { return CallByRefGetter<NetworkViewID>(s_NetworkViewGetViewID, this); }
 
+void NetworkView::Internal_RPC(rt::Ref<NetworkView> view, rt::Ref<rt::String> name, RPCMode mode,
+                               rt::Ref<rt::Array<rt::Ref<rt::Object>>> args)
+{
+    s_NetworkViewRPC(view.get(), name.get(), static_cast<int32_t>(mode), args.get());
+}
+
+OLX_REGISTER_ENUM(RPCMode, "RPCMode", "OlvexEngine", rt::kEngineImageName);
+
 OLX_REGISTER_NAMED(NetworkView, "NetworkView", "OlvexEngine", rt::kEngineImageName)
 {
     c.sealed();
     c.property("viewID", &NetworkView::get_viewID);
+    c.method("RPC", &NetworkView::RPC);
+    c.method("Internal_RPC", &NetworkView::Internal_RPC);
 }
 
 OLX_REGISTER_ENUM(NetworkConnectionError, "NetworkConnectionError", "OlvexEngine", rt::kEngineImageName);

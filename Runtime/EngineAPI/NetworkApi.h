@@ -7,7 +7,7 @@
 // state while the peer networking lends it a packer (outside that call it does nothing); and
 // OlvexEngine.Network, through which a script starts a server, connects to one, disconnects,
 // reads its peer type and instantiates a prefab on every peer; and OlvexEngine.NetworkView, the
-// component whose identifier (`viewID`) scripts read.
+// component whose identifier (`viewID`) scripts read and on which they make remote calls (`RPC`).
 // Threads: the main thread. Failures: a null or destroyed prefab raises NullReferenceException
 // from the native; anything the peer networking refuses is logged by it and returns null.
 
@@ -80,10 +80,32 @@ public:
     NetworkStreamPacker* packer;
 };
 
+// Who runs a remote call: the server, every other peer, or every peer (this one too); the
+// buffered forms are also run for players who join later.
+enum class RPCMode : int32_t
+{
+    Server = 0,
+    Others = 1,
+    All = 2,
+    OthersBuffered = 5,
+    AllBuffered = 6,
+};
+OLX_DECLARE_ENUM(RPCMode);
+
 class NetworkView : public Behaviour
 {
     OLX_CLASS(NetworkView, Behaviour)
 public:
+    // Calls the method of that name on the scripts of this view's game object where the mode
+    // sends it, with the arguments (bool, byte, int, float, string, Vector3, Quaternion,
+    // NetworkPlayer or NetworkViewID). Not connected, or an argument of another kind: an error
+    // in the log and nothing sent.
+    void RPC(rt::Ref<rt::String> name, RPCMode mode, rt::Ref<rt::Array<rt::Ref<rt::Object>>> args)
+    {
+        Internal_RPC(rt::Ref<NetworkView>(this), name, mode, args);
+    }
+    static void Internal_RPC(rt::Ref<NetworkView> view, rt::Ref<rt::String> name, RPCMode mode,
+                             rt::Ref<rt::Array<rt::Ref<rt::Object>>> args);
     // The view's identifier as the peer networking keeps it; a destroyed view raises
     // NullReferenceException.
     NetworkViewID get_viewID();

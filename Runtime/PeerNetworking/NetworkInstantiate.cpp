@@ -117,6 +117,25 @@ void ScriptViewID(OlvexEngine::NetworkView* self, OlvexEngine::NetworkViewID* ou
     *out = ManagedNetworkViewID(NativeObjectOrThrow<NetworkView>(self).viewID);
 }
 
+void ScriptRPC(OlvexEngine::NetworkView* self, rt::String* name, int32_t mode, rt::Array<rt::Ref<rt::Object>>* args)
+{
+    NetworkView& view = NativeObjectOrThrow<NetworkView>(self);
+    if (name == nullptr)
+        RaiseNullReferenceException("(null)");
+    NetworkManager* manager = ScriptManager("NetworkView.RPC");
+    if (manager == nullptr)
+        return;
+    const std::string call = rt::StringToUtf8(name);
+    RakNet::BitStream parameters;
+    std::string refused;
+    if (!PackRemoteCallArguments(args, parameters, &refused))
+    {
+        OLVEX_ERROR("RPC call '%s' not sent: argument %s cannot be sent.", call.c_str(), refused.c_str());
+        return;
+    }
+    manager->SendRPC(view, call.c_str(), mode, parameters);
+}
+
 } // namespace
 
 void RegisterPeerNetworkingInternalCalls()
@@ -127,6 +146,7 @@ void RegisterPeerNetworkingInternalCalls()
     RegisterInternalCall(network_calls::NetworkDisconnect, &ScriptDisconnect);
     RegisterInternalCall(network_calls::NetworkPeerType, &ScriptPeerType);
     RegisterInternalCall(network_calls::NetworkViewGetViewID, &ScriptViewID);
+    RegisterInternalCall(network_calls::NetworkViewRPC, &ScriptRPC);
 }
 
 GameObject* NetworkManager::Instantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation,

@@ -90,6 +90,79 @@ WireKind KindOfClass(ScriptClass klass)
 
 } // namespace
 
+namespace
+{
+template <class T>
+void PackValue(StatePacker& packer, T value)
+{
+    packer.Serialize(value);
+}
+} // namespace
+
+bool PackRemoteCallArguments(const rt::Array<rt::Ref<rt::Object>>* arguments, RakNet::BitStream& out,
+                             std::string* refused)
+{
+    StatePacker packer(out, false);
+    const int32_t count = arguments != nullptr ? arguments->Length() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        rt::Object* argument = (*arguments)[i].get();
+        const WireKind kind = argument != nullptr ? KindOfClass(argument->klass_) : WireKind::kNone;
+        switch (kind)
+        {
+        case WireKind::kBool:
+            PackValue(packer, rt::Unbox<bool>(argument));
+            break;
+        case WireKind::kByte:
+            PackValue(packer, rt::Unbox<uint8_t>(argument));
+            break;
+        case WireKind::kInt:
+            PackValue(packer, rt::Unbox<int32_t>(argument));
+            break;
+        case WireKind::kFloat:
+            PackValue(packer, rt::Unbox<float>(argument));
+            break;
+        case WireKind::kVector3:
+            PackValue(packer, rt::Unbox<OlvexEngine::Vector3>(argument).ToNative());
+            break;
+        case WireKind::kQuaternion:
+            PackValue(packer, rt::Unbox<OlvexEngine::Quaternion>(argument).ToNative());
+            break;
+        case WireKind::kPlayer:
+            PackValue(packer, rt::Unbox<OlvexEngine::NetworkPlayer>(argument).index);
+            break;
+        case WireKind::kViewID:
+        {
+            const OlvexEngine::NetworkViewID managed = rt::Unbox<OlvexEngine::NetworkViewID>(argument);
+            NetworkViewID value;
+            value.levelPrefix = static_cast<uint32_t>(managed.levelPrefix);
+            value.number = static_cast<uint32_t>(managed.number);
+            value.kind = managed.kind;
+            packer.Serialize(value);
+            break;
+        }
+        case WireKind::kString:
+        {
+            const std::string text = rt::StringToUtf8(static_cast<rt::String*>(argument));
+            RakNet::StringCompressor::Instance().EncodeString(text.c_str(), text.size(), out);
+            break;
+        }
+        default:
+            if (refused != nullptr)
+                *refused = std::to_string(i) + " (" +
+                           (argument != nullptr ? std::string(ScriptApi::ClassName(argument->klass_)) : "null") + ")";
+            return false;
+        }
+        if (!packer.IsOk())
+        {
+            if (refused != nullptr)
+                *refused = std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}
+
 OlvexEngine::NetworkViewID ManagedNetworkViewID(const NetworkViewID& id)
 {
     OlvexEngine::NetworkViewID out;

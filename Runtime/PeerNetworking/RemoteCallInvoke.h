@@ -14,6 +14,8 @@
 #include "Runtime/PeerNetworking/NetworkViewID.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
+#include <string>
+
 class NetworkManager;
 class ScriptBehaviour;
 namespace OlvexEngine
@@ -28,6 +30,12 @@ struct RemoteCallInfo
     int sender = -1;
     NetworkViewID view;
 };
+
+// A script's call arguments written as an arriving call reads them (single values of the kinds
+// above; arrays are not sent from scripts). False, with the refused argument's position and class
+// in *refused, for a null or an argument of another kind; the stream is then incomplete.
+bool PackRemoteCallArguments(const rt::Array<rt::Ref<rt::Object>>* arguments, RakNet::BitStream& out,
+                             std::string* refused);
 
 // The managed form of a view identifier (its three fields).
 OlvexEngine::NetworkViewID ManagedNetworkViewID(const NetworkViewID& id);

@@ -17,7 +17,9 @@
     X(NetworkDisconnect, "OlvexEngine.Network::Disconnect(System.Int32)", void(int32_t))                      \
     X(NetworkPeerType, "OlvexEngine.Network::get_peerType()", int32_t())                                     \
     X(NetworkViewGetViewID, "OlvexEngine.NetworkView::INTERNAL_get_viewID(OlvexEngine.NetworkViewID&)",          \
-      void(OlvexEngine::NetworkView*, OlvexEngine::NetworkViewID*))
+      void(OlvexEngine::NetworkView*, OlvexEngine::NetworkViewID*))                                       \
+    X(NetworkViewRPC, "OlvexEngine.NetworkView::Internal_RPC(OlvexEngine.NetworkView,System.String,OlvexEngine.RPCMode,System.Object[])", \
+      void(OlvexEngine::NetworkView*, rt::String*, int32_t, rt::Array<rt::Ref<rt::Object>>*))
 
 namespace network_calls
 {

@@ -581,3 +581,51 @@ TEST_F(Instantiation, ScriptsStartServeConnectAndDisconnectThroughTheManagedNetw
     EXPECT_TRUE(RaisesNullReference([] { Network::Connect(rt::Ref<rt::String>(), 1); }));
     SetGameManagerAt(13, nullptr);
 }
+
+TEST_F(Instantiation, AScriptsRemoteCallGoesOutThroughItsManagedView)
+{
+    server->SetAssetPrefab(kGUID, prefab);
+    ASSERT_EQ(server->InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Join(client, {&server}));
+    std::vector<TestManager*> all = {&server, &client};
+    GameObject* ship = client->Instantiate(*prefab, Vector3f(), Quaternionf::Identity(), 0);
+    ASSERT_NE(ship, nullptr);
+    auto* view = static_cast<NetworkView*>(ship->FindComponentExact(kClassID_NetworkView));
+    ASSERT_TRUE(PumpUntil(all, [&] { return CountListed(server, view->viewID) == 1; }));
+    rt::Ref<OlvexEngine::NetworkView> managed(static_cast<OlvexEngine::NetworkView*>(ManagedWrapperOf(view)));
+    ASSERT_EQ(managed->klass_, OlvexEngine::NetworkView::StaticClass());
+
+    // The script's arguments arrive as the method declares them, on both peers for All.
+    auto arguments = [&](rt::Object* first) {
+        rt::Ref<rt::Array<rt::Ref<rt::Object>>> args(rt::NewArray<rt::Ref<rt::Object>>(3));
+        args->Items()[0] = first;
+        args->Items()[1] = rt::BoxValue(OlvexEngine::NetworkPlayer{server->GetPlayerID()});
+        args->Items()[2] = rt::BoxValue(managed->get_viewID());
+        return args;
+    };
+    SetGameManagerAt(13, &*client);
+    InstantiateFixtures::s_Hits.clear();
+    managed->RPC(rt::Ref<rt::String>(rt::NewStringUtf8("Hit")), OlvexEngine::RPCMode::All, arguments(rt::BoxValue(int32_t{17})));
+    ASSERT_TRUE(PumpUntil(all, [] { return InstantiateFixtures::s_Hits.size() >= 2; }));
+    for (const InstantiateFixtures::Hit& hit : InstantiateFixtures::s_Hits)
+    {
+        EXPECT_EQ(hit.damage, 17);
+        EXPECT_EQ(hit.from, server->GetPlayerID());
+        EXPECT_EQ(hit.aimedAt, static_cast<int>(view->viewID.number));
+        EXPECT_EQ(hit.info.sender, client->GetPlayerID());
+    }
+
+    // An argument of a kind the wire does not carry: said, and nothing sent.
+    {
+        NetLogRecorder log;
+        InstantiateFixtures::s_Hits.clear();
+        managed->RPC(rt::Ref<rt::String>(rt::NewStringUtf8("Hit")), OlvexEngine::RPCMode::All,
+                     arguments(rt::BoxValue(int64_t{17})));
+        PumpUntil(all, [] { return false; }, 100);
+        EXPECT_TRUE(InstantiateFixtures::s_Hits.empty());
+        EXPECT_TRUE(log.Contains("RPC call 'Hit' not sent: argument 0 (Int64) cannot be sent.", kLogModeError));
+    }
+    SetGameManagerAt(13, nullptr);
+    DestroyInstances(client);
+    DestroyInstances(server);
+}
