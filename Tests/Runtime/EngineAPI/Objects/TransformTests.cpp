@@ -1,6 +1,7 @@
 // Transforms through the managed API: children and their bounds, parents, look-at, point and
 // direction conversions, the Euler, Translate and Rotate helpers, and child enumeration.
 
+#include "Runtime/EngineAPI/RectTransformApi.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -178,16 +179,6 @@ TEST_F(EngineObjectTest, EnumerationSeesChildrenDestroyedDuringTheLoop)
     EXPECT_FALSE(children->MoveNext());
 }
 
-namespace TransformFixtures
-{
-// The managed class a RectTransform's wrapper has.
-class RectTransform : public Transform
-{
-    OLX_CLASS(RectTransform, Transform)
-};
-} // namespace TransformFixtures
-OLX_REGISTER_NAMED(TransformFixtures::RectTransform, "RectTransform", "OlvexEngine", rt::kEngineImageName) {}
-
 TEST_F(EngineObjectTest, SettingARectTransformsParentWarnsAndStillReparents)
 {
     rt::Ref<GameObject> parent = MakeObject("canvas");
@@ -195,7 +186,7 @@ TEST_F(EngineObjectTest, SettingARectTransformsParentWarnsAndStillReparents)
     rt::Ref<GameObject> rect = MakeObject("rect");
     auto* rectNative = static_cast<::GameObject*>(rect->GetCachedPtr())->GetComponentAtIndex(0);
     // Bound before anything asked for the transform's wrapper.
-    rt::Ref<Transform> rectWrapper = rt::New<TransformFixtures::RectTransform>();
+    rt::Ref<Transform> rectWrapper = rt::New<OlvexEngine::RectTransform>();
     ASSERT_EQ(BindManagedWrapper(rectWrapper.get(), rectNative), rectWrapper.get());
 
     EntryLog log;
