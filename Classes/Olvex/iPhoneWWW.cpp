@@ -1,6 +1,7 @@
 #include "Classes/Olvex/iPhoneWWW.h"
 
 #include "Platform/Foundation/Settings.h"
+#include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Platform/Platform.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <optional>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -27,11 +29,10 @@ std::string TrustedPem()
     return gTrustedPem;
 }
 
-double EstimateDownloadTime(uint64_t received, uint64_t expected, double start)
+// The estimate counts in 32-bit byte counts; a longer answer counts as the longest.
+int32_t ByteCount(uint64_t bytes)
 {
-    const double remaining = expected > received ? static_cast<double>(expected - received) : 0.0;
-    const double rate = static_cast<double>(received) / std::max(PlatformSecondsSinceStartup() - start, 0.1);
-    return rate > 0 ? remaining / rate : 0.0;
+    return static_cast<int32_t>(std::min<uint64_t>(bytes, std::numeric_limits<int32_t>::max()));
 }
 
 // Room for the response. A declared length is only a hint: it places the room at most a few MiB
@@ -67,7 +68,7 @@ class iPhoneWWW : public WWW
 public:
     iPhoneWWW(const char* url, const uint8_t* postData, int32_t postLength, const WWWHeaders& headers, bool cached,
               const Hash128& hash, uint32_t crc)
-        : WWW(cached, hash, crc), m_Url(url), m_StartTime(PlatformSecondsSinceStartup())
+        : WWW(cached, hash, crc), m_Url(url), m_StartTime(PlatformClockSeconds())
     {
         if (postData != nullptr && postLength > 0)
             m_Body.assign(postData, postData + postLength);
@@ -143,8 +144,9 @@ private:
     std::vector<uint8_t> m_Body;
     bool m_IsPost = false;
     std::vector<std::string> m_RequestHeaders;
-    double m_StartTime;
-    std::atomic<double> m_ETA{0.0};
+    double m_StartTime; // on the clock the estimate reads
+    // Endless until the first byte says how fast the answer comes.
+    std::atomic<double> m_ETA{std::numeric_limits<double>::infinity()};
     std::atomic<double> m_Upload{0.0};
     std::atomic<uint64_t> m_Expected{0};
     std::atomic<uint64_t> m_Received{0};
@@ -273,7 +275,8 @@ size_t iPhoneWWW::OnData(char* data, size_t size, size_t count, void* userData)
         self->m_Data.insert(self->m_Data.end(), data, data + n);
         self->m_Received = self->m_Data.size();
     }
-    self->m_ETA = EstimateDownloadTime(self->m_Received.load(), self->m_Expected.load(), self->m_StartTime);
+    self->m_ETA = EstimateRemainingSeconds(ByteCount(self->m_Received.load()), ByteCount(self->m_Expected.load()),
+                                           self->m_StartTime);
     self->FeedWebStream(false);
     return n;
 }

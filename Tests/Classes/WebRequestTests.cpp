@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unistd.h>
 
 namespace
@@ -135,6 +137,29 @@ TEST_F(WebRequestTest, ProgressIsZeroWithoutALengthAndOneWhenDone)
     ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
     EXPECT_EQ(request->GetProgress(), 1.0f);
     EXPECT_EQ(Data(request), "abc");
+}
+
+// Before the first byte nothing says how fast the answer comes: the estimate is endless, then it
+// follows the rate so far, and a finished request has nothing left.
+TEST_F(WebRequestTest, TheRemainingTimeIsEndlessBeforeTheFirstByteAndZeroWhenDone)
+{
+    m_Server.SetHandler([](const WebFixtureRequest&) {
+        WebFixtureResponse response = Text(200, "OK", {"ab", "cd"}, true, 200);
+        response.headDelayMs = 200;
+        return response;
+    });
+    WWW* request = Get(m_Server.Url("/late"));
+    EXPECT_EQ(request->GetETA(), std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(WaitUntil([&] { return !Data(request).empty(); }));
+    if (!request->IsDone())
+    {
+        const double eta = request->GetETA();
+        EXPECT_GT(eta, 0.0);
+        EXPECT_LT(eta, 60.0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(request->GetETA(), 0.0);
+    EXPECT_EQ(Data(request), "abcd");
 }
 
 TEST_F(WebRequestTest, CredentialsAnswerTheFirstChallengeOnlyAndKeepTheQuery)
