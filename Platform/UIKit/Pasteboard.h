@@ -1,6 +1,6 @@
 #pragma once
-// The copy buffer's home: one text shared by everything in the process that copies and pastes.
-// While a desktop window is open (SdlWindow) it is the desktop's clipboard, so text copied in the
+// The system pasteboard: the text the platform shares between applications (the engine's GUI
+// keeps its own copy buffer apart from it, Runtime/Objects/ApplicationFolders.h). While a desktop window is open (SdlWindow) it is the desktop's clipboard, so text copied in the
 // client pastes elsewhere and back; otherwise (headless: tests, servers) it is a process-local
 // string that never leaves the process.
 // Threads: main thread only (the desktop clipboard is SDL's, which wants the video thread).
@@ -10,7 +10,7 @@
 
 std::string PasteboardGetString();
 void PasteboardSetString(const std::string& text);
-// Whether the desktop clipboard backs the copy buffer now.
+// Whether the desktop clipboard backs the pasteboard now.
 bool PasteboardIsDesktop();
 // SdlWindow's part: a window that opened attaches the desktop clipboard, its end detaches it.
 // Counted, so two windows keep it until both are gone.

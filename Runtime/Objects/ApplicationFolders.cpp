@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/UIKit/Pasteboard.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 
@@ -11,6 +10,13 @@ namespace
 UserDefaults* s_Store = nullptr;
 
 UserDefaults& Store() { return s_Store != nullptr ? *s_Store : UserDefaults::Standard(); }
+
+// The GUI's copy buffer stays inside the process, apart from the system pasteboard.
+std::string& CopyBuffer()
+{
+    static std::string buffer;
+    return buffer;
+}
 } // namespace
 
 std::string ApplicationContentsPath()
@@ -66,6 +72,6 @@ void SetPreferenceBool(const char* key, bool value)
     SetPreferenceString(key, value ? "yes" : "no");
 }
 
-std::string GetSystemCopyBuffer() { return PasteboardGetString(); }
+std::string GetSystemCopyBuffer() { return CopyBuffer(); }
 
-void SetSystemCopyBuffer(const std::string& text) { PasteboardSetString(text); }
+void SetSystemCopyBuffer(const std::string& text) { CopyBuffer() = text; }

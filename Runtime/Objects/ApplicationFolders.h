@@ -1,8 +1,8 @@
 #pragma once
 // The application's folders as scripts see them (data, streaming assets, persistent data), the
 // yes/no and text preferences kept in the user-defaults store, and the copy buffer of the
-// immediate-mode GUI and text editing (Platform/UIKit/Pasteboard.h: the desktop clipboard while a
-// desktop window is open, else one process-wide string).
+// immediate-mode GUI and text editing (one process-wide text, empty at start; never the system
+// pasteboard).
 // Threads: main thread.
 // Failures: a persistent data folder that cannot be made gives the empty text; a preference
 // that is absent or not text reads as empty (strings) or as the caller's default (yes/no).

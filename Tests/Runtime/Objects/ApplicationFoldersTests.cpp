@@ -1,5 +1,6 @@
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/Pasteboard.h"
 #include "Runtime/Objects/ApplicationFolders.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/LocalFileSystem.h"
@@ -115,5 +116,18 @@ TEST(SystemCopyBuffer, HoldsAnIndependentCopyOfTheText)
     EXPECT_EQ(copy, "first changed");
     SetSystemCopyBuffer("");
     EXPECT_EQ(GetSystemCopyBuffer(), "");
+}
+
+// The engine's buffer lives in the process only: the system pasteboard neither sees what the
+// GUI copies nor changes what it pastes.
+TEST(SystemCopyBuffer, IsNotTheSystemPasteboard)
+{
+    PasteboardSetString("on the pasteboard");
+    SetSystemCopyBuffer("copied in the GUI");
+    EXPECT_EQ(PasteboardGetString(), "on the pasteboard");
+    PasteboardSetString("pasted elsewhere");
+    EXPECT_EQ(GetSystemCopyBuffer(), "copied in the GUI");
+    PasteboardSetString("");
+    SetSystemCopyBuffer("");
 }
 } // namespace
