@@ -31,12 +31,14 @@ dynamic_array<uint8_t> WriteDirect(T& value, uint32_t options = 0)
 }
 
 // Reads bytes into a value with the direct or swapped reader; answers the final position. The
-// object's range is the first rangeSize bytes (all of them by default).
+// object's range is the first rangeSize bytes (all of them by default); the reader reads for an
+// object of the given memory label.
 template <class Serializer, class T>
-size_t ReadStreamed(const dynamic_array<uint8_t>& bytes, T& value, uint32_t options = 0, size_t rangeSize = SIZE_MAX)
+size_t ReadStreamed(const dynamic_array<uint8_t>& bytes, T& value, uint32_t options = 0, size_t rangeSize = SIZE_MAX,
+                    MemoryLabel label = kMemSerialization)
 {
     MemoryCacheReader source(bytes);
-    Serializer reader(options);
+    Serializer reader(options, label);
     reader.GetCachedReader().Init(&source, 0, rangeSize == SIZE_MAX ? bytes.size() : rangeSize);
     reader.TransferRoot(value, T::GetTypeString());
     return reader.GetCachedReader().End();

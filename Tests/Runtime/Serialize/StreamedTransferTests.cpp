@@ -3,6 +3,7 @@
 
 #include "Runtime/Services/Math/AnimationCurve.h"
 #include "Runtime/Services/Math/Color.h"
+#include "Runtime/Services/Math/Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,65 @@ TEST(StreamedTransfer, DirectAndSwappedRoundTrips)
     Record fromSwapped;
     EXPECT_EQ(ReadStreamed<SwappedReadSerializer>(swapped, fromSwapped, kSwapByteOrder), swapped.size());
     ExpectSame(fromSwapped, record);
+}
+
+// Arrays of plain and of composed elements, each with the label the object gave it.
+struct Arrays
+{
+    dynamic_array<float> floats{kMemDynamicArray};
+    dynamic_array<Vector3f> points{kMemDynamicArray};
+    static const char* GetTypeString() { return "Arrays"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(floats, "m_Floats", 0);
+        transfer.Transfer(points, "m_Points", 0);
+    }
+};
+
+// Bytes of 4-byte words each reversed: how a file of the other byte order stores Arrays.
+dynamic_array<uint8_t> SwapWords(const dynamic_array<uint8_t>& in)
+{
+    dynamic_array<uint8_t> out = in;
+    for (size_t p = 0; p + 4 <= out.size(); p += 4)
+        ByteSwapValue(out.data() + p, 4);
+    return out;
+}
+
+// An array the read gives its first buffer to takes the memory label of the object being read;
+// one that has a buffer already keeps its own.
+TEST(StreamedTransfer, AnEmptyArrayTakesTheReadersMemoryLabel)
+{
+    Arrays written;
+    written.floats.push_back(1.5f);
+    written.floats.push_back(-2.0f);
+    written.points.push_back(Vector3f(1, 2, 3));
+    const dynamic_array<uint8_t> bytes = WriteDirect(written);
+    const dynamic_array<uint8_t> swapped = SwapWords(bytes);
+    for (const bool swap : {false, true})
+    {
+        for (const bool hasBuffer : {false, true})
+        {
+            SCOPED_TRACE(std::string(swap ? "swapped" : "direct") + (hasBuffer ? ", with a buffer" : ", empty"));
+            Arrays read;
+            if (hasBuffer)
+            {
+                read.floats.reserve(8);
+                read.points.reserve(8);
+            }
+            if (swap)
+                ReadStreamed<SwappedReadSerializer>(swapped, read, kSwapByteOrder, SIZE_MAX, kMemTexture);
+            else
+                ReadStreamed<DirectReadSerializer>(bytes, read, 0, SIZE_MAX, kMemTexture);
+            const MemoryLabel expected = hasBuffer ? kMemDynamicArray : kMemTexture;
+            EXPECT_EQ(read.floats.label(), expected);
+            EXPECT_EQ(read.points.label(), expected);
+            ASSERT_EQ(read.floats.size(), 2u);
+            EXPECT_EQ(read.floats[1], -2.0f);
+            ASSERT_EQ(read.points.size(), 1u);
+            EXPECT_EQ(read.points[0].z, 3.0f);
+        }
+    }
 }
 
 struct Value
