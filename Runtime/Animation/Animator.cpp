@@ -303,10 +303,14 @@ void GroupAnimatorWriters(const dynamic_array<Animator*>& animators, AnimatorWri
 
 // ---------------------------------------------------------------------------------- [life cycle]
 
-Animator::Animator(int memoryLabel, ObjectCreationMode mode) : DirectorPlayer(memoryLabel, mode) {}
+Animator::Animator(int memoryLabel, ObjectCreationMode mode) : DirectorPlayer(memoryLabel, mode)
+{
+    m_ControllerLink.user = this;
+}
 
 Animator::~Animator()
 {
+    UnlinkOneWay(m_ControllerLink);
     RemoveCullingListeners();
     if (m_ControllerPlayable != nullptr)
     {
@@ -359,6 +363,18 @@ void Animator::OnDeactivated(int deactivationMode)
 void Animator::SetController(RuntimeAnimatorController* controller)
 {
     m_Controller = PPtr<RuntimeAnimatorController>(controller);
+}
+
+void Animator::OnControllerDestroyed()
+{
+    ClearBindings();
+    UnlinkOneWay(m_ControllerLink);
+}
+
+void Animator::LinkToController(RuntimeAnimatorController& controller)
+{
+    if (m_ControllerLink.target != &controller.Users())
+        controller.AddUser(m_ControllerLink);
 }
 
 void Animator::SetAvatar(Avatar* avatar)
@@ -608,6 +624,7 @@ void Animator::ReleaseControllerBindings()
     m_ControllerOutputs.clear();
     m_Events.clear();
     ForgetTreeWalks();
+    UnlinkOneWay(m_ControllerLink);
 }
 
 void Animator::CreateAvatarEvaluation(const AvatarConstant* avatar)
@@ -688,6 +705,7 @@ void Animator::CreateGenericBindings()
     Transform* root = OwnTransform(*this);
     if (controller == nullptr || root == nullptr || !m_Initialised)
         return;
+    LinkToController(*controller);
     const ControllerBindingConstant& constant = *controller->GetBindingConstant();
     m_BindingConstant = &constant.generic;
     m_ClipBindings = controller->GetBindings();
@@ -790,6 +808,7 @@ void Animator::SetupControllerPlayable()
     {
         if (m_ControllerPlayable == nullptr)
             m_ControllerPlayable = AnimationPlayable::Create<AnimatorControllerPlayable>(m_Allocator);
+        LinkToController(*controller);
         m_ControllerPlayable->SetController(controller);
         m_ControllerPlayable->CreateStateMachineBehaviours(this);
         // What was gathered from the tree said nothing of these behaviours.

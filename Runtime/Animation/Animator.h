@@ -174,6 +174,9 @@ public:
     // --- Settings and inspection ---------------------------------------------------------------------
     PPtr<RuntimeAnimatorController> GetController() const { return m_Controller; }
     void SetController(RuntimeAnimatorController* controller);
+    // The controller this animator is bound to is going: its bindings and its playable's
+    // controller are released (and the link with them); a later bind finds no controller.
+    void OnControllerDestroyed();
     PPtr<Avatar> GetAvatarPPtr() const { return m_Avatar; }
     void SetAvatar(Avatar* avatar);
     int32_t GetCullingMode() const { return m_CullingMode; }
@@ -218,6 +221,7 @@ private:
     void DestroyGenericBindings();
     void ClearGenericBindings();
     void ReleaseControllerBindings();
+    void LinkToController(RuntimeAnimatorController& controller);
     void SetupControllerPlayable();
     void UpdateControllerContext();
     void BindTreeToContext();
@@ -272,6 +276,8 @@ private:
     // with m_Output); null for a generic avatar.
     movanto::AvatarOutput* m_HumanOutput = nullptr;
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    // Linked into the controller's users while this animator holds what the controller built.
+    ControllerUserLink m_ControllerLink;
     Playable* m_ActivePlayable = nullptr;
     // The trees (root and stamp) the last bind and the last gathering walked; a null root: none.
     const Playable* m_BoundRoot = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/Movanto/BlendTree.h"
 #include "Runtime/Animation/Movanto/OffsetPtr.h"
@@ -77,7 +78,30 @@ private:
 
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
+    ReleaseUsers();
     FreeBuilt();
+}
+
+void RuntimeAnimatorController::ReleaseOnMainThread()
+{
+    ReleaseUsers();
+    NamedObject::ReleaseOnMainThread();
+}
+
+void RuntimeAnimatorController::ReleaseUsers()
+{
+    // An animator's release unlinks it, so the list shrinks on each turn.
+    while (!m_Users.entries.empty())
+    {
+        SingleLink* link = m_Users.entries.back().partner.single;
+        Animator* user = static_cast<ControllerUserLink*>(link)->user;
+        const size_t before = m_Users.entries.size();
+        if (user != nullptr)
+            user->OnControllerDestroyed();
+        if (m_Users.entries.size() == before)
+            UnlinkOneWay(*link);
+    }
+    ClearLinks(m_Users);
 }
 
 void RuntimeAnimatorController::AwakeAfterLoad(int awakeMode)

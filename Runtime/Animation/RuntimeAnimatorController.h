@@ -18,6 +18,7 @@
 #include "Runtime/Animation/Movanto/MovantoAllocator.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PhysicsAnimationRoutines.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
@@ -135,6 +136,15 @@ struct ControllerBindingConstant
     const movanto::ValueArrayConstant* values;
 };
 
+class Animator;
+
+// An animator's link to the controller it is bound to: the controller tells the animator before
+// it goes, so that nothing it built is used after it.
+struct ControllerUserLink : SingleLink
+{
+    Animator* user = nullptr;
+};
+
 class RuntimeAnimatorController : public NamedObject
 {
 public:
@@ -142,6 +152,7 @@ public:
 
     RuntimeAnimatorController(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, mode) {}
     ~RuntimeAnimatorController() override;
+    void ReleaseOnMainThread() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "RuntimeAnimatorController"; }
     void AwakeAfterLoad(int awakeMode) override;
@@ -211,6 +222,11 @@ public:
     const dynamic_array<movanto::ClipOverridePair>& GetClipOverrides() const { return m_ClipOverrides; }
     dynamic_array<movanto::ClipOverridePair>& ClipOverrides() { return m_ClipOverrides; }
 
+    // The animators bound to this controller (their ControllerUserLink entries).
+    MutualLinkList& Users() { return m_Users; }
+    // Links an animator bound to this controller (moving it from any other it was linked to).
+    void AddUser(ControllerUserLink& link) { LinkOneWay(m_Users, link); }
+
     // The animator's clip binding set, with the curve-binding map of the controller's values.
     const movanto::ClipBindingSet* GetBindings() const { return m_Bindings; }
     void SetBindings(const movanto::ClipBindingSet* bindings) { m_Bindings = bindings; }
@@ -222,6 +238,8 @@ private:
     }
 
     void FreeBuilt();
+    // Each animator still bound drops its bindings (and so its link) before the constants go.
+    void ReleaseUsers();
 
     std::vector<PPtr<AnimationClip>> m_AnimationClips;
     std::vector<ControllerParameterRecord> m_Parameters;
@@ -239,4 +257,5 @@ private:
     dynamic_array<BehaviourRange> m_Ranges{kMemAnimation};
     dynamic_array<int32_t> m_BehaviourIndices{kMemAnimation};
     dynamic_array<movanto::ClipOverridePair> m_ClipOverrides{kMemAnimation};
+    MutualLinkList m_Users;
 };

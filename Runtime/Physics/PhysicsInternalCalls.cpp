@@ -3,6 +3,7 @@
 #include "Runtime/EngineAPI/Calls/Physics2DCalls.h"
 #include "Runtime/EngineAPI/Calls/PhysicsCalls.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/CollisionReport.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DContacts.h"
@@ -227,41 +228,63 @@ rt::Object* CreateCollision2DObject(const ContactRecord2D& record)
 
 namespace
 {
-template <class Managed, class Native>
-Managed* ManagedOrNull(Native* native)
+template <class Managed>
+Managed* ManagedOfID(InstanceID id)
 {
-    return native != nullptr ? rt::CastObject<Managed>(ManagedWrapperOf(native)) : nullptr;
+    Object* object = id != 0 ? FindLoadedObject(id) : nullptr;
+    return object != nullptr ? rt::CastObject<Managed>(ManagedWrapperOf(object)) : nullptr;
+}
+
+InstanceID IDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
 }
 
 OlvexEngine::Vector3 ManagedVector(const Vector3f& v)
 {
     return OlvexEngine::Vector3(v.x, v.y, v.z);
 }
+
+// The record as the contact report the collision fields are made from: flipped 1 sends the
+// message to side 0, the report's first party; the pairs are the bodies and the colliders.
+ContactReport ContactReportOf(const CollisionRecord& record)
+{
+    ContactReport report;
+    report.reportFirstParty = record.flipped != 0;
+    report.pair1 = ContactPair{IDOf(record.bodies[0]), IDOf(record.bodies[1])};
+    report.pair2 = ContactPair{IDOf(record.colliders[0]), IDOf(record.colliders[1])};
+    report.impulse = record.impulse;
+    report.relativeVelocity = record.relativeVelocity;
+    report.contacts.reserve(record.contacts.size());
+    for (const ContactPointRecord& source : record.contacts)
+        report.contacts.push_back(
+            ContactNode{IDOf(source.thisCollider), IDOf(source.otherCollider), source.point, source.normal});
+    return report;
+}
 } // namespace
 
 rt::Object* BuildManagedCollision(const CollisionRecord& record)
 {
-    const bool flipped = record.flipped != 0;
-    const int other = flipped ? 0 : 1;
-    const int count = static_cast<int>(record.contacts.size());
+    const ScriptCollisionFields fields = MakeScriptCollisionFields(ContactReportOf(record));
+    const int count = static_cast<int>(fields.contacts.size());
     rt::ArrayBase* contacts =
         ScriptApi::NewArray(rt::ClassOf<OlvexEngine::ContactPoint>(), sizeof(OlvexEngine::ContactPoint), count);
     for (int i = 0; i < count; ++i)
     {
-        const ContactPointRecord& source = record.contacts[static_cast<size_t>(i)];
+        const ScriptContactPoint& source = fields.contacts[static_cast<size_t>(i)];
         auto* point = static_cast<OlvexEngine::ContactPoint*>(
             ScriptApi::ArrayElementAddress(contacts, i, sizeof(OlvexEngine::ContactPoint)));
         point->m_Point = ManagedVector(source.point);
-        point->m_Normal = ManagedVector(flipped ? -source.normal : source.normal);
-        point->m_ThisCollider = ManagedOrNull<OlvexEngine::Collider>(flipped ? source.otherCollider : source.thisCollider);
-        point->m_OtherCollider = ManagedOrNull<OlvexEngine::Collider>(flipped ? source.thisCollider : source.otherCollider);
+        point->m_Normal = ManagedVector(source.normal);
+        point->m_ThisCollider = ManagedOfID<OlvexEngine::Collider>(source.thisCollider);
+        point->m_OtherCollider = ManagedOfID<OlvexEngine::Collider>(source.otherCollider);
     }
     auto* collision =
         rt::CastObject<OlvexEngine::Collision>(ScriptApi::NewObject(rt::ClassOf<OlvexEngine::Collision>()));
-    collision->m_Impulse = ManagedVector(record.impulse);
-    collision->m_RelativeVelocity = ManagedVector(flipped ? record.relativeVelocity : -record.relativeVelocity);
-    collision->m_Rigidbody = ManagedOrNull<OlvexEngine::Rigidbody>(record.bodies[other]);
-    collision->m_Collider = ManagedOrNull<OlvexEngine::Collider>(record.colliders[other]);
+    collision->m_Impulse = ManagedVector(fields.impulse);
+    collision->m_RelativeVelocity = ManagedVector(fields.relativeVelocity);
+    collision->m_Rigidbody = ManagedOfID<OlvexEngine::Rigidbody>(fields.object1);
+    collision->m_Collider = ManagedOfID<OlvexEngine::Collider>(fields.object2);
     collision->m_Contacts = rt::CastObject<rt::Array<OlvexEngine::ContactPoint>>(contacts);
     return collision;
 }

@@ -50,5 +50,6 @@ struct CollisionRecord;
 // The managed Collision of a collision record as the side named by its flipped byte sees the
 // other object: flipped 0 takes body 1 and collider 1, the relative velocity negated and the
 // points as stored; flipped 1 takes body 0 and collider 0, the velocity as stored, each point's
-// colliders swapped and its normal negated. The impulse is copied.
+// colliders swapped and its normal negated. The impulse is copied. The record goes through the
+// engine's one contact-report conversion (Runtime/Objects' MakeScriptCollisionFields).
 rt::Object* BuildManagedCollision(const CollisionRecord& record);

@@ -723,6 +723,36 @@ TEST_F(AnimatorTest, UpdateEvaluatesOnceWithoutTouchingTheGraph)
     EXPECT_NEAR(arm->GetLocalPosition().x, 0.75f, 1e-4f);
 }
 
+// A controller asset destroyed while animators use it leaves none of them holding what it built:
+// each one still using it drops its bindings and its playable's controller, and plays on without
+// it (an animator destroyed before it has already left its users).
+TEST_F(AnimatorTest, DestroyingAControllerInUseClearsEveryAnimatorThatUsesIt)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* first = Rig(controller);
+    Transform* firstArm = arm;
+    Animator* gone = Rig(controller);
+    Animator* second = Rig(controller);
+    Transform* secondArm = arm;
+    ASSERT_TRUE(first->IsBound());
+    ASSERT_TRUE(second->IsBound());
+    Frame(0.25f);
+    ASSERT_NEAR(firstArm->GetLocalPosition().x, 0.25f, 1e-4f);
+    DestroyObjectImmediateChecked(gone->GetGameObjectPtr(), 0);
+
+    DestroyObjectNow(controller);
+    for (Animator* animator : {first, second})
+    {
+        EXPECT_FALSE(animator->IsBound());
+        ASSERT_NE(animator->ControllerPlayable(), nullptr);
+        EXPECT_EQ(animator->ControllerPlayable()->GetController(), nullptr);
+    }
+    Frame(0.25f);
+    EXPECT_NEAR(firstArm->GetLocalPosition().x, 0.25f, 1e-4f) << "nothing moves the arm any more";
+    EXPECT_NEAR(secondArm->GetLocalPosition().x, 0.25f, 1e-4f);
+    EXPECT_EQ(first->GetCurrentAnimatorStateInfo(0).nameHash, 0);
+}
+
 TEST_F(AnimatorTest, AnimatorsWritingOneTransformShareAWriteGroup)
 {
     RuntimeAnimatorController* controller = TwoStates();
