@@ -248,6 +248,8 @@ void LoadOperation::IntegrateMainThread()
 {
     ProcessPendingTextureUploads();
     m_IDQueue.FreeBlocks();
+    if (LoadingServiceHooks& hooks = GetLoadingServiceHooks(); hooks.proceduralLoadIntegrated != nullptr)
+        hooks.proceduralLoadIntegrated();
 }
 
 // ---------------------------------------------------------------------------------------------

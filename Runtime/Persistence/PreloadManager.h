@@ -128,10 +128,12 @@ struct LoadingServiceHooks
     // Uploads the textures the loading thread prepared (textures).
     void (*processPendingTextureUploads)();
     // Procedural materials: whether generation work is queued or running, its main-thread
-    // step, and the counter every threaded load increments.
+    // step, and the counter every threaded load increments (loading thread) and takes back once
+    // its objects are integrated (main thread).
     bool (*proceduralIsProcessing)();
     void (*proceduralUpdate)(bool stopping);
     void (*proceduralAddPendingLoad)();
+    void (*proceduralLoadIntegrated)();
 };
 LoadingServiceHooks& GetLoadingServiceHooks();
 void ProcessPendingTextureUploads();

@@ -368,6 +368,13 @@ bool ProceduralIsProcessing()
     return system != nullptr && system->HasPendingWork();
 }
 void ProceduralPreloadUpdate(bool) { UpdateProceduralMaterials(); }
+// A loading step the substance system takes when it exists.
+template <void (SubstanceSystem::*Step)()>
+void OnSubstanceSystem()
+{
+    if (SubstanceSystem* system = SubstanceSystemInstance())
+        (system->*Step)();
+}
 Material* CloneProcedural(Material& source) { return static_cast<ProceduralMaterial&>(source).Clone(); }
 } // namespace
 
@@ -385,4 +392,6 @@ void PublishProceduralClasses()
     LoadingServiceHooks& loading = GetLoadingServiceHooks();
     loading.proceduralIsProcessing = &ProceduralIsProcessing;
     loading.proceduralUpdate = &ProceduralPreloadUpdate;
+    loading.proceduralAddPendingLoad = &OnSubstanceSystem<&SubstanceSystem::AddPendingLoad>;
+    loading.proceduralLoadIntegrated = &OnSubstanceSystem<&SubstanceSystem::LoadIntegrated>;
 }

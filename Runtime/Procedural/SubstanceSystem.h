@@ -116,6 +116,18 @@ public:
     size_t MaterialsWithResults() const { return m_Results.size(); }
     int OutstandingFences() const { return m_OutstandingFences.load(); }
 
+    // Threaded loads under way: each load adds one on the loading thread and takes it back once
+    // the main thread has integrated its objects.
+    void AddPendingLoad() { m_PendingLoads.fetch_add(1); }
+    void LoadIntegrated()
+    {
+        int32_t count = m_PendingLoads.load();
+        while (count > 0 && !m_PendingLoads.compare_exchange_weak(count, count - 1))
+        {
+        }
+    }
+    int32_t PendingLoads() const { return m_PendingLoads.load(); }
+
 private:
     static void* WorkerMain(void* system);
     static void OnOutput(SubstanceKit::Handle* handle, unsigned outputIdentifier, const SubstanceKit::OutputImage& image);
@@ -146,6 +158,7 @@ private:
     std::map<InstanceID, std::vector<std::pair<InstanceID, SubstanceOutputImage>>> m_Results;
     std::atomic<int32_t> m_OutstandingOutputs{0};
     std::atomic<int32_t> m_OutstandingFences{0};
+    std::atomic<int32_t> m_PendingLoads{0};
     std::atomic<int32_t> m_ComputationEnabled{0};
     std::vector<InstanceID> m_Animated;
     std::atomic<SubstanceLinkedHandle*> m_ActiveHandle{nullptr};

@@ -1,5 +1,8 @@
 #include "Tests/Runtime/Procedural/ProceduralTestSupport.h"
 
+#include "Runtime/Persistence/LoadOperations.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Procedural/SubstanceOutputCache.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -16,6 +19,27 @@ std::vector<uint8_t> LastPixels(const std::vector<RecordedUpload>& uploads)
 } // namespace
 
 // ---------------------------------------------------------------- textures and generation
+
+// A threaded load counts for the procedural system from the loading thread's work until the main
+// thread has integrated it.
+TEST_F(ProceduralTest, ALoadCountsAsPendingUntilItIsIntegrated)
+{
+    const bool ownManager = GetPersistentManagerPtr() == nullptr;
+    if (ownManager)
+    {
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+    }
+    ASSERT_EQ(system->PendingLoads(), 0);
+    LoadOperation* load = new LoadOperation();
+    load->Perform();
+    EXPECT_EQ(system->PendingLoads(), 1);
+    load->IntegrateMainThread();
+    EXPECT_EQ(system->PendingLoads(), 0);
+    load->Release();
+    if (ownManager)
+        DestroyPersistentManager();
+}
 
 TEST_F(ProceduralTest, ATextureShowsTheRedPlaceholderUntilItsFirstOutputThenUpdatesInPlace)
 {
