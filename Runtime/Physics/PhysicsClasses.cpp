@@ -8,8 +8,10 @@
 
 void PublishPhysicsClasses()
 {
-    PublishClassCallbacks(kClassID_PhysicsManager, &ProduceObject<PhysicsManager>, sizeof(PhysicsManager), nullptr,
-                          &InitializePhysicsKit, &CleanupPhysicsKit);
+    // The kit and the 2D world exist (and the managers' renames are known) before "mainData" is read,
+    // so they start with the engine stage; the message handlers wait for the graphics stage.
+    PublishClassCallbacks(kClassID_PhysicsManager, &ProduceObject<PhysicsManager>, sizeof(PhysicsManager),
+                          &InitializePhysicsKit, nullptr, &CleanupPhysicsKit);
     PublishClassCallbacks(kClassID_Collider, nullptr, sizeof(Collider), nullptr, &Collider::RegisterMessageHandlers,
                           nullptr);
     PublishClassCallbacks(kClassID_BoxCollider, &ProduceObject<BoxCollider>, sizeof(BoxCollider), nullptr, nullptr,
@@ -18,7 +20,7 @@ void PublishPhysicsClasses()
                           &Rigidbody::RegisterMessageHandlers, nullptr);
     SetEngineModuleHooks(kModulePhysics2D, EngineModuleHooks{&Physics2DModuleCreate, &Physics2DModuleDestroy});
     PublishClassCallbacks(kClassID_Physics2DSettings, &ProduceObject<Physics2DSettings>, sizeof(Physics2DSettings),
-                          nullptr, &Physics2DSettings::PostInitializeClass, &Physics2DSettings::CleanupClass);
+                          &Physics2DSettings::PostInitializeClass, nullptr, &Physics2DSettings::CleanupClass);
     PublishClassCallbacks(kClassID_Collider2D, nullptr, sizeof(Collider2D), nullptr,
                           &Collider2D::RegisterMessageHandlers, nullptr);
     PublishClassCallbacks(kClassID_BoxCollider2D, &ProduceObject<BoxCollider2D>, sizeof(BoxCollider2D), nullptr,

@@ -304,7 +304,6 @@ bool InitializeEngine()
     Call(s_Services.createRenderTexturePool);
     RunModuleCreateCallbacks();
     Call(s_Services.createScreenManager);
-    RunClassPostInitializeCallbacks();
     return true;
 }
 
@@ -315,6 +314,8 @@ bool InitializeEngineGraphics()
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersionText);
     if (!HasJobScheduler())
         CreateJobScheduler();
+    // The classes' graphics-stage work; handlers it registers go into the table built next.
+    RunClassPostInitializeCallbacks();
     BuildMessageHandlerTable();
     InitializeBuiltinResources();
     Call(s_Services.prepareGraphicsResources);

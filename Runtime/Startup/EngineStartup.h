@@ -71,7 +71,10 @@ bool PlayerInitEngineGraphics();
 // What the stage that failed last said, as the shell shows it to the player (for a data file, one
 // sentence naming it); empty while none failed.
 const std::string& PlayerStartupFailureText();
+// Classes, managers and modules; the classes' initialize callbacks run here.
 bool InitializeEngine();
+// Once per process: the version line, the classes' post-initialize callbacks, the message-handler
+// table, then the built-in resources and the device's resources.
 bool InitializeEngineGraphics();
 void PlayerStartFirstScene();
 void LoadFirstScene();

@@ -12,8 +12,9 @@ void PublishSettingsClasses()
                           &TimeManager::InitializeClass, nullptr, &TimeManager::CleanupClass);
     PublishClassCallbacks(kClassID_InputManager, &ProduceObject<InputManager>, sizeof(InputManager),
                           &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
-    PublishClassCallbacks(kClassID_PlayerSettings, &ProduceObject<PlayerSettings>, sizeof(PlayerSettings), nullptr,
-                          &PlayerSettings::PostInitializeClass, nullptr);
+    // Its renames must be known before "mainData" is read, so they come with the engine stage.
+    PublishClassCallbacks(kClassID_PlayerSettings, &ProduceObject<PlayerSettings>, sizeof(PlayerSettings),
+                          &PlayerSettings::PostInitializeClass, nullptr, nullptr);
     PublishClassCallbacks(kClassID_BuildSettings, &ProduceObject<BuildSettings>, sizeof(BuildSettings), nullptr,
                           nullptr, nullptr);
     PublishClassCallbacks(kClassID_RuntimeInitializeOnLoadManager, &ProduceObject<RuntimeInitializeOnLoadManager>,

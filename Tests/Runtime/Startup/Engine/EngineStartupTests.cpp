@@ -3,6 +3,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -88,6 +89,24 @@ TEST(EngineStartup, InitializeRegistersClassesModulesAndManagerSlots)
     EXPECT_NE(GetPlayerLoopServices().updateTime, nullptr);
     EXPECT_NE(GetPlayerLoopServices().runDelayedCalls, nullptr);
     EXPECT_TRUE(IsEngineGraphicsInitialized());
+}
+
+// The classes' post-initialize work belongs to the graphics stage: it runs once the version line
+// is out and before that stage builds the message-handler table.
+TEST(EngineStartup, ClassPostInitializeRunsInTheGraphicsStageAfterTheVersionLine)
+{
+    const PostInitializeSeen& seen = CountingBehaviourPostInitialize();
+    EXPECT_TRUE(seen.ran);
+    EXPECT_TRUE(seen.afterInitializeEngine);
+    EXPECT_TRUE(seen.afterVersionLine);
+    // A handler registered then is in the table.
+    CountingBehaviour* behaviour = NewActiveCountingBehaviour("paused");
+    MessageData data;
+    data.type = kMessageDataBool;
+    data.boolValue = true;
+    DispatchMessageToComponent(behaviour, kOnApplicationPause, data);
+    EXPECT_EQ(behaviour->messages, std::vector<std::string>{"pause:1"});
+    DestroyWithComponents(behaviour);
 }
 
 TEST(EngineStartup, SecondGraphicsInitializationDoesNothing)

@@ -6,6 +6,7 @@
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/EngineStartup.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,28 @@ void InitializeCountingBehaviour()
     RegisterMessageHandler(CountingBehaviour::kClassID, kOnApplicationFocus, &OnFocus, kMessageDataBool);
 }
 
+LogCapture* s_StartupLines = nullptr;
+bool s_InitializeEngineReturned = false;
+PostInitializeSeen s_PostInitialize;
+
+void OnPause(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<CountingBehaviour*>(receiver)->messages.push_back(data.boolValue ? "pause:1" : "pause:0");
+}
+
+void PostInitializeCountingBehaviour()
+{
+    RegisterMessageHandler(CountingBehaviour::kClassID, kOnApplicationPause, &OnPause, kMessageDataBool);
+    s_PostInitialize.ran = true;
+    s_PostInitialize.afterInitializeEngine = s_InitializeEngineReturned;
+    s_PostInitialize.afterVersionLine =
+        s_StartupLines != nullptr && s_StartupLines->All().find("Initialize engine version: ") != std::string::npos;
+}
+
 void PublishTestClasses()
 {
     PublishClassCallbacks(CountingBehaviour::kClassID, &ProduceObject<CountingBehaviour>, sizeof(CountingBehaviour),
-                          &InitializeCountingBehaviour, nullptr, nullptr);
+                          &InitializeCountingBehaviour, &PostInitializeCountingBehaviour, nullptr);
 }
 
 void CreateAudioModule() { SetAudioInterface(&TestAudioModule()); }
@@ -49,6 +68,8 @@ struct Environment : ::testing::Environment
 };
 ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new Environment);
 } // namespace
+
+const PostInitializeSeen& CountingBehaviourPostInitialize() { return s_PostInitialize; }
 
 RecordingAudioModule& TestAudioModule()
 {
@@ -67,8 +88,16 @@ void EnsureEngineStarted()
     EngineServices& services = GetEngineServices();
     services.publishClasses = &PublishTestClasses;
     SetEngineModuleHooks(kModuleAudio, {&CreateAudioModule, &DestroyAudioModule});
-    ASSERT_TRUE(InitializeEngine());
-    ASSERT_TRUE(InitializeEngineGraphics());
+    // The start-up's lines still reach the output; they are also kept for the post-initialize check.
+    LogCapture lines;
+    lines.result = 1;
+    s_StartupLines = &lines;
+    const bool engine = InitializeEngine();
+    s_InitializeEngineReturned = true;
+    const bool graphics = InitializeEngineGraphics();
+    s_StartupLines = nullptr;
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(graphics);
     // The quit request is the input manager's; these tests hold it themselves.
     services.quitRequested = [] { return g_TestQuitRequested; };
     services.setQuitRequested = [](bool requested) { g_TestQuitRequested = requested; };

@@ -45,6 +45,14 @@ RecordingAudioModule& TestAudioModule();
 extern bool g_TestQuitRequested;
 
 void EnsureEngineStarted();
+// What the counting behaviour's class saw when its post-initialize callback ran at start-up.
+struct PostInitializeSeen
+{
+    bool ran = false;
+    bool afterInitializeEngine = false; // InitializeEngine had returned: the graphics stage ran it
+    bool afterVersionLine = false;      // the engine version line was already printed
+};
+const PostInitializeSeen& CountingBehaviourPostInitialize();
 // An active game object with a transform and a counting behaviour.
 CountingBehaviour* NewActiveCountingBehaviour(const char* name);
 void DestroyWithComponents(CountingBehaviour* behaviour);
