@@ -6,6 +6,7 @@
 #include "Platform/Corlib/Security/Md5.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/ApplicationFolders.h"
+#include "Runtime/Persistence/RuntimeHelpers.h"
 #include "Runtime/Persistence/WebStreams/WWW.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/CommandLine.h"
@@ -118,7 +119,7 @@ void SubmitHardwareStats()
     body += FormatToString("&vram=%i", static_cast<int>(caps.videoMemoryMB));
     body += "&screen=" + EscapeFormValue(FormatToString("%u x %u", static_cast<unsigned>(screen != nullptr ? screen->Width() : 0),
                                                         static_cast<unsigned>(screen != nullptr ? screen->Height() : 0)));
-    body += FormatToString("&platform=%i", 8);
+    body += FormatToString("&platform=%i", GetRuntimePlatform());
     body += FormatToString("&flags=%i", flags);
     body += "&hash=" + hash;
     body += "&appId=" + EscapeFormValue(player->bundleIdentifier);

@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Objects/ApplicationFolders.h"
 #include "Runtime/Persistence/LoadOperations.h"
+#include "Runtime/Persistence/RuntimeHelpers.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -32,8 +33,6 @@ using ScriptBool = int32_t;
 using OlvexEngine::Color;
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
-
-constexpr int32_t kPlatformIPhonePlayer = 8;
 
 std::string Utf8(rt::String* text)
 {
@@ -83,7 +82,7 @@ OlvexEngine::AsyncOperation* ApplicationLoadLevelAsync(rt::String* levelName, in
 
 ScriptBool ApplicationIsPlaying() { return 1; }
 ScriptBool ApplicationIsEditor() { return 0; }
-int32_t ApplicationPlatform() { return kPlatformIPhonePlayer; }
+int32_t ApplicationPlatform() { return GetRuntimePlatform(); }
 rt::String* ApplicationDataPath() { return rt::NewStringUtf8(GetDataPath()); }
 rt::String* ApplicationStreamingAssetsPath() { return rt::NewStringUtf8(GetStreamingAssetsPath()); }
 rt::String* ApplicationPersistentDataPath() { return rt::NewStringUtf8(GetPersistentDataPath()); }

@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Persistence/RuntimeHelpers.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -126,14 +127,6 @@ void RegisterModule()
     block.unused.Register(&ModuleDoesNothing);
     block.create.Register(&CreateModule<Module>);
     block.destroy.Register(&DestroyModule<Module>);
-}
-
-void RunModuleCreateCallbacks()
-{
-    SetModuleRegistrationList(&RegisterAllModules);
-    ModuleCallbacks& block = GetGlobalCallbacks();
-    RunModuleRegistrations(block);
-    block.create.Invoke();
 }
 
 // Deletes every object for which select answers true, without messages.
@@ -302,7 +295,8 @@ bool InitializeEngine()
     InstallBuildSceneListOfSettings();
     InitializeGameManagerClassIDs();
     Call(s_Services.createRenderTexturePool);
-    RunModuleCreateCallbacks();
+    SetModuleRegistrationList(&RegisterAllModules);
+    RunModuleCreateCallbacks(GetGlobalCallbacks());
     Call(s_Services.createScreenManager);
     return true;
 }
@@ -478,8 +472,9 @@ void ShutdownEngine()
     Call(s_Services.waitForGraphicsDevice);
     UnloadAllObjects();
     RunClassCleanupCallbacks();
+    // Modules that were never created are not destroyed either.
     if (GetGlobalCallbacks().registered)
-        GetGlobalCallbacks().destroy.Invoke();
+        RunModuleDestroyCallbacks(GetGlobalCallbacks());
     Call(s_Services.destroyRenderTexturePool);
     if (s_EngineGraphicsInitialized)
     {
@@ -488,6 +483,7 @@ void ShutdownEngine()
         s_EngineGraphicsInitialized = false;
     }
     StopBatchDeleteThread();
+    StopScreenshotWriter();
     if (HasJobScheduler())
         DestroyJobScheduler();
     FreeCursorRecord();
