@@ -6,6 +6,7 @@
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ShellEngine.h"
+#include "Classes/Olvex/SystemInfo.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/Screen/SystemTexts.h"
 #include "Platform/GLES/GlesPlatform.h"
@@ -316,6 +317,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     engine.ParseCommandLine(argc, argv);
     RegisterScriptModules();
     ConsolePrintf("-> registered script modules %p\n", static_cast<void*>(&etext));
+    ClearStartupFeatureFlags();
     std::signal(SIGPIPE, SIG_IGN);
 
     OlvexAppController controller(engine);

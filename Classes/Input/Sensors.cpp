@@ -81,6 +81,7 @@ void OrientVector(int orientation, float& x, float& y)
 
 void ShellSetMotionSensorSource(MotionSensorSource* source) { s_Motion = source; }
 void ShellSetGyroscopeSupport(bool enabled) { s_GyroscopeSupport = enabled; }
+bool ShellGyroscopeSupport() { return s_GyroscopeSupport; }
 
 void ShellStartSensors()
 {

@@ -47,6 +47,7 @@ void OrientVector(int orientation, float& x, float& y);
 // this system, so only the accelerometer ever starts, and only on the first start.
 void ShellSetMotionSensorSource(MotionSensorSource* source);
 void ShellSetGyroscopeSupport(bool enabled);
+bool ShellGyroscopeSupport();
 void ShellStartSensors();
 void ShellStopSensors();
 // Every running frame: rotation rates, gravity, user acceleration and attitude to the engine.

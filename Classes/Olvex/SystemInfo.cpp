@@ -1,5 +1,7 @@
 #include "Classes/Olvex/SystemInfo.h"
 
+#include "Classes/Input/Sensors.h"
+
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -193,6 +195,8 @@ void TargetRenderingResolution(int targetResolution, int generation, int screenW
     *width = w;
     *height = h;
 }
+
+void ClearStartupFeatureFlags() { ShellSetGyroscopeSupport(false); }
 
 void ShellOpenURL(const char* url)
 {

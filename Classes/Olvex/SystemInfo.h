@@ -34,6 +34,10 @@ float DeviceDpiForGeneration(int generation);
 void TargetRenderingResolution(int targetResolution, int generation, int screenWidth, int screenHeight,
                                int* width, int* height);
 
+// Clears the start-up feature switches (gyroscope use); the process entry calls it once after
+// registering the script modules.
+void ClearStartupFeatureFlags();
+
 // Asks the platform to open the URL (not available headless: reported, nothing opens).
 void ShellOpenURL(const char* url);
 

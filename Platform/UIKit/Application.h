@@ -77,12 +77,16 @@ public:
     // run loop stops after its current turn.
     void RequestTermination();
     bool TerminationRequested() const { return m_TerminationRequested; }
+    // The status bar over the interface (hidden while the game fills the screen).
+    bool StatusBarHidden() const { return m_StatusBarHidden; }
+    void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
 
 private:
     friend class ApplicationDriver;
     ApplicationDelegate& m_Delegate;
     ApplicationState m_State = ApplicationState::NotRunning;
     bool m_TerminationRequested = false;
+    bool m_StatusBarHidden = true;
 };
 
 class ApplicationDriver

@@ -1,3 +1,4 @@
+#include "Classes/Input/Sensors.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/SystemTexts.h"
 #include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
@@ -156,6 +157,16 @@ struct RedirectedStdout
 
 // Console lines reach the system log when standard output keeps nothing (a pipe, a terminal),
 // and still reach the hook that was installed before; a file keeps them by itself.
+TEST(ProcessEntry, LaunchClearsTheGyroscopeSwitch)
+{
+    // Left on by an earlier run of the process, the switch would start gyroscope updates.
+    ShellSetGyroscopeSupport(true);
+    FakeShellEngine engine;
+    LogCapture capture;
+    EXPECT_EQ(0, RunClientFor(0.1, engine));
+    EXPECT_FALSE(ShellGyroscopeSupport());
+}
+
 TEST(ProcessEntry, ConsoleReachesTheSystemLogWhenStandardOutputIsNoFile)
 {
     SetSystemLogWriter(&RecordSystemLog);

@@ -1,0 +1,64 @@
+#include "Classes/Olvex/WebViewController.h"
+
+#include "Platform/UIKit/Application.h"
+#include "Runtime/Startup/PlayerLoop.h"
+
+#include <cstdio>
+
+void TitledButton::TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    // Touch-up inside: the ending touch must still be over the button.
+    for (Touch* touch : touches)
+    {
+        const Point at = touch->LocationInView(this);
+        if (at.x >= 0 && at.y >= 0 && at.x < Frame().size.width && at.y < Frame().size.height)
+        {
+            if (m_Action)
+                m_Action();
+            return;
+        }
+    }
+    View::TouchesEnded(touches, event);
+}
+
+WebViewController::WebViewController()
+    : m_WebView(Rect{Point{0, 16}, Size{320, 432}}), m_CloseButton(Rect{Point{0, 448}, Size{320, 32}})
+{
+    m_CloseButton.SetTitle("Close");
+    m_CloseButton.SetAction([this] { Action(); });
+}
+
+WebViewController::~WebViewController()
+{
+    m_WebView.RemoveFromSuperview();
+    m_CloseButton.RemoveFromSuperview();
+}
+
+void WebViewController::Load(const std::string& url)
+{
+    if (Window* window = Window::KeyWindow())
+    {
+        window->AddSubview(&m_WebView);
+        window->AddSubview(&m_CloseButton);
+    }
+    if (Application* application = Application::Shared())
+        application->SetStatusBarHidden(false);
+    m_WebView.SetAddress(url);
+    WebViewDidStartLoad();
+    WebViewDidFailLoad("This platform has no web view to show " + url);
+}
+
+void WebViewController::Action()
+{
+    m_WebView.RemoveFromSuperview();
+    m_CloseButton.RemoveFromSuperview();
+    if (Application* application = Application::Shared())
+        application->SetStatusBarHidden(true);
+    SetPlayerPause(kPlayerRunning);
+}
+
+void WebViewController::WebViewDidFailLoad(const std::string& description)
+{
+    m_WebView.LoadHtmlString("<html><center><font size=+5 color='red'>An error occurred:<br>" + description +
+                             "</font></center></html>");
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A small web-page controller the shell may show over the game: a page view with a Close button
+// under it, added to the key window. Close takes both away, hides the status bar again and lets
+// the player run. A page that cannot load shows the error page in the same view.
+//
+// This platform has no web view: a load shows the page's address and the error page that says
+// so, with Close, rather than nothing. Main thread only.
+
+#include "Platform/UIKit/View.h"
+
+#include <functional>
+#include <string>
+
+// The page area: what it was asked to load and the page text it shows.
+class WebPageView : public View
+{
+public:
+    using View::View;
+    const std::string& Address() const { return m_Address; }
+    const std::string& Html() const { return m_Html; }
+    void SetAddress(std::string address) { m_Address = std::move(address); }
+    void LoadHtmlString(std::string html) { m_Html = std::move(html); }
+
+private:
+    std::string m_Address;
+    std::string m_Html;
+};
+
+// A button that runs its action when a touch ends inside it.
+class TitledButton : public View
+{
+public:
+    using View::View;
+    const std::string& Title() const { return m_Title; }
+    void SetTitle(std::string title) { m_Title = std::move(title); }
+    void SetAction(std::function<void()> action) { m_Action = std::move(action); }
+    void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event) override;
+
+private:
+    std::string m_Title;
+    std::function<void()> m_Action;
+};
+
+class WebViewController : public ViewController
+{
+public:
+    // The page at (0, 16, 320, 432) and Close at (0, 448, 320, 32).
+    WebViewController();
+    // Takes both views away.
+    ~WebViewController() override;
+    WebViewController(const WebViewController&) = delete;
+    WebViewController& operator=(const WebViewController&) = delete;
+
+    // Adds the page and then Close to the key window, shows the status bar and loads the URL.
+    void Load(const std::string& url);
+    // Close: both views leave the window, the status bar hides, the player runs again.
+    void Action();
+    // The page's load events; a failure shows the error page with the error's description.
+    void WebViewDidStartLoad() {}
+    void WebViewDidFinishLoad() {}
+    void WebViewDidFailLoad(const std::string& description);
+
+    WebPageView& Page() { return m_WebView; }
+    TitledButton& CloseButton() { return m_CloseButton; }
+
+private:
+    WebPageView m_WebView;
+    TitledButton m_CloseButton;
+};
