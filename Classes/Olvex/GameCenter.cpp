@@ -447,19 +447,15 @@ void NativeReportProgress(rt::String* id, double percent)
         QueueCall("ProgressCallbackWrapper", 0);
         return;
     }
-    // One pass per report: at once with a cache, otherwise after the achievements are loaded.
+    // With a cache the report is tried at once; in every case it is tried again once the
+    // achievements are loaded (each pass queues its own completion). A failed load ends its pass
+    // without one.
     if (g_CacheExists)
-    {
         ReportWithCache(percent, identifier);
-        return;
-    }
     GameKit::LoadAchievements([identifier, percent](const std::vector<GameKit::Achievement>& achievements, const GameKit::MaybeError& error) {
         OnMainThread([identifier, percent, achievements, error] {
             if (error)
-            {
-                QueueCall("ProgressCallbackWrapper", 0);
                 return;
-            }
             if (!g_CacheExists)
                 FillCache(achievements);
             ReportWithCache(percent, identifier);

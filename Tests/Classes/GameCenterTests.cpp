@@ -124,37 +124,63 @@ TEST_F(GameCenterTest, WithoutGameKitRequestsAnswerAtOnce)
     EXPECT_TRUE(GameKit::TestService().reportedScores.empty());
 }
 
-TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRisesWithOneCompletionEach)
+TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRisesAndOnceMoreAfterEachLoad)
 {
     GameKit::TestService().achievements = {GameKit::Achievement{"a1", 50.0}};
     SignIn();
+    // With a cache a report is tried at once and again once the achievements are loaded, so the
+    // script hears from both passes; the first report, without a cache, only after the load.
     struct Case
     {
         const char* id;
         double percent;
-        const char* heard;
+        std::vector<std::string> heard;
         size_t sent; // reports sent in all, after this one
     };
     const Case cases[] = {
-        {"a1", 80.0, "progress:true", 1},  // higher than the cache: sent
-        {"a1", 80.0, "progress:false", 1}, // the same: nothing sent
-        {"a1", 20.0, "progress:false", 1}, // lower: nothing sent
-        {"new", 10.0, "progress:true", 2}, // unknown: created, cached and sent
-        {"new", 10.0, "progress:false", 2},
+        {"a1", 80.0, {"progress:true"}, 1},                    // higher than the loaded 50: sent
+        {"a1", 80.0, {"progress:false", "progress:false"}, 1}, // the same: nothing sent
+        {"a1", 20.0, {"progress:false", "progress:false"}, 1}, // lower: nothing sent
+        {"new", 10.0, {"progress:true", "progress:false"}, 2}, // unknown: created, cached and sent once
+        {"new", 10.0, {"progress:false", "progress:false"}, 2},
     };
+    int loads = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.percent));
         g_Heard.clear();
         platform->ReportProgress(S(c.id), c.percent, BoolHeard<kProgress>());
         Settle();
-        EXPECT_EQ(g_Heard, (std::vector<std::string>{c.heard})) << "exactly one completion";
+        EXPECT_EQ(g_Heard, c.heard);
         EXPECT_EQ(GameKit::TestService().reportedAchievements.size(), c.sent);
+        EXPECT_EQ(GameKit::TestService().achievementLoads, ++loads) << "every report loads the achievements";
     }
     EXPECT_EQ(GameKit::TestService().reportedAchievements[1].identifier, "new");
     EXPECT_EQ(GameKit::TestService().reportedAchievements[1].percentComplete, 10.0);
-    // The first report loaded the achievements for its cache; the later ones used it.
-    EXPECT_EQ(GameKit::TestService().achievementLoads, 1);
+}
+
+TEST_F(GameCenterTest, ProgressWhoseLoadFailsEndsSilentlyAfterTheReportAtOnce)
+{
+    GameKit::TestService().achievements = {GameKit::Achievement{"a1", 50.0}};
+    SignIn();
+    GameKit::TestService().failing = {"achievements"};
+    // No cache yet: the failed load ends the report without a callback and sends nothing.
+    platform->ReportProgress(S("a1"), 80.0, BoolHeard<kProgress>());
+    Settle();
+    EXPECT_TRUE(g_Heard.empty());
+    EXPECT_TRUE(GameKit::TestService().reportedAchievements.empty());
+
+    // With a cache, the report at once is still made and heard; the failed load adds nothing.
+    GameKit::TestService().failing.clear();
+    platform->ReportProgress(S("a1"), 80.0, BoolHeard<kProgress>());
+    Settle();
+    g_Heard.clear();
+    GameKit::TestService().failing = {"achievements"};
+    platform->ReportProgress(S("a1"), 90.0, BoolHeard<kProgress>());
+    Settle();
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{"progress:true"}));
+    ASSERT_EQ(GameKit::TestService().reportedAchievements.size(), 2u);
+    EXPECT_EQ(GameKit::TestService().reportedAchievements[1].percentComplete, 90.0);
 }
 
 TEST_F(GameCenterTest, FinishingCallsOfOneFrameArriveInLaterFramesInOrder)
