@@ -1,5 +1,7 @@
 #include "Classes/Olvex/GameCenter.h"
 
+#include "Classes/Olvex/GameCenterPanel.h"
+
 #include "Platform/Kits/GameKit.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Invoke.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -481,10 +484,113 @@ void NativeResetAllAchievements()
 
 void NativeShowDefaultAchievementBanner(bool value) { g_DefaultBanner = value; }
 
-// No platform screens exist here: the requests are logged and change nothing.
-void NativeShowAchievementsUI() { OLVEX_LOG("No achievements screen on this platform"); }
-void NativeShowLeaderboardUI() { OLVEX_LOG("No leaderboard screen on this platform"); }
-void NativeShowSpecificLeaderboardUI(rt::String*, int32_t) { NativeShowLeaderboardUI(); }
+// --- Screens: the shell's own panels ---
+
+// The panel on show, and one closed from its own button (freed at the next show or frame, not
+// while its button's action runs).
+std::unique_ptr<GameCenterPanel> g_Panel;
+std::unique_ptr<GameCenterPanel> g_ClosedPanel;
+
+GameCenterPanel* ShowPanel(const std::string& title)
+{
+    g_ClosedPanel.reset();
+    g_Panel = std::make_unique<GameCenterPanel>(title, [] { g_ClosedPanel = std::move(g_Panel); });
+    g_Panel->Present();
+    return g_Panel.get();
+}
+
+std::string PercentText(double percent)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", percent);
+    return text;
+}
+
+void NativeShowAchievementsUI()
+{
+    GameCenterPanel* panel = ShowPanel("Achievements");
+    if (!NativeAuthenticated())
+    {
+        panel->SetLines({"Sign in to the social platform to see achievements."});
+        return;
+    }
+    panel->SetLines({"Loading..."});
+    // The titles come with the descriptions, the player's progress with the achievements.
+    GameKit::LoadAchievementDescriptions([panel](const std::vector<GameKit::AchievementDescription>& descriptions,
+                                                 const GameKit::MaybeError& error) {
+        OnMainThread([panel, descriptions, error] {
+            if (g_Panel.get() != panel)
+                return;
+            if (error)
+            {
+                panel->SetLines({"The achievements cannot be loaded: " + error->localizedDescription});
+                return;
+            }
+            GameKit::LoadAchievements([panel, descriptions](const std::vector<GameKit::Achievement>& achievements,
+                                                            const GameKit::MaybeError& failed) {
+                OnMainThread([panel, descriptions, achievements, failed] {
+                    if (g_Panel.get() != panel)
+                        return;
+                    std::vector<std::string> lines;
+                    for (const GameKit::AchievementDescription& description : descriptions)
+                    {
+                        if (description.hidden)
+                            continue;
+                        double percent = 0.0;
+                        for (const GameKit::Achievement& achievement : achievements)
+                            if (achievement.identifier == description.identifier)
+                                percent = achievement.percentComplete;
+                        const std::string& text = percent >= 100.0 ? description.achievedDescription : description.unachievedDescription;
+                        lines.push_back(description.title + " - " + PercentText(percent) + (text.empty() ? "" : " - " + text));
+                    }
+                    if (failed)
+                        lines.push_back("Progress cannot be loaded: " + failed->localizedDescription);
+                    if (lines.empty())
+                        lines.push_back("No achievements.");
+                    panel->SetLines(std::move(lines));
+                });
+            });
+        });
+    });
+}
+
+void ShowLeaderboard(const std::string& category, int32_t timeScope)
+{
+    GameCenterPanel* panel = ShowPanel(category.empty() ? "Leaderboard" : "Leaderboard: " + category);
+    if (!NativeAuthenticated())
+    {
+        panel->SetLines({"Sign in to the social platform to see leaderboards."});
+        return;
+    }
+    panel->SetLines({"Loading..."});
+    auto leaderboard = std::make_shared<GameKit::Leaderboard>();
+    leaderboard->category = category;
+    leaderboard->timeScope = timeScope;
+    GameKit::LoadScores(leaderboard, [panel](const std::vector<GameKit::Score>& scores, const GameKit::MaybeError& error) {
+        OnMainThread([panel, scores, error] {
+            if (g_Panel.get() != panel)
+                return;
+            if (error)
+            {
+                panel->SetLines({"The scores cannot be loaded: " + error->localizedDescription});
+                return;
+            }
+            std::vector<std::string> lines;
+            for (const GameKit::Score& score : scores)
+            {
+                const std::string who = score.playerID == GameKit::LocalPlayerID() ? GameKit::LocalPlayerAlias() : score.playerID;
+                const std::string value = score.formattedValue.empty() ? std::to_string(score.value) : score.formattedValue;
+                lines.push_back(std::to_string(score.rank) + ". " + who + " " + value);
+            }
+            if (lines.empty())
+                lines.push_back("No scores.");
+            panel->SetLines(std::move(lines));
+        });
+    });
+}
+
+void NativeShowLeaderboardUI() { ShowLeaderboard("", 2); }
+void NativeShowSpecificLeaderboardUI(rt::String* id, int32_t timeScope) { ShowLeaderboard(Utf8(id), timeScope); }
 
 void NativeReportScore(int64_t value, rt::String* category)
 {
@@ -591,8 +697,11 @@ void RegisterGameCenterInternalCalls()
     RegisterInternalCall(BoardDispose, &NativeBoardDispose);
 }
 
+GameCenterPanel* GameCenterShownPanel() { return g_Panel.get(); }
+
 void GameCenterDeliverPendingCallback()
 {
+    g_ClosedPanel.reset();
     // The answers that arrived since the last frame first, in arrival order; they may queue more.
     for (;;)
     {
@@ -643,4 +752,6 @@ void ResetGameCenterGlue()
     g_AchievementCache.clear();
     g_DefaultBanner = false;
     g_LocalUserImage = nullptr;
+    g_Panel.reset();
+    g_ClosedPanel.reset();
 }

@@ -1,6 +1,7 @@
 // The social platform on both sides: GameCenterPlatform's requests and entry points over the
 // shell's glue and the GameKit stand-in, which the tests sign in and answer, frame by frame.
 #include "Classes/Olvex/GameCenter.h"
+#include "Classes/Olvex/GameCenterPanel.h"
 #include "Platform/Kits/GameKit.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,4 +410,93 @@ TEST_F(GameCenterTest, AnImageForAnIndexOutsideTheFriendsLogsAndChangesNothing)
     }
     GameCenterPlatform::SetFriendImage(image, 1);
     EXPECT_EQ((*friends)[1]->get_image().get(), image.get());
+}
+
+namespace
+{
+// The shown panel's lines once the service has answered.
+std::vector<std::string> PanelLines()
+{
+    GameCenterPanel* panel = GameCenterShownPanel();
+    return panel != nullptr ? panel->Lines() : std::vector<std::string>{"(no panel)"};
+}
+
+void TouchClose(GameCenterPanel& panel)
+{
+    Touch finger;
+    finger.windowLocation = Point{10, panel.CloseButton().Frame().origin.y + 10};
+    panel.CloseButton().TouchesEnded({&finger}, TouchEvent{});
+}
+} // namespace
+
+TEST_F(GameCenterTest, ScreensArePanelsListingWhatTheServiceHoldsWithClose)
+{
+    Window window{Rect{Point{}, Size{320, 480}}};
+    window.MakeKeyAndVisible();
+
+    // Before sign-in the panel says so, and Close takes it away.
+    platform->ShowAchievementsUI();
+    GameCenterPanel* panel = GameCenterShownPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->Presented());
+    EXPECT_EQ(panel->Title(), "Achievements");
+    EXPECT_EQ(PanelLines(), (std::vector<std::string>{"Sign in to the social platform to see achievements."}));
+    EXPECT_EQ(panel->CloseButton().Title(), "Close");
+    EXPECT_EQ(panel->CloseButton().Superview(), &window);
+    TouchClose(*panel);
+    EXPECT_EQ(GameCenterShownPanel(), nullptr);
+    EXPECT_TRUE(window.Subviews().empty());
+    Frame();
+
+    GameKit::TestService().descriptions = {
+        GameKit::AchievementDescription{"a1", "First win", "Won a game", "Win a game", false, 10, {}},
+        GameKit::AchievementDescription{"a2", "Secret", "", "", true, 5, {}},
+        GameKit::AchievementDescription{"a3", "Collector", "Has every card", "Collect every card", false, 50, {}},
+    };
+    GameKit::TestService().achievements = {GameKit::Achievement{"a1", 100.0}, GameKit::Achievement{"a3", 40.0}};
+    GameKit::TestService().scores["weekly"] = {GameKit::Score{"weekly", 900, 0, "900 pts", "G:1", 1},
+                                               GameKit::Score{"weekly", 700, 0, "", "G:7", 2}};
+    SignIn();
+    struct Case
+    {
+        const char* title;
+        std::vector<std::string> lines;
+        std::function<void()> show;
+        const char* failing; // the service operation that fails, or null
+    };
+    const Case cases[] = {
+        {"Achievements", {"First win - 100% - Won a game", "Collector - 40% - Collect every card"},
+         [this] { platform->ShowAchievementsUI(); }, nullptr},
+        {"Achievements", {"The achievements cannot be loaded: The descriptions request failed"},
+         [this] { platform->ShowAchievementsUI(); }, "descriptions"},
+        {"Leaderboard: weekly", {"1. Ada 900 pts", "2. G:7 700"},
+         [] { GameCenterPlatform::ShowLeaderboardUI(S("weekly"), 1); }, nullptr},
+        {"Leaderboard", {"No scores."}, [this] { platform->ShowLeaderboardUI(); }, nullptr},
+        {"Leaderboard", {"The scores cannot be loaded: The scores request failed"},
+         [this] { platform->ShowLeaderboardUI(); }, "scores"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        GameKit::TestService().failing.clear();
+        if (c.failing != nullptr)
+            GameKit::TestService().failing = {c.failing};
+        c.show();
+        ASSERT_NE(GameCenterShownPanel(), nullptr);
+        EXPECT_EQ(GameCenterShownPanel()->Title(), c.title);
+        EXPECT_EQ(PanelLines(), (std::vector<std::string>{"Loading..."}));
+        Settle();
+        EXPECT_EQ(PanelLines(), c.lines);
+        TouchClose(*GameCenterShownPanel());
+        EXPECT_TRUE(window.Subviews().empty());
+        Frame();
+    }
+    // A second show replaces the first panel: one on the window at a time.
+    platform->ShowLeaderboardUI();
+    platform->ShowAchievementsUI();
+    Settle();
+    EXPECT_EQ(window.Subviews().size(), 2u);
+    EXPECT_EQ(GameCenterShownPanel()->Title(), "Achievements");
+    ResetGameCenterGlue();
+    EXPECT_TRUE(window.Subviews().empty());
 }
