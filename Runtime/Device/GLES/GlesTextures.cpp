@@ -314,22 +314,55 @@ bool ReadTargetIntoImageGLES(GfxDeviceGLES& device, ImageView& image, int x, int
                                            : api.GetFramebufferBinding(0));
     uint8_t* destination = image.GetPixels() + static_cast<ptrdiff_t>(image.GetRowBytes()) * destinationY +
                            static_cast<ptrdiff_t>(destinationX) * bytesPerPixel;
+    const GlesCaps& gles = GetGraphicsCaps().gles;
     const bool wide = format == kTexFormatARGBFloat || format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
-    const int readFormat = wide ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+    uint32_t readFormat = GL_RGBA;
+    uint32_t readType = wide ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
+    if (gles.hasImplementationReadFormat)
+    {
+        // The driver names the one format besides the always-readable one that the bound target
+        // reads in: a half-float target refuses bytes, an 8-bit one refuses floats.
+        GLint implementationFormat = 0, implementationType = 0;
+        GL_CALL(api, glGetIntegerv)(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &implementationFormat);
+        GL_CALL(api, glGetIntegerv)(GL_IMPLEMENTATION_COLOR_READ_TYPE, &implementationType);
+        if (implementationFormat != 0 && implementationType != 0)
+        {
+            readFormat = static_cast<uint32_t>(implementationFormat);
+            readType = static_cast<uint32_t>(implementationType);
+        }
+    }
+    const bool halfRead = readType == GL_HALF_FLOAT || readType == gles.halfFloatType;
+    const bool floatRead = halfRead || readType == GL_FLOAT;
     const GlesTextureFormatEntry& entry = api.Translation().TextureFormat(format);
+    const bool tight = width == image.GetWidth() && image.GetRowBytes() == width * bytesPerPixel;
     GL_CALL(api, glPixelStorei)(GL_PACK_ALIGNMENT, 1);
     bool read = false;
-    if (format == readFormat && width == image.GetWidth())
+    if (tight && entry.externalFormat != 0 && entry.externalFormat == readFormat && entry.externalType == readType)
+        read = ReadPixelsCheckedGLES(api, x, y, width, height, readFormat, readType, destination);
+    else if (tight && entry.externalFormat != 0 &&
+             ((format == kTexFormatRGBAFloat && halfRead) ||
+              (format == kTexFormatRGBAHalf && gles.isDesktopGL && readType == GL_FLOAT)))
         read = ReadPixelsCheckedGLES(api, x, y, width, height, entry.externalFormat, entry.externalType, destination);
     else
     {
-        std::vector<uint8_t> temporary(static_cast<size_t>(TextureLevelSize(width, height, readFormat)));
-        read = ReadPixelsCheckedGLES(api, x, y, width, height, GL_RGBA, wide ? GL_FLOAT : GL_UNSIGNED_BYTE,
-                                     temporary.data());
+        // Read in the driver's own terms, then convert: the scratch layout follows the read type.
+        if (readFormat != GL_RGBA)
+        {
+            readFormat = GL_RGBA;
+            readType = floatRead ? GL_FLOAT : GL_UNSIGNED_BYTE;
+        }
+        const int scratchFormat = readType == GL_FLOAT ? kTexFormatRGBAFloat
+                                  : halfRead           ? kTexFormatRGBAHalf
+                                                       : kTexFormatRGBA32;
+        if (scratchFormat == kTexFormatRGBA32)
+            readType = GL_UNSIGNED_BYTE;
+        std::vector<uint8_t> temporary(static_cast<size_t>(TextureLevelSize(width, height, scratchFormat)));
+        read = ReadPixelsCheckedGLES(api, x, y, width, height, readFormat, readType, temporary.data());
         if (read)
         {
             const ImageReference from =
-                ImageView(width, height, TextureRowBytes(width, readFormat), readFormat, temporary.data()).ToReference();
+                ImageView(width, height, TextureRowBytes(width, scratchFormat), scratchFormat, temporary.data())
+                    .ToReference();
             const ImageReference to = ImageView(width, height, image.GetRowBytes(), format, destination).ToReference();
             BlitImage(&to, &from, kBlitCopy);
         }

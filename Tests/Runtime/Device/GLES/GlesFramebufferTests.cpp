@@ -607,7 +607,8 @@ TEST(GlesFramebuffer, GrabsCopyTheBoundTargetIntoTextures)
 }
 
 // A read the driver refuses writes nothing, and the device says so instead of handing back the
-// untouched bytes as the target's: an 8-bit read of a half-float target, whichever call reads it.
+// untouched bytes as the target's: an 8-bit pixel read of a half-float target. A read into an
+// image asks the driver which format it reads in and converts, so every target fills every image.
 TEST(GlesFramebuffer, AReadTheDriverRefusesIsReportedAsFailed)
 {
     DeviceScope scope(3);
@@ -631,12 +632,22 @@ TEST(GlesFramebuffer, AReadTheDriverRefusesIsReportedAsFailed)
         EXPECT_EQ(device.ReadPixelsToImage(1, 1, 1, 1, pixel), c.read);
         if (c.read)
             EXPECT_EQ(pixel[1], 255);
-        // A call before that left an error does not make a good read fail.
-        GL_CALL(scope.Api(), glBindTexture)(0x1234, 0);
-        uint8_t rgba[4] = {};
-        ImageView image(1, 1, 4, kTexFormatRGBA32, rgba);
-        EXPECT_EQ(device.ReadTargetIntoImage(image, 1, 1, 1, 1, 0, 0), c.read);
-        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+        const struct
+        {
+            int format, bytes;
+        } images[] = {{kTexFormatRGBA32, 4}, {kTexFormatRGBAHalf, 8}, {kTexFormatRGBAFloat, 16}};
+        for (const auto& i : images)
+        {
+            SCOPED_TRACE(i.format);
+            // A call before that left an error does not make a good read fail.
+            GL_CALL(scope.Api(), glBindTexture)(0x1234, 0);
+            std::vector<uint8_t> bytes(static_cast<size_t>(i.bytes), 0x7F);
+            ImageView image(1, 1, i.bytes, i.format, bytes.data());
+            EXPECT_TRUE(device.ReadTargetIntoImage(image, 1, 1, 1, 1, 0, 0));
+            EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+            const ColorRGBA read = GetPixelColor(bytes.data(), i.format);
+            EXPECT_EQ((std::vector<float>{read.r, read.g, read.b, read.a}), (std::vector<float>{0, 1, 0, 1}));
+        }
     }
     device.SetRenderTargets(SetupOf(device.DefaultColorSurfaceHolder(), device.DefaultDepthSurfaceHolder()));
     device.DropRenderSurface(bytes);
