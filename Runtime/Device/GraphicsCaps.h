@@ -103,6 +103,8 @@ struct GraphicsCaps
     bool hasSampledDeferredDepth = false, forwardDepthOffset = false;
 
     GlesCaps gles;
+    // The driver's own version numbers; no survey reads them, so they stay 0 and 0.
+    int32_t driverVersionMajor = 0, driverVersionMinor = 0;
 };
 
 // The record of this process.

@@ -989,6 +989,34 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
         m_Api.SetObjectLabel(8, record->name, 0, name);
 }
 
+void GfxDeviceGLES::LabelRenderSurface(RenderSurfaceBase* surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr || (surface->flags & kSurfaceFlagNoStorage) != 0)
+        return;
+    if (surface->textureId == 0)
+    {
+        const uint32_t renderbuffer = static_cast<RenderSurfaceGLES*>(surface)->renderbuffer;
+        if (renderbuffer != 0)
+            m_Api.SetObjectLabel(9, renderbuffer, 0, name);
+    }
+    else
+        LabelTexture(surface->textureId, name);
+}
+
+void GfxDeviceGLES::LabelIndexBuffer(IndexBuffer* buffer, const char* name)
+{
+    const DataBufferGLES* data = buffer != nullptr ? static_cast<IndexBufferGLES*>(buffer)->Data() : nullptr;
+    if (data != nullptr && data->Name() != 0 && name != nullptr)
+        m_Api.SetObjectLabel(0, data->Name(), 0, name);
+}
+
+void GfxDeviceGLES::LabelVertexBuffer(VertexBuffer* buffer, const char* name)
+{
+    const DataBufferGLES* data = buffer != nullptr ? static_cast<VertexBufferGLES*>(buffer)->Data() : nullptr;
+    if (data != nullptr && data->Name() != 0 && name != nullptr)
+        m_Api.SetObjectLabel(0, data->Name(), 0, name);
+}
+
 void GfxDeviceGLES::SelectStereoEye(int eye)
 {
     m_StereoEye = eye;

@@ -235,6 +235,10 @@ public:
     void RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z) override;
     void RestoreDeviceDefaults(uint64_t context) override;
     void LabelTexture(TextureID id, const char* name) override;
+    void LabelRenderSurface(RenderSurfaceBase* surface, const char* name) override;
+    void LabelIndexBuffer(IndexBuffer* buffer, const char* name) override;
+    void LabelVertexBuffer(VertexBuffer* buffer, const char* name) override;
+    void LabelComputeProgram(ComputeProgramHandle program, const char* name) override;
     void DropPendingObjects() override;
     int DefaultColorFormat() override;
     int DefaultHDRFormat() override;

@@ -504,17 +504,21 @@ void GlesApi::ResetState(GlesContextMap* contextMap)
     MarkTransformDirty();
     m_Buffers[kGlesBufferArray] = 0;
     GL_CALL(*this, glBindBuffer)(GL_ARRAY_BUFFER, 0);
-    if (gles.hasCopyBuffer)
-        for (int kind : {kGlesBufferCopyRead, kGlesBufferCopyWrite})
-        {
-            m_Buffers[kind] = 0;
-            GL_CALL(*this, glBindBuffer)(Translation().BufferTarget(kind), 0);
-        }
-    if (gles.hasIndirectDraw)
+    const struct
     {
-        m_Buffers[kGlesBufferDrawIndirect] = 0;
-        GL_CALL(*this, glBindBuffer)(GL_DRAW_INDIRECT_BUFFER, 0);
-    }
+        int kind;
+        bool present;
+    } singleTargets[] = {{kGlesBufferQuery, gles.hasQueryBufferObject},
+                         {kGlesBufferParameter, gles.hasIndirectParameters},
+                         {kGlesBufferDrawIndirect, gles.hasIndirectDraw},
+                         {kGlesBufferCopyRead, gles.hasCopyBuffer},
+                         {kGlesBufferCopyWrite, gles.hasCopyBuffer}};
+    for (const auto& target : singleTargets)
+        if (target.present)
+        {
+            m_Buffers[target.kind] = 0;
+            GL_CALL(*this, glBindBuffer)(Translation().BufferTarget(target.kind), 0);
+        }
     if (gles.hasUniformBuffers)
         for (int i = 0; i < gles.maxUniformBufferBindings && i < 64; ++i)
         {

@@ -580,6 +580,12 @@ void GfxDeviceGLES::IssueProceduralDrawIndirect(int topology, uint32_t bufferId,
                                          reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
 }
 
+void GfxDeviceGLES::LabelComputeProgram(ComputeProgramHandle program, const char* name)
+{
+    if (program != nullptr && name != nullptr && ProgramName(program) != 0)
+        m_Api.SetObjectLabel(2, ProgramName(program), 0, name);
+}
+
 void GfxDeviceGLES::RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z)
 {
     if (program == nullptr)

@@ -296,6 +296,8 @@ TEST(GraphicsCaps, DefaultsBeforeTheSurvey)
     EXPECT_EQ(caps.maxCubemapSize, 64);
     EXPECT_EQ(caps.maxRenderbufferSize, 128);
     EXPECT_EQ(caps.maxRenderTargets, 1);
+    EXPECT_EQ(caps.driverVersionMajor, 0);
+    EXPECT_EQ(caps.driverVersionMinor, 0);
     EXPECT_EQ(caps.defaultChannelSet, 4);
     EXPECT_EQ(caps.gles.maxSamples, 1);
     EXPECT_EQ(caps.gles.apiLevel, 0);

@@ -1,5 +1,8 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
+#include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GLES/GlesFramebuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -405,6 +408,100 @@ TEST(GlesDevice, ResetStateAndTextureBindings)
     EXPECT_EQ(api.GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
     EXPECT_EQ(api.UnitTexture(0), 0u);
     EXPECT_EQ(api.UnitTexture(5), 0u);
+}
+
+// The buffer targets a later context may have bound behind the device are let go on every reset,
+// each only where the driver has it.
+TEST(GlesDevice, ResetStateUnbindsTheQueryAndParameterTargets)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    const GlesCaps saved = gles;
+    const std::string query = "glBindBuffer " + std::to_string(GL_QUERY_BUFFER) + " 0";
+    const std::string parameter = "glBindBuffer " + std::to_string(GL_PARAMETER_BUFFER_ARB) + " 0";
+    for (bool present : {true, false})
+    {
+        SCOPED_TRACE(present);
+        gles.hasQueryBufferObject = present;
+        gles.hasIndirectParameters = present;
+        ShimScope shims(scope.Api());
+        s_Calls.clear();
+        scope.Device().ForgetCachedState();
+        EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), query), present ? 1 : 0);
+        EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), parameter), present ? 1 : 0);
+    }
+    gles = saved;
+    // Mesa's ES context has neither target: the calls made above are refused there, nothing else.
+    while (GL_CALL(scope.Api(), glGetError)() != GL_NO_ERROR)
+    {
+    }
+}
+
+// Labels given to surfaces, buffers and compute programs land on their GL objects, read back
+// through the driver; a surface without a GL object takes none and harms nothing.
+TEST(GlesDevice, DebugLabelsReachTheGlObjects)
+{
+    DeviceScope scope(3, 4);
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasDebugLabel);
+    GfxDeviceGLES& device = scope.Device();
+    GlesApi& api = scope.Api();
+    const auto labelOf = [&api](int kind, uint32_t name) {
+        char text[64] = {};
+        int length = 0;
+        api.GetObjectLabel(kind, name, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(length));
+    };
+
+    RenderSurfaceBase* textured = device.MakeColorSurface(200, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* renderbuffer = device.MakeDepthSurface(0, 4, 4, 1, 2, 1, 0);
+    RenderSurfaceBase* placeholder = device.MakeColorSurface(0, 4, 4, 1, 1, 2, kRTFormatARGB32, kSurfaceFlagNoStorage);
+    const uint32_t vertexData[4] = {1, 2, 3, 4};
+    IndexBuffer* index = device.MakeIndexBuffer();
+    VertexBuffer* vertices = device.MakeVertexBuffer();
+    device.UpdateIndexBufferData(index, 0, 0, sizeof(vertexData), vertexData, 0);
+    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(vertexData), vertexData, 0);
+    const char* source = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n";
+    ComputeProgramHandle program =
+        device.MakeComputeProgram(reinterpret_cast<const uint8_t*>(source), std::strlen(source));
+    ASSERT_NE(program, nullptr);
+
+    device.LabelRenderSurface(textured, "Colour");
+    device.LabelRenderSurface(renderbuffer, "Depth");
+    device.LabelRenderSurface(placeholder, "Nothing");
+    device.LabelRenderSurface(nullptr, "Nothing");
+    device.LabelIndexBuffer(index, "Indices");
+    device.LabelVertexBuffer(vertices, "Vertices");
+    device.LabelComputeProgram(program, "Kernel");
+
+    const struct
+    {
+        const char* name;
+        int kind;
+        uint32_t object;
+        const char* expected;
+    } cases[] = {
+        {"texture surface", 8, device.TextureRecord(200, 2, false)->name, "Colour"},
+        {"renderbuffer surface", 9, static_cast<RenderSurfaceGLES*>(renderbuffer)->renderbuffer, "Depth"},
+        {"index buffer", 0, static_cast<IndexBufferGLES*>(index)->Data()->Name(), "Indices"},
+        {"vertex buffer", 0, static_cast<VertexBufferGLES*>(vertices)->Data()->Name(), "Vertices"},
+        {"compute program", 2, *static_cast<const uint32_t*>(program), "Kernel"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.object, 0u);
+        EXPECT_EQ(labelOf(c.kind, c.object), c.expected);
+    }
+    EXPECT_EQ(GL_CALL(api, glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+
+    device.DeleteComputeProgram(program);
+    device.DropIndexBuffer(index);
+    device.DropVertexBuffer(vertices);
+    device.DropRenderSurface(placeholder);
+    device.DropRenderSurface(renderbuffer);
+    device.DropRenderSurface(textured);
 }
 
 TEST(GlesDevice, TextureRecordsAndSamplers)
