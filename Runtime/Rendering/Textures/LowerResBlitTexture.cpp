@@ -2,6 +2,15 @@
 
 #include "Runtime/Device/GfxDevice.h"
 
+namespace
+{
+// Asked for during static initialisation: queued, and interned when the name table comes up.
+FastPropertyName s_MainTexName;
+const bool s_MainTexQueued = (s_MainTexName.Init("_MainTex"), true);
+} // namespace
+
+const FastPropertyName& LowerResBlitTexture::MainTexName() { return s_MainTexName; }
+
 void LowerResBlitTexture::ReleaseOnMainThread()
 {
     // The GPU texture is the device's: only the name goes.

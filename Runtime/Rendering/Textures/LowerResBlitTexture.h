@@ -6,8 +6,12 @@
 //
 // Owns: nothing on the device: going away it forgets the id's entry in the device's texture map
 // without dropping the GPU texture, then returns its id as every texture does.
+// Sampler settings are the device's as well: applying settings does nothing (a quality change
+// that reapplies every texture's settings would otherwise give the id a GL texture of its own in
+// place of the device's). The blit's "_MainTex" name is interned at start-up.
 // Threads: main thread. Failures: none.
 
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 class LowerResBlitTexture : public Texture
@@ -20,6 +24,7 @@ public:
 
     int GetDimension() const override { return 2; }
     bool ExtractImage(ImageBuffer&, int) const override { return false; }
+    void ApplySettings() override {}
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     void UnloadFromDevice(bool) override {}
@@ -32,6 +37,8 @@ public:
     }
     // Names the device's GPU object under this texture's id (null: forgets it).
     void SetNativeTexture(void* object);
+    // The property the blit samples this texture under.
+    static const FastPropertyName& MainTexName();
 
 private:
     int32_t m_Width = 0;

@@ -49,6 +49,12 @@ TEST_F(LowerResBlitTextureTest, MadeOnceAndForgettingItsNameLeavesTheDevicesObje
     NativeTextureSet(ownerId, &deviceObject);
     texture->SetNativeTexture(&deviceObject);
     EXPECT_EQ(NativeTextureFind(id), &deviceObject);
+    // Sampler settings are the device's too: a quality change that reapplies every texture's
+    // settings (and the texture's own filter change) leaves the name on the device's object.
+    SetAnisotropicFilteringMode(AnisotropicFilteringMode() == 2 ? 1 : 2, true);
+    texture->ChangeFilterMode(texture->GetSettings().m_FilterMode == 0 ? 1 : 0);
+    EXPECT_EQ(NativeTextureFind(id), &deviceObject);
+    EXPECT_EQ(scope.Device().TextureRecord(id, 2, false), nullptr) << "no GL texture of its own";
 
     DestroyObjectNow(texture);
     EXPECT_EQ(NativeTextureFind(id), nullptr) << "the name is forgotten";
@@ -59,5 +65,14 @@ TEST_F(LowerResBlitTextureTest, MadeOnceAndForgettingItsNameLeavesTheDevicesObje
     LowerResBlitTexture* again = screen.LowerResBlitTexture();
     ASSERT_NE(again, nullptr) << "a destroyed one is made again";
     DestroyObjectNow(again);
+}
+
+// The blit's property name is interned before any blit asks for it.
+TEST_F(LowerResBlitTextureTest, TheBlitsNameIsInternedAtStartUp)
+{
+    FastPropertyName::StaticInitialize();
+    ASSERT_NE(FastPropertyName::IndexOf("_MainTex"), -1);
+    EXPECT_EQ(LowerResBlitTexture::MainTexName().index, FastPropertyName::IndexOf("_MainTex"));
+    EXPECT_STREQ(LowerResBlitTexture::MainTexName().GetName(), "_MainTex");
 }
 } // namespace
