@@ -24,6 +24,8 @@ public:
     // Binds the program with the values written by GpuProgramParameters::PrepareValues.
     virtual void ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values) = 0;
     virtual bool IsSupported() const { return !m_NotSupported; }
+    // For what the device cannot run although the program built (more samplers than units).
+    void MarkNotSupported() { m_NotSupported = true; }
 
     int GetProgramKind() const { return m_ProgramKind; }
 

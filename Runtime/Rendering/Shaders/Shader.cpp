@@ -120,8 +120,9 @@ static_assert(sizeof(kLegacyShaderAliases) / sizeof(kLegacyShaderAliases[0]) == 
 
 Tintlore::RuntimeShader* DefaultRuntimeShader() { return Tintlore::GetDefaultRuntimeShader(); }
 
-Tintlore::RuntimeShader* FindReferenceForConversion(const std::string& name)
+Tintlore::RuntimeShader* FindReferenceForConversion(const std::string& name, bool* exists)
 {
+    *exists = false;
     if (g_ParsingShader == nullptr)
         return nullptr;
     Shader* parsing = g_ParsingShader;
@@ -129,6 +130,7 @@ Tintlore::RuntimeShader* FindReferenceForConversion(const std::string& name)
     Shader* found = FindShaderForReference(name, *dependencies, parsing->IsBaked());
     g_ParsingShader = parsing;
     g_ParsingDependencies = dependencies;
+    *exists = found != nullptr;
     return found != nullptr ? found->GetRuntimeShader() : nullptr;
 }
 

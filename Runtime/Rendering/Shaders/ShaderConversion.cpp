@@ -19,15 +19,20 @@ constexpr ShaderKeyword kShadowsNative = 11;
 
 ShaderReferenceLookup g_ReferenceLookup = nullptr;
 
-RuntimeShader* FindShaderForReference(const std::string& name)
+RuntimeShader* FindShaderForReference(const std::string& name, bool* exists = nullptr)
 {
-    if (g_ReferenceLookup == nullptr)
-        return nullptr;
-    // A nested parse of the referenced shader changes the current name.
-    const std::string current = CurrentShaderName();
-    RuntimeShader* found = g_ReferenceLookup(name);
-    SetCurrentShaderName(current);
-    return found;
+    bool found = false;
+    RuntimeShader* shader = nullptr;
+    if (g_ReferenceLookup != nullptr)
+    {
+        // A nested parse of the referenced shader changes the current name.
+        const std::string current = CurrentShaderName();
+        shader = g_ReferenceLookup(name, &found);
+        SetCurrentShaderName(current);
+    }
+    if (exists != nullptr)
+        *exists = found || shader != nullptr;
+    return shader;
 }
 
 void BindParameters(GpuProgramParameters& parameters, const std::vector<ParserMatrixParam>& matrices,
@@ -194,14 +199,11 @@ Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuPr
         SubProgram* sub = CreateSubProgram(parsed, usedProperties);
         if (i == 0)
             sub->EnsureGpuProgram();
+        // More samplers than the device has: the variant cannot run, and the program leaves it
+        // out (the null device, which runs nothing, keeps it).
         if (sub->GetGpuProgram() != nullptr &&
             static_cast<int>(parsed.textures.size()) > GetGraphicsCaps().maxTextureUnits)
-        {
-            // More samplers than the device has: the variant must not be chosen.
-            program->AddUnsupportedKeywordSet(sub->GetKeywords());
-            delete sub;
-            continue;
-        }
+            sub->GetGpuProgram()->MarkNotSupported();
         program->AddSubProgram(sub);
     }
     return program;
@@ -209,6 +211,13 @@ Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuPr
 
 Pass* ConvertPass(const ParserPass& parsed)
 {
+    // A deferred-shading pass is left out where the device has no deferred shading.
+    if (!GetGraphicsCaps().hasDeferredShading)
+    {
+        const ParserTagMap::const_iterator lightMode = parsed.tags.find(kTagLightMode);
+        if (lightMode != parsed.tags.end() && lightMode->second == ShaderTagMap::Intern("Deferred"))
+            return nullptr;
+    }
     Pass* pass = new Pass(kPassNormal);
     pass->state.BuildFromParsed(parsed.renderState, &parsed.tags, pass->usedProperties);
     pass->tags.insert(parsed.tags.begin(), parsed.tags.end());
@@ -289,13 +298,26 @@ RuntimeShader* ConvertParsedShader(const ParserShader& parsed, ShaderErrorSet& e
 
     if (!shader->fallbackName.empty())
     {
-        RuntimeShader* fallback = FindShaderForReference(shader->fallbackName);
+        bool exists = false;
+        RuntimeShader* fallback = FindShaderForReference(shader->fallbackName, &exists);
         if (fallback != nullptr)
             for (const SubShader* sub : fallback->subShaders)
                 shader->subShaders.push_back(sub->Clone());
+        else if (exists)
+            ConsolePrintf("Shader '%s': failed to set fallback shader '%s'\n", CurrentShaderName().c_str(),
+                          shader->fallbackName.c_str());
         else
             ConsolePrintf("Shader '%s': fallback shader '%s' not found\n", CurrentShaderName().c_str(),
                           shader->fallbackName.c_str());
+    }
+    // Each dependency is looked up (which also records it among the shader's references).
+    for (const RuntimeShader::Dependency& dependency : shader->dependencies)
+    {
+        bool exists = false;
+        FindShaderForReference(dependency.shaderName, &exists);
+        if (!exists)
+            ConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n", CurrentShaderName().c_str(),
+                          dependency.name.c_str(), dependency.shaderName.c_str());
     }
     shader->RemoveUnsupportedSubShaders();
     for (SubShader* sub : shader->subShaders)

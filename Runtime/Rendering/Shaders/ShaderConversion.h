@@ -18,9 +18,10 @@
 
 namespace Tintlore
 {
-// Finds a shader named by a UsePass or a fallback; answers its runtime shader or null. The shader
+// Finds a shader named by a UsePass, a fallback or a dependency; answers its runtime shader or
+// null, and sets `found` when the shader exists (it may have no runtime shader yet). The shader
 // asset installs it; without one no shader is found.
-typedef RuntimeShader* (*ShaderReferenceLookup)(const std::string& name);
+typedef RuntimeShader* (*ShaderReferenceLookup)(const std::string& name, bool* found);
 void SetShaderReferenceLookup(ShaderReferenceLookup lookup);
 
 // The platform words of the device kind ("gles " for 8, "gles3 " for 11, ...).

@@ -532,10 +532,12 @@ std::string GlesPass(const std::string& extra)
 }
 
 RuntimeShader* g_Other = nullptr;
-RuntimeShader* FindOther(const std::string& name)
+RuntimeShader* FindOther(const std::string& name, bool* found)
 {
-    // A shader under an over-long name exists too, so only the name bound can drop its UsePass.
-    return name == "Other/Shader" || name == std::string(256, 'a') ? g_Other : nullptr;
+    // A shader under an over-long name exists too, so only the name bound can drop its UsePass;
+    // "Pending/Shader" exists but has no runtime shader yet.
+    *found = name == "Other/Shader" || name == std::string(256, 'a') || name == "Pending/Shader";
+    return name == "Pending/Shader" ? nullptr : *found ? g_Other : nullptr;
 }
 } // namespace
 
@@ -559,6 +561,7 @@ TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
         size_t subShaders;
         const char* errorText; // in the error set
         const char* console;   // on the console
+        int firstPasses = -1;  // passes of the first subshader left (-1: not checked)
     } cases[] = {
         {"pass without programs", "Shader \"X\" { SubShader { Pass { Name \"P\" } } }", 0, nullptr,
          "WARNING: Shader Unsupported: 'X' - Pass 'P' has no vertex shader\n"},
@@ -573,7 +576,20 @@ TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
         {"use pass with lower-case pass name", "Shader \"X\" { SubShader { UsePass \"Other/Shader/base\" } SubShader { " + GlesPass("") + " } }",
          1, nullptr, nullptr},
         {"deferred pass left out", "Shader \"X\" { SubShader { " + GlesPass("Tags { \"LightMode\" = \"deferred\" }") + " " +
+         GlesPass("") + " } }", 1, nullptr, nullptr, 1},
+        {"subshader of a deferred pass only", "Shader \"X\" { SubShader { " +
+         GlesPass("Tags { \"LightMode\" = \"Deferred\" }") + " } SubShader { " + GlesPass("") + " } }", 1, nullptr,
+         "WARNING: Shader Unsupported: 'X' - All passes removed\n", 1},
+        {"dependency found", "Shader \"X\" { Dependency \"BaseMapShader\" = \"Other/Shader\" SubShader { " +
          GlesPass("") + " } }", 1, nullptr, nullptr},
+        {"dependency not found", "Shader \"X\" { Dependency \"BaseMapShader\" = \"Missing/Shader\" SubShader { " +
+         GlesPass("") + " } }", 1, nullptr, "Shader 'X': dependency 'BaseMapShader' shader 'Missing/Shader' not found\n"},
+        {"fallback found", "Shader \"X\" { SubShader { " + GlesPass("") + " } Fallback \"Other/Shader\" }", 2, nullptr,
+         nullptr},
+        {"fallback without a runtime shader yet", "Shader \"X\" { SubShader { " + GlesPass("") +
+         " } Fallback \"Pending/Shader\" }", 1, nullptr, "Shader 'X': failed to set fallback shader 'Pending/Shader'\n"},
+        {"fallback not found", "Shader \"X\" { SubShader { " + GlesPass("") + " } Fallback \"Missing/Shader\" }", 1,
+         nullptr, "Shader 'X': fallback shader 'Missing/Shader' not found\n"},
         {"fallback to itself", "Shader \"X\" { SubShader { " + GlesPass("") + " } Fallback \"X\" }", 1,
          "can't fallback to the same shader name 'X'", nullptr},
         {"byte-order mark", "\xEF\xBB\xBFShader \"X\" { SubShader { " + GlesPass("") + " } }", 1, nullptr, nullptr},
@@ -588,6 +604,10 @@ TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
         ASSERT_NE(parsed, nullptr) << c.name;
         DestroyParserShader(parsed);
         EXPECT_EQ(shader ? shader->subShaders.size() : 0u, c.subShaders) << c.name;
+        if (c.firstPasses >= 0 && shader && !shader->subShaders.empty())
+        {
+            EXPECT_EQ(shader->subShaders[0]->passes.size(), static_cast<size_t>(c.firstPasses)) << c.name;
+        }
         std::string allErrors;
         for (const ShaderErrorEntry& e : errors)
             allErrors += e.text + ";";
@@ -601,11 +621,55 @@ TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
         }
         else
         {
-            EXPECT_EQ(log.All().find("Unsupported"), std::string::npos) << c.name << ": " << log.All();
+            for (const char* message : {"Unsupported", "not found", "failed to set"})
+                EXPECT_EQ(log.All().find(message), std::string::npos) << c.name << ": " << log.All();
         }
     }
     SetShaderReferenceLookup(nullptr);
     g_Other = nullptr;
+}
+
+// A sub-program sampling more textures than the device has units cannot run there; the null
+// device runs nothing, so it keeps every sub-program.
+TEST_F(RuntimeShaderTest, SubProgramsWithMoreTexturesThanUnits)
+{
+    GetGraphicsCaps().maxTextureUnits = 1;
+    // A null-kind device that still hands out programs, so only the kind decides.
+    class NullKindDevice : public RecordingGfxDevice
+    {
+    public:
+        NullKindDevice() : RecordingGfxDevice(kGfxRendererNull) {}
+        GpuProgram* MakeGpuProgram(const std::string& source, GpuProgramCreationRecord&) override
+        {
+            return new TestProgram(source.c_str());
+        }
+    } nullDevice;
+    const struct
+    {
+        const char* name;
+        GfxDevice* device;
+        int textures;
+        size_t kept;
+    } cases[] = {
+        {"within the units", &m_Device, 1, 1},
+        {"over the units", &m_Device, 2, 0},
+        {"over the units on the null device", &nullDevice, 2, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetCurrentGfxDevice(c.device);
+        ParserSubProgramList list;
+        list.push_back(std::make_unique<ParserSubProgram>());
+        list[0]->programText = "!!GLES";
+        for (int i = 0; i < c.textures; ++i)
+            list[0]->AddTextureParam(i, "_Tex" + std::to_string(i), 2, i);
+        GpuUsedNames used;
+        Program* program = CreatePassProgram(list, kProgramFragment, -1, used);
+        EXPECT_EQ(program->SubProgramCount(), c.kept);
+        program->Release();
+    }
+    SetCurrentGfxDevice(&m_Device);
 }
 
 TEST_F(RuntimeShaderTest, ConvertedShaderKeepsDefaultsAndSharesUsePasses)

@@ -55,15 +55,16 @@ std::vector<const ShippedShader*> AllShipped()
 }
 
 // Passes per subshader: the clear shader's eight, the felt's four (base, additive, vertex-lit,
-// meta), the deferred lighting shaders' two.
-int ExpectedPassCount(const std::string& name)
+// meta), the deferred lighting shaders' two; the lit diffuse shader's eight, less its deferred
+// shading pass on a device without deferred shading.
+int ExpectedPassCount(const std::string& name, bool deferredShading)
 {
     if (name == "Hidden/InternalClear")
         return 8;
     if (name == kLitFeltShaderName)
         return 4;
     if (name == kLitDiffuseShaderName)
-        return 8;
+        return deferredShading ? 8 : 7;
     for (const ShippedShader& shader : DeferredPathShaders())
         if (shader.declaredName == name && name != "Hidden/Internal-CombineDepthNormals")
             return 2;
@@ -90,6 +91,8 @@ protected:
         RecordingGfxDevice& device = rendererKind == kGfxRendererOpenGLES20 ? m_ES2 : m_ES3;
         SetCurrentGfxDevice(&device);
         GetGraphicsCaps().gles.apiLevel = rendererKind == kGfxRendererOpenGLES20 ? 1 : 2;
+        // As the device's survey answers: deferred shading never on ES 2.0.
+        GetGraphicsCaps().hasDeferredShading = rendererKind != kGfxRendererOpenGLES20;
         ShaderErrorSet errors;
         LogCapture log;
         result->shader = ParseAndConvertShader(shipped.text.data(), shipped.text.size(), &result->parsed, errors,
@@ -151,7 +154,8 @@ TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
             size_t passes = 0, variants = 0;
             for (const SubShader* sub : converted->shader->subShaders)
             {
-                ASSERT_EQ(sub->PassCount(), ExpectedPassCount(shipped->declaredName));
+                ASSERT_EQ(sub->PassCount(),
+                          ExpectedPassCount(shipped->declaredName, kind != kGfxRendererOpenGLES20));
                 passes += size_t(sub->PassCount());
                 for (const Pass* pass : sub->passes)
                 {
