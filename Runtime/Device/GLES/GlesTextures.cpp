@@ -333,8 +333,10 @@ bool ReadTargetIntoImageGLES(GfxDeviceGLES& device, ImageView& image, int x, int
     }
     const bool halfRead = readType == GL_HALF_FLOAT || readType == gles.halfFloatType;
     const bool floatRead = halfRead || readType == GL_FLOAT;
+    // Alpha-first images have no GL layout of their own: they are always read through the scratch.
+    const bool direct = format != kTexFormatARGB32 && format != kTexFormatARGBFloat;
     const GlesTextureFormatEntry& entry = api.Translation().TextureFormat(format);
-    const bool tight = width == image.GetWidth() && image.GetRowBytes() == width * bytesPerPixel;
+    const bool tight = direct && width == image.GetWidth() && image.GetRowBytes() == width * bytesPerPixel;
     GL_CALL(api, glPixelStorei)(GL_PACK_ALIGNMENT, 1);
     bool read = false;
     if (tight && entry.externalFormat != 0 && entry.externalFormat == readFormat && entry.externalType == readType)

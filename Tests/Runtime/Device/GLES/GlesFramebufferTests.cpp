@@ -635,7 +635,7 @@ TEST(GlesFramebuffer, AReadTheDriverRefusesIsReportedAsFailed)
         const struct
         {
             int format, bytes;
-        } images[] = {{kTexFormatRGBA32, 4}, {kTexFormatRGBAHalf, 8}, {kTexFormatRGBAFloat, 16}};
+        } images[] = {{kTexFormatRGBA32, 4}, {kTexFormatARGB32, 4}, {kTexFormatRGBAHalf, 8}, {kTexFormatRGBAFloat, 16}};
         for (const auto& i : images)
         {
             SCOPED_TRACE(i.format);
