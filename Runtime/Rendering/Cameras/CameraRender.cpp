@@ -690,6 +690,41 @@ void ClearCamera(Camera& camera, bool colorOnly)
     device.DisableScissorRect();
 }
 
+namespace
+{
+void SetBuiltinMatrixValue(BuiltinParamValues& values, const char* name, const Matrix4x4f& matrix)
+{
+    const int slot = BuiltinMatrixSlot(name);
+    if (slot >= 0)
+        values.Matrix(slot) = matrix;
+}
+
+// A forward camera's view with +z forward again and its inverse, the reflection of that view's
+// rotation (a property of the global sheet), and the projection with its inverse.
+void SetCameraShaderMatrices(Camera& camera, BuiltinParamValues& values)
+{
+    static const int32_t reflectionName = FastPropertyName::IndexOf("_Reflection");
+    Matrix4x4f view;
+    view.MakeScale(Vector3f(1.0f, 1.0f, -1.0f));
+    view.MultiplyAssign(camera.WorldToCameraMatrix());
+    Matrix4x4f inverse;
+    InvertMatrix4x4General(&view, &inverse);
+    SetBuiltinMatrixValue(values, "_WorldToCamera", view);
+    SetBuiltinMatrixValue(values, "_CameraToWorld", inverse);
+    if (GlobalShaderState* state = GetGlobalShaderState())
+    {
+        Matrix4x4f reflection = view;
+        reflection.Get(0, 3) = reflection.Get(1, 3) = reflection.Get(2, 3) = 0.0f;
+        reflection.Scale(Vector3f(1.0f, -1.0f, 1.0f));
+        state->sheet->SetMatrix(reflectionName, reflection.GetPtr());
+    }
+    const Matrix4x4f& projection = camera.ProjectionMatrix();
+    InvertMatrix4x4General(&projection, &inverse);
+    SetBuiltinMatrixValue(values, "olvex_CameraProjection", projection);
+    SetBuiltinMatrixValue(values, "olvex_CameraInvProjection", inverse);
+}
+} // namespace
+
 void SetupCameraRender(Camera& camera, int renderFlags)
 {
     if (!HasGfxDevice())
@@ -744,6 +779,9 @@ void SetupCameraRender(Camera& camera, int renderFlags)
     BuiltinParamValues& values = device.GetBuiltinParamValues();
     const Vector3f position = camera.Position();
     SetBuiltinVector(values, "_WorldSpaceCameraPos", position.x, position.y, position.z, 0.0f);
+    // The deferred loops give their light shaders their own view matrices.
+    if (CameraRenderingPath(camera) < 2)
+        SetCameraShaderMatrices(camera, values);
     const float nearPlane = camera.ProjectionNear();
     const float farPlane = camera.ProjectionFar();
     const float inverseFar = farPlane == 0.0f ? 1.0f : 1.0f / farPlane;

@@ -230,7 +230,7 @@ void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
     const bool dynamicOnNow = dynamicIndex != 0xFFFF;
 
     ShaderKeyword directional = dirOff;
-    if (bindings != nullptr && (staticOn || dynamicOnNow))
+    if (bindings != nullptr && (staticOn || dynamicOnNow) && bindings->secondMode != 2)
         directional = bindings->lightmapsMode == 2 ? dirSeparate : bindings->lightmapsMode == 1 ? dirCombined : dirOff;
     for (ShaderKeyword keyword : {dirOff, dirSeparate, dirCombined})
         keywords.Disable(keyword);

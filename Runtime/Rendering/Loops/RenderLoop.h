@@ -195,6 +195,9 @@ struct LightmapBindings
     int32_t realtimeCount = 0;
     RealtimeLightmapTextureIDs defaultRealtime = {0, 0, 0};
     int32_t lightmapsMode = 1;
+    // The settings' second mode word: 2 keeps directional lightmaps off whatever the mode. The
+    // lightmap settings store no such field, so theirs stays 0.
+    int32_t secondMode = 0;
     Vector4f decode{1.0f, 0.01f, 0.0f, 0.0f};
     Vector4f realtimeDecode{5.0f, 1.0f, 0.0f, 0.0f};
 };

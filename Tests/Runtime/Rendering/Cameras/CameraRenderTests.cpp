@@ -1,5 +1,5 @@
 // The camera's cull and render steps: path fall-backs, clear masks and colours, the depth-buffer
-// built-ins, the culling description, re-entry of culling and rendering, the cube render's
+// built-ins, the camera matrices given to shaders, the culling description, re-entry of culling and rendering, the cube render's
 // argument checks, the player loop's camera pass and the clear seen in Mesa's pixels.
 
 #include "Runtime/Device/BuiltinParams.h"
@@ -10,12 +10,16 @@
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Services/Math/Matrix.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -509,3 +513,54 @@ TEST_F(CameraMesaTest, ClearFlagsTwoFillOnlyTheViewportOnMesa)
     }
 }
 } // namespace
+
+namespace
+{
+void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, const char* name)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-4f) << name << " element " << i;
+}
+} // namespace
+
+// The camera's set-up hands shaders its view with +z forward, that view's inverse, the reflection
+// of its rotation, and its projection with the inverse.
+TEST_F(CameraMesaTest, SetUpGivesShadersTheCameraMatrices)
+{
+    Camera* camera = AddCamera(0.0f, Vector3f(1.0f, 2.0f, 5.0f));
+    Transform& transform = *static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform());
+    transform.SetLocalRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f));  // 45 degrees about y
+    camera->SetNear(0.5f);
+    camera->SetFar(50.0f);
+    SetupCameraRender(*camera, 0);
+
+    BuiltinParamValues& values = scope->Device().GetBuiltinParamValues();
+    const Matrix4x4f view = transform.GetWorldToLocalMatrix();
+    Matrix4x4f cameraToWorld, inverseProjection;
+    ASSERT_TRUE(InvertMatrix4x4General(&view, &cameraToWorld));
+    ASSERT_TRUE(InvertMatrix4x4General(&camera->ProjectionMatrix(), &inverseProjection));
+    Matrix4x4f reflection = view;
+    reflection.Get(0, 3) = reflection.Get(1, 3) = reflection.Get(2, 3) = 0.0f;
+    reflection.Scale(Vector3f(1.0f, -1.0f, 1.0f));
+    const struct
+    {
+        const char* name;
+        Matrix4x4f expected;
+    } builtins[] = {
+        {"_WorldToCamera", view},
+        {"_CameraToWorld", cameraToWorld},
+        {"olvex_CameraProjection", camera->ProjectionMatrix()},
+        {"olvex_CameraInvProjection", inverseProjection},
+    };
+    for (const auto& b : builtins)
+    {
+        ASSERT_GE(BuiltinMatrixSlot(b.name), 0) << b.name;
+        ExpectMatrixNear(values.Matrix(BuiltinMatrixSlot(b.name)), b.expected, b.name);
+    }
+    const Tintlore::PropertySheet& sheet = *GetGlobalShaderState()->sheet;
+    const int offset = sheet.FindMatrix(FastPropertyName::IndexOf("_Reflection"));
+    ASSERT_GE(offset, 0) << "the reflection is a property of the global sheet";
+    Matrix4x4f stored;
+    std::memcpy(stored.GetPtr(), sheet.ValueAt(offset), sizeof(stored));
+    ExpectMatrixNear(stored, reflection, "_Reflection");
+}

@@ -357,6 +357,36 @@ TEST_F(RenderLoopTest, LightmapKeywordsFollowBothIndices)
     }
 }
 
+// The directional keyword follows the settings' lightmaps mode for an object with a lightmap,
+// unless the settings' second mode word is 2; an object with neither lightmap has it off.
+TEST_F(RenderLoopTest, DirectionalLightmapKeywordFollowsBothModeWords)
+{
+    static LightmapBindings s_Bindings;
+    SetLightmapBindingsSource([]() -> const LightmapBindings* { return &s_Bindings; });
+    struct Case
+    {
+        int mode, secondMode;
+        uint16_t s;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, 0, 0, "DIRLIGHTMAP_SEPARATE"}, {1, 0, 0, "DIRLIGHTMAP_COMBINED"}, {0, 0, 0, "DIRLIGHTMAP_OFF"},
+        {2, 2, 0, "DIRLIGHTMAP_OFF"},      {1, 2, 0, "DIRLIGHTMAP_OFF"},      {2, 1, 0, "DIRLIGHTMAP_SEPARATE"},
+        {2, 0, 0xFFFF, "DIRLIGHTMAP_OFF"},
+    };
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->keywords;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.secondMode << " " << std::hex << c.s);
+        s_Bindings.lightmapsMode = c.mode;
+        s_Bindings.secondMode = c.secondMode;
+        SetupLightmaps(c.s, 0xFFFF);
+        for (const char* name : {"DIRLIGHTMAP_OFF", "DIRLIGHTMAP_SEPARATE", "DIRLIGHTMAP_COMBINED"})
+            EXPECT_EQ(keywords.IsEnabled(ShaderKeywordMap::Create(name)), std::string(name) == c.expected) << name;
+    }
+    SetLightmapBindingsSource(nullptr);
+}
+
 // ---- the forward loop ----
 
 TEST_F(RenderLoopTest, QueueCallbacksRunAtTheirQueueInTheirStageOnly)
