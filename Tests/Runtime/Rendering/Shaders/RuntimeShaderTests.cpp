@@ -553,6 +553,8 @@ TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
     ASSERT_NE(other, nullptr);
     g_Other = other.get();
     SetShaderReferenceLookup(&FindOther);
+    // A device without deferred shading (a device test before this one may have left it on).
+    GetGraphicsCaps().hasDeferredShading = false;
 
     struct Case
     {
