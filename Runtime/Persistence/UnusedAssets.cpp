@@ -112,6 +112,7 @@ public:
     dynamic_array<int> stack;
     OpenHashMap<InstanceID, int> mapping;
     ReferenceRemapSerializer serializer;
+    int genericSearches = 0;
 };
 
 void MarkInstanceID(InstanceID id, UnusedAssetCollector& collector)
@@ -201,6 +202,7 @@ void UnusedAssetCollector::Search(int index, bool scanScripts)
         default:
             break;
     }
+    ++genericSearches;
     object.SerializeReferenceRemap(serializer);
 }
 
@@ -286,6 +288,7 @@ UnusedAssetReport UnloadUnusedAssets(bool scanScripts)
         collector.DrainStack(false);
     }
     report.markObjects = static_cast<float>(MillisecondsSince(markStart));
+    report.genericSearches = collector.genericSearches;
 
     if (map.size() != countAtStart)
     {

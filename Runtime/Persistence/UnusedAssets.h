@@ -22,8 +22,9 @@ void MarkInstanceID(InstanceID id, UnusedAssetCollector& collector);
 void MarkRootInstanceID(InstanceID id, UnusedAssetCollector& collector);
 
 // Fast path of one class: marks the object's references with MarkInstanceID. The subsystems of
-// materials (class 21) and renderers, mesh filters and colliders (23, 33, 64, 65) install theirs;
-// a class without one is searched through its reference-remap body.
+// materials (class 21), mesh renderers and mesh filters (23, 33) and box colliders (65) install
+// theirs from their class callbacks (this system has no class 64); a class without one is
+// searched through its reference-remap body.
 typedef void (*MarkDependenciesFunction)(Object& object, UnusedAssetCollector& collector);
 void SetMarkDependenciesFunction(int classID, MarkDependenciesFunction function);
 
@@ -48,6 +49,7 @@ struct UnusedAssetReport
     int unloaded = 0;
     int loadedNow = 0;
     bool aborted = false; // objects were loaded while marking: nothing was deleted
+    int genericSearches = 0; // objects searched through their reference-remap body (no fast path)
     float total = 0, findLiveObjects = 0, createObjectMapping = 0, markObjects = 0, deleteObjects = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
@@ -5,6 +6,18 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Rigidbody2D.h"
 #include "Runtime/Startup/EngineStartup.h"
+
+namespace
+{
+// Every widget has a box collider: the unused-asset collection marks its one reference (the
+// physic material) directly instead of walking its serialized form.
+void InitializeBoxColliderClass()
+{
+    SetMarkDependenciesFunction(kClassID_BoxCollider, [](Object& object, UnusedAssetCollector& collector) {
+        MarkInstanceID(static_cast<BoxCollider&>(object).GetMaterial().GetInstanceID(), collector);
+    });
+}
+} // namespace
 
 void PublishPhysicsClasses()
 {
@@ -14,8 +27,8 @@ void PublishPhysicsClasses()
                           &InitializePhysicsKit, nullptr, &CleanupPhysicsKit);
     PublishClassCallbacks(kClassID_Collider, nullptr, sizeof(Collider), nullptr, &Collider::RegisterMessageHandlers,
                           nullptr);
-    PublishClassCallbacks(kClassID_BoxCollider, &ProduceObject<BoxCollider>, sizeof(BoxCollider), nullptr, nullptr,
-                          nullptr);
+    PublishClassCallbacks(kClassID_BoxCollider, &ProduceObject<BoxCollider>, sizeof(BoxCollider),
+                          &InitializeBoxColliderClass, nullptr, nullptr);
     PublishClassCallbacks(kClassID_Rigidbody, &ProduceObject<Rigidbody>, sizeof(Rigidbody), nullptr,
                           &Rigidbody::RegisterMessageHandlers, nullptr);
     SetEngineModuleHooks(kModulePhysics2D, EngineModuleHooks{&Physics2DModuleCreate, &Physics2DModuleDestroy});

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -25,6 +26,9 @@ void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
 void InitializeMeshFilterClass()
 {
     RegisterMessageHandler(kClassID_MeshFilter, kOnDidAddComponent, &HandleDidAddComponent, kClassID_Component);
+    SetMarkDependenciesFunction(kClassID_MeshFilter, [](Object& object, UnusedAssetCollector& collector) {
+        MarkInstanceID(static_cast<MeshFilter&>(object).GetSharedMeshID(), collector);
+    });
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -28,6 +29,16 @@ void InitializeMeshRendererClass()
     RegisterMessageHandler(kClassID_MeshRenderer, kOnDidModifyMeshBounds, &HandleMeshModified, 0);
     RegisterMessageHandler(kClassID_MeshRenderer, kOnDidModifyMeshDelete, &HandleMeshDeleted, kClassID_Mesh);
     RegisterMessageHandler(kClassID_MeshRenderer, kOnDidModifyMesh, &HandleMeshModified, 0);
+    // The collection's search of a renderer: its materials, its static-batch root and probe
+    // anchor, and the extra-streams mesh it draws with (the filter's mesh is the filter's).
+    SetMarkDependenciesFunction(kClassID_MeshRenderer, [](Object& object, UnusedAssetCollector& collector) {
+        const MeshRenderer& renderer = static_cast<const MeshRenderer&>(object);
+        for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+            MarkInstanceID(renderer.GetMaterial(i), collector);
+        MarkInstanceID(renderer.GetStaticBatchRootID(), collector);
+        MarkInstanceID(renderer.GetProbeAnchorID(), collector);
+        MarkInstanceID(renderer.GetAdditionalVertexStreamsID(), collector);
+    });
 }
 } // namespace
 

@@ -58,6 +58,7 @@ public:
     InstanceID GetMeshReference() const { return m_Mesh.GetInstanceID(); }
     Mesh* GetResolvedMesh() const { return m_CachedMesh; }
     void SetAdditionalVertexStreams(InstanceID mesh) { m_AdditionalVertexStreams = PPtr<Mesh>(mesh); }
+    InstanceID GetAdditionalVertexStreamsID() const { return m_AdditionalVertexStreams.GetInstanceID(); }
     // The extra-streams mesh, loaded when needed; null when unset or gone.
     Mesh* ResolveExtraStreamsMesh() const { return m_AdditionalVertexStreams; }
 

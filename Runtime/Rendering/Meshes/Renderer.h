@@ -72,6 +72,8 @@ public:
     void SyncSubsetIndicesToMaterials();
     const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     void SetStaticBatchRoot(Transform* root);
+    InstanceID GetStaticBatchRootID() const { return m_StaticBatchRoot; }
+    InstanceID GetProbeAnchorID() const { return m_ProbeAnchor; }
     // The renderer's own shader property values, made empty on first use; freed with the renderer.
     ShaderPropertyBlock& GetOrCreateCustomProperties();
 

@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
@@ -763,6 +764,13 @@ void Material::ResetAllLinkedPassCaches()
 
 namespace
 {
+void InitializeMaterialClass()
+{
+    // Materials are the most common assets the collection searches: it marks their few
+    // references directly instead of walking their whole serialized form.
+    SetMarkDependenciesFunction(kClassID_Material, &MarkMaterialDependencies);
+}
+
 void CleanupMaterialClass()
 {
     g_DefaultMaterial = nullptr;
@@ -770,8 +778,16 @@ void CleanupMaterialClass()
 }
 } // namespace
 
+void MarkMaterialDependencies(Object& object, UnusedAssetCollector& collector)
+{
+    const Material& material = static_cast<const Material&>(object);
+    MarkInstanceID(material.GetShaderPPtr().GetInstanceID(), collector);
+    for (const auto& entry : material.GetSavedProperties().m_TexEnvs)
+        MarkInstanceID(entry.second.m_Texture.GetInstanceID(), collector);
+}
+
 void PublishMaterialClass()
 {
-    PublishClassCallbacks(kClassID_Material, &ProduceObject<Material>, sizeof(Material), nullptr, nullptr,
+    PublishClassCallbacks(kClassID_Material, &ProduceObject<Material>, sizeof(Material), &InitializeMaterialClass, nullptr,
                           &CleanupMaterialClass);
 }

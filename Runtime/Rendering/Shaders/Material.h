@@ -310,5 +310,10 @@ struct MaterialCopyHooks
 };
 MaterialCopyHooks& GetMaterialCopyHooks();
 
+class UnusedAssetCollector;
+// The unused-asset collection's search of a material: its shader, then the texture of each entry
+// of its saved texture map, in map order.
+void MarkMaterialDependencies(Object& material, UnusedAssetCollector& collector);
+
 // Publishes the material class (its initialise and cleanup keep the shared materials).
 void PublishMaterialClass();
