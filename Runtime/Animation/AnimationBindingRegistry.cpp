@@ -70,7 +70,9 @@ bool ScriptReferenceField(ScriptClass scriptClass, const char* name, int32_t& of
 // The first script behaviour of the game object whose class is, or derives from, the key's script.
 ScriptBehaviour* ScriptTargetOf(const CurveBindingKey& key, GameObject& gameObject)
 {
-    auto* script = dynamic_cast<ScriptAsset*>(DereferenceInstanceID(key.script));
+    // A script made at run time is only in the object map; a stored one may still have to load.
+    Object* asset = FindLoadedObject(key.script);
+    auto* script = dynamic_cast<ScriptAsset*>(asset != nullptr ? asset : DereferenceInstanceID(key.script));
     ScriptClass scriptClass = script != nullptr ? script->ScriptClass() : nullptr;
     if (scriptClass == nullptr)
         return nullptr;

@@ -1547,6 +1547,10 @@ void SerializeManagedFields(ConvertingReadSerializer& transfer, rt::Object* inst
 void SerializeManagedFields(TypeTreeSerializer& transfer, rt::Object* instance, ScriptClass klass,
                             ScriptClassCache* cache)
 {
+    // The fields live in the managed instance, not in the native object: their offsets are
+    // recorded against the instance, marked with the top bit (the animation binding reads them so).
+    if (instance != nullptr && klass != nullptr)
+        transfer.SetSecondRange(instance, static_cast<size_t>(ScriptApi::ClassInstanceSize(klass)));
     SerializeManagedFieldsOfKind(transfer, instance, klass, cache);
 }
 

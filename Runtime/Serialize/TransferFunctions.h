@@ -48,6 +48,9 @@ public:
     void TypelessDataBytes(size_t, const void*) {}
     // Sets the byte size of the current node (primitive fields).
     void SetCurrentByteSize(int32_t size) { Current().m_ByteSize = size; }
+    // ORs flags into the current node's own flags (a value type marking the node of its field);
+    // the nodes opened below it afterwards inherit them as usual.
+    void AddCurrentMetaFlags(uint32_t flags) { Current().m_MetaFlag |= flags; }
 
     // The root node "Base" typed with the class name, around the class body.
     template <class T>

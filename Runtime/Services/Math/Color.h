@@ -49,6 +49,9 @@ static_assert(sizeof(PackedColor32) == 4);
 
 struct ColorRGBA
 {
+    // The flag a type tree stores on the node of a float colour field.
+    static constexpr std::uint32_t kColorNodeMetaFlag = 0x200000;
+
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 
     constexpr ColorRGBA() = default;
@@ -61,6 +64,9 @@ struct ColorRGBA
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // Type trees mark a float colour's own node; no stream form changes.
+        if constexpr (requires { transfer.AddCurrentMetaFlags(kColorNodeMetaFlag); })
+            transfer.AddCurrentMetaFlags(kColorNodeMetaFlag);
         TransferFloatFields(transfer, {{r, "r"}, {g, "g"}, {b, "b"}, {a, "a"}});
     }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
@@ -233,6 +234,44 @@ TEST_F(BindingRegistry, ComponentFieldsBindThroughTheClassTable)
     reference.isObjectReference = 1;
     BoundValueSlot slot;
     EXPECT_EQ(registry->BindObjectKey(reference, TransformOf(go), slot), kBoundValueUnbound);
+}
+
+} // namespace
+
+namespace BindingFixtures
+{
+// A script with one float field that a curve drives.
+class Swinging : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Swinging, OlvexEngine::ScriptBehaviour)
+public:
+    float swing = 0.0f;
+};
+} // namespace BindingFixtures
+OLX_REGISTER(BindingFixtures::Swinging, "", "Assembly - Game.dll") { c.field("swing", &BindingFixtures::Swinging::swing); }
+
+namespace
+{
+TEST_F(BindingRegistry, AFloatFieldOfAScriptBindsThroughItsTypeTreeOffset)
+{
+    ScriptClass klass = BindingFixtures::Swinging::StaticClass();
+    ASSERT_NE(klass, nullptr);
+    ScriptAsset* script = ScriptAsset::CreateForClass(klass);
+    ASSERT_NE(script, nullptr);
+    GameObject& go = Make("swinging");
+    ScriptBehaviour* behaviour = AddScript(go, klass);
+    auto* instance = rt::CastObject<BindingFixtures::Swinging>(behaviour->Instance());
+    ASSERT_NE(instance, nullptr);
+    instance->swing = 0.5f;
+
+    CurveBindingKey key = FloatCurveKey("", kClassID_ScriptBehaviour, "swing");
+    key.script = script->GetInstanceID();
+    BoundValueSlot slot;
+    EXPECT_EQ(registry->BindFloatKey(key, TransformOf(go), slot), kBoundValueFloat);
+    EXPECT_EQ(slot.GetFloat(), 0.5f);
+    EXPECT_TRUE(slot.SetFloat(0.75f));
+    EXPECT_EQ(instance->swing, 0.75f) << "the curve writes the script's own field";
+    DestroyObjectNow(script);
 }
 
 TEST_F(BindingRegistry, AScriptKeyWithoutItsScriptStaysUnbound)

@@ -1,9 +1,12 @@
+#include "Runtime/Services/Math/Color.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -336,5 +339,35 @@ TEST(TypeTreeSerializer, OffsetsInTheSecondRangeCarryTheTopBit)
     EXPECT_EQ(Find(tree, "m_Own").GetByteOffset(), int32_t(offsetof(Scripted, own)));
     EXPECT_EQ(static_cast<uint32_t>(Find(tree, "second").GetByteOffset()), 0x80000000u | offsetof(Managed, second));
     EXPECT_EQ(Find(tree, "m_Outside").GetByteOffset(), -1);
+}
+struct Tinted
+{
+    ColorRGBA tint;
+    static const char* GetTypeString() { return "Tinted"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(tint, "m_Tint", 0);
+    }
+};
+
+TEST(TypeTreeSerializer, AColourMarksItsOwnNodeAndItsFourFloats)
+{
+    Tinted tinted;
+    TypeTree tree;
+    GenerateTypeTreeOf(tinted, "Tinted", tree, 0);
+    const TypeTreeIterator colour = Find(tree, "m_Tint");
+    EXPECT_STREQ(colour.GetTypeName(), "ColorRGBA");
+    EXPECT_EQ(colour.GetNode().m_MetaFlag & 0x200000u, 0x200000u);
+    EXPECT_EQ(tree.Root().GetNode().m_MetaFlag & 0x200000u, 0u) << "the record holding it is not marked";
+    std::vector<std::string> names;
+    for (TypeTreeIterator member = colour.FirstChild(); !member.IsNull(); member = member.NextSibling())
+    {
+        names.push_back(member.GetName());
+        EXPECT_STREQ(member.GetTypeName(), "float") << member.GetName();
+        EXPECT_EQ(member.GetNode().m_ByteSize, 4) << member.GetName();
+        EXPECT_EQ(member.GetNode().m_MetaFlag & 1u, 1u) << member.GetName();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"r", "g", "b", "a"}));
 }
 } // namespace
