@@ -128,11 +128,13 @@ TEST(TypeTreeSerializer, UnindexedFlaggedFieldsGiveUpTheirIndex)
 struct TreeHolder
 {
     PPtr<Object> target;
+    ColorRGBA tint;
     static const char* GetTypeString() { return "TreeHolder"; }
     template <class T>
     void Transfer(T& transfer)
     {
         transfer.Transfer(target, "m_Target", 0x40);
+        transfer.Transfer(tint, "m_Tint", 0);
         if constexpr (std::is_same_v<T, TypeTreeSerializer>)
             transfer.BeginTypelessData(nullptr, "m_Image", 0);
     }
@@ -340,22 +342,11 @@ TEST(TypeTreeSerializer, OffsetsInTheSecondRangeCarryTheTopBit)
     EXPECT_EQ(static_cast<uint32_t>(Find(tree, "second").GetByteOffset()), 0x80000000u | offsetof(Managed, second));
     EXPECT_EQ(Find(tree, "m_Outside").GetByteOffset(), -1);
 }
-struct Tinted
-{
-    ColorRGBA tint;
-    static const char* GetTypeString() { return "Tinted"; }
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(tint, "m_Tint", 0);
-    }
-};
-
 TEST(TypeTreeSerializer, AColourMarksItsOwnNodeAndItsFourFloats)
 {
-    Tinted tinted;
+    TreeHolder holder;
     TypeTree tree;
-    GenerateTypeTreeOf(tinted, "Tinted", tree, 0);
+    GenerateTypeTreeOf(holder, "TreeHolder", tree, 0);
     const TypeTreeIterator colour = Find(tree, "m_Tint");
     EXPECT_STREQ(colour.GetTypeName(), "ColorRGBA");
     EXPECT_EQ(colour.GetNode().m_MetaFlag & 0x200000u, 0x200000u);
