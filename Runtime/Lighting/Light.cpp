@@ -29,6 +29,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/BuildSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -509,7 +510,7 @@ Light* FindMainDirectionalLight(bool onlyVisible)
         if (onlyVisible && !light->PassesCullingTest(0xFFFFFFFFu))
             continue;
         float importance = light->GetImportance();
-        if (light->GetShadows().m_Type != 0)
+        if (light->GetDrawnShadowType() != 0)
             importance *= 16.0f;
         if (importance > bestImportance)
         {
@@ -588,4 +589,14 @@ void RegisterLightInternalCalls()
     RegisterInternalCall(light_calls::LightSetColor, &SetColor);
     RegisterInternalCall(light_calls::GetIntensity, &GetIntensity);
     RegisterInternalCall(light_calls::SetIntensity, &SetIntensity);
+}
+
+int Light::GetDrawnShadowType() const
+{
+    const int type = m_Shadows.m_Type;
+    if (type == 0 || !BuildHasShadows())
+        return 0;
+    if (m_Type != kLightDirectional && !BuildHasLocalLightShadows())
+        return 0;
+    return type == 2 && !BuildHasSoftShadows() ? 1 : type;
 }

@@ -103,6 +103,10 @@ public:
     float GetSpotCotangent() const { return m_SpotCotangent; }
     float GetSpotSecant() const { return m_SpotSecant; }
     const ShadowSettings& GetShadows() const { return m_Shadows; }
+    // The shadow type the build draws for this light (0 none, 1 hard, 2 soft): none in a build
+    // without shadows or, for a spot or point light, without local-light shadows; hard in a build
+    // without soft shadows. Culling and the shadow maps read this, not the stored type.
+    int GetDrawnShadowType() const;
     int GetRenderMode() const { return m_RenderMode; }
     int GetLightmapping() const { return m_Lightmapping; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }

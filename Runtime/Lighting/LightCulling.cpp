@@ -83,7 +83,7 @@ void GatherLightsForCulling(LightCullingInput& input, const LightCullingCamera& 
                                                                 : light->GetRange();
             input.positional.push_back(light);
             input.spheres.push_back(Sphere{light->GetWorldPosition(), radius});
-            input.shadowFlags.push_back(light->GetShadows().m_Type != 0 ? 1 : 0);
+            input.shadowFlags.push_back(light->GetDrawnShadowType() != 0 ? 1 : 0);
             Matrix4x4f lightToWorld;
             if (!InvertAffineMatrix4x4(&light->GetWorldToLightMatrix(), &lightToWorld))
                 lightToWorld.MakeIdentity();
@@ -122,7 +122,7 @@ ActiveLight RecordOf(Light& light)
     record.type = light.GetType();
     record.importance = light.GetImportance();
     record.fade = 1.0f;
-    record.shadowType = light.GetShadows().m_Type;
+    record.shadowType = light.GetDrawnShadowType();
     record.shadowStrength = light.GetShadows().m_Strength;
     record.instanceID = light.GetInstanceID();
     return record;
@@ -137,7 +137,7 @@ void AddDirectionalLights(const std::vector<Light*>& directional, ActiveLights& 
     {
         if (light->GetRenderMode() == 2)
             continue;
-        const float importance = light->GetImportance() * (light->GetShadows().m_Type != 0 ? 16.0f : 1.0f);
+        const float importance = light->GetImportance() * (light->GetDrawnShadowType() != 0 ? 16.0f : 1.0f);
         if (importance > best)
         {
             best = importance;
@@ -152,7 +152,7 @@ void AddDirectionalLights(const std::vector<Light*>& directional, ActiveLights& 
         record.screenRect = Rectf{0.0f, 0.0f, 1.0f, 1.0f};
         out.lights.push_back(record);
         ++out.directionalCount;
-        if (light.GetShadows().m_Type != 0)
+        if (light.GetDrawnShadowType() != 0)
             out.anyDirectionalShadows = true;
     };
     if (main != nullptr)
@@ -491,7 +491,7 @@ void BuildObjectListRange(void* data, unsigned index)
             float score = record.importance;
             if (record.type == kLightDirectional)
             {
-                if (record.light->GetShadows().m_Type != 0)
+                if (record.light->GetDrawnShadowType() != 0)
                     score *= 16.0f;
             }
             else
@@ -578,7 +578,7 @@ ShadowLight ShadowLightOf(const Light& light)
     out.forward = light.GetWorldForward();
     out.range = light.GetRange();
     out.cullingMask = light.GetCullingMask();
-    out.shadowType = light.GetShadows().m_Type;
+    out.shadowType = light.GetDrawnShadowType();
     out.lightmapping = light.GetLightmapping();
     out.actuallyLightmapped = light.IsActuallyLightmapped();
     out.spotCotangent = light.GetSpotCotangent();

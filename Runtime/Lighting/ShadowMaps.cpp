@@ -86,7 +86,7 @@ ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& 
 
     ShadowMapJobHeader* header = NewHeader();
     header->lightType = type;
-    header->shadowType = light.GetShadows().m_Type;
+    header->shadowType = light.GetDrawnShadowType();
     header->range = light.GetRange();
     header->spotAngle = light.GetSpotAngle();
     header->bias = light.GetShadows().m_Bias;

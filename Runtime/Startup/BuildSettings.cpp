@@ -12,6 +12,41 @@ BuildSettings* BuildSettingsInstance()
     return static_cast<BuildSettings*>(GetGameManagerAt(kBuildSettingsSlot));
 }
 
+namespace
+{
+const BuildSettings* LoadedBuildSettings()
+{
+    Object* manager = GetGameManagerAt(10);
+    return manager != nullptr && manager->ClassIDOfInstance() == kClassID_BuildSettings
+               ? static_cast<const BuildSettings*>(manager)
+               : nullptr;
+}
+} // namespace
+
+bool BuildHasRenderTextures()
+{
+    const BuildSettings* build = LoadedBuildSettings();
+    return build == nullptr || build->hasRenderTexture;
+}
+
+bool BuildHasShadows()
+{
+    const BuildSettings* build = LoadedBuildSettings();
+    return build == nullptr || build->hasShadows;
+}
+
+bool BuildHasSoftShadows()
+{
+    const BuildSettings* build = LoadedBuildSettings();
+    return build == nullptr || (build->hasShadows && build->hasSoftShadows);
+}
+
+bool BuildHasLocalLightShadows()
+{
+    const BuildSettings* build = LoadedBuildSettings();
+    return build == nullptr || (build->hasShadows && build->hasLocalLightShadows);
+}
+
 BuildSettings::BuildSettings(int memoryLabel, ObjectCreationMode mode)
     : GlobalGameManager(memoryLabel, mode), versionNumber(ParseVersionString(kDefaultVersion))
 {

@@ -95,3 +95,11 @@ public:
 BuildSettings* BuildSettingsInstance();
 // The same slot, for callers that only ask whether the build settings exist.
 inline BuildSettings* BuildSettingsInstancePtr() { return BuildSettingsInstance(); }
+
+// The build's feature switches as the renderers read them; all on before the settings load (or
+// while the slot holds another manager). Soft and local-light shadows need shadows; render
+// textures gate their creation and every camera feature (and shadow map) drawn through one.
+bool BuildHasRenderTextures();
+bool BuildHasShadows();
+bool BuildHasSoftShadows();
+bool BuildHasLocalLightShadows();

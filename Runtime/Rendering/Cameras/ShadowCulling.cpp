@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Startup/BuildSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -528,6 +529,11 @@ ShadowQuality CurrentShadowQuality()
         quality.shadowProjection = level.shadowProjection;
         quality.shadowDistance = level.shadowDistance;
     }
+    // A build without shadows draws none; one without soft shadows draws them hard.
+    if (!BuildHasShadows())
+        quality.shadows = 0;
+    else if (!BuildHasSoftShadows())
+        quality.shadows = std::min(quality.shadows, 1);
     return quality;
 }
 
@@ -535,7 +541,7 @@ ShadowDeviceSupport CurrentShadowDeviceSupport()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     ShadowDeviceSupport support;
-    support.renderTextures = caps.gles.hasRenderTextures && caps.gles.hasDepthTextures;
+    support.renderTextures = caps.gles.hasRenderTextures && caps.gles.hasDepthTextures && BuildHasRenderTextures();
     support.nativeShadowMaps = caps.gles.hasShadowSamplers;
     support.lowerApiLevel = caps.gles.isES2;
     return support;

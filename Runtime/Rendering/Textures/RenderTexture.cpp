@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>
@@ -289,7 +290,7 @@ void RenderTexture::SetDimension(int dimension)
 
 // ------------------------------------------------------------------ [creation and release]
 
-bool RenderTexture::CanCreate() { return GetGraphicsCaps().gles.hasRenderTextures; }
+bool RenderTexture::CanCreate() { return GetGraphicsCaps().gles.hasRenderTextures && BuildHasRenderTextures(); }
 
 bool RenderTexture::Create()
 {

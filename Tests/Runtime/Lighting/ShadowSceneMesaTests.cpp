@@ -32,6 +32,7 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
@@ -302,6 +303,70 @@ TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollect
             }
     ASSERT_GT(count, 200);
     EXPECT_LE(hi - lo, 2) << "a flat floor under a directional light is one colour";
+}
+
+namespace
+{
+// Build settings of the given switches in their manager slot while in scope.
+class ScopedBuildSwitches
+{
+public:
+    ScopedBuildSwitches(bool shadows, bool soft, bool local, bool renderTextures = true)
+        : m_Saved(GetGameManagerTable().managers[10])
+    {
+        m_Build.hasShadows = shadows;
+        m_Build.hasSoftShadows = soft;
+        m_Build.hasLocalLightShadows = local;
+        m_Build.hasRenderTexture = renderTextures;
+        SetGameManagerAt(10, &m_Build);
+    }
+    ~ScopedBuildSwitches() { SetGameManagerAt(10, m_Saved); }
+
+private:
+    BuildSettings m_Build{0, kCreateObjectDefault};
+    Object* m_Saved;
+};
+} // namespace
+
+TEST_F(ShadowSceneMesaTest, DataWithShadowsOffDrawsNoShadowPassForAShadowedSun)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    AddSun(1);
+    AddViewer();
+    ScopedBuildSwitches build(false, true, true);
+    RenderFrame();
+    EXPECT_TRUE(s_Collected.empty()) << "no shadow map was drawn or collected";
+}
+
+TEST_F(ShadowSceneMesaTest, TheBuildSwitchesDecideTheShadowALightDraws)
+{
+    Light* light = AddSun(2);
+    struct Case
+    {
+        bool shadows, soft, local;
+        int lightType;
+        int drawn;
+    } cases[] = {
+        {true, true, true, kLightDirectional, 2},  {true, false, true, kLightDirectional, 1},
+        {false, true, true, kLightDirectional, 0}, {true, true, false, kLightDirectional, 2},
+        {true, true, false, kLightSpot, 0},        {true, true, false, kLightPoint, 0},
+        {true, false, true, kLightSpot, 1},        {false, true, true, kLightPoint, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedBuildSwitches build(c.shadows, c.soft, c.local);
+        light->SetType(c.lightType);
+        EXPECT_EQ(light->GetDrawnShadowType(), c.drawn) << c.shadows << c.soft << c.local << " type " << c.lightType;
+        EXPECT_EQ(CurrentShadowQuality().shadows > 0, c.shadows);
+        if (!c.shadows || !c.soft)
+            EXPECT_FALSE(SoftShadowsAvailable(ShadowDeviceSupport{}, CurrentShadowQuality()));
+    }
+    {
+        ScopedBuildSwitches build(true, true, true, false);
+        EXPECT_FALSE(RenderTexture::CanCreate()) << "a build without render textures makes none";
+        EXPECT_FALSE(CurrentShadowDeviceSupport().renderTextures);
+    }
 }
 
 // The deferred paths' light passes read the same collected shadow: on deferred shading and legacy

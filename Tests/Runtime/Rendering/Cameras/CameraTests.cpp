@@ -319,7 +319,7 @@ TEST_F(CameraStoredForm, FieldsFollowTheBehaviourInFileOrderWithTheirTypesAndFla
         uint32_t metaFlags;
     };
     const Field fields[] = {
-        {"m_ClearFlags", "unsigned int", 2048},   {"m_BackGroundColor", "ColorRGBA", 2048},
+        {"m_ClearFlags", "unsigned int", 2048},   {"m_BackGroundColor", "ColorRGBA", 2048 | 0x200000},
         {"m_NormalizedViewPortRect", "Rectf", 0}, {"near clip plane", "float", 0},
         {"far clip plane", "float", 0},           {"field of view", "float", 2048},
         {"orthographic", "bool", 0},              {"orthographic size", "float", 0},
