@@ -215,7 +215,7 @@ RenderPathQuery CameraPathQuery(Camera& camera)
     RenderPathQuery query;
     query.cameraSetting = camera.GetRenderingPathSetting();
     if (PlayerSettings* settings = PlayerSettingsInstancePtr())
-        query.playerSetting = settings->m_RenderingPath;
+        query.playerSetting = settings->GetMobileRenderingPath(); // the client is a mobile player
     const GraphicsCaps& caps = GetGraphicsCaps();
     query.deviceHasLegacyDeferred = HasGfxDevice() && caps.hasLegacyDeferred;
     query.deviceHasDeferredShading = HasGfxDevice() && caps.hasDeferredShading;

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -215,6 +216,21 @@ TEST_F(CameraRenderTest, CullingDescribesTheCameraWithPlanesThroughItsPosition)
     for (int i = 0; i < 4; ++i)
         outside = outside || parameters.planes[i].SignedDistance(aside) < 0.0f;
     EXPECT_TRUE(outside);
+}
+
+TEST_F(CameraRenderTest, ACameraThatFollowsTheSettingsTakesTheMobileRenderingPath)
+{
+    Camera* camera = AddCamera();
+    PlayerSettings settings(0, kCreateObjectDefault);
+    settings.m_RenderingPath = 1;       // forward on other players
+    settings.m_MobileRenderingPath = 0; // vertex-lit on this one
+    Object* saved = GetGameManagerAt(0);
+    SetGameManagerAt(0, &settings);
+    camera->SetRenderingPathSetting(kRenderPathFromSettings);
+    EXPECT_EQ(CameraRenderingPath(*camera), 0);
+    camera->SetRenderingPathSetting(1);
+    EXPECT_EQ(CameraRenderingPath(*camera), 1) << "a camera's own path stays its own";
+    SetGameManagerAt(0, saved);
 }
 
 TEST_F(CameraRenderTest, ReenteringCullOrRenderIsReportedAndDoesNothing)
