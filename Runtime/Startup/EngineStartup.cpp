@@ -381,7 +381,7 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void LoadFirstScene()
+LoadSceneOperation* LoadFirstScene(bool async)
 {
     SceneManager& scenes = GetSceneManager();
     scenes.loadedLevelIndex = 0;
@@ -390,10 +390,13 @@ void LoadFirstScene()
     scenes.currentBundleScene.clear();
     if (TimeManager* time = TimeManagerInstance())
         time->ResetTime(true);
-    // Scene 0 lives in "mainData"; the first-scene load completes before returning. Without a
-    // persistent manager there is no file to read it from.
-    if (GetPersistentManagerPtr() != nullptr)
-        scenes.LoadScene("mainData", "sharedassets0.assets", 0, kSceneLoadFirstScene);
+    // Scene 0 lives in "mainData". Without a persistent manager there is no file to read it from.
+    if (GetPersistentManagerPtr() == nullptr)
+        return nullptr;
+    if (async)
+        return scenes.LoadSceneAsync("mainData", "sharedassets0.assets", 0, kSceneLoadFirstScene, false, nullptr);
+    scenes.LoadScene("mainData", "sharedassets0.assets", 0, kSceneLoadFirstScene);
+    return nullptr;
 }
 
 void PlayerStartFirstScene()

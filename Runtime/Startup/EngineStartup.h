@@ -67,6 +67,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 // The time the stage above spent checking the data files (the list read, the files opened and
 // summed), in nanoseconds; 0 before it ran.
 int64_t PlayerStartupDataCheckNanoseconds();
+class LoadSceneOperation;
 bool PlayerInitEngineGraphics();
 // What the stage that failed last said, as the shell shows it to the player (for a data file, one
 // sentence naming it); empty while none failed.
@@ -77,7 +78,10 @@ bool InitializeEngine();
 // table, then the built-in resources and the device's resources.
 bool InitializeEngineGraphics();
 void PlayerStartFirstScene();
-void LoadFirstScene();
+// Loads the scene of build index 0 from "mainData" after resetting the scene state and the clocks.
+// Synchronous: returns once the load is integrated, with null. Asynchronous: returns the queued
+// operation (the caller holds a reference and releases it); null when nothing could be queued.
+LoadSceneOperation* LoadFirstScene(bool async = false);
 // False when a script cancelled the quit (only without forceQuit); the player keeps running.
 bool StopPlayer(bool forceQuit);
 void ShutdownEngine();

@@ -4,6 +4,13 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Persistence/DataFileManifest.h"
+#include "Runtime/Persistence/LoadOperations.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -134,6 +141,51 @@ TEST(EngineStartup, DataFolderWithoutMainDataFileStopsAtOnce)
         EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.Path(), folder.Path())) << c.what;
         EXPECT_EQ(capture.All(), "No mainData file was found, quitting player!\n") << c.what;
     }
+}
+
+// The first scene from an empty "mainData": synchronously it is integrated before the call returns;
+// asynchronously the call hands back the queued operation, done once the preload manager integrated it.
+TEST(EngineStartup, TheFirstSceneLoadsSynchronouslyOrHandsBackItsOperation)
+{
+    FileTestFolder folder;
+    SerializedFileLayout layout;
+    layout.engineVersion = kEngineVersionString;
+    const std::vector<uint8_t> image = WriteSerializedFile(layout);
+    FILE* file = std::fopen((folder / "mainData").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+    std::string error;
+    ASSERT_TRUE(UpdateDataFileManifest(folder.Path(), {"mainData"}, &error)) << error;
+
+    const bool madeManager = GetPersistentManagerPtr() == nullptr;
+    if (madeManager)
+        CreatePersistentManager();
+    const std::string before = FileSystemRegistry::GetCurrentDirectory();
+    FileSystemRegistry::SetCurrentDirectory(folder.Path());
+
+    GameManagerTable saved = GetGameManagerTable();
+    LogCapture capture;
+    EXPECT_EQ(LoadFirstScene(false), nullptr) << "a synchronous load returns when it is done";
+    LoadSceneOperation* operation = LoadFirstScene(true);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_FALSE(operation->IsDone()) << "queued, not yet integrated on the main thread";
+    GetPreloadManager()->WaitForAllOperations();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(operation->HasFailed()) << capture.All();
+    operation->Release();
+    // The first scene's activation made the managers the empty data lacks: the other tests start
+    // without them.
+    for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+        if (Object* made = GetGameManagerAt(slot); made != saved.managers[slot])
+        {
+            SetGameManagerAt(slot, saved.managers[slot]);
+            DestroyObjectNow(made);
+        }
+
+    FileSystemRegistry::SetCurrentDirectory(before);
+    if (madeManager)
+        DestroyPersistentManager();
 }
 
 TEST(EngineStartup, QuitCancelledByAScriptKeepsThePlayerRunning)
