@@ -85,6 +85,17 @@ bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, con
 
 PxScene::Reports* NewSceneReports();
 void DeleteSceneReports(PxScene::Reports* reports);
+// Queue reports for the next fetchResults (the kit's own; the scene's report hook also claims the pair).
+void QueueTriggerReport(PxScene::Reports& reports, const PxTriggerPair& pair);
+void QueueContactReport(PxScene::Reports& reports, const PxContactPairHeader& header, const PxContactPair* pairs,
+                        PxU32 count);
+PxScene::Pairs* NewScenePairs(PxScene& scene, const PxSceneDesc& desc);
+void DeleteScenePairs(PxScene::Pairs* pairs);
+// Brings the collision world in step with the scene's actors, finds the pairs and queues reports.
+void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists);
+// A pair the report hook names is the hook's from then on: the kit reports and solves nothing of
+// its own for it until the two shapes' bounds part.
+void ClaimScenePair(PxScene::Pairs& pairs, PxShape* shape0, PxShape* shape1);
 // Queued reports naming what leaves the scene get its removed flags.
 void MarkShapeRemovedInReports(PxScene::Reports& reports, const PxShape* shape);
 void MarkActorRemovedInReports(PxScene::Reports& reports, const PxRigidActor& actor);

@@ -297,12 +297,13 @@ PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
     : mPhysics(&physics), mGravity(desc.gravity), mBounceThreshold(desc.bounceThresholdVelocity),
       mEventCallback(desc.simulationEventCallback), mFilterShader(desc.filterShader), mFlags(desc.flags),
       mTaskManager(PX_KIT_NEW(PxTaskManager, desc.cpuDispatcher)), mLists(PX_KIT_NEW(Lists)),
-      mReports(NewSceneReports())
+      mReports(NewSceneReports()), mPairs(NewScenePairs(*this, desc))
 {
 }
 
 PxScene::~PxScene()
 {
+    DeleteScenePairs(mPairs);
     kit::Delete(mTaskManager);
     kit::Delete(mLists);
     DeleteSceneReports(mReports);
@@ -329,6 +330,8 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     }
     EraseOne(actor.getType() == PxActorType::eRIGID_STATIC ? mLists->statics : mLists->dynamics, &actor);
     actor.setSceneInternal(nullptr);
+    for (PxShape* shape : static_cast<PxRigidActor&>(actor).getShapeListInternal().shapes)
+        forgetShapeInternal(*shape);
     MarkActorRemovedInReports(*mReports, static_cast<PxRigidActor&>(actor));
 }
 
@@ -452,7 +455,10 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
     }
     mShapes->shapes.erase(it);
     if (mScene != nullptr)
+    {
+        mScene->forgetShapeInternal(shape);
         MarkShapeRemovedInReports(mScene->getReportsInternal(), &shape);
+    }
     kit::Delete(&shape);
 }
 

@@ -569,9 +569,15 @@ public:
     Lists& getListsInternal() const { return *mLists; }
     struct Reports;
     Reports& getReportsInternal() const { return *mReports; }
+    // Kit internal: the collision world that finds the scene's pairs. A shape that leaves the
+    // scene leaves it too, ending its pairs (touching ones report their loss, flagged removed).
+    struct Pairs;
+    void forgetShapeInternal(const PxShape& shape);
 
     // Runs the step at once on the calling thread (awake non-kinematic bodies integrate their
-    // velocities and poses), then lets the completion task's reference go.
+    // velocities and poses, then the collision world finds the pairs, filters each new one through
+    // the filter shader, pushes solid touches apart and queues their reports), then lets the
+    // completion task's reference go.
     void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchBlock = nullptr,
                   PxU32 scratchBlockSize = 0, bool controlSimulation = true);
     // Applies the step: kinematic actors move to their targets, which are then cleared; then the
@@ -579,7 +585,7 @@ public:
     // contact header, then the broken constraints), and the queue empties.
     bool fetchResults(bool block = false, PxU32* errorState = nullptr);
 
-    // Report hook: this kit finds no pairs itself, so reports are queued here (by tests) and
+    // Report hook: the step queues the pairs it finds here, and so may tests; reports are
     // delivered at the next fetchResults. Points are copied; pair.contactPoints may be null.
     void queueTriggerReport(const PxTriggerPair& pair);
     void queueContactReport(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count);
@@ -617,6 +623,7 @@ private:
     PxTaskManager* mTaskManager;
     Lists* mLists;
     Reports* mReports;
+    Pairs* mPairs;
 };
 
 // --- [actors] ----------------------------------------------------------------------------------

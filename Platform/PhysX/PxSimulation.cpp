@@ -49,26 +49,40 @@ PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 buffe
     return count;
 }
 
+void QueueTriggerReport(PxScene::Reports& reports, const PxTriggerPair& pair)
+{
+    reports.triggers.push_back(pair);
+}
+
+void QueueContactReport(PxScene::Reports& reports, const PxContactPairHeader& header, const PxContactPair* pairs,
+                        PxU32 count)
+{
+    PxScene::Reports::Contact contact{header, static_cast<PxU32>(reports.pairs.size()), count};
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxContactPair pair = pairs[i];
+        reports.pairFirstPoint.push_back(static_cast<PxU32>(reports.points.size()));
+        if (pair.contactPoints == nullptr)
+            pair.contactCount = 0;
+        for (PxU32 p = 0; p < pair.contactCount; ++p)
+            reports.points.push_back(pair.contactPoints[p]);
+        pair.contactPoints = nullptr;
+        reports.pairs.push_back(pair);
+    }
+    reports.contacts.push_back(contact);
+}
+
 void PxScene::queueTriggerReport(const PxTriggerPair& pair)
 {
-    mReports->triggers.push_back(pair);
+    ClaimScenePair(*mPairs, pair.triggerShape, pair.otherShape);
+    QueueTriggerReport(*mReports, pair);
 }
 
 void PxScene::queueContactReport(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count)
 {
-    Reports::Contact contact{header, static_cast<PxU32>(mReports->pairs.size()), count};
     for (PxU32 i = 0; i < count; ++i)
-    {
-        PxContactPair pair = pairs[i];
-        mReports->pairFirstPoint.push_back(static_cast<PxU32>(mReports->points.size()));
-        if (pair.contactPoints == nullptr)
-            pair.contactCount = 0;
-        for (PxU32 p = 0; p < pair.contactCount; ++p)
-            mReports->points.push_back(pair.contactPoints[p]);
-        pair.contactPoints = nullptr;
-        mReports->pairs.push_back(pair);
-    }
-    mReports->contacts.push_back(contact);
+        ClaimScenePair(*mPairs, pairs[i].shapes[0], pairs[i].shapes[1]);
+    QueueContactReport(*mReports, header, pairs, count);
 }
 
 void PxScene::queueConstraintBreak(const PxConstraintInfo& info)
@@ -132,6 +146,7 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* scr
     for (PxActor* actor : mLists->dynamics)
         if (PxRigidDynamic* body = actor->isRigidDynamic())
             body->integrateInternal(elapsedTime, mGravity);
+    StepScenePairs(*mPairs, *mLists);
     // The kit's own reference while it works: the completion reaches the dispatcher only once
     // the caller has let its reference go as well.
     if (completionTask != nullptr)

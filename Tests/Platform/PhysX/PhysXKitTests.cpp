@@ -707,3 +707,181 @@ TEST_F(Kit, ControllerManagersAreHandlesAndClothIsNotAvailable)
     EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_OPERATION);
     EXPECT_NE(errors.messages[0].find("cloth is not available"), std::string::npos);
 }
+
+// --- pairs the kit finds itself -------------------------------------------------------------------
+
+namespace
+{
+// A layer table as the engine's shader reads it: word0's low byte is the layer, and layers 1 and 2
+// ignore each other. Counts its calls per pair so a test sees that each new pair is filtered once.
+struct LayerTable
+{
+    static int calls;
+    static PxFilterFlags Shader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1,
+                                PxFilterData d1, PxPairFlags& flags, const void*, PxU32)
+    {
+        ++calls;
+        const PxU32 l0 = d0.word0 & 0xFF, l1 = d1.word0 & 0xFF;
+        if ((l0 == 1 && l1 == 2) || (l0 == 2 && l1 == 1))
+            return PxFilterFlag::eSUPPRESS;
+        if ((a0 | a1) & PxFilterObjectFlag::eTRIGGER)
+            flags = PxPairFlag::eTRIGGER_DEFAULT;
+        else
+            flags = PxPairFlag::eCONTACT_DEFAULT | PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                    PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eNOTIFY_CONTACT_POINTS;
+        return PxFilterFlag::eDEFAULT;
+    }
+};
+int LayerTable::calls = 0;
+
+// Contact and trigger events, one letter each per step: E(nter), S(tay), X (exit); T/U for a
+// trigger's enter/exit.
+struct PairEvents : PxSimulationEventCallback
+{
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            if (pairs[i].events & PxPairFlag::eNOTIFY_TOUCH_FOUND)
+                log += 'E';
+            if (pairs[i].events & PxPairFlag::eNOTIFY_TOUCH_PERSISTS)
+                log += 'S';
+            if (pairs[i].events & PxPairFlag::eNOTIFY_TOUCH_LOST)
+                log += 'X';
+            points.resize(pairs[i].contactCount);
+            pairs[i].extractContacts(points.data(), pairs[i].contactCount);
+            lastShapes[0] = pairs[i].shapes[0];
+            lastShapes[1] = pairs[i].shapes[1];
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            log += pairs[i].status == PxPairFlag::eNOTIFY_TOUCH_FOUND ? 'T' : 'U';
+            triggerShape = pairs[i].triggerShape;
+        }
+    }
+    std::string log;
+    std::vector<PxContactPairPoint> points;
+    PxShape* lastShapes[2] = {nullptr, nullptr};
+    PxShape* triggerShape = nullptr;
+};
+
+class KitPairs : public Kit
+{
+protected:
+    void SetUp() override
+    {
+        Kit::SetUp();
+        scene->release();
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = &LayerTable::Shader;
+        desc.simulationEventCallback = &events;
+        desc.gravity = PxVec3(0, -10, 0);
+        scene = physics->createScene(desc);
+        ASSERT_NE(scene, nullptr);
+        LayerTable::calls = 0;
+        floor = AddBox(false, PxTransform(PxVec3(0, -0.5f, 0)), PxVec3(10, 0.5f, 10));
+    }
+    PxRigidDynamic* Drop(const PxVec3& at, PxU32 layer)
+    {
+        PxShape* shape = AddBox(true, PxTransform(at), PxVec3(0.5f, 0.5f, 0.5f));
+        shape->setSimulationFilterData(PxFilterData(layer, 0, 0, 0));
+        return static_cast<PxRigidDynamic*>(shape->getActor());
+    }
+    // One letter per step with any event, '.' for a step without.
+    std::string Steps(int count)
+    {
+        std::string steps;
+        for (int i = 0; i < count; ++i)
+        {
+            events.log.clear();
+            scene->simulate(1.0f / 60.0f);
+            scene->fetchResults(true);
+            steps += events.log.empty() ? std::string(".") : events.log;
+        }
+        return steps;
+    }
+    static std::string Squeeze(const std::string& steps)
+    {
+        std::string out;
+        for (char c : steps)
+            if (out.empty() || out.back() != c)
+                out += c;
+        return out;
+    }
+
+    PairEvents events;
+    PxShape* floor = nullptr;
+};
+} // namespace
+
+TEST_F(KitPairs, ABoxDroppedOnTheFloorEntersOnceStaysWhileRestingAndExitsWhenLifted)
+{
+    PxRigidDynamic* box = Drop(PxVec3(0, 1.0f, 0), 0);
+    const std::string fall = Steps(120);
+    EXPECT_EQ(Squeeze(fall), ".ES") << fall;
+    EXPECT_EQ(std::count(fall.begin(), fall.end(), 'E'), 1);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f) << "the floor holds the box";
+    EXPECT_NEAR(box->getLinearVelocity().y, 0.0f, 0.2f);
+    ASSERT_FALSE(events.points.empty()) << "points come with the touch";
+    for (const PxContactPairPoint& point : events.points)
+    {
+        // The normal points from the second shape to the first.
+        const float up = events.lastShapes[0] == floor ? -1.0f : 1.0f;
+        EXPECT_NEAR(point.normal.y, up, 1e-3f);
+        EXPECT_NEAR(point.position.y, 0.0f, 0.03f);
+        EXPECT_LE(std::fabs(point.position.x), 0.5f + 1e-3f);
+    }
+    EXPECT_EQ(LayerTable::calls, 1) << "one new pair, filtered once";
+
+    box->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    box->setLinearVelocity(PxVec3());
+    EXPECT_EQ(Steps(1), "X");
+    EXPECT_EQ(Steps(2), "..");
+}
+
+TEST_F(KitPairs, ATriggerReportsEnterAndExitWithoutACollisionResponse)
+{
+    PxShape* trigger = AddBox(false, PxTransform(PxVec3(20, 3, 0)), PxVec3(2, 0.5f, 2));
+    trigger->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    trigger->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    PxRigidDynamic* box = Drop(PxVec3(20, 5, 0), 0);
+    const std::string fall = Steps(60);
+    EXPECT_EQ(Squeeze(fall), ".T.U.") << fall;
+    EXPECT_EQ(events.triggerShape, trigger);
+    // Free fall for the whole second: the trigger never pushed back.
+    EXPECT_NEAR(box->getLinearVelocity().y, -10.0f, 1e-3f);
+}
+
+TEST_F(KitPairs, LayersTheTableIgnoresReportNothingAndPassThrough)
+{
+    floor->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* box = Drop(PxVec3(0, 1.0f, 0), 2);
+    EXPECT_EQ(Squeeze(Steps(60)), ".");
+    EXPECT_LT(box->getGlobalPose().p.y, -1.0f) << "no response either";
+    EXPECT_EQ(LayerTable::calls, 1);
+}
+
+TEST_F(KitPairs, CreatingAndDestroyingBodiesReturnsTheKitsMemory)
+{
+    // TearDown checks that every block came back; the steps make the pairs and their records.
+    for (int round = 0; round < 10; ++round)
+    {
+        std::vector<PxRigidDynamic*> bodies;
+        for (int i = 0; i < 1000; ++i)
+            bodies.push_back(Drop(PxVec3(float(i % 10) * 1.1f - 5, 0.4f + float(i / 10), 0), 0));
+        Steps(1);
+        for (size_t i = 0; i < bodies.size(); i += 2)
+            bodies[i]->release();
+        Steps(1);
+        for (size_t i = 1; i < bodies.size(); i += 2)
+            bodies[i]->release();
+    }
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+}

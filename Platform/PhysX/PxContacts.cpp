@@ -1,0 +1,461 @@
+// The scene's pairs: Bullet's collision world does the broad and narrow phase over one collision
+// object per simulation or trigger shape, kept in step with the kit's poses at every simulate.
+// The filter shader decides each new pair once (until its bounds part); the touches it lets
+// through become the scene's contact and trigger reports, and solid ones are pushed apart.
+
+#include "Platform/PhysX/PxKit_local.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace physx
+{
+namespace
+{
+// Bullet's blocks come from the kit's allocator as well, so releasing bodies returns them there.
+void* BulletAllocate(size_t size)
+{
+    return kit::Allocate(size, "collision world", __FILE__, __LINE__);
+}
+
+void BulletFree(void* block)
+{
+    kit::Deallocate(block);
+}
+
+btVector3 ToBt(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+PxVec3 FromBt(const btVector3& v)
+{
+    return PxVec3(v.x(), v.y(), v.z());
+}
+
+btTransform ToBt(const PxTransform& pose)
+{
+    return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), ToBt(pose.p));
+}
+
+bool Simulated(const PxShape& shape)
+{
+    return (shape.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) != 0;
+}
+
+bool IsTrigger(const PxShape& shape)
+{
+    return (shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+}
+
+// Moves under the step: a dynamic body that is not kinematic.
+PxRigidDynamic* Moving(PxRigidActor& actor)
+{
+    PxRigidDynamic* body = actor.isRigidDynamic();
+    return body != nullptr && !(body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) ? body : nullptr;
+}
+
+PxFilterObjectAttributes AttributesOf(const PxShape& shape)
+{
+    PxFilterObjectAttributes attributes = 0;
+    if (PxRigidDynamic* body = shape.getActor()->isRigidDynamic())
+        if (body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC)
+            attributes |= PxFilterObjectFlag::eKINEMATIC;
+    if (IsTrigger(shape))
+        attributes |= PxFilterObjectFlag::eTRIGGER;
+    return attributes;
+}
+} // namespace
+
+// The margin the broad phase's tree adds around each box.
+constexpr btScalar kTreeMargin = btScalar(0.05);
+
+struct PxScene::Pairs
+{
+    // One shape's collision object. The box keeps its half extents to notice a size change.
+    struct Body
+    {
+        explicit Body(PxShape& s) : shape(&s), half(0, 0, 0), box(btVector3(1, 1, 1)) {}
+        PxShape* shape;
+        PxVec3 half;
+        btBoxShape box;
+        btCollisionObject object;
+        PxU32 seen = 0;
+    };
+    // A pair the filter shader has decided: shapes[0] is the older shape.
+    struct Pair
+    {
+        PxShape* shapes[2];
+        PxFilterFlags filter;
+        PxPairFlags flags;
+        bool touching = false;
+        PxU32 touched = 0;
+        const btPersistentManifold* manifold = nullptr;
+        bool flipped = false;
+        // A pair the report hook has spoken for: the kit reports and solves nothing of its own
+        // for it until its bounds part.
+        bool claimed = false;
+    };
+
+    struct Filter : btOverlapFilterCallback
+    {
+        explicit Filter(Pairs& owner) : pairs(&owner) {}
+        bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+        {
+            Pair* pair = pairs->Decide(*static_cast<btCollisionObject*>(proxy0->m_clientObject),
+                                       *static_cast<btCollisionObject*>(proxy1->m_clientObject));
+            return pair != nullptr && !(pair->filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS));
+        }
+        Pairs* pairs;
+    };
+
+    Pairs(PxScene& owner, const PxSceneDesc& desc)
+        : scene(&owner), shader(desc.filterShader), shaderData(desc.filterShaderData),
+          shaderDataSize(desc.filterShaderDataSize), filter(*this)
+    {
+        btAlignedAllocSetCustom(&BulletAllocate, &BulletFree);
+        configuration = new btDefaultCollisionConfiguration();
+        dispatcher = new btCollisionDispatcher(configuration);
+        broadphase = new btDbvtBroadphase();
+        broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        world = new btCollisionWorld(dispatcher, broadphase, configuration);
+    }
+
+    ~Pairs()
+    {
+        for (auto& entry : bodies)
+        {
+            world->removeCollisionObject(&entry.second->object);
+            kit::Delete(entry.second);
+        }
+        delete world;
+        delete broadphase;
+        delete dispatcher;
+        delete configuration;
+    }
+
+    static uint64_t KeyOf(const PxShape& a, const PxShape& b)
+    {
+        const uint64_t lo = std::min(a.getSerial(), b.getSerial()), hi = std::max(a.getSerial(), b.getSerial());
+        return (hi << 32) | lo;
+    }
+
+
+    // The pair's record, filtered the first time the two meet; null for pairs that never collide
+    // (one actor, or two that do not move under the step).
+    Pair* Decide(const btCollisionObject& object0, const btCollisionObject& object1)
+    {
+        PxShape& a = *static_cast<Body*>(object0.getUserPointer())->shape;
+        PxShape& b = *static_cast<Body*>(object1.getUserPointer())->shape;
+        if (a.getActor() == b.getActor() || (Moving(*a.getActor()) == nullptr && Moving(*b.getActor()) == nullptr))
+            return nullptr;
+        auto found = pairs.find(KeyOf(a, b));
+        if (found != pairs.end())
+            return found->second.claimed ? nullptr : &found->second;
+        PxShape* first = a.getSerial() < b.getSerial() ? &a : &b;
+        PxShape* second = first == &a ? &b : &a;
+        Pair pair{{first, second}, 0, 0};
+        pair.filter = shader(AttributesOf(*first), first->getSimulationFilterData(), AttributesOf(*second),
+                             second->getSimulationFilterData(), pair.flags, shaderData, shaderDataSize);
+        return &pairs.emplace(KeyOf(a, b), pair).first->second;
+    }
+
+    void Claim(PxShape* a, PxShape* b)
+    {
+        if (a == nullptr || b == nullptr || a == b)
+            return;
+        Pair& pair = pairs[KeyOf(*a, *b)];
+        pair.shapes[0] = a->getSerial() < b->getSerial() ? a : b;
+        pair.shapes[1] = pair.shapes[0] == a ? b : a;
+        pair.claimed = true;
+        pair.touching = false;
+    }
+
+    void Add(PxShape& shape)
+    {
+        Body* body = PX_KIT_NEW(Body, shape);
+        body->object.setUserPointer(body);
+        body->object.setCollisionShape(&body->box);
+        bodies.emplace(&shape, body);
+        Sync(*body);
+        world->addCollisionObject(&body->object);
+    }
+
+    void Sync(Body& body)
+    {
+        PxBoxGeometry box;
+        body.shape->getBoxGeometry(box);
+        if (!(box.halfExtents == body.half))
+        {
+            body.half = box.halfExtents;
+            body.box.~btBoxShape();
+            new (&body.box) btBoxShape(ToBt(box.halfExtents));
+            body.object.setCollisionShape(&body.box);
+        }
+        PxRigidActor& actor = *body.shape->getActor();
+        int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (actor.isRigidStatic() != nullptr)
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+        else if (Moving(actor) == nullptr)
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body.object.setCollisionFlags(flags);
+        body.object.setWorldTransform(ToBt(actor.getGlobalPose() * body.shape->getLocalPose()));
+    }
+
+    // Ends the shape's pairs; a touching one reports its loss flagged as removed.
+    void Forget(const PxShape& shape)
+    {
+        for (auto it = pairs.begin(); it != pairs.end();)
+        {
+            Pair& pair = it->second;
+            if (pair.shapes[0] != &shape && pair.shapes[1] != &shape)
+            {
+                ++it;
+                continue;
+            }
+            if (pair.touching)
+                Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true);
+            it = pairs.erase(it);
+        }
+        auto found = bodies.find(&shape);
+        if (found == bodies.end())
+            return;
+        world->removeCollisionObject(&found->second->object);
+        kit::Delete(found->second);
+        bodies.erase(found);
+    }
+
+    void Report(const Pair& pair, PxU16 event, bool removed)
+    {
+        if (!(pair.flags & event))
+            return;
+        if (IsTrigger(*pair.shapes[0]) || IsTrigger(*pair.shapes[1]))
+        {
+            const int t = IsTrigger(*pair.shapes[0]) ? 0 : 1;
+            PxTriggerPair report;
+            report.triggerShape = pair.shapes[t];
+            report.triggerActor = pair.shapes[t]->getActor();
+            report.otherShape = pair.shapes[1 - t];
+            report.otherActor = pair.shapes[1 - t]->getActor();
+            report.status = event;
+            if (removed)
+                report.flags = PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+            QueueTriggerReport(scene->getReportsInternal(), report);
+            return;
+        }
+        PxContactPairHeader header;
+        header.actors[0] = pair.shapes[0]->getActor();
+        header.actors[1] = pair.shapes[1]->getActor();
+        PxContactPair report;
+        report.shapes[0] = pair.shapes[0];
+        report.shapes[1] = pair.shapes[1];
+        report.events = event;
+        if (removed)
+            report.flags = PxContactPairFlag::eDELETED_SHAPE_0 | PxContactPairFlag::eDELETED_SHAPE_1;
+        PxContactPairPoint points[4];
+        if (pair.manifold != nullptr && pair.touched == step && (pair.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
+        {
+            const int count = std::min(pair.manifold->getNumContacts(), 4);
+            // Bullet's normal points from its second object to its first, as ours does.
+            const float sign = pair.flipped ? -1.0f : 1.0f;
+            for (int i = 0; i < count; ++i)
+            {
+                const btManifoldPoint& point = pair.manifold->getContactPoint(i);
+                points[i].position = FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+                points[i].normal = FromBt(point.m_normalWorldOnB) * sign;
+                points[i].separation = point.getDistance();
+            }
+            report.contactPoints = points;
+            report.contactCount = static_cast<PxU16>(count);
+        }
+        QueueContactReport(scene->getReportsInternal(), header, &report, 1);
+    }
+
+    // Pushes a solid touch apart: the moving sides share the depth by inverse mass, and the
+    // approach speed along the normal is taken away (bounced back with the pair's restitution
+    // above the scene's bounce threshold).
+    void Separate(const Pair& pair)
+    {
+        PxRigidDynamic* bodies[2] = {Moving(*pair.shapes[0]->getActor()), Moving(*pair.shapes[1]->getActor())};
+        float inverse[2];
+        for (int i = 0; i < 2; ++i)
+            inverse[i] = bodies[i] == nullptr ? 0.0f : (bodies[i]->getMass() > 0.0f ? 1.0f / bodies[i]->getMass() : 1.0f);
+        const float total = inverse[0] + inverse[1];
+        if (total <= 0.0f)
+            return;
+        float depth = 0.0f;
+        PxVec3 normal;
+        for (int i = 0; i < pair.manifold->getNumContacts(); ++i)
+        {
+            const btManifoldPoint& point = pair.manifold->getContactPoint(i);
+            if (-point.getDistance() > depth)
+            {
+                depth = -point.getDistance();
+                normal = FromBt(point.m_normalWorldOnB) * (pair.flipped ? -1.0f : 1.0f);
+            }
+        }
+        if (depth <= 0.0f)
+            return;
+        // normal points from shapes[1] to shapes[0]: shapes[0] moves along it.
+        const PxVec3 velocity0 = bodies[0] != nullptr ? bodies[0]->getLinearVelocity() : PxVec3();
+        const PxVec3 velocity1 = bodies[1] != nullptr ? bodies[1]->getLinearVelocity() : PxVec3();
+        const float approach = (velocity0 - velocity1).dot(normal);
+        float restitution = 0.0f;
+        PxMaterial* materials[2] = {nullptr, nullptr};
+        pair.shapes[0]->getMaterials(&materials[0], 1);
+        pair.shapes[1]->getMaterials(&materials[1], 1);
+        if (materials[0] != nullptr && materials[1] != nullptr && -approach > scene->getBounceThresholdVelocity())
+            restitution = std::max(materials[0]->getRestitution(), materials[1]->getRestitution());
+        const float impulse = approach < 0.0f ? -(1.0f + restitution) * approach / total : 0.0f;
+        for (int i = 0; i < 2; ++i)
+        {
+            if (bodies[i] == nullptr || inverse[i] == 0.0f)
+                continue;
+            const float side = i == 0 ? 1.0f : -1.0f;
+            PxTransform pose = bodies[i]->getGlobalPose();
+            pose.p += normal * (side * depth * inverse[i] / total);
+            bodies[i]->setGlobalPose(pose, false);
+            bodies[i]->setLinearVelocity(bodies[i]->getLinearVelocity() + normal * (side * impulse * inverse[i]), false);
+        }
+    }
+
+    // Whether the broad phase may still hold the pair: its tree keeps each box fattened by up to
+    // twice its margin, so the pair is forgotten only once the bounds are both of those apart.
+    static bool BoundsMeet(const btCollisionObject& a, const btCollisionObject& b)
+    {
+        const btBroadphaseProxy* pa = a.getBroadphaseHandle();
+        const btBroadphaseProxy* pb = b.getBroadphaseHandle();
+        if (pa == nullptr || pb == nullptr)
+            return false;
+        const btVector3 slack(4 * kTreeMargin, 4 * kTreeMargin, 4 * kTreeMargin);
+        return TestAabbAgainstAabb2(pa->m_aabbMin - slack, pa->m_aabbMax + slack, pb->m_aabbMin, pb->m_aabbMax);
+    }
+
+    void Step(const Lists& lists)
+    {
+        ++step;
+        for (const kit::Array<PxActor*>* list : {&lists.statics, &lists.dynamics})
+            for (PxActor* actor : *list)
+            {
+                PxRigidActor& rigid = static_cast<PxRigidActor&>(*actor);
+                const bool off = (rigid.getActorFlags() & PxActorFlag::eDISABLE_SIMULATION) != 0;
+                for (PxShape* shape : rigid.getShapeListInternal().shapes)
+                {
+                    if (off || !Simulated(*shape))
+                        continue;
+                    auto found = bodies.find(shape);
+                    if (found == bodies.end())
+                        Add(*shape);
+                    else
+                        Sync(*found->second);
+                    bodies.find(shape)->second->seen = step;
+                }
+            }
+        kit::Array<const PxShape*> gone;
+        for (auto& entry : bodies)
+            if (entry.second->seen != step)
+                gone.push_back(entry.first);
+        for (const PxShape* shape : gone)
+            Forget(*shape);
+
+        world->performDiscreteCollisionDetection();
+
+        for (int m = 0, n = dispatcher->getNumManifolds(); m < n; ++m)
+        {
+            const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0)
+                continue;
+            const auto* a = static_cast<const Body*>(manifold->getBody0()->getUserPointer());
+            const auto* b = static_cast<const Body*>(manifold->getBody1()->getUserPointer());
+            Pair* pair = Decide(*manifold->getBody0(), *manifold->getBody1());
+            if (pair == nullptr || pair->claimed || (pair->filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)))
+                continue;
+            // Solid shapes touch within their contact offsets; a trigger only when they overlap
+            // (faces that just meet are not inside it).
+            const bool trigger = IsTrigger(*a->shape) || IsTrigger(*b->shape);
+            const float reach = a->shape->getContactOffset() + b->shape->getContactOffset();
+            bool touches = false;
+            for (int i = 0; i < manifold->getNumContacts(); ++i)
+            {
+                const float distance = manifold->getContactPoint(i).getDistance();
+                touches = touches || (trigger ? distance < 0.0f : distance <= reach);
+            }
+            if (!touches)
+                continue;
+            pair->touched = step;
+            pair->manifold = manifold;
+            pair->flipped = a->shape != pair->shapes[0];
+        }
+
+        for (auto it = pairs.begin(); it != pairs.end();)
+        {
+            Pair& pair = it->second;
+            const bool now = pair.touched == step;
+            if (now && !pair.touching)
+                Report(pair, PxPairFlag::eNOTIFY_TOUCH_FOUND, false);
+            else if (now)
+                Report(pair, PxPairFlag::eNOTIFY_TOUCH_PERSISTS, false);
+            else if (pair.touching)
+                Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, false);
+            pair.touching = now;
+            const bool solid = !IsTrigger(*pair.shapes[0]) && !IsTrigger(*pair.shapes[1]);
+            if (now && solid && (pair.flags & PxPairFlag::eSOLVE_CONTACT))
+                Separate(pair);
+            if (!now)
+                pair.manifold = nullptr;
+            // A pair whose bounds part is forgotten, so the shader decides it again when they meet.
+            auto body0 = bodies.find(pair.shapes[0]), body1 = bodies.find(pair.shapes[1]);
+            const bool parted = body0 == bodies.end() || body1 == bodies.end() ||
+                                !BoundsMeet(body0->second->object, body1->second->object);
+            if (!now && parted)
+                it = pairs.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    PxScene* scene;
+    PxSimulationFilterShader shader;
+    const void* shaderData;
+    PxU32 shaderDataSize;
+    Filter filter;
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btCollisionWorld* world = nullptr;
+    std::unordered_map<const PxShape*, Body*, std::hash<const PxShape*>, std::equal_to<const PxShape*>,
+                       kit::Allocator<std::pair<const PxShape* const, Body*>>>
+        bodies;
+    std::unordered_map<uint64_t, Pair, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       kit::Allocator<std::pair<const uint64_t, Pair>>>
+        pairs;
+    PxU32 step = 0;
+};
+
+PxScene::Pairs* NewScenePairs(PxScene& scene, const PxSceneDesc& desc)
+{
+    return PX_KIT_NEW(PxScene::Pairs, scene, desc);
+}
+
+void DeleteScenePairs(PxScene::Pairs* pairs)
+{
+    kit::Delete(pairs);
+}
+
+void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists)
+{
+    pairs.Step(lists);
+}
+
+void ClaimScenePair(PxScene::Pairs& pairs, PxShape* shape0, PxShape* shape1)
+{
+    pairs.Claim(shape0, shape1);
+}
+
+void PxScene::forgetShapeInternal(const PxShape& shape)
+{
+    mPairs->Forget(shape);
+}
+} // namespace physx
