@@ -536,3 +536,66 @@ TEST(PhysicsKitLife, HooksAndControllerManagerLiveWithTheKit)
     EXPECT_NE(PhysicsInterface(), nullptr);
 }
 } // namespace
+
+// --- messages from the kit's own pairs ----------------------------------------------------------
+
+namespace
+{
+// Squeezes a receiver's message list into runs: "OnCollisionEnter OnCollisionStay" for an enter and
+// any number of stays.
+std::string Runs(const std::vector<std::string>& messages)
+{
+    std::string runs;
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (i == 0 || messages[i] != messages[i - 1])
+            runs += (runs.empty() ? "" : " ") + messages[i];
+    return runs;
+}
+} // namespace
+
+TEST_F(Simulation, ACrateDroppedOnTheFloorEntersOnceStaysWhileRestingAndExitsWhenLifted)
+{
+    BoxCollider& floor = MakeBox("floor", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+    GameObject& crate = Make("crate", nullptr, Vector3f(0, 1.5f, 0));
+    Rigidbody& body = AddBody(crate);
+    AddBox(crate);
+    Listen(crate, 1);
+    Listen(*floor.GetGameObjectPtr(), 1);
+    for (int i = 0; i < 100; ++i)
+        Step();
+    EXPECT_EQ(Runs(MessagesAt(crate)), "OnCollisionEnter OnCollisionStay");
+    EXPECT_EQ(Runs(MessagesAt(*floor.GetGameObjectPtr())), "OnCollisionEnter OnCollisionStay");
+    EXPECT_NEAR(TransformOf(crate).GetLocalPosition().y, 0.5f, 0.05f) << "the floor holds the crate";
+    ASSERT_FALSE(s_Received.empty());
+    const CollisionRecord& last = s_Received.back().record;
+    ASSERT_FALSE(last.contacts.empty());
+    EXPECT_NEAR(std::fabs(last.contacts[0].normal.y), 1.0f, 1e-3f);
+    EXPECT_NEAR(last.contacts[0].point.y, 0.0f, 0.05f);
+
+    s_Received.clear();
+    body.SetPosition(Vector3f(0, 5, 0));
+    body.SetVelocity(Vector3f());
+    Step();
+    EXPECT_EQ(MessagesAt(crate), std::vector<std::string>{"OnCollisionExit"});
+}
+
+TEST_F(Simulation, AFallingCrateCrossesATriggerAndPassesThroughIgnoredLayers)
+{
+    BoxCollider& zone = MakeBox("zone", Vector3f(0, 2, 0), Vector3f(4, 1, 4));
+    zone.SetIsTrigger(true);
+    BoxCollider& ghostFloor = MakeBox("ghost floor", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10), 3);
+    GameObject& crate = Make("crate", nullptr, Vector3f(0, 4, 0), 5);
+    AddBody(crate);
+    AddBox(crate);
+    Listen(crate, 1);
+    Listen(*zone.GetGameObjectPtr());
+    Listen(*ghostFloor.GetGameObjectPtr(), 1);
+    GetPhysicsManager().SetIgnoreLayerCollision(3, 5, true);
+    for (int i = 0; i < 100; ++i)
+        Step();
+    GetPhysicsManager().SetIgnoreLayerCollision(3, 5, false);
+    EXPECT_EQ(MessagesAt(crate), (std::vector<std::string>{"OnTriggerEnter", "OnTriggerExit"}));
+    EXPECT_EQ(MessagesAt(*zone.GetGameObjectPtr()), (std::vector<std::string>{"OnTriggerEnter", "OnTriggerExit"}));
+    EXPECT_TRUE(MessagesAt(*ghostFloor.GetGameObjectPtr()).empty()) << "the matrix ignores layers 3 and 5";
+    EXPECT_LT(TransformOf(crate).GetLocalPosition().y, -2.0f) << "neither the trigger nor the ignored floor holds it";
+}
