@@ -77,10 +77,11 @@ struct PxScene::Pairs
     // One shape's collision object. The box keeps its half extents to notice a size change.
     struct Body
     {
-        explicit Body(PxShape& s) : shape(&s), half(0, 0, 0), box(btVector3(1, 1, 1)) {}
+        explicit Body(PxShape& s) : shape(&s), half(0, 0, 0), box(btVector3(1, 1, 1)), sphere(1) {}
         PxShape* shape;
         PxVec3 half;
         btBoxShape box;
+        btSphereShape sphere;
         btCollisionObject object;
         PxU32 seen = 0;
     };
@@ -185,9 +186,19 @@ struct PxScene::Pairs
 
     void Sync(Body& body)
     {
+        // The box or sphere of the shape's size (a sphere's radius kept in half.x).
         PxBoxGeometry box;
-        body.shape->getBoxGeometry(box);
-        if (!(box.halfExtents == body.half))
+        PxSphereGeometry sphere;
+        if (body.shape->getSphereGeometry(sphere))
+        {
+            if (sphere.radius != body.half.x || body.object.getCollisionShape() != &body.sphere)
+            {
+                body.half = PxVec3(sphere.radius, 0, 0);
+                body.sphere.setUnscaledRadius(sphere.radius);
+                body.object.setCollisionShape(&body.sphere);
+            }
+        }
+        else if (body.shape->getBoxGeometry(box) && !(box.halfExtents == body.half))
         {
             body.half = box.halfExtents;
             body.box.~btBoxShape();

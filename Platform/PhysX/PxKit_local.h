@@ -79,6 +79,13 @@ void Report(PxErrorCode::Enum code, const char* file, int line, const char* form
 bool RayBox(const PxVec3& origin, const PxVec3& dir, const PxVec3& h, const PxTransform& pose, PxReal maxDist,
             PxRaycastHit& hit);
 PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
+// Ray against a sphere of radius r centred at the pose; from inside, a hit at distance 0 facing back.
+bool RaySphere(const PxVec3& origin, const PxVec3& dir, PxReal r, const PxTransform& pose, PxReal maxDist,
+               PxRaycastHit& hit);
+PxBounds3 SphereWorldBounds(PxReal r, const PxTransform& pose);
+// Ray against the shape's own geometry at pose.
+bool RayShape(const PxVec3& origin, const PxVec3& dir, const PxShape& shape, const PxTransform& pose, PxReal maxDist,
+              PxRaycastHit& hit);
 // Whether the ray meets the bounds within maxDist (touching counts).
 bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, const PxBounds3& bounds);
 } // namespace kit

@@ -433,13 +433,19 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags)
 {
-    if (geometry.getType() != PxGeometryType::eBOX)
+    if (geometry.getType() != PxGeometryType::eBOX && geometry.getType() != PxGeometryType::eSPHERE)
     {
-        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: only box geometry is available");
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
+                      "PxRigidActor::createShape: only box and sphere geometry are available");
         return nullptr;
     }
-    PxShape* shape = PX_KIT_NEW(PxShape, *this, static_cast<const PxBoxGeometry&>(geometry),
-                                const_cast<PxMaterial*>(&material), flags, mPhysics->nextShapeSerial());
+    if (geometry.getType() == PxGeometryType::eSPHERE && !static_cast<const PxSphereGeometry&>(geometry).isValid())
+    {
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: invalid sphere geometry");
+        return nullptr;
+    }
+    PxShape* shape = PX_KIT_NEW(PxShape, *this, geometry, const_cast<PxMaterial*>(&material), flags,
+                                mPhysics->nextShapeSerial());
     mShapes->shapes.push_back(shape);
     return shape;
 }
@@ -615,20 +621,40 @@ PxU32 PxShape::getMaterials(PxMaterial** buffer, PxU32 bufferSize) const
     return 1;
 }
 
+PxShape::PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* material, PxShapeFlags flags,
+                 PxU32 serial)
+    : mActor(&actor), mGeometryType(geometry.getType()), mMaterial(material), mFlags(flags), mSerial(serial)
+{
+    setGeometry(geometry);
+}
+
 bool PxShape::getBoxGeometry(PxBoxGeometry& geometry) const
 {
+    if (mGeometryType != PxGeometryType::eBOX)
+        return false;
     geometry = mGeometry;
+    return true;
+}
+
+bool PxShape::getSphereGeometry(PxSphereGeometry& geometry) const
+{
+    if (mGeometryType != PxGeometryType::eSPHERE)
+        return false;
+    geometry = mSphere;
     return true;
 }
 
 void PxShape::setGeometry(const PxGeometry& geometry)
 {
-    if (geometry.getType() != PxGeometryType::eBOX)
+    if (geometry.getType() != mGeometryType)
     {
         PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxShape::setGeometry: the geometry type cannot change");
         return;
     }
-    mGeometry = static_cast<const PxBoxGeometry&>(geometry);
+    if (mGeometryType == PxGeometryType::eSPHERE)
+        mSphere = static_cast<const PxSphereGeometry&>(geometry);
+    else
+        mGeometry = static_cast<const PxBoxGeometry&>(geometry);
     mBoundsDirty = true;
 }
 
@@ -636,7 +662,9 @@ const PxBounds3& PxShape::getWorldBoundsInternal() const
 {
     if (mBoundsDirty)
     {
-        mWorldBounds = kit::BoxWorldBounds(mGeometry.halfExtents, mActor->getGlobalPose() * mLocalPose);
+        const PxTransform pose = mActor->getGlobalPose() * mLocalPose;
+        mWorldBounds = mGeometryType == PxGeometryType::eSPHERE ? kit::SphereWorldBounds(mSphere.radius, pose)
+                                                                : kit::BoxWorldBounds(mGeometry.halfExtents, pose);
         // A little slack keeps rounding at the edges from culling what the exact test would hit.
         if (!mWorldBounds.isEmpty())
         {

@@ -874,6 +874,16 @@ public:
     PxVec3 halfExtents;
 };
 
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(PxReal radius_) : PxGeometry(PxGeometryType::eSPHERE), radius(radius_) {}
+    // Finite and positive.
+    bool isValid() const { return std::isfinite(radius) && radius > 0.0f; }
+    PxReal radius = 0.0f;
+};
+
 class PxShape
 {
 public:
@@ -900,9 +910,11 @@ public:
     PxU16 getNbMaterials() const { return mMaterial != nullptr ? 1 : 0; }
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const;
     PxRigidActor* getActor() const { return mActor; }
-    PxGeometryType::Enum getGeometryType() const { return mGeometry.getType(); }
+    PxGeometryType::Enum getGeometryType() const { return mGeometryType; }
+    // False (geometry untouched) when the shape is of another type.
     bool getBoxGeometry(PxBoxGeometry& geometry) const;
-    // Only box geometry: anything else is eINVALID_PARAMETER and changes nothing.
+    bool getSphereGeometry(PxSphereGeometry& geometry) const;
+    // Geometry of the shape's own type: anything else is eINVALID_PARAMETER and changes nothing.
     void setGeometry(const PxGeometry& geometry);
     // The order in which shapes were created by the physics object.
     PxU32 getSerial() const { return mSerial; }
@@ -914,12 +926,12 @@ public:
 
 private:
     friend class PxRigidActor;
-    PxShape(PxRigidActor& actor, const PxBoxGeometry& geometry, PxMaterial* material, PxShapeFlags flags, PxU32 serial)
-        : mActor(&actor), mGeometry(geometry), mMaterial(material), mFlags(flags), mSerial(serial)
-    {
-    }
+    // geometry is a valid box or sphere.
+    PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* material, PxShapeFlags flags, PxU32 serial);
     PxRigidActor* mActor;
+    PxGeometryType::Enum mGeometryType;
     PxBoxGeometry mGeometry;
+    PxSphereGeometry mSphere;
     PxMaterial* mMaterial;
     PxShapeFlags mFlags;
     PxU32 mSerial;

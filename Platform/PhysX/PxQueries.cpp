@@ -104,6 +104,50 @@ PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose)
     const PxVec3 extents = columns[0].abs() * h.x + columns[1].abs() * h.y + columns[2].abs() * h.z;
     return PxBounds3::centerExtents(pose.p, extents);
 }
+bool RaySphere(const PxVec3& origin, const PxVec3& dir, PxReal r, const PxTransform& pose, PxReal maxDist,
+               PxRaycastHit& hit)
+{
+    if (!PxSphereGeometry(r).isValid() || !pose.isFinite())
+        return false;
+    const PxVec3 o = origin - pose.p;
+    const PxReal c = o.dot(o) - r * r;
+    if (c <= 0.0f)
+    {
+        hit.distance = 0.0f;
+        hit.position = origin;
+        hit.normal = -dir;
+        return true;
+    }
+    // |o + t dir|^2 = r^2 with a unit dir: t = -b - sqrt(b^2 - c), the nearer root.
+    const PxReal b = o.dot(dir);
+    const PxReal discriminant = b * b - c;
+    if (b > 0.0f || discriminant < 0.0f)
+        return false;
+    const PxReal t = -b - std::sqrt(discriminant);
+    if (t > maxDist)
+        return false;
+    hit.distance = t;
+    hit.position = origin + dir * t;
+    hit.normal = (hit.position - pose.p) * (1.0f / r);
+    return true;
+}
+
+PxBounds3 SphereWorldBounds(PxReal r, const PxTransform& pose)
+{
+    if (!PxSphereGeometry(r).isValid() || !pose.isFinite())
+        return PxBounds3::empty();
+    return PxBounds3::centerExtents(pose.p, PxVec3(r, r, r));
+}
+
+bool RayShape(const PxVec3& origin, const PxVec3& dir, const PxShape& shape, const PxTransform& pose, PxReal maxDist,
+              PxRaycastHit& hit)
+{
+    PxSphereGeometry sphere;
+    if (shape.getSphereGeometry(sphere))
+        return RaySphere(origin, dir, sphere.radius, pose, maxDist, hit);
+    PxBoxGeometry box;
+    return shape.getBoxGeometry(box) && RayBox(origin, dir, box.halfExtents, pose, maxDist, hit);
+}
 } // namespace kit
 
 namespace
@@ -199,11 +243,8 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
             type = filterCall->preFilter(filterData.data, &shape, &actor, flags);
         if (type == PxQueryHitType::eNONE)
             return;
-        PxBoxGeometry geometry;
-        shape.getBoxGeometry(geometry);
         Candidate candidate{};
-        if (!kit::RayBox(origin, unitDir, geometry.halfExtents, actor.getGlobalPose() * shape.getLocalPose(), distance,
-                         candidate.hit))
+        if (!kit::RayShape(origin, unitDir, shape, actor.getGlobalPose() * shape.getLocalPose(), distance, candidate.hit))
             return;
         candidate.hit.actor = &actor;
         candidate.hit.shape = &shape;

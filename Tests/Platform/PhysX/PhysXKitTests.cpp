@@ -885,3 +885,73 @@ TEST_F(KitPairs, CreatingAndDestroyingBodiesReturnsTheKitsMemory)
     }
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
 }
+
+TEST_F(KitPairs, BoxesAndSpheresRestOnTheFloorWithTheirAnalyticContacts)
+{
+    // A sphere touches the floor in the point below its centre; a box in its bottom face.
+    struct Case
+    {
+        const char* why;
+        bool sphere;
+        PxVec3 at;
+    } cases[] = {{"box", false, PxVec3(2, 1, -1)}, {"sphere", true, PxVec3(-3, 1, 2)}};
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(c.at));
+        PxShape* shape = c.sphere ? body->createShape(PxSphereGeometry(0.5f), *material)
+                                  : body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+        ASSERT_NE(shape, nullptr) << c.why;
+        EXPECT_EQ(shape->getGeometryType(), c.sphere ? PxGeometryType::eSPHERE : PxGeometryType::eBOX);
+        scene->addActor(*body);
+        const std::string steps = Steps(90);
+        EXPECT_EQ(Squeeze(steps), ".ES") << c.why << " " << steps;
+        EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.02f) << c.why;
+        ASSERT_FALSE(events.points.empty()) << c.why;
+        EXPECT_EQ(events.lastShapes[0], floor) << c.why << ": the older shape comes first";
+        for (const PxContactPairPoint& point : events.points)
+        {
+            EXPECT_NEAR(point.normal.y, -1.0f, 1e-3f) << c.why << ": from the second shape to the first";
+            EXPECT_NEAR(point.position.y, 0.0f, 0.03f) << c.why;
+            EXPECT_NEAR(point.separation, 0.0f, 0.03f) << c.why;
+            const float reach = c.sphere ? 0.01f : 0.5f + 1e-3f;
+            EXPECT_LE(std::fabs(point.position.x - c.at.x), reach) << c.why;
+            EXPECT_LE(std::fabs(point.position.z - c.at.z), reach) << c.why;
+        }
+        if (c.sphere)
+            EXPECT_EQ(events.points.size(), 1u) << "one point for a sphere on a plane face";
+        body->release();
+        Steps(1);
+    }
+}
+
+TEST_F(Kit, RaysAndBoundsOfASphere)
+{
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 5)));
+    PxShape* ball = actor->createShape(PxSphereGeometry(2.0f), *material);
+    ASSERT_NE(ball, nullptr);
+    scene->addActor(*actor);
+    PxSphereGeometry sphere;
+    EXPECT_TRUE(ball->getSphereGeometry(sphere));
+    EXPECT_EQ(sphere.radius, 2.0f);
+    PxBoxGeometry box;
+    EXPECT_FALSE(ball->getBoxGeometry(box)) << "not a box";
+    const PxBounds3 bounds = ball->getWorldBoundsInternal();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(bounds.minimum[axis], PxVec3(-2, -2, 3)[axis], 1e-3f);
+        EXPECT_NEAR(bounds.maximum[axis], PxVec3(2, 2, 7)[axis], 1e-3f);
+    }
+
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(1, 0, -5), PxVec3(0, 0, 1), 100, hit, PxHitFlag::eDEFAULT, PxQueryFilterData()));
+    const float depth = std::sqrt(4.0f - 1.0f);
+    EXPECT_NEAR(hit.block.distance, 10.0f - depth, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.z, -depth / 2.0f, 1e-4f);
+    EXPECT_FALSE(scene->raycast(PxVec3(2.1f, 0, -5), PxVec3(0, 0, 1), 100, hit, PxHitFlag::eDEFAULT,
+                                PxQueryFilterData()))
+        << "a ray past the rim misses";
+    ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 5), PxVec3(1, 0, 0), 100, hit, PxHitFlag::eDEFAULT, PxQueryFilterData()));
+    EXPECT_EQ(hit.block.distance, 0.0f) << "from inside, at distance 0 as for boxes";
+    EXPECT_EQ(actor->createShape(PxSphereGeometry(-1.0f), *material), nullptr) << "a radius must be positive";
+}
