@@ -77,11 +77,12 @@ struct PxScene::Pairs
     // One shape's collision object. The box keeps its half extents to notice a size change.
     struct Body
     {
-        explicit Body(PxShape& s) : shape(&s), half(0, 0, 0), box(btVector3(1, 1, 1)), sphere(1) {}
+        explicit Body(PxShape& s) : shape(&s), half(0, 0, 0), box(btVector3(1, 1, 1)), sphere(1), capsule(1, 1) {}
         PxShape* shape;
         PxVec3 half;
         btBoxShape box;
         btSphereShape sphere;
+        btCapsuleShapeX capsule;
         btCollisionObject object;
         PxU32 seen = 0;
     };
@@ -186,10 +187,23 @@ struct PxScene::Pairs
 
     void Sync(Body& body)
     {
-        // The box or sphere of the shape's size (a sphere's radius kept in half.x).
+        // The box, sphere or capsule of the shape's size (a sphere's radius kept in half.x, a
+        // capsule's radius and half height in half.x and half.y).
         PxBoxGeometry box;
         PxSphereGeometry sphere;
-        if (body.shape->getSphereGeometry(sphere))
+        PxCapsuleGeometry capsule;
+        if (body.shape->getCapsuleGeometry(capsule))
+        {
+            const PxVec3 size(capsule.radius, capsule.halfHeight, 0);
+            if (!(size == body.half) || body.object.getCollisionShape() != &body.capsule)
+            {
+                body.half = size;
+                body.capsule.~btCapsuleShapeX();
+                new (&body.capsule) btCapsuleShapeX(capsule.radius, 2.0f * capsule.halfHeight);
+                body.object.setCollisionShape(&body.capsule);
+            }
+        }
+        else if (body.shape->getSphereGeometry(sphere))
         {
             if (sphere.radius != body.half.x || body.object.getCollisionShape() != &body.sphere)
             {

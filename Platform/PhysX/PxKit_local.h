@@ -83,6 +83,9 @@ PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
 bool RaySphere(const PxVec3& origin, const PxVec3& dir, PxReal r, const PxTransform& pose, PxReal maxDist,
                PxRaycastHit& hit);
 PxBounds3 SphereWorldBounds(PxReal r, const PxTransform& pose);
+bool RayCapsule(const PxVec3& origin, const PxVec3& dir, const PxCapsuleGeometry& capsule, const PxTransform& pose,
+                PxReal maxDist, PxRaycastHit& hit);
+PxBounds3 CapsuleWorldBounds(const PxCapsuleGeometry& capsule, const PxTransform& pose);
 // Ray against the shape's own geometry at pose.
 bool RayShape(const PxVec3& origin, const PxVec3& dir, const PxShape& shape, const PxTransform& pose, PxReal maxDist,
               PxRaycastHit& hit);

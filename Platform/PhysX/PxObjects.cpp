@@ -433,15 +433,17 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags)
 {
-    if (geometry.getType() != PxGeometryType::eBOX && geometry.getType() != PxGeometryType::eSPHERE)
+    const PxGeometryType::Enum type = geometry.getType();
+    if (type != PxGeometryType::eBOX && type != PxGeometryType::eSPHERE && type != PxGeometryType::eCAPSULE)
     {
         PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
-                      "PxRigidActor::createShape: only box and sphere geometry are available");
+                      "PxRigidActor::createShape: only box, sphere and capsule geometry are available");
         return nullptr;
     }
-    if (geometry.getType() == PxGeometryType::eSPHERE && !static_cast<const PxSphereGeometry&>(geometry).isValid())
+    if ((type == PxGeometryType::eSPHERE && !static_cast<const PxSphereGeometry&>(geometry).isValid()) ||
+        (type == PxGeometryType::eCAPSULE && !static_cast<const PxCapsuleGeometry&>(geometry).isValid()))
     {
-        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: invalid sphere geometry");
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: invalid geometry");
         return nullptr;
     }
     PxShape* shape = PX_KIT_NEW(PxShape, *this, geometry, const_cast<PxMaterial*>(&material), flags,
@@ -644,6 +646,14 @@ bool PxShape::getSphereGeometry(PxSphereGeometry& geometry) const
     return true;
 }
 
+bool PxShape::getCapsuleGeometry(PxCapsuleGeometry& geometry) const
+{
+    if (mGeometryType != PxGeometryType::eCAPSULE)
+        return false;
+    geometry = mCapsule;
+    return true;
+}
+
 void PxShape::setGeometry(const PxGeometry& geometry)
 {
     if (geometry.getType() != mGeometryType)
@@ -653,6 +663,8 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     }
     if (mGeometryType == PxGeometryType::eSPHERE)
         mSphere = static_cast<const PxSphereGeometry&>(geometry);
+    else if (mGeometryType == PxGeometryType::eCAPSULE)
+        mCapsule = static_cast<const PxCapsuleGeometry&>(geometry);
     else
         mGeometry = static_cast<const PxBoxGeometry&>(geometry);
     mBoundsDirty = true;
@@ -663,8 +675,12 @@ const PxBounds3& PxShape::getWorldBoundsInternal() const
     if (mBoundsDirty)
     {
         const PxTransform pose = mActor->getGlobalPose() * mLocalPose;
-        mWorldBounds = mGeometryType == PxGeometryType::eSPHERE ? kit::SphereWorldBounds(mSphere.radius, pose)
-                                                                : kit::BoxWorldBounds(mGeometry.halfExtents, pose);
+        if (mGeometryType == PxGeometryType::eSPHERE)
+            mWorldBounds = kit::SphereWorldBounds(mSphere.radius, pose);
+        else if (mGeometryType == PxGeometryType::eCAPSULE)
+            mWorldBounds = kit::CapsuleWorldBounds(mCapsule, pose);
+        else
+            mWorldBounds = kit::BoxWorldBounds(mGeometry.halfExtents, pose);
         // A little slack keeps rounding at the edges from culling what the exact test would hit.
         if (!mWorldBounds.isEmpty())
         {

@@ -884,6 +884,25 @@ public:
     PxReal radius = 0.0f;
 };
 
+// A capsule along the shape's x axis: a cylinder of halfHeight on each side of the centre, capped
+// by half spheres of its radius.
+class PxCapsuleGeometry : public PxGeometry
+{
+public:
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(PxReal radius_, PxReal halfHeight_)
+        : PxGeometry(PxGeometryType::eCAPSULE), radius(radius_), halfHeight(halfHeight_)
+    {
+    }
+    // Finite and positive.
+    bool isValid() const
+    {
+        return std::isfinite(radius) && std::isfinite(halfHeight) && radius > 0.0f && halfHeight > 0.0f;
+    }
+    PxReal radius = 0.0f;
+    PxReal halfHeight = 0.0f;
+};
+
 class PxShape
 {
 public:
@@ -914,6 +933,7 @@ public:
     // False (geometry untouched) when the shape is of another type.
     bool getBoxGeometry(PxBoxGeometry& geometry) const;
     bool getSphereGeometry(PxSphereGeometry& geometry) const;
+    bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const;
     // Geometry of the shape's own type: anything else is eINVALID_PARAMETER and changes nothing.
     void setGeometry(const PxGeometry& geometry);
     // The order in which shapes were created by the physics object.
@@ -926,12 +946,13 @@ public:
 
 private:
     friend class PxRigidActor;
-    // geometry is a valid box or sphere.
+    // geometry is a box, a valid sphere or a valid capsule.
     PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* material, PxShapeFlags flags, PxU32 serial);
     PxRigidActor* mActor;
     PxGeometryType::Enum mGeometryType;
     PxBoxGeometry mGeometry;
     PxSphereGeometry mSphere;
+    PxCapsuleGeometry mCapsule;
     PxMaterial* mMaterial;
     PxShapeFlags mFlags;
     PxU32 mSerial;

@@ -139,12 +139,81 @@ PxBounds3 SphereWorldBounds(PxReal r, const PxTransform& pose)
     return PxBounds3::centerExtents(pose.p, PxVec3(r, r, r));
 }
 
+bool RayCapsule(const PxVec3& origin, const PxVec3& dir, const PxCapsuleGeometry& capsule, const PxTransform& pose,
+                PxReal maxDist, PxRaycastHit& hit)
+{
+    if (!capsule.isValid() || !pose.isFinite())
+        return false;
+    // In the capsule's space its axis is x; the nearest of the cylinder's side and the two cap
+    // spheres is the hit.
+    const PxVec3 o = pose.transformInv(origin);
+    const PxVec3 d = pose.q.rotateInv(dir);
+    const PxReal r = capsule.radius, h = capsule.halfHeight;
+    const PxReal axial = std::fmax(-h, std::fmin(h, o.x));
+    if ((o - PxVec3(axial, 0, 0)).magnitudeSquared() <= r * r)
+    {
+        hit.distance = 0.0f;
+        hit.position = origin;
+        hit.normal = -dir;
+        return true;
+    }
+    bool found = false;
+    PxRaycastHit best;
+    best.distance = maxDist;
+    // Side: (o.y + t d.y)^2 + (o.z + t d.z)^2 = r^2, with the point's x within the cylinder.
+    const PxReal a = d.y * d.y + d.z * d.z;
+    if (a > 0.0f)
+    {
+        const PxReal b = o.y * d.y + o.z * d.z;
+        const PxReal c = o.y * o.y + o.z * o.z - r * r;
+        const PxReal discriminant = b * b - a * c;
+        if (discriminant >= 0.0f)
+        {
+            const PxReal t = (-b - std::sqrt(discriminant)) / a;
+            const PxReal x = o.x + t * d.x;
+            if (t >= 0.0f && t <= best.distance && std::fabs(x) <= h)
+            {
+                best.distance = t;
+                const PxVec3 at = o + d * t;
+                best.normal = PxVec3(0, at.y, at.z) * (1.0f / r);
+                found = true;
+            }
+        }
+    }
+    for (PxReal end : {-h, h})
+    {
+        PxRaycastHit cap;
+        if (RaySphere(o, d, r, PxTransform(PxVec3(end, 0, 0)), best.distance, cap) && cap.distance <= best.distance)
+        {
+            best = cap;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    hit.distance = best.distance;
+    hit.position = origin + dir * best.distance;
+    hit.normal = pose.q.rotate(best.normal);
+    return true;
+}
+
+PxBounds3 CapsuleWorldBounds(const PxCapsuleGeometry& capsule, const PxTransform& pose)
+{
+    if (!capsule.isValid() || !pose.isFinite())
+        return PxBounds3::empty();
+    const PxVec3 axis = pose.q.rotate(PxVec3(capsule.halfHeight, 0, 0)).abs();
+    return PxBounds3::centerExtents(pose.p, axis + PxVec3(capsule.radius, capsule.radius, capsule.radius));
+}
+
 bool RayShape(const PxVec3& origin, const PxVec3& dir, const PxShape& shape, const PxTransform& pose, PxReal maxDist,
               PxRaycastHit& hit)
 {
     PxSphereGeometry sphere;
     if (shape.getSphereGeometry(sphere))
         return RaySphere(origin, dir, sphere.radius, pose, maxDist, hit);
+    PxCapsuleGeometry capsule;
+    if (shape.getCapsuleGeometry(capsule))
+        return RayCapsule(origin, dir, capsule, pose, maxDist, hit);
     PxBoxGeometry box;
     return shape.getBoxGeometry(box) && RayBox(origin, dir, box.halfExtents, pose, maxDist, hit);
 }

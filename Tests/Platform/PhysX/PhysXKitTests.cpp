@@ -886,22 +886,27 @@ TEST_F(KitPairs, CreatingAndDestroyingBodiesReturnsTheKitsMemory)
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
 }
 
-TEST_F(KitPairs, BoxesAndSpheresRestOnTheFloorWithTheirAnalyticContacts)
+TEST_F(KitPairs, BoxesSpheresAndCapsulesRestOnTheFloorWithTheirAnalyticContacts)
 {
-    // A sphere touches the floor in the point below its centre; a box in its bottom face.
+    // A sphere touches the floor in the point below its centre; a capsule lying along x on the
+    // segment below its axis; a box in its bottom face.
     struct Case
     {
         const char* why;
-        bool sphere;
+        PxGeometryType::Enum type;
         PxVec3 at;
-    } cases[] = {{"box", false, PxVec3(2, 1, -1)}, {"sphere", true, PxVec3(-3, 1, 2)}};
+        PxVec3 reach; // how far from below the centre the points may lie
+    } cases[] = {{"box", PxGeometryType::eBOX, PxVec3(2, 1, -1), PxVec3(0.501f, 0, 0.501f)},
+                 {"sphere", PxGeometryType::eSPHERE, PxVec3(-3, 1, 2), PxVec3(0.01f, 0, 0.01f)},
+                 {"capsule", PxGeometryType::eCAPSULE, PxVec3(4, 1, 3), PxVec3(0.501f, 0, 0.01f)}};
     for (const Case& c : cases)
     {
         PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(c.at));
-        PxShape* shape = c.sphere ? body->createShape(PxSphereGeometry(0.5f), *material)
-                                  : body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+        PxShape* shape = c.type == PxGeometryType::eSPHERE    ? body->createShape(PxSphereGeometry(0.5f), *material)
+                         : c.type == PxGeometryType::eCAPSULE ? body->createShape(PxCapsuleGeometry(0.5f, 0.5f), *material)
+                                                              : body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
         ASSERT_NE(shape, nullptr) << c.why;
-        EXPECT_EQ(shape->getGeometryType(), c.sphere ? PxGeometryType::eSPHERE : PxGeometryType::eBOX);
+        EXPECT_EQ(shape->getGeometryType(), c.type);
         scene->addActor(*body);
         const std::string steps = Steps(90);
         EXPECT_EQ(Squeeze(steps), ".ES") << c.why << " " << steps;
@@ -913,11 +918,10 @@ TEST_F(KitPairs, BoxesAndSpheresRestOnTheFloorWithTheirAnalyticContacts)
             EXPECT_NEAR(point.normal.y, -1.0f, 1e-3f) << c.why << ": from the second shape to the first";
             EXPECT_NEAR(point.position.y, 0.0f, 0.03f) << c.why;
             EXPECT_NEAR(point.separation, 0.0f, 0.03f) << c.why;
-            const float reach = c.sphere ? 0.01f : 0.5f + 1e-3f;
-            EXPECT_LE(std::fabs(point.position.x - c.at.x), reach) << c.why;
-            EXPECT_LE(std::fabs(point.position.z - c.at.z), reach) << c.why;
+            EXPECT_LE(std::fabs(point.position.x - c.at.x), c.reach.x) << c.why;
+            EXPECT_LE(std::fabs(point.position.z - c.at.z), c.reach.z) << c.why;
         }
-        if (c.sphere)
+        if (c.type == PxGeometryType::eSPHERE)
             EXPECT_EQ(events.points.size(), 1u) << "one point for a sphere on a plane face";
         body->release();
         Steps(1);
@@ -954,4 +958,48 @@ TEST_F(Kit, RaysAndBoundsOfASphere)
     ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 5), PxVec3(1, 0, 0), 100, hit, PxHitFlag::eDEFAULT, PxQueryFilterData()));
     EXPECT_EQ(hit.block.distance, 0.0f) << "from inside, at distance 0 as for boxes";
     EXPECT_EQ(actor->createShape(PxSphereGeometry(-1.0f), *material), nullptr) << "a radius must be positive";
+}
+
+TEST_F(Kit, RaysAndBoundsOfACapsule)
+{
+    // Along x: a cylinder of radius 1 from x = -2 to 2, capped by half spheres, turned a quarter
+    // about z so that its axis runs along y.
+    const PxQuat quarter(0, 0, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f));
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 5), quarter));
+    PxShape* capsule = actor->createShape(PxCapsuleGeometry(1.0f, 2.0f), *material);
+    ASSERT_NE(capsule, nullptr);
+    scene->addActor(*actor);
+    PxCapsuleGeometry geometry;
+    ASSERT_TRUE(capsule->getCapsuleGeometry(geometry));
+    EXPECT_EQ(geometry.radius, 1.0f);
+    EXPECT_EQ(geometry.halfHeight, 2.0f);
+    const PxBounds3 bounds = capsule->getWorldBoundsInternal();
+    EXPECT_NEAR(bounds.maximum.y, 3.0f, 1e-3f);
+    EXPECT_NEAR(bounds.maximum.x, 1.0f, 1e-3f);
+
+    struct Case
+    {
+        const char* why;
+        PxVec3 origin, dir;
+        bool hits;
+        float distance;
+        PxVec3 normal;
+    } cases[] = {
+        {"the side", PxVec3(0, 1.5f, -5), PxVec3(0, 0, 1), true, 9.0f, PxVec3(0, 0, -1)},
+        {"down the axis onto the cap", PxVec3(0, 10, 5), PxVec3(0, -1, 0), true, 7.0f, PxVec3(0, 1, 0)},
+        {"past the cap's rim", PxVec3(0.9f, 3.0f, -5), PxVec3(0, 0, 1), false, 0, PxVec3()},
+        {"from inside", PxVec3(0, 0, 5), PxVec3(1, 0, 0), true, 0.0f, PxVec3(-1, 0, 0)},
+        {"beside it", PxVec3(1.01f, 0, -5), PxVec3(0, 0, 1), false, 0, PxVec3()},
+    };
+    for (const Case& c : cases)
+    {
+        PxRaycastBuffer hit;
+        EXPECT_EQ(scene->raycast(c.origin, c.dir, 100, hit, PxHitFlag::eDEFAULT, PxQueryFilterData()), c.hits) << c.why;
+        if (!c.hits || !hit.hasBlock)
+            continue;
+        EXPECT_NEAR(hit.block.distance, c.distance, 1e-4f) << c.why;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(hit.block.normal[axis], c.normal[axis], 1e-4f) << c.why;
+    }
+    EXPECT_EQ(actor->createShape(PxCapsuleGeometry(1.0f, -1.0f), *material), nullptr) << "a negative half height";
 }
