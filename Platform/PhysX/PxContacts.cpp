@@ -123,6 +123,9 @@ struct PxScene::Pairs
         broadphase = new btDbvtBroadphase();
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world = new btCollisionWorld(dispatcher, broadphase, configuration);
+        // Statics (the UI's many colliders among them) rest between steps: only moving objects'
+        // bounds are refreshed each step, a static's when its pose or size changes.
+        world->setForceUpdateAllAabbs(false);
     }
 
     ~Pairs()
@@ -192,6 +195,8 @@ struct PxScene::Pairs
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
+        const btCollisionShape* before = body.object.getCollisionShape();
+        const PxVec3 sizeBefore = body.half;
         if (body.shape->getCapsuleGeometry(capsule))
         {
             const PxVec3 size(capsule.radius, capsule.halfHeight, 0);
@@ -219,6 +224,7 @@ struct PxScene::Pairs
             new (&body.box) btBoxShape(ToBt(box.halfExtents));
             body.object.setCollisionShape(&body.box);
         }
+        const bool resized = before != body.object.getCollisionShape() || !(sizeBefore == body.half);
         PxRigidActor& actor = *body.shape->getActor();
         int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
         if (actor.isRigidStatic() != nullptr)
@@ -226,7 +232,13 @@ struct PxScene::Pairs
         else if (Moving(actor) == nullptr)
             flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         body.object.setCollisionFlags(flags);
-        body.object.setWorldTransform(ToBt(actor.getGlobalPose() * body.shape->getLocalPose()));
+        const btTransform pose = ToBt(actor.getGlobalPose() * body.shape->getLocalPose());
+        const bool moved = resized || !(body.object.getWorldTransform() == pose);
+        body.object.setWorldTransform(pose);
+        const bool still = actor.isRigidStatic() != nullptr;
+        body.object.forceActivationState(still ? ISLAND_SLEEPING : ACTIVE_TAG);
+        if (still && moved && body.object.getBroadphaseHandle() != nullptr)
+            world->updateSingleAabb(&body.object);
     }
 
     // Ends the shape's pairs; a touching one reports its loss flagged as removed.

@@ -1003,3 +1003,18 @@ TEST_F(Kit, RaysAndBoundsOfACapsule)
     }
     EXPECT_EQ(actor->createShape(PxCapsuleGeometry(1.0f, -1.0f), *material), nullptr) << "a negative half height";
 }
+
+TEST_F(KitPairs, AStaticTriggerMovedOverABodyAndAwayReportsEnterAndExit)
+{
+    // Static shapes move only when told: the collision world must follow the new pose.
+    PxShape* trigger = AddBox(false, PxTransform(PxVec3(30, 0, 0)), PxVec3(1, 1, 1));
+    trigger->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    trigger->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    PxRigidDynamic* box = Drop(PxVec3(0, 5, 0), 0);
+    box->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    EXPECT_EQ(Steps(2), "..");
+    trigger->getActor()->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    EXPECT_EQ(Steps(2), "T.");
+    trigger->getActor()->setGlobalPose(PxTransform(PxVec3(0, 5, 30)));
+    EXPECT_EQ(Steps(2), "U.");
+}
