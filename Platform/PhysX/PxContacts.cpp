@@ -69,6 +69,9 @@ PxFilterObjectAttributes AttributesOf(const PxShape& shape)
 }
 } // namespace
 
+// The shape flags a pair's decision rests on.
+constexpr PxShapeFlags kDecidingFlags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
+
 // The margin the broad phase's tree adds around each box.
 constexpr btScalar kTreeMargin = btScalar(0.05);
 
@@ -85,6 +88,9 @@ struct PxScene::Pairs
         btCapsuleShapeX capsule;
         btCollisionObject object;
         PxU32 seen = 0;
+        // What the shape's pairs were decided on.
+        PxFilterData filter;
+        PxShapeFlags flags = 0;
     };
     // A pair the filter shader has decided: shapes[0] is the older shape.
     struct Pair
@@ -93,6 +99,7 @@ struct PxScene::Pairs
         PxFilterFlags filter;
         PxPairFlags flags;
         bool touching = false;
+        bool trigger = false;
         PxU32 touched = 0;
         const btPersistentManifold* manifold = nullptr;
         bool flipped = false;
@@ -162,6 +169,7 @@ struct PxScene::Pairs
         PxShape* first = a.getSerial() < b.getSerial() ? &a : &b;
         PxShape* second = first == &a ? &b : &a;
         Pair pair{{first, second}, 0, 0};
+        pair.trigger = IsTrigger(*first) || IsTrigger(*second);
         pair.filter = shader(AttributesOf(*first), first->getSimulationFilterData(), AttributesOf(*second),
                              second->getSimulationFilterData(), pair.flags, shaderData, shaderDataSize);
         return &pairs.emplace(KeyOf(a, b), pair).first->second;
@@ -184,6 +192,8 @@ struct PxScene::Pairs
         body->object.setUserPointer(body);
         body->object.setCollisionShape(&body->box);
         bodies.emplace(&shape, body);
+        body->filter = shape.getSimulationFilterData();
+        body->flags = shape.getFlags() & kDecidingFlags;
         Sync(*body);
         world->addCollisionObject(&body->object);
     }
@@ -195,6 +205,14 @@ struct PxScene::Pairs
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
+        // New filter data or trigger/simulation flags: the shape's pairs are decided again.
+        const PxShapeFlags flagsNow = body.shape->getFlags() & kDecidingFlags;
+        if (!(body.filter == body.shape->getSimulationFilterData()) || flagsNow != body.flags)
+        {
+            body.filter = body.shape->getSimulationFilterData();
+            body.flags = flagsNow;
+            Refilter(body);
+        }
         const btCollisionShape* before = body.object.getCollisionShape();
         const PxVec3 sizeBefore = body.half;
         if (body.shape->getCapsuleGeometry(capsule))
@@ -241,21 +259,37 @@ struct PxScene::Pairs
             world->updateSingleAabb(&body.object);
     }
 
-    // Ends the shape's pairs; a touching one reports its loss flagged as removed.
-    void Forget(const PxShape& shape)
+    // Ends the shape's pairs (but those the report hook claimed, when it stays); a touching one
+    // reports its loss, flagged as removed when the shape goes.
+    void EndPairs(const PxShape& shape, bool removed)
     {
         for (auto it = pairs.begin(); it != pairs.end();)
         {
             Pair& pair = it->second;
-            if (pair.shapes[0] != &shape && pair.shapes[1] != &shape)
+            if ((pair.shapes[0] != &shape && pair.shapes[1] != &shape) || (!removed && pair.claimed))
             {
                 ++it;
                 continue;
             }
             if (pair.touching)
-                Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, true);
+                Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, removed);
             it = pairs.erase(it);
         }
+    }
+
+    // The shape's pairs end and the broad phase forms them afresh, so the shader decides each again.
+    void Refilter(Body& body)
+    {
+        EndPairs(*body.shape, false);
+        if (body.object.getBroadphaseHandle() == nullptr)
+            return;
+        world->removeCollisionObject(&body.object);
+        world->addCollisionObject(&body.object);
+    }
+
+    void Forget(const PxShape& shape)
+    {
+        EndPairs(shape, true);
         auto found = bodies.find(&shape);
         if (found == bodies.end())
             return;
@@ -268,9 +302,9 @@ struct PxScene::Pairs
     {
         if (!(pair.flags & event))
             return;
-        if (IsTrigger(*pair.shapes[0]) || IsTrigger(*pair.shapes[1]))
+        if (pair.trigger)
         {
-            const int t = IsTrigger(*pair.shapes[0]) ? 0 : 1;
+            const int t = IsTrigger(*pair.shapes[0]) || !IsTrigger(*pair.shapes[1]) ? 0 : 1;
             PxTriggerPair report;
             report.triggerShape = pair.shapes[t];
             report.triggerActor = pair.shapes[t]->getActor();
@@ -411,7 +445,7 @@ struct PxScene::Pairs
                 continue;
             // Solid shapes touch within their contact offsets; a trigger only when they overlap
             // (faces that just meet are not inside it).
-            const bool trigger = IsTrigger(*a->shape) || IsTrigger(*b->shape);
+            const bool trigger = pair->trigger;
             const float reach = a->shape->getContactOffset() + b->shape->getContactOffset();
             bool touches = false;
             for (int i = 0; i < manifold->getNumContacts(); ++i)
@@ -437,8 +471,7 @@ struct PxScene::Pairs
             else if (pair.touching)
                 Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, false);
             pair.touching = now;
-            const bool solid = !IsTrigger(*pair.shapes[0]) && !IsTrigger(*pair.shapes[1]);
-            if (now && solid && (pair.flags & PxPairFlag::eSOLVE_CONTACT))
+            if (now && !pair.trigger && (pair.flags & PxPairFlag::eSOLVE_CONTACT))
                 Separate(pair);
             if (!now)
                 pair.manifold = nullptr;

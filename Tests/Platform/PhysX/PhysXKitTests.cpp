@@ -1018,3 +1018,27 @@ TEST_F(KitPairs, AStaticTriggerMovedOverABodyAndAwayReportsEnterAndExit)
     trigger->getActor()->setGlobalPose(PxTransform(PxVec3(0, 5, 30)));
     EXPECT_EQ(Steps(2), "U.");
 }
+
+TEST_F(KitPairs, NewFilterDataOrFlagsRefilterTheShapesPairs)
+{
+    PxRigidDynamic* box = Drop(PxVec3(0, 0.5f, 0), 0);
+    PxShape* boxShape = nullptr;
+    box->getShapes(&boxShape, 1);
+    EXPECT_EQ(Squeeze(Steps(10)), "ES");
+    EXPECT_EQ(LayerTable::calls, 1);
+    // Layers that ignore each other: the touch is lost and the floor lets go.
+    floor->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    boxShape->setSimulationFilterData(PxFilterData(2, 0, 0, 0));
+    EXPECT_EQ(Steps(1), "X");
+    EXPECT_EQ(Squeeze(Steps(5)), ".");
+    EXPECT_LT(box->getGlobalPose().p.y, 0.5f);
+    // Back on a layer the floor meets while they overlap: a new touch, and the floor holds again.
+    boxShape->setSimulationFilterData(PxFilterData(0, 0, 0, 0));
+    EXPECT_EQ(Squeeze(Steps(30)), "ES");
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f);
+    // Becoming a trigger makes the pair a trigger pair in the same step (triggers are delivered
+    // before contacts).
+    boxShape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    boxShape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    EXPECT_EQ(Steps(1), "TX");
+}
