@@ -344,9 +344,9 @@ struct PxScene::Pairs
         QueueContactReport(scene->getReportsInternal(), header, &report, 1);
     }
 
-    // Pushes a solid touch apart: the moving sides share the depth by inverse mass, and the
-    // approach speed along the normal is taken away (bounced back with the pair's restitution
-    // above the scene's bounce threshold).
+    // Pushes a solid touch apart: the moving sides share the depth by inverse mass, the approach
+    // speed along the normal is taken away (bounced back with the pair's restitution above the
+    // scene's bounce threshold), and friction slows the slide.
     void Separate(const Pair& pair)
     {
         PxRigidDynamic* bodies[2] = {Moving(*pair.shapes[0]->getActor()), Moving(*pair.shapes[1]->getActor())};
@@ -380,6 +380,18 @@ struct PxScene::Pairs
         if (materials[0] != nullptr && materials[1] != nullptr && -approach > scene->getBounceThresholdVelocity())
             restitution = std::max(materials[0]->getRestitution(), materials[1]->getRestitution());
         const float impulse = approach < 0.0f ? -(1.0f + restitution) * approach / total : 0.0f;
+        // Coulomb friction against the sliding speed, at most the mean dynamic friction times the
+        // normal impulse, never reversing the slide.
+        const PxVec3 relative = velocity0 - velocity1;
+        const PxVec3 slide = relative - normal * relative.dot(normal);
+        const float speed = slide.magnitude();
+        float friction = 0.0f;
+        if (materials[0] != nullptr && materials[1] != nullptr && speed > 0.0f)
+        {
+            const float mu = 0.5f * (materials[0]->getDynamicFriction() + materials[1]->getDynamicFriction());
+            friction = std::min(mu * impulse, speed / total);
+        }
+        const PxVec3 along = speed > 0.0f ? slide * (1.0f / speed) : PxVec3();
         for (int i = 0; i < 2; ++i)
         {
             if (bodies[i] == nullptr || inverse[i] == 0.0f)
@@ -388,7 +400,8 @@ struct PxScene::Pairs
             PxTransform pose = bodies[i]->getGlobalPose();
             pose.p += normal * (side * depth * inverse[i] / total);
             bodies[i]->setGlobalPose(pose, false);
-            bodies[i]->setLinearVelocity(bodies[i]->getLinearVelocity() + normal * (side * impulse * inverse[i]), false);
+            const PxVec3 change = (normal * impulse - along * friction) * (side * inverse[i]);
+            bodies[i]->setLinearVelocity(bodies[i]->getLinearVelocity() + change, false);
         }
     }
 

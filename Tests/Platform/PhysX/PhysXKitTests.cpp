@@ -1042,3 +1042,59 @@ TEST_F(KitPairs, NewFilterDataOrFlagsRefilterTheShapesPairs)
     boxShape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
     EXPECT_EQ(Steps(1), "TX");
 }
+
+TEST_F(KitPairs, FrictionStopsASlidingBoxWhereCoulombSays)
+{
+    // Sliding at 2 m/s on the floor: the friction of the pair (the mean of the two materials'
+    // dynamic friction) takes mu g of speed a second, so it stops after v^2 / (2 mu g).
+    struct Case
+    {
+        float friction;
+        float travel; // after one second
+    } cases[] = {{0.0f, 2.0f}, {0.2f, 4.0f / (2 * 0.2f * 10)}, {0.6f, 4.0f / (2 * 0.6f * 10)}};
+    for (const Case& c : cases)
+    {
+        PxMaterial* slippery = physics->createMaterial(c.friction, c.friction, 0.0f);
+        floor->setMaterials(&slippery, 1);
+        PxRigidDynamic* box = Drop(PxVec3(0, 0.5f, 0), 0);
+        PxShape* shape = nullptr;
+        box->getShapes(&shape, 1);
+        shape->setMaterials(&slippery, 1);
+        Steps(5);
+        box->setLinearVelocity(PxVec3(2, 0, 0));
+        const float start = box->getGlobalPose().p.x;
+        Steps(60);
+        EXPECT_NEAR(box->getGlobalPose().p.x - start, c.travel, 0.05f) << "friction " << c.friction;
+        EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f) << "friction " << c.friction;
+        box->release();
+        floor->setMaterials(&material, 1);
+        slippery->release();
+    }
+}
+
+TEST_F(KitPairs, RestitutionBouncesAboveTheThresholdOnly)
+{
+    // Dropped from 1 m above the floor, the box meets it at about sqrt(2 g h) and leaves at
+    // restitution times that; below the bounce threshold it stays down.
+    struct Case
+    {
+        float restitution;
+        float threshold;
+        float leaving;
+    } cases[] = {{0.5f, 0.2f, 0.5f * std::sqrt(20.0f)}, {0.0f, 0.2f, 0.0f}, {0.5f, 10.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        scene->setBounceThresholdVelocity(c.threshold);
+        PxMaterial* bouncy = physics->createMaterial(0.6f, 0.6f, c.restitution);
+        PxRigidDynamic* box = Drop(PxVec3(0, 1.5f, 0), 0);
+        PxShape* shape = nullptr;
+        box->getShapes(&shape, 1);
+        shape->setMaterials(&bouncy, 1);
+        std::string steps;
+        while (steps.find('E') == std::string::npos && steps.size() < 60)
+            steps += Steps(1);
+        EXPECT_NEAR(box->getLinearVelocity().y, c.leaving, 0.35f) << steps;
+        box->release();
+        bouncy->release();
+    }
+}
