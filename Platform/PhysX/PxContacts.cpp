@@ -72,6 +72,9 @@ PxFilterObjectAttributes AttributesOf(const PxShape& shape)
 // The shape flags a pair's decision rests on.
 constexpr PxShapeFlags kDecidingFlags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
 
+// Passes of the push-apart over a step's solid touches.
+constexpr int kSolverPasses = 10;
+
 // The margin the broad phase's tree adds around each box.
 constexpr btScalar kTreeMargin = btScalar(0.05);
 
@@ -347,7 +350,20 @@ struct PxScene::Pairs
     // Pushes a solid touch apart: the moving sides share the depth by inverse mass, the approach
     // speed along the normal is taken away (bounced back with the pair's restitution above the
     // scene's bounce threshold), and friction slows the slide.
-    void Separate(const Pair& pair)
+    // Moves the pair's collision objects to their actors' poses and updates the points' depths.
+    void Refresh(const Pair& pair)
+    {
+        for (PxShape* shape : pair.shapes)
+        {
+            Body& body = *bodies.find(shape)->second;
+            body.object.setWorldTransform(ToBt(shape->getActor()->getGlobalPose() * shape->getLocalPose()));
+        }
+        btPersistentManifold* manifold = const_cast<btPersistentManifold*>(pair.manifold);
+        manifold->refreshContactPoints(manifold->getBody0()->getWorldTransform(),
+                                       manifold->getBody1()->getWorldTransform());
+    }
+
+    void Separate(const Pair& pair, bool bounce)
     {
         PxRigidDynamic* bodies[2] = {Moving(*pair.shapes[0]->getActor()), Moving(*pair.shapes[1]->getActor())};
         float inverse[2];
@@ -356,19 +372,22 @@ struct PxScene::Pairs
         const float total = inverse[0] + inverse[1];
         if (total <= 0.0f)
             return;
-        float depth = 0.0f;
+        // The nearest point leads: its depth is pushed out, and its normal takes the impulse even
+        // once the pair only touches.
+        if (pair.manifold->getNumContacts() == 0)
+            return;
+        float nearest = PX_MAX_F32;
         PxVec3 normal;
         for (int i = 0; i < pair.manifold->getNumContacts(); ++i)
         {
             const btManifoldPoint& point = pair.manifold->getContactPoint(i);
-            if (-point.getDistance() > depth)
+            if (point.getDistance() < nearest)
             {
-                depth = -point.getDistance();
+                nearest = point.getDistance();
                 normal = FromBt(point.m_normalWorldOnB) * (pair.flipped ? -1.0f : 1.0f);
             }
         }
-        if (depth <= 0.0f)
-            return;
+        const float depth = std::max(0.0f, -nearest);
         // normal points from shapes[1] to shapes[0]: shapes[0] moves along it.
         const PxVec3 velocity0 = bodies[0] != nullptr ? bodies[0]->getLinearVelocity() : PxVec3();
         const PxVec3 velocity1 = bodies[1] != nullptr ? bodies[1]->getLinearVelocity() : PxVec3();
@@ -377,7 +396,7 @@ struct PxScene::Pairs
         PxMaterial* materials[2] = {nullptr, nullptr};
         pair.shapes[0]->getMaterials(&materials[0], 1);
         pair.shapes[1]->getMaterials(&materials[1], 1);
-        if (materials[0] != nullptr && materials[1] != nullptr && -approach > scene->getBounceThresholdVelocity())
+        if (bounce && materials[0] != nullptr && materials[1] != nullptr && -approach > scene->getBounceThresholdVelocity())
             restitution = std::max(materials[0]->getRestitution(), materials[1]->getRestitution());
         const float impulse = approach < 0.0f ? -(1.0f + restitution) * approach / total : 0.0f;
         // Coulomb friction against the sliding speed, at most the mean dynamic friction times the
@@ -485,7 +504,7 @@ struct PxScene::Pairs
                 Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, false);
             pair.touching = now;
             if (now && !pair.trigger && (pair.flags & PxPairFlag::eSOLVE_CONTACT))
-                Separate(pair);
+                solving.push_back(&pair);
             if (!now)
                 pair.manifold = nullptr;
             // A pair whose bounds part is forgotten, so the shader decides it again when they meet.
@@ -497,6 +516,16 @@ struct PxScene::Pairs
             else
                 ++it;
         }
+        // Passes over the solid touches, each on the depths the last one left, so a push through
+        // one touch is answered by the next (a stack settles on its floor); the bounce is once.
+        for (int pass = 0; pass < kSolverPasses; ++pass)
+            for (const Pair* pair : solving)
+            {
+                if (pass > 0)
+                    Refresh(*pair);
+                Separate(*pair, pass == 0);
+            }
+        solving.clear();
     }
 
     PxScene* scene;
@@ -515,6 +544,7 @@ struct PxScene::Pairs
                        kit::Allocator<std::pair<const uint64_t, Pair>>>
         pairs;
     PxU32 step = 0;
+    kit::Array<const Pair*> solving;
 };
 
 PxScene::Pairs* NewScenePairs(PxScene& scene, const PxSceneDesc& desc)

@@ -1098,3 +1098,18 @@ TEST_F(KitPairs, RestitutionBouncesAboveTheThresholdOnly)
         bouncy->release();
     }
 }
+
+TEST_F(KitPairs, AStackOfTenBoxesStandsOnTheFloor)
+{
+    // Each box pushed down by the one above is pushed back by the one below within the step.
+    std::vector<PxRigidDynamic*> boxes;
+    for (int i = 0; i < 10; ++i)
+        boxes.push_back(Drop(PxVec3(0, 0.5f + float(i) * 1.001f, 0), 0));
+    Steps(300);
+    for (int i = 0; i < 10; ++i)
+    {
+        const PxVec3 at = boxes[i]->getGlobalPose().p;
+        EXPECT_NEAR(at.y, 0.5f + float(i), 0.1f) << "box " << i;
+        EXPECT_NEAR(at.x, 0.0f, 1e-3f) << "box " << i;
+    }
+}
