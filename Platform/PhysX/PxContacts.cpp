@@ -57,6 +57,17 @@ PxRigidDynamic* Moving(PxRigidActor& actor)
     return body != nullptr && !(body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) ? body : nullptr;
 }
 
+// Where the actor is at the end of the step: a kinematic body at its target, which it reaches
+// at fetchResults.
+PxTransform StepPoseOf(PxRigidActor& actor)
+{
+    PxTransform target;
+    if (PxRigidDynamic* body = actor.isRigidDynamic())
+        if ((body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) && body->getKinematicTarget(target))
+            return target;
+    return actor.getGlobalPose();
+}
+
 PxFilterObjectAttributes AttributesOf(const PxShape& shape)
 {
     PxFilterObjectAttributes attributes = 0;
@@ -253,7 +264,7 @@ struct PxScene::Pairs
         else if (Moving(actor) == nullptr)
             flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         body.object.setCollisionFlags(flags);
-        const btTransform pose = ToBt(actor.getGlobalPose() * body.shape->getLocalPose());
+        const btTransform pose = ToBt(StepPoseOf(actor) * body.shape->getLocalPose());
         const bool moved = resized || !(body.object.getWorldTransform() == pose);
         body.object.setWorldTransform(pose);
         const bool still = actor.isRigidStatic() != nullptr;
@@ -356,7 +367,7 @@ struct PxScene::Pairs
         for (PxShape* shape : pair.shapes)
         {
             Body& body = *bodies.find(shape)->second;
-            body.object.setWorldTransform(ToBt(shape->getActor()->getGlobalPose() * shape->getLocalPose()));
+            body.object.setWorldTransform(ToBt(StepPoseOf(*shape->getActor()) * shape->getLocalPose()));
         }
         btPersistentManifold* manifold = const_cast<btPersistentManifold*>(pair.manifold);
         manifold->refreshContactPoints(manifold->getBody0()->getWorldTransform(),

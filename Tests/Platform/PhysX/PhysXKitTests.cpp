@@ -1113,3 +1113,16 @@ TEST_F(KitPairs, AStackOfTenBoxesStandsOnTheFloor)
         EXPECT_NEAR(at.x, 0.0f, 1e-3f) << "box " << i;
     }
 }
+
+TEST_F(KitPairs, AKinematicTargetMeetsBodiesInTheStepThatReachesIt)
+{
+    PxRigidDynamic* pusher = Drop(PxVec3(10, 5, 0), 0);
+    pusher->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    PxRigidDynamic* box = Drop(PxVec3(0, 5, 0), 0);
+    box->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    EXPECT_EQ(Steps(1), ".");
+    pusher->setKinematicTarget(PxTransform(PxVec3(0.9f, 5, 0)));
+    EXPECT_EQ(Steps(1), "E") << "the touch of the target pose, not of the pose before";
+    EXPECT_EQ(pusher->getGlobalPose().p.x, 0.9f);
+    EXPECT_LT(box->getGlobalPose().p.x, 0.9f - 1.0f + 1e-3f) << "pushed out of the way";
+}
