@@ -80,38 +80,27 @@ void ScreenManagerIPhone::SetOrientation(int)
     ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
-namespace
-{
-// The allowed orientations from the settings, then the first orientation; their value 4 starts
-// with auto-rotation. Without settings only the allowed set is taken (all allowed).
-void ApplyStartupOrientation(ScreenManager& manager)
-{
-    manager.InitAllowedOrientations();
-    if (const PlayerSettings* settings = PlayerSettingsInstance())
-    {
-        if (settings->defaultScreenOrientation == 4)
-            manager.RequestOrientation(kOrientationAutoRotation);
-        else
-            manager.RequestOrientationFromSetting(settings->defaultScreenOrientation);
-    }
-}
-} // namespace
-
 void CreateScreenManager()
 {
     if (ScreenManagerInstanceOrNull() != nullptr)
         return;
     ScreenManagerIPhone* manager = new ScreenManagerIPhone();
-    ApplyStartupOrientation(*manager);
+    manager->InitAllowedOrientations();
+    // The first orientation comes from the settings; their value 4 starts with auto-rotation.
+    if (const PlayerSettings* settings = PlayerSettingsInstance())
+    {
+        if (settings->defaultScreenOrientation == 4)
+            manager->RequestOrientation(kOrientationAutoRotation);
+        else
+            manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
+    }
     PublishScreenManager(manager);
 }
 
 void ApplyPlayerSettingsToScreenManager()
 {
-    // The engine makes the screen manager before the settings load: the allowed orientations
-    // and the first orientation are taken again once they have.
     if (ScreenManager* manager = ScreenManagerInstanceOrNull())
-        ApplyStartupOrientation(*manager);
+        manager->InitAllowedOrientations();
 }
 
 // ================================================================ entry points

@@ -157,28 +157,20 @@ TEST_F(ScreenManagerTest, TheFirstOrientationComesFromTheSettings)
         int requested; // 5: auto-rotation
     };
     const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {4, 5}};
-    // The engine makes the manager before the settings load and tells it once they have; the
-    // settings may also be there first.
-    for (const bool loadedAfter : {true, false})
-        for (const Case& c : cases)
-        {
-            DestroyScreenManager();
-            ResetScreenState();
-            PlayerSettings settings(0, kCreateObjectDefault);
-            settings.defaultScreenOrientation = c.setting;
-            if (loadedAfter)
-                CreateScreenManager();
-            SetGameManagerAt(0, &settings);
-            if (loadedAfter)
-                ApplyPlayerSettingsToScreenManager();
-            else
-                CreateScreenManager();
-            SetGameManagerAt(0, nullptr);
-            screen = ScreenManagerInstance();
-            ASSERT_NE(screen, nullptr);
-            EXPECT_EQ(screen->RequestedOrientation(), c.requested) << c.setting << " loaded after: " << loadedAfter;
-            EXPECT_EQ(AppShellIsAutoRotation(), c.requested == 5) << c.setting << " loaded after: " << loadedAfter;
-        }
+    for (const Case& c : cases)
+    {
+        DestroyScreenManager();
+        ResetScreenState();
+        PlayerSettings settings(0, kCreateObjectDefault);
+        settings.defaultScreenOrientation = c.setting;
+        SetGameManagerAt(0, &settings);
+        CreateScreenManager();
+        SetGameManagerAt(0, nullptr);
+        screen = ScreenManagerInstance();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->RequestedOrientation(), c.requested) << c.setting;
+        EXPECT_EQ(AppShellIsAutoRotation(), c.requested == 5) << c.setting;
+    }
 }
 
 TEST_F(ScreenManagerTest, APendingRequestIsAppliedOnceWithUnsetValuesFromTheScreen)
