@@ -36,12 +36,9 @@ uint32_t ToUInt32(int32_t value)
     return uint32_t(value);
 }
 
-uint8_t ToByte(int32_t value)
-{
-    if (value < 0 || value > 0xFF)
-        corlib::ThrowOverflow("Value was either too large or too small for an unsigned byte.");
-    return uint8_t(value);
-}
+// A count field is one byte wide: a larger count goes out as its low byte (300 as 44); the
+// server answers for what arrived.
+uint8_t LowByte(int32_t value) { return uint8_t(uint32_t(value) & 0xFF); }
 
 void Queue(uint16_t main, uint16_t sub, rt::Ref<ByteArray> payload)
 {
@@ -220,7 +217,7 @@ void NetProtocol::SendPropUse(int32_t id, int32_t value)
     rt::Ref<PropUseRequest> record = rt::New<PropUseRequest>();
     record->UserId = Self()->UserId;
     record->Id = ToUInt16(id);
-    record->Value = ToByte(value);
+    record->Value = LowByte(value);
     Queue(130, 2, record->Serialize());
 }
 
@@ -272,7 +269,7 @@ void NetProtocol::SendPropertyAction(int32_t id, int32_t value)
 {
     rt::Ref<PropertyActionRequest> record = rt::New<PropertyActionRequest>();
     record->Id = ToUInt16(id);
-    record->Value = ToByte(value);
+    record->Value = LowByte(value);
     record->UserId = Self()->UserId;
     record->Access = Access();
     Queue(402, 3, record->Serialize());

@@ -246,9 +246,6 @@ void PropBuyPanel::ShowCount()
 
 void PropBuyPanel::OnIncrease(rt::Ref<OlvexEngine::GameObject>)
 {
-    // The count goes out in one byte: past 255 the request would buy another number than was paid.
-    if (count >= kMaxCount)
-        return;
     ++count;
     ShowCount();
 }

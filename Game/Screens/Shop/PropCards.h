@@ -11,8 +11,8 @@
 //
 // `PropListPanel` makes a `PropItem` row for entries 0 to count - 4 (of the eight at most), filled
 // only for flag 1; `CardListPanel` makes three `CardItem` rows for entries 5, 6 and 7, filled only
-// for flag 0. A prop row opens `PropBuyPanel`, whose count runs from 1 to 255 (one byte on the
-// wire). Too little score or balance asks in a confirm box whose OK turns the shop to its first tab.
+// for flag 0. A prop row opens `PropBuyPanel`, whose count is 1 or more (checked against the score
+// whole, sent in a one-byte field as its low byte). Too little score or balance asks in a confirm box whose OK turns the shop to its first tab.
 // The membership end date is the own user's three logon words (year, month, day).
 // Threads: main thread only.
 
@@ -80,8 +80,6 @@ class PropBuyPanel : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(PropBuyPanel, OlvexEngine::ScriptBehaviour)
 public:
-    // One byte on the wire, as at the table's shop.
-    static constexpr int32_t kMaxCount = PropBuyDialog::kMaxQuantity;
     static inline const char* kCountPrefix = "x ";
     static inline const char* kTooLittleScore = "Your score does not cover this purchase. Recharge now?";
     static inline const char* kFailedText = "The purchase failed.";

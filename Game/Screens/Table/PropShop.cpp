@@ -181,9 +181,6 @@ void PropBuyDialog::ShowQuantity()
 
 void PropBuyDialog::OnIncrease(rt::Ref<OlvexEngine::GameObject>)
 {
-    // One byte on the wire: past 255 the request would no longer say what the score pays for.
-    if (quantity >= kMaxQuantity)
-        return;
     ++quantity;
     ShowQuantity();
 }
@@ -221,7 +218,8 @@ void PropBuyDialog::Update()
         if (slot >= 0)
         {
             self->Score -= int64_t(quantity) * PropKinds::kLocalCost[slot];
-            GameGlobals::PropCounts[slot] += quantity;
+            // The quantity went out as one byte: that byte is what the server granted.
+            GameGlobals::PropCounts[slot] += uint8_t(quantity);
         }
     }
     ShopClose(get_gameObject().get());

@@ -1,9 +1,9 @@
 #pragma once
 // The prop shop. `PropShopPanel` lists the five prop kinds (1001 to 1005) from the own user's
 // price list; a tap on a kind opens `PropBuyDialog` with that kind's price. The dialog picks a
-// quantity from 1 to 255 (one byte on the wire: the request, the score taken and the count added
-// all use the same value), sends the purchase and watches the own user's answer byte each frame:
-// 1 takes the local cost from the score, adds the count and says so; 0 says it failed; both close
+// quantity of 1 or more, sends the purchase (the quantity travels as one byte, its low byte) and
+// watches the own user's answer byte each frame: 1 takes the local cost of the whole quantity from
+// the score, adds the byte that went out to the count and says so; 0 says it failed; both close
 // the dialog and put the byte back to "no answer" (255).
 // Failures: a score below the price shows a box, yet the request goes (the server decides); a
 // price-list count above its eight entries reads only the eight; a kind outside 1001..1005 in the
@@ -57,7 +57,6 @@ class PropBuyDialog : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(PropBuyDialog, OlvexEngine::ScriptBehaviour)
 public:
-    static constexpr int32_t kMaxQuantity = 255;
     static inline const char* kInitialQuantity = "1";
     static inline const char* kQuantityLine = "prop quantity ";
     static inline const char* kBuyLine = "prop buy x";

@@ -192,7 +192,7 @@ TEST_F(Heartbeat, SendersQueueTheirRecordsForTheNextUpdate)
         {"gift id above 16 bits", [] { NetProtocol::SendGift(70000, 1000); }},
         {"negative receiving user", [] { NetProtocol::SendGift(7, -1); }},
         {"prop id below zero", [] { NetProtocol::SendPropUse(-1, 1); }},
-        {"property value above a byte", [] { NetProtocol::SendPropertyAction(1001, 256); }},
+        {"property id above 16 bits", [] { NetProtocol::SendPropertyAction(70000, 1); }},
     };
     for (const Case& c : bad)
     {
@@ -205,6 +205,37 @@ TEST_F(Heartbeat, SendersQueueTheirRecordsForTheNextUpdate)
     data->SelfUser = nullptr;
     EXPECT_EQ(RaisedBy([] { NetProtocol::SendSignIn(); }), "System.NullReferenceException");
     EXPECT_EQ(NetSendQueue::get_Count(), 0);
+}
+
+// A count travels in one byte: a larger one goes out as its low byte, it is never refused.
+TEST_F(Heartbeat, ByteCountsGoOutAsTheirLowByte)
+{
+    ConnectTo(server.RoomPort(0));
+    struct Case
+    {
+        int32_t count;
+        uint8_t wire;
+    } cases[] = {{255, 0xFF}, {256, 0x00}, {300, 44}, {1000, 0xE8}};
+    for (const Case& c : cases)
+    {
+        NetProtocol::SendPropUse(1001, c.count);
+        NetProtocol::SendPropertyAction(1001, c.count);
+    }
+    ASSERT_EQ(Update(), "");
+    ASSERT_TRUE(WaitSent(402, 3, std::size(cases)));
+    ASSERT_TRUE(WaitSent(130, 2, std::size(cases)));
+    const auto use = Sent(130, 2);
+    const auto action = Sent(402, 3);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].count);
+        ASSERT_EQ(use[i].payload.size(), 7u);
+        EXPECT_EQ(Bytes(use[i].payload.begin() + 4, use[i].payload.end()),
+                  (Bytes{0xE9, 0x03, cases[i].wire}));
+        ASSERT_EQ(action[i].payload.size(), 40u);
+        EXPECT_EQ(Bytes(action[i].payload.begin(), action[i].payload.begin() + 3),
+                  (Bytes{0xE9, 0x03, cases[i].wire}));
+    }
 }
 
 TEST_F(Heartbeat, LogonRequestsCarryTheDigestNeverThePassword)

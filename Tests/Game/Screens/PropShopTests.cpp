@@ -168,18 +168,18 @@ TEST_F(Shop, TapOnAKindOpensTheDialogWithItsPrice)
     EXPECT_TRUE(Alive(dialog->get_gameObject())) << "a fresh dialog is not closed by a stale answer";
 }
 
-TEST_F(Shop, QuantityStaysWithinOneByte)
+TEST_F(Shop, QuantityHasNoUpperLimit)
 {
     rt::Ref<PropBuyDialog> dialog = OpenDialog(1001, 500);
     dialog->OnDecrease(nullptr);
     EXPECT_EQ(dialog->quantity, 1);
     EXPECT_EQ(Text(dialog->quantityLabel), "1");
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 299; ++i)
         Click(dialog->increaseButton);
-    EXPECT_EQ(dialog->quantity, 255);
-    EXPECT_EQ(Text(dialog->quantityLabel), "255");
+    EXPECT_EQ(dialog->quantity, 300);
+    EXPECT_EQ(Text(dialog->quantityLabel), "300");
     Click(dialog->decreaseButton);
-    EXPECT_EQ(dialog->quantity, 254);
+    EXPECT_EQ(dialog->quantity, 299);
 }
 
 TEST_F(Shop, BuySendsTheRequestEvenWhenTheScoreIsShort)
@@ -189,7 +189,7 @@ TEST_F(Shop, BuySendsTheRequestEvenWhenTheScoreIsShort)
         int64_t score;
         int32_t quantity;
         bool box;
-    } cases[] = {{999, 2, true}, {1000, 2, false}, {int64_t(127500) - 1, 255, true}};
+    } cases[] = {{999, 2, true}, {1000, 2, false}, {int64_t(150000) - 1, 300, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.score);
@@ -208,7 +208,7 @@ TEST_F(Shop, BuySendsTheRequestEvenWhenTheScoreIsShort)
         EXPECT_EQ(sent[0].sub, 3);
         ASSERT_GE(sent[0].payload.size(), 7u);
         EXPECT_EQ(Bytes(sent[0].payload.begin(), sent[0].payload.begin() + 7),
-                  (Bytes{0xEB, 0x03, uint8_t(c.quantity), 0xE8, 0x03, 0x00, 0x00}));
+                  (Bytes{0xEB, 0x03, uint8_t(c.quantity % 256), 0xE8, 0x03, 0x00, 0x00}));
         if (GO box = Find(C::InstanceName(C::kMessageBoxName)))
             manager->ClosePanel(box), Frame();
         if (Alive(go))
@@ -223,13 +223,16 @@ TEST_F(Shop, AnswerByteSettlesTheDialog)
     {
         uint8_t answer;
         int32_t kind;
+        int32_t quantity;
         int64_t score;
         int32_t count;
         const char* box;
     } cases[] = {
-        {1, 1005, 100000 - 40000, 2, PropBuyDialog::kBought},
-        {1, 1002, 100000 - 2000, 2, PropBuyDialog::kBought},
-        {0, 1005, 100000, 0, PropBuyDialog::kNotBought},
+        {1, 1005, 2, 100000 - 40000, 2, PropBuyDialog::kBought},
+        {1, 1002, 2, 100000 - 2000, 2, PropBuyDialog::kBought},
+        // The whole quantity is paid for; the one byte that went out is what arrives.
+        {1, 1001, 300, 100000 - 300 * 500, 44, PropBuyDialog::kBought},
+        {0, 1005, 2, 100000, 0, PropBuyDialog::kNotBought},
     };
     for (const Case& c : cases)
     {
@@ -240,6 +243,7 @@ TEST_F(Shop, AnswerByteSettlesTheDialog)
         rt::Ref<PropBuyDialog> dialog = OpenDialog(c.kind, 20000);
         GO go = dialog->get_gameObject();
         Click(dialog->increaseButton);
+        dialog->quantity = c.quantity;
         Frames(3);
         EXPECT_TRUE(Alive(go)) << "waits while no answer came";
         data->SelfUser->PropState = c.answer;

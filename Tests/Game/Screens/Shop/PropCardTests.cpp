@@ -178,18 +178,18 @@ TEST_F(PropsAndCards, ATappedPropRowOpensThePurchasePanelForItsKindAndPrice)
     EXPECT_EQ(U(panel->icon->GetSpriteName()), "prop_1003");
 }
 
-TEST_F(PropsAndCards, TheCountStaysBetweenOneAndTwoHundredFiftyFive)
+TEST_F(PropsAndCards, TheCountNeverGoesBelowOneAndHasNoUpperLimit)
 {
     rt::Ref<PropBuyPanel> panel = OpenBuyPanel(1001, 1);
     EXPECT_EQ(TextOf(panel->countLabel), "x 1");
     Click(panel->decreaseButton);
     EXPECT_EQ(panel->count, 1);
     EXPECT_EQ(TextOf(panel->countLabel), "x 1");
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 299; ++i)
         Click(panel->increaseButton);
-    EXPECT_EQ(panel->count, 255) << "the request carries the count in one byte";
+    EXPECT_EQ(panel->count, 300);
     Click(panel->decreaseButton);
-    EXPECT_EQ(TextOf(panel->countLabel), "x 254");
+    EXPECT_EQ(TextOf(panel->countLabel), "x 299");
 }
 
 TEST_F(PropsAndCards, BuyingSendsUserKindAndCountToTheGameServer)
@@ -203,6 +203,19 @@ TEST_F(PropsAndCards, BuyingSendsUserKindAndCountToTheGameServer)
     // user id 1000, kind 1004, count 2, little-endian.
     EXPECT_EQ(seen[0].payload, (gs::Bytes{0xE8, 0x03, 0x00, 0x00, 0xEC, 0x03, 0x02}));
     EXPECT_TRUE(watch.boxes.empty());
+}
+
+// The score is checked against the whole count; the one-byte count field carries its low byte.
+TEST_F(PropsAndCards, ACountAboveOneByteIsPaidWhollyAndSentAsItsLowByte)
+{
+    rt::Ref<PropBuyPanel> panel = OpenBuyPanel(1004, 400);
+    panel->count = 300;
+    data->SelfUser->Score = 300 * 400; // exactly 300 pieces, far more than 44
+    Click(panel->buyButton);
+    EXPECT_TRUE(watch.boxes.empty());
+    const std::vector<gs::ReceivedFrame> seen = ServerSaw(130, 2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].payload, (gs::Bytes{0xE8, 0x03, 0x00, 0x00, 0xEC, 0x03, 44}));
 }
 
 TEST_F(PropsAndCards, TooLittleScoreOrBalanceAsksAndOkTurnsTheShopToItsFirstTab)
