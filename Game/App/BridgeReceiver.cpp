@@ -78,15 +78,16 @@ void BridgeReceiver::OnDestroy()
 void BridgeReceiver::Callback(rt::Ref<rt::String> query)
 {
     Engine().Log("launch link received");
+    // "account|password": the first two parts at the separator; a text without it is no link.
     const std::string q = rt::StringToUtf8(query);
-    const size_t amp = q.find('&');
-    std::string account, password;
-    if (amp == std::string::npos || !ValueOf(q.substr(0, amp), account) ||
-        !ValueOf(q.substr(amp + 1, q.find('&', amp + 1) - amp - 1), password))
+    const size_t bar = q.find(kSeparator);
+    if (bar == std::string::npos)
     {
         Engine().Log("launch link ignored: not an account and a password");
         return;
     }
+    const std::string account = q.substr(0, bar);
+    const std::string password = q.substr(bar + 1, q.find(kSeparator, bar + 1) - bar - 1);
     UrlAccountText = rt::NewStringUtf8(account);
     GameGlobals::UrlAccount = UrlAccountText;
     if (account.empty() || password.empty() || account == kPlaceholder || password == kPlaceholder)

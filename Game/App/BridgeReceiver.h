@@ -4,7 +4,7 @@
 // (the messaging app's login result, "exec=login&code=<code>") and "PhotoCallBack" (the photo the
 // player picked, base64 of a JPEG).
 //
-// A launch link ("account=<a>&password=<p>": account first, password second) never logs on by
+// A launch link ("<account>|<password>": the first two parts at '|') never logs on by
 // itself and saves nothing: outside the lobby the player confirms a logon as that account; in the
 // lobby (its home screen is there) with another account logged in, the player confirms the switch
 // (back to the login scene, which logs on with the link's account). Only the account is kept
@@ -57,6 +57,7 @@ public:
     // Configuration texts.
     static inline const char* kObjectName = ContentNames::kBridgeObject;
     static inline const char* kPlaceholder = "null";
+    static constexpr char kSeparator = '|';
     static inline const char* kQueryMarker = "exec=";
     static inline const char* kActionKey = "exec";
     static inline const char* kCodeKey = "code";

@@ -110,7 +110,7 @@ TEST_F(Receiver, ALaunchLinkLogsOnOnlyAfterThePlayersOk)
     KeepEarlierAccount();
     const std::map<std::string, std::string> before = FolderFiles(folder);
     ASSERT_EQ(before.size(), 3u) << "the preferences, the credentials and the earlier file";
-    receiver->Callback(S("account=a&password=123456"));
+    receiver->Callback(S("a|123456"));
     ASSERT_EQ(bridges.screens.confirms.size(), 1u);
     EXPECT_NE(bridges.screens.confirms[0].message.find("a"), std::string::npos);
     for (int i = 0; i < 10; ++i)
@@ -145,12 +145,12 @@ TEST_F(Receiver, LaunchLinksThatLogNobodyOn)
         const char* query;
         bool stored;
     } cases[] = {
-        {"empty password", "account=a&password=", true},
-        {"account and nothing more", "account=a&", false},
-        {"placeholder password", "account=a&password=null", true},
-        {"placeholder account", "account=null&password=123456", true},
-        {"one part", "account=a", false},
-        {"no separator in the parts", "a&b", false},
+        {"account, separator and nothing more", "a|", true},
+        {"empty account", "|123456", true},
+        {"placeholder password", "a|null", true},
+        {"placeholder account", "null|123456", true},
+        {"one part", "a", false},
+        {"keys and values instead of the separator", "account=a&password=123456", false},
         {"empty text", "", false},
     };
     for (const auto& c : cases)
@@ -170,17 +170,17 @@ TEST_F(Receiver, InTheLobbyOnlyAnotherAccountAsksToSwitch)
     // The table list alone is not the lobby: a link there asks to log on, not to switch.
     bridges.screens.controllers[int(SceneController::Lobby)] = true;
     data->SelfUser->Account = S("a");
-    receiver->Callback(S("account=b&password=654321"));
+    receiver->Callback(S("b|654321"));
     ASSERT_EQ(bridges.screens.confirms.size(), 1u);
     EXPECT_NE(bridges.screens.confirms[0].message.find(BridgeReceiver::kLogOnQuestion), std::string::npos);
     bridges.screens.confirms.clear();
 
     bridges.screens.controllers[int(SceneController::LobbyHome)] = true;
     data->SelfUser->Account = S("a");
-    receiver->Callback(S("account=a&password=123456"));
+    receiver->Callback(S("a|123456"));
     EXPECT_TRUE(bridges.screens.confirms.empty()) << "the logged-in account";
 
-    receiver->Callback(S("account=b&password=654321"));
+    receiver->Callback(S("b|654321|more")); // the second part is the password, the rest is not read
     ASSERT_EQ(bridges.screens.confirms.size(), 1u);
     EXPECT_FALSE(GameGlobals::UrlPasswordDigest) << "nothing of the password before the OK";
     ConnectTo(server.PlazaPort());
