@@ -269,15 +269,20 @@ rt::Enumerator GameUtil::DelayedCall(rt::Ref<GameCallback> callback, float secon
         callback->Invoke();
 }
 
-rt::Enumerator GameUtil::DelayedCancellableCall(rt::Ref<GameCallback> callback, float seconds)
+rt::Enumerator GameUtil::StartTimeout(rt::Ref<GameCallback> callback, float seconds)
 {
-    const int64_t generation = CancelGeneration;
+    PendingTimeoutCallback = callback;
+    TimeoutCancelled = false;
     co_yield rt::Ref<rt::Object>(rt::New<OlvexEngine::WaitForSeconds>(seconds));
-    if (callback && generation == CancelGeneration)
-        callback->Invoke();
+    // Replaced by a newer start: that one's own wait runs it.
+    if (TimeoutCancelled || !PendingTimeoutCallback || PendingTimeoutCallback.get() != callback.get())
+        co_return;
+    PendingTimeoutCallback = nullptr;
+    callback->Invoke();
 }
 
-void GameUtil::CancelDelayedCall()
+void GameUtil::CancelTimeout()
 {
-    ++CancelGeneration;
+    TimeoutCancelled = true;
+    PendingTimeoutCallback = nullptr;
 }

@@ -2,8 +2,8 @@
 // Shared helpers of the game code: address texts, time, code page 936 texts, money and number
 // texts, the logon digest and the delayed calls (GameUtil), byte padding and a copy that never fails
 // (ByteUtil), and the game's log entry (GameLog). Bad input (too few address parts, a missing number
-// word, a null array) raises a managed exception to the caller. The only state is the delayed
-// calls' cancel count (main thread); the rest serves any attached thread.
+// word, a null array) raises a managed exception to the caller. The only state is the pending
+// timeout (main thread); the rest serves any attached thread.
 #include <cstdint>
 #include <string>
 
@@ -50,15 +50,17 @@ struct GameUtil
     static rt::Ref<rt::String> Md5Hex(rt::Ref<rt::String> text);
 
     // ---- Delayed calls: coroutines that a behaviour starts with StartCoroutine (they end with it).
-    // DelayedCall runs `callback` (when set) `seconds` after it starts. DelayedCancellableCall does
-    // the same unless CancelDelayedCall ran meanwhile: each wait keeps its own callback, so one wait
-    // never runs another's, and CancelDelayedCall cancels every wait outstanding (main thread).
+    // DelayedCall runs `callback` (when set) `seconds` after it starts.
+    // StartTimeout is the waiting indicator's timeout: when started it makes `callback` the
+    // pending one and clears the cancel flag; after `seconds` it runs the pending callback unless
+    // CancelTimeout ran meanwhile. One timeout is pending at a time: a newer start replaces the
+    // callback, and the older wait then runs nothing (it would fire the newer one early). A
+    // callback that ran is no longer pending. Main thread only.
     static rt::Enumerator DelayedCall(rt::Ref<GameCallback> callback, float seconds);
-    static rt::Enumerator DelayedCancellableCall(rt::Ref<GameCallback> callback, float seconds);
-    static void CancelDelayedCall();
-    // Bumped by every CancelDelayedCall; a wait runs its callback only when it still reads the
-    // number it began with.
-    static inline int64_t CancelGeneration = 0;
+    static rt::Enumerator StartTimeout(rt::Ref<GameCallback> callback, float seconds);
+    static void CancelTimeout();
+    static inline rt::Ref<GameCallback> PendingTimeoutCallback;
+    static inline bool TimeoutCancelled = false;
 
     // Configuration texts.
     static inline const char* kEscapePrefix = "%";

@@ -128,7 +128,6 @@ void PanelManager::ctor()
     for (int32_t i = 0; i < kLayerCount; ++i)
         (*layers)[i] = rt::New<Layer>();
     currentMainView = 0;
-    waitingToken = 0;
     popupOnTop = false;
     queuedBoxes = rt::New<Layer>();
 }
@@ -446,14 +445,10 @@ void PanelManager::ShowWaitingIndicator(int32_t seconds)
     Engine().Log(kWaitingLogLine);
     if (get_Instance())
     {
-        // A new wait makes the earlier one's timeout find another number and do nothing.
-        const int32_t token = ++waitingToken;
+        // A new wait replaces the pending timeout: the earlier wait runs nothing.
         PanelManager* self = this;
-        StartCoroutine(GameUtil::DelayedCancellableCall(rt::MakeDelegate<void()>([self, token] {
-                                                            if (self->waitingToken == token)
-                                                                self->OnWaitingTimeout();
-                                                        }),
-                                                        static_cast<float>(seconds)));
+        StartCoroutine(GameUtil::StartTimeout(rt::MakeDelegate<void()>([self] { self->OnWaitingTimeout(); }),
+                                              static_cast<float>(seconds)));
     }
     if (!Alive(waitingIndicator.get()))
         waitingIndicator = UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kWaitingIndicatorPrefab));
@@ -461,7 +456,7 @@ void PanelManager::ShowWaitingIndicator(int32_t seconds)
 
 void PanelManager::HideWaitingIndicator()
 {
-    GameUtil::CancelDelayedCall();
+    GameUtil::CancelTimeout();
     if (Alive(waitingIndicator.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(waitingIndicator.get()));
     waitingIndicator = nullptr;
@@ -481,7 +476,7 @@ void PanelManager::OnWaitingTimeout()
     // The request the indicator stood for is given up with it.
     if (rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance(); Alive(runner.get()))
         runner->CancelCurrent();
-    GameUtil::CancelDelayedCall();
+    GameUtil::CancelTimeout();
     Unload();
 }
 

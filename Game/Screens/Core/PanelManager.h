@@ -64,8 +64,6 @@ public:
     rt::Ref<GameObject> waitingIndicator;
     int32_t currentMainView;
     rt::Ref<GameObject> uiRoot;
-    // The indicator's current wait: a timeout of an earlier indicator finds another number here.
-    int32_t waitingToken;
     // Whether the popup was opened after the panel: with both open, it is the top one.
     bool popupOnTop;
     // Boxes waiting for the box shown now to be answered, first come first.

@@ -419,6 +419,43 @@ TEST_F(Panels, BoxesShrinkUnderTheMarkerAndAtATable)
     }
 }
 
+// One timeout is pending at a time: a newer start replaces the callback (the older wait then runs
+// nothing) and a cancel stops whatever waits.
+TEST_F(Panels, OnlyThePendingUncancelledTimeoutRuns)
+{
+    int ranA = 0, ranB = 0;
+    auto a = [&] { return rt::MakeDelegate<void()>([&ranA] { ++ranA; }); };
+    auto b = [&] { return rt::MakeDelegate<void()>([&ranB] { ++ranB; }); };
+    auto start = [&](rt::Ref<GameCallback> callback, float seconds) {
+        manager->StartCoroutine(GameUtil::StartTimeout(callback, seconds));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        int a, b;
+    } cases[] = {
+        {"one timeout runs once when due", [&] { start(a(), 1.0f); Seconds(0.75); EXPECT_EQ(ranA, 0); Seconds(0.5); }, 1, 0},
+        {"a cancel before it is due", [&] { start(a(), 1.0f); Seconds(0.5); GameUtil::CancelTimeout(); Seconds(1.0); }, 0, 0},
+        {"a newer start replaces the callback",
+         [&] { start(a(), 1.0f); start(b(), 2.0f); Seconds(1.25); EXPECT_EQ(ranB, 0) << "not before its own wait"; Seconds(1.0); }, 0, 1},
+        {"a start after a cancel waits its own time",
+         [&] { start(a(), 1.0f); GameUtil::CancelTimeout(); start(b(), 2.0f); Seconds(1.25); EXPECT_EQ(ranB, 0); Seconds(1.0); }, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ranA = ranB = 0;
+        c.run();
+        Seconds(3.0);
+        EXPECT_EQ(ranA, c.a);
+        EXPECT_EQ(ranB, c.b);
+        EXPECT_FALSE(GameUtil::PendingTimeoutCallback) << "nothing left pending";
+        GameUtil::CancelTimeout();
+        EXPECT_TRUE(GameUtil::TimeoutCancelled);
+    }
+}
+
 TEST_F(Panels, ASecondIndicatorNeverGetsTheFirstOnesTimeout)
 {
     AddScript<NetManager>(MakeObject("Net"), false);

@@ -129,7 +129,7 @@ void ScreensWorld::TearDown()
     InstallBridges(nullptr, nullptr);
     PanelManager::Instance = nullptr;
     NoticeTicker::Instance = nullptr;
-    GameUtil::CancelDelayedCall();
+    GameUtil::CancelTimeout();
     m_Log.reset();
     SetGameManagerAt(kResourceManagerSlot, m_PreviousResources);
     DestroyObjectNow(m_Resources);
