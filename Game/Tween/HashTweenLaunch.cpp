@@ -110,6 +110,46 @@ void LaunchFrom(const HashTween::GameObjectRef& target, const rt::Ref<Hashtable>
     Launch(target, table, kind, TweenKeys::kModeToTarget);
 }
 
+// A position-from along a route: the object starts on the route's first point and the route gets
+// the object's position as its last point (unless it ends there already), so it runs back to where
+// the object stood. A route of another type is left to the route preparer to refuse.
+bool LaunchPositionFromRoute(const HashTween::GameObjectRef& target, Hashtable* table)
+{
+    rt::Object* route = Get(table, TweenKeys::kRoute);
+    rt::Ref<rt::Array<Vector3>> given;
+    if (IsExactly(route, rt::ClassOf<rt::Array<Vector3>>()))
+    {
+        auto* points = static_cast<rt::Array<Vector3>*>(route);
+        given = rt::NewArray<Vector3>(points->Length());
+        for (int32_t i = 0; i < points->Length(); ++i)
+            (*given)[i] = (*points)[i];
+    }
+    else if (IsExactly(route, rt::ClassOf<rt::Array<rt::Ref<Transform>>>()))
+    {
+        auto* nodes = static_cast<rt::Array<rt::Ref<Transform>>*>(route);
+        given = rt::NewArray<Vector3>(nodes->Length());
+        for (int32_t i = 0; i < nodes->Length(); ++i)
+            (*given)[i] = (*nodes)[i]->get_position();
+    }
+    else
+        return false;
+    const bool local = Read<bool>(table, TweenKeys::kLocalSpace, false);
+    Transform* t = target->get_transform().get();
+    const int32_t n = given->Length();
+    rt::Ref<rt::Array<Vector3>> points = given;
+    if (n == 0 || Vector3::op_Inequality((*given)[n - 1], t->get_position()))
+    {
+        points = rt::NewArray<Vector3>(n + 1);
+        for (int32_t i = 0; i < n; ++i)
+            (*points)[i] = (*given)[i];
+        (*points)[n] = ReadPose(t, Pose::Position, local);
+    }
+    WritePose(t, Pose::Position, local, (*points)[0]);
+    table->set_Item(Key(TweenKeys::kRoute), rt::Ref<rt::Object>(points.get()));
+    Launch(target, table, TweenKeys::kKindTravel, TweenKeys::kModeToTarget);
+    return true;
+}
+
 void LaunchJolt(const HashTween::GameObjectRef& target, const rt::Ref<Hashtable>& caller, const char* mode)
 {
     rt::Ref<Hashtable> args = Clean(caller);
@@ -134,7 +174,10 @@ OLX_TWEEN_CONVENIENCE(TweenPositionTo, TweenKeys::kGoalPosition)
 
 void HashTween::TweenPositionFrom(GameObjectRef target, rt::Ref<Hashtable> args)
 {
-    LaunchFrom(target, args, TweenKeys::kGoalPosition, Pose::Position, TweenKeys::kKindTravel);
+    rt::Ref<Hashtable> clean = Clean(args);
+    if (Has(clean.get(), TweenKeys::kRoute) && LaunchPositionFromRoute(target, clean.get()))
+        return;
+    LaunchFrom(target, clean, TweenKeys::kGoalPosition, Pose::Position, TweenKeys::kKindTravel);
 }
 OLX_TWEEN_CONVENIENCE(TweenPositionFrom, TweenKeys::kGoalPosition)
 

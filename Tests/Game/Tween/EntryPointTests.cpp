@@ -71,6 +71,58 @@ TEST_F(EntryPoints, ScaleFromJumpsToTheGivenAxisAndTweensBack)
     EXPECT_EQ(card->get_transform()->get_localScale().y, 1.0f);
 }
 
+// A position-from along a route: the object starts on the route's first point and the route is
+// closed with the position it stood at, unless it already ends there.
+TEST_F(EntryPoints, PositionFromAlongARouteRunsBackToWhereTheObjectStood)
+{
+    const Vector3 stood(5, 0, 0);
+    GO a = MakeObject("a"), b = MakeObject("b");
+    a->get_transform()->set_position(Vector3(0, 0, 0));
+    b->get_transform()->set_position(Vector3(0, 4, 0));
+    auto vectors = [](std::vector<Vector3> points) {
+        rt::Ref<rt::Array<Vector3>> array = rt::NewArray<Vector3>(int32_t(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            (*array)[int32_t(i)] = points[i];
+        return rt::Ref<rt::Object>(array.get());
+    };
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Transform>>> nodes = rt::NewArray<rt::Ref<OlvexEngine::Transform>>(2);
+    (*nodes)[0] = a->get_transform();
+    (*nodes)[1] = b->get_transform();
+    struct Case
+    {
+        const char* name;
+        rt::Ref<rt::Object> route;
+        std::vector<Vector3> expected;
+    } cases[] = {
+        {"two points that end elsewhere", vectors({Vector3(0, 0, 0), Vector3(0, 4, 0)}),
+         {Vector3(0, 0, 0), Vector3(0, 4, 0), stood}},
+        {"a route that ends where it stands", vectors({Vector3(0, 0, 0), stood}), {Vector3(0, 0, 0), stood}},
+        {"transforms give their positions", rt::Ref<rt::Object>(nodes.get()),
+         {Vector3(0, 0, 0), Vector3(0, 4, 0), stood}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GO card = MakeObject("card");
+        card->get_transform()->set_position(stood);
+        const int32_t given = rt::Cast<rt::ArrayBase>(c.route.get())->Length();
+        HashTween::TweenPositionFrom(card, Args({S("route"), c.route, S("easing"), B(EaseCurve::Linear)}));
+        EXPECT_EQ(card->get_transform()->get_position().y, 0.0f) << "placed on the first point at once";
+        EXPECT_EQ(card->get_transform()->get_position().x, 0.0f);
+        rt::Ref<HashTween> tween = card->GetComponent<HashTween>();
+        ASSERT_TRUE(tween);
+        auto* route = rt::Cast<rt::Array<Vector3>>(tween->arguments->get_Item(S("route")).get());
+        ASSERT_NE(route, nullptr);
+        ASSERT_EQ(route->Length(), int32_t(c.expected.size()));
+        for (int32_t i = 0; i < route->Length(); ++i)
+            EXPECT_EQ(Vector3::op_Inequality((*route)[i], c.expected[size_t(i)]), false) << i;
+        EXPECT_EQ(rt::Cast<rt::ArrayBase>(c.route.get())->Length(), given) << "the caller's route is left alone";
+        Frames(40);
+        EXPECT_NEAR(card->get_transform()->get_position().x, stood.x, 1e-4f) << "back where it stood";
+        EXPECT_NEAR(card->get_transform()->get_position().y, stood.y, 1e-4f);
+    }
+}
+
 TEST_F(EntryPoints, JoltsAlwaysRunOnTheJoltCurve)
 {
     GO card = MakeObject("card");
