@@ -201,9 +201,6 @@ void TableController::ctor()
     intListB = rt::New<IntList>();
     ownMelds = rt::New<MeldMap>();
     playersAtStart = rt::New<sys::Dictionary<int32_t, rt::Ref<rt::String>>>();
-    pendingValues = rt::NewArray<int32_t>(2);
-    (*pendingValues)[0] = 255;
-    (*pendingValues)[1] = 255;
 }
 
 rt::Ref<CardRuleSet> TableController::RulesForKind(int32_t kind)

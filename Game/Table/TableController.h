@@ -312,8 +312,6 @@ public:
     int32_t pendingActionFlags;
     uint32_t pendingActionCard;
     bool changeTableAllowed;
-    rt::Ref<Int32Array> pendingValues;
-    int32_t pendingValueCount;
 
     // Names the table's life finds in its scene: the seat's card holder and B's finished mark
     // under the panel, the round label's suffix, the four overlays a reset closes (choice panel,

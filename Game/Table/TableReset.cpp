@@ -37,10 +37,6 @@ void TableController::ClearTable()
     extraCardCount = 0;
     if (Policy().hand.countsWildCards)
         WildClaimSlots::Reset();
-    pendingValues = rt::NewArray<int32_t>(2);
-    (*pendingValues)[0] = 255;
-    (*pendingValues)[1] = 255;
-    pendingValueCount = 0;
     bankerSeat = kNoSeat;
 
     // Three calls clear every mark: at B the first one hides all eight positions.

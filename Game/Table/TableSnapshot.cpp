@@ -146,13 +146,13 @@ void TableController::RebuildCommon(const rt::Ref<Record>& snapshot)
     faceCounts = rules->CountFlagged(hand);
     if (rt::Ref<ByteArray> choices = ChoiceValues(snapshot); choices && turns.restoresChoices)
     {
-        // Both wild cards' values, so a choice made before a reconnect survives it.
-        pendingValueCount = 0;
-        for (int32_t i = 0; i < choices->Length() && i < pendingValues->Length(); ++i)
-        {
-            (*pendingValues)[i] = (*choices)[i];
-            pendingValueCount += (*choices)[i] != 255 ? 1 : 0;
-        }
+        // Both wild cards' values go where the claim prompts and the group analysis read them, so
+        // a choice made before a reconnect survives it; the next choice fills the first free slot.
+        WildClaimSlots::Reset();
+        for (int32_t i = 0; i < choices->Length() && i < 2; ++i)
+            WildClaimSlots::Slots[i] = (*choices)[i];
+        while (WildClaimSlots::Filled < 2 && WildClaimSlots::Slots[WildClaimSlots::Filled] != WildClaimSlots::kFree)
+            ++WildClaimSlots::Filled;
     }
     AddValues(names::Bytes<"valueListB">(snapshot), intListB);
     AddValues(names::Bytes<"valueListA">(snapshot), intListA);

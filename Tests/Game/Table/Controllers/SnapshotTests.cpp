@@ -36,6 +36,8 @@ protected:
             names::Set<"actingSeat">(r, acting);
             names::Set<"actionFlags">(r, flags);
             names::Set<"remainingCards">(r, 40);
+            if constexpr (std::is_same_v<decltype(r), rt::Ref<TableRecordC6>>)
+                PutBytes(names::Bytes<"choiceValues">(r), {{0, 255}, {1, 255}}); // no wild card chosen yet
             int32_t i = 0;
             for (int code : hand)
                 (*names::Bytes<"ownHand">(r))[i++] = uint8_t(code);
@@ -346,17 +348,20 @@ TEST_F(Snapshots, BFinishedMarksAndCsWildChoicesAndAutoPlayMarkComeBack)
                 << "seat " << seat;
         Leave(kind);
     }
+    // The slots the group analysis reads; `filled` is the next slot a choice goes to.
     const struct
     {
         int first;
         int second;
-        int count;
-    } choices[] = {{4, 255, 1}, {4, 6, 2}, {255, 255, 0}};
+        int filled;
+    } choices[] = {{4, 255, 1}, {4, 6, 2}, {255, 255, 0}, {255, 6, 0}};
     for (const auto& c : choices)
     {
         SCOPED_TRACE(std::to_string(c.first) + "," + std::to_string(c.second));
         const ControllerKind& kind = kControllers[2];
         rt::Ref<TableController> table = BuildPlayTable(kind);
+        WildClaimSlots::Slots[0] = WildClaimSlots::Slots[1] = 2; // a choice of an earlier round
+        WildClaimSlots::Filled = 2;
         RaiseOption(101);
         NetEvents::RaiseServiceRecord(Payload<SnapshotOpeningOf>('C', [&](auto r) {
             names::Set<"actingSeat">(r, 1);
@@ -366,9 +371,9 @@ TEST_F(Snapshots, BFinishedMarksAndCsWildChoicesAndAutoPlayMarkComeBack)
                 names::Set<"autoPlayMarks">(r, 1, 0);
             }
         }));
-        EXPECT_EQ((*table->pendingValues)[0], c.first);
-        EXPECT_EQ((*table->pendingValues)[1], c.second);
-        EXPECT_EQ(table->pendingValueCount, c.count);
+        EXPECT_EQ(WildClaimSlots::Slots[0], c.first);
+        EXPECT_EQ(WildClaimSlots::Slots[1], c.second);
+        EXPECT_EQ(WildClaimSlots::Filled, c.filled);
         EXPECT_TRUE(table->autoPlayPanel->get_activeSelf());
         Leave(kind);
     }

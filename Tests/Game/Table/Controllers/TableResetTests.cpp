@@ -74,6 +74,8 @@ TEST_F(TableReset, ClearTableEmptiesTheStateAndDestroysCardsOverlaysAndHeldCards
         table->faceCounts->Add(3, 1);
         table->intListA->Add(4);
         table->pendingActionFlags = 0x80;
+        WildClaimSlots::Slots[0] = WildClaimSlots::Slots[1] = 4;
+        WildClaimSlots::Filled = 2;
         table->changeTableAllowed = true;
         table->autoPlay = true;
         table->timeoutCount = 3;
@@ -103,8 +105,13 @@ TEST_F(TableReset, ClearTableEmptiesTheStateAndDestroysCardsOverlaysAndHeldCards
         EXPECT_EQ(table->timeoutCount, 0);
         EXPECT_FALSE(table->resultShown);
         EXPECT_EQ(table->bankerSeat, TableController::kNoSeat);
-        EXPECT_EQ((*table->pendingValues)[0], 255);
-        EXPECT_EQ((*table->pendingValues)[1], 255);
+        if (kind.letter == 'C') // the only table with wild cards
+        {
+            EXPECT_EQ(WildClaimSlots::Slots[0], WildClaimSlots::kFree);
+            EXPECT_EQ(WildClaimSlots::Slots[1], WildClaimSlots::kFree);
+            EXPECT_EQ(WildClaimSlots::Filled, 0);
+        }
+        WildClaimSlots::Reset();
         EXPECT_TRUE(table->readyButton->get_activeSelf());
         EXPECT_FALSE(table->turnHintObject->get_activeSelf());
         Leave(kind);
