@@ -75,11 +75,15 @@ void TableController::HandleUserStatus(rt::Ref<CMD_GR_UserStatus> record)
     case kStatusReady:
         if (!ownTable)
             return;
-        if (policy.readyStatusSits && !roomUsers->BySeat->ContainsKey(record->ChairId))
+        if (policy.readyStatusSits)
         {
-            SeatFromDirectory(record, false);
+            // A seats an unlisted player first and redraws the panel of every ready player.
             if (!roomUsers->BySeat->ContainsKey(record->ChairId))
-                return;
+            {
+                SeatFromDirectory(record, false);
+                if (!roomUsers->BySeat->ContainsKey(record->ChairId))
+                    return;
+            }
             ShowSeatPlayer(record->ChairId);
         }
         ShowReadyMark(record->ChairId);

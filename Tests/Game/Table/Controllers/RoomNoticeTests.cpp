@@ -173,7 +173,7 @@ TEST_F(RoomNotices, TheScoreFloorHoldsBackOnlyTheOwnStatusOne)
     }
 }
 
-TEST_F(RoomNotices, AReadyStatusForAnEmptyChairSeatsThePlayerOnlyAtTableA)
+TEST_F(RoomNotices, AReadyStatusSeatsAndRedrawsThePlayerOnlyAtTableA)
 {
     for (const char letter : {'A', 'D'})
     {
@@ -188,6 +188,17 @@ TEST_F(RoomNotices, AReadyStatusForAnEmptyChairSeatsThePlayerOnlyAtTableA)
         EXPECT_TRUE(ReadyShown(table, 2));
         EXPECT_EQ(table->roomUsers->ByUser->ContainsKey(1006), letter == 'A');
         EXPECT_EQ(SeatName(table, 2), letter == 'A' ? "N1006" : "empty");
+
+        // A player already listed: A draws his panel again from the list, then marks him ready.
+        rt::Ref<GamePlayer> listed = table->roomUsers->ByUser->get_Item(1001);
+        const std::string renamed = "Renamed";
+        listed->Name = rt::NewArray<uint8_t>(int32_t(renamed.size()));
+        std::copy(renamed.begin(), renamed.end(), listed->Name->Items());
+        PanelPart(table->ViewPosition(1), TableController::kReadyMarkChild)->SetActive(false);
+        PanelPart(table->ViewPosition(1), TableController::kNameLabelChild)->GetComponent<UILabel>()->SetText(S("stale"));
+        Raise(letter, Status(1001, kOwnTable, 1, 3));
+        EXPECT_TRUE(ReadyShown(table, 1));
+        EXPECT_EQ(SeatName(table, 1), letter == 'A' ? "Renamed" : "stale");
 
         // Nobody the directory knows: A adds and marks nothing; a ready status for another table
         // marks nothing anywhere.
