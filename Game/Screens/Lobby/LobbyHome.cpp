@@ -132,6 +132,45 @@ OLX_REGISTER(LobbyHomePanel, "", rt::kGameImageName)
     c.method(LobbyHomePanel::kOpenPhotoCropMessage, &LobbyHomePanel::OpenPhotoCrop);
 }
 
+OLX_REGISTER(LevelLabel, "", rt::kGameImageName)
+{
+    c.field("label", &LevelLabel::label, rt::Public);
+    c.method("Awake", &LevelLabel::Awake);
+    c.method("Start", &LevelLabel::Start);
+    c.method("OnDestroy", &LevelLabel::OnDestroy);
+    c.method("Refresh", &LevelLabel::Refresh);
+}
+
+rt::Ref<LevelLabel> LevelLabel::get_Instance()
+{
+    return Alive(Instance.get()) ? Instance : nullptr;
+}
+
+void LevelLabel::Awake()
+{
+    if (!Alive(Instance.get()))
+        Instance = this;
+    RegisterScoreScreen(ScoreScreen::LevelLabel, [] {
+        rt::Ref<LevelLabel> level = LevelLabel::get_Instance();
+        if (level)
+            level->Refresh();
+        return static_cast<bool>(level);
+    });
+}
+
+void LevelLabel::OnDestroy()
+{
+    if (Instance.get() == this)
+        Instance = nullptr;
+}
+
+void LevelLabel::Refresh()
+{
+    rt::Ref<SelfUserInfo> self = LobbySelf();
+    if (self && Alive(label.get()))
+        label->SetText(ScreenText(std::to_string(self->Level)));
+}
+
 rt::Ref<LobbyHomePanel> LobbyHomePanel::get_Instance()
 {
     return Alive(Instance.get()) ? Instance : nullptr;

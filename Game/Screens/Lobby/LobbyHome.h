@@ -165,3 +165,21 @@ public:
     static inline const char* kUploadLogPrefix = "face upload: ";
     static inline const char* kOpenPhotoCropMessage = "OpenPhotoCrop";
 };
+
+// The lobby scenes' level label: shows the own user's level in decimal when it starts and is
+// redrawn with the score screens after every amount change while it lives (the first live one is
+// the instance). Without the own user or its label it draws nothing.
+class LevelLabel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(LevelLabel, OlvexEngine::ScriptBehaviour)
+public:
+    rt::Ref<UILabel> label;
+
+    static inline rt::Ref<LevelLabel> Instance;
+    static rt::Ref<LevelLabel> get_Instance();
+
+    void Awake();
+    void Start() { Refresh(); }
+    void OnDestroy();
+    void Refresh();
+};

@@ -2,6 +2,7 @@
 // requests in their order (none on a return from a table), review mode, the avatar by face id,
 // the prop box, the offer's outcomes and unreadable replies, the version check the focus handler
 // asks for through the screen bridge, and the screen bridge's lobby entries.
+#include "Game/Screens/Core/ScoreScreens.h"
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarPanels.h"
 #include "Game/Screens/Login/AccountPanels.h"
@@ -427,6 +428,29 @@ TEST_F(LobbyHome, TheScreenBridgeReachesTheLobby)
     EXPECT_FALSE(Screens().ControllerExists(SceneController::Lobby));
     Screens().ShowLobbyPage(3);
     EXPECT_EQ(lobby.pages, std::vector<int32_t>{3}) << "without the lobby the page goes on";
+}
+
+// The lobby scenes' level label shows the own level when it starts and again after every amount
+// change while it lives; a destroyed one is no longer drawn.
+TEST_F(LobbyHome, TheLevelLabelIsRedrawnWithTheScoreScreens)
+{
+    GO holder = LabelChild("Level", m_Root);
+    rt::Ref<LevelLabel> level = AddScript<LevelLabel>(holder);
+    level->label = holder->GetComponent<UILabel>();
+    data->SelfUser->Level = 7;
+    Frame();
+    EXPECT_EQ(LevelLabel::get_Instance().get(), level.get());
+    EXPECT_EQ(U(level->label->GetText()), "7");
+    data->SelfUser->Level = 12;
+    EXPECT_EQ(RedrawScoreScreens(), 1) << "the level label is the only score screen open";
+    EXPECT_EQ(U(level->label->GetText()), "12");
+    rt::Ref<CMD_GP_UserScore> push = rt::New<CMD_GP_UserScore>();
+    push->ValueP3 = 13; // the level
+    data->OnUserScore(push);
+    EXPECT_EQ(U(level->label->GetText()), "13") << "a score push redraws it";
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(holder.get()));
+    EXPECT_FALSE(LevelLabel::get_Instance());
+    EXPECT_EQ(RedrawScoreScreens(), 0);
 }
 
 // Quick join: without a quick-game room the box says why and nothing else happens (the server
