@@ -241,6 +241,10 @@ inline constexpr const char* kResultRowPrefix = "ResultRow";
 inline constexpr const char* kResultRowLabels[4] = {"Name", "Score", "Blank", "Tag"};
 inline constexpr const char* kResultTotalPrefix = "Total: ";
 inline constexpr const char* kResultTotalSuffix = " points";
+// A table's configured child (TableController::FindConfiguredChild, for scripts that look it up by
+// name; the table itself does not): the first seat's anchor below the played cards' anchors.
+inline constexpr const char* kConfiguredChildParent = "PlayedCards";
+inline constexpr const char* kConfiguredChild = "Anchor1";
 // Table chat: one quick-chat phrase item.
 inline constexpr const char* kQuickChatItemPrefab = "prefabs/table/quickchatitem";
 // Voice chat: the talk panel's prefab and the mark that opens it.

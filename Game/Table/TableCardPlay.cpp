@@ -121,6 +121,16 @@ rt::Ref<OlvexEngine::GameObject> TableController::FindPlayedHandCard(int32_t cod
 
 // ---- The flight and the discard row
 
+rt::Ref<GameObject> TableController::FindConfiguredChild()
+{
+    rt::Ref<GameObject> parent = GameObject::Find(FrameText(ContentNames::kConfiguredChildParent));
+    if (!LiveObject(parent.get()))
+        return nullptr;
+    rt::Ref<OlvexEngine::Transform> child =
+        parent->get_transform()->Find(FrameText(ContentNames::kConfiguredChild));
+    return LiveObject(child.get()) ? child->get_gameObject() : nullptr;
+}
+
 void TableController::FlyPlayedCard(int32_t seat, int32_t code)
 {
     const int32_t view = ViewPosition(seat);

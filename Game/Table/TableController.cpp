@@ -65,6 +65,7 @@ OLX_REGISTER(TableController, "", rt::kGameImageName)
     c.field("matchInfoObject", &TableController::matchInfoObject, rt::Public);
     c.method("Awake", &TableController::Awake);
     c.method("Start", &TableController::Start);
+    c.method("FindConfiguredChild", &TableController::FindConfiguredChild);
     c.method("OnDestroy", &TableController::OnDestroy);
     c.method("UpdateMatchInfo", &TableController::UpdateMatchInfo);
     c.field("pendingActionFlags", &TableController::pendingActionFlags, rt::Public);

@@ -401,6 +401,9 @@ public:
     void FlyPlayedCard(int32_t seat, int32_t code);
     // The flight's end: the card joins the current-card area (nothing for a destroyed card).
     void OnPlayedCardArrived(rt::Ref<rt::Object> card);
+    // The child of the second configured name below the scene object of the first; null when
+    // either is missing. Scripts reach it by name; the table's own steps do not use it.
+    rt::Ref<GameObject> FindConfiguredChild();
 
 private:
     template <class Family>

@@ -279,7 +279,7 @@ char TableLetterOf(const char* scene)
 bool AddTableCardAreas(WriterKit& kit, GameObject* root, TableController* table, int32_t seats)
 {
     const bool eight = seats == TableControllerB::kPolicy.seats;
-    GameObject* anchors = kit.Object("PlayedCards", root);
+    GameObject* anchors = kit.Object(C::kConfiguredChildParent, root);
     GameObject* current = kit.Object("CurrentCard", root, eight ? -205.0f : -300.0f, eight ? -150.0f : -40.0f);
     GameObject* discards = kit.Object("Discards", root, eight ? -205.0f : -270.0f, eight ? 89.0f : -10.0f);
     if (anchors == nullptr || current == nullptr || discards == nullptr || kit.Script<DiscardPileView>(discards) == nullptr)

@@ -89,6 +89,21 @@ TEST_F(CardPlay, AnotherSeatsCardFliesFromItsAnchorIntoTheCurrentCardArea)
     }
 }
 
+// The configured child: the object of the second name below the one of the first, found by name
+// in the scene; none when either is missing.
+TEST_F(CardPlay, TheConfiguredChildIsFoundByItsTwoNames)
+{
+    rt::Ref<TableController> table = BuildPlayTable(kControllers[0]);
+    EXPECT_FALSE(table->FindConfiguredChild()) << "no object of the first name";
+    table->playedCardRoot->set_name(S(ContentNames::kConfiguredChildParent));
+    GO child = Child(table->playedCardRoot, ContentNames::kConfiguredChild);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(table->FindConfiguredChild().get(), child.get());
+    child->set_name(S("Elsewhere"));
+    EXPECT_FALSE(table->FindConfiguredChild()) << "no child of the second name";
+    Leave(kControllers[0]);
+}
+
 TEST_F(CardPlay, EarlierCardsMoveToTheDiscardRowInRowsOfTen)
 {
     for (const ControllerKind& kind : kControllers)
