@@ -264,6 +264,9 @@ void UILabel::SetText(rt::Ref<rt::String> value)
     }
     MarkChanged();
     RelayoutIfFont();
+    // A label that sizes itself to its text changed its rect with the layout.
+    if (fitColliderToRect)
+        FitBoxCollider();
 }
 
 void UILabel::SetBitmapFont(rt::Ref<UIFont> value)

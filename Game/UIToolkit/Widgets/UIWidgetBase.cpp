@@ -12,6 +12,8 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineObjectReads.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <cstring>
 #include <string>
@@ -114,6 +116,7 @@ void UIWidgetBase::UpgradeLegacyScale()
     const Vector3 scale = GetCachedTransform()->get_localScale();
     widthValue = Mathf::Abs(Mathf::RoundToInt32(scale.x));
     heightValue = Mathf::Abs(Mathf::RoundToInt32(scale.y));
+    UITools::FitWidgetCollider(GetCachedGameObject(), true);
 }
 
 void UIWidgetBase::OnApplicationPause(bool paused)
@@ -319,6 +322,8 @@ void UIWidgetBase::SetDrawRegion(Vector4 value)
     if (Squared4(value.x - r.x, value.y - r.y, value.z - r.z, value.w - r.w) < 1e-10f)
         return;
     drawRegion = value;
+    if (fitColliderToRect)
+        FitBoxCollider();
     MarkChanged();
 }
 
@@ -362,6 +367,40 @@ int32_t UIWidgetBase::CompareWithinPanel(UIWidgetBase* a, UIWidgetBase* b)
     if (!Alive(mb.get()))
         return -1;
     return ma->GetInstanceID() < mb->GetInstanceID() ? -1 : 1;
+}
+
+bool UIWidgetBase::HasBoxCollider()
+{
+    rt::Ref<GameObject> go = GetCachedGameObject();
+    return Alive(go->GetComponent<OlvexEngine::BoxCollider>().get()) ||
+           Alive(go->GetComponent<OlvexEngine::BoxCollider2D>().get());
+}
+
+void UIWidgetBase::FitBoxCollider()
+{
+    if (UITools::GetActive(this))
+        UITools::FitWidgetCollider(GetCachedGameObject());
+}
+
+OlvexEngine::Bounds UIWidgetBase::ComputeBounds()
+{
+    rt::Ref<Points> c = GetLocalCornerPoints();
+    OlvexEngine::Bounds b((*c)[0], Vector3(0.0f, 0.0f, 0.0f));
+    for (int32_t i = 1; i < 4; ++i)
+        b.GrowToInclude((*c)[i]);
+    return b;
+}
+
+OlvexEngine::Bounds UIWidgetBase::ComputeBounds(Transform* relativeParent)
+{
+    if (!Alive(relativeParent))
+        return ComputeBounds();
+    rt::Ref<Points> c = GetWorldCornerPoints();
+    const OlvexEngine::Matrix4x4 toLocal = relativeParent->get_worldToLocalMatrix();
+    OlvexEngine::Bounds b(toLocal.TransformPointAffine((*c)[0]), Vector3(0.0f, 0.0f, 0.0f));
+    for (int32_t i = 1; i < 4; ++i)
+        b.GrowToInclude(toLocal.TransformPointAffine((*c)[i]));
+    return b;
 }
 
 // ---- [Size] ----
@@ -435,6 +474,8 @@ void UIWidgetBase::SetSize(int32_t width, int32_t height)
     else if (aspectLock == WidthDrives)
         heightValue = Mathf::RoundToInt32(float(width) / aspectRatio);
     moved = true;
+    if (fitColliderToRect)
+        FitBoxCollider();
     MarkChanged();
 }
 
@@ -443,6 +484,8 @@ void UIWidgetBase::SetRawPivot(int32_t pivot)
     if (pivotPoint == pivot)
         return;
     pivotPoint = pivot;
+    if (fitColliderToRect)
+        FitBoxCollider();
     MarkChanged();
 }
 
@@ -539,6 +582,9 @@ void UIWidgetBase::ApplyAnchors()
         heightValue = newHeight;
         if (inFront)
             changed = true;
+        // Taps land where the widget is drawn, not where it was before its anchors moved.
+        if (fitColliderToRect)
+            FitBoxCollider();
     }
 }
 

@@ -14,7 +14,8 @@
 // `UpdateTransformState`, `RebuildGeometry` and `WriteGeometry` every frame. A widget on another
 // layer than its panel is moved to the panel's layer with a warning.
 //
-// Not here yet: box colliders (fitting a collider to the rect) come with the UI input work.
+// With `fitColliderToRect` the object's box collider follows every change of the rect's size,
+// pivot or draw region, so a tap lands where the widget is drawn.
 
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
@@ -156,6 +157,14 @@ public:
     Vector3 GetLocalCenter();
     Vector3 GetWorldCenter();
     bool SetVisibility(bool byAlpha, bool byPanel);
+    // The object has a BoxCollider or else a BoxCollider2D.
+    bool HasBoxCollider();
+    // Fits the object's box collider to the widget (only while the component is active). Sizes,
+    // pivots, draw regions and the anchors' resizing call it when `fitColliderToRect` is set.
+    void FitBoxCollider();
+    // The box of the local corners; or of the world corners in the parent's space (null: local).
+    OlvexEngine::Bounds ComputeBounds();
+    OlvexEngine::Bounds ComputeBounds(Transform* relativeParent);
     void RefreshFinalAlpha(int32_t frame);
     // What RefreshFinalAlpha leaves for `frame`, from a cumulative alpha the caller has just
     // worked out for it; nothing when the frame's alpha is already kept.

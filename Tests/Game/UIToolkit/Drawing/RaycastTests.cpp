@@ -159,6 +159,44 @@ TEST_F(WidgetRaycast, ATapReachesTheClickHandlerOnceUnlessClippedAway)
         Frames(20);
     }
 }
+// A button anchored to a frame takes the frame's new size through its anchors; its fitted box
+// follows, in both hit modes, so a tap just inside each edge hits it and one just outside misses.
+TEST_F(WidgetRaycast, AButtonResizedByItsAnchorsIsHitOverItsWholeNewRectOnly)
+{
+    struct Case
+    {
+        UICamera::HitMode mode;
+        int32_t width, height;
+    };
+    const Case cases[] = {{UICamera::Widgets3D, 40, 24}, {UICamera::Widgets3D, 10, 6},
+                          {UICamera::Widgets2D, 40, 24}, {UICamera::Widgets2D, 10, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.width << "x" << c.height);
+        m_UICamera->hitMode = c.mode;
+        GO holder = MakeChild("holder", m_Root);
+        rt::Ref<QuadWidget> frame = Quad(holder, 0, MaterialFor(kUIDefaultShaderName)); // no collider
+        frame->SetSize(20, 20);
+        GO button = Button(holder, "button", 1, Vector3(0, 0, 0), 20);
+        button->GetComponent<UIWidgetBase>()->SetAnchorTarget(frame->get_gameObject(), 0, 0, 0, 0);
+        Frame();
+        frame->SetSize(c.width, c.height);
+        Frames(2);
+        ASSERT_EQ(button->GetComponent<UIWidgetBase>()->GetWidth(), c.width) << "the anchors resized the button";
+        const float hw = float(c.width) * 0.5f, hh = float(c.height) * 0.5f;
+        const float k = SquareScreen::kSize * 0.5f;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f})
+                EXPECT_EQ(HitAt(k + sx * (hw - 0.5f), k + sy * (hh - 0.5f)), "button") << "corner " << sx << "," << sy;
+        for (float s : {-1.0f, 1.0f})
+        {
+            EXPECT_EQ(HitAt(k + s * (hw + 0.5f), k), "miss") << "beside, side " << s;
+            EXPECT_EQ(HitAt(k, k + s * (hh + 0.5f)), "miss") << "above or below, side " << s;
+        }
+        OlvexEngine::Object::DestroyImmediate(holder);
+    }
+}
+
 // The 2D modes: the ray meets the z = 0 plane and the widgets' fitted 2D boxes at that point.
 TEST_F(WidgetRaycast, Widgets2DTakesTheWidgetOnTopOfThe2DBoxes)
 {

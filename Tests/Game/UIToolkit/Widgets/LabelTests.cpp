@@ -5,6 +5,8 @@
 
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
 
 #include <string>
 
@@ -140,6 +142,24 @@ TEST_F(Labels, SelfSizingLabelsTakeTheMeasuredSizeMadeEven)
         EXPECT_EQ(label->GetWidth(), c.width) << c.overflow;
         EXPECT_EQ(label->GetHeight(), c.height) << c.overflow;
     }
+}
+
+// A label that sizes itself to its text keeps a fitted box over the new text: a tap on the end of
+// a longer name still lands on it.
+TEST_F(Labels, ANewTextRefitsTheBoxOfASelfSizingLabel)
+{
+    RegisterPhysicsInternalCalls(); // boxes keep their centres
+    rt::Ref<UILabel> label = MakeLabel({GridFont(), u"", 100, 100, 17, UIWidgetBase::TopLeft, UILabel::ResizeToText});
+    label->SetUseFloatSpacing(true);
+    label->SetFloatSpacingX(0.5f);
+    label->SetText(T(u"abc"));
+    rt::Ref<OlvexEngine::BoxCollider> box = label->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+    label->fitColliderToRect = true;
+    label->FitBoxCollider();
+    ASSERT_EQ(box->get_center(), Vector3(16, -9, 0)) << "32 x 18 from the top left";
+    label->SetText(T(u"abcabc"));
+    ASSERT_GT(label->GetWidth(), 32);
+    EXPECT_EQ(box->get_center(), Vector3(float(label->GetWidth()) * 0.5f, -9, 0));
 }
 
 TEST_F(Labels, ASelfSizingLabelHeldByItsAnchorsShrinksInstead)

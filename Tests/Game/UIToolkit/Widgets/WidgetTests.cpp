@@ -2,6 +2,9 @@
 // rebuilds, size rules, pivot changes that keep the widget in place, placement and anchoring.
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Runtime/EngineAPI/Physics2DApi.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 namespace toolkit_test
@@ -197,6 +200,83 @@ TEST_F(Widgets, AnchorsMoveAndResizeTheWidget)
     EXPECT_EQ(onPoint->GetWidth(), 100) << "a plain target keeps the size the offsets give";
     EXPECT_EQ(onPoint->GetHeight(), 40);
 }
+// With `fitColliderToRect` the object's box takes the rect after every size, pivot or draw-region
+// change (a 3D box also the drawn region); without it the box keeps its fit. The engine reads a
+// box's centre back, so the cases are told apart by where the rect's middle moves.
+TEST_F(Widgets, FittedBoxesFollowSizePivotAndDrawRegion)
+{
+    using OlvexEngine::Vector4;
+    struct Case
+    {
+        const char* name;
+        bool fit;
+        void (*change)(UIWidgetBase*);
+        Vector3 center;
+    };
+    RegisterPhysicsInternalCalls(); // boxes keep their centres
+    const Case cases[] = {
+        {"size", true, [](UIWidgetBase* w) { w->SetSize(60, 40); }, {30, 20, 0}},
+        {"raw pivot", true, [](UIWidgetBase* w) { w->SetRawPivot(UIWidgetBase::TopRight); }, {-50, -50, 0}},
+        {"draw region", true, [](UIWidgetBase* w) { w->SetDrawRegion(Vector4(0, 0, 0.5f, 1)); }, {25, 50, 0}},
+        {"not fitted", false, [](UIWidgetBase* w) { w->SetSize(60, 40); }, {50, 50, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<PlainWidget> w = Widget(c.name);
+        Frame();
+        w->SetRawPivot(UIWidgetBase::BottomLeft);
+        rt::Ref<OlvexEngine::BoxCollider> box = w->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+        EXPECT_TRUE(w->HasBoxCollider()) << c.name;
+        w->FitBoxCollider();
+        ASSERT_EQ(box->get_center(), Vector3(50, 50, 0)) << c.name;
+        w->fitColliderToRect = c.fit;
+        c.change(w.get());
+        EXPECT_EQ(box->get_center(), c.center) << c.name;
+    }
+    // The legacy upgrade fits the box it finds whatever the flag.
+    GO go = MakeObject("legacy");
+    go->get_transform()->set_localScale(Vector3(200, 40, 1));
+    rt::Ref<OlvexEngine::BoxCollider> box = go->AddComponent<OlvexEngine::BoxCollider>();
+    rt::Ref<PlainWidget> legacy = AddScript<PlainWidget>(go);
+    legacy->SetRawPivot(UIWidgetBase::BottomLeft);
+    Frame();
+    EXPECT_EQ(box->get_center(), Vector3(100, 20, 0));
+    GO flat = MakeObject("flat");
+    flat->AddComponent<OlvexEngine::BoxCollider2D>();
+    EXPECT_TRUE(AddScript<PlainWidget>(flat)->HasBoxCollider()) << "a 2D box counts";
+    EXPECT_FALSE(Widget("bare")->HasBoxCollider());
+}
+
+TEST_F(Widgets, BoundsOfTheCornersLocallyOrInAParentsSpace)
+{
+    GO parent = MakeObject("parent");
+    parent->get_transform()->set_localScale(Vector3(2, 2, 1));
+    rt::Ref<PlainWidget> w = Widget("w", parent);
+    w->SetSize(40, 20);
+    w->SetRawPivot(UIWidgetBase::BottomLeft);
+    w->get_transform()->set_localPosition(Vector3(5, 0, 0));
+    w->get_transform()->set_localScale(Vector3(1, 1, 1)); // the parent's scale reaches the corners
+    GO other = MakeObject("other");
+    other->get_transform()->set_localPosition(Vector3(10, 0, 0));
+    struct Case
+    {
+        const char* name;
+        OlvexEngine::Transform* relative;
+        Vector3 center, size;
+    };
+    const Case cases[] = {
+        {"local", nullptr, {20, 10, 0}, {40, 20, 0}},
+        {"own parent", parent->get_transform().get(), {25, 10, 0}, {40, 20, 0}},
+        {"scaled, moved", other->get_transform().get(), {40, 20, 0}, {80, 40, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const OlvexEngine::Bounds b = c.relative ? w->ComputeBounds(c.relative) : w->ComputeBounds();
+        EXPECT_EQ(b.get_center(), c.center) << c.name;
+        EXPECT_EQ(b.get_size(), c.size) << c.name;
+    }
+}
+
 TEST_F(Widgets, WidgetChildrenTakeTheNextFreeDepth)
 {
     GO root = MakeObject("root");
