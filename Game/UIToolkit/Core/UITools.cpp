@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/TextEditing.h"
 
 #include <string>
 #include <unordered_set>
@@ -368,6 +369,21 @@ bool UITools::HasFileAccess()
 {
     const int32_t platform = Application::get_platform();
     return platform != 3 && platform != 5;
+}
+
+rt::Ref<rt::String> UITools::GetClipboardText()
+{
+    rt::Ref<OlvexEngine::TextEditingState> state = rt::New<OlvexEngine::TextEditingState>();
+    state->Paste();
+    return state->get_text();
+}
+
+void UITools::SetClipboardText(rt::Ref<rt::String> text)
+{
+    rt::Ref<OlvexEngine::TextEditingState> state = rt::New<OlvexEngine::TextEditingState>();
+    state->set_text(text);
+    state->SelectAll();
+    state->Copy();
 }
 
 bool UITools::SaveBytes(rt::Ref<rt::String> fileName, rt::Ref<Bytes> bytes)

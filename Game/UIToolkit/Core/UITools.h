@@ -84,7 +84,8 @@ public:
     static void BroadcastToAll(rt::Ref<rt::String> method);
     static void BroadcastToAll(rt::Ref<rt::String> method, rt::Ref<rt::Object> argument);
     static OlvexEngine::Vector3 RoundVector(OlvexEngine::Vector3 v);
-    // Widgets snap themselves; every other transform below gets whole-number position and scale.
+    // Widgets snap themselves; every transform below gets whole-number position and scale, except
+    // those a screen anchor or a root scaler places.
     static void SnapToPixelsDeep(rt::Ref<Transform> t);
     // Every anchored rect on the object and its active descendants re-finds its parent rect.
     static void NotifyParentChanged(rt::Ref<GameObject> go);
@@ -147,6 +148,10 @@ public:
     static OlvexEngine::Vector2 ScreenSize();
     static bool HasFileAccess();
     static bool SaveBytes(rt::Ref<rt::String> fileName, rt::Ref<Bytes> bytes);
+    // The engine's copy buffer, read and written as an edited text pastes and copies it (a paste
+    // joins the lines, an empty text copies nothing).
+    static rt::Ref<rt::String> GetClipboardText();
+    static void SetClipboardText(rt::Ref<rt::String> text);
     static rt::Ref<Bytes> LoadBytes(rt::Ref<rt::String> fileName);
     // Hooks that editing tools fill; nothing happens in the player.
     static void MarkDirty(rt::Ref<rt::Object>) {}
@@ -189,8 +194,9 @@ public:
         child->set_name(GetComponentTypeLabel<T>());
         return child->template AddComponent<T>();
     }
-    // 1 + the largest widget depth on go and its active descendants; 0 without widgets.
-    static int32_t NextFreeDepth(GameObject* go);
+    // 1 + the largest widget depth on go and its active descendants; 0 without widgets. With
+    // skipColliderChildren, descendants that carry a collider (hit targets of their own) do not count.
+    static int32_t NextFreeDepth(GameObject* go, bool skipColliderChildren = false);
     // A new 100 x 100 widget of type T under the parent, at the next free depth (taken before the
     // child exists) or the depth given.
     template <class T>

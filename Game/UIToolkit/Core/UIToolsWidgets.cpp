@@ -2,6 +2,8 @@
 // parent-change notices, the set-up runner, methods run by name, and the depth operations.
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Input/UICamera.h"
@@ -80,10 +82,12 @@ void UITools::SnapToPixelsDeep(rt::Ref<Transform> t)
 {
     if (!Alive(t.get()))
         return;
-    // Screen anchors and root scalers keep their own placement once they exist.
+    // Screen anchors and root scalers keep their own placement.
     WalkDeep(t, [](Transform* node) {
         if (rt::Ref<UIWidgetBase> w = node->GetComponent<UIWidgetBase>(); Alive(w.get()))
             w->SnapToPixels();
+        if (Alive(node->GetComponent<UIScreenAnchor>().get()) || Alive(node->GetComponent<UIRootScaler>().get()))
+            return;
         node->set_localPosition(RoundVector(node->get_localPosition()));
         node->set_localScale(RoundVector(node->get_localScale()));
     });
@@ -122,15 +126,23 @@ void UITools::InvokeOn(rt::Object* target, const char* method)
 
 // ---- Depths ----
 
-int32_t UITools::NextFreeDepth(GameObject* go)
+int32_t UITools::NextFreeDepth(GameObject* go, bool skipColliderChildren)
 {
     if (go == nullptr)
         rt::ThrowNullReference();
     rt::Ref<Widgets> widgets = go->GetComponentsInChildren<UIWidgetBase>();
     int32_t highest = -1;
     for (int32_t i = 0; i < widgets->Length(); ++i)
-        if ((*widgets)[i]->depth > highest)
-            highest = (*widgets)[i]->depth;
+    {
+        UIWidgetBase* w = (*widgets)[i].get();
+        if (w->depth <= highest)
+            continue;
+        if (skipColliderChildren && w->get_gameObject().get() != go &&
+            (Alive(w->GetComponent<OlvexEngine::Collider>().get()) ||
+             Alive(w->GetComponent<OlvexEngine::Collider2D>().get())))
+            continue;
+        highest = w->depth;
+    }
     return highest + 1;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/EngineAPI/TextEditing.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <algorithm>
@@ -205,6 +206,34 @@ TEST_F(Tools, RandomDrawsIncludeTheMaximumAndAnEmptyRangeDrawsNothing)
     EXPECT_EQ(c.b, 0.0f);
     EXPECT_EQ(c.a, 0.5f);
     EXPECT_EQ(U(UITools::EncodeColor(Color(1, 0.5f, 0, 1))), "FF8000");
+}
+
+// The clipboard is the engine's copy buffer: what is set there is what a paste anywhere reads, a
+// read joins lines as a one-line paste does, and an empty text leaves the buffer as it was.
+TEST_F(Tools, TheClipboardIsTheEnginesCopyBuffer)
+{
+    using OlvexEngine::GUIUtility;
+    RegisterTextEditingInternalCalls();
+    RegisterGUIStyleRecordInternalCalls();
+    struct Case
+    {
+        const char16_t* set;
+        const char16_t* buffer; // what the engine's copy buffer holds after
+        const char16_t* read;   // what GetClipboardText answers
+    };
+    const Case cases[] = {
+        {u"table 7", u"table 7", u"table 7"},
+        {u"two\nlines", u"two\nlines", u"two lines"},
+        {u"", u"two\nlines", u"two lines"},
+    };
+    for (const Case& c : cases)
+    {
+        UITools::SetClipboardText(rt::NewString(c.set));
+        EXPECT_EQ(U(GUIUtility::get_systemCopyBuffer()), U(rt::NewString(c.buffer))) << U(rt::NewString(c.set));
+        EXPECT_EQ(U(UITools::GetClipboardText()), U(rt::NewString(c.read))) << U(rt::NewString(c.set));
+    }
+    GUIUtility::set_systemCopyBuffer(rt::NewString(u"from outside"));
+    EXPECT_EQ(U(UITools::GetClipboardText()), "from outside");
 }
 
 TEST_F(Tools, SmallFilesStayInsideTheDataFolder)

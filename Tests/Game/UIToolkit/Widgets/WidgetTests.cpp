@@ -295,5 +295,25 @@ TEST_F(Widgets, WidgetChildrenTakeTheNextFreeDepth)
     EXPECT_EQ(made->get_transform()->get_parent().get(), root->get_transform().get());
     EXPECT_EQ(U(made->get_gameObject()->get_name()), "Tests.PlainWidget") << "named after its type";
 }
+
+// Asked to skip them, the next free depth leaves out widgets below that are hit targets of their
+// own (a collider of either kind); the object's own widget counts whatever it carries.
+TEST_F(Widgets, TheNextFreeDepthCanLeaveOutWidgetsWithColliders)
+{
+    GO root = MakeObject("root");
+    rt::Ref<PlainWidget> self = AddScript<PlainWidget>(root);
+    self->SetDepth(2);
+    root->AddComponent<OlvexEngine::BoxCollider>();
+    Widget("plain", root)->SetDepth(4);
+    rt::Ref<PlainWidget> box = Widget("box", root);
+    box->SetDepth(9);
+    box->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+    rt::Ref<PlainWidget> flat = Widget("flat", root);
+    flat->SetDepth(12);
+    flat->get_gameObject()->AddComponent<OlvexEngine::BoxCollider2D>();
+    EXPECT_EQ(UITools::NextFreeDepth(root.get()), 13);
+    EXPECT_EQ(UITools::NextFreeDepth(root.get(), true), 5);
+    EXPECT_EQ(UITools::NextFreeDepth(box->get_gameObject().get(), true), 10) << "its own widget counts";
+}
 } // namespace
 } // namespace toolkit_test

@@ -2,6 +2,8 @@
 // run by name over a tree; pixel snapping; edge growing and pivot resizing; widget bounds.
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
@@ -191,6 +193,34 @@ TEST_F(WidgetTools, PixelSnappingRoundsWidgetsAndPlainTransforms)
     EXPECT_EQ(root->get_transform()->get_localScale(), Vector3(1, 3, 1));
     EXPECT_EQ(w->get_transform()->get_localPosition(), Vector3(4, -2, 0));
     EXPECT_EQ(w->get_transform()->get_localScale(), Vector3(-1, 1, 1)) << "signs kept, 0 counts as positive";
+}
+
+// A screen anchor or a root scaler places its own object: snapping leaves that object as it is
+// and still snaps what lies below it.
+TEST_F(WidgetTools, PixelSnappingLeavesWhatAnchorsAndRootScalersPlace)
+{
+    for (const char* name : {"screen anchor", "root scaler"})
+    {
+        SCOPED_TRACE(name);
+        GO root = MakeObject("root");
+        GO placed = MakeChild("placed", root);
+        if (name[0] == 's')
+            AddScript<UIScreenAnchor>(placed);
+        else
+            AddScript<UIRootScaler>(placed);
+        GO below = MakeChild("below", placed);
+        for (const GO& go : {root, placed, below})
+        {
+            go->get_transform()->set_localPosition(Vector3(0.5f, 1.5f, 0.25f));
+            go->get_transform()->set_localScale(Vector3(1.4f, 1, 1));
+        }
+        UITools::SnapToPixelsDeep(root->get_transform());
+        EXPECT_EQ(root->get_transform()->get_localPosition(), Vector3(0, 2, 0));
+        EXPECT_EQ(placed->get_transform()->get_localPosition(), Vector3(0.5f, 1.5f, 0.25f));
+        EXPECT_EQ(placed->get_transform()->get_localScale(), Vector3(1.4f, 1, 1));
+        EXPECT_EQ(below->get_transform()->get_localPosition(), Vector3(0, 2, 0));
+        EXPECT_EQ(below->get_transform()->get_localScale(), Vector3(1, 1, 1));
+    }
 }
 
 TEST_F(WidgetTools, GrowingEdgesAndResizingFromThePivot)
