@@ -4,15 +4,19 @@
 // frame-rate-independent springs (fixed 1 ms steps), distances for hit tests and the nine-way
 // pivot. Everything is static and keeps no state; every rounding sends halves to the even
 // neighbour. Threads: any (no managed state), though the kit calls it from the main thread.
-//
-// Not here yet: the operations on widgets, panels and UI cameras (widget bounds, nudging,
-// resizing and edge growing with anchors, screen/world/UI conversions and the
-// camera form of QuadDistance) come with the widget classes they act on.
+// The screen/world/UI conversions and the camera form of QuadDistance find or take cameras
+// (main thread only); widget bounds, nudging, resizing and edge growing are in UIWidgetMath.
 
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+
+namespace OlvexEngine
+{
+class Camera;
+class Transform;
+} // namespace OlvexEngine
 
 #include <cstdint>
 
@@ -77,6 +81,24 @@ public:
     static float SegmentDistance(Vector2 point, Vector2 start, Vector2 end);
     // Points in screen space (at least four); 0 inside the quad.
     static float QuadDistance(rt::Array<Vector2>* points, Vector2 point);
+    // The first four world points as the camera shows them on screen.
+    static float QuadDistance(rt::Array<Vector3>* worldPoints, Vector2 point, OlvexEngine::Camera* camera);
+
+    // ---- Screen, world and UI (UIMathUtilScreen.cpp; main thread) ----
+    // A screen point on the near plane of the camera that draws the transform's layer, in the
+    // transform's space (or its parent's), without z. No camera: a warning, the point unchanged.
+    static Vector2 ScreenToLocal(Vector2 position, OlvexEngine::Transform* t);
+    static Vector2 ScreenToParentLocal(Vector2 position, OlvexEngine::Transform* t);
+    // Where the UI camera shows what the world camera sees at the world position: in the parent's
+    // space of t, or in world space when t or its parent is missing.
+    static Vector3 ProjectToUi(Vector3 worldPosition, OlvexEngine::Camera* worldCamera, OlvexEngine::Camera* uiCamera,
+                               OlvexEngine::Transform* t);
+    // Moves t over the world point; the shorter forms find the UI camera from t's layer (and the
+    // world camera from the target's) and do nothing when one is missing.
+    static void PlaceOverWorldPoint(OlvexEngine::Transform* t, Vector3 worldPosition, OlvexEngine::Camera* worldCamera,
+                                    OlvexEngine::Camera* uiCamera);
+    static void PlaceOverWorldPoint(OlvexEngine::Transform* t, Vector3 worldPosition, OlvexEngine::Camera* worldCamera);
+    static void PlaceOverWorldPoint(OlvexEngine::Transform* t, OlvexEngine::Transform* target);
 
     // ---- Pivots ----
     static Vector2 PivotToOffset(int32_t pivot);
