@@ -562,7 +562,7 @@ void UIPanel::EnsureKinematicBody()
 
 rt::Ref<UIRootScaler> UIPanel::FindRootScaler()
 {
-    return UITools::FindComponentUpward<UIRootScaler>(GetCachedGameObject().get());
+    return GetRoot();
 }
 
 void UIPanel::FindEnclosingPanel()

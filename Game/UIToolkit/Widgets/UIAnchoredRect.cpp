@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Core/ListSlots.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"
@@ -206,6 +207,19 @@ rt::Ref<UIAnchoredRect> UIAnchoredRect::GetParent()
         cachedParent = FindParentRect();
     }
     return cachedParent;
+}
+
+rt::Ref<UIRootScaler> UIAnchoredRect::GetRoot()
+{
+    UIAnchoredRect* top = this;
+    for (rt::Ref<UIAnchoredRect> up = top->GetParent(); Alive(up.get()); up = top->GetParent())
+        top = up.get();
+    if (!top->rootResolved)
+    {
+        top->rootResolved = true;
+        top->cachedRoot = UITools::FindComponentUpwardFrom<UIRootScaler>(top->GetCachedTransform().get());
+    }
+    return top->cachedRoot;
 }
 
 rt::Ref<OlvexEngine::Camera> UIAnchoredRect::GetAnchorCamera()
@@ -415,12 +429,17 @@ void UIAnchoredRect::OnDisable()
         cachedParent->RemoveChildRect(this);
     parentResolved = false;
     rootResolved = false;
+    cachedRoot = nullptr;
     cachedParent = nullptr;
 }
 
 void UIAnchoredRect::OnParentChanged()
 {
     parentResolved = false;
+    // The root above may change even when the rect above does not (a top rect moved under
+    // another root): it is searched again either way.
+    rootResolved = false;
+    cachedRoot = nullptr;
     rt::Ref<UIAnchoredRect> found = FindParentRect();
     if (found.get() == cachedParent.get())
         return;
@@ -429,7 +448,6 @@ void UIAnchoredRect::OnParentChanged()
     cachedParent = found;
     if (Alive(found.get()))
         found->AddChildRect(this);
-    rootResolved = false;
 }
 
 void UIAnchoredRect::Start()

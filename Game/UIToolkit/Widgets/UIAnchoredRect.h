@@ -17,7 +17,8 @@
 // of a free side cannot be recomputed: a caller error (null reference).
 // Threads: main thread only, like every engine message.
 //
-// Not here yet: the root scaler above a tree comes with the root scaler's own lookup.
+// `GetRoot` finds the root scaler above a tree once, on its top-most rect; disabling or
+// re-parenting a rect searches again.
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 
 class UIAnchoredRect;
+class UIRootScaler;
 
 namespace OlvexEngine
 {
@@ -104,6 +106,8 @@ public:
     int32_t anchorUpdateMode;
     bool anchorsPending;
     bool rootResolved;
+    // The root scaler above the top-most rect of the tree, kept on that rect (`rootResolved`).
+    rt::Ref<UIRootScaler> cachedRoot;
     // With `childRects` below: leaving empties a child's slot (see ListSlots.h), `childHoles`
     // while some may be empty, `childSlot` the hint of this rect's slot in its parent's list.
     bool childHoles;
@@ -138,6 +142,9 @@ public:
     bool IsFullyAnchored() const;
     bool HasAnyAnchor();
     rt::Ref<UIAnchoredRect> GetParent();
+    // The root scaler nearest above the tree's top-most rect, found once and kept on that rect, so
+    // every rect of a tree shares it; null without one.
+    rt::Ref<UIRootScaler> GetRoot();
     // Caches the anchors first when needed; null when no camera renders the rect's layer.
     rt::Ref<OlvexEngine::Camera> GetAnchorCamera();
     // How far along the anchor camera's view the rect lies: where the camera's forward ray meets the

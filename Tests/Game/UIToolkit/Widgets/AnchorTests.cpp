@@ -1,5 +1,6 @@
 // Anchored rectangles: anchor passes once per frame in dependency order, the side helpers, the
 // update modes and the parent tree.
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
@@ -230,6 +231,37 @@ TEST_F(Anchors, ParentTreeFollowsEnableDisableAndReparenting)
     EXPECT_EQ(top->childRects->count, 0);
     EXPECT_EQ(other->childRects->count, 1);
     EXPECT_EQ(child->GetParent().get(), other.get());
+}
+} // namespace
+} // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+// Every rect of a tree answers the root scaler found above its top-most rect, kept on that rect
+// until the top rect is re-parented or disabled.
+TEST_F(Anchors, TheRootScalerIsFoundOnceForTheWholeTree)
+{
+    GO first = MakeObject("first");
+    rt::Ref<UIRootScaler> firstRoot = AddScript<UIRootScaler>(first);
+    GO second = MakeObject("second");
+    rt::Ref<UIRootScaler> secondRoot = AddScript<UIRootScaler>(second);
+    GO plain = MakeChild("plain", first); // not a rect: the walk goes past it
+    rt::Ref<RecordingRect> top = Rect("top", plain);
+    rt::Ref<RecordingRect> deep = Rect("deep", Rect("middle", top->get_gameObject())->get_gameObject());
+    EXPECT_EQ(deep->GetRoot().get(), firstRoot.get());
+    EXPECT_TRUE(top->rootResolved) << "kept on the top-most rect";
+    EXPECT_FALSE(deep->rootResolved);
+
+    top->get_transform()->set_parent(second->get_transform());
+    EXPECT_EQ(deep->GetRoot().get(), firstRoot.get()) << "kept until the top rect hears of its move";
+    top->OnParentChanged();
+    EXPECT_EQ(deep->GetRoot().get(), secondRoot.get());
+    top->get_transform()->set_parent(nullptr);
+    top->get_gameObject()->SetActive(false);
+    top->get_gameObject()->SetActive(true);
+    EXPECT_EQ(top->GetRoot().get(), nullptr) << "searched again after a disable";
 }
 } // namespace
 } // namespace toolkit_test
