@@ -6,6 +6,8 @@
 // live in UILabelGeometry.cpp.
 #include "Game/UIToolkit/Widgets/UILabel.h"
 
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+
 #include "Game/UIToolkit/Widgets/UILabelInternal.h"
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -532,6 +534,15 @@ bool UILabel::RendersCrisp()
     return Alive(GetEngineFont().get()) && crispWhenShrunk == Always;
 }
 
+void UILabel::UpdatePixelDensity()
+{
+    // Without a root scaler a crisp label keeps the density it printed with last.
+    if (!RendersCrisp())
+        pixelDensity = 1.0f;
+    else if (rt::Ref<UIRootScaler> root = GetRoot(); Alive(root.get()))
+        pixelDensity = root->GetPixelSizeAdjustment();
+}
+
 rt::Ref<rt::String> UILabel::GetPrintedText()
 {
     if (widthValue != lastWidth || heightValue != lastHeight)
@@ -629,10 +640,19 @@ void UILabel::ApplyPrintSettings()
         P::engineFont = engineFontValue;
         P::bitmapFont = nullptr;
     }
-    // Without a root scaler a crisp label keeps the density it printed with last.
+    // A crisp label prints at its root's pixel density (without a root, at the one it printed with
+    // last); a density other than the last layout's means the text is laid out again at it.
     if (!RendersCrisp())
-        pixelDensity = 1.0f;
-    P::pixelScale = pixelDensity;
+        P::pixelScale = 1.0f;
+    else if (rt::Ref<UIRootScaler> root = GetRoot(); Alive(root.get()))
+        P::pixelScale = root->GetPixelSizeAdjustment();
+    else
+        P::pixelScale = pixelDensity;
+    if (pixelDensity != P::pixelScale)
+    {
+        LayOutText(false, false);
+        WriteBoxSettings();
+    }
     switch (alignment)
     {
     case Automatic:
@@ -680,8 +700,7 @@ void UILabel::LayOutText(bool legacyMode, bool full)
         printedText = sys::Str::Empty();
         return;
     }
-    if (!RendersCrisp())
-        pixelDensity = 1.0f;
+    UpdatePixelDensity();
     if (full)
         ApplyPrintSettings();
     if (overflowMethod == ResizeToText)

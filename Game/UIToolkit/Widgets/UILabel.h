@@ -174,6 +174,8 @@ public:
     int32_t GetDefaultFontSize();
     bool HasFont();
     bool RendersCrisp();
+    // The density the layout prints at: the root scaler's pixel size for a crisp label, else 1.
+    void UpdatePixelDensity();
     rt::Ref<rt::String> GetPrintedText();
     Vector2 GetMeasuredSize();
     void SetNeedsProcessing(bool value);

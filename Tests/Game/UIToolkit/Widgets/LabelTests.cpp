@@ -4,6 +4,7 @@
 #include "Tests/Game/UIToolkit/LabelTestSupport.h"
 
 #include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
@@ -141,6 +142,40 @@ TEST_F(Labels, SelfSizingLabelsTakeTheMeasuredSizeMadeEven)
         EXPECT_EQ(label->GetMeasuredSize(), Vector2(31.0f, 17.0f)) << c.overflow;
         EXPECT_EQ(label->GetWidth(), c.width) << c.overflow;
         EXPECT_EQ(label->GetHeight(), c.height) << c.overflow;
+    }
+}
+
+// A crisp label prints at its root's pixel density, and lays out again at the next fill once the
+// root's density changes; a label that is not crisp keeps density 1.
+TEST_F(Labels, CrispLabelsPrintAtTheirRootsPixelDensity)
+{
+    GO rootObject = MakeObject("root");
+    rt::Ref<UIRootScaler> root = AddScript<UIRootScaler>(rootObject);
+    root->scaleMode = UIRootScaler::DesignSize;
+    root->designWidth = 1280;
+    root->designHeight = 720;
+    Screen().width = 640;
+    Screen().height = 360; // two UI units to a pixel
+    ASSERT_FLOAT_EQ(root->GetPixelSizeAdjustment(), 2.0f);
+    struct Case
+    {
+        int32_t crisp;
+        float density, densityAfter;
+    };
+    const Case cases[] = {{UILabel::Always, 2.0f, 1.0f}, {UILabel::NotOnMobile, 1.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        Screen().height = 360;
+        rt::Ref<UILabel> label = MakeLabel({GridFont(), u"", 100, 100, 16, UIWidgetBase::TopLeft,
+                                            UILabel::ShrinkContent, rootObject});
+        label->crispWhenShrunk = c.crisp;
+        label->SetText(T(c.crisp == UILabel::Always ? u"crisp" : u"plain"));
+        EXPECT_FLOAT_EQ(label->pixelDensity, c.density) << c.crisp;
+        Screen().height = 720;
+        Buffers b;
+        b.Fill(label.get());
+        EXPECT_FLOAT_EQ(label->pixelDensity, c.densityAfter) << c.crisp;
+        EXPECT_GT(b.Count(), 0) << c.crisp;
     }
 }
 
