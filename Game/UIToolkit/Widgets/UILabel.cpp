@@ -12,11 +12,16 @@
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
+#include "Game/UIToolkit/Interaction/UIProgressMeter.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Platform/Corlib/System/Format.h"
+#include "Runtime/EngineAPI/Mathf.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
 
 #include <cstring>
+#include <string>
 
 using namespace UILabelInternal;
 
@@ -25,6 +30,8 @@ OLX_REGISTER(UILabel, "", rt::kGameImageName)
     // The header groups the members a new text touches; this is the stored order.
     c.members_ordered_by_use();
     c.method("ShowPopupSelection", &UILabel::ShowPopupSelection);
+    c.method("ShowSliderValue", &UILabel::ShowSliderValue);
+    c.method("ShowSliderPercent", &UILabel::ShowSliderPercent);
     c.field("crispWhenShrunk", &UILabel::crispWhenShrunk, rt::Public);
     c.field("engineFontValue", &UILabel::engineFontValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("bitmapFontValue", &UILabel::bitmapFontValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
@@ -843,6 +850,23 @@ void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
             label->EnsurePanel();
         }
     }
+}
+
+void UILabel::ShowSliderValue()
+{
+    UIProgressMeter* meter = UIProgressMeter::current.get();
+    if (!OlvexEngine::Object::op_Implicit(meter))
+        return;
+    SetText(sys::Single::ToString(meter->get_value(), rt::NewStringUtf8(UIToolkitTexts::kSliderValueFormat)));
+}
+
+void UILabel::ShowSliderPercent()
+{
+    UIProgressMeter* meter = UIProgressMeter::current.get();
+    if (!OlvexEngine::Object::op_Implicit(meter))
+        return;
+    const int32_t percent = OlvexEngine::Mathf::RoundToInt32(meter->get_value() * 100.0f);
+    SetText(rt::NewStringUtf8(std::to_string(percent) + UIToolkitTexts::kSliderPercentSuffix));
 }
 
 void UILabel::ShowPopupSelection()

@@ -224,6 +224,10 @@ public:
     // The value of the popup list whose callbacks are running (localized when it localizes its
     // items); nothing outside a list's callbacks.
     void ShowPopupSelection();
+    // The value of the slider or progress meter whose callbacks are running, with two decimals or
+    // as a whole percent (halves to even); nothing outside a meter's callbacks.
+    void ShowSliderValue();
+    void ShowSliderPercent();
 
     // ---- Overrides ----
     bool IsHorizontallyAnchored() const override;

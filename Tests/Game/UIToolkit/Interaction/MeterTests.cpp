@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/Physics2DApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
@@ -55,6 +56,38 @@ protected:
     static inline int s_MeterChanges = 0;
     static inline float s_MeterSeen = -1.0f;
 };
+
+// A label named as a meter's change target by method name shows the new value, with two decimals
+// or as a whole percent (halves to even); called outside a meter's callbacks it keeps its text.
+TEST_F(Meters, ALabelTargetShowsTheValueOrThePercent)
+{
+    struct Case
+    {
+        const char* method;
+        float value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ShowSliderValue", 0.3f, "0.30"},
+        {"ShowSliderValue", 0.9f, "0.90"},
+        {"ShowSliderPercent", 0.125f, "12%"},
+        {"ShowSliderPercent", 0.375f, "38%"},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIProgressMeter> meter = Meter<UIProgressMeter>(UIProgressMeter::Rightward);
+        rt::Ref<UILabel> label = AddScript<UILabel>(MakeObject("readout"));
+        EventDelegate::Add(meter->onChange.get(), rt::New<EventDelegate>(rt::Ref<OlvexEngine::ScriptBehaviour>(label), S(c.method)));
+        meter->set_value(c.value);
+        EXPECT_EQ(U(label->GetText()), c.shown) << c.method << " " << c.value;
+        label->SetText(S("kept"));
+        if (std::string(c.method) == "ShowSliderValue")
+            label->ShowSliderValue();
+        else
+            label->ShowSliderPercent();
+        EXPECT_EQ(U(label->GetText()), "kept") << "no meter's callbacks are running";
+    }
+}
 
 TEST_F(Meters, StepsQuantiseTheValueWithHalvesToEven)
 {
