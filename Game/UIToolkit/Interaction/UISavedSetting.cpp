@@ -31,6 +31,7 @@ void UISavedSetting::Awake()
 {
     popupList = get_gameObject()->GetComponent<UIPopupList>();
     toggle = get_gameObject()->GetComponent<UIToggleSwitch>();
+    progressMeter = get_gameObject()->GetComponent<UIProgressMeter>();
 }
 
 void UISavedSetting::OnEnable()
@@ -47,6 +48,12 @@ void UISavedSetting::OnEnable()
     {
         EventDelegate::Add(toggle->onChange.get(), Saver(this, &UISavedSetting::SaveState));
         toggle->set_value(PlayerPrefs::GetInt(get_key(), toggle->startsActive ? 1 : 0) != 0);
+        return;
+    }
+    if (Alive(progressMeter.get()))
+    {
+        EventDelegate::Add(progressMeter->onChange.get(), Saver(this, &UISavedSetting::SaveProgress));
+        progressMeter->set_value(PlayerPrefs::GetFloat(get_key(), progressMeter->get_value()));
         return;
     }
     rt::Ref<rt::String> stored = PlayerPrefs::GetString(get_key());
@@ -69,6 +76,11 @@ void UISavedSetting::OnDisable()
     if (Alive(popupList.get()))
     {
         EventDelegate::Detach(popupList->onChange.get(), Saver(this, &UISavedSetting::SaveSelection));
+        return;
+    }
+    if (Alive(progressMeter.get()))
+    {
+        EventDelegate::Detach(progressMeter->onChange.get(), Saver(this, &UISavedSetting::SaveProgress));
         return;
     }
     rt::Ref<rt::Array<rt::Ref<UIToggleSwitch>>> toggles = get_gameObject()->GetComponentsInChildren<UIToggleSwitch>(true);
@@ -95,16 +107,24 @@ void UISavedSetting::SaveState()
         PlayerPrefs::SetInt(get_key(), UIToggleSwitch::current->get_value() ? 1 : 0);
 }
 
+void UISavedSetting::SaveProgress()
+{
+    if (Alive(UIProgressMeter::current.get()))
+        PlayerPrefs::SetFloat(get_key(), UIProgressMeter::current->get_value());
+}
+
 OLX_REGISTER(UISavedSetting, "", rt::kGameImageName)
 {
     c.field("keyName", &UISavedSetting::keyName, rt::Public);
     c.field("popupList", &UISavedSetting::popupList);
     c.field("toggle", &UISavedSetting::toggle);
+    c.field("progressMeter", &UISavedSetting::progressMeter);
     c.method("Awake", &UISavedSetting::Awake);
     c.method("OnEnable", &UISavedSetting::OnEnable);
     c.method("OnDisable", &UISavedSetting::OnDisable);
     c.method("SaveSelection", &UISavedSetting::SaveSelection);
     c.method("SaveState", &UISavedSetting::SaveState);
+    c.method("SaveProgress", &UISavedSetting::SaveProgress);
     c.property("key", &UISavedSetting::get_key);
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // Keeps one control's state in the engine's preferences under `key`: a popup list's selected text,
-// a toggle's state (1 or 0), or, for toggles under the object, the name of the one that is on.
-// It restores the stored state on every enable; a popup list or toggle is saved on every change
+// a toggle's state (1 or 0), a progress bar's or slider's value, or, for toggles under the object,
+// the name of the one that is on.
+// It restores the stored state on every enable; a popup list, toggle or meter is saved on every change
 // while enabled (its saver rides on the control's own `onChange`), the toggles under the object
 // once when disabled. A failing write of the store raises the store's error to the caller.
 // Threads: main thread only.
-//
-// Not here yet: progress bars and sliders (their component comes with the scroll bars).
 
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
+#include "Game/UIToolkit/Interaction/UIProgressMeter.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
@@ -19,6 +19,7 @@ public:
     rt::Ref<rt::String> keyName;
     rt::Ref<UIPopupList> popupList;
     rt::Ref<UIToggleSwitch> toggle;
+    rt::Ref<UIProgressMeter> progressMeter;
 
     // `keyName`, or a fixed prefix and the object's name when the scene gives none.
     rt::Ref<rt::String> get_key();
@@ -28,6 +29,7 @@ public:
     void OnDisable();
     void SaveSelection();
     void SaveState();
+    void SaveProgress();
 };
 
 // Fills a popup list on the same object with the languages the localization service knows, shows

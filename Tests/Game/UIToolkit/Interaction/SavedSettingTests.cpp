@@ -1,4 +1,4 @@
-// Saved settings (popup list, toggle, toggles under an object) and the language dropdown over the
+// Saved settings (popup list, toggle, meter, toggles under an object) and the language dropdown over the
 // localization service.
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
@@ -8,21 +8,27 @@
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace toolkit_test
 {
 namespace
 {
-bool SetWhole(rt::String* key, int32_t value)
+// The preference store's whole and fractional numbers, kept as texts in `Prefs()`.
+template <class T>
+bool SetNumber(rt::String* key, T value)
 {
     Prefs()[rt::StringToUtf8(key)] = std::to_string(value);
     return true;
 }
-int32_t GetWhole(rt::String* key, int32_t fallback)
+template <class T>
+T GetNumber(rt::String* key, T fallback)
 {
     auto found = Prefs().find(rt::StringToUtf8(key));
-    return found == Prefs().end() ? fallback : std::stoi(found->second);
+    if (found == Prefs().end())
+        return fallback;
+    return std::is_integral_v<T> ? T(std::stoi(found->second)) : T(std::stof(found->second));
 }
 
 std::vector<std::string> s_Broadcasts;
@@ -34,8 +40,11 @@ protected:
     void SetUp() override
     {
         InteractionWorld::SetUp();
-        RegisterInternalCall(application_calls::TrySetInt, &SetWhole);
-        RegisterInternalCall(application_calls::GetInt, &GetWhole);
+        RegisterInternalCall(application_calls::TrySetInt, &SetNumber<int32_t>);
+        RegisterInternalCall(application_calls::GetInt, &GetNumber<int32_t>);
+        RegisterInternalCall(application_calls::TrySetFloat, &SetNumber<float>);
+        RegisterInternalCall(application_calls::GetFloat, &GetNumber<float>);
+        UIProgressMeter::current = nullptr;
         UIToggleSwitch::liveToggles = nullptr;
         UIToggleSwitch::current = nullptr;
         UIPopupList::current = nullptr;
@@ -55,6 +64,16 @@ protected:
         Localization::Unload();
         UIToggleSwitch::liveToggles = nullptr;
         InteractionWorld::TearDown();
+    }
+    // An inactive object named after the key, with only that key stored (null: nothing stored).
+    GO InactiveWithStored(const char* key, const char* stored)
+    {
+        Prefs().clear();
+        if (stored)
+            Prefs()[key] = stored;
+        GO go = MakeObject(key);
+        go->SetActive(false);
+        return go;
     }
     rt::Ref<UIToggleSwitch> ToggleUnder(const GO& parent, const char* name)
     {
@@ -124,11 +143,7 @@ TEST_F(SavedSettings, AToggleStartsFromItsStoredStateAndSavesEveryChange)
     const Case cases[] = {{nullptr, true, true}, {"0", true, false}, {"1", false, true}, {nullptr, false, false}};
     for (const Case& c : cases)
     {
-        Prefs().clear();
-        if (c.stored)
-            Prefs()["sound"] = c.stored;
-        GO go = MakeObject("sound");
-        go->SetActive(false);
+        GO go = InactiveWithStored("sound", c.stored);
         rt::Ref<UIToggleSwitch> toggle = AddScript<UIToggleSwitch>(go);
         toggle->startsActive = c.startsActive;
         rt::Ref<UISavedSetting> setting = AddScript<UISavedSetting>(go);
@@ -138,6 +153,34 @@ TEST_F(SavedSettings, AToggleStartsFromItsStoredStateAndSavesEveryChange)
         EXPECT_EQ(toggle->get_value(), c.on) << (c.stored ? c.stored : "nothing stored");
         toggle->set_value(!c.on);
         EXPECT_EQ(Prefs()["sound"], c.on ? "0" : "1");
+    }
+}
+
+// A progress bar or slider starts from its stored value (its own when none is stored) and saves
+// every change while the setting is enabled, and none once it is disabled.
+TEST_F(SavedSettings, AMeterStartsFromItsStoredValueAndSavesEveryChange)
+{
+    struct Case
+    {
+        const char* stored;
+        float value;
+    };
+    const Case cases[] = {{"0.25", 0.25f}, {nullptr, 1.0f}};
+    for (const Case& c : cases)
+    {
+        GO go = InactiveWithStored("volume", c.stored);
+        rt::Ref<UIProgressMeter> meter = AddScript<UIProgressMeter>(go);
+        rt::Ref<UISavedSetting> setting = AddScript<UISavedSetting>(go);
+        setting->keyName = S("volume");
+        go->SetActive(true);
+        Frame();
+        EXPECT_FLOAT_EQ(meter->get_value(), c.value) << (c.stored ? c.stored : "nothing stored");
+        meter->set_value(0.5f);
+        ASSERT_EQ(Prefs().count("volume"), 1u);
+        EXPECT_FLOAT_EQ(std::stof(Prefs()["volume"]), 0.5f);
+        setting->set_enabled(false);
+        meter->set_value(0.75f);
+        EXPECT_FLOAT_EQ(std::stof(Prefs()["volume"]), 0.5f) << "a disabled setting saves nothing";
     }
 }
 
