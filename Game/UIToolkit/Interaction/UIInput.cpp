@@ -6,6 +6,7 @@
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
+#include "Game/UIToolkit/Interaction/UIKeys.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -663,8 +664,14 @@ void UIInput::Cleanup()
 
 void UIInput::Start()
 {
-    // The key navigation a stored tab target asks for comes with the key components; until then
-    // the target stays stored.
+    // A tab target stored by the older format becomes key navigation down to it, unless the
+    // object already navigates by keys.
+    if (Alive(legacyTabTarget.get()))
+    {
+        if (!Alive(get_gameObject()->GetComponent<UIKeyFocusNav>().get()))
+            get_gameObject()->AddComponent<UIKeyFocusNav>()->downTarget = legacyTabTarget;
+        legacyTabTarget = nullptr;
+    }
     if (loadSavedValue && !sys::Str::IsNullOrEmpty(savePrefKey))
         LoadValue();
     else

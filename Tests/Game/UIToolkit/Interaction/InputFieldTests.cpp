@@ -4,6 +4,7 @@
 #include "Classes/Keyboard/TouchScreenKeyboard.h"
 #include "Classes/Keyboard/TouchScreenKeyboardCalls.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Interaction/UIKeys.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Objects/ApplicationFolders.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
@@ -120,6 +121,29 @@ protected:
     static std::u16string Value(const rt::Ref<UIInput>& input) { return std::u16string(input->get_value()->View()); }
     static std::u16string Shown(const rt::Ref<UIInput>& input) { return std::u16string(input->label->GetText()->View()); }
 };
+
+// A tab target stored by the older format becomes key navigation down to it at start; an object
+// that already navigates by keys keeps its own links. The stored target is cleared either way.
+TEST_F(InputField, AStoredTabTargetBecomesKeyNavigationDownToIt)
+{
+    for (bool hadNavigation : {false, true})
+    {
+        SCOPED_TRACE(hadNavigation);
+        GO go = MakeObject("field");
+        GO next = MakeObject("next");
+        rt::Ref<UIKeyFocusNav> own;
+        if (hadNavigation)
+            own = AddScript<UIKeyFocusNav>(go);
+        rt::Ref<UIInput> input = AddScript<UIInput>(go);
+        input->legacyTabTarget = next;
+        Frame();
+        rt::Ref<UIKeyFocusNav> nav = go->GetComponent<UIKeyFocusNav>();
+        ASSERT_TRUE(OlvexEngine::Object::op_Implicit(nav.get()));
+        EXPECT_EQ(go->GetComponents<UIKeyFocusNav>()->Length(), 1);
+        EXPECT_EQ(nav->downTarget.get(), hadNavigation ? nullptr : next.get());
+        EXPECT_FALSE(OlvexEngine::Object::op_Implicit(input->legacyTabTarget.get()));
+    }
+}
 
 TEST_F(InputField, FiltersDecideEveryKeystroke)
 {
