@@ -6,6 +6,7 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
+#include "Game/UIToolkit/Interaction/UIKeys.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
@@ -367,6 +368,18 @@ void UIPopupList::Highlight(rt::Ref<UILabel> label, bool instant)
         highlightTweening = true;
         StartCoroutine(rt::NewStringUtf8(IT::kPopupHighlightCoroutine));
     }
+}
+
+bool UIPopupList::get_handlesOwnKeys()
+{
+    rt::Ref<UIKeyFocusNav> nav = get_gameObject()->GetComponent<UIKeyFocusNav>();
+    return !Alive(nav.get()) || !nav->get_enabled();
+}
+
+void UIPopupList::set_handlesOwnKeys(bool value)
+{
+    if (rt::Ref<UIKeyFocusNav> nav = get_gameObject()->GetComponent<UIKeyFocusNav>(); Alive(nav.get()))
+        nav->set_enabled(!value);
 }
 
 void UIPopupList::Select(rt::Ref<UILabel> label, bool instant)

@@ -105,8 +105,10 @@ public:
     rt::Ref<rt::Object> get_selectedData();
     [[deprecated("Use 'value' instead")]] rt::Ref<rt::String> get_legacySelection() { return get_value(); }
     [[deprecated("Use 'value' instead")]] void set_legacySelection(rt::Ref<rt::String> v) { set_value(v); }
-    bool get_handlesOwnKeys() { return true; }
-    void set_handlesOwnKeys(bool) {}
+    // True unless the object navigates by keys through an enabled UIKeyFocusNav; setting it true
+    // switches that navigation off (while the list is open), false on again.
+    bool get_handlesOwnKeys();
+    void set_handlesOwnKeys(bool value);
     bool get_hasFont();
     int32_t get_activeFontSize();
     float get_activeFontScale();

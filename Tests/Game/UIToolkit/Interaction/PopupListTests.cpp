@@ -1,6 +1,7 @@
 // Popup lists: defaults, the first selection announced on Start, the open list's layout, which
 // clicks open it, keys while open, and the callbacks of `value`.
 #include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Interaction/UIKeys.h"
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
@@ -178,6 +179,26 @@ TEST_F(PopupLists, TheTriggerDecidesWhichClickOpens)
         list->Close();
     }
     UICamera::pointerId = -100;
+}
+
+// An open list takes the keys itself: the key navigation on its object is off while it is open
+// and on again once it closes.
+TEST_F(PopupLists, AnOpenListSwitchesKeyNavigationOff)
+{
+    rt::Ref<UIPopupList> list = List({"a", "b", "c"});
+    rt::Ref<UIKeyFocusNav> nav = AddScript<UIKeyFocusNav>(list->get_gameObject());
+    EXPECT_FALSE(list->get_handlesOwnKeys());
+    list->OnKey(UIPopupList::kKeyDown);
+    EXPECT_EQ(U(list->get_value()), "a") << "closed, the navigation has the keys";
+    list->Show();
+    ASSERT_TRUE(list->get_isOpen());
+    EXPECT_FALSE(nav->get_enabled());
+    EXPECT_TRUE(list->get_handlesOwnKeys());
+    list->OnKey(UIPopupList::kKeyDown);
+    EXPECT_EQ(U(list->get_value()), "b");
+    list->OnKey(UIPopupList::kKeyEscape);
+    EXPECT_TRUE(nav->get_enabled()) << "closing hands the keys back";
+    EXPECT_FALSE(list->get_handlesOwnKeys());
 }
 
 TEST_F(PopupLists, KeysMoveTheSelectionWithinTheListAndEscapeCloses)
