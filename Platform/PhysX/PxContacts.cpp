@@ -85,6 +85,8 @@ constexpr PxShapeFlags kDecidingFlags = PxShapeFlag::eSIMULATION_SHAPE | PxShape
 
 // Passes of the push-apart over a step's solid touches.
 constexpr int kSolverPasses = 10;
+// The pairs a scene keeps in Bullet's pools before it takes blocks from the heap.
+constexpr int kPooledPairs = 128;
 
 // The margin the broad phase's tree adds around each box.
 constexpr btScalar kTreeMargin = btScalar(0.05);
@@ -139,7 +141,13 @@ struct PxScene::Pairs
           shaderDataSize(desc.filterShaderDataSize), filter(*this)
     {
         btAlignedAllocSetCustom(&BulletAllocate, &BulletFree);
-        configuration = new btDefaultCollisionConfiguration();
+        // Bullet's default pools (4096 manifolds and 4096 pair algorithms, written through when
+        // made) cost a scene about 5 MB at once; a scene here touches few pairs, and a pool that
+        // runs out takes further blocks from the heap.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = kPooledPairs;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = kPooledPairs;
+        configuration = new btDefaultCollisionConfiguration(pools);
         dispatcher = new btCollisionDispatcher(configuration);
         broadphase = new btDbvtBroadphase();
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
