@@ -357,8 +357,12 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         s_FailureWindow = &window;
         AppShellSetStartupFailureHook(&ShowStartupFailure);
     }
-    // The driver loads while the launch runs; the graphics start waits for it.
-    GlesPlatformOpenDisplaySoon();
+    // Headless, the driver loads while the launch runs; the graphics start waits for it. Not
+    // beside a desktop window: its toolkit loads the same driver on this thread meanwhile, and the
+    // driver's start is not safe on two threads at once (its configuration read freed under the
+    // other).
+    if (!options.window)
+        GlesPlatformOpenDisplaySoon();
     std::unique_ptr<DisplayLink> hook;
     if (options.frameHook)
     {
