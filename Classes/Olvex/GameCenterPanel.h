@@ -4,7 +4,8 @@
 // says why there is none) and Close under them. Close takes the panel away and runs the panel's
 // closed action. Main thread only.
 
-#include "Classes/Olvex/WebViewController.h"
+#include "Classes/Olvex/TitledButton.h"
+#include "Platform/UIKit/View.h"
 
 #include <functional>
 #include <string>

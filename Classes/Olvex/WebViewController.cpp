@@ -5,22 +5,6 @@
 
 #include <cstdio>
 
-void TitledButton::TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event)
-{
-    // Touch-up inside: the ending touch must still be over the button.
-    for (Touch* touch : touches)
-    {
-        const Point at = touch->LocationInView(this);
-        if (at.x >= 0 && at.y >= 0 && at.x < Frame().size.width && at.y < Frame().size.height)
-        {
-            if (m_Action)
-                m_Action();
-            return;
-        }
-    }
-    View::TouchesEnded(touches, event);
-}
-
 WebViewController::WebViewController()
     : m_WebView(Rect{Point{0, 16}, Size{320, 432}}), m_CloseButton(Rect{Point{0, 448}, Size{320, 32}})
 {

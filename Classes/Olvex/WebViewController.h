@@ -6,6 +6,7 @@
 // This platform has no web view: a load shows the page's address and the error page that says
 // so, with Close, rather than nothing. Main thread only.
 
+#include "Classes/Olvex/TitledButton.h"
 #include "Platform/UIKit/View.h"
 
 #include <functional>
@@ -24,21 +25,6 @@ public:
 private:
     std::string m_Address;
     std::string m_Html;
-};
-
-// A button that runs its action when a touch ends inside it.
-class TitledButton : public View
-{
-public:
-    using View::View;
-    const std::string& Title() const { return m_Title; }
-    void SetTitle(std::string title) { m_Title = std::move(title); }
-    void SetAction(std::function<void()> action) { m_Action = std::move(action); }
-    void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event) override;
-
-private:
-    std::string m_Title;
-    std::function<void()> m_Action;
 };
 
 class WebViewController : public ViewController
