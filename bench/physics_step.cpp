@@ -2,7 +2,9 @@
 // transforms (panels that slide) and 100 dynamic boxes falling with interpolation. The engine's
 // step (the moves, the kit's step, the write-back parents first, the reports, the interpolation)
 // against a plain loop doing the same moves and copying the same poses between actors and
-// transforms, both less the empty loop.
+// transforms, both less the empty loop; and against a floor: that loop plus Bullet's own
+// collision world finding the pairs of the same boxes at the same poses (what the kit's pair
+// finding cannot go below).
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
@@ -16,6 +18,9 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 
+#include <btBulletCollisionCommon.h>
+
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +54,13 @@ struct Scene3D
     std::vector<Transform*> falling;
     std::vector<Rigidbody*> fallingBodies;
     float phase = 0.0f;
+    // Bullet's own world of the same boxes, for the floor.
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+    btBoxShape box{btVector3(0.5f, 0.25f, 0.005f)};
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
 
     Scene3D()
     {
@@ -72,6 +84,33 @@ struct Scene3D
             fallingBodies.push_back(&body);
             falling.push_back(static_cast<Transform*>(go.FindTransform()));
         }
+        broadphase.m_deferedcollide = true;
+        for (size_t i = 0; i < panels.size() + falling.size(); ++i)
+        {
+            objects.push_back(std::make_unique<btCollisionObject>());
+            objects.back()->setCollisionShape(&box);
+            objects.back()->setCollisionFlags(i < panels.size() ? btCollisionObject::CF_KINEMATIC_OBJECT : 0);
+            objects.back()->setWorldTransform(BulletPose(i < panels.size() ? *panels[i] : *falling[i - panels.size()]));
+            // As the kit's filter has it: panels pair with moving boxes only.
+            if (i < panels.size())
+                world.addCollisionObject(objects.back().get(), btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::DefaultFilter);
+            else
+                world.addCollisionObject(objects.back().get());
+        }
+    }
+
+    ~Scene3D()
+    {
+        for (auto& object : objects)
+            world.removeCollisionObject(object.get());
+    }
+
+    static btTransform BulletPose(Transform& transform)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        transform.GetWorldPositionAndRotation(position, rotation);
+        return btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), btVector3(position.x, position.y, position.z));
     }
 
     // Every panel slides a little: the same moves in both loops.
@@ -135,14 +174,41 @@ void CopyPoses(benchmark::State& state)
     }
 }
 
+// The floor: the pose copy, then Bullet finding the pairs of the same boxes at the poses copied.
+void CopyPosesAndFindPairs(benchmark::State& state)
+{
+    Scene3D& scene = SharedScene();
+    for (auto _ : state)
+    {
+        scene.MovePanels();
+        for (size_t i = 0; i < scene.panels.size(); ++i)
+        {
+            const btTransform pose = Scene3D::BulletPose(*scene.panels[i]);
+            scene.panelBodies[i]->GetActor()->setGlobalPose(
+                physx::PxTransform(physx::PxVec3(pose.getOrigin().x(), pose.getOrigin().y(), pose.getOrigin().z())), false);
+            scene.objects[i]->setWorldTransform(pose);
+        }
+        for (size_t i = 0; i < scene.falling.size(); ++i)
+        {
+            const physx::PxTransform pose = scene.fallingBodies[i]->GetActor()->getGlobalPose();
+            scene.falling[i]->SetWorldPositionAndRotation(FromPx(pose.p), FromPx(pose.q));
+            scene.objects[scene.panels.size() + i]->setWorldTransform(Scene3D::BulletPose(*scene.falling[i]));
+        }
+        scene.world.performDiscreteCollisionDetection();
+    }
+}
+
 BENCHMARK(Empty);
 BENCHMARK(EngineFixedStep);
 BENCHMARK(CopyPoses);
+BENCHMARK(CopyPosesAndFindPairs);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv, "Empty", "engine step / pose copy",
-                                {{"one fixed step, 1,000 moved panels and 100 falling boxes", "EngineFixedStep",
-                                  "CopyPoses"}});
+    return bench::RunWithRatios(argc, argv, "Empty", "engine step / baseline",
+                                {{"one fixed step, 1,000 moved panels and 100 falling boxes, against the pose copy",
+                                  "EngineFixedStep", "CopyPoses"},
+                                 {"the same step against the pose copy with Bullet's own pair finding",
+                                  "EngineFixedStep", "CopyPosesAndFindPairs"}});
 }

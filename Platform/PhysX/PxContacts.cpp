@@ -57,6 +57,27 @@ PxRigidDynamic* Moving(PxRigidActor& actor)
     return body != nullptr && !(body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) ? body : nullptr;
 }
 
+// Moves under the step and is awake: a sleeping body is held where it fell asleep.
+PxRigidDynamic* Awake(PxRigidActor& actor)
+{
+    PxRigidDynamic* body = Moving(actor);
+    return body != nullptr && !body->isSleeping() ? body : nullptr;
+}
+
+PxRigidDynamic* Sleeper(PxRigidActor& actor)
+{
+    PxRigidDynamic* body = Moving(actor);
+    return body != nullptr && body->isSleeping() ? body : nullptr;
+}
+
+// A kinematic body given a target for this step.
+bool Driven(PxRigidActor& actor)
+{
+    PxTransform target;
+    PxRigidDynamic* body = actor.isRigidDynamic();
+    return body != nullptr && (body->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) && body->getKinematicTarget(target);
+}
+
 // Where the actor is at the end of the step: a kinematic body at its target, which it reaches
 // at fetchResults.
 PxTransform StepPoseOf(PxRigidActor& actor)
@@ -150,6 +171,9 @@ struct PxScene::Pairs
         configuration = new btDefaultCollisionConfiguration(pools);
         dispatcher = new btCollisionDispatcher(configuration);
         broadphase = new btDbvtBroadphase();
+        // New pairs are found once per step, tree against tree: a query for each moved box (the
+        // default) costs the UI's sliding panels a third more.
+        broadphase->m_deferedcollide = true;
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world = new btCollisionWorld(dispatcher, broadphase, configuration);
         // Statics (the UI's many colliders among them) rest between steps: only moving objects'
@@ -275,7 +299,8 @@ struct PxScene::Pairs
         const btTransform pose = ToBt(StepPoseOf(actor) * body.shape->getLocalPose());
         const bool moved = resized || !(body.object.getWorldTransform() == pose);
         body.object.setWorldTransform(pose);
-        const bool still = actor.isRigidStatic() != nullptr;
+        // Statics and sleeping bodies rest in the collision world: their bounds stay until they move.
+        const bool still = actor.isRigidStatic() != nullptr || Sleeper(actor) != nullptr;
         body.object.forceActivationState(still ? ISLAND_SLEEPING : ACTIVE_TAG);
         if (still && moved && body.object.getBroadphaseHandle() != nullptr)
             world->updateSingleAabb(&body.object);
@@ -294,7 +319,14 @@ struct PxScene::Pairs
                 continue;
             }
             if (pair.touching)
+            {
                 Report(pair, PxPairFlag::eNOTIFY_TOUCH_LOST, removed);
+                // What rested on a shape that goes falls again.
+                if (removed)
+                    for (PxShape* side : pair.shapes)
+                        if (PxRigidDynamic* body = Sleeper(*side->getActor()))
+                            body->wakeUp();
+            }
             it = pairs.erase(it);
         }
     }
@@ -302,6 +334,14 @@ struct PxScene::Pairs
     // The shape's pairs end and the broad phase forms them afresh, so the shader decides each again.
     void Refilter(Body& body)
     {
+        // The new decision takes effect at once: the shape's body and what it touches wake.
+        if (PxRigidDynamic* sleeper = Sleeper(*body.shape->getActor()))
+            sleeper->wakeUp();
+        for (auto& entry : pairs)
+            if (entry.second.touching && (entry.second.shapes[0] == body.shape || entry.second.shapes[1] == body.shape))
+                for (PxShape* side : entry.second.shapes)
+                    if (PxRigidDynamic* sleeper = Sleeper(*side->getActor()))
+                        sleeper->wakeUp();
         EndPairs(*body.shape, false);
         if (body.object.getBroadphaseHandle() == nullptr)
             return;
@@ -384,7 +424,7 @@ struct PxScene::Pairs
 
     void Separate(const Pair& pair, bool bounce)
     {
-        PxRigidDynamic* bodies[2] = {Moving(*pair.shapes[0]->getActor()), Moving(*pair.shapes[1]->getActor())};
+        PxRigidDynamic* bodies[2] = {Awake(*pair.shapes[0]->getActor()), Awake(*pair.shapes[1]->getActor())};
         float inverse[2];
         for (int i = 0; i < 2; ++i)
             inverse[i] = bodies[i] == nullptr ? 0.0f : (bodies[i]->getMass() > 0.0f ? 1.0f / bodies[i]->getMass() : 1.0f);
@@ -455,7 +495,16 @@ struct PxScene::Pairs
         return TestAabbAgainstAabb2(pa->m_aabbMin - slack, pa->m_aabbMax + slack, pb->m_aabbMin, pb->m_aabbMax);
     }
 
-    void Step(const Lists& lists)
+    // Neither side awake nor driven: the pair keeps its touch and reports nothing while it sleeps.
+    static bool Dormant(const Pair& pair)
+    {
+        for (PxShape* shape : pair.shapes)
+            if (Awake(*shape->getActor()) != nullptr || Driven(*shape->getActor()))
+                return false;
+        return true;
+    }
+
+    void Step(const Lists& lists, PxReal dt)
     {
         ++step;
         for (const kit::Array<PxActor*>* list : {&lists.statics, &lists.dynamics})
@@ -515,6 +564,11 @@ struct PxScene::Pairs
         {
             Pair& pair = it->second;
             const bool now = pair.touched == step;
+            if (now && pair.touching && Dormant(pair))
+            {
+                ++it;
+                continue;
+            }
             if (now && !pair.touching)
                 Report(pair, PxPairFlag::eNOTIFY_TOUCH_FOUND, false);
             else if (now)
@@ -545,6 +599,58 @@ struct PxScene::Pairs
                 Separate(*pair, pass == 0);
             }
         solving.clear();
+        Settle(lists, dt);
+    }
+
+    // Bodies that touch sleep and wake together, as one island: a restless member (or a driven
+    // kinematic touching one) wakes the island's sleepers; the island falls asleep once every
+    // awake member's wake counter has run out, so a stack sleeps whole and is never held half
+    // asleep under a body that still moves.
+    void Settle(const Lists& lists, PxReal dt)
+    {
+        island.clear();
+        for (PxActor* actor : lists.dynamics)
+            if (PxRigidDynamic* body = Moving(*static_cast<PxRigidActor*>(actor)))
+            {
+                body->mIslandInternal = static_cast<PxU32>(island.size());
+                island.push_back({body, static_cast<PxU32>(island.size()), false, false});
+            }
+        if (island.empty())
+            return;
+        for (auto& entry : pairs)
+        {
+            const Pair& pair = entry.second;
+            if (!pair.touching || pair.trigger)
+                continue;
+            PxRigidDynamic* sides[2] = {Moving(*pair.shapes[0]->getActor()), Moving(*pair.shapes[1]->getActor())};
+            if (sides[0] != nullptr && sides[1] != nullptr)
+                island[Root(sides[0]->mIslandInternal)].root = Root(sides[1]->mIslandInternal);
+            for (int i = 0; i < 2; ++i)
+                if (sides[i] != nullptr && sides[1 - i] == nullptr && Driven(*pair.shapes[1 - i]->getActor()))
+                    island[sides[i]->mIslandInternal].restless = true;
+        }
+        for (Member& member : island)
+        {
+            member.restless = member.body->settleInternal(dt) || member.restless;
+            Member& root = island[Root(member.root)];
+            root.restless = root.restless || member.restless;
+            root.counting = root.counting || (!member.body->isSleeping() && member.body->getWakeCounter() > 0.0f);
+        }
+        for (Member& member : island)
+        {
+            const Member& root = island[Root(member.root)];
+            if (root.restless && member.body->isSleeping())
+                member.body->wakeUp();
+            else if (!root.restless && !root.counting && !member.body->isSleeping())
+                member.body->sleepInternal();
+        }
+    }
+
+    PxU32 Root(PxU32 index)
+    {
+        while (island[index].root != index)
+            index = island[index].root = island[island[index].root].root;
+        return index;
     }
 
     PxScene* scene;
@@ -552,6 +658,15 @@ struct PxScene::Pairs
     const void* shaderData;
     PxU32 shaderDataSize;
     Filter filter;
+    // One step's islands (union-find over the touching bodies).
+    struct Member
+    {
+        PxRigidDynamic* body;
+        PxU32 root;
+        bool restless;
+        bool counting;
+    };
+    kit::Array<Member> island;
     btDefaultCollisionConfiguration* configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
     btDbvtBroadphase* broadphase = nullptr;
@@ -576,9 +691,9 @@ void DeleteScenePairs(PxScene::Pairs* pairs)
     kit::Delete(pairs);
 }
 
-void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists)
+void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists, PxReal dt)
 {
-    pairs.Step(lists);
+    pairs.Step(lists, dt);
 }
 
 void ClaimScenePair(PxScene::Pairs& pairs, PxShape* shape0, PxShape* shape1)

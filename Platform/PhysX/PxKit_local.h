@@ -102,7 +102,7 @@ void QueueContactReport(PxScene::Reports& reports, const PxContactPairHeader& he
 PxScene::Pairs* NewScenePairs(PxScene& scene, const PxSceneDesc& desc);
 void DeleteScenePairs(PxScene::Pairs* pairs);
 // Brings the collision world in step with the scene's actors, finds the pairs and queues reports.
-void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists);
+void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists, PxReal dt);
 // A pair the report hook names is the hook's from then on: the kit reports and solves nothing of
 // its own for it until the two shapes' bounds part.
 void ClaimScenePair(PxScene::Pairs& pairs, PxShape* shape0, PxShape* shape1);

@@ -584,6 +584,7 @@ void PxRigidDynamic::wakeUp()
     if (mScene == nullptr || (mBodyFlags & PxRigidBodyFlag::eKINEMATIC))
         return;
     mSleeping = false;
+    mWakeCounter = kWakeCounterReset;
 }
 
 void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations)

@@ -806,9 +806,13 @@ public:
     void setKinematicTarget(const PxTransform& destination);
     bool getKinematicTarget(PxTransform& target) const;
     bool isSleeping() const { return mSleeping; }
-    // Kinematic actors and actors outside a scene do not wake.
+    // Kinematic actors and actors outside a scene do not wake. A woken body stays awake for the
+    // wake counter's time at least; it falls asleep once it has been calm (its kinetic energy per
+    // unit mass under the sleep threshold) for that long.
     void wakeUp();
-    void putToSleep() { mSleeping = true; }
+    void putToSleep() { mSleeping = true; mWakeCounter = 0.0f; }
+    void setWakeCounter(PxReal seconds) { mWakeCounter = seconds; }
+    PxReal getWakeCounter() const { return mWakeCounter; }
     void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1);
     void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const;
     void setSleepThreshold(PxReal threshold) { mSleepThreshold = threshold; }
@@ -819,6 +823,16 @@ public:
     void applyKinematicTarget();
     void integrateInternal(PxReal dt, const PxVec3& gravity);
     void clearKinematicTargetInternal();
+    // Kinetic energy per unit mass over the last step, what the sleep threshold is held to: the
+    // linear part from the distance the step moved the body (the push-apart holds a resting body
+    // where it is, whatever speed gravity gave it within the step), the angular part from its spin.
+    PxReal calmnessInternal(PxReal dt) const;
+    // After the step's solve, for an awake body: whether it was restless (its counter refilled);
+    // a calm one counts its counter down. Bodies fall asleep with the bodies they touch
+    // (`sleepInternal`, velocities cleared) once every counter among them has run out.
+    bool settleInternal(PxReal dt);
+    void sleepInternal();
+    PxU32 mIslandInternal = 0;
 
 private:
     friend class PxPhysics;
@@ -832,6 +846,11 @@ private:
     PxU32 mPositionIterations = 4;
     PxU32 mVelocityIterations = 1;
     PxReal mSleepThreshold = 0.005f;
+    PxReal mWakeCounter = kWakeCounterReset;
+    PxVec3 mStepStart;
+
+public:
+    static constexpr PxReal kWakeCounterReset = 0.4f;
 };
 
 // --- [shapes] ----------------------------------------------------------------------------------

@@ -146,7 +146,7 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void* scr
     for (PxActor* actor : mLists->dynamics)
         if (PxRigidDynamic* body = actor->isRigidDynamic())
             body->integrateInternal(elapsedTime, mGravity);
-    StepScenePairs(*mPairs, *mLists);
+    StepScenePairs(*mPairs, *mLists, elapsedTime);
     // The kit's own reference while it works: the completion reaches the dispatcher only once
     // the caller has let its reference go as well.
     if (completionTask != nullptr)
@@ -190,6 +190,7 @@ bool PxScene::fetchResults(bool block, PxU32* errorState)
 void PxRigidDynamic::integrateInternal(PxReal dt, const PxVec3& gravity)
 {
     const bool moves = !(mBodyFlags & PxRigidBodyFlag::eKINEMATIC) && !mSleeping;
+    mStepStart = mPose.p;
     if (moves)
     {
         const PxReal inverseMass = mMass > 0.0f ? 1.0f / mMass : 0.0f;
@@ -212,5 +213,36 @@ void PxRigidDynamic::integrateInternal(PxReal dt, const PxVec3& gravity)
     }
     mForce = PxVec3();
     mImpulse = PxVec3();
+}
+
+PxReal PxRigidDynamic::calmnessInternal(PxReal dt) const
+{
+    PxReal energy = ((mPose.p - mStepStart) * (1.0f / dt)).magnitudeSquared();
+    if (mMass > 0.0f)
+        energy += (mAngularVelocity.x * mAngularVelocity.x * mInertia.x + mAngularVelocity.y * mAngularVelocity.y * mInertia.y +
+                   mAngularVelocity.z * mAngularVelocity.z * mInertia.z) /
+                  mMass;
+    return 0.5f * energy;
+}
+
+bool PxRigidDynamic::settleInternal(PxReal dt)
+{
+    if (mSleeping || (mBodyFlags & PxRigidBodyFlag::eKINEMATIC))
+        return false;
+    if (calmnessInternal(dt) >= mSleepThreshold)
+    {
+        mWakeCounter = kWakeCounterReset;
+        return true;
+    }
+    mWakeCounter = std::max(0.0f, mWakeCounter - dt);
+    return false;
+}
+
+void PxRigidDynamic::sleepInternal()
+{
+    mWakeCounter = 0.0f;
+    mSleeping = true;
+    mLinearVelocity = PxVec3();
+    mAngularVelocity = PxVec3();
 }
 } // namespace physx

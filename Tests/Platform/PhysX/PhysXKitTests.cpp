@@ -825,7 +825,9 @@ TEST_F(KitPairs, ABoxDroppedOnTheFloorEntersOnceStaysWhileRestingAndExitsWhenLif
 {
     PxRigidDynamic* box = Drop(PxVec3(0, 1.0f, 0), 0);
     const std::string fall = Steps(120);
-    EXPECT_EQ(Squeeze(fall), ".ES") << fall;
+    // Once it has rested for the wake counter's time it sleeps, and a sleeping pair reports no stays.
+    EXPECT_EQ(Squeeze(fall), ".ES.") << fall;
+    EXPECT_TRUE(box->isSleeping());
     EXPECT_EQ(std::count(fall.begin(), fall.end(), 'E'), 1);
     EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.02f) << "the floor holds the box";
     EXPECT_NEAR(box->getLinearVelocity().y, 0.0f, 0.2f);
@@ -909,7 +911,7 @@ TEST_F(KitPairs, BoxesSpheresAndCapsulesRestOnTheFloorWithTheirAnalyticContacts)
         EXPECT_EQ(shape->getGeometryType(), c.type);
         scene->addActor(*body);
         const std::string steps = Steps(90);
-        EXPECT_EQ(Squeeze(steps), ".ES") << c.why << " " << steps;
+        EXPECT_EQ(Squeeze(steps), ".ES.") << c.why << " " << steps << ": stays until it sleeps";
         EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.02f) << c.why;
         ASSERT_FALSE(events.points.empty()) << c.why;
         EXPECT_EQ(events.lastShapes[0], floor) << c.why << ": the older shape comes first";
@@ -1022,6 +1024,8 @@ TEST_F(KitPairs, AStaticTriggerMovedOverABodyAndAwayReportsEnterAndExit)
 TEST_F(KitPairs, NewFilterDataOrFlagsRefilterTheShapesPairs)
 {
     PxRigidDynamic* box = Drop(PxVec3(0, 0.5f, 0), 0);
+    // Awake throughout: each new decision meets a body the step moves.
+    box->setSleepThreshold(0.0f);
     PxShape* boxShape = nullptr;
     box->getShapes(&boxShape, 1);
     EXPECT_EQ(Squeeze(Steps(10)), "ES");
@@ -1125,4 +1129,58 @@ TEST_F(KitPairs, AKinematicTargetMeetsBodiesInTheStepThatReachesIt)
     EXPECT_EQ(Steps(1), "E") << "the touch of the target pose, not of the pose before";
     EXPECT_EQ(pusher->getGlobalPose().p.x, 0.9f);
     EXPECT_LT(box->getGlobalPose().p.x, 0.9f - 1.0f + 1e-3f) << "pushed out of the way";
+}
+
+TEST_F(KitPairs, CalmBodiesFallAsleepByTheirThresholdAndWakeWhenStruck)
+{
+    struct Case
+    {
+        float threshold;
+        bool sleeps;
+    } cases[] = {{0.005f, true}, {0.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.threshold);
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 10; ++i)
+        {
+            boxes.push_back(Drop(PxVec3(0, 0.5f + float(i) * 1.001f, 0), 0));
+            boxes.back()->setSleepThreshold(c.threshold);
+        }
+        Steps(300);
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_EQ(boxes[i]->isSleeping(), c.sleeps) << "box " << i;
+            EXPECT_NEAR(boxes[i]->getGlobalPose().p.y, 0.5f + float(i), 0.1f) << "box " << i;
+        }
+        if (c.sleeps)
+        {
+            EXPECT_EQ(Steps(5), ".....") << "a sleeping stack reports no stays";
+            // A box dropped on the top wakes the stack from the top down and it falls asleep again.
+            PxRigidDynamic* struck = Drop(PxVec3(0, 12.0f, 0), 0);
+            std::string woke;
+            bool bottomWoke = false;
+            for (int i = 0; i < 120; ++i)
+            {
+                woke += Steps(1);
+                bottomWoke = bottomWoke || !boxes[0]->isSleeping();
+            }
+            EXPECT_NE(woke.find('E'), std::string::npos) << "the falling box's touch is reported";
+            EXPECT_TRUE(bottomWoke) << "the stack woke down to the floor";
+            Steps(300);
+            EXPECT_TRUE(struck->isSleeping());
+            EXPECT_TRUE(boxes[0]->isSleeping());
+            EXPECT_NEAR(struck->getGlobalPose().p.y, 10.5f, 0.15f);
+            // What rested on a shape that goes falls again.
+            floor->getActor()->release();
+            floor = nullptr;
+            Steps(1);
+            EXPECT_FALSE(boxes[0]->isSleeping());
+            struck->release();
+        }
+        for (PxRigidDynamic* box : boxes)
+            box->release();
+        if (floor == nullptr)
+            floor = AddBox(false, PxTransform(PxVec3(0, -0.5f, 0)), PxVec3(10, 0.5f, 10));
+    }
 }
