@@ -140,9 +140,6 @@ struct PxScene::Pairs
         PxU32 touched = 0;
         const btPersistentManifold* manifold = nullptr;
         bool flipped = false;
-        // A pair the report hook has spoken for: the kit reports and solves nothing of its own
-        // for it until its bounds part.
-        bool claimed = false;
     };
 
     struct Filter : btOverlapFilterCallback
@@ -211,7 +208,7 @@ struct PxScene::Pairs
             return nullptr;
         auto found = pairs.find(KeyOf(a, b));
         if (found != pairs.end())
-            return found->second.claimed ? nullptr : &found->second;
+            return &found->second;
         PxShape* first = a.getSerial() < b.getSerial() ? &a : &b;
         PxShape* second = first == &a ? &b : &a;
         Pair pair{{first, second}, 0, 0};
@@ -219,17 +216,6 @@ struct PxScene::Pairs
         pair.filter = shader(AttributesOf(*first), first->getSimulationFilterData(), AttributesOf(*second),
                              second->getSimulationFilterData(), pair.flags, shaderData, shaderDataSize);
         return &pairs.emplace(KeyOf(a, b), pair).first->second;
-    }
-
-    void Claim(PxShape* a, PxShape* b)
-    {
-        if (a == nullptr || b == nullptr || a == b)
-            return;
-        Pair& pair = pairs[KeyOf(*a, *b)];
-        pair.shapes[0] = a->getSerial() < b->getSerial() ? a : b;
-        pair.shapes[1] = pair.shapes[0] == a ? b : a;
-        pair.claimed = true;
-        pair.touching = false;
     }
 
     void Add(PxShape& shape)
@@ -306,14 +292,14 @@ struct PxScene::Pairs
             world->updateSingleAabb(&body.object);
     }
 
-    // Ends the shape's pairs (but those the report hook claimed, when it stays); a touching one
+    // Ends the shape's pairs; a touching one
     // reports its loss, flagged as removed when the shape goes.
     void EndPairs(const PxShape& shape, bool removed)
     {
         for (auto it = pairs.begin(); it != pairs.end();)
         {
             Pair& pair = it->second;
-            if ((pair.shapes[0] != &shape && pair.shapes[1] != &shape) || (!removed && pair.claimed))
+            if (pair.shapes[0] != &shape && pair.shapes[1] != &shape)
             {
                 ++it;
                 continue;
@@ -541,7 +527,7 @@ struct PxScene::Pairs
             const auto* a = static_cast<const Body*>(manifold->getBody0()->getUserPointer());
             const auto* b = static_cast<const Body*>(manifold->getBody1()->getUserPointer());
             Pair* pair = Decide(*manifold->getBody0(), *manifold->getBody1());
-            if (pair == nullptr || pair->claimed || (pair->filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)))
+            if (pair == nullptr || (pair->filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)))
                 continue;
             // Solid shapes touch within their contact offsets; a trigger only when they overlap
             // (faces that just meet are not inside it).
@@ -696,10 +682,6 @@ void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists, PxReal d
     pairs.Step(lists, dt);
 }
 
-void ClaimScenePair(PxScene::Pairs& pairs, PxShape* shape0, PxShape* shape1)
-{
-    pairs.Claim(shape0, shape1);
-}
 
 void PxScene::forgetShapeInternal(const PxShape& shape)
 {

@@ -105,7 +105,6 @@ void DeleteScenePairs(PxScene::Pairs* pairs);
 void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists, PxReal dt);
 // A pair the report hook names is the hook's from then on: the kit reports and solves nothing of
 // its own for it until the two shapes' bounds part.
-void ClaimScenePair(PxScene::Pairs& pairs, PxShape* shape0, PxShape* shape1);
 // Queued reports naming what leaves the scene get its removed flags.
 void MarkShapeRemovedInReports(PxScene::Reports& reports, const PxShape* shape);
 void MarkActorRemovedInReports(PxScene::Reports& reports, const PxRigidActor& actor);

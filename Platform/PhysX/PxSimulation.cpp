@@ -74,14 +74,11 @@ void QueueContactReport(PxScene::Reports& reports, const PxContactPairHeader& he
 
 void PxScene::queueTriggerReport(const PxTriggerPair& pair)
 {
-    ClaimScenePair(*mPairs, pair.triggerShape, pair.otherShape);
     QueueTriggerReport(*mReports, pair);
 }
 
 void PxScene::queueContactReport(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count)
 {
-    for (PxU32 i = 0; i < count; ++i)
-        ClaimScenePair(*mPairs, pairs[i].shapes[0], pairs[i].shapes[1]);
     QueueContactReport(*mReports, header, pairs, count);
 }
 

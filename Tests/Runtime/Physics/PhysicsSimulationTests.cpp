@@ -191,7 +191,8 @@ TEST_F(Simulation, TriggerPairWithoutStayReceiverGetsEnterAndExitThenStayOnceAsk
 {
     BoxCollider& zone = MakeBox("zone", Vector3f(), Vector3f(2, 2, 2));
     zone.SetIsTrigger(true);
-    GameObject& crate = Make("crate", nullptr, Vector3f(0.5f, 0, 0));
+    // Apart, so the injected reports are the pair's only ones.
+    GameObject& crate = Make("crate", nullptr, Vector3f(10, 0, 0));
     AddFloatingBody(crate);
     BoxCollider& crateBox = AddBox(crate);
     Listen(*zone.GetGameObjectPtr());
@@ -225,7 +226,8 @@ TEST_F(Simulation, TriggerPairWithoutStayReceiverGetsEnterAndExitThenStayOnceAsk
 
 TEST_F(Simulation, TriggerMessagesReachTheBodyOnTheParent)
 {
-    BoxCollider& zone = MakeBox("zone", Vector3f(), Vector3f(4, 4, 4));
+    // Apart from the others, so the injected reports are the pairs' only ones.
+    BoxCollider& zone = MakeBox("zone", Vector3f(20, 0, 0), Vector3f(4, 4, 4));
     zone.SetIsTrigger(true);
     // A trigger child of a body: both the child and the parent hear.
     GameObject& sensorParent = Make("sensor parent");
@@ -280,7 +282,8 @@ TEST_F(Simulation, ReportsNamingADestroyedColliderAreDroppedWithTheirPairs)
 TEST_F(Simulation, TouchFoundAndLostInOneReportEntersBeforeItExits)
 {
     BoxCollider& floor = MakeBox("floor", Vector3f(0, -1, 0), Vector3f(10, 1, 10));
-    GameObject& ball = Make("ball");
+    // Above the floor, so the injected report is the pair's only one.
+    GameObject& ball = Make("ball", nullptr, Vector3f(0, 5, 0));
     Rigidbody& body = AddFloatingBody(ball);
     BoxCollider& ballBox = AddBox(ball);
     Listen(*floor.GetGameObjectPtr());
@@ -326,7 +329,8 @@ TEST_F(Simulation, TouchFoundAndLostInOneReportEntersBeforeItExits)
 TEST_F(Simulation, ManagedCollisionShowsTheOtherSideToEachReceiver)
 {
     BoxCollider& floor = MakeBox("floor", Vector3f(0, -1, 0), Vector3f(10, 1, 10));
-    GameObject& ball = Make("ball");
+    // Above the floor, so the injected report is the pair's only one.
+    GameObject& ball = Make("ball", nullptr, Vector3f(0, 5, 0));
     Rigidbody& body = AddFloatingBody(ball);
     BoxCollider& ballBox = AddBox(ball);
     CollisionRecord record{};
