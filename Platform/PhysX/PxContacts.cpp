@@ -687,4 +687,50 @@ void PxScene::forgetShapeInternal(const PxShape& shape)
 {
     mPairs->Forget(shape);
 }
+
+namespace
+{
+struct CapsuleSweep : btCollisionWorld::ClosestConvexResultCallback
+{
+    CapsuleSweep(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        PxShape& shape = *static_cast<PxShape*>(static_cast<PxScene::Pairs::Body*>(object->getUserPointer())->shape);
+        return shape.getActor() != skip && !IsTrigger(shape) && (accept == nullptr || accept(shape, context));
+    }
+    const PxRigidActor* skip = nullptr;
+    bool (*accept)(PxShape&, void*) = nullptr;
+    void* context = nullptr;
+};
+} // namespace
+
+bool PxScene::sweepCapsuleInternal(PxReal radius, PxReal height, const PxVec3& up, const PxVec3& from, const PxVec3& to,
+                                   const PxRigidActor* skip, bool (*accept)(PxShape&, void*), void* context,
+                                   SweepHit& hit) const
+{
+    if ((to - from).magnitudeSquared() <= 0.0f)
+        return false;
+    // Bullet's capsule stands along y: turn y onto `up`.
+    const btQuaternion upright = btQuaternion(btVector3(0, 1, 0).cross(ToBt(up)).length2() > 1e-12f
+                                                  ? btVector3(0, 1, 0).cross(ToBt(up)).normalized()
+                                                  : btVector3(1, 0, 0),
+                                              btVector3(0, 1, 0).angle(ToBt(up)));
+    btCapsuleShape capsule(radius, height);
+    CapsuleSweep sweep(ToBt(from), ToBt(to));
+    sweep.skip = skip;
+    sweep.accept = accept;
+    sweep.context = context;
+    mPairs->world->convexSweepTest(&capsule, btTransform(upright, ToBt(from)), btTransform(upright, ToBt(to)), sweep);
+    if (!sweep.hasHit())
+        return false;
+    hit.shape = static_cast<Pairs::Body*>(sweep.m_hitCollisionObject->getUserPointer())->shape;
+    hit.fraction = sweep.m_closestHitFraction;
+    hit.point = FromBt(sweep.m_hitPointWorld);
+    hit.normal = FromBt(sweep.m_hitNormalWorld.normalized());
+    // Facing the capsule: against the move.
+    if (hit.normal.dot(to - from) > 0.0f)
+        hit.normal = -hit.normal;
+    return true;
+}
 } // namespace physx

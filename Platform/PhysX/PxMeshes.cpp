@@ -18,7 +18,6 @@ constexpr PxU32 kHeaderWords = 5;
 // Far above any mesh this system cooks; keeps counts from overflowing the byte sizes.
 constexpr PxU32 kMaxElements = 1u << 24;
 
-PxU32 s_LiveControllerManagers = 0;
 
 const PxVec3& PointAt(const PxBoundedData& points, PxU32 i)
 {
@@ -243,23 +242,6 @@ void PxHeightField::release()
 }
 
 // --- extensions --------------------------------------------------------------------------------
-
-PxControllerManager* PxCreateControllerManager(PxScene& scene)
-{
-    ++s_LiveControllerManagers;
-    return PX_KIT_NEW(PxControllerManager, scene);
-}
-
-void PxControllerManager::release()
-{
-    --s_LiveControllerManagers;
-    kit::Delete(this);
-}
-
-PxU32 PxGetNbControllerManagersInternal()
-{
-    return s_LiveControllerManagers;
-}
 
 PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir,
                                    bool useGeodesicTether)

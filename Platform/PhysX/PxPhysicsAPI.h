@@ -573,6 +573,20 @@ public:
     // scene leaves it too, ending its pairs (touching ones report their loss, flagged removed).
     struct Pairs;
     void forgetShapeInternal(const PxShape& shape);
+    // The nearest solid shape an upright capsule (its axis along `up`, `height` between the
+    // sphere centres) meets moving from `from` to `to` through the collision world as the last
+    // step left it, among the shapes `accept` lets through (the actor `skip` never): the fraction
+    // of the move, the point and the normal facing the capsule. False when it meets none.
+    struct SweepHit
+    {
+        PxShape* shape = nullptr;
+        PxReal fraction = 1.0f;
+        PxVec3 point;
+        PxVec3 normal;
+    };
+    bool sweepCapsuleInternal(PxReal radius, PxReal height, const PxVec3& up, const PxVec3& from, const PxVec3& to,
+                              const PxRigidActor* skip, bool (*accept)(PxShape&, void*), void* context,
+                              SweepHit& hit) const;
 
     // Runs the step at once on the calling thread (awake non-kinematic bodies integrate their
     // velocities and poses, then the collision world finds the pairs, filters each new one through
@@ -1248,7 +1262,6 @@ private:
 class PxController;
 
 // A controller as its callbacks see it: its kinematic actor and the user data its component set.
-// This kit creates no controllers.
 class PxController
 {
 public:
@@ -1306,18 +1319,108 @@ public:
     virtual bool filter(const PxController& a, const PxController& b) = 0;
 };
 
-// The controllers' manager of one scene: a handle (this kit makes no controllers).
+struct PxControllerCollisionFlag
+{
+    enum Enum
+    {
+        eCOLLISION_SIDES = 1,
+        eCOLLISION_UP = 2,
+        eCOLLISION_DOWN = 4,
+    };
+};
+typedef PxU8 PxControllerCollisionFlags;
+
+// What a move collides with: shapes the query filter lets through (its pre-filter with the
+// filter data; eNONE skips a shape), and other controllers the controller filter lets through.
+struct PxControllerFilters
+{
+    explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* cctFilterCallback = nullptr)
+        : mFilterData(filterData), mFilterCallback(callback), mCCTFilterCallback(cctFilterCallback)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+// An upright capsule: `height` between its two sphere centres, `radius` around them, its centre at
+// `position`, upright along `upDirection`.
+struct PxCapsuleControllerDesc
+{
+    PxExtendedVec3 position;
+    PxVec3 upDirection = PxVec3(0, 1, 0);
+    // The cosine of the steepest slope the controller stands on (a touch that flat is "down").
+    PxReal slopeLimit = 0.707f;
+    PxReal contactOffset = 0.1f;
+    PxReal radius = 0.0f;
+    PxReal height = 0.0f;
+    PxMaterial* material = nullptr;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    void* userData = nullptr;
+    bool isValid() const;
+};
+
+class PxControllerManager;
+
+// A capsule controller: a kinematic actor with an upright capsule shape in the manager's scene,
+// moved by `move` (collide and slide), its callbacks told of each hit.
+class PxCapsuleController final : public PxController
+{
+public:
+    friend struct kit::Access;
+    PxRigidDynamic* getActor() const override { return mActor; }
+    void* getUserData() const override { return mDesc.userData; }
+    void setUserData(void* userData) { mDesc.userData = userData; }
+    // Moves by `displacement` as far as the scene lets it, sliding along what it meets, in at
+    // most a few passes; a remaining move shorter than `minDistance` ends it. The shapes are
+    // where the scene's last step left them; the actor reaches the new place at the next step.
+    PxControllerCollisionFlags move(const PxVec3& displacement, PxReal minDistance, PxReal elapsedTime,
+                                    const PxControllerFilters& filters);
+    PxExtendedVec3 getPosition() const;
+    bool setPosition(const PxExtendedVec3& position);
+    PxVec3 getUpDirection() const { return mDesc.upDirection; }
+    PxReal getRadius() const { return mDesc.radius; }
+    bool setRadius(PxReal radius);
+    PxReal getHeight() const { return mDesc.height; }
+    bool setHeight(PxReal height);
+    PxReal getContactOffset() const { return mDesc.contactOffset; }
+    PxControllerManager& getControllerManager() const { return *mManager; }
+    void release();
+
+private:
+    friend class PxControllerManager;
+    PxCapsuleController() = default;
+    void placeActorInternal();
+    bool resizeInternal(PxReal radius, PxReal height);
+    PxControllerManager* mManager = nullptr;
+    PxRigidDynamic* mActor = nullptr;
+    PxShape* mShape = nullptr;
+    // What it was made with, kept up to date (position, size, user data).
+    PxCapsuleControllerDesc mDesc;
+};
+
+// The controllers of one scene. Releasing it releases them.
 class PxControllerManager
 {
 public:
     friend struct kit::Access;
     PxScene& getScene() const { return *mScene; }
-    PxU32 getNbControllers() const { return 0; }
+    PxU32 getNbControllers() const;
+    PxCapsuleController* getController(PxU32 index) const;
+    // Null (and eINVALID_PARAMETER) for a description that is not valid.
+    PxCapsuleController* createController(const PxCapsuleControllerDesc& desc);
+    // The controller whose actor this is, or null.
+    PxCapsuleController* controllerOfActorInternal(const PxRigidActor* actor) const;
+    void forgetControllerInternal(PxCapsuleController* controller);
     void release();
+    ~PxControllerManager();
 
 private:
-    explicit PxControllerManager(PxScene& scene) : mScene(&scene) {}
+    explicit PxControllerManager(PxScene& scene);
+    struct ControllerList;
     PxScene* mScene;
+    ControllerList* mControllers;
 };
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene);

@@ -692,7 +692,7 @@ TEST_F(Kit, CookedMeshesReadBackAndBadDescriptionsAreRefused)
     cooking->release();
 }
 
-TEST_F(Kit, ControllerManagersAreHandlesAndClothIsNotAvailable)
+TEST_F(Kit, ControllerManagersLiveWithTheirOwnersAndClothIsNotAvailable)
 {
     PxControllerManager* manager = PxCreateControllerManager(*scene);
     ASSERT_NE(manager, nullptr);
@@ -1183,4 +1183,107 @@ TEST_F(KitPairs, CalmBodiesFallAsleepByTheirThresholdAndWakeWhenStruck)
         if (floor == nullptr)
             floor = AddBox(false, PxTransform(PxVec3(0, -0.5f, 0)), PxVec3(10, 0.5f, 10));
     }
+}
+
+namespace
+{
+struct HitLog : PxUserControllerHitReport
+{
+    void onShapeHit(const PxControllerShapeHit& hit) override { shapes.push_back(hit); }
+    void onControllerHit(const PxControllersHit& hit) override { controllers.push_back(hit); }
+    void onObstacleHit(const PxControllerObstacleHit&) override {}
+    std::vector<PxControllerShapeHit> shapes;
+    std::vector<PxControllersHit> controllers;
+};
+
+struct LetThrough : PxControllerFilterCallback
+{
+    bool filter(const PxController&, const PxController&) override { return collide; }
+    bool collide = true;
+};
+
+PxVec3 At(const PxCapsuleController& controller)
+{
+    const PxExtendedVec3 p = controller.getPosition();
+    return PxVec3(float(p.x), float(p.y), float(p.z));
+}
+} // namespace
+
+TEST_F(KitPairs, CapsuleControllersStandOnTheFloorSlideAlongWallsAndMeetEachOther)
+{
+    PxShape* wall = AddBox(false, PxTransform(PxVec3(3, 2, 0)), PxVec3(0.5f, 2, 5));
+    PxControllerManager* manager = PxCreateControllerManager(*scene);
+    HitLog hits;
+    PxCapsuleControllerDesc desc;
+    desc.position.y = 3;
+    desc.radius = 0.5f;
+    desc.height = 1;
+    desc.reportCallback = &hits;
+    PxCapsuleController* walker = manager->createController(desc);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(manager->getNbControllers(), 1u);
+    ASSERT_NE(walker->getActor(), nullptr);
+    EXPECT_TRUE(walker->getActor()->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC);
+    Steps(1);
+    const PxControllerFilters none;
+
+    // Down onto the floor: it stands the contact offset above it (centre at radius + half height).
+    EXPECT_EQ(walker->move(PxVec3(0, -5, 0), 0.001f, 1.0f / 60.0f, none), PxControllerCollisionFlag::eCOLLISION_DOWN);
+    EXPECT_NEAR(At(*walker).y, 1.0f + desc.contactOffset, 0.02f);
+    ASSERT_EQ(hits.shapes.size(), 1u);
+    EXPECT_EQ(hits.shapes[0].shape, floor);
+    EXPECT_NEAR(hits.shapes[0].worldNormal.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(hits.shapes[0].dir.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(hits.shapes[0].length, 5.0f, 1e-3f);
+
+    // Into the wall at a slant: it stops at the wall and slides along it by the rest of the move.
+    hits.shapes.clear();
+    const PxControllerCollisionFlags slid = walker->move(PxVec3(4, 0, 2), 0.001f, 1.0f / 60.0f, none);
+    EXPECT_TRUE(slid & PxControllerCollisionFlag::eCOLLISION_SIDES);
+    EXPECT_NEAR(At(*walker).x, 2.5f - 0.5f - desc.contactOffset, 0.05f);
+    EXPECT_GT(At(*walker).z, 1.0f) << "slid on along the wall";
+    ASSERT_FALSE(hits.shapes.empty());
+    EXPECT_EQ(hits.shapes[0].shape, wall);
+    EXPECT_NEAR(hits.shapes[0].worldNormal.x, -1.0f, 1e-3f);
+
+    // The actor follows at the next step; a second controller in the way is met unless the
+    // controller filter lets the two pass.
+    Steps(1);
+    EXPECT_NEAR(walker->getActor()->getGlobalPose().p.x, At(*walker).x, 1e-4f);
+    desc.position.x = -3;
+    desc.position.y = At(*walker).y;
+    desc.position.z = At(*walker).z;
+    desc.reportCallback = nullptr;
+    PxCapsuleController* other = manager->createController(desc);
+    ASSERT_NE(other, nullptr);
+    Steps(1);
+    LetThrough pass;
+    const PxControllerFilters controllers(nullptr, nullptr, &pass);
+    walker->move(PxVec3(-6, 0, 0), 0.001f, 1.0f / 60.0f, controllers);
+    ASSERT_EQ(hits.controllers.size(), 1u);
+    EXPECT_EQ(hits.controllers[0].other, other);
+    EXPECT_NEAR(At(*walker).x, -3.0f + 1.0f + desc.contactOffset, 0.05f);
+    pass.collide = false;
+    walker->move(PxVec3(-3, 0, 0), 0.001f, 1.0f / 60.0f, controllers);
+    EXPECT_EQ(hits.controllers.size(), 1u);
+    EXPECT_NEAR(At(*walker).x, -3.0f + 1.0f + desc.contactOffset - 3.0f, 0.05f) << "passed through";
+
+    // A taller capsule's shape grows with it; bad sizes and descriptions are refused.
+    EXPECT_TRUE(walker->setHeight(3));
+    PxShape* shape = nullptr;
+    walker->getActor()->getShapes(&shape, 1);
+    PxCapsuleGeometry capsule;
+    ASSERT_TRUE(shape->getCapsuleGeometry(capsule));
+    EXPECT_FLOAT_EQ(capsule.halfHeight, 1.5f);
+    EXPECT_FALSE(walker->setHeight(0));
+    PxCapsuleControllerDesc bad = desc;
+    bad.radius = 0;
+    errors.codes.clear();
+    EXPECT_EQ(manager->createController(bad), nullptr);
+    EXPECT_EQ(errors.codes.size(), 1u);
+
+    // The manager takes its controllers and their actors with it.
+    const PxU32 actors = scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC);
+    manager->release();
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), actors - 2);
 }

@@ -366,6 +366,68 @@ TEST_F(CollisionMeshes, ControllerFilterFollowsLayersAndIgnoredPairs)
     EXPECT_TRUE(filter.filter(controllerA, controllerB));
 }
 
+// A component that receives "OnControllerColliderHit", so its game object's controller hits are kept.
+class ControllerHitProbe : public Component
+{
+public:
+    static constexpr int kClassID = kClassID_AudioSource;
+    ControllerHitProbe(int label, ObjectCreationMode mode) : Component(label, mode) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+    static void Heard(Object*, int32_t, MessageData&) {}
+    static void RegisterHandlers() { RegisterMessageHandler(kClassID, kOnControllerColliderHit, &Heard, 0); }
+};
+
+const bool s_HitProbePublished = [] {
+    PublishClassCallbacks(ControllerHitProbe::kClassID, &ProduceObject<ControllerHitProbe>, sizeof(ControllerHitProbe),
+                          nullptr, &ControllerHitProbe::RegisterHandlers, nullptr);
+    return true;
+}();
+
+TEST_F(CollisionMeshes, ControllerHitsOnTheKitsShapesAreRecordedForReceiversOnly)
+{
+    BoxCollider& floor = MakeBox("floor", Vector3f(0, -1, 0), Vector3f(10, 1, 10));
+    GetPhysicsManager().FixedUpdate();
+    struct Case
+    {
+        bool receives;
+        size_t records;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.receives);
+        GameObject& walker = Make("walker", nullptr, Vector3f(0, 3, 0));
+        std::string error;
+        Component* owner = c.receives ? static_cast<Component*>(AddComponent(walker, ControllerHitProbe::kClassID, nullptr, &error))
+                                      : static_cast<Component*>(walker.FindTransform());
+        ASSERT_NE(owner, nullptr) << error;
+        physx::PxCapsuleControllerDesc desc;
+        desc.position.y = 3;
+        desc.radius = 0.5f;
+        desc.height = 1;
+        desc.reportCallback = &GetControllerHitReport();
+        desc.userData = owner;
+        ASSERT_NE(GetControllerManager(), nullptr);
+        physx::PxCapsuleController* controller = GetControllerManager()->createController(desc);
+        ASSERT_NE(controller, nullptr);
+        GetControllerHitReport().Clear();
+        const physx::PxControllerFilters filters(nullptr, nullptr, &GetControllerFilter());
+        EXPECT_EQ(controller->move(physx::PxVec3(0, -5, 0), 0.001f, 0.02f, filters),
+                  physx::PxControllerCollisionFlag::eCOLLISION_DOWN);
+        const std::vector<ControllerHitRecord>& records = GetControllerHitReport().GetRecords();
+        ASSERT_EQ(records.size(), c.records);
+        if (c.records != 0)
+        {
+            EXPECT_EQ(records[0].collider, &floor) << "the shape's collider";
+            EXPECT_NEAR(records[0].point.y, -0.5f, 0.05f) << "on the floor's top";
+            EXPECT_NEAR(records[0].normal.y, 1.0f, 1e-3f);
+            EXPECT_NEAR(records[0].direction.y, -1.0f, 1e-3f);
+            EXPECT_NEAR(records[0].length, 5.0f, 1e-3f);
+        }
+        controller->release();
+        GetControllerHitReport().Clear();
+    }
+}
+
 class TestSkin final : public ClothSkin
 {
 public:
