@@ -118,11 +118,24 @@ struct PxScene::Pairs
     struct Body
     {
         explicit Body(PxShape& s) : shape(&s), half(0, 0, 0), box(btVector3(1, 1, 1)), sphere(1), capsule(1, 1) {}
+        ~Body() { DropMesh(); }
+        void DropMesh()
+        {
+            delete meshForm;
+            delete meshArray;
+            meshForm = nullptr;
+            meshArray = nullptr;
+            mesh = nullptr;
+        }
         PxShape* shape;
         PxVec3 half;
         btBoxShape box;
         btSphereShape sphere;
         btCapsuleShapeX capsule;
+        // A mesh shape's Bullet form, made for the mesh it was built from (scaled by half).
+        const void* mesh = nullptr;
+        btTriangleIndexVertexArray* meshArray = nullptr;
+        btCollisionShape* meshForm = nullptr;
         btCollisionObject object;
         PxU32 seen = 0;
         // What the shape's pairs were decided on.
@@ -230,6 +243,25 @@ struct PxScene::Pairs
         world->addCollisionObject(&body->object);
     }
 
+    // A mesh shape's Bullet form, made again only for another mesh and scaled as the shape is.
+    template <class Build>
+    static void SyncMesh(Body& body, const void* mesh, const PxVec3& scale, Build build)
+    {
+        if (body.mesh != mesh)
+        {
+            body.DropMesh();
+            body.meshForm = build();
+            body.mesh = mesh;
+            body.half = PxVec3(1, 1, 1);
+        }
+        if (!(scale == body.half))
+        {
+            body.half = scale;
+            body.meshForm->setLocalScaling(ToBt(scale));
+        }
+        body.object.setCollisionShape(body.meshForm);
+    }
+
     void Sync(Body& body)
     {
         // The box, sphere or capsule of the shape's size (a sphere's radius kept in half.x, a
@@ -237,6 +269,8 @@ struct PxScene::Pairs
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
+        PxTriangleMeshGeometry triangles;
+        PxConvexMeshGeometry convex;
         // New filter data or trigger/simulation flags: the shape's pairs are decided again.
         const PxShapeFlags flagsNow = body.shape->getFlags() & kDecidingFlags;
         if (!(body.filter == body.shape->getSimulationFilterData()) || flagsNow != body.flags)
@@ -267,6 +301,22 @@ struct PxScene::Pairs
                 body.object.setCollisionShape(&body.sphere);
             }
         }
+        else if (body.shape->getTriangleMeshGeometry(triangles))
+            SyncMesh(body, triangles.triangleMesh, triangles.scale.scale, [&]() -> btCollisionShape* {
+                const PxTriangleMesh& mesh = *triangles.triangleMesh;
+                // Bullet reads the kit's own arrays (32-bit indices, packed positions).
+                body.meshArray = new btTriangleIndexVertexArray(
+                    static_cast<int>(mesh.getNbTriangles()), reinterpret_cast<int*>(const_cast<PxU32*>(mesh.getTriangles())),
+                    3 * sizeof(PxU32), static_cast<int>(mesh.getNbVertices()),
+                    reinterpret_cast<btScalar*>(const_cast<PxVec3*>(mesh.getVertices())), sizeof(PxVec3));
+                return new btBvhTriangleMeshShape(body.meshArray, true);
+            });
+        else if (body.shape->getConvexMeshGeometry(convex))
+            SyncMesh(body, convex.convexMesh, convex.scale.scale, [&]() -> btCollisionShape* {
+                const PxConvexMesh& mesh = *convex.convexMesh;
+                return new btConvexHullShape(reinterpret_cast<const btScalar*>(mesh.getVertices()),
+                                             static_cast<int>(mesh.getNbVertices()), sizeof(PxVec3));
+            });
         else if (body.shape->getBoxGeometry(box) && !(box.halfExtents == body.half))
         {
             body.half = box.halfExtents;

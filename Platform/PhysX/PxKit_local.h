@@ -83,6 +83,8 @@ PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
 bool RaySphere(const PxVec3& origin, const PxVec3& dir, PxReal r, const PxTransform& pose, PxReal maxDist,
                PxRaycastHit& hit);
 PxBounds3 SphereWorldBounds(PxReal r, const PxTransform& pose);
+// The world bounds of scaled points (a mesh's vertices) at a pose.
+PxBounds3 PointsWorldBounds(const PxVec3* points, PxU32 count, const PxVec3& scale, const PxTransform& pose);
 bool RayCapsule(const PxVec3& origin, const PxVec3& dir, const PxCapsuleGeometry& capsule, const PxTransform& pose,
                 PxReal maxDist, PxRaycastHit& hit);
 PxBounds3 CapsuleWorldBounds(const PxCapsuleGeometry& capsule, const PxTransform& pose);

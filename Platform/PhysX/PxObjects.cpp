@@ -434,14 +434,18 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags)
 {
     const PxGeometryType::Enum type = geometry.getType();
-    if (type != PxGeometryType::eBOX && type != PxGeometryType::eSPHERE && type != PxGeometryType::eCAPSULE)
+    if (type != PxGeometryType::eBOX && type != PxGeometryType::eSPHERE && type != PxGeometryType::eCAPSULE &&
+        type != PxGeometryType::eTRIANGLEMESH && type != PxGeometryType::eCONVEXMESH)
     {
         PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
-                      "PxRigidActor::createShape: only box, sphere and capsule geometry are available");
+                      "PxRigidActor::createShape: only box, sphere, capsule, triangle-mesh and convex-mesh geometry "
+                      "are available");
         return nullptr;
     }
     if ((type == PxGeometryType::eSPHERE && !static_cast<const PxSphereGeometry&>(geometry).isValid()) ||
-        (type == PxGeometryType::eCAPSULE && !static_cast<const PxCapsuleGeometry&>(geometry).isValid()))
+        (type == PxGeometryType::eCAPSULE && !static_cast<const PxCapsuleGeometry&>(geometry).isValid()) ||
+        (type == PxGeometryType::eTRIANGLEMESH && !static_cast<const PxTriangleMeshGeometry&>(geometry).isValid()) ||
+        (type == PxGeometryType::eCONVEXMESH && !static_cast<const PxConvexMeshGeometry&>(geometry).isValid()))
     {
         PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: invalid geometry");
         return nullptr;
@@ -655,6 +659,22 @@ bool PxShape::getCapsuleGeometry(PxCapsuleGeometry& geometry) const
     return true;
 }
 
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
+{
+    if (mGeometryType != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    geometry = mTriangleMesh;
+    return true;
+}
+
+bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
+{
+    if (mGeometryType != PxGeometryType::eCONVEXMESH)
+        return false;
+    geometry = mConvexMesh;
+    return true;
+}
+
 void PxShape::setGeometry(const PxGeometry& geometry)
 {
     if (geometry.getType() != mGeometryType)
@@ -666,6 +686,10 @@ void PxShape::setGeometry(const PxGeometry& geometry)
         mSphere = static_cast<const PxSphereGeometry&>(geometry);
     else if (mGeometryType == PxGeometryType::eCAPSULE)
         mCapsule = static_cast<const PxCapsuleGeometry&>(geometry);
+    else if (mGeometryType == PxGeometryType::eTRIANGLEMESH)
+        mTriangleMesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+    else if (mGeometryType == PxGeometryType::eCONVEXMESH)
+        mConvexMesh = static_cast<const PxConvexMeshGeometry&>(geometry);
     else
         mGeometry = static_cast<const PxBoxGeometry&>(geometry);
     mBoundsDirty = true;
@@ -680,6 +704,12 @@ const PxBounds3& PxShape::getWorldBoundsInternal() const
             mWorldBounds = kit::SphereWorldBounds(mSphere.radius, pose);
         else if (mGeometryType == PxGeometryType::eCAPSULE)
             mWorldBounds = kit::CapsuleWorldBounds(mCapsule, pose);
+        else if (mGeometryType == PxGeometryType::eTRIANGLEMESH)
+            mWorldBounds = kit::PointsWorldBounds(mTriangleMesh.triangleMesh->getVertices(),
+                                                  mTriangleMesh.triangleMesh->getNbVertices(), mTriangleMesh.scale.scale, pose);
+        else if (mGeometryType == PxGeometryType::eCONVEXMESH)
+            mWorldBounds = kit::PointsWorldBounds(mConvexMesh.convexMesh->getVertices(),
+                                                  mConvexMesh.convexMesh->getNbVertices(), mConvexMesh.scale.scale, pose);
         else
             mWorldBounds = kit::BoxWorldBounds(mGeometry.halfExtents, pose);
         // A little slack keeps rounding at the edges from culling what the exact test would hit.

@@ -936,6 +936,45 @@ public:
     PxReal halfHeight = 0.0f;
 };
 
+// A mesh's scale along the shape's own axes.
+class PxMeshScale
+{
+public:
+    PxMeshScale() = default;
+    explicit PxMeshScale(PxReal uniform) : scale(uniform, uniform, uniform) {}
+    explicit PxMeshScale(const PxVec3& scale_) : scale(scale_) {}
+    bool isValid() const { return scale.isFinite() && scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f; }
+    PxVec3 scale = PxVec3(1.0f, 1.0f, 1.0f);
+};
+
+// A cooked triangle mesh, scaled; its triangles are one-sided (their winding gives the front).
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& scale_ = PxMeshScale())
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(scale_), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const { return triangleMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
+// A cooked convex mesh, scaled: the hull of its points.
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& scale_ = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(scale_), convexMesh(mesh)
+    {
+    }
+    bool isValid() const { return convexMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
 class PxShape
 {
 public:
@@ -967,6 +1006,8 @@ public:
     bool getBoxGeometry(PxBoxGeometry& geometry) const;
     bool getSphereGeometry(PxSphereGeometry& geometry) const;
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
     // Geometry of the shape's own type: anything else is eINVALID_PARAMETER and changes nothing.
     void setGeometry(const PxGeometry& geometry);
     // The order in which shapes were created by the physics object.
@@ -979,13 +1020,15 @@ public:
 
 private:
     friend class PxRigidActor;
-    // geometry is a box, a valid sphere or a valid capsule.
+    // geometry is a box, or a valid sphere, capsule, triangle mesh or convex mesh.
     PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* material, PxShapeFlags flags, PxU32 serial);
     PxRigidActor* mActor;
     PxGeometryType::Enum mGeometryType;
     PxBoxGeometry mGeometry;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
+    PxTriangleMeshGeometry mTriangleMesh;
+    PxConvexMeshGeometry mConvexMesh;
     PxMaterial* mMaterial;
     PxShapeFlags mFlags;
     PxU32 mSerial;

@@ -1,6 +1,7 @@
 #include "Platform/PhysX/PxKit_local.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace physx
 {
@@ -205,9 +206,83 @@ PxBounds3 CapsuleWorldBounds(const PxCapsuleGeometry& capsule, const PxTransform
     return PxBounds3::centerExtents(pose.p, axis + PxVec3(capsule.radius, capsule.radius, capsule.radius));
 }
 
+PxBounds3 PointsWorldBounds(const PxVec3* points, PxU32 count, const PxVec3& scale, const PxTransform& pose)
+{
+    PxVec3 low(PX_MAX_F32, PX_MAX_F32, PX_MAX_F32), high(-PX_MAX_F32, -PX_MAX_F32, -PX_MAX_F32);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxVec3 p(points[i].x * scale.x, points[i].y * scale.y, points[i].z * scale.z);
+        low = PxVec3(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z));
+        high = PxVec3(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z));
+    }
+    if (count == 0 || !pose.isFinite())
+        return PxBounds3::empty();
+    // The corners of the local bounds at the pose (a flat mesh has no thickness, unlike a box).
+    PxVec3 least(PX_MAX_F32), most(-PX_MAX_F32);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const PxVec3 p =
+            pose.transform(PxVec3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z));
+        least = PxVec3(std::fmin(least.x, p.x), std::fmin(least.y, p.y), std::fmin(least.z, p.z));
+        most = PxVec3(std::fmax(most.x, p.x), std::fmax(most.y, p.y), std::fmax(most.z, p.z));
+    }
+    return PxBounds3(least, most);
+}
+
+// The nearest front face the ray meets, in the mesh's scaled space (the ray mapped into it keeps
+// its parameter, so the distance is the world one).
+bool RayTriangles(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshGeometry& geometry,
+                  const PxTransform& pose, PxReal maxDist, PxRaycastHit& hit)
+{
+    const PxTriangleMesh& mesh = *geometry.triangleMesh;
+    const PxVec3 s = geometry.scale.scale;
+    const PxVec3 lo = pose.transformInv(origin), ld = pose.q.rotateInv(dir);
+    const PxVec3 o(lo.x / s.x, lo.y / s.y, lo.z / s.z), d(ld.x / s.x, ld.y / s.y, ld.z / s.z);
+    const PxVec3* v = mesh.getVertices();
+    const PxU32* t = mesh.getTriangles();
+    bool found = false;
+    for (PxU32 i = 0; i < mesh.getNbTriangles(); ++i)
+    {
+        const PxVec3 a = v[t[3 * i]], e1 = v[t[3 * i + 1]] - a, e2 = v[t[3 * i + 2]] - a;
+        const PxVec3 n = e1.cross(e2);
+        if (n.dot(d) >= 0.0f)
+            continue;
+        const PxVec3 p = d.cross(e2);
+        const PxReal det = e1.dot(p);
+        const PxReal inverse = 1.0f / det;
+        const PxVec3 toOrigin = o - a;
+        const PxReal u = toOrigin.dot(p) * inverse;
+        if (u < 0.0f || u > 1.0f)
+            continue;
+        const PxVec3 q = toOrigin.cross(e1);
+        const PxReal w = d.dot(q) * inverse;
+        if (w < 0.0f || u + w > 1.0f)
+            continue;
+        const PxReal distance = e2.dot(q) * inverse;
+        if (distance < 0.0f || distance > maxDist || (found && distance >= hit.distance))
+            continue;
+        found = true;
+        hit.distance = distance;
+        hit.position = origin + dir * distance;
+        // Normals map by the inverse scale.
+        const PxVec3 normal(n.x / s.x, n.y / s.y, n.z / s.z);
+        hit.normal = pose.q.rotate(normal * (1.0f / normal.magnitude()));
+        hit.faceIndex = i;
+        hit.u = u;
+        hit.v = w;
+    }
+    return found;
+}
+
 bool RayShape(const PxVec3& origin, const PxVec3& dir, const PxShape& shape, const PxTransform& pose, PxReal maxDist,
               PxRaycastHit& hit)
 {
+    PxTriangleMeshGeometry triangles;
+    if (shape.getTriangleMeshGeometry(triangles))
+        return pose.isFinite() && RayTriangles(origin, dir, triangles, pose, maxDist, hit);
+    // Convex meshes keep no hull here, so rays do not meet them.
+    if (shape.getGeometryType() == PxGeometryType::eCONVEXMESH)
+        return false;
     PxSphereGeometry sphere;
     if (shape.getSphereGeometry(sphere))
         return RaySphere(origin, dir, sphere.radius, pose, maxDist, hit);

@@ -1287,3 +1287,74 @@ TEST_F(KitPairs, CapsuleControllersStandOnTheFloorSlideAlongWallsAndMeetEachOthe
     manager->release();
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), actors - 2);
 }
+
+TEST_F(KitPairs, BoxesRestOnTriangleMeshesAndConvexMeshesRestOnTheFloor)
+{
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    ASSERT_NE(cooking, nullptr);
+    // A unit square of two triangles facing up, scaled to 20 by 20.
+    const PxVec3 square[4] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    const PxU32 faces[6] = {0, 1, 2, 0, 2, 3};
+    PxTriangleMeshDesc desc;
+    desc.points = {square, sizeof(PxVec3), 4};
+    desc.triangles = {faces, 3 * sizeof(PxU32), 2};
+    ByteSink sink;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, sink));
+    PxTriangleMesh* mesh = physics->createTriangleMesh(sink);
+    ASSERT_NE(mesh, nullptr);
+    const PxVec3 corners[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                               {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f}};
+    PxConvexMeshDesc hull;
+    hull.points = {corners, sizeof(PxVec3), 8};
+    ByteSink hullBytes;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, hullBytes));
+    PxConvexMesh* cube = physics->createConvexMesh(hullBytes);
+    ASSERT_NE(cube, nullptr);
+    cooking->release();
+
+    struct Case
+    {
+        const char* why;
+        bool kinematic;
+        float x;
+    } cases[] = {{"a static mesh floor", false, 40}, {"a kinematic mesh floor", true, 80}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const PxTransform at(PxVec3(c.x - 10, 1, -10));
+        PxRigidActor* ground = c.kinematic ? static_cast<PxRigidActor*>(physics->createRigidDynamic(at))
+                                           : static_cast<PxRigidActor*>(physics->createRigidStatic(at));
+        if (c.kinematic)
+            static_cast<PxRigidDynamic*>(ground)->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+        PxShape* surface = ground->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(20)), *material);
+        ASSERT_NE(surface, nullptr);
+        scene->addActor(*ground);
+        PxRigidDynamic* box = Drop(PxVec3(c.x, 3, 0), 0);
+        EXPECT_EQ(Squeeze(Steps(120)), ".ES.");
+        EXPECT_NEAR(box->getGlobalPose().p.y, 1.5f, 0.03f) << "on the mesh, not through it";
+        EXPECT_EQ(events.lastShapes[0], surface);
+
+        // Rays meet the mesh's front faces only.
+        PxRaycastBuffer down;
+        ASSERT_TRUE(scene->raycast(PxVec3(c.x + 5, 5, -5), PxVec3(0, -1, 0), 10, down, kHitFlags, kAllShapes));
+        EXPECT_EQ(down.block.shape, surface);
+        EXPECT_NEAR(down.block.distance, 4.0f, 1e-4f);
+        EXPECT_NEAR(down.block.normal.y, 1.0f, 1e-5f);
+        EXPECT_EQ(down.block.faceIndex, 1u) << "the triangle the point lies in";
+        PxRaycastBuffer up;
+        EXPECT_FALSE(scene->raycast(PxVec3(c.x + 5, -1, 5), PxVec3(0, 1, 0), 10, up, kHitFlags, kAllShapes)) << "a back face";
+        box->release();
+        ground->release();
+        EXPECT_EQ(Steps(1), "X") << "the touch ends with its shapes";
+    }
+
+    // A convex mesh on a dynamic body rests on the box floor as the box of its points would.
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(-5, 2, 0)));
+    ASSERT_NE(body->createShape(PxConvexMeshGeometry(cube), *material), nullptr);
+    scene->addActor(*body);
+    EXPECT_EQ(Squeeze(Steps(120)), ".ES.");
+    EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.05f);
+    body->release();
+    cube->release();
+    mesh->release();
+}
