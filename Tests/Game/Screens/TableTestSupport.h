@@ -38,6 +38,10 @@ protected:
     }
     void TearDown() override
     {
+        // The client lets go first: a server stopped under a live connection is a lost connection,
+        // whose box the next test would meet.
+        if (net)
+            net->Disconnect();
         if (m_Server)
             m_Server->Stop();
         m_Server.reset();
