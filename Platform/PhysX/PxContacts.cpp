@@ -269,7 +269,7 @@ struct PxScene::Pairs
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
-        PxTriangleMeshGeometry triangles;
+        kit::TriangleView triangles;
         PxConvexMeshGeometry convex;
         // New filter data or trigger/simulation flags: the shape's pairs are decided again.
         const PxShapeFlags flagsNow = body.shape->getFlags() & kDecidingFlags;
@@ -301,14 +301,13 @@ struct PxScene::Pairs
                 body.object.setCollisionShape(&body.sphere);
             }
         }
-        else if (body.shape->getTriangleMeshGeometry(triangles))
-            SyncMesh(body, triangles.triangleMesh, triangles.scale.scale, [&]() -> btCollisionShape* {
-                const PxTriangleMesh& mesh = *triangles.triangleMesh;
+        else if (kit::TrianglesOf(*body.shape, triangles))
+            SyncMesh(body, triangles.source, triangles.scale, [&]() -> btCollisionShape* {
                 // Bullet reads the kit's own arrays (32-bit indices, packed positions).
                 body.meshArray = new btTriangleIndexVertexArray(
-                    static_cast<int>(mesh.getNbTriangles()), reinterpret_cast<int*>(const_cast<PxU32*>(mesh.getTriangles())),
-                    3 * sizeof(PxU32), static_cast<int>(mesh.getNbVertices()),
-                    reinterpret_cast<btScalar*>(const_cast<PxVec3*>(mesh.getVertices())), sizeof(PxVec3));
+                    static_cast<int>(triangles.nbTriangles), reinterpret_cast<int*>(const_cast<PxU32*>(triangles.triangles)),
+                    3 * sizeof(PxU32), static_cast<int>(triangles.nbVertices),
+                    reinterpret_cast<btScalar*>(const_cast<PxVec3*>(triangles.vertices)), sizeof(PxVec3));
                 return new btBvhTriangleMeshShape(body.meshArray, true);
             });
         else if (body.shape->getConvexMeshGeometry(convex))

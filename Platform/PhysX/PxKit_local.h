@@ -83,6 +83,17 @@ PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
 bool RaySphere(const PxVec3& origin, const PxVec3& dir, PxReal r, const PxTransform& pose, PxReal maxDist,
                PxRaycastHit& hit);
 PxBounds3 SphereWorldBounds(PxReal r, const PxTransform& pose);
+// The triangles of a triangle-mesh or height-field shape, in the shape's space before `scale`.
+struct TriangleView
+{
+    const void* source = nullptr; // the mesh or field they come from
+    const PxVec3* vertices = nullptr;
+    PxU32 nbVertices = 0;
+    const PxU32* triangles = nullptr;
+    PxU32 nbTriangles = 0;
+    PxVec3 scale = PxVec3(1.0f);
+};
+bool TrianglesOf(const PxShape& shape, TriangleView& view);
 // The world bounds of scaled points (a mesh's vertices) at a pose.
 PxBounds3 PointsWorldBounds(const PxVec3* points, PxU32 count, const PxVec3& scale, const PxTransform& pose);
 bool RayCapsule(const PxVec3& origin, const PxVec3& dir, const PxCapsuleGeometry& capsule, const PxTransform& pose,

@@ -12,6 +12,7 @@ typedef int32_t PxI32;
 typedef uint32_t PxU32;
 typedef uint16_t PxU16;
 typedef uint8_t PxU8;
+typedef int16_t PxI16;
 typedef bool PxAgain;
 
 // The largest finite float: the kit's stand-in for "no limit".

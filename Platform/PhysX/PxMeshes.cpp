@@ -1,5 +1,6 @@
 #include "Platform/PhysX/PxKit_local.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -228,16 +229,68 @@ void PxConvexMesh::release()
 
 PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
 {
-    if (desc.nbRows == 0 || desc.nbColumns == 0)
+    if (desc.nbRows < 2 || desc.nbColumns < 2 || desc.nbRows > kMaxElements / desc.nbColumns)
     {
-        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxPhysics::createHeightField: the grid is empty");
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
+                      "PxPhysics::createHeightField: the grid needs 2 rows and 2 columns at least, and no more samples "
+                      "than a mesh may hold");
         return nullptr;
     }
-    return PX_KIT_NEW(PxHeightField, desc.nbRows, desc.nbColumns);
+    const PxU32 count = desc.nbRows * desc.nbColumns;
+    if (desc.samples.data != nullptr && (desc.samples.stride < sizeof(PxHeightFieldSample) || desc.samples.count < count))
+    {
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
+                      "PxPhysics::createHeightField: the samples are fewer than the grid or narrower than a sample");
+        return nullptr;
+    }
+    kit::Array<PxHeightFieldSample> samples(count);
+    kit::Array<PxVec3> vertices(count);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        if (desc.samples.data != nullptr)
+            std::memcpy(&samples[i], static_cast<const PxU8*>(desc.samples.data) + size_t(i) * desc.samples.stride,
+                        sizeof(PxHeightFieldSample));
+        vertices[i] = PxVec3(PxReal(i / desc.nbColumns), PxReal(samples[i].height), PxReal(i % desc.nbColumns));
+    }
+    // Two triangles a cell, both facing up.
+    kit::Array<PxU32> triangles;
+    triangles.reserve(size_t(6) * (desc.nbRows - 1) * (desc.nbColumns - 1));
+    for (PxU32 r = 0; r + 1 < desc.nbRows; ++r)
+        for (PxU32 c = 0; c + 1 < desc.nbColumns; ++c)
+        {
+            const PxU32 a = r * desc.nbColumns + c, b = a + 1, below = a + desc.nbColumns, diagonal = below + 1;
+            triangles.insert(triangles.end(), {a, b, below, b, diagonal, below});
+        }
+    PxHeightField* field = PX_KIT_NEW(PxHeightField, desc.nbRows, desc.nbColumns);
+    field->mSamples = CopyOut(samples);
+    field->mVertices = CopyOut(vertices);
+    field->mTriangles = CopyOut(triangles);
+    return field;
+}
+
+PxHeightFieldSample PxHeightField::getSample(PxU32 row, PxU32 column) const
+{
+    return row < mRows && column < mColumns ? mSamples[row * mColumns + column] : PxHeightFieldSample();
+}
+
+PxReal PxHeightField::getHeight(PxReal x, PxReal z) const
+{
+    if (!(x >= 0.0f && z >= 0.0f && x <= PxReal(mRows - 1) && z <= PxReal(mColumns - 1)))
+        return 0.0f;
+    const PxU32 r = std::min(PxU32(x), mRows - 2), c = std::min(PxU32(z), mColumns - 2);
+    const PxReal fx = x - PxReal(r), fz = z - PxReal(c);
+    const auto at = [&](PxU32 row, PxU32 column) { return PxReal(getSample(row, column).height); };
+    // The cell's two triangles meet on the diagonal from (r, c + 1) to (r + 1, c).
+    if (fx + fz <= 1.0f)
+        return at(r, c) + fx * (at(r + 1, c) - at(r, c)) + fz * (at(r, c + 1) - at(r, c));
+    return at(r + 1, c + 1) + (1.0f - fx) * (at(r, c + 1) - at(r + 1, c + 1)) + (1.0f - fz) * (at(r + 1, c) - at(r + 1, c + 1));
 }
 
 void PxHeightField::release()
 {
+    kit::Deallocate(mSamples);
+    kit::Deallocate(mVertices);
+    kit::Deallocate(mTriangles);
     kit::Delete(this);
 }
 

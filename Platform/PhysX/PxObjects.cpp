@@ -435,17 +435,19 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
 {
     const PxGeometryType::Enum type = geometry.getType();
     if (type != PxGeometryType::eBOX && type != PxGeometryType::eSPHERE && type != PxGeometryType::eCAPSULE &&
-        type != PxGeometryType::eTRIANGLEMESH && type != PxGeometryType::eCONVEXMESH)
+        type != PxGeometryType::eTRIANGLEMESH && type != PxGeometryType::eCONVEXMESH &&
+        type != PxGeometryType::eHEIGHTFIELD)
     {
         PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
-                      "PxRigidActor::createShape: only box, sphere, capsule, triangle-mesh and convex-mesh geometry "
-                      "are available");
+                      "PxRigidActor::createShape: only box, sphere, capsule, triangle-mesh, convex-mesh and "
+                      "height-field geometry are available");
         return nullptr;
     }
     if ((type == PxGeometryType::eSPHERE && !static_cast<const PxSphereGeometry&>(geometry).isValid()) ||
         (type == PxGeometryType::eCAPSULE && !static_cast<const PxCapsuleGeometry&>(geometry).isValid()) ||
         (type == PxGeometryType::eTRIANGLEMESH && !static_cast<const PxTriangleMeshGeometry&>(geometry).isValid()) ||
-        (type == PxGeometryType::eCONVEXMESH && !static_cast<const PxConvexMeshGeometry&>(geometry).isValid()))
+        (type == PxGeometryType::eCONVEXMESH && !static_cast<const PxConvexMeshGeometry&>(geometry).isValid()) ||
+        (type == PxGeometryType::eHEIGHTFIELD && !static_cast<const PxHeightFieldGeometry&>(geometry).isValid()))
     {
         PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::createShape: invalid geometry");
         return nullptr;
@@ -675,6 +677,14 @@ bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
     return true;
 }
 
+bool PxShape::getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const
+{
+    if (mGeometryType != PxGeometryType::eHEIGHTFIELD)
+        return false;
+    geometry = mHeightField;
+    return true;
+}
+
 void PxShape::setGeometry(const PxGeometry& geometry)
 {
     if (geometry.getType() != mGeometryType)
@@ -690,6 +700,8 @@ void PxShape::setGeometry(const PxGeometry& geometry)
         mTriangleMesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
     else if (mGeometryType == PxGeometryType::eCONVEXMESH)
         mConvexMesh = static_cast<const PxConvexMeshGeometry&>(geometry);
+    else if (mGeometryType == PxGeometryType::eHEIGHTFIELD)
+        mHeightField = static_cast<const PxHeightFieldGeometry&>(geometry);
     else
         mGeometry = static_cast<const PxBoxGeometry&>(geometry);
     mBoundsDirty = true;
@@ -704,9 +716,8 @@ const PxBounds3& PxShape::getWorldBoundsInternal() const
             mWorldBounds = kit::SphereWorldBounds(mSphere.radius, pose);
         else if (mGeometryType == PxGeometryType::eCAPSULE)
             mWorldBounds = kit::CapsuleWorldBounds(mCapsule, pose);
-        else if (mGeometryType == PxGeometryType::eTRIANGLEMESH)
-            mWorldBounds = kit::PointsWorldBounds(mTriangleMesh.triangleMesh->getVertices(),
-                                                  mTriangleMesh.triangleMesh->getNbVertices(), mTriangleMesh.scale.scale, pose);
+        else if (kit::TriangleView triangles; kit::TrianglesOf(*this, triangles))
+            mWorldBounds = kit::PointsWorldBounds(triangles.vertices, triangles.nbVertices, triangles.scale, pose);
         else if (mGeometryType == PxGeometryType::eCONVEXMESH)
             mWorldBounds = kit::PointsWorldBounds(mConvexMesh.convexMesh->getVertices(),
                                                   mConvexMesh.convexMesh->getNbVertices(), mConvexMesh.scale.scale, pose);

@@ -264,7 +264,8 @@ public:
     // counts the bytes do not hold, or indices past the vertices.
     PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
     PxConvexMesh* createConvexMesh(PxInputStream& stream);
-    // A holder of the samples' grid size; null for an empty grid.
+    // A grid of the samples (flat without them); null (eINVALID_PARAMETER) for fewer than 2 rows or
+    // columns, or samples fewer than the grid or narrower than a sample.
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc);
     // Not available: null with eINVALID_OPERATION.
     PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
@@ -975,6 +976,28 @@ public:
     PxConvexMesh* convexMesh = nullptr;
 };
 
+// A height field scaled: heights by heightScale, rows (x) by rowScale, columns (z) by columnScale.
+class PxHeightFieldGeometry : public PxGeometry
+{
+public:
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxU8 flags, PxReal heightScale_, PxReal rowScale_, PxReal columnScale_)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(heightScale_), rowScale(rowScale_),
+          columnScale(columnScale_), heightFieldFlags(flags)
+    {
+    }
+    bool isValid() const
+    {
+        return heightField != nullptr && std::isfinite(heightScale) && std::isfinite(rowScale) &&
+               std::isfinite(columnScale) && heightScale > 0.0f && rowScale > 0.0f && columnScale > 0.0f;
+    }
+    PxHeightField* heightField = nullptr;
+    PxReal heightScale = 1.0f;
+    PxReal rowScale = 1.0f;
+    PxReal columnScale = 1.0f;
+    PxU8 heightFieldFlags = 0;
+};
+
 class PxShape
 {
 public:
@@ -1008,6 +1031,7 @@ public:
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const;
     // Geometry of the shape's own type: anything else is eINVALID_PARAMETER and changes nothing.
     void setGeometry(const PxGeometry& geometry);
     // The order in which shapes were created by the physics object.
@@ -1020,7 +1044,7 @@ public:
 
 private:
     friend class PxRigidActor;
-    // geometry is a box, or a valid sphere, capsule, triangle mesh or convex mesh.
+    // geometry is a box, or a valid sphere, capsule, triangle mesh, convex mesh or height field.
     PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* material, PxShapeFlags flags, PxU32 serial);
     PxRigidActor* mActor;
     PxGeometryType::Enum mGeometryType;
@@ -1029,6 +1053,7 @@ private:
     PxCapsuleGeometry mCapsule;
     PxTriangleMeshGeometry mTriangleMesh;
     PxConvexMeshGeometry mConvexMesh;
+    PxHeightFieldGeometry mHeightField;
     PxMaterial* mMaterial;
     PxShapeFlags mFlags;
     PxU32 mSerial;
@@ -1278,26 +1303,49 @@ private:
     PxVec3* mVertices = nullptr;
 };
 
+// One grid point of a height field: its height (times the geometry's height scale) and the
+// materials of the two triangles of the cell it starts.
+struct PxHeightFieldSample
+{
+    PxI16 height = 0;
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+
 struct PxHeightFieldDesc
 {
     PxU32 nbRows = 0;
     PxU32 nbColumns = 0;
+    // nbRows x nbColumns samples, row after row; without data the field is flat at 0.
     PxBoundedData samples;
 };
 
-// Only the grid size is kept: nothing in this kit collides with a height field.
+// A grid of heights: sample (row, column) stands at (row, height, column) before the geometry's
+// scales, and each cell is two triangles facing up (a ray from below passes).
 class PxHeightField
 {
 public:
     friend struct kit::Access;
     PxU32 getNbRows() const { return mRows; }
     PxU32 getNbColumns() const { return mColumns; }
+    PxHeightFieldSample getSample(PxU32 row, PxU32 column) const;
+    // The surface's height over a point of the grid (rows along x, columns along z, in samples),
+    // on the cell's triangle; 0 outside the grid.
+    PxReal getHeight(PxReal x, PxReal z) const;
     void release();
+    // Kit internal: the triangle form the collision world and the rays use.
+    const PxVec3* getVerticesInternal() const { return mVertices; }
+    const PxU32* getTrianglesInternal() const { return mTriangles; }
+    PxU32 getNbTrianglesInternal() const { return 2 * (mRows - 1) * (mColumns - 1); }
 
 private:
+    friend class PxPhysics;
     PxHeightField(PxU32 rows, PxU32 columns) : mRows(rows), mColumns(columns) {}
     PxU32 mRows;
     PxU32 mColumns;
+    PxHeightFieldSample* mSamples = nullptr;
+    PxVec3* mVertices = nullptr;
+    PxU32* mTriangles = nullptr;
 };
 
 // --- [extensions] ------------------------------------------------------------------------------

@@ -229,19 +229,46 @@ PxBounds3 PointsWorldBounds(const PxVec3* points, PxU32 count, const PxVec3& sca
     return PxBounds3(least, most);
 }
 
+bool TrianglesOf(const PxShape& shape, TriangleView& view)
+{
+    PxTriangleMeshGeometry mesh;
+    PxHeightFieldGeometry field;
+    if (shape.getTriangleMeshGeometry(mesh))
+    {
+        view = {mesh.triangleMesh,
+                mesh.triangleMesh->getVertices(),
+                mesh.triangleMesh->getNbVertices(),
+                mesh.triangleMesh->getTriangles(),
+                mesh.triangleMesh->getNbTriangles(),
+                mesh.scale.scale};
+        return true;
+    }
+    if (shape.getHeightFieldGeometry(field))
+    {
+        const PxHeightField& grid = *field.heightField;
+        view = {&grid,
+                grid.getVerticesInternal(),
+                grid.getNbRows() * grid.getNbColumns(),
+                grid.getTrianglesInternal(),
+                grid.getNbTrianglesInternal(),
+                PxVec3(field.rowScale, field.heightScale, field.columnScale)};
+        return true;
+    }
+    return false;
+}
+
 // The nearest front face the ray meets, in the mesh's scaled space (the ray mapped into it keeps
 // its parameter, so the distance is the world one).
-bool RayTriangles(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshGeometry& geometry,
-                  const PxTransform& pose, PxReal maxDist, PxRaycastHit& hit)
+bool RayTriangles(const PxVec3& origin, const PxVec3& dir, const TriangleView& mesh, const PxTransform& pose,
+                  PxReal maxDist, PxRaycastHit& hit)
 {
-    const PxTriangleMesh& mesh = *geometry.triangleMesh;
-    const PxVec3 s = geometry.scale.scale;
+    const PxVec3 s = mesh.scale;
     const PxVec3 lo = pose.transformInv(origin), ld = pose.q.rotateInv(dir);
     const PxVec3 o(lo.x / s.x, lo.y / s.y, lo.z / s.z), d(ld.x / s.x, ld.y / s.y, ld.z / s.z);
-    const PxVec3* v = mesh.getVertices();
-    const PxU32* t = mesh.getTriangles();
+    const PxVec3* v = mesh.vertices;
+    const PxU32* t = mesh.triangles;
     bool found = false;
-    for (PxU32 i = 0; i < mesh.getNbTriangles(); ++i)
+    for (PxU32 i = 0; i < mesh.nbTriangles; ++i)
     {
         const PxVec3 a = v[t[3 * i]], e1 = v[t[3 * i + 1]] - a, e2 = v[t[3 * i + 2]] - a;
         const PxVec3 n = e1.cross(e2);
@@ -277,8 +304,8 @@ bool RayTriangles(const PxVec3& origin, const PxVec3& dir, const PxTriangleMeshG
 bool RayShape(const PxVec3& origin, const PxVec3& dir, const PxShape& shape, const PxTransform& pose, PxReal maxDist,
               PxRaycastHit& hit)
 {
-    PxTriangleMeshGeometry triangles;
-    if (shape.getTriangleMeshGeometry(triangles))
+    TriangleView triangles;
+    if (TrianglesOf(shape, triangles))
         return pose.isFinite() && RayTriangles(origin, dir, triangles, pose, maxDist, hit);
     // Convex meshes keep no hull here, so rays do not meet them.
     if (shape.getGeometryType() == PxGeometryType::eCONVEXMESH)

@@ -1358,3 +1358,60 @@ TEST_F(KitPairs, BoxesRestOnTriangleMeshesAndConvexMeshesRestOnTheFloor)
     cube->release();
     mesh->release();
 }
+
+TEST_F(KitPairs, HeightFieldsKeepTheirSamplesAndHoldWhatFallsOnThem)
+{
+    // A 3 x 3 grid with a peak of 10 in the middle.
+    PxHeightFieldSample peak[9];
+    peak[4].height = 10;
+    peak[4].materialIndex0 = 2;
+    PxHeightFieldDesc desc;
+    desc.nbRows = 3;
+    desc.nbColumns = 3;
+    desc.samples = {peak, sizeof(PxHeightFieldSample), 9};
+    PxHeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getSample(1, 1).height, 10);
+    EXPECT_EQ(field->getSample(1, 1).materialIndex0, 2);
+    struct Height
+    {
+        float x, z, height;
+    } heights[] = {{1, 1, 10}, {0, 0, 0}, {0.5f, 0.5f, 0}, {0.75f, 0.75f, 5}, {1.5f, 1, 5}, {5, 5, 0}};
+    for (const Height& h : heights)
+        EXPECT_FLOAT_EQ(field->getHeight(h.x, h.z), h.height) << h.x << ", " << h.z;
+    field->release();
+
+    // Refused: a single row, and samples fewer than the grid.
+    errors.codes.clear();
+    desc.nbRows = 1;
+    EXPECT_EQ(physics->createHeightField(desc), nullptr);
+    desc.nbRows = 4;
+    EXPECT_EQ(physics->createHeightField(desc), nullptr);
+    EXPECT_EQ(errors.codes.size(), 2u);
+
+    // A plateau of 5 x 5 samples at height 100 scaled to 1, 5 apart: 20 by 20 at y = 1.
+    std::vector<PxHeightFieldSample> plateau(25);
+    for (PxHeightFieldSample& sample : plateau)
+        sample.height = 100;
+    desc.nbRows = 5;
+    desc.nbColumns = 5;
+    desc.samples = {plateau.data(), sizeof(PxHeightFieldSample), 25};
+    PxHeightField* ground = physics->createHeightField(desc);
+    ASSERT_NE(ground, nullptr);
+    PxRigidStatic* land = physics->createRigidStatic(PxTransform(PxVec3(30, 0, -10)));
+    PxShape* surface = land->createShape(PxHeightFieldGeometry(ground, 0, 0.01f, 5, 5), *material);
+    ASSERT_NE(surface, nullptr);
+    scene->addActor(*land);
+    PxRigidDynamic* box = Drop(PxVec3(40, 3, 0), 0);
+    EXPECT_EQ(Squeeze(Steps(120)), ".ES.");
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.5f, 0.03f) << "on the plateau, not through it";
+    PxRaycastBuffer down, up;
+    ASSERT_TRUE(scene->raycast(PxVec3(35, 5, -3), PxVec3(0, -1, 0), 10, down, kHitFlags, kAllShapes));
+    EXPECT_EQ(down.block.shape, surface);
+    EXPECT_NEAR(down.block.distance, 4.0f, 1e-4f);
+    EXPECT_NEAR(down.block.normal.y, 1.0f, 1e-5f);
+    EXPECT_FALSE(scene->raycast(PxVec3(35, 0.5f, -3), PxVec3(0, 1, 0), 10, up, kHitFlags, kAllShapes)) << "from below";
+    box->release();
+    land->release();
+    ground->release();
+}
