@@ -142,6 +142,7 @@ struct PxScene::Pairs
         PxFilterData filter;
         PxShapeFlags flags = 0;
     };
+    static constexpr PxU32 kNotReported = 0xFFFFFFFFu;
     // A pair the filter shader has decided: shapes[0] is the older shape.
     struct Pair
     {
@@ -153,6 +154,9 @@ struct PxScene::Pairs
         PxU32 touched = 0;
         const btPersistentManifold* manifold = nullptr;
         bool flipped = false;
+        // This step's solve: the impulse on shapes[0], and the queued report with points it fills.
+        PxVec3 impulse;
+        PxU32 reported = kNotReported;
     };
 
     struct Filter : btOverlapFilterCallback
@@ -395,7 +399,7 @@ struct PxScene::Pairs
         bodies.erase(found);
     }
 
-    void Report(const Pair& pair, PxU16 event, bool removed)
+    void Report(Pair& pair, PxU16 event, bool removed)
     {
         if (!(pair.flags & event))
             return;
@@ -437,6 +441,7 @@ struct PxScene::Pairs
             }
             report.contactPoints = points;
             report.contactCount = static_cast<PxU16>(count);
+            pair.reported = QueuedContactPairs(scene->getReportsInternal());
         }
         QueueContactReport(scene->getReportsInternal(), header, &report, 1);
     }
@@ -457,7 +462,7 @@ struct PxScene::Pairs
                                        manifold->getBody1()->getWorldTransform());
     }
 
-    void Separate(const Pair& pair, bool bounce)
+    void Separate(Pair& pair, bool bounce)
     {
         PxRigidDynamic* bodies[2] = {Awake(*pair.shapes[0]->getActor()), Awake(*pair.shapes[1]->getActor())};
         float inverse[2];
@@ -505,6 +510,7 @@ struct PxScene::Pairs
             friction = std::min(mu * impulse, speed / total);
         }
         const PxVec3 along = speed > 0.0f ? slide * (1.0f / speed) : PxVec3();
+        pair.impulse = pair.impulse + normal * impulse - along * friction;
         for (int i = 0; i < 2; ++i)
         {
             if (bodies[i] == nullptr || inverse[i] == 0.0f)
@@ -599,6 +605,8 @@ struct PxScene::Pairs
         {
             Pair& pair = it->second;
             const bool now = pair.touched == step;
+            pair.reported = kNotReported;
+            pair.impulse = PxVec3();
             if (now && pair.touching && Dormant(pair))
             {
                 ++it;
@@ -627,12 +635,16 @@ struct PxScene::Pairs
         // Passes over the solid touches, each on the depths the last one left, so a push through
         // one touch is answered by the next (a stack settles on its floor); the bounce is once.
         for (int pass = 0; pass < kSolverPasses; ++pass)
-            for (const Pair* pair : solving)
+            for (Pair* pair : solving)
             {
                 if (pass > 0)
                     Refresh(*pair);
                 Separate(*pair, pass == 0);
             }
+        // The step's reports with points carry the impulse their solve applied, shared by the points.
+        for (const Pair* pair : solving)
+            if (pair->reported != kNotReported)
+                SetQueuedContactImpulse(scene->getReportsInternal(), pair->reported, pair->impulse);
         solving.clear();
         Settle(lists, dt);
     }
@@ -713,7 +725,7 @@ struct PxScene::Pairs
                        kit::Allocator<std::pair<const uint64_t, Pair>>>
         pairs;
     PxU32 step = 0;
-    kit::Array<const Pair*> solving;
+    kit::Array<Pair*> solving;
 };
 
 PxScene::Pairs* NewScenePairs(PxScene& scene, const PxSceneDesc& desc)

@@ -115,6 +115,10 @@ void QueueContactReport(PxScene::Reports& reports, const PxContactPairHeader& he
 PxScene::Pairs* NewScenePairs(PxScene& scene, const PxSceneDesc& desc);
 void DeleteScenePairs(PxScene::Pairs* pairs);
 // Brings the collision world in step with the scene's actors, finds the pairs and queues reports.
+// The index the next queued contact pair takes; the impulse a queued pair's solve applied to its
+// first shape, shared by its points (and flagged so).
+PxU32 QueuedContactPairs(const PxScene::Reports& reports);
+void SetQueuedContactImpulse(PxScene::Reports& reports, PxU32 pairIndex, const PxVec3& impulse);
 void StepScenePairs(PxScene::Pairs& pairs, const PxScene::Lists& lists, PxReal dt);
 // A pair the report hook names is the hook's from then on: the kit reports and solves nothing of
 // its own for it until the two shapes' bounds part.

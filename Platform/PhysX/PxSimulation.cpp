@@ -72,6 +72,20 @@ void QueueContactReport(PxScene::Reports& reports, const PxContactPairHeader& he
     reports.contacts.push_back(contact);
 }
 
+PxU32 QueuedContactPairs(const PxScene::Reports& reports)
+{
+    return static_cast<PxU32>(reports.pairs.size());
+}
+
+void SetQueuedContactImpulse(PxScene::Reports& reports, PxU32 pairIndex, const PxVec3& impulse)
+{
+    PxContactPair& pair = reports.pairs[pairIndex];
+    pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
+    const PxU32 first = reports.pairFirstPoint[pairIndex];
+    for (PxU32 p = 0; p < pair.contactCount; ++p)
+        reports.points[first + p].impulse = impulse * (1.0f / PxReal(pair.contactCount));
+}
+
 void PxScene::queueTriggerReport(const PxTriggerPair& pair)
 {
     QueueTriggerReport(*mReports, pair);

@@ -753,6 +753,10 @@ struct PairEvents : PxSimulationEventCallback
                 log += 'X';
             points.resize(pairs[i].contactCount);
             pairs[i].extractContacts(points.data(), pairs[i].contactCount);
+            impulse = PxVec3();
+            if (pairs[i].flags & PxContactPairFlag::eINTERNAL_HAS_IMPULSES)
+                for (const PxContactPairPoint& point : points)
+                    impulse = impulse + point.impulse;
             lastShapes[0] = pairs[i].shapes[0];
             lastShapes[1] = pairs[i].shapes[1];
         }
@@ -767,6 +771,7 @@ struct PairEvents : PxSimulationEventCallback
     }
     std::string log;
     std::vector<PxContactPairPoint> points;
+    PxVec3 impulse; // the last contact report's, summed over its points
     PxShape* lastShapes[2] = {nullptr, nullptr};
     PxShape* triggerShape = nullptr;
 };
@@ -846,6 +851,28 @@ TEST_F(KitPairs, ABoxDroppedOnTheFloorEntersOnceStaysWhileRestingAndExitsWhenLif
     box->setLinearVelocity(PxVec3());
     EXPECT_EQ(Steps(1), "X");
     EXPECT_EQ(Steps(2), "..");
+}
+
+TEST_F(KitPairs, ContactReportsCarryTheImpulseTheirSolveApplied)
+{
+    PxRigidDynamic* box = Drop(PxVec3(0, 1.0f, 0), 0);
+    box->setMass(2.0f);
+    float speed = 0.0f;
+    std::string steps;
+    while (steps.find('E') == std::string::npos && steps.size() < 60)
+    {
+        speed = -box->getLinearVelocity().y;
+        steps += Steps(1);
+    }
+    ASSERT_EQ(steps.back(), 'E') << steps;
+    // The landing takes the fall's momentum (and this step's gravity); the floor is shapes[0], so
+    // the impulse on it points down.
+    EXPECT_NEAR(events.impulse.y, -2.0f * (speed + 10.0f / 60.0f), 0.05f);
+    EXPECT_NEAR(events.impulse.x, 0.0f, 1e-4f);
+    // Resting, each step's touch holds the weight for the step.
+    Steps(5);
+    EXPECT_EQ(Steps(1), "S");
+    EXPECT_NEAR(events.impulse.y, -2.0f * 10.0f / 60.0f, 0.02f);
 }
 
 TEST_F(KitPairs, ATriggerReportsEnterAndExitWithoutACollisionResponse)
