@@ -8,10 +8,22 @@
 // The C library can only size blocks it handed out itself, and the router asks this
 // allocator about any pointer; so ownership and sizes come from our own block record.
 
+namespace
+{
+// The client holds between 16,384 and 32,768 of these blocks at its first frame, most of them the
+// graphics driver's compiler's: the record starts at the size that needs (65,536 entries, 1.5 MiB,
+// touched as it fills) instead of doubling eight times on the way, each time rehashing every entry
+// into fresh pages.
+constexpr size_t kStartBlocks = 32768;
+} // namespace
+
 IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
 {
     void* storage = LowLevelAllocator::Malloc(sizeof(BlockTable));
     m_Blocks = storage ? new (storage) BlockTable() : nullptr;
+    // Only a head start: a table that cannot be made now grows on demand as before.
+    if (m_Blocks)
+        m_Blocks->Reserve(kStartBlocks);
 }
 
 IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
