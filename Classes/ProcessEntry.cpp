@@ -298,6 +298,13 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
 {
     // First, so that a signal at any point of the start is a quit.
     const QuitSignals quitSignals;
+    // Headless, the driver loads while the launch runs; the graphics start waits for it. Its load
+    // is the longest part of the start before the graphics, so it begins before anything else.
+    // Not beside a desktop window: its toolkit loads the same driver on this thread meanwhile,
+    // and the driver's start is not safe on two threads at once (its configuration read freed
+    // under the other).
+    if (!options.window)
+        GlesPlatformOpenDisplaySoon();
     // The start makes and frees many blocks of a few hundred KiB to a few MiB (decoded images,
     // upload scratch, the driver's compiles): the C heap keeps them for the next request rather
     // than mapping fresh zeroed pages for each and returning them at its free.
@@ -357,12 +364,6 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         s_FailureWindow = &window;
         AppShellSetStartupFailureHook(&ShowStartupFailure);
     }
-    // Headless, the driver loads while the launch runs; the graphics start waits for it. Not
-    // beside a desktop window: its toolkit loads the same driver on this thread meanwhile, and the
-    // driver's start is not safe on two threads at once (its configuration read freed under the
-    // other).
-    if (!options.window)
-        GlesPlatformOpenDisplaySoon();
     std::unique_ptr<DisplayLink> hook;
     if (options.frameHook)
     {
