@@ -264,7 +264,10 @@ public:
     }
 };
 
-// The real-time GI runtime as the lightmap settings reach it.
+class Renderer;
+struct ColorRGBA;
+
+// The real-time GI runtime as the lightmap settings and the renderers reach it.
 class IEnlighten
 {
 public:
@@ -273,6 +276,14 @@ public:
     virtual void SceneLoaded(int sceneHandle) { (void)sceneHandle; }
     // Loads the GI data of a path; an empty path reloads what the remaining scenes hold.
     virtual void LoadGIData(const char* path) { (void)path; }
+    // An animated emission colour of a renderer with a real-time lightmap (gamma space, as the
+    // renderer's property block reads it back); false when the runtime has no system for it.
+    virtual bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color)
+    {
+        (void)renderer;
+        (void)color;
+        return false;
+    }
 };
 
 struct ObjectGUIState;

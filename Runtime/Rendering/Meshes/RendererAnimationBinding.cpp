@@ -18,6 +18,11 @@ constexpr uint32_t kNameBits = 0x0FFFFFFFu;
 constexpr int kKindVector = 0, kKindColor = 1, kKindFloat = 2;
 constexpr char kSlotPrefix[] = "m_Materials.Array.data[";
 constexpr char kMaterialPrefix[] = "material.";
+constexpr uint16_t kLastRealTimeLightmap = 0xFFFD;
+
+// Interned at start-up (queued during static initialisation), so binding finds it by hash.
+FastPropertyName s_EmissionColorName;
+const bool s_EmissionColorQueued = (s_EmissionColorName.Init("_EmissionColor"), true);
 
 uint32_t SlotWord(const BoundValueSlot& slot) { return uint32_t(reinterpret_cast<uintptr_t>(slot.head)); }
 void* WordHead(uint32_t word) { return reinterpret_cast<void*>(uintptr_t(word)); }
@@ -173,6 +178,15 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundValueSlot& slot,
     else if (kind == kKindFloat)
         block.SetFloat(id, value);
     block.ComputeHash();
+    // The third component is the last one a colour curve set writes: GI hears the colour once
+    // per sample, and only for renderers it lights in real time.
+    if (c != 2 || id != s_EmissionColorName.index || renderer->m_LightmapIndexDynamic > kLastRealTimeLightmap)
+        return;
+    ColorRGBA emission;
+    if (!block.GetColor(id, emission))
+        return;
+    if (IEnlighten* gi = EnlightenInterface())
+        gi->UpdateRendererEmission(*renderer, emission);
 }
 
 RendererAnimationBinding& RendererSlotBinding()

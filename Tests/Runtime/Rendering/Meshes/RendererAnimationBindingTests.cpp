@@ -217,3 +217,89 @@ TEST(RendererAnimationBindings, RegisterWithTheAnimationModuleWhenThereIsOne)
     EXPECT_EQ(module.seen[1].index, kRendererMaterialBindingType);
     EXPECT_EQ(module.seen[1].binding, &RendererMaterialBinding());
 }
+
+namespace
+{
+// Stands in for the GI runtime: records the emission colours renderers send it.
+class EmissionRecorder final : public IEnlighten
+{
+public:
+    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color) override
+    {
+        sent.push_back({&renderer, color});
+        return true;
+    }
+    struct Sent
+    {
+        Renderer* renderer;
+        ColorRGBA color;
+    };
+    std::vector<Sent> sent;
+};
+
+// Installs a GI runtime for one scope, so a failed assertion leaves no module behind.
+struct InstalledGI
+{
+    explicit InstalledGI(IEnlighten* module) { SetEnlightenInterface(module); }
+    ~InstalledGI() { SetEnlightenInterface(nullptr); }
+};
+} // namespace
+
+TEST_F(RendererBindingTest, OnlyTheThirdEmissionComponentOfARendererWithARealTimeLightmapReachesGI)
+{
+    struct Case
+    {
+        const char* path;
+        uint16_t dynamicLightmap;
+        bool reachesGI;
+    };
+    const Case cases[] = {
+        {"material._EmissionColor.b", 0, true},
+        {"material._EmissionColor.b", 0xFFFD, true},
+        {"material._EmissionColor.z", 3, true}, // the vector form's third component too
+        {"material._EmissionColor.b", 0xFFFE, false},
+        {"material._EmissionColor.b", 0xFFFF, false}, // no real-time lightmap: only the block
+        {"material._EmissionColor.r", 0, false},
+        {"material._EmissionColor.a", 0, false},
+        {"material._Color.b", 0, false},
+    };
+    EmissionRecorder gi;
+    {
+        InstalledGI installed(&gi);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.path << " lightmap " << c.dynamicLightmap);
+            gi.sent.clear();
+            DestroyObjectNow(renderer);
+            renderer = BoxRenderer::Make();
+            renderer->m_LightmapIndexDynamic = c.dynamicLightmap;
+            BoundValueSlot red, slot;
+            ASSERT_TRUE(Bind(RendererMaterialBinding(), "material._EmissionColor.r", false, red));
+            ASSERT_TRUE(Bind(RendererMaterialBinding(), c.path, false, slot));
+            RendererMaterialBinding().SetFloatValue(red, 0.25f);
+            RendererMaterialBinding().SetFloatValue(slot, 0.5f);
+            ASSERT_NE(renderer->m_CustomProperties, nullptr);
+            if (!c.reachesGI)
+            {
+                // The red write happened first and never reaches GI either.
+                EXPECT_TRUE(gi.sent.empty());
+                continue;
+            }
+            ASSERT_EQ(gi.sent.size(), 1u);
+            EXPECT_EQ(gi.sent[0].renderer, renderer);
+            // The colour as the block holds it after both writes.
+            EXPECT_FLOAT_EQ(gi.sent[0].color.r, 0.25f);
+            EXPECT_FLOAT_EQ(gi.sent[0].color.g, 0.0f);
+            EXPECT_FLOAT_EQ(gi.sent[0].color.b, 0.5f);
+        }
+    }
+
+    // Without a GI runtime the write still lands in the block.
+    DestroyObjectNow(renderer);
+    renderer = BoxRenderer::Make();
+    renderer->m_LightmapIndexDynamic = 0;
+    BoundValueSlot blue;
+    ASSERT_TRUE(Bind(RendererMaterialBinding(), "material._EmissionColor.b", false, blue));
+    RendererMaterialBinding().SetFloatValue(blue, 0.75f);
+    EXPECT_FLOAT_EQ(RendererMaterialBinding().GetFloatValue(blue), 0.75f);
+}
