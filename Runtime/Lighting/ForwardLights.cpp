@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Environment/LightFalloff.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -401,6 +402,27 @@ static bool DeferredLightValuesOf(const ActiveLight& record, DeferredLightValues
     return true;
 }
 
+namespace
+{
+uint8_t ProbeAvailability()
+{
+    const LightmapSettings* settings = LightmapSettingsInstanceOrNull();
+    if (settings == nullptr)
+        return 0;
+    return static_cast<uint8_t>((settings->HasLightProbeTetrahedra() ? kForwardProbeTetrahedra : 0) |
+                                (settings->HasLightProbePositions() ? kForwardProbePositions : 0));
+}
+
+void ObjectSH(BaseRenderer& renderer, const Vector3f& boundsCentre, const SphericalHarmonicsL2& ambient,
+              SphericalHarmonicsL2& out)
+{
+    const uint8_t available = ProbeAvailability();
+    const bool useProbes = RendererUsesLightProbes(renderer, (available & kForwardProbeTetrahedra) != 0,
+                                                   (available & kForwardProbePositions) != 0);
+    GetRendererSHOrAmbient(renderer, boundsCentre, ambient, useProbes, out);
+}
+} // namespace
+
 void InstallForwardLights()
 {
     LightingHooks& hooks = GetLightingHooks();
@@ -410,4 +432,6 @@ void InstallForwardLights()
     hooks.setupForwardAddLight = &SetupForwardAddLight;
     hooks.setupVertexLightArrays = &SetupVertexLightArrays;
     hooks.deferredLightValues = &DeferredLightValuesOf;
+    hooks.lightProbeAvailability = &ProbeAvailability;
+    hooks.objectSHOrAmbient = &ObjectSH;
 }

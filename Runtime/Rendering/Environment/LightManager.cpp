@@ -98,6 +98,22 @@ void SetupVertexLights(int count, const ActiveLight* const* lights)
         s_LightingHooks.setupVertexLightArrays(count, lights);
 }
 
+uint8_t LightProbeAvailability()
+{
+    return s_LightingHooks.lightProbeAvailability != nullptr ? s_LightingHooks.lightProbeAvailability() : 0;
+}
+
+void ObjectSHOrAmbient(BaseRenderer& renderer, const Vector3f& boundsCentre, const SphericalHarmonicsL2& ambient,
+                       SphericalHarmonicsL2& out)
+{
+    if (s_LightingHooks.objectSHOrAmbient != nullptr)
+    {
+        s_LightingHooks.objectSHOrAmbient(renderer, boundsCentre, ambient, out);
+        return;
+    }
+    out = ambient;
+}
+
 void SetLightScissorRect(const ActiveLight& light, const Rectf& viewport, bool relative, GfxDevice& device)
 {
     Rectf rect;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+class BaseRenderer;
 class Camera;
 class Light;
 class CullOutput;
@@ -220,6 +221,13 @@ struct LightingHooks
     // A deferred light: its light-type keyword set on the global sheet and the values its passes
     // read; false when the record has no light.
     bool (*deferredLightValues)(const ActiveLight& light, DeferredLightValues& out);
+
+    // Light probes. The lightmap settings' probe availability (kForwardProbeTetrahedra,
+    // kForwardProbePositions); and an object's SH where no forward light set is built: its probes'
+    // when it takes probe light, else the ambient.
+    uint8_t (*lightProbeAvailability)();
+    void (*objectSHOrAmbient)(BaseRenderer& renderer, const Vector3f& boundsCentre, const SphericalHarmonicsL2& ambient,
+                              SphericalHarmonicsL2& out);
 };
 LightingHooks& GetLightingHooks();
 
@@ -235,6 +243,11 @@ void SetupVertexObjectLights(LightBlockBuffer& buffer, const ActiveLights& light
                              const ObjectLightHit* candidates, int count);
 // The vertex-lit built-ins for `count` lights (nothing without lighting).
 void SetupVertexLights(int count, const ActiveLight* const* lights);
+// The probe availability bits of the forward light settings (none without lighting).
+uint8_t LightProbeAvailability();
+// An object's SH for the deferred loops: through the lighting area, else the ambient.
+void ObjectSHOrAmbient(BaseRenderer& renderer, const Vector3f& boundsCentre, const SphericalHarmonicsL2& ambient,
+                       SphericalHarmonicsL2& out);
 
 // The additive pass's scissor: the light's screen rectangle in the viewport's pixels (relative:
 // without the viewport's origin). ClearLightScissorRect puts back what was saved before the pass.

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
@@ -188,7 +189,14 @@ void GrowBox(MinMaxAABB& box, const AABB& bounds)
 }
 
 // The object's SH: the scene's ambient probe (no light-probe set reaches the deferred objects).
-const float* AmbientSH() { return GetRenderSettings().m_ComputedAmbientProbe.sh; }
+// The object's probe SH when it takes probe light, else the ambient.
+void SetObjectSH(ShCoefficientState& state, RenderObjectEntry& entry)
+{
+    SphericalHarmonicsL2 sh;
+    ObjectSHOrAmbient(*entry.visible->renderer, entry.visible->transform.worldAABB.m_Center,
+                      GetRenderSettings().m_ComputedAmbientProbe, sh);
+    state.Set(sh.sh);
+}
 
 // The entry's subshader for a light mode: its own choice, else the shader's first with a pass of
 // that mode; null (index -1) without one.
@@ -297,7 +305,7 @@ void RenderObjectPass(RenderLoop& loop, RenderObjectList& entries, RenderObjectL
         if (options.lightmapsAndProbes)
         {
             lightmapST.Update(*renderer, entry.staticBatchKey);
-            sh.Set(AmbientSH());
+            SetObjectSH(sh, entry);
         }
         else
         {
@@ -1135,7 +1143,7 @@ DeferredLoopResult RunLegacyDeferredLoop(RenderLoop& loop, RenderObjectList& opa
             BaseRenderer* renderer = entry.visible->renderer;
             const bool changed = states.Enter(entry, subShader, batcher);
             lightmapST.Update(*renderer, entry.staticBatchKey);
-            sh.Set(AmbientSH());
+            SetObjectSH(sh, entry);
             for (int p = 0; p < sub.PassCount(); ++p)
             {
                 Tintlore::Pass* pass = sub.passes[p];

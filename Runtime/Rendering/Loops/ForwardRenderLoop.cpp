@@ -415,9 +415,10 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     const int options = quality != nullptr && quality->GetCurrent().softVegetation ? 1 : 0;
     const bool rgbm = false; // no device of this player reports RGBM lightmaps
 
-    // The object-independent part of every object's light set-up. No light-probe set exists in
-    // this player, so the probe bits stay clear.
+    // The object-independent part of every object's light set-up: the lightmap settings' probe
+    // availability stays in the flags beside each object's own bits.
     ForwardLightSettings lightSettings;
+    const uint8_t probeAvailability = LightProbeAvailability();
     lightSettings.pixelLightLimit = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
     lightSettings.ambientSH = GetRenderSettings().m_ComputedAmbientProbe;
     CullOutput* cull = context.cullOutput;
@@ -476,7 +477,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
             continue;
         const Tintlore::SubShader& sub = *runtime->subShaders[subShader];
 
-        lightSettings.flags = static_cast<uint8_t>((lightmapped ? kForwardLightmapped : 0) |
+        lightSettings.flags = static_cast<uint8_t>(probeAvailability | (lightmapped ? kForwardLightmapped : 0) |
                                                    (fallback ? kForwardVertexLitPass : 0) |
                                                    (!fallback && !sub.hasForwardAdd ? kForwardNoPixelLights : 0));
         ObjectLightSlice candidates;

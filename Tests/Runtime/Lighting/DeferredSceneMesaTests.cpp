@@ -9,6 +9,8 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
@@ -271,7 +273,7 @@ protected:
                 if (surface < 0)
                     continue;
                 const Vector3f p = kEye + ray * best;
-                Vector3f light(kAmbient, kAmbient, kAmbient);
+                Vector3f light = surface > 0 ? boxAmbient[(surface - 1) / 3] : Vector3f(kAmbient, kAmbient, kAmbient);
                 for (int i = 0; i < 2 && anyLights; ++i)
                 {
                     const ScenePointLight& l = kLights[i];
@@ -330,6 +332,8 @@ protected:
 
     Shader* litShader = nullptr;
     std::vector<GameObject*> boxObjects;
+    // The ambient each box is lit with (its light probe's, when it takes one).
+    Vector3f boxAmbient[2] = {Vector3f(kAmbient, kAmbient, kAmbient), Vector3f(kAmbient, kAmbient, kAmbient)};
     std::vector<Light*> lights;
     std::vector<Shader*> deferredShaders;
     GraphicsSettings* settings = nullptr;
@@ -744,3 +748,53 @@ TEST_F(DeferredSceneMesaTest, ABlitFromBuiltinKindTenCopiesTheGBuffersAlbedo)
     GetTemporaryTexturePool()->Release(destination);
 }
 } // namespace
+
+// A box that takes its ambient from a light probe is drawn with the probe's coefficients on every
+// path, not the scene's ambient: here a probe three times as red as the ambient.
+TEST_F(DeferredSceneMesaTest, AProbeLitObjectTakesItsProbesAmbientOnEveryPath)
+{
+    LightmapSettings* lightmaps = NewEngineObject<LightmapSettings>(0, kMemBaseObject);
+    made.push_back(lightmaps);
+    LightProbes probes;
+    // The settings forget the probes and leave their slot whatever the test's outcome.
+    struct Installed
+    {
+        LightmapSettings* settings;
+        explicit Installed(LightmapSettings* s) : settings(s) { SetGameManagerAt(LightmapSettings::kSlot, s); }
+        ~Installed()
+        {
+            settings->SetLightProbeSet(nullptr);
+            SetGameManagerAt(LightmapSettings::kSlot, nullptr);
+        }
+    } installed(lightmaps);
+    const SphericalHarmonicsL2& ambient = GetRenderSettings().m_ComputedAmbientProbe;
+    SphericalHarmonicsL2 red = ambient;
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        red.Get(0, i) *= 3.0f;
+    probes.SetProbes({Vector3f(0, 0, 0)}, {red});
+    lightmaps->SetLightProbeSet(&probes);
+    MeshRenderer* probed = static_cast<MeshRenderer*>(boxObjects[0]->FindComponentExact(kClassID_MeshRenderer));
+    ASSERT_NE(probed, nullptr);
+    probed->m_UseLightProbes = 2; // the one fixed probe of its cache slot
+    probed->m_LightProbeCacheSlot = 0;
+    // The probe as the renderer gets it (in the project's colour space), against the ambient.
+    SphericalHarmonicsL2 got;
+    ASSERT_TRUE(ComputeLightProbeCoefficients(*probed, Vector3f(0, 0, 0), got));
+    for (int c = 0; c < 3; ++c)
+    {
+        ASSERT_GT(ambient.Get(c, 0), 0.0f);
+        boxAmbient[0][c] = kAmbient * got.Get(c, 0) / ambient.Get(c, 0);
+    }
+    ASSERT_GT(boxAmbient[0].x, 2.0f * kAmbient) << "the probe is redder than the ambient";
+
+    Camera* camera = AddViewer(1);
+    const Expected expected = ExpectedLighting(*camera);
+    for (const auto& [path, tolerance] : {std::pair{2, 3}, std::pair{3, 3}, std::pair{1, 6}})
+    {
+        SCOPED_TRACE(path);
+        camera->SetRenderingPathSetting(path);
+        const std::vector<uint8_t> frame = RenderFrame();
+        int compared = 0;
+        EXPECT_EQ(Mismatches(frame, expected, tolerance, compared), 0);
+    }
+}
