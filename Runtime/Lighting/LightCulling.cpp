@@ -6,6 +6,10 @@
 #include "Runtime/Lighting/LightCulling.h"
 
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Environment/LightFalloff.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -417,8 +421,33 @@ struct ObjectListJob
     JobRange ranges[kMaxJobRanges];
     std::vector<ObjectLightHit> hits[kMaxJobRanges];
     std::vector<int32_t> offsets; // per renderer: its first hit within its range's list
+    std::vector<uint8_t> selected; // per renderer: it gets lights (read on the workers)
     CullOutput* output;
 };
+
+// On the deferred paths the loops light what they draw themselves; only what they leave to the
+// forward loop needs candidate lights: a transparent queue, or a shader without the path's pass.
+bool TakesForwardLights(const BaseRenderer& renderer, int mode)
+{
+    if (mode < 2)
+        return true;
+    const int path = mode == 2 ? Tintlore::kRenderPathLightPrepass : Tintlore::kRenderPathDeferred;
+    for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+    {
+        Material* material = PPtr<Material>(renderer.GetMaterial(i));
+        if (material == nullptr)
+            material = Material::DefaultMaterialInstance();
+        if (material == nullptr)
+            continue;
+        if (material->RenderQueue() > 2500)
+            return true;
+        const Shader* shader = material->ShaderOrDefault();
+        const Tintlore::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr || runtime->pathSubShader[path] < 0)
+            return true;
+    }
+    return false;
+}
 
 void SortByScore(ObjectLightHit* hits, int count)
 {
@@ -478,7 +507,7 @@ void BuildObjectListRange(void* data, unsigned index)
         const BaseRenderer* renderer = node.renderer;
         uint8_t& offScreenFlag = job.output->objectOffScreenLights[r];
         offScreenFlag = 0;
-        if (renderer == nullptr)
+        if (renderer == nullptr || job.selected[r] == 0)
             continue;
         const uint32_t layerBit = 1u << renderer->GetLayer();
         const bool lightmapped = renderer->m_LightmapIndex < 0xFFFE;
@@ -552,6 +581,13 @@ void BuildPerObjectLightLists(CullOutput& output, int mode)
     job->mode = mode;
     job->output = &output;
     job->offsets.resize(rendererCount);
+    // Materials and shaders are read here, on the main thread, never on the workers.
+    job->selected.resize(rendererCount);
+    for (int r = 0; r < rendererCount; ++r)
+    {
+        const BaseRenderer* renderer = output.visibleRenderers[r].renderer;
+        job->selected[r] = renderer != nullptr && TakesForwardLights(*renderer, mode) ? 1 : 0;
+    }
     output.objectOffScreenLights.resize_uninitialized(rendererCount);
     // About 500 light-renderer pairs per job.
     const int c = static_cast<int>((static_cast<int64_t>(lightCount) * rendererCount + kPairsPerListJob - 1) /

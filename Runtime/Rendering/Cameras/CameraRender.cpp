@@ -563,7 +563,10 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
     for (int layer = 0; layer < kCullLayerCount; ++layer)
         parameters.layerCullDistances[layer] = camera.GetLayerCullDistances()[layer];
     parameters.layerCullSpherical = camera.GetLayerCullSpherical();
+    // A deferred shading camera without its material is drawn forward: cull for the loop it gets.
     parameters.renderingPath = CameraRenderingPath(camera);
+    if (parameters.renderingPath == kRenderPathDeferredShading && DeferredShadingMaterial() == nullptr)
+        parameters.renderingPath = 1;
     parameters.shadowQuality = CurrentShadowQuality();
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -31,6 +32,7 @@
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 #include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
@@ -796,5 +798,93 @@ TEST_F(DeferredSceneMesaTest, AProbeLitObjectTakesItsProbesAmbientOnEveryPath)
         const std::vector<uint8_t> frame = RenderFrame();
         int compared = 0;
         EXPECT_EQ(Mismatches(frame, expected, tolerance, compared), 0);
+    }
+}
+
+namespace
+{
+// A renderer drawn with the given materials.
+class MaterialRenderer final : public FakeRenderer
+{
+public:
+    MaterialRenderer(const AABB& bounds, std::vector<InstanceID> materials_)
+        : FakeRenderer("m", 0, bounds), materials(std::move(materials_))
+    {
+    }
+    int GetMaterialCount() const override { return int(materials.size()); }
+    InstanceID GetMaterial(int index) const override { return materials[size_t(index)]; }
+    std::vector<InstanceID> materials;
+};
+
+std::string LightModePass(const char* mode)
+{
+    return OneColourPass(std::string("      Tags { \"LightMode\" = \"") + mode + "\" }\n", "vec4(1.0)");
+}
+} // namespace
+
+// On the deferred paths only what those loops leave to the forward loop gets candidate lights:
+// objects of a transparent queue and objects whose shader has no pass for the path.
+TEST_F(DeferredSceneMesaTest, DeferredPathsGiveLightListsOnlyToWhatTheyDrawForward)
+{
+    auto shaderWith = [&](const char* name, const std::string& passes) {
+        Shader* shader = NewEngineObject<Shader>(0, kMemBaseObject);
+        made.push_back(shader);
+        EXPECT_TRUE(shader->SetSourceAndParse(std::string("Shader \"") + name + "\" {\n  SubShader {\n" + passes +
+                                              "  }\n}\n"))
+            << name;
+        return shader;
+    };
+    Shader* forward = shaderWith("Test/ForwardOnly", LightModePass("ForwardBase"));
+    Shader* prepass = shaderWith("Test/Prepass", LightModePass("ForwardBase") + LightModePass("PrePassBase") +
+                                                    LightModePass("PrePassFinal"));
+    Shader* both = shaderWith("Test/BothDeferred", LightModePass("PrePassBase") + LightModePass("PrePassFinal") +
+                                                      LightModePass("Deferred"));
+    auto materialOf = [&](Shader* shader, int queue) {
+        Material* material = Material::CreateWithShader(shader, 0);
+        made.push_back(material);
+        material->SetCustomRenderQueue(queue);
+        return material->GetInstanceID();
+    };
+    const struct
+    {
+        const char* name;
+        int mode;
+        std::vector<InstanceID> materials;
+        bool getsLights;
+    } cases[] = {
+        {"forward path", 1, {materialOf(prepass, 2000)}, true},
+        {"vertex-lit path", 0, {materialOf(both, 2000)}, true},
+        {"legacy, drawn by the loop", 2, {materialOf(prepass, 2000)}, false},
+        {"legacy, queue 2501", 2, {materialOf(prepass, 2501)}, true},
+        {"legacy, queue 2500", 2, {materialOf(prepass, 2500)}, false},
+        {"legacy, no prepass pass", 2, {materialOf(forward, 2000)}, true},
+        {"legacy, second material forward", 2, {materialOf(both, 2000), materialOf(forward, 2000)}, true},
+        {"deferred, drawn by the loop", 3, {materialOf(both, 2000)}, false},
+        {"deferred, no deferred pass", 3, {materialOf(prepass, 2000)}, true},
+        {"deferred, transparent", 3, {materialOf(both, 3000)}, true},
+    };
+    // The scene's first light as a culled record touching everything.
+    ActiveLight sun{};
+    sun.light = lights[0];
+    sun.type = kLightDirectional;
+    sun.cullingMask = ~0u;
+    sun.importance = 1.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CullOutput output;
+        output.activeLights.lights.push_back(sun);
+        output.activeLights.directionalCount = 1;
+        const AABB bounds{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)};
+        MaterialRenderer renderer(bounds, c.materials);
+        VisibleRendererRecord record{};
+        record.transform.worldMatrix.MakeIdentity();
+        record.transform.worldAABB = record.transform.localAABB = bounds;
+        record.renderer = &renderer;
+        output.visibleRenderers.push_back(record);
+        BuildPerObjectLightLists(output, c.mode);
+        output.WaitForObjectLights();
+        ASSERT_EQ(output.objectLightOffsets.size(), 2u);
+        EXPECT_EQ(output.objectLightOffsets[1] - output.objectLightOffsets[0], c.getsLights ? 1 : 0);
     }
 }
