@@ -11,6 +11,7 @@
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
@@ -66,6 +67,9 @@ ShadowMapJobHeader* PrepareShadowMap(const CullOutput& cull, const ActiveLight& 
         return nullptr;
     ShadowCasterSet& set = *active.shadowCasterSet;
     WaitForShadowCasterSet(set);
+    // Casters count as seen, as the camera's own culling tells of what it found: a caster out of
+    // view whose shadow falls into it becomes visible.
+    EngineEventHooks::Instance().sceneCulled.Invoke(set.casterLists, cull.cullInput.rendererLists);
     uint64_t casters = 0;
     for (const VisibleIndexList& list : set.casterLists)
         casters += list.count;

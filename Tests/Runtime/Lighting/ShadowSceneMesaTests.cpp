@@ -115,11 +115,9 @@ protected:
         ASSERT_NE(renderer, nullptr);
         renderer->SetCastShadows(castsShadows ? 1 : 0);
     }
-    // The floor only receives: a surface grazed by the light would shadow itself in texel stripes.
-    void AddFloorAndBox()
+    // A lit box casting shadows; answers its corners.
+    std::vector<Vector3f> AddBox(const char* name, const MinMaxAABB& box)
     {
-        AddMesh("floor", {{-12, 0, -12}, {-12, 0, 12}, {12, 0, 12}, {12, 0, -12}},
-                {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2, 2, 3, 0}, false);
         std::vector<Vector3f> positions, normals;
         std::vector<int32_t> triangles;
         for (int axis = 0; axis < 3; ++axis)
@@ -132,16 +130,24 @@ protected:
                 for (int corner = 0; corner < 4; ++corner)
                 {
                     Vector3f p;
-                    p[axis] = side > 0 ? kBox.max[axis] : kBox.min[axis];
-                    p[u] = (corner == 1 || corner == 2) ? kBox.max[u] : kBox.min[u];
-                    p[v] = (corner >= 2) ? kBox.max[v] : kBox.min[v];
+                    p[axis] = side > 0 ? box.max[axis] : box.min[axis];
+                    p[u] = (corner == 1 || corner == 2) ? box.max[u] : box.min[u];
+                    p[v] = (corner >= 2) ? box.max[v] : box.min[v];
                     positions.push_back(p);
                     normals.push_back(n);
                 }
                 for (int i : {0, 1, 2, 2, 3, 0})
                     triangles.push_back(first + i);
             }
-        AddMesh("box", positions, normals, triangles, true);
+        AddMesh(name, positions, normals, triangles, true);
+        return positions;
+    }
+    // The floor only receives: a surface grazed by the light would shadow itself in texel stripes.
+    void AddFloorAndBox()
+    {
+        AddMesh("floor", {{-12, 0, -12}, {-12, 0, 12}, {12, 0, 12}, {12, 0, -12}},
+                {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}, {0, 1, 2, 2, 3, 0}, false);
+        AddBox("box", kBox);
     }
     Light* AddSun(int shadowType)
     {
@@ -280,6 +286,38 @@ TEST_F(ShadowSceneMesaTest, TheBoxShadowsTheFloorWhereItHidesTheLight)
     const double inside = double(shadowSum) / shadowed, outside = double(litSum) / lit;
     EXPECT_GT(outside - inside, 60.0) << inside << " inside, " << outside << " outside";
     EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+// A caster outside the view whose shadow falls into it counts as seen: the shadow pass tells the
+// scene's hook list about its casters as the camera's own culling does, so the renderer hears it
+// became visible.
+TEST_F(ShadowSceneMesaTest, ACasterOutsideTheViewShadowingIntoItBecomesVisible)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    // A pole left of the view; the light carries its shadow right, onto the seen floor.
+    const MinMaxAABB pole{Vector3f(-10.0f, 0.0f, -1.0f), Vector3f(-8.0f, 6.0f, 1.0f)};
+    const std::vector<Vector3f> positions = AddBox("pole", pole);
+    MeshRenderer* poleRenderer = static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer));
+    ASSERT_NE(poleRenderer, nullptr);
+    Camera* camera = AddViewer();
+    // None of the pole's corners is in the view.
+    Matrix4x4f worldToClip = camera->ProjectionMatrix();
+    worldToClip.MultiplyAssign(camera->WorldToCameraMatrix());
+    for (const Vector3f& p : positions)
+        ASSERT_GT(std::fabs(TransformPointProjected(worldToClip, p).x), 1.0f) << p.x << "," << p.y << "," << p.z;
+
+    // Without shadows first: nothing sees the pole until its shadow is drawn.
+    for (const auto& [shadowType, seen] : {std::pair{0, false}, std::pair{1, true}})
+    {
+        SCOPED_TRACE(shadowType);
+        Light* sun = AddSun(shadowType);
+        RenderFrame();
+        EXPECT_EQ(poleRenderer->IsVisibleInScene(), seen);
+        GameObject* go = sun->GetGameObjectPtr();
+        objects.erase(std::find(objects.begin(), objects.end(), go));
+        DestroyObjectImmediateChecked(go, 0);
+    }
 }
 
 TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollected)
