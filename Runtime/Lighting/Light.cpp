@@ -557,6 +557,7 @@ void PublishLightingClasses()
     hooks.refreshLights = &RefreshEveryLight;
     hooks.findMainDirectionalLight = &FindMainDirectionalLight;
     hooks.resolveLight = &ResolveLight;
+    hooks.lightCommandBuffers = [](Light& light) { return &light.GetCommandBuffers(); };
     InstallLightCulling();
     InstallForwardLights();
     InstallShadowHooks();

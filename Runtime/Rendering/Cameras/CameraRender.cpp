@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
@@ -294,6 +295,11 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     RenderLoop& loop = camera.GetRenderLoop();
     ReleaseDepthTextures(loop);
     ReleaseCommandBufferTemporaries(loop.commandBuffers);
+    // The shadowed lights' buffers ran during this render too: their temporaries go with it.
+    if (CommandBufferLists* (*lightBuffers)(Light&) = GetLightingHooks().lightCommandBuffers)
+        for (const ShadowCasterSet* set : output->shadowCasterSets)
+            if (Light* light = output->activeLights.lights[size_t(set->lightIndex)].light)
+                ReleaseCommandBufferTemporaries(*lightBuffers(*light));
     // Also lets the grab passes go: named grabs copy once per camera frame.
     loop.ReleaseBuiltinTargets();
 }

@@ -22,6 +22,7 @@
 
 class BaseRenderer;
 class Camera;
+class CommandBufferLists;
 class Light;
 class CullOutput;
 class RenderTexture;
@@ -206,6 +207,8 @@ struct LightingHooks
     Light* (*findMainDirectionalLight)(bool onlyVisible);
     // The light of an instance id (null when it is not a light).
     Light* (*resolveLight)(int32_t instanceID);
+    // The command buffers a light runs at its events.
+    CommandBufferLists* (*lightCommandBuffers)(Light& light);
 
     // Shadows. The casters of a shadowed light for the receivers' bounds, their job started: a
     // shared record the loop drops through the device (GfxDevice::ReleaseSharedObjectC), null when

@@ -590,6 +590,37 @@ TEST_F(ShadowSceneMesaTest, TheLightsCommandBuffersRunAtItsFourEventsInOrder)
         buffer->Release();
 }
 
+// A temporary a light's command buffer takes and never frees goes back to the pool at the end of
+// the camera's render, as the camera's own buffers' temporaries do.
+TEST_F(ShadowSceneMesaTest, ALightsCommandBufferTemporariesGoBackAfterTheCameraRender)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Light* sun = AddSun(1);
+    Camera* camera = AddViewer();
+    RenderingCommandBuffer* lightBuffer = new RenderingCommandBuffer("light temporary");
+    CbStream(*lightBuffer)
+        .Put(AcquireTemporaryTextureCommand{kRenderCommandAcquireTemporaryTexture,
+                                            FastPropertyName::IndexOf("_LightScratch"), 16, 16, 0, 0, 0, 0, 1});
+    sun->GetCommandBuffers().Add(kLightEventBeforeShadowMap, lightBuffer);
+    RenderingCommandBuffer* cameraBuffer = new RenderingCommandBuffer("camera temporary");
+    CbStream(*cameraBuffer)
+        .Put(AcquireTemporaryTextureCommand{kRenderCommandAcquireTemporaryTexture,
+                                            FastPropertyName::IndexOf("_CameraScratch"), 16, 16, 0, 0, 0, 0, 1});
+    camera->GetRenderLoop().commandBuffers.Add(10, cameraBuffer);
+    TempRenderTexturePool& pool = *GetTemporaryTexturePool();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const int lent = pool.LentCount();
+        RenderFrame();
+        ASSERT_FALSE(s_Collected.empty()) << "the map was drawn, so the light's buffer ran";
+        EXPECT_EQ(pool.LentCount(), lent) << "every temporary of the render is back";
+    }
+    lightBuffer->Release();
+    cameraBuffer->Release();
+}
+
 // The map's drawing, between a global float and a built-in vector set beforehand and read after.
 struct MapGlobals
 {
