@@ -160,6 +160,7 @@ public:
     bool IsStereo() const { return false; }
     bool IsCulling() const { return m_IsCulling; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool on) { m_OcclusionCulling = on; }
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }
     void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }

@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Rendering/Cameras/ImageFilters.h"
+#include "Runtime/Services/Math/Rotation.h"
 #include "Runtime/Rendering/Environment/CubemapFiltering.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
@@ -55,6 +57,44 @@ int32_t TextureIDOf(InstanceID id)
     if (texture == nullptr)
         texture = ResolveTexture(BlackCubeInstance());
     return texture != nullptr ? static_cast<int32_t>(texture->GetTextureId()) : 0;
+}
+
+// A finished render into its destination: every face and level of a cube, a card's flat texture
+// as one copy.
+void CopyProbeTexture(RenderTexture* source, RenderTexture* destination)
+{
+    if (destination->GetDimension() == kTexDimCube)
+    {
+        CubeBlend(source, source, destination, 1.0f);
+        return;
+    }
+    if (Material* copy = BlitCopyMaterial())
+        Blit(source, destination, copy, 0, true, -1);
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+}
+
+// A card probe's unit axes and size from its object's world matrix (identity and 1 without one).
+struct CardFrame
+{
+    Vector3f right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
+    float width = 1.0f, height = 1.0f; // the object's world scale, at least a hundredth
+};
+
+CardFrame CardFrameOf(const ReflectionProbe& probe)
+{
+    CardFrame frame;
+    const GameObject* go = PPtr<GameObject>(probe.gameObject);
+    const Transform* transform = go != nullptr ? static_cast<const Transform*>(go->FindTransform()) : nullptr;
+    if (transform == nullptr)
+        return frame;
+    const Matrix4x4f m = transform->GetLocalToWorldMatrixNoScale();
+    frame.right = Vector3f(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0));
+    frame.up = Vector3f(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1));
+    frame.forward = Vector3f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2));
+    const Vector3f scale = transform->GetLossyScale();
+    frame.width = std::fmax(0.01f, scale.x);
+    frame.height = std::fmax(0.01f, scale.y);
+    return frame;
 }
 
 struct ProbeCandidate
@@ -182,21 +222,39 @@ void ReflectionProbeManager::Rebuild()
 {
     RebuildDefaultBlendData();
     m_CubeData.clear();
+    m_CardPlacements.clear();
+    m_CardData.clear();
     m_CubeData.reserve(m_Probes.size());
+    m_CardPlacements.reserve(m_Probes.size());
+    m_CardData.reserve(m_Probes.size());
     for (ReflectionProbe* probe : m_Probes)
     {
         probe->arrayIndex = -1;
-        if (probe->kind != 0)
+        if (probe->kind == 0)
+        {
+            probe->arrayIndex = static_cast<int64_t>(m_CubeData.size());
+            m_CubeData.emplace_back();
+        }
+        else if (probe->kind == 1)
+        {
+            probe->arrayIndex = static_cast<int64_t>(m_CardData.size());
+            m_CardPlacements.emplace_back();
+            m_CardData.emplace_back();
+        }
+        else
             continue;
-        probe->arrayIndex = static_cast<int64_t>(m_CubeData.size());
-        m_CubeData.emplace_back();
         FillProbeData(*probe);
     }
 }
 
 void ReflectionProbeManager::FillProbeData(ReflectionProbe& probe)
 {
-    if (probe.arrayIndex < 0 || static_cast<size_t>(probe.arrayIndex) >= m_CubeData.size())
+    if (probe.kind == 1)
+    {
+        FillCardData(probe);
+        return;
+    }
+    if (probe.kind != 0 || probe.arrayIndex < 0 || static_cast<size_t>(probe.arrayIndex) >= m_CubeData.size())
         return;
     CubeProbeData& data = m_CubeData[static_cast<size_t>(probe.arrayIndex)];
     probe.GetBox(data.boxCenter, data.boxExtents);
@@ -205,6 +263,22 @@ void ReflectionProbeManager::FillProbeData(ReflectionProbe& probe)
     data.position = probe.position;
     data.boxProjection = probe.boxProjection ? 1.0f : 0.0f;
     data.importance = probe.importance;
+}
+
+void ReflectionProbeManager::FillCardData(ReflectionProbe& probe)
+{
+    if (probe.arrayIndex < 0 || static_cast<size_t>(probe.arrayIndex) >= m_CardData.size())
+        return;
+    const CardFrame frame = CardFrameOf(probe);
+    m_CardPlacements[static_cast<size_t>(probe.arrayIndex)] = CardProbePlacement{probe.position, frame.forward};
+    CardProbeData& data = m_CardData[static_cast<size_t>(probe.arrayIndex)];
+    data.right = frame.right / frame.width;
+    data.up = frame.up / frame.height;
+    const Texture* texture = ResolveTexture(probe.GetTexture());
+    if (texture == nullptr)
+        texture = BuiltinTexture::Black();
+    data.textureID = texture != nullptr ? static_cast<int32_t>(texture->GetTextureId()) : 0;
+    data.hdrDecode = probe.GetHDRDecode();
 }
 
 ReflectionProbeManager::~ReflectionProbeManager()
@@ -419,7 +493,8 @@ void ReflectionProbeManager::RunRequest(const ProbeUpdate& update)
     case 1:
     {
         ProbeRenderData* data = AcquireRenderData(*probe);
-        if (data != nullptr && data->a->GetMipCount() > 1)
+        // The glossy chain is a cube's: a card's flat texture is kept as rendered.
+        if (data != nullptr && probe->kind == 0 && data->a->GetMipCount() > 1)
             ConvolveProbe(data->a, data->b, true, update.faceMask, 1, 1, false);
         break;
     }
@@ -428,7 +503,7 @@ void ReflectionProbeManager::RunRequest(const ProbeUpdate& update)
         ProbeRenderData* data = AcquireRenderData(*probe);
         if (data == nullptr)
             return;
-        if (data->a->GetMipCount() > 1)
+        if (probe->kind == 0 && data->a->GetMipCount() > 1)
             ConvolveProbe(data->a, data->b, true, kAllProbeFaces, 2, -1, true);
         FinishProbe(*probe);
         break;
@@ -508,35 +583,60 @@ Camera* ReflectionProbeManager::ProbeCamera()
 
 void ReflectionProbeManager::RenderProbeFaces(ProbeRenderData& data, ReflectionProbe& probe, int faceMask)
 {
-    // Card probes have no renderer here: only cube probes draw their faces.
-    if (probe.kind != 0)
+    if (probe.kind != 0 && probe.kind != 1)
         return;
     Camera* camera = ProbeCamera();
     if (camera == nullptr)
         return;
-    if ((faceMask & kAllProbeFaces) == kAllProbeFaces)
-        RenderTexture::DiscardContents(data.a, true, true);
     Transform* transform = static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform());
-    transform->SetWorldPosition(probe.position);
-    camera->SetOrthographic(false);
     camera->SetBackgroundColor(ColorRGBA(probe.backgroundColor.r, probe.backgroundColor.g, probe.backgroundColor.b, 1.0f));
     camera->SetNear(probe.nearClip);
     camera->SetFar(probe.farClip);
     camera->SetClearFlags(probe.clearFlags);
     camera->SetCullingMask(static_cast<int>(probe.cullingMask));
-    camera->SetAspect(1.0f);
+    camera->SetOcclusionCulling(probe.occlusionCulling);
     // The probe's own shadow distance for its render (negative: none).
     QualitySettings* quality = QualitySettingsInstance();
     QualitySetting* level = quality != nullptr ? &quality->Levels()[static_cast<size_t>(quality->GetCurrentIndex())] : nullptr;
     const float savedShadowDistance = level != nullptr ? level->shadowDistance : 0.0f;
     if (level != nullptr)
         level->shadowDistance = std::fmax(probe.shadowDistance, 0.0f);
+    if (probe.kind == 1)
+        RenderCardFace(data, probe, *camera);
+    else
     {
+        if ((faceMask & kAllProbeFaces) == kAllProbeFaces)
+            RenderTexture::DiscardContents(data.a, true, true);
+        transform->SetLocalRotation(Quaternionf::Identity());
+        transform->SetWorldPosition(probe.position);
+        camera->SetOrthographic(false);
+        camera->SetAspect(1.0f);
         ReflectionProbeRenderScope rendering;
         RenderCameraToCubemap(*camera, data.a->GetInstanceID(), faceMask);
     }
     if (level != nullptr)
         level->shadowDistance = savedShadowDistance;
+}
+
+void ReflectionProbeManager::RenderCardFace(ProbeRenderData& data, ReflectionProbe& probe, Camera& camera)
+{
+    // From a near clip in front of the card's face, looking back at it, one card high and wide.
+    const CardFrame frame = CardFrameOf(probe);
+    Transform* transform = static_cast<Transform*>(camera.GetGameObjectPtr()->FindTransform());
+    Quaternionf rotation = Quaternionf::Identity();
+    LookRotationToQuaternion(frame.forward * -1.0f, frame.up * -1.0f, &rotation);
+    transform->SetLocalRotation(rotation);
+    transform->SetWorldPosition(probe.position + frame.forward * probe.nearClip);
+    camera.SetViewportRect(Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(frame.height);
+    camera.SetAspect(frame.width / frame.height);
+    camera.SetTargetTexture(data.a->GetInstanceID());
+    {
+        ReflectionProbeRenderScope rendering;
+        camera.StandaloneRender(kRenderSetupTarget, nullptr, std::string());
+    }
+    camera.SetTargetTexture(0);
 }
 
 void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
@@ -545,7 +645,7 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
     RenderTexture* target = PPtr<RenderTexture>(probe.targetTexture);
     if (target != nullptr)
     {
-        CubeBlend(data->a, data->a, target, 1.0f);
+        CopyProbeTexture(data->a, target);
         if (probe.realtimeTexture != nullptr)
             DestroyObjectNow(probe.realtimeTexture);
         probe.realtimeTexture = nullptr;
@@ -562,12 +662,12 @@ void ReflectionProbeManager::FinishProbe(ReflectionProbe& probe)
             probe.realtimeTexture->SetHeight(probe.resolution);
             probe.realtimeTexture->SetColorFormat(data->a->GetColorFormat());
             probe.realtimeTexture->SetDepthFormat(0);
-            probe.realtimeTexture->SetDimension(kTexDimCube);
+            probe.realtimeTexture->SetDimension(probe.kind == 1 ? kTexDim2D : kTexDimCube);
             probe.realtimeTexture->SetMipMap(true);
             probe.realtimeTexture->SetGenerateMips(false);
             probe.realtimeTexture->Create();
         }
-        CubeBlend(data->a, data->a, probe.realtimeTexture, 1.0f);
+        CopyProbeTexture(data->a, probe.realtimeTexture);
         probe.realtimeHasContent = true;
         probe.pending = false;
         probe.lastRenderedFrame = ProbeFrame();

@@ -4,7 +4,8 @@
 // the default blend data every drawn object receives when no probe reaches it; mirrors the
 // active probes' boxes and textures into flat arrays; picks and blends up to two probes for each
 // drawn object; and renders real-time probes with a hidden camera ("Reflection Probes Camera"),
-// prefiltering their mip chains (CubemapFiltering.h), all at once or spread over frames.
+// prefiltering their mip chains (CubemapFiltering.h), all at once or spread over frames. Card
+// probes (kind 1) keep arrays of their own and render once, orthographically, into flat textures.
 //
 // Probe components are not among this build's classes: whoever makes probes fills
 // `ReflectionProbe` records and adds them while they are active (AddProbe / RemoveProbe).
@@ -47,6 +48,23 @@ struct ProbeBlendData
 static_assert(sizeof(ProbeBlendData) == 124);
 
 struct ProbeRenderData;
+
+// Where a card probe stands and which way it faces (its object's world matrix without scale).
+struct CardProbePlacement
+{
+    Vector3f position;
+    Vector3f forward;
+};
+
+// A card probe as the loops read it: its right and up axes over its object's scale (at least a
+// hundredth each), so a world offset projects onto the card's unit square; its texture.
+struct CardProbeData
+{
+    Vector3f right;
+    Vector3f up;
+    int32_t textureID;
+    Vector4f hdrDecode;
+};
 
 // The members of a probe component the manager reads.
 struct ReflectionProbe
@@ -136,6 +154,10 @@ public:
     // The flat arrays from the probes (run by Update and SetDefaultReflection).
     void Rebuild();
 
+    // The card probes' arrays, in probe order (a card probe's array index is its slot here).
+    const std::vector<CardProbePlacement>& CardPlacements() const { return m_CardPlacements; }
+    const std::vector<CardProbeData>& CardData() const { return m_CardData; }
+
     size_t ImmediateRequestCount() const { return m_Immediate.size(); }
     const std::deque<ProbeUpdate>& TimeSlicedRequests() const { return m_TimeSliced; }
     const std::vector<ProbeRenderData*>& RenderDataPool() const { return m_Pool; }
@@ -148,6 +170,9 @@ public:
     Vector4f GetDefaultHDRDecode() const;
     ProbeBlendData GetDefaultBlendData() const { return m_DefaultBlendData; }
     float GetDefaultIntensity() const { return m_DefaultIntensity; }
+    // The hidden, disabled camera the probes render with, made on first use (null when the
+    // camera class cannot be made).
+    Camera* ProbeCamera();
 
 private:
     struct CubeProbeData
@@ -162,6 +187,7 @@ private:
 
     void RebuildDefaultBlendData();
     void FillProbeData(ReflectionProbe& probe);
+    void FillCardData(ReflectionProbe& probe);
     bool InList(const ReflectionProbe* probe) const;
     void Queue(ReflectionProbe* probe, int faceMask, int step);
     void RunRequest(const ProbeUpdate& update);
@@ -169,7 +195,7 @@ private:
     void ReleaseRenderData(ReflectionProbe& probe);
     void RenderProbeFaces(ProbeRenderData& data, ReflectionProbe& probe, int faceMask);
     void FinishProbe(ReflectionProbe& probe);
-    Camera* ProbeCamera();
+    void RenderCardFace(ProbeRenderData& data, ReflectionProbe& probe, Camera& camera);
 
     InstanceID m_DefaultTexture = 0;
     float m_DefaultIntensity = 1.0f;
@@ -179,6 +205,8 @@ private:
     std::vector<ProbeUpdate> m_Immediate;
     std::deque<ProbeUpdate> m_TimeSliced;
     std::vector<CubeProbeData> m_CubeData;
+    std::vector<CardProbePlacement> m_CardPlacements;
+    std::vector<CardProbeData> m_CardData;
     ProbeBlendData m_DefaultBlendData = {};
 };
 

@@ -1,7 +1,8 @@
 // The reflection probes' cube filtering on Mesa (OpenGL ES 3): blending copies every face and mip
 // level and clamps its factor, the glossy convolution refills every mip level past the first from
 // the blurred chain and leaves level 0 as rendered, and without a texture, a level to blur or the
-// blur shader nothing is drawn.
+// blur shader nothing is drawn. Real-time probes render and keep their texture: a cube probe its
+// filtered cube, a card probe one flat render from in front of its face.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -93,6 +94,43 @@ protected:
         const float colour[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
         scope->Device().ClearTarget(1, colour, 1.0f, 0);
     }
+    // What a probe render needs: the filter and copy shaders, the render-target links, the
+    // temporary pool and real-time probes on; all put back when it goes.
+    struct ProbeRendering
+    {
+        explicit ProbeRendering(CubemapFilteringMesaTest& test)
+        {
+            test.MapShaders({"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"});
+            Shader* blit = MakeParsedShippedShader(BuiltinShaders(), "Hidden/BlitCopy");
+            EXPECT_NE(blit, nullptr);
+            if (blit == nullptr)
+                return;
+            test.made.push_back(blit);
+            test.mapper->GetShaders().Add(PPtr<Shader>(blit), "Hidden/BlitCopy");
+            test.mapper->GetShaders().RebuildNameIndex();
+            InstallRenderTargetLinks();
+            CreateTempRenderTexturePool();
+            quality = NewEngineObject<QualitySettings>(0, kMemBaseObject);
+            quality->ResetToDefaults();
+            quality->Levels()[static_cast<size_t>(quality->GetCurrentIndex())].realtimeReflectionProbes = true;
+            SetGameManagerAt(QualitySettings::kSlot, quality);
+        }
+        ~ProbeRendering()
+        {
+            SetGameManagerAt(QualitySettings::kSlot, nullptr);
+            if (quality != nullptr)
+                DestroyObjectNow(quality);
+            ReleaseBlitCopyMaterial();
+            DestroyTempRenderTexturePool();
+            GetCameraTargetHooks() = cameraHooks;
+            GetRenderTargetHooks() = targetHooks;
+            GetBuiltinMaterialHooks() = materialHooks;
+        }
+        const CameraTargetHooks cameraHooks = GetCameraTargetHooks();
+        const RenderTargetHooks targetHooks = GetRenderTargetHooks();
+        const BuiltinMaterialHooks materialHooks = GetBuiltinMaterialHooks();
+        QualitySettings* quality = nullptr;
+    };
     // A colour per face and level, so a copy from the wrong place shows.
     static CubeTexel Marked(int mip, int face) { return CubeTexel{40 * face + 10, 60 * mip + 20, 200 - 30 * face, 255}; }
     void FillMarked(RenderTexture* cube)
@@ -238,21 +276,8 @@ namespace
 // restart in the middle of a time-sliced render gives its pooled textures back.
 TEST_F(CubemapFilteringMesaTest, ARealtimeProbeRendersFiltersAndKeepsItsCube)
 {
-    MapShaders({"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"});
-    Shader* blit = MakeParsedShippedShader(BuiltinShaders(), "Hidden/BlitCopy");
-    ASSERT_NE(blit, nullptr);
-    made.push_back(blit);
-    mapper->GetShaders().Add(PPtr<Shader>(blit), "Hidden/BlitCopy");
-    mapper->GetShaders().RebuildNameIndex();
-    const CameraTargetHooks cameraHooks = GetCameraTargetHooks();
-    const RenderTargetHooks targetHooks = GetRenderTargetHooks();
-    const BuiltinMaterialHooks materialHooks = GetBuiltinMaterialHooks();
-    InstallRenderTargetLinks();
-    CreateTempRenderTexturePool();
-    QualitySettings* quality = NewEngineObject<QualitySettings>(0, kMemBaseObject);
-    quality->ResetToDefaults();
-    quality->Levels()[static_cast<size_t>(quality->GetCurrentIndex())].realtimeReflectionProbes = true;
-    SetGameManagerAt(QualitySettings::kSlot, quality);
+    ProbeRendering rendering(*this);
+    ASSERT_FALSE(HasFailure());
     LogCapture log;
     {
         ReflectionProbeManager manager;
@@ -288,12 +313,66 @@ TEST_F(CubemapFilteringMesaTest, ARealtimeProbeRendersFiltersAndKeepsItsCube)
         RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
     }
     EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
-    SetGameManagerAt(QualitySettings::kSlot, nullptr);
-    DestroyObjectNow(quality);
-    ReleaseBlitCopyMaterial();
-    DestroyTempRenderTexturePool();
-    GetCameraTargetHooks() = cameraHooks;
-    GetRenderTargetHooks() = targetHooks;
-    GetBuiltinMaterialHooks() = materialHooks;
+}
+// A card probe renders once, orthographically, into flat textures: from in front of its face,
+// looking back at it, sized by its object's scale, with the probe's clear and occlusion settings;
+// the finished render is its texture and the one its card slot holds.
+TEST_F(CubemapFilteringMesaTest, ACardProbeRendersOnceFromItsFaceIntoAFlatTexture)
+{
+    ProbeRendering rendering(*this);
+    ASSERT_FALSE(HasFailure());
+    GameObject& go = CreateGameObjectWithComponents("card", "Transform", nullptr);
+    Transform* transform = static_cast<Transform*>(go.FindTransform());
+    transform->SetLocalScale(Vector3f(2.0f, 0.5f, 1.0f));
+    LogCapture log;
+    {
+        ReflectionProbeManager manager;
+        ReflectionProbe probe;
+        probe.kind = 1;
+        probe.mode = 1;
+        probe.resolution = kCubeSize;
+        probe.clearFlags = 2;
+        probe.nearClip = 0.25f;
+        probe.occlusionCulling = false;
+        probe.backgroundColor = ColorRGBA(0.2f, 0.6f, 0.4f, 0.0f);
+        probe.position = Vector3f(1.0f, 2.0f, 3.0f);
+        probe.gameObject = go.GetInstanceID();
+        transform->SetWorldPosition(probe.position);
+        manager.AddProbe(&probe);
+        manager.RenderProbe(&probe, 2, 0, false);
+        manager.Update();
+        EXPECT_TRUE(probe.realtimeHasContent);
+        ASSERT_NE(probe.realtimeTexture, nullptr);
+        made.push_back(probe.realtimeTexture);
+        EXPECT_EQ(probe.realtimeTexture->GetDimension(), kTexDim2D);
+        EXPECT_EQ(probe.GetTexture(), probe.realtimeTexture->GetInstanceID());
+        ASSERT_EQ(manager.CardData().size(), 1u);
+        EXPECT_EQ(manager.CardData()[0].textureID, int32_t(probe.realtimeTexture->GetTextureId()));
+        ASSERT_TRUE(RenderTexture::MakeCurrentTarget(probe.realtimeTexture, 0, -1, 0));
+        uint8_t p[4] = {};
+        ASSERT_TRUE(scope->Device().ReadPixelsToImage(kCubeSize / 2, kCubeSize / 2, 1, 1, p));
+        EXPECT_NEAR(p[0], 51, 2);
+        EXPECT_NEAR(p[1], 153, 2);
+        EXPECT_NEAR(p[2], 102, 2);
+
+        Camera* camera = manager.ProbeCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(camera->GetOrthographic());
+        EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 0.5f);
+        EXPECT_FLOAT_EQ(camera->GetAspect(), 4.0f);
+        EXPECT_FALSE(camera->GetOcclusionCulling());
+        const Vector3f at = camera->Position();
+        EXPECT_NEAR(at.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(at.y, 2.0f, 1e-5f);
+        EXPECT_NEAR(at.z, 3.25f, 1e-5f) << "a near clip in front of the face";
+        // It looks back at the card: along the card's -z.
+        const Matrix4x4f& c2w = camera->CameraToWorldMatrix();
+        EXPECT_NEAR(-c2w.Get(2, 2), -1.0f, 1e-5f);
+        EXPECT_EQ(manager.RenderDataPool().size(), 1u);
+        EXPECT_TRUE(manager.RenderDataPool()[0]->free);
+        RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    }
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    DestroyObjectImmediateChecked(&go, 0);
 }
 } // namespace

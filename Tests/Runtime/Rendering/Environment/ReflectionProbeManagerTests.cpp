@@ -248,3 +248,51 @@ TEST_F(ReflectionProbeTest, TheFramesOffscreenPassRunsTheEnginesProbes)
     EXPECT_TRUE(engine->TimeSlicedRequests().empty()) << "a removed probe's steps go with it";
 }
 } // namespace
+
+// Card probes get their own arrays beside the cube probes': the placement from the probe's
+// object (position, facing) and its right and up axes over the object's scale.
+TEST_F(ReflectionProbeTest, CardProbesFillTheCardArraysInProbeOrder)
+{
+    GameObject& go = CreateGameObjectWithComponents("card", "Transform", nullptr);
+    objects.push_back(&go);
+    Transform* transform = static_cast<Transform*>(go.FindTransform());
+    // Turned a quarter about y: its +z faces world +x, its +x faces world -z.
+    transform->SetLocalRotation(Quaternionf(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)));
+    transform->SetLocalScale(Vector3f(2.0f, 4.0f, 1.0f));
+    ReflectionProbe& first = Probe(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    ReflectionProbe& card = Probe(Vector3f(5, 1, 0), Vector3f(1, 1, 1));
+    card.kind = 1;
+    card.gameObject = go.GetInstanceID();
+    ReflectionProbe& other = Probe(Vector3f(9, 0, 0), Vector3f(2, 2, 2), 3);
+    ReflectionProbe& unknown = Probe(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    unknown.kind = 2;
+    manager->Rebuild();
+
+    EXPECT_EQ(first.arrayIndex, 0);
+    EXPECT_EQ(other.arrayIndex, 1) << "cube slots count cube probes only";
+    EXPECT_EQ(card.arrayIndex, 0);
+    EXPECT_EQ(unknown.arrayIndex, -1);
+    ASSERT_EQ(manager->CardPlacements().size(), 1u);
+    ASSERT_EQ(manager->CardData().size(), 1u);
+    const CardProbePlacement& placement = manager->CardPlacements()[0];
+    const CardProbeData& data = manager->CardData()[0];
+    const struct
+    {
+        const char* name;
+        Vector3f actual, expected;
+    } vectors[] = {
+        {"position", placement.position, Vector3f(5, 1, 0)},
+        {"forward", placement.forward, Vector3f(1, 0, 0)},
+        {"right over scale x", data.right, Vector3f(0, 0, -0.5f)},
+        {"up over scale y", data.up, Vector3f(0, 0.25f, 0)},
+    };
+    for (const auto& v : vectors)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(v.actual[axis], v.expected[axis], 1e-5f) << v.name << " axis " << axis;
+
+    // An object whose scale is nearly zero divides by a hundredth at most.
+    transform->SetLocalScale(Vector3f(0.0f, 0.001f, 1.0f));
+    manager->Rebuild();
+    EXPECT_NEAR(manager->CardData()[0].right.z, -100.0f, 1e-3f);
+    EXPECT_NEAR(manager->CardData()[0].up.y, 100.0f, 1e-3f);
+}
