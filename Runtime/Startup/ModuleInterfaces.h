@@ -169,6 +169,13 @@ public:
     }
     // 17. Frees a block of the global heap (null: nothing).
     virtual void FreeBuffer(void* block) { (void)block; }
+    // A cloth's simulated particles' world box; false when the cloth has none (no kit cloth).
+    virtual bool GetClothBounds(Object& cloth, AABB& worldBounds) const
+    {
+        (void)cloth;
+        (void)worldBounds;
+        return false;
+    }
     // The velocity at a world point of the rigid body on `gameObject`; false when it has none.
     virtual bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint, Vector3f& velocity) const
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Meshes/CpuSkinning.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -191,6 +192,12 @@ uint8_t SkinnedMeshRenderer::ComputeWorldMatrix(Matrix4x4f& out)
 
 void SkinnedMeshRenderer::UpdateLocalBounds()
 {
+    if (m_UseClothBounds && m_Cloth != nullptr)
+    {
+        m_TransformInfo.localAABB = m_ClothBounds;
+        return;
+    }
+    m_UseClothBounds = false;
     Mesh* mesh = ResolveMesh();
     m_TransformInfo.localAABB = mesh != nullptr ? mesh->GetLocalAABB() : AABB{};
 }
@@ -601,12 +608,60 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool forRendering, dynamic_arra
         for (size_t i = 0; i < jobs.size(); ++i)
         {
             WaitForJobGroup(handles[i]);
+            renderers[i]->UpdateClothVertices(*jobs[i]);
             CpuSkinningJob::Free(jobs[i]);
         }
     }
     if (prepared != nullptr)
         for (SkinnedMeshRenderer* renderer : renderers)
             prepared->push_back(renderer);
+}
+
+void SkinnedMeshRenderer::UpdateClothVertices(const CpuSkinningJob& job)
+{
+    IPhysics* physics = PhysicsInterface();
+    if (physics == nullptr || m_Cloth == nullptr || job.destination == nullptr)
+        return;
+    uint8_t* vertices = job.destination;
+    Vector3f* normals = job.hasNormals ? reinterpret_cast<Vector3f*>(vertices + job.normalOffset) : nullptr;
+    // The cloth writes its simulated particles back over the skinned ones.
+    physics->UpdateCloth(*m_Cloth, reinterpret_cast<const Vector3f*>(vertices), normals, vertices, normals,
+                         job.destinationStride, false);
+}
+
+void SkinnedMeshRenderer::UploadClothVertices(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = CurrentGfxDevice();
+    IPhysics* physics = PhysicsInterface();
+    for (SkinnedMeshRenderer* renderer : renderers)
+    {
+        if (renderer == nullptr || renderer->m_CpuOutput.empty())
+            continue;
+        const size_t bytes = renderer->m_CpuOutput.size();
+        renderer->EnsureOutputBuffer(uint32_t(bytes), kOutputUsageCpu);
+        if (renderer->m_OutputBuffer != nullptr)
+        {
+            if (void* mapped = device.BeginWriteVertices(renderer->m_OutputBuffer, 0, bytes))
+            {
+                std::memcpy(mapped, renderer->m_CpuOutput.data(), bytes);
+                device.FinishWriteVertices(renderer->m_OutputBuffer, bytes);
+                renderer->m_Skinned = true;
+            }
+            else
+                device.FinishWriteVertices(renderer->m_OutputBuffer, 0);
+        }
+        AABB world;
+        Transform* root = renderer->GetRootBone();
+        if (physics != nullptr && renderer->m_Cloth != nullptr && root != nullptr &&
+            physics->GetClothBounds(*renderer->m_Cloth, world))
+        {
+            renderer->m_ClothBounds = TransformAABB(world, root->GetWorldToLocalMatrix());
+            renderer->m_UseClothBounds = true;
+            renderer->MarkBoundsDirty();
+        }
+    }
 }
 
 // --- drawing ----------------------------------------------------------------------------------

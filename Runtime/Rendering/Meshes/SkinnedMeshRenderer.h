@@ -103,9 +103,10 @@ public:
     void SetBlendShapeWeight(int index, float weight);
     float GetBlendShapeWeight(int index) const;
     const dynamic_array<float>& GetBlendShapeWeights() const { return m_BlendShapeWeights; }
-    // The cloth that simulates this renderer; set and cleared by the cloth itself.
-    void SetCloth(void* cloth) { m_Cloth = cloth; }
-    void* GetCloth() const { return m_Cloth; }
+    // The cloth component that simulates this renderer; set and cleared by the cloth itself (no
+    // cloth component exists in this build, so nothing sets it yet).
+    void SetCloth(Object* cloth) { m_Cloth = cloth; }
+    Object* GetCloth() const { return m_Cloth; }
     // The CPU output of the cloth pass, one skinned vertex per stride.
     const dynamic_array<uint8_t>& GetCpuOutput() const { return m_CpuOutput; }
     VertexBuffer* GetOutputVertexBuffer() const { return m_OutputBuffer; }
@@ -113,6 +114,12 @@ public:
     // The skinning pass. forRendering: the renderers without cloth, for drawing; otherwise those
     // with cloth, into their CPU output. `prepared`, when given, receives the renderers prepared.
     static void UpdateAllSkinnedMeshes(bool forRendering, dynamic_array<SkinnedMeshRenderer*>* prepared);
+    // The cloth pass's hand-off of one record's CPU output to the renderer's cloth (through the
+    // physics module), which simulates it in place.
+    void UpdateClothVertices(const CpuSkinningJob& job);
+    // After the cloth's step: each renderer's CPU output into its output vertex buffer, and the
+    // cloth's world box, in the root bone's space, as its bounds.
+    static void UploadClothVertices(const dynamic_array<SkinnedMeshRenderer*>& renderers);
     // The renderers alive, in creation order.
     static const dynamic_array<SkinnedMeshRenderer*>& All();
     CpuSkinningJob* PrepareSkin(int flags);
@@ -156,7 +163,10 @@ private:
     uint16_t m_RootSkeletonIndex = 0;
     Object* m_BoundAnimator = nullptr;
     AnimatorServices* m_BoundServices = nullptr;
-    void* m_Cloth = nullptr;
+    Object* m_Cloth = nullptr;
+    // The cloth's box in the root bone's space, the bounds while the cloth gives them.
+    AABB m_ClothBounds;
+    bool m_UseClothBounds = false;
     SkinPoseBuffer* m_SkinPoseBuffer = nullptr;
     int m_Quality = 0;
     int m_BlendShapeChannelCount = 0;

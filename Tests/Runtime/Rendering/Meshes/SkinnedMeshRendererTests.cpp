@@ -571,8 +571,7 @@ TEST_F(SkinnedMeshRendererTest, GpuSkinningNeedsEveryConditionAndNeverACloth)
     EXPECT_TRUE(renderer->GpuSkinningAvailable());
     EXPECT_TRUE(job->gpuSkinning);
 
-    int cloth = 0;
-    renderer->SetCloth(&cloth);
+    renderer->SetCloth(go); // any object stands for the cloth component here
     EXPECT_FALSE(renderer->GpuSkinningAvailable());
     JobPtr clothJob(renderer->PrepareSkin(SkinnedMeshRenderer::kPrepareAllowGpu));
     ASSERT_NE(clothJob, nullptr);
@@ -739,8 +738,7 @@ TEST_F(SkinnedMeshRendererTest, TheRenderingPassSkinsIntoTheOutputBufferThatTheD
     EXPECT_EQ(device.draws.back().streams[0].stride, 40u);
 
     // The cloth pass takes only renderers with cloth, into their CPU output.
-    int cloth = 0;
-    renderer->SetCloth(&cloth);
+    renderer->SetCloth(go);
     prepared.clear();
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, &prepared);
     EXPECT_TRUE(prepared.empty());
@@ -752,6 +750,106 @@ TEST_F(SkinnedMeshRendererTest, TheRenderingPassSkinsIntoTheOutputBufferThatTheD
     EXPECT_NEAR(p[1], 1, 1e-5f);
     renderer->SetCloth(nullptr);
     DestroyObjectNow(loose);
+}
+
+namespace
+{
+// Stands in for the physics module's cloth: notes what each renderer hands it, moves every
+// particle up by one as its simulation, and answers its bounds.
+class ClothRecorder final : public IPhysics
+{
+public:
+    void UpdateCloth(Object& cloth, const Vector3f* skinnedPositions, const Vector3f* skinnedNormals,
+                     void* outputPositions, void* outputNormals, int stride, bool finish) override
+    {
+        calls.push_back({&cloth, skinnedPositions, skinnedNormals, outputPositions, outputNormals, stride, finish});
+    }
+    bool GetClothBounds(Object& cloth, AABB& worldBounds) const override
+    {
+        (void)cloth;
+        worldBounds = bounds;
+        return true;
+    }
+    struct Call
+    {
+        Object* cloth;
+        const Vector3f* positions;
+        const Vector3f* normals;
+        void* outputPositions;
+        void* outputNormals;
+        int stride;
+        bool finish;
+    };
+    std::vector<Call> calls;
+    AABB bounds{Vector3f(5, 6, 7), Vector3f(1, 2, 3)};
+};
+
+struct InstalledPhysics
+{
+    explicit InstalledPhysics(IPhysics* module) { SetPhysicsInterface(module); }
+    ~InstalledPhysics() { SetPhysicsInterface(nullptr); }
+};
+} // namespace
+
+// The cloth pass hands each cloth renderer's skinned vertices to its cloth, which writes its
+// simulated vertices back in place; the upload then copies them into the output buffer the draw
+// reads and takes the cloth's bounds, in the root bone's space, as the renderer's.
+TEST_F(SkinnedMeshRendererTest, TheClothPassHandsItsVerticesToTheClothAndUploadsWhatItSimulated)
+{
+    Mesh* mesh = MakeMesh(2, kHalfHalf);
+    renderer->SetMesh(mesh->GetInstanceID());
+    const std::vector<InstanceID> bones = MakeBones({Vector3f(2, 0, 0), Vector3f(0, 2, 0)});
+    renderer->SetBones(bones.data(), bones.size());
+    renderer->SetQuality(2);
+    GameObject* cloth = MakeGameObject("Cloth", nullptr);
+    renderer->SetCloth(cloth);
+    ClothRecorder physics;
+    InstalledPhysics installed(&physics);
+
+    dynamic_array<SkinnedMeshRenderer*> prepared;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &prepared);
+    ASSERT_EQ(prepared.size(), 1u);
+    ASSERT_EQ(physics.calls.size(), 1u) << "one hand-off per cloth renderer";
+    const ClothRecorder::Call& call = physics.calls[0];
+    const dynamic_array<uint8_t>& skinned = renderer->GetCpuOutput();
+    ASSERT_EQ(skinned.size(), 3u * 40u);
+    EXPECT_EQ(call.cloth, cloth);
+    EXPECT_EQ(static_cast<const void*>(call.positions), static_cast<const void*>(skinned.data()));
+    EXPECT_EQ(static_cast<const void*>(call.normals), static_cast<const void*>(skinned.data() + 12))
+        << "the normals follow the positions";
+    EXPECT_EQ(call.outputPositions, static_cast<const void*>(skinned.data())) << "simulated in place";
+    EXPECT_EQ(call.stride, 40);
+
+    // The cloth's step: every particle one up.
+    for (size_t v = 0; v < 3; ++v)
+    {
+        float y;
+        std::memcpy(&y, skinned.data() + v * 40 + 4, sizeof(y));
+        y += 1.0f;
+        std::memcpy(const_cast<uint8_t*>(skinned.data()) + v * 40 + 4, &y, sizeof(y));
+    }
+    static_cast<Transform*>(go->FindTransform())->SetWorldPosition(Vector3f(1, 2, 0));
+    SkinnedMeshRenderer::UploadClothVertices(prepared);
+    VertexBuffer* output = renderer->GetOutputVertexBuffer();
+    ASSERT_NE(output, nullptr);
+    const std::vector<uint8_t>& uploaded = device.mapped[output];
+    ASSERT_EQ(uploaded.size(), 3u * 40u);
+    EXPECT_EQ(std::memcmp(uploaded.data(), skinned.data(), uploaded.size()), 0);
+    // The cloth's world box in the root bone's space (no root bone: the renderer's transform).
+    renderer->GetWorldAABB();
+    const AABB& local = renderer->GetTransformInfo().localAABB;
+    const Vector3f root = static_cast<Transform*>(renderer->GetRootBone())->GetWorldPosition();
+    EXPECT_NEAR(local.m_Center.x, 5.0f - root.x, 1e-4f);
+    EXPECT_NEAR(local.m_Center.y, 6.0f - root.y, 1e-4f);
+    EXPECT_NEAR(local.m_Extent.z, 3.0f, 1e-4f);
+
+    // Renderers without cloth are the rendering pass's: the cloth hears nothing of them.
+    renderer->SetCloth(nullptr);
+    physics.calls.clear();
+    prepared.clear();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &prepared);
+    EXPECT_TRUE(prepared.empty());
+    EXPECT_TRUE(physics.calls.empty());
 }
 
 TEST_F(SkinnedMeshRendererTest, ThePlayerLoopDeviceRunsTheInstalledSkinningPassEveryFrame)
