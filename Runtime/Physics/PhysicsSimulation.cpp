@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsKitAdapters.h"
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Services/Math/Rotation.h"
 #include "Runtime/Startup/TimeManager.h"
 
@@ -417,11 +418,14 @@ void PhysicsManager::InterpolateBodies()
 
 void PhysicsManager::UpdateClothScene()
 {
-    physx::PxScene* clothScene = GetClothScene();
-    if (clothScene == nullptr)
-        return;
+    // The cloth renderers' skinned vertices are the cloths' input; what the cloths simulate goes
+    // back to the renderers after their step.
+    dynamic_array<SkinnedMeshRenderer*> clothed(kMemTempAlloc);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &clothed);
     // The kit's cloth actors never exist here (fabric creation fails), so an empty cloth scene is
     // released as soon as it is seen.
-    if (clothScene->getNbActors(physx::PxActorTypeSelectionFlag::eCLOTH) == 0)
+    physx::PxScene* clothScene = GetClothScene();
+    if (clothScene != nullptr && clothScene->getNbActors(physx::PxActorTypeSelectionFlag::eCLOTH) == 0)
         ReleaseClothScene();
+    SkinnedMeshRenderer::UploadClothVertices(clothed);
 }

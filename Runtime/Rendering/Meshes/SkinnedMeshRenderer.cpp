@@ -602,9 +602,15 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool forRendering, dynamic_arra
     }
     else
     {
+        // Without job workers (a headless tool, a test world) the records run here, in order.
         std::vector<JobGroupHandle> handles(jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i)
-            SubmitJob(handles[i], &CpuSkinningJob::Run, jobs[i]);
+        {
+            if (HasJobScheduler())
+                SubmitJob(handles[i], &CpuSkinningJob::Run, jobs[i]);
+            else
+                CpuSkinningJob::Run(jobs[i]);
+        }
         for (size_t i = 0; i < jobs.size(); ++i)
         {
             WaitForJobGroup(handles[i]);

@@ -1,11 +1,13 @@
 // Collision meshes (extraction, welding, cooking through the byte stream), the physics module
-// interface, and the controller and cloth hooks.
+// interface, the controller and cloth hooks, and the cloth step's skinning of cloth renderers.
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsExtensionHooks.h"
+#include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -546,3 +548,28 @@ TEST(ClothMesh, DegenerateTrianglesGoAndNormalsFollowTheFaces)
     EXPECT_EQ(normals[4], Vector3f()) << "a particle in no triangle has no normal";
 }
 } // namespace
+
+// The physics step's cloth slot skins the renderers that have a cloth into their CPU output (the
+// cloth's input), and leaves the others to the rendering pass.
+TEST_F(CollisionMeshes, TheClothStepSkinsOnlyTheRenderersWithACloth)
+{
+    Mesh& mesh = MakeMesh("sheet", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{kPrimitiveTriangles, {0, 1, 2}}});
+    GameObject& clothed = CreateGameObjectWithComponents("clothed", "Transform", nullptr);
+    GameObject& plain = CreateGameObjectWithComponents("plain", "Transform", nullptr);
+    GameObject& cloth = CreateGameObjectWithComponents("cloth", "Transform", nullptr);
+    SkinnedMeshRenderer* withCloth = SkinnedMeshRenderer::Create();
+    SkinnedMeshRenderer* without = SkinnedMeshRenderer::Create();
+    clothed.AddComponentInternal(withCloth);
+    plain.AddComponentInternal(without);
+    for (SkinnedMeshRenderer* renderer : {withCloth, without})
+        renderer->SetMesh(mesh.GetInstanceID());
+    withCloth->SetCloth(&cloth);
+    PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
+    ASSERT_NE(hooks.hooks[kPhysicsClothHookSlot], nullptr);
+    hooks.hooks[kPhysicsClothHookSlot]();
+    EXPECT_EQ(withCloth->GetCpuOutput().size(), size_t(3) * mesh.GetVertexData().GetStream(0).stride);
+    EXPECT_TRUE(without->GetCpuOutput().empty()) << "drawn by the rendering pass, not the cloth's";
+    withCloth->SetCloth(nullptr);
+    for (GameObject* go : {&clothed, &plain, &cloth})
+        DestroyObjectImmediateChecked(go, 0);
+}
