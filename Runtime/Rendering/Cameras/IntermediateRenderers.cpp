@@ -1,7 +1,50 @@
 #include "Runtime/Rendering/Cameras/IntermediateRenderers.h"
 
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Services/Containers/BlockPool.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+namespace
+{
+struct IntermediatePoolSpec
+{
+    const char* name;
+    int blockSize;
+};
+constexpr IntermediatePoolSpec kIntermediatePools[kIntermediateRendererKindCount] = {
+    {"MeshIntermediateRenderer", 328},
+    {"CanvasBatchIntermediateRenderer", 376},
+    {"SpriteIntermediateRenderer", 336},
+};
+constexpr int kIntermediatePoolOption = 16;
+constexpr int kIntermediatePoolBubble = 65536;
+BlockPool* s_IntermediatePools[kIntermediateRendererKindCount] = {};
+
+void CreateIntermediatePools(void*)
+{
+    for (int kind = 0; kind < kIntermediateRendererKindCount; ++kind)
+        if (s_IntermediatePools[kind] == nullptr)
+            s_IntermediatePools[kind] = OLVEX_NEW(BlockPool, kMemRenderer)(
+                kIntermediatePoolOption, kIntermediatePools[kind].name, kIntermediatePools[kind].blockSize,
+                kIntermediatePoolBubble, kMemRenderer, 16);
+}
+
+void DestroyIntermediatePools(void*)
+{
+    for (BlockPool*& pool : s_IntermediatePools)
+    {
+        OLVEX_DELETE(pool, kMemRenderer);
+        pool = nullptr;
+    }
+}
+StartupShutdownHook s_IntermediatePoolsHook(&CreateIntermediatePools, &DestroyIntermediatePools, 0);
+} // namespace
+
+BlockPool* IntermediateRendererPool(IntermediateRendererKind kind)
+{
+    return kind >= 0 && kind < kIntermediateRendererKindCount ? s_IntermediatePools[kind] : nullptr;
+}
 
 void IntermediateRendererList::Clear(size_t startIndex)
 {

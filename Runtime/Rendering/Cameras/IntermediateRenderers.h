@@ -4,11 +4,28 @@
 // entries and world boxes); the list owns the renderers and deletes them when cleared. Each
 // camera keeps one in its render loop and clears it after every render.
 //
+// Beside it, one block pool per intermediate renderer kind (mesh 328, canvas batch 376, sprite 336
+// bytes a block, 64 KiB bubbles, 16-byte aligned), made by a start-up hook and freed by its
+// shutdown; no intermediate renderer kind of this build takes blocks from them yet.
+//
 // Threads: main thread only; culling jobs read the arrays while a render's culling runs.
 // Failures: Clear past the end is a programmer error (asserted) and clears nothing.
 
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
+
+class BlockPool;
+
+enum IntermediateRendererKind
+{
+    kIntermediateMeshRenderer = 0,
+    kIntermediateCanvasBatchRenderer = 1,
+    kIntermediateSpriteRenderer = 2,
+    kIntermediateRendererKindCount = 3,
+};
+// The kind's pool between the start-up and the shutdown hooks; null outside them and for a kind
+// out of range.
+BlockPool* IntermediateRendererPool(IntermediateRendererKind kind);
 
 class IntermediateRendererList
 {

@@ -1,8 +1,11 @@
 // The intermediate-renderer list: it owns and deletes its renderers, clears from an index on, and
-// keeps its storage, so the next renderer reuses the first freed slot.
+// keeps its storage, so the next renderer reuses the first freed slot. The three kinds' block
+// pools exist once the start-up hooks have run.
 
 #include "Runtime/Rendering/Cameras/IntermediateRenderers.h"
+#include "Runtime/Services/Containers/BlockPool.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
+#include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +81,33 @@ TEST(IntermediateRendererListTest, TheListDeletesWhatItHoldsWhenItGoes)
         AppendCounted(list, "b", 1.0f);
     }
     EXPECT_EQ(s_IntermediateDeletes, 2);
+}
+
+TEST(IntermediateRendererPools, EachKindHasItsBlockPoolOnceTheEngineStarted)
+{
+    EnsureTextureWorld(); // runs the start-up hooks
+    const struct
+    {
+        IntermediateRendererKind kind;
+        int blockSize;
+    } cases[] = {
+        {kIntermediateMeshRenderer, 328},
+        {kIntermediateCanvasBatchRenderer, 376},
+        {kIntermediateSpriteRenderer, 336},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.blockSize);
+        BlockPool* pool = IntermediateRendererPool(c.kind);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->BlockSize(), c.blockSize);
+        EXPECT_EQ(pool->BubbleSize(), 65536);
+        void* block = pool->AllocateBlock();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+        pool->Free(block);
+        EXPECT_EQ(pool->AllocateBlock(), block) << "a freed block is handed out again";
+        pool->Free(block);
+    }
+    EXPECT_EQ(IntermediateRendererPool(kIntermediateRendererKindCount), nullptr);
 }
