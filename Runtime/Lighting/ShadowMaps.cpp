@@ -312,6 +312,7 @@ void RenderShadowCasters(const ShadowMapJobHeader& h, int index, const Matrix4x4
     DrawCallBatcher batcher;
     const ChannelBindingMask* binding = nullptr;
     const CasterItem* batch = nullptr;
+    static const int biasSlot = BuiltinVectorSlot("olvex_LightShadowBias");
     for (const CasterItem& item : std::span<const CasterItem>(items, itemCount))
     {
         BaseRenderer* renderer = item.draw->node.renderer;
@@ -328,9 +329,18 @@ void RenderShadowCasters(const ShadowMapJobHeader& h, int index, const Matrix4x4
             batch = &item;
             device.StoreLodFadeValue(item.draw->lodFade);
             device.SetCullOverride((item.key >> 63) != 0 ? 0 : -1);
+            // Renderer types 5 to 8 cast without the normal bias: zero while their pass is set up.
+            const uint8_t type = renderer->GetRendererType();
+            const bool unbiased = type >= 5 && type <= 8;
+            BuiltinVector& bias = device.GetBuiltinParamValues().Vector(biasSlot);
+            const float normalBias = bias.z;
+            if (unbiased)
+                bias.z = 0.0f;
             binding = item.caster != nullptr
                           ? item.pass->material->SetPass(item.caster, globals, item.pass->shader, item.casterIndex)
                           : nullptr;
+            if (unbiased)
+                bias.z = normalBias;
         }
         if (binding != nullptr)
             batcher.Add(renderer, item.draw->node, item.pass->subMesh, binding);

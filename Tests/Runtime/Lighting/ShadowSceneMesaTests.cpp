@@ -7,7 +7,9 @@
 // and OLVEX_WRITE_UNSHADOWED_SCENE=<file> write them: how they were made). The light's command
 // buffers run at its four events, in order, around the map and the collection, and what they and
 // the map's passes set globally is put back once the map is drawn. The deferred paths' light
-// passes darken the floor by the same collection.
+// passes darken the floor by the same collection. A caster out of view shadowing into it becomes
+// visible; renderer types 5 to 8 cast without the normal bias; a light's command-buffer
+// temporaries go back with the camera render.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/Light.h"
@@ -318,6 +320,69 @@ TEST_F(ShadowSceneMesaTest, ACasterOutsideTheViewShadowingIntoItBecomesVisible)
         objects.erase(std::find(objects.begin(), objects.end(), go));
         DestroyObjectImmediateChecked(go, 0);
     }
+}
+
+// Renderers of types 5 to 8 cast with no normal bias: the built-in's normal-bias component is
+// zero while they draw into the map. The box's caster here draws only when it reads no normal
+// bias, so its shadow shows exactly for those types.
+TEST_F(ShadowSceneMesaTest, RendererTypesFiveToEightCastWithoutTheNormalBias)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Shader* unbiased = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(unbiased);
+    const std::string caster =
+        "    Pass {\n      Name \"ShadowCaster\"\n      Tags { \"LightMode\" = \"ShadowCaster\" }\n      Cull Off\n"
+        "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
+        "#ifdef VERTEX\n"
+        "attribute vec4 _glesVertex;\n"
+        "uniform highp mat4 glstate_matrix_mvp;\n"
+        "uniform highp vec4 olvex_LightShadowBias;\n"
+        "void main() {\n"
+        "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+        "  gl_Position.z += olvex_LightShadowBias.x * gl_Position.w;\n"
+        "  if (olvex_LightShadowBias.z != 0.0) gl_Position = vec4(2.0, 2.0, 2.0, 1.0);\n"
+        "}\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "void main() { gl_FragData[0] = vec4(0.0); }\n"
+        "#endif\n"
+        "\" } }\n"
+        "      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n"
+        "    }\n";
+    ASSERT_TRUE(unbiased->SetSourceAndParse(
+        "Shader \"Test/UnbiasedCaster\" {\n  SubShader {\n" +
+        OneColourPass("      Tags { \"LightMode\" = \"ForwardBase\" }\n", "vec4(1.0)") + caster + "  }\n}\n"));
+    Material* material = Material::CreateWithShader(unbiased, 0);
+    made.push_back(material);
+    MeshRenderer* box = static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer));
+    ASSERT_NE(box, nullptr);
+    box->SetMaterial(material->GetInstanceID(), 0);
+    AddSun(1);
+    Camera* camera = AddViewer();
+    const std::vector<int> expected = ExpectedFloorShadow(*camera);
+    for (const auto& [type, casts] : {std::pair{1, false}, std::pair{4, false}, std::pair{5, true}, std::pair{8, true},
+                                      std::pair{9, false}})
+    {
+        SCOPED_TRACE(type);
+        box->m_RendererType = uint8_t(type);
+        s_Collected.clear();
+        RenderFrame();
+        ASSERT_EQ(s_Collected.size(), size_t(kSize) * kSize * 4);
+        int shadowed = 0, dark = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const int e = expected[size_t(y) * kSize + x];
+                if (e != 1 || !Interior(expected, x, y))
+                    continue;
+                ++shadowed;
+                dark += s_Collected[(size_t(y) * kSize + x) * 4] < 128 ? 1 : 0;
+            }
+        ASSERT_GT(shadowed, 20);
+        EXPECT_EQ(dark, casts ? shadowed : 0);
+    }
+    box->m_RendererType = kRendererKindMesh;
 }
 
 TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollected)
