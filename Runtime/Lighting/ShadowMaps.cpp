@@ -303,7 +303,7 @@ void RenderShadowCasters(const ShadowMapJobHeader& h, int index, const Matrix4x4
                 hash = caster != nullptr ? caster->ShadowStateHash(globals->keywords, pass.material->GetPropertySheet(), globals) : 0u;
                 lastMaterial = pass.material;
             }
-            items[itemCount++] = CasterItem{ShadowCasterSortKey(twoSided, hash, draw.node.renderer->GetRendererType(), depth),
+            items[itemCount++] = CasterItem{ShadowCasterSortKey(twoSided, hash, draw.node.renderer->GetRendererClassID(), depth),
                                             &draw, &pass, caster, casterIndex};
         }
     }

@@ -65,6 +65,9 @@ public:
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual int GetStaticBatchKey() const { return 0; }
     virtual uint32_t GetShadowCasterSortKey() const { return 0; }
+    // The class id of the renderer object (0 for renderers that are no object): shadow casters of
+    // one material draw grouped by it.
+    virtual int GetRendererClassID() const { return 0; }
     virtual int GetDrawSortValue() const { return 0; }
     // Recomputes the world box from the transform and local box as the dirty flags ask.
     virtual void UpdateWorldBounds() = 0;

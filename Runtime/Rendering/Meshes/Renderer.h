@@ -50,6 +50,7 @@ public:
     void NotifyBecameVisible() override;
     void NotifyBecameInvisible() override;
     int GetLayer() const override;
+    int GetRendererClassID() const override { return ClassIDOfInstance(); }
     int GetMaterialCount() const override { return int(m_Materials.size()); }
     InstanceID GetMaterial(int index) const override { return m_Materials[size_t(index)]; }
     int GetSubsetIndex(int materialIndex) const override;

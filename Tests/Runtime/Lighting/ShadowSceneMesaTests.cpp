@@ -8,7 +8,8 @@
 // buffers run at its four events, in order, around the map and the collection, and what they and
 // the map's passes set globally is put back once the map is drawn. The deferred paths' light
 // passes darken the floor by the same collection. A caster out of view shadowing into it becomes
-// visible; renderer types 5 to 8 cast without the normal bias; a light's command-buffer
+// visible; casters of one material draw by class id before depth; renderer types 5 to 8 cast
+// without the normal bias; a light's command-buffer
 // temporaries go back with the camera render.
 
 #include "Runtime/Device/FastPropertyName.h"
@@ -41,6 +42,7 @@
 #include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
@@ -383,6 +385,50 @@ TEST_F(ShadowSceneMesaTest, RendererTypesFiveToEightCastWithoutTheNormalBias)
         EXPECT_EQ(dark, casts ? shadowed : 0);
     }
     box->m_RendererType = kRendererKindMesh;
+}
+
+namespace
+{
+// A caster outside any game object that notes when it is drawn, under the class id it reports.
+class NotedCaster final : public FakeRenderer
+{
+public:
+    NotedCaster(int classID_, const AABB& box, InstanceID material_, std::vector<int>& drawn_)
+        : FakeRenderer("caster", 0, box), classID(classID_), material(material_), drawn(drawn_)
+    {
+        m_TransformInfo.worldMatrix.MakeIdentity();
+        m_TransformInfo.worldAABB = box;
+    }
+    int GetRendererClassID() const override { return classID; }
+    int GetMaterialCount() const override { return 1; }
+    InstanceID GetMaterial(int) const override { return material; }
+    void Render(int, const ChannelBindingMask&) override { drawn.push_back(classID); }
+    int classID;
+    InstanceID material;
+    std::vector<int>& drawn;
+};
+} // namespace
+
+// Casters sharing a material draw into the map grouped by their renderer's class id before their
+// depth: here the nearer one to the light is of the larger class id and draws second.
+TEST_F(ShadowSceneMesaTest, CastersOfOneMaterialDrawByClassIdBeforeDepth)
+{
+    s_Original = savedHooks.collectScreenSpaceShadows;
+    AddFloorAndBox();
+    Material* material = Material::CreateWithShader(litShader, 0);
+    made.push_back(material);
+    std::vector<int> drawn;
+    // Both left of the view, shadowing onto the seen floor; the higher one is nearer the light.
+    NotedCaster high(137, AABB{Vector3f(-9.0f, 5.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)}, material->GetInstanceID(), drawn);
+    NotedCaster low(23, AABB{Vector3f(-9.0f, 2.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)}, material->GetInstanceID(), drawn);
+    const SceneHandle highHandle = registry.AddRenderer(&high);
+    const SceneHandle lowHandle = registry.AddRenderer(&low);
+    AddSun(1);
+    AddViewer();
+    RenderFrame();
+    registry.RemoveRenderer(highHandle);
+    registry.RemoveRenderer(lowHandle);
+    EXPECT_EQ(drawn, (std::vector<int>{23, 137})) << "drawn only into the map, class 23 first";
 }
 
 TEST_F(ShadowSceneMesaTest, WithoutShadowsTheFloorIsEvenlyLitAndNothingIsCollected)
