@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Loops/DeferredReflections.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -117,4 +118,36 @@ void ApplyDeferredPassStates(const DeferredLightPass& pass)
     device.ApplyStencilStateObject(
         device.MakeStencilStateObject(DeferredPassStencilDescription(pass.readMask, pass.writeMask, pass.stencilOp)),
         pass.reference);
+}
+
+void DrawDeferredProbeVolume(Camera& camera, const DeferredProbePlan& plan, Material& material, int subShader,
+                             Mesh* cube, const Matrix4x4f& box, float nearPlane)
+{
+    if (plan.marked && cube != nullptr)
+    {
+        if (const ChannelBindingMask* mark = MarkVolumeStencil(0, 128))
+            DrawMeshWithMatrix(*mark, *cube, box, -1);
+        EnableColorWritesAfterMark();
+    }
+    const ChannelBindingMask* binding = material.SetPassByIndex(0, GetGlobalShaderState(), subShader);
+    if (binding == nullptr)
+        return;
+    if (plan.asQuad)
+    {
+        DrawViewportQuadWithRays(camera, binding, 0.0f, 1.0f, 0.0f, 1.0f, nearPlane * 1.001f);
+        return;
+    }
+    if (plan.inside)
+        ApplyDeferredPassStates(
+            DeferredLightPass{plan.reference, plan.readMask, plan.writeMask, plan.stencilOp, kCullFront, kFuncGreater, false});
+    else
+    {
+        // The pass's own cull and depth states stand; only the probe's stencil test is added.
+        GfxDevice& device = CurrentGfxDevice();
+        device.ApplyStencilStateObject(
+            device.MakeStencilStateObject(DeferredPassStencilDescription(plan.readMask, plan.writeMask, plan.stencilOp)),
+            plan.reference);
+    }
+    if (cube != nullptr)
+        DrawMeshWithMatrix(*binding, *cube, box, -1);
 }

@@ -48,3 +48,13 @@ void EnableColorWritesAfterMark();
 // A light or probe pass's own states, applied after its material pass is set: its cull, its
 // depth test without depth writes, and the Equal stencil test of its masks and operation.
 void ApplyDeferredPassStates(const DeferredLightPass& pass);
+
+struct DeferredProbePlan;
+class Material;
+// One reflection probe's volume, the box mesh under `box`: marked in the stencil's scratch bit
+// when it crosses neither clip plane, then drawn with pass 0 of the material's subshader (set
+// after the marking): a viewport quad at near x 1.001 when it crosses both planes; else the box
+// with the probe's stencil test, its back faces with Greater when it holds the near plane and
+// the pass's own cull and depth states otherwise. Nothing is drawn when the pass cannot be set.
+void DrawDeferredProbeVolume(Camera& camera, const DeferredProbePlan& plan, Material& material, int subShader,
+                             Mesh* cube, const Matrix4x4f& box, float nearPlane);

@@ -712,25 +712,7 @@ RenderTexture* RenderDeferredReflections(RenderLoop& loop, RenderTexture* target
         Matrix4x4f box;
         box.MakeIdentity();
         box.Translate(plan.boxCentre).Scale(plan.boxScale);
-        if (plan.marked && cube != nullptr)
-        {
-            if (const ChannelBindingMask* mark = MarkVolumeStencil(0, 128))
-                DrawMeshWithMatrix(*mark, *cube, box, -1);
-            EnableColorWritesAfterMark();
-        }
-        const ChannelBindingMask* binding = material->SetPassByIndex(0, globals, sub);
-        if (binding == nullptr)
-            continue;
-        if (plan.asQuad)
-        {
-            DrawViewportQuadWithRays(camera, binding, 0.0f, 1.0f, 0.0f, 1.0f, nearPlane * 1.001f);
-            continue;
-        }
-        DeferredLightPass pass{plan.reference, plan.readMask, plan.writeMask, plan.stencilOp,
-                               plan.inside ? kCullFront : kCullBack, plan.inside ? kFuncGreater : kFuncLEqual, false};
-        ApplyDeferredPassStates(pass);
-        if (cube != nullptr)
-            DrawMeshWithMatrix(*binding, *cube, box, -1);
+        DrawDeferredProbeVolume(camera, plan, *material, sub, cube, box, nearPlane);
     }
     device.ApplyStencilStateObject(disabled, 0);
     ExecuteCameraEvent(loop, 22);

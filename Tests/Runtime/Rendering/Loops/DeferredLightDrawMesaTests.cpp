@@ -2,11 +2,13 @@
 // camera-space ray of every pixel as its normal, each shape covers the pixels its light reaches
 // (the sphere meshes hold the light's range, the quad its screen rectangle), and a marked volume
 // lights only the geometry inside it, clearing its marks as it goes; the scene depth is copied
-// into a texture the lighting shaders can read, and the light buffers start without light.
+// into a texture the lighting shaders can read, and the light buffers start without light. A
+// reflection probe box inside the view draws with its pass's own cull and depth states.
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Loops/DeferredDepth.h"
 #include "Runtime/Rendering/Loops/DeferredLightDraw.h"
+#include "Runtime/Rendering/Loops/DeferredReflections.h"
 #include "Runtime/Rendering/Loops/LegacyDeferredTargets.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
@@ -281,6 +283,60 @@ TEST_F(DeferredLightDrawMesaTest, AMarkedVolumeLightsOnlyTheGeometryInsideIt)
         else
         {
             EXPECT_EQ(right, 0);
+        }
+    }
+}
+
+// A probe box crossing neither clip plane is marked, then drawn with its pass's own cull and
+// depth states: a pass testing Greater on the box's front faces draws nothing over a plane
+// inside the box, one drawing the back faces with Greater covers the plane's pixels in the box.
+TEST_F(DeferredLightDrawMesaTest, AProbeBoxCrossingNeitherPlaneDrawsWithItsPassesStates)
+{
+    MeshAssetDescription description;
+    ASSERT_TRUE(BuiltinMeshDescription("Cube.fbx", description));
+    std::string error;
+    Mesh* cube = MakeMeshAsset("Cube.fbx", description, false, &error);
+    ASSERT_NE(cube, nullptr) << error;
+    made.push_back(cube);
+    Material* gbuffer = OnePass("", "", "vec4(0.0)", "Cull Off");
+    Mesh* inside = Plane(-3.0f, 3.0f, -3.0f, 3.0f, 5.0f);
+    const DeferredProbeView view{Vector3f(0, 0, 0), Vector3f(0, 0, 1), 0.3f, 10.0f};
+    const DeferredProbePlan plan =
+        PlanDeferredProbe(Vector3f(0, 0, 5), Vector3f(1.5f, 1.5f, 1.5f), 0.0f, Vector3f(0, 0, 5), false, view);
+    ASSERT_TRUE(plan.marked);
+    ASSERT_FALSE(plan.inside);
+    Matrix4x4f box;
+    box.MakeIdentity();
+    box.Translate(plan.boxCentre).Scale(plan.boxScale);
+    const struct
+    {
+        const char* states;
+        bool covers;
+    } cases[] = {
+        {"ZWrite Off ZTest Greater", false},            // front faces are before the plane
+        {"ZWrite Off Cull Front ZTest Greater", true}, // back faces are behind it
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.states);
+        Material* probe = OnePass("", "", "vec4(1.0)", c.states);
+        const std::vector<uint8_t> pixels = Render(gbuffer, [&](const ChannelBindingMask* pass) {
+            GfxDevice& device = scope->Device();
+            device.ApplyStencilStateObject(device.MakeStencilStateObject(GBufferStencilDescription()), 128);
+            Matrix4x4f identity;
+            DrawMeshWithMatrix(*pass, *inside, identity.MakeIdentity(), 0);
+            DrawDeferredProbeVolume(*camera, plan, *probe, 0, cube, box, view.nearPlane);
+        });
+        int white = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            white += pixels[i] >= 192 ? 1 : 0;
+        if (c.covers)
+        {
+            EXPECT_GT(white, 40);
+        }
+        else
+        {
+            EXPECT_EQ(white, 0);
         }
     }
 }
