@@ -4,7 +4,10 @@
 // lighting model computed here says, within a few steps; the forward frame, lit per vertex over
 // a finely divided floor, agrees with them more loosely. A camera the device offers no deferred
 // path to (its capabilities cleared), an orthographic one, and one whose deferred shader is
-// missing draw forward, the last saying so once.
+// missing draw forward, the last saying so once. A box lit by a light probe shows the probe's
+// ambient on every path (its legacy frame matches the project's reference capture,
+// OLVEX_WRITE_PROBE_LIT_SCENE=<file> writes it), and on the deferred paths only what those loops
+// leave forward gets candidate lights.
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GraphicsCaps.h"
@@ -29,6 +32,7 @@
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 #include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
@@ -798,6 +802,14 @@ TEST_F(DeferredSceneMesaTest, AProbeLitObjectTakesItsProbesAmbientOnEveryPath)
         const std::vector<uint8_t> frame = RenderFrame();
         int compared = 0;
         EXPECT_EQ(Mismatches(frame, expected, tolerance, compared), 0);
+        if (path != 2)
+            continue;
+        // The legacy frame as the project looked at it (OLVEX_WRITE_PROBE_LIT_SCENE=<file> writes it).
+        const char* reference = OLVEX_TEST_FIXTURES "/Lighting/probe_lit_box_legacy.png";
+        const int difference =
+            toolkit_test::DifferenceFromReference(frame, reference, "OLVEX_WRITE_PROBE_LIT_SCENE", kSize, kSize);
+        EXPECT_GE(difference, 0) << reference << " is missing";
+        EXPECT_LE(difference, 3) << "the frame differs from " << reference;
     }
 }
 

@@ -6,9 +6,9 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Re
 # The shadowed scene draws on Mesa with the shipped lit and collection shaders.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders DataWriterLighting)
-# The sky-and-effects scene, the flare scene and the shadowed scene compare their captures with reference images
-# under Tests/Fixtures; only those files carry the fixture path, so the others keep hitting the
-# compiler cache.
+# The sky-and-effects scene, the flare scene, the shadowed scene and the deferred scene compare their
+# captures with reference images under Tests/Fixtures; only those files carry the fixture path, so
+# the others keep hitting the compiler cache.
 set_source_files_properties("${_test_dir}/LightEffectsMesaTests.cpp" "${_test_dir}/ShadowSceneMesaTests.cpp"
-  "${_test_dir}/FlareSceneMesaTests.cpp" PROPERTIES
+  "${_test_dir}/FlareSceneMesaTests.cpp" "${_test_dir}/DeferredSceneMesaTests.cpp" PROPERTIES
   COMPILE_DEFINITIONS "OLVEX_TEST_FIXTURES=\"${CMAKE_SOURCE_DIR}/Tests/Fixtures\"")
