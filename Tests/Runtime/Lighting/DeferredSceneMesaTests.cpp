@@ -105,6 +105,7 @@ protected:
         settings = InstallDeferredSettings(deferredShaders[0], deferredShaders[1], deferredShaders[2]);
         ASSERT_NE(settings, nullptr);
         RenderSettings& render = GetRenderSettings();
+        savedAmbient = {render.m_AmbientMode, render.m_AmbientSkyColor, render.m_AmbientIntensity};
         render.m_AmbientMode = kAmbientFlat;
         render.m_AmbientSkyColor = ColorRGBA(kAmbient, kAmbient, kAmbient, 1.0f);
         render.m_AmbientIntensity = 1.0f;
@@ -121,7 +122,13 @@ protected:
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
         RemoveDeferredSettings(settings);
-        GetRenderSettings().m_ComputedAmbientProbe.Clear();
+        // The ambient goes back as it was: the forward loop of the programme's later scenes lights
+        // from it.
+        RenderSettings& render = GetRenderSettings();
+        render.m_AmbientMode = savedAmbient.mode;
+        render.m_AmbientSkyColor = savedAmbient.sky;
+        render.m_AmbientIntensity = savedAmbient.intensity;
+        render.UpdateAmbientProbe();
         DestroyTempRenderTexturePool();
         TearDownMesaScene();
     }
@@ -295,6 +302,13 @@ protected:
             }
         return out;
     }
+    struct SavedAmbient
+    {
+        int mode;
+        ColorRGBA sky;
+        float intensity;
+    } savedAmbient{};
+
     static bool Interior(const Expected& e, int x, int y)
     {
         const int v = e.surface[size_t(y) * kSize + x];
