@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/ObjectCloning.h"
@@ -83,12 +84,7 @@ void ObjectSetHideFlags(rt::Object* self, int32_t value)
 
 rt::String* ObjectToString(rt::Object* self)
 {
-    Object* object = NativeObjectOrNull<Object>(self);
-    if (object == nullptr)
-        return ScriptApi::NewStringUtf8("null");
-    const std::string text =
-        std::string(object->GetObjectName()) + " (" + GetClassNameOfID(object->ClassIDOfInstance()) + ")";
-    return ScriptApi::NewStringUtf8(text.c_str());
+    return ScriptApi::NewStringUtf8(GetObjectDescription(NativeObjectOrNull<Object>(self)).c_str());
 }
 
 // --- Component ---------------------------------------------------------------------------------

@@ -839,8 +839,12 @@ Component* GetComponentOfClass(GameObject& go, int classID, Object* script)
         return go.FindComponentDerivedFrom(classID);
     if (script == nullptr || s_ScriptBridge == nullptr)
         return nullptr;
-    ScriptClassPtr scriptClass = s_ScriptBridge->GetScriptClass(script);
-    if (scriptClass == nullptr)
+    return GetComponentOfScriptClass(go, s_ScriptBridge->GetScriptClass(script));
+}
+
+Component* GetComponentOfScriptClass(GameObject& go, ScriptClassPtr scriptClass)
+{
+    if (scriptClass == nullptr || s_ScriptBridge == nullptr)
         return nullptr;
     for (int i = 0; i < go.GetComponentCount(); ++i)
     {

@@ -115,6 +115,9 @@ void BroadcastToActiveGameObjects(const MessageIdentifier& message, MessageData&
 Behaviour* FindMainCamera();
 void ResetObjectToDefaults(Object& object);
 Component* GetComponentOfClass(GameObject& go, int classID, Object* script);
+// The first script component whose class is the script class or derives from it; null for a null
+// class or without the scripting bridge.
+Component* GetComponentOfScriptClass(GameObject& go, ScriptClassPtr scriptClass);
 void GetComponentsInChildren(GameObject& go, bool includeInactive, int classID, dynamic_array<Component*>& out);
 Component* GetComponentInParents(GameObject& go, int classID);
 std::string GetObjectDescription(Object* object);

@@ -24,16 +24,6 @@
 
 namespace
 {
-ScriptClassPtr Opaque(ScriptClass klass)
-{
-    return reinterpret_cast<ScriptClassPtr>(const_cast<rt::ClassRecord*>(klass));
-}
-
-ScriptClass Record(ScriptClassPtr klass)
-{
-    return reinterpret_cast<ScriptClass>(klass);
-}
-
 ScriptAsset* AsScript(Object* object)
 {
     return object != nullptr && object->GetClassID() == kClassID_ScriptAsset ? static_cast<ScriptAsset*>(object)
@@ -65,7 +55,7 @@ public:
     Object* FindScriptByClass(ScriptClassPtr scriptClass) override
     {
         ScriptingManager* manager = ScriptingManagerInstancePtr();
-        return manager != nullptr ? manager->FindScriptByClass(Record(scriptClass)) : nullptr;
+        return manager != nullptr ? manager->FindScriptByClass(ScriptClassRecord(scriptClass)) : nullptr;
     }
     Object* FindScriptByClassName(const char* name) override
     {
@@ -75,7 +65,7 @@ public:
     ScriptClassPtr GetScriptClass(Object* script) override
     {
         ScriptAsset* asset = AsScript(script);
-        return asset != nullptr ? Opaque(asset->ScriptClass()) : nullptr;
+        return asset != nullptr ? OpaqueScriptClass(asset->ScriptClass()) : nullptr;
     }
     int ScriptKind(Object* script) override
     {
@@ -92,44 +82,44 @@ public:
         const BuiltinManagedTypes* builtins = ScriptingBuiltinsOrNull();
         if (builtins == nullptr)
             return nullptr;
-        rt::Object* type = InvokeTypeHelper(builtins->getParentTypeDisallowingMultipleInclusion, Record(scriptClass));
-        return Opaque(ScriptApi::ClassFromSystemType(static_cast<rt::Type*>(type)));
+        rt::Object* type = InvokeTypeHelper(builtins->getParentTypeDisallowingMultipleInclusion, ScriptClassRecord(scriptClass));
+        return OpaqueScriptClass(ScriptApi::ClassFromSystemType(static_cast<rt::Type*>(type)));
     }
     void GetRequiredComponents(ScriptClassPtr scriptClass, dynamic_array<ScriptClassPtr>& out) override
     {
         const BuiltinManagedTypes* builtins = ScriptingBuiltinsOrNull();
         if (builtins == nullptr)
             return;
-        auto* types = static_cast<rt::ArrayBase*>(InvokeTypeHelper(builtins->getRequiredComponents, Record(scriptClass)));
+        auto* types = static_cast<rt::ArrayBase*>(InvokeTypeHelper(builtins->getRequiredComponents, ScriptClassRecord(scriptClass)));
         // The helper answers a fixed-size array whose unused entries are null.
         for (int i = 0; i < ScriptApi::ArrayLength(types); ++i)
             if (ScriptClass klass = ScriptApi::ClassFromSystemType(
                     static_cast<rt::Type*>(ScriptApi::ArrayGetReference(types, i))))
-                out.push_back(Opaque(klass));
+                out.push_back(OpaqueScriptClass(klass));
     }
     bool IsSubclassOf(ScriptClassPtr scriptClass, ScriptClassPtr baseClass) override
     {
-        return scriptClass != nullptr && ScriptApi::IsSubclassOf(Record(scriptClass), Record(baseClass));
+        return scriptClass != nullptr && ScriptApi::IsSubclassOf(ScriptClassRecord(scriptClass), ScriptClassRecord(baseClass));
     }
     std::string ClassName(ScriptClassPtr scriptClass) override
     {
-        return scriptClass != nullptr ? ScriptApi::ClassName(Record(scriptClass)) : "";
+        return scriptClass != nullptr ? ScriptApi::ClassName(ScriptClassRecord(scriptClass)) : "";
     }
     std::string ClassNamespace(ScriptClassPtr scriptClass) override
     {
-        return scriptClass != nullptr ? ScriptApi::ClassNamespace(Record(scriptClass)) : "";
+        return scriptClass != nullptr ? ScriptApi::ClassNamespace(ScriptClassRecord(scriptClass)) : "";
     }
     ScriptClassPtr ClassForClassID(int classID) override
     {
         ScriptingManager* manager = ScriptingManagerInstancePtr();
         if (manager == nullptr || classID < 0 || classID >= manager->ClassIDTableSize())
             return nullptr;
-        return Opaque(manager->ClassForClassID(classID));
+        return OpaqueScriptClass(manager->ClassForClassID(classID));
     }
     ScriptClassPtr BehaviourScriptClass(Component* behaviour) override
     {
         ScriptBehaviour* script = AsBehaviour(behaviour);
-        return script != nullptr ? Opaque(script->GetScriptClass()) : nullptr;
+        return script != nullptr ? OpaqueScriptClass(script->GetScriptClass()) : nullptr;
     }
     std::string BehaviourScriptClassName(Component* behaviour) override
     {
@@ -162,7 +152,7 @@ public:
     void SetScriptClass(Component* behaviour, ScriptClassPtr scriptClass) override
     {
         if (ScriptBehaviour* target = AsBehaviour(behaviour))
-            target->SetClass(Record(scriptClass), nullptr);
+            target->SetClass(ScriptClassRecord(scriptClass), nullptr);
     }
 };
 
@@ -170,7 +160,7 @@ ScriptingComponentBridge s_Bridge;
 
 Object* FindScriptOfClass(const rt::ClassRecord* klass)
 {
-    return s_Bridge.FindScriptByClass(Opaque(klass));
+    return s_Bridge.FindScriptByClass(OpaqueScriptClass(klass));
 }
 
 Object* CreateScriptForClass(const rt::ClassRecord* klass)

@@ -384,17 +384,12 @@ rt::Object* GetComponentByType(GameObject& gameObject, rt::Type* type)
         RaiseArgumentException("Type cannot be null.");
     // Scripts ask this every frame: the first match is taken in one pass over the components,
     // with nothing gathered.
-    ComponentMatcher matcher{};
-    matcher.classID = ClassifyComponentType(type, &matcher.scriptClass);
-    if (matcher.classID >= 0)
-    {
-        Component* found = gameObject.FindComponentDerivedFrom(matcher.classID);
-        return found != nullptr ? ManagedWrapperOf(found) : nullptr;
-    }
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (matcher.Matches(gameObject, i))
-            return ManagedWrapperOf(gameObject.GetComponentAtIndex(i));
-    return nullptr;
+    ScriptClass scriptClass = nullptr;
+    const int classID = ClassifyComponentType(type, &scriptClass);
+    // An engine class, the behaviour base class included, finds any component derived from it.
+    Component* found = classID >= 0 ? gameObject.FindComponentDerivedFrom(classID)
+                                    : GetComponentOfScriptClass(gameObject, OpaqueScriptClass(scriptClass));
+    return found != nullptr ? ManagedWrapperOf(found) : nullptr;
 }
 
 bool SendMessageToBehaviours(GameObject& gameObject, const char* name, rt::Object* argument)

@@ -13,6 +13,7 @@
 // reported (FindAllObjectsOfType) or raised (QueryComponents' null type).
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
 #include <string>
@@ -23,6 +24,16 @@ namespace ScriptApi
 // none.
 rt::Object* NewWrapperForClassID(int classID);
 } // namespace ScriptApi
+
+// A script class as the object model's component utilities see it, and back.
+inline ScriptClassPtr OpaqueScriptClass(ScriptClass klass)
+{
+    return reinterpret_cast<ScriptClassPtr>(const_cast<rt::ClassRecord*>(klass));
+}
+inline ScriptClass ScriptClassRecord(ScriptClassPtr klass)
+{
+    return reinterpret_cast<ScriptClass>(klass);
+}
 
 rt::Object* ManagedWrapperOf(Object* object);
 // Binds the new wrapper unless another was bound meanwhile; answers the bound one.

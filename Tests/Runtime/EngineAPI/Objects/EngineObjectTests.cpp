@@ -150,7 +150,7 @@ TEST_F(EngineObjectTest, ComponentWithoutGameObjectAndCreatedGameObjects)
     rt::Ref<GameObject> unnamed = GameObject::New(nullptr);
     m_Objects.push_back(unnamed->GetInstanceID());
     EXPECT_EQ(Utf8(unnamed->get_name()), "New Game Object");
-    EXPECT_EQ(Utf8(rt::Ref<rt::String>(unnamed->ToString())), "New Game Object (GameObject)");
+    EXPECT_EQ(Utf8(rt::Ref<rt::String>(unnamed->ToString())), "New Game Object (OlvexEngine.GameObject)");
 
     // Components of the type array are added in order; a null array raises once the object exists.
     rt::Ref<rt::Array<rt::Ref<rt::Type>>> types = rt::NewArray<rt::Ref<rt::Type>>(2);
@@ -225,6 +225,28 @@ TEST_F(EngineObjectTest, NamesFlagsAndLayers)
     std::set<InstanceID> kept;
     GetSceneManager().CollectKeepAlive(kept);
     EXPECT_EQ(kept.count(probe->GetInstanceID()), 1u);
+}
+
+// An object's text is its name and its class: an engine class under the engine's namespace, a
+// script by its own class; components share their game object's name.
+TEST_F(EngineObjectTest, ObjectTextNamesTheEngineClassOrTheScriptClass)
+{
+    rt::Ref<GameObject> go = MakeObject("seat");
+    rt::Ref<Probe> probe = AddScript<Probe>(go);
+    rt::Ref<Transform> transform = go->get_transform();
+    struct Case
+    {
+        const char* what;
+        rt::Object* object;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"game object", go.get(), "seat (OlvexEngine.GameObject)"},
+        {"engine component", transform.get(), "seat (OlvexEngine.Transform)"},
+        {"script", probe.get(), "seat (Probe)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8(rt::Ref<rt::String>(c.object->ToString())), c.text) << c.what;
 }
 
 TEST_F(EngineObjectTest, TagsByTextAndTheirFailures)
