@@ -188,6 +188,7 @@ private:
         int32_t count = static_cast<int32_t>(value.size());
         if (BeginArray("Array", "Array", count) == 0)
             return;
+        AdoptMemoryLabelIfEmpty(value, m_Label);
         value.resize(static_cast<size_t>(count));
         TransferElements(value.data(), static_cast<size_t>(count));
         EndArray();
@@ -199,6 +200,7 @@ private:
         int32_t count = static_cast<int32_t>(container.size());
         if (BeginArray("Array", "Array", count) == 0)
             return;
+        AdoptMemoryLabelIfEmpty(container, m_Label);
         ResizeTransferArray(container, static_cast<size_t>(count));
         if (count != 0)
             TransferElements(&container[0], static_cast<size_t>(count));

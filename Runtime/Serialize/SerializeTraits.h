@@ -96,6 +96,31 @@ constexpr const char* TransferContainerTypeName()
 template <class T>
 inline constexpr bool kIsPPtr = IsPPtr<T>::value;
 
+// A read container that holds no buffer yet takes the memory label of the object being read; one
+// with a buffer keeps the label it was taken under. Containers whose storage has no label (the
+// standard allocator's) stay as they are.
+template <class E>
+void AdoptMemoryLabelIfEmpty(dynamic_array<E>& container, MemoryLabel label)
+{
+    if (container.data() == nullptr && container.label() != label)
+        container = dynamic_array<E>(label);
+}
+template <class A>
+void AdoptMemoryLabelIfEmpty(std::basic_string<char, std::char_traits<char>, A>& text, MemoryLabel label)
+{
+    using Text = std::basic_string<char, std::char_traits<char>, A>;
+    if constexpr (requires(const A& allocator) { allocator.label(); })
+    {
+        // A string within its own inner room has no buffer.
+        if (text.get_allocator().label() != label && text.capacity() <= Text().capacity())
+            text = Text(A(label));
+    }
+}
+template <class C>
+void AdoptMemoryLabelIfEmpty(C&, MemoryLabel)
+{
+}
+
 // The type name of a reference field, "PPtr<ClassName>", from the class registry.
 std::string PPtrTypeName(int classID);
 // The same for a reference's target class: a target that names its stored class itself

@@ -224,6 +224,7 @@ public:
             if (ConsumeResourceImageSlot())
                 return;
             const size_t count = ReadCount(1);
+            AdoptMemoryLabelIfEmpty(value, m_Label);
             value.resize(count);
             if (count != 0)
                 m_Reader.Read(value.data(), count);
@@ -286,15 +287,6 @@ private:
         return true;
     }
 
-    // An array with no buffer yet takes the label of the object being read; one with a buffer
-    // keeps the label it was taken under.
-    template <class E>
-    void AdoptLabelIfEmpty(dynamic_array<E>& container) const
-    {
-        if (container.data() == nullptr && container.label() != m_Label)
-            container = dynamic_array<E>(m_Label);
-    }
-
     template <class C>
     void TransferArray(C& container)
     {
@@ -310,7 +302,7 @@ private:
                 uint8_t* data = bytes == SIZE_MAX ? nullptr : m_Reader.GetResourceImageData(static_cast<size_t>(offset), bytes);
                 if (data != nullptr)
                 {
-                    AdoptLabelIfEmpty(container);
+                    AdoptMemoryLabelIfEmpty(container, m_Label);
                     // Copied: the image belongs to the file, which may close while the object lives on.
                     if (!container.owns_data())
                         container.assign_external(nullptr, nullptr); // never copy into memory it only refers to
@@ -325,8 +317,7 @@ private:
 
         const size_t count = ReadCount(TransferPrimitive<E> ? sizeof(E) : 1);
         // An array read into an empty value belongs to the object being read.
-        if constexpr (std::is_same_v<C, dynamic_array<E>>)
-            AdoptLabelIfEmpty(container);
+        AdoptMemoryLabelIfEmpty(container, m_Label);
         ResizeTransferArray(container, count);
         if constexpr (TransferPrimitive<E> && !std::is_same_v<E, bool>)
         {

@@ -44,14 +44,15 @@ size_t ReadStreamed(const dynamic_array<uint8_t>& bytes, T& value, uint32_t opti
     return reader.GetCachedReader().End();
 }
 
-// Reads bytes stored under `storedTree` into value with the converting read.
+// Reads bytes stored under `storedTree` into value with the converting read, for an object of the
+// given memory label.
 template <class T>
 void ReadConverting(const TypeTree& storedTree, const dynamic_array<uint8_t>& bytes, T& value, uint32_t options = 0,
-                    const char* className = nullptr)
+                    const char* className = nullptr, MemoryLabel label = kMemSerialization)
 {
     MemoryCacheReader source(bytes);
     ConvertingReadSerializer reader;
-    reader.Bind(storedTree.Root(), 0, bytes.size(), options);
+    reader.Bind(storedTree.Root(), 0, bytes.size(), options, label);
     reader.GetCachedReader().Init(&source, 0, bytes.size());
     reader.TransferRoot(value, className != nullptr ? className : T::GetTypeString());
     reader.GetCachedReader().End();

@@ -4,6 +4,8 @@
 #include "Runtime/Services/Math/AnimationCurve.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Services/Containers/LabelledString.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -207,40 +209,60 @@ struct Arrays
     }
 };
 
-// Bytes of 4-byte words each reversed: how a file of the other byte order stores Arrays.
-dynamic_array<uint8_t> SwapWords(const dynamic_array<uint8_t>& in)
+enum class ReadKind
 {
-    dynamic_array<uint8_t> out = in;
-    for (size_t p = 0; p + 4 <= out.size(); p += 4)
-        ByteSwapValue(out.data() + p, 4);
-    return out;
+    kDirect,
+    kSwapped,
+    kConverting
+};
+const char* ReaderName(ReadKind reader)
+{
+    return reader == ReadKind::kDirect ? "direct" : reader == ReadKind::kSwapped ? "swapped" : "converting";
+}
+constexpr ReadKind kEveryReader[] = {ReadKind::kDirect, ReadKind::kSwapped, ReadKind::kConverting};
+
+// Reads a value written by the direct writer with one of the readers, for an object of the label.
+template <class T>
+void ReadWith(ReadKind reader, const T& written, T& read, MemoryLabel label)
+{
+    T source = written;
+    const dynamic_array<uint8_t> bytes = WriteDirect(source);
+    TypeTree tree;
+    GenerateTypeTreeOf(source, T::GetTypeString(), tree, 0);
+    if (reader == ReadKind::kConverting)
+        return ReadConverting(tree, bytes, read, 0, nullptr, label);
+    if (reader == ReadKind::kDirect)
+    {
+        ReadStreamed<DirectReadSerializer>(bytes, read, 0, SIZE_MAX, label);
+        return;
+    }
+    dynamic_array<uint8_t> swapped = bytes;
+    size_t position = 0;
+    SwapNode(tree.Root(), swapped.data(), position);
+    ReadStreamed<SwappedReadSerializer>(swapped, read, kSwapByteOrder, SIZE_MAX, label);
 }
 
 // An array the read gives its first buffer to takes the memory label of the object being read;
 // one that has a buffer already keeps its own.
 TEST(StreamedTransfer, AnEmptyArrayTakesTheReadersMemoryLabel)
 {
+    EnsureSerializationRuntime();
     Arrays written;
     written.floats.push_back(1.5f);
     written.floats.push_back(-2.0f);
     written.points.push_back(Vector3f(1, 2, 3));
-    const dynamic_array<uint8_t> bytes = WriteDirect(written);
-    const dynamic_array<uint8_t> swapped = SwapWords(bytes);
-    for (const bool swap : {false, true})
+    for (const ReadKind reader : kEveryReader)
     {
         for (const bool hasBuffer : {false, true})
         {
-            SCOPED_TRACE(std::string(swap ? "swapped" : "direct") + (hasBuffer ? ", with a buffer" : ", empty"));
+            SCOPED_TRACE(std::string(ReaderName(reader)) + (hasBuffer ? ", with a buffer" : ", empty"));
             Arrays read;
             if (hasBuffer)
             {
                 read.floats.reserve(8);
                 read.points.reserve(8);
             }
-            if (swap)
-                ReadStreamed<SwappedReadSerializer>(swapped, read, kSwapByteOrder, SIZE_MAX, kMemTexture);
-            else
-                ReadStreamed<DirectReadSerializer>(bytes, read, 0, SIZE_MAX, kMemTexture);
+            ReadWith(reader, written, read, kMemTexture);
             const MemoryLabel expected = hasBuffer ? kMemDynamicArray : kMemTexture;
             EXPECT_EQ(read.floats.label(), expected);
             EXPECT_EQ(read.points.label(), expected);
@@ -248,6 +270,58 @@ TEST(StreamedTransfer, AnEmptyArrayTakesTheReadersMemoryLabel)
             EXPECT_EQ(read.floats[1], -2.0f);
             ASSERT_EQ(read.points.size(), 1u);
             EXPECT_EQ(read.points[0].z, 3.0f);
+        }
+    }
+}
+
+// The engine's two string types, each with a text longer than a string holds in itself.
+struct Texts
+{
+    LabelledString plain;
+    TempLabelledString temporary;
+    static const char* GetTypeString() { return "Texts"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(plain, "m_Plain", 0);
+        transfer.Align();
+        transfer.Transfer(temporary, "m_Temporary", 0);
+        transfer.Align();
+    }
+};
+
+// A string the read gives its first buffer to takes the memory label of the object being read,
+// in each reader, and gives it back under that label; one that has a buffer keeps its own.
+TEST(StreamedTransfer, AnEmptyStringTakesTheReadersMemoryLabel)
+{
+    EnsureSerializationRuntime();
+    Texts written;
+    written.plain = "a seat name longer than any short string";
+    written.temporary = "another text that needs a buffer of its own";
+    const MemoryRouter& router = *GetMemoryRouter();
+    for (const ReadKind reader : kEveryReader)
+    {
+        for (const bool hasBuffer : {false, true})
+        {
+            SCOPED_TRACE(std::string(ReaderName(reader)) + (hasBuffer ? ", with a buffer" : ", empty"));
+            const size_t before = router.LabelUsedBytes(kMemTexture);
+            {
+                Texts read;
+                if (hasBuffer)
+                {
+                    read.plain.reserve(64);
+                    read.temporary.reserve(64);
+                }
+                ReadWith(reader, written, read, kMemTexture);
+                EXPECT_EQ(read.plain, written.plain);
+                EXPECT_EQ(read.temporary, written.temporary);
+                const size_t taken = router.LabelUsedBytes(kMemTexture) - before;
+                if (hasBuffer)
+                    EXPECT_EQ(taken, 0u);
+                else
+                    EXPECT_GE(taken, written.plain.size() + written.temporary.size());
+            }
+            EXPECT_EQ(router.LabelUsedBytes(kMemTexture), before) << "freed under the label it was taken under";
         }
     }
 }
