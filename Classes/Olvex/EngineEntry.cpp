@@ -4,6 +4,7 @@
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
+#include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/GameCenter.h"
 #include "Classes/Olvex/VideoPlayer.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
@@ -15,6 +16,7 @@
 #include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/Screen/ScreenManager.h"
+#include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -103,6 +105,9 @@ void AppShellInitNoGraphics(const char* bundlePath)
     // The application's folders (its data, the streaming assets beside it, the caches) are the
     // bundle's, not the working folder's.
     SetDeviceFolders(bundle.c_str(), SystemFolder(SystemFolderKind::Caches).c_str());
+    // Downloaded streams and generated textures are kept between runs under the library folder.
+    const char* library = ShellLibraryFolder();
+    SetCachingLibraryDirectory(library != nullptr ? library : "");
     const std::string managedFolder = JoinPath(dataFolder, "Managed");
     const char* arguments[] = {""};
     AddEngineAreaInternalCalls();

@@ -8,11 +8,18 @@
 // scene before any camera culls; and a message reported once is reported once until the load clears
 // the once-only set. Every frame also tells the screen whether the pointer is inside the window and
 // runs the managed network step the scripting manager found at start-up (a probe class here).
+// The disk cache lies under the application's library folder: a web stream downloaded for the
+// cache lands there.
+#include "Classes/Olvex/Folders.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Persistence/Caching/Cache.h"
+#include "Runtime/Persistence/WebStreams/WebStream.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Utility/PathUtility.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
@@ -21,6 +28,7 @@
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/WebStreamWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +68,12 @@ struct Seen
     bool pointerInside = false, pointerOutsideAfterLeaving = false;
     int networkStepsInWatch = -1; // the managed network step's calls over the watched frames
     int framesInWatch = 0;
+    std::string library;      // the shell's library folder
+    std::string cachingRoot;  // the disk cache's root as the engine sees it
+    std::string itemFolder;   // where the cached stream's files went
+    bool streamCached = false;
+    std::string streamError;
+    std::vector<std::string> filesNotInCache;
 };
 Seen s_Seen;
 void (*s_UpdateTime)() = nullptr;
@@ -150,10 +164,46 @@ const Load* TableLoad()
     return nullptr;
 }
 
+// A stream for the disk cache, as a cached download receives it, fed whole; its files are looked
+// for in the cache's item folder.
+void DownloadIntoTheDiskCache()
+{
+    const char* library = ShellLibraryFolder();
+    s_Seen.library = library != nullptr ? library : "";
+    s_Seen.cachingRoot = GetCachingRoot();
+    const std::string url = "https://127.0.0.1/bundles/table.olvex?v=2";
+    Hash128 hash;
+    hash.bytes[0] = 0x2b;
+    const std::vector<WebStreamFile> files = {{"CAB-table", {1, 2, 3, 4, 5}},
+                                              {"CAB-table.resS", std::vector<uint8_t>(300, 7)}};
+    const std::vector<uint8_t> data = WriteWebStream(files, WebStreamOptions());
+    WebStream* stream = WebStream::Create(url.c_str(), hash, 0);
+    stream->Retain();
+    stream->Feed(data.data(), static_cast<int32_t>(data.size()), false);
+    stream->Feed(nullptr, 0, true);
+    stream->WaitForThread();
+    s_Seen.streamCached = stream->IsCached();
+    s_Seen.streamError = stream->HasError() ? stream->GetError() : "";
+    stream->Release();
+    Cache* cache = GetCachingManager()->GetCurrentCache();
+    s_Seen.itemFolder = cache != nullptr ? cache->GetFolderPath(Cache::ItemFolderName(url, hash), false) : "";
+    for (const WebStreamFile& file : files)
+    {
+        std::string text;
+        if (!ReadStringFromFile(&text, JoinPath(s_Seen.itemFolder, file.name)) ||
+            text != std::string(file.bytes.begin(), file.bytes.end()))
+            s_Seen.filesNotInCache.push_back(file.name);
+    }
+}
+
 void AddRoad(ClientRun& run)
 {
     run.screen = kLandscapeScreenAtOnePixel;
     run.ThenWaitForObject(C::kLoginButton, 10.0);
+    run.Then("a web stream downloaded for the disk cache", [](ClientRun&) {
+        DownloadIntoTheDiskCache();
+        return true;
+    });
     run.Then("the frames and the loads watched", [](ClientRun&) {
         PlayerLoopServices& frame = GetPlayerLoopServices();
         if (frame.updateTime == nullptr)
@@ -263,6 +313,16 @@ TEST_F(SceneLoad, TheManagedNetworkStepRunsOncePerFrame)
 {
     ASSERT_GT(s_Seen.framesInWatch, 2);
     EXPECT_EQ(s_Seen.networkStepsInWatch, s_Seen.framesInWatch);
+}
+
+TEST_F(SceneLoad, TheDiskCacheLiesUnderTheLibraryFolder)
+{
+    ASSERT_FALSE(s_Seen.library.empty());
+    EXPECT_EQ(s_Seen.cachingRoot, JoinPath(s_Seen.library, "OlvexCache"));
+    EXPECT_TRUE(s_Seen.streamCached) << s_Seen.streamError;
+    EXPECT_EQ(s_Seen.itemFolder.rfind(JoinPath(s_Seen.library, "OlvexCache/Shared/"), 0), 0u) << s_Seen.itemFolder;
+    for (const std::string& name : s_Seen.filesNotInCache)
+        ADD_FAILURE() << name << " is not in " << s_Seen.itemFolder;
 }
 
 TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
