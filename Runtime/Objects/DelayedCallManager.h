@@ -14,7 +14,7 @@
 // clock reads 0 and the frame count 0.
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Services/Containers/LabelledAllocator.h"
+#include "Runtime/Services/Containers/NodePoolAllocator.h"
 
 #include <cstdint>
 #include <map>
@@ -89,8 +89,7 @@ private:
         int32_t mode;
         int32_t scheduledInPass;
     };
-    typedef std::multimap<double, Callback, std::less<double>,
-                          LabelledAllocator<std::pair<const double, Callback>, kMemManager>>
+    typedef std::multimap<double, Callback, std::less<double>, NodePoolAllocator<std::pair<const double, Callback>>>
         Queue;
 
     template <class Match>

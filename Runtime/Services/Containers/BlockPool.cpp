@@ -1,12 +1,23 @@
 #include "Runtime/Services/Containers/BlockPool.h"
 
 #include "Runtime/Services/Containers/LabelledAllocator.h"
+#include "Runtime/Services/Containers/NodePoolAllocator.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define OLVEX_POISON_NODE_(node, size) ASAN_POISON_MEMORY_REGION(node, size)
+#define OLVEX_UNPOISON_NODE_(node, size) ASAN_UNPOISON_MEMORY_REGION(node, size)
+#else
+#define OLVEX_POISON_NODE_(node, size) ((void)(node), (void)(size))
+#define OLVEX_UNPOISON_NODE_(node, size) ((void)(node), (void)(size))
+#endif
 
 namespace
 {
@@ -27,6 +38,26 @@ inline void SetNext(void* block, void* next)
 typedef std::vector<BlockPool*, LabelledAllocator<BlockPool*, kMemPoolAlloc, 16>> PoolRegistry;
 PoolRegistry* g_PoolRegistry = nullptr;
 
+// The pools of containers' nodes, one a node size, all in the registry. A size that finds no room
+// here takes its nodes from the heap, both ways.
+struct NodePoolSlot
+{
+    size_t nodeSize;
+    BlockPool* pool;
+};
+constexpr int kNodePoolSlots = 64;
+NodePoolSlot g_NodePools[kNodePoolSlots];
+int g_NodePoolCount = 0;
+std::mutex g_NodePoolLock;
+
+BlockPool* FindNodePool(size_t nodeSize)
+{
+    for (int i = 0; i < g_NodePoolCount; ++i)
+        if (g_NodePools[i].nodeSize == nodeSize)
+            return g_NodePools[i].pool;
+    return nullptr;
+}
+
 void CreatePoolRegistry(void*)
 {
     g_PoolRegistry = OLVEX_NEW(PoolRegistry, kMemPoolAlloc)();
@@ -36,6 +67,8 @@ void DestroyPoolRegistry(void*)
 {
     if (g_PoolRegistry == nullptr)
         return;
+    std::lock_guard<std::mutex> hold(g_NodePoolLock);
+    g_NodePoolCount = 0;
     for (BlockPool* pool : *g_PoolRegistry)
         OLVEX_DELETE(pool, kMemPoolAlloc);
     OLVEX_DELETE(g_PoolRegistry, kMemPoolAlloc);
@@ -124,4 +157,43 @@ BlockPool* CreateRegisteredNodePool(int nodeSize)
         OLVEX_NEW(BlockPool, kMemPoolAlloc)(0, "mempoolalloc", nodeSize, kNodePoolBubbleSize, kMemPoolAlloc, 16);
     RegisterBlockPool(pool);
     return pool;
+}
+
+void* AllocateNodeFromPool(size_t nodeSize)
+{
+    void* node = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_NodePoolLock);
+        BlockPool* pool = g_PoolRegistry != nullptr ? FindNodePool(nodeSize) : nullptr;
+        if (pool == nullptr && g_PoolRegistry != nullptr && g_NodePoolCount < kNodePoolSlots)
+        {
+            pool = CreateRegisteredNodePool(static_cast<int>(nodeSize));
+            g_NodePools[g_NodePoolCount++] = NodePoolSlot{nodeSize, pool};
+        }
+        if (pool != nullptr)
+            node = pool->Allocate(nodeSize);
+        else
+            return LabelAlloc(nodeSize, kMemPoolAlloc, 0, 16, __FILE__, __LINE__);
+    }
+    if (node != nullptr)
+        OLVEX_UNPOISON_NODE_(node, nodeSize);
+    return node;
+}
+
+void FreeNodeToPool(void* node, size_t nodeSize)
+{
+    if (node == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(g_NodePoolLock);
+    BlockPool* pool = g_PoolRegistry != nullptr ? FindNodePool(nodeSize) : nullptr;
+    if (pool == nullptr)
+    {
+        LabelFree(node, kMemPoolAlloc);
+        return;
+    }
+    pool->Free(node);
+    // The free-list link stays readable; the rest of a freed node is out of bounds until it is
+    // handed out again, so the sanitizer still sees a use after free.
+    if (nodeSize > sizeof(void*))
+        OLVEX_POISON_NODE_(static_cast<char*>(node) + sizeof(void*), nodeSize - sizeof(void*));
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
+#include "Tests/Runtime/Services/Containers/LabelCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,28 @@ public:
 } // namespace
 
 // Where in frame 1 a call is scheduled -> the pass that runs it.
+// The queue's records are nodes of the process's registered pools: scheduling many calls takes no
+// block of the manager's own label and only a few pool bubbles.
+TEST_F(DelayedCallTest, QueuedCallsTakeTheirNodesFromARegisteredNodePool)
+{
+    REQUIRE_LABEL_ACCOUNTING();
+    constexpr int kCalls = 200;
+    Call call{"pooled"};
+    Schedule(call, kDelayedCallUpdate, 5.0f); // the pool of the node size may be made here
+    LabelCounter managers(kMemManager);
+    LabelCounter pools(kMemPoolAlloc);
+    for (int i = 0; i < kCalls; ++i)
+        Schedule(call, kDelayedCallUpdate, 5.0f + static_cast<float>(i));
+    EXPECT_EQ(managers.NewBlocks(), 0) << "a node on the manager's label";
+    EXPECT_LT(pools.NewBlocks(), 4) << kCalls << " nodes, a block each";
+    manager->ClearAll();
+    LabelCounter again(kMemPoolAlloc);
+    for (int i = 0; i < kCalls; ++i)
+        Schedule(call, kDelayedCallUpdate, 5.0f);
+    EXPECT_EQ(again.NewBlocks(), 0) << "cleared nodes are handed out again";
+    EXPECT_EQ(managers.NewBlocks(), 0);
+}
+
 TEST_F(DelayedCallTest, CallsRunInTheFirstMatchingPassAfterScheduling)
 {
     struct Case
