@@ -1,4 +1,6 @@
-// Matrix-array and vertex-stream kernels against plain scalar loops doing the same work.
+// Matrix-array and vertex-stream kernels against plain scalar loops doing the same work, and the
+// dynamic batch's vertex transform (which runs the kernels for its common layouts) against its
+// general scalar path on the same layout, the path every batch took before.
 // Prints, after the runs, each kernel's time over its scalar loop's, both less the empty loop.
 
 #include "bench/Ratios.h"
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Device/BatchVertexTransform.h"
 #include "Runtime/Services/Math/MatrixKernels.h"
 
 namespace
@@ -126,6 +129,24 @@ void VerticesKernel(benchmark::State& state)
     }
 }
 
+// The batch's layout here: position and normal, no copied bytes, the object's matrix.
+using BatchTransformFunction = void (*)(void*, const Matrix4x4f&, int, const void*, int, int, int, const void*, int,
+                                        int, uint32_t);
+void RunBatchTransform(benchmark::State& state, BatchTransformFunction transform)
+{
+    Data& d = Shared();
+    for (auto _ : state)
+    {
+        transform(d.vertexOut.data(), d.transform, int(kVertices), d.vertices.data(), 12, -1, int(kVertexStride),
+                  nullptr, 0, 0, 0);
+        benchmark::DoNotOptimize(d.vertexOut.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BatchTransformKernel(benchmark::State& state) { RunBatchTransform(state, &TransformBatchVertices); }
+void BatchTransformScalar(benchmark::State& state) { RunBatchTransform(state, &TransformBatchVerticesGeneric); }
+
 }  // namespace
 
 BENCHMARK(Empty);
@@ -133,10 +154,13 @@ BENCHMARK(MatrixArrayScalar);
 BENCHMARK(MatrixArrayKernel);
 BENCHMARK(VerticesScalar);
 BENCHMARK(VerticesKernel);
+BENCHMARK(BatchTransformScalar);
+BENCHMARK(BatchTransformKernel);
 
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv, "Empty", "kernel / scalar loop",
                                 {{"matrix array", "MatrixArrayKernel", "MatrixArrayScalar"},
-                                 {"vertex stream", "VerticesKernel", "VerticesScalar"}});
+                                 {"vertex stream", "VerticesKernel", "VerticesScalar"},
+                                 {"batch transform", "BatchTransformKernel", "BatchTransformScalar"}});
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Device/BatchVertexTransform.h"
 
+#include "Runtime/Services/Math/MatrixKernels.h"
+
 #include <cstring>
 
 namespace
@@ -18,49 +20,6 @@ Vector3f LoadVector3(const uint8_t* p)
     std::memcpy(&v, p, 12);
     return v;
 }
-
-// The fixed kernels: positions, [normals read right after the position], kCopyWords copied words,
-// [tangents]; the copy source advances with the vertex stride.
-template <int kCopyWords, bool kNormals, bool kTangents>
-void TransformKernel(const uint8_t* source, const uint8_t* sourceEnd, const uint8_t* copySource,
-                     const Matrix4x4f& matrix, uint8_t* destination, int stride, const uint8_t* tangentSource)
-{
-    for (; source < sourceEnd; source += stride)
-    {
-        const Vector3f position = TransformPoint3x4(matrix, LoadVector3(source));
-        std::memcpy(destination, &position, 12);
-        destination += 12;
-        if constexpr (kNormals)
-        {
-            const Vector3f normal = Multiply3x3(matrix, LoadVector3(source + 12));
-            std::memcpy(destination, &normal, 12);
-            destination += 12;
-        }
-        if (copySource != nullptr)
-        {
-            std::memcpy(destination, copySource, kCopyWords * 4);
-            copySource += stride;
-        }
-        destination += kCopyWords * 4;
-        if constexpr (kTangents)
-        {
-            const Vector3f tangent = Multiply3x3(matrix, LoadVector3(tangentSource));
-            std::memcpy(destination, &tangent, 12);
-            std::memcpy(destination + 12, tangentSource + 12, 4);
-            destination += 16;
-            tangentSource += stride;
-        }
-    }
-}
-
-typedef void (*TransformKernelFunction)(const uint8_t*, const uint8_t*, const uint8_t*, const Matrix4x4f&, uint8_t*, int,
-                                        const uint8_t*);
-
-template <bool kNormals, bool kTangents>
-constexpr TransformKernelFunction kKernelTable[6] = {
-    &TransformKernel<0, kNormals, kTangents>, &TransformKernel<1, kNormals, kTangents>,
-    &TransformKernel<2, kNormals, kTangents>, &TransformKernel<3, kNormals, kTangents>,
-    &TransformKernel<4, kNormals, kTangents>, &TransformKernel<5, kNormals, kTangents>};
 } // namespace
 
 Vector3f TransformPoint3x4(const Matrix4x4f& m, const Vector3f& p)
@@ -73,9 +32,13 @@ void TransformBatchVertices(void* destination, const Matrix4x4f& matrix, int ver
                             int normalOffset, int tangentOffset, int stride, const void* copySource, int copyStride,
                             int copyBytes, uint32_t flags)
 {
+    if (vertexCount <= 0)
+        return;
     const bool hasNormal = normalOffset >= 0, hasTangent = tangentOffset >= 0;
-    // The kernels read the normal right after the position.
-    const bool kernelFits = copyBytes < 24 && (copySource == nullptr || copyStride == stride) && flags == 0 &&
+    // The kernels read the normal right after the position and the copied bytes with the vertex
+    // stride; a tangent is transformed only beside a normal.
+    const bool kernelFits = copyBytes >= 0 && copyBytes <= kTransformVerticesMaxExtraBytes && copyBytes % 4 == 0 &&
+                            (copyBytes == 0 || (copySource != nullptr && copyStride == stride)) && flags == 0 &&
                             (!hasTangent || hasNormal) && (!hasNormal || normalOffset == 12);
     if (!kernelFits)
     {
@@ -84,14 +47,11 @@ void TransformBatchVertices(void* destination, const Matrix4x4f& matrix, int ver
         return;
     }
     const uint8_t* begin = static_cast<const uint8_t*>(source);
-    const uint8_t* end = begin + size_t(stride) * vertexCount;
-    const int index = copyBytes / 4;
-    const uint8_t* tangents = hasTangent ? begin + tangentOffset : nullptr;
-    TransformKernelFunction kernel = hasTangent ? kKernelTable<true, true>[index]
-                                     : hasNormal ? kKernelTable<true, false>[index]
-                                                 : kKernelTable<false, false>[index];
-    kernel(begin, end, static_cast<const uint8_t*>(copySource), matrix, static_cast<uint8_t*>(destination), stride,
-           tangents);
+    const int group = hasTangent ? 2 : hasNormal ? 1 : 0;
+    TransformVerticesStrided[copyBytes / 4 + 6 * group](begin, begin + size_t(stride) * size_t(vertexCount),
+                                                       static_cast<const uint8_t*>(copySource), &matrix,
+                                                       static_cast<uint8_t*>(destination), size_t(stride),
+                                                       hasTangent ? begin + tangentOffset : nullptr);
 }
 
 void TransformBatchVerticesGeneric(void* destination, const Matrix4x4f& matrix, int vertexCount, const void* source,
@@ -137,27 +97,10 @@ void TransformSpriteVertices(void* destination, const Matrix4x4f& matrix, size_t
                              uint32_t packedColor, bool normalWanted, bool tangentWanted)
 {
     const size_t count = sourceBytes / sizeof(SpriteVertex);
-    const bool writeNormal = normalWanted, writeTangent = normalWanted && tangentWanted;
-    const Vector3f normal = {-matrix[8], -matrix[9], -matrix[10]};
-    const float tangent[4] = {matrix[0], matrix[1], matrix[2], -1.0f};
-    uint8_t* out = static_cast<uint8_t*>(destination);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Vector3f position = TransformPoint3x4(matrix, source[i].pos);
-        std::memcpy(out, &position, 12);
-        out += 12;
-        if (writeNormal)
-        {
-            std::memcpy(out, &normal, 12);
-            out += 12;
-        }
-        std::memcpy(out, &packedColor, 4);
-        std::memcpy(out + 4, &source[i].uv, 8);
-        out += 12;
-        if (writeTangent)
-        {
-            std::memcpy(out, tangent, 16);
-            out += 16;
-        }
-    }
+    if (count == 0)
+        return;
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(source);
+    const int variant = !normalWanted ? 0 : tangentWanted ? 2 : 1;
+    TransformSpriteVerticesVector[variant](begin, begin + count * sizeof(SpriteVertex), &matrix,
+                                           static_cast<uint8_t*>(destination), packedColor);
 }

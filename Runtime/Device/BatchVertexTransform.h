@@ -4,9 +4,11 @@
 // 3x3 part, and the remaining channel bytes copied, into one packed output layout:
 // position (3 floats), [normal (3 floats)], [copied bytes], [tangent (4 floats)].
 //
-// Common layouts (fewer than 24 copied bytes interleaved with the positions, no inverse
-// transpose, normal right after the position) go through fixed kernels; everything else through
-// the general path. Pure functions over caller memory; any thread.
+// Common layouts (up to 20 copied bytes interleaved with the positions, no inverse transpose,
+// normal right after the position) and sprites go through the vectorised kernels of
+// Runtime/Services/Math/MatrixKernels.h, byte for byte; everything else through the general path,
+// whose positions sum their terms in the scalar order. Pure functions over caller memory; any
+// thread.
 
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Vector.h"

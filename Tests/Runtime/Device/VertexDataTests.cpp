@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/BatchVertexTransform.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Services/Math/MatrixKernels.h"
 #include "Runtime/Device/MeshVertexFormat.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -391,6 +394,70 @@ TEST(BatchVertexTransform, KernelAndGeneralPathsWriteThePackedLayout)
     EXPECT_EQ(out[1][5], 0.0f);
     EXPECT_EQ(out[1][6], 1.0f);
     EXPECT_EQ(out[1][8], 1.0f);
+}
+
+// A matrix that rotates, scales and translates by values whose sums round differently in
+// different orders.
+Matrix4x4f TranslatingMatrix()
+{
+    Matrix4x4f m;
+    const float values[16] = {0.83f, 0.31f, -0.47f, 0, -0.29f, 1.17f, 0.13f, 0, 0.51f, -0.07f, 0.91f, 0,
+                              123.456f, -78.9f, 0.001f, 1};
+    for (int i = 0; i < 16; ++i)
+        m[i] = values[i];
+    return m;
+}
+
+// The batch's common layouts go through the vectorised kernels: every output byte is the kernel's,
+// for a matrix with a translation.
+TEST(BatchVertexTransform, CommonLayoutsWriteTheVectorKernelsBytes)
+{
+    const Matrix4x4f m = TranslatingMatrix();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    constexpr int kVertices = 64;
+    for (int kind = 0; kind < 3; ++kind) // position only, with a normal, with a normal and a tangent
+    {
+        for (int extra = 0; extra <= kTransformVerticesMaxExtraBytes; extra += 4)
+        {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", extra bytes " + std::to_string(extra));
+            const int normalBytes = kind >= 1 ? 12 : 0, tangentBytes = kind == 2 ? 16 : 0;
+            const int stride = 12 + normalBytes + extra + tangentBytes + 4; // 4 bytes the batch leaves out
+            std::vector<float> source(size_t(stride / 4) * kVertices);
+            for (float& value : source)
+                value = coordinate(random);
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(source.data());
+            const uint8_t* extras = extra != 0 ? in + 12 + normalBytes : nullptr;
+            const uint8_t* tangents = kind == 2 ? in + 12 + normalBytes + extra : nullptr;
+            const size_t outStride = size_t(12 + normalBytes + extra + tangentBytes);
+            std::vector<uint8_t> batch(outStride * kVertices + 16, 0xCD), kernel(batch.size(), 0xCD);
+            TransformBatchVertices(batch.data(), m, kVertices, in, kind >= 1 ? 12 : -1,
+                                   kind == 2 ? 12 + normalBytes + extra : -1, stride, extras, stride, extra, 0);
+            TransformVerticesStrided[extra / 4 + 6 * kind](in, in + size_t(stride) * kVertices, extras, &m,
+                                                           kernel.data(), size_t(stride), tangents);
+            EXPECT_EQ(std::memcmp(batch.data(), kernel.data(), batch.size()), 0);
+        }
+    }
+}
+
+TEST(BatchVertexTransform, SpriteVerticesAreTheSpriteKernelsBytes)
+{
+    const Matrix4x4f m = TranslatingMatrix();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    SpriteVertex source[48];
+    for (SpriteVertex& vertex : source)
+        vertex = {{coordinate(random), coordinate(random), coordinate(random)}, {coordinate(random), coordinate(random)}};
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(source);
+    const size_t sizes[3] = {24, 36, 52};
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        SCOPED_TRACE(variant);
+        std::vector<uint8_t> batch(sizes[variant] * 48 + 16, 0xCD), kernel(batch.size(), 0xCD);
+        TransformSpriteVertices(batch.data(), m, sizeof(source), source, 0x80402010, variant >= 1, variant == 2);
+        TransformSpriteVerticesVector[variant](in, in + sizeof(source), &m, kernel.data(), 0x80402010);
+        EXPECT_EQ(std::memcmp(batch.data(), kernel.data(), batch.size()), 0);
+    }
 }
 
 TEST(BatchVertexTransform, SpriteVerticesWriteATangentOnlyWithANormal)
