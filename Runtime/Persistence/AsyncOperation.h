@@ -59,12 +59,25 @@ private:
     InstanceID m_CompletionObject = 0;
 };
 
-// A loaded asset bundle as far as scene loading needs it: the path of its archive (or, for a
-// bundle built from loose files, its first file name) and the scenes it holds.
+// A loaded asset bundle as far as loading needs it: the path of its archive (or, for a bundle
+// built from loose files, its first file name), the scenes it holds, its container (each asset
+// by name with the range of the preload list that asset reads first), its preload list, the
+// names of the bundles it depends on and its main asset.
 struct AssetBundleRecord
 {
+    struct ContainerEntry
+    {
+        std::string name;
+        InstanceID asset = 0;
+        int32_t preloadIndex = 0;
+        int32_t preloadSize = 0;
+    };
     std::string path;
     std::vector<std::string> scenes;
+    std::vector<ContainerEntry> container;
+    std::vector<InstanceID> preloadTable;
+    std::vector<std::string> dependencies;
+    InstanceID mainAsset = 0;
 };
 
 class AssetBundleManager

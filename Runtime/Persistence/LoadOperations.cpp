@@ -291,7 +291,7 @@ void LoadSceneOperation::ReadPreloadData()
     const PreloadData& data = static_cast<const PreloadData&>(*object);
     for (const PPtr<Object>& asset : data.m_Assets)
         m_PreloadList.push_back(asset.GetInstanceID());
-    SortInstanceIDsForLoading(m_PreloadList, false);
+    SortInstanceIDsForLoading(data.m_Dependencies, false, m_PreloadList);
 }
 
 void LoadSceneOperation::Perform()

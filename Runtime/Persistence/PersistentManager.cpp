@@ -3,6 +3,8 @@
 
 #include "Runtime/Persistence/PersistentManager.h"
 
+#include "Runtime/Persistence/AsyncOperation.h"
+
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/SerializedFile.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace
 {
@@ -766,4 +769,53 @@ void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly)
     ids.clear();
     for (const Entry& entry : entries)
         ids.push_back(entry.id);
+}
+
+void SortInstanceIDsForLoading(const std::vector<std::string>& bundleNames, bool scriptsOnly,
+                               dynamic_array<InstanceID>& ids)
+{
+    if (!bundleNames.empty())
+    {
+        // Each id is visited once, with the bundle names it is looked up in; a range's ids are
+        // looked up in the dependencies of the bundle that gave the range. The walk keeps its own
+        // stack: bundles decide how deep their dependencies go.
+        struct Pending
+        {
+            InstanceID id;
+            const std::vector<std::string>* names;
+        };
+        const AssetBundleManager& bundles = GetAssetBundleManager();
+        std::set<InstanceID> visited;
+        std::vector<Pending> pending;
+        for (size_t i = ids.size(); i-- > 0;)
+            pending.push_back({ids[i], &bundleNames});
+        ids.clear();
+        while (!pending.empty())
+        {
+            const Pending next = pending.back();
+            pending.pop_back();
+            if (!visited.insert(next.id).second)
+                continue;
+            ids.push_back(next.id);
+            for (const std::string& name : *next.names)
+            {
+                const AssetBundleManager::Entry* entry = bundles.FindBundle(name.c_str());
+                const AssetBundleRecord* bundle = entry != nullptr ? entry->bundle : nullptr;
+                if (bundle == nullptr)
+                    continue;
+                auto held = std::find_if(bundle->container.begin(), bundle->container.end(),
+                                         [&](const AssetBundleRecord::ContainerEntry& c) { return c.asset == next.id; });
+                if (held == bundle->container.end())
+                    continue;
+                // A range outside the preload list is cut to what the list holds.
+                const size_t begin = std::min<size_t>(size_t(std::max(held->preloadIndex, 0)), bundle->preloadTable.size());
+                const size_t end =
+                    std::min<size_t>(begin + size_t(std::max(held->preloadSize, 0)), bundle->preloadTable.size());
+                for (size_t k = end; k-- > begin;)
+                    pending.push_back({bundle->preloadTable[k], &bundle->dependencies});
+                break;
+            }
+        }
+    }
+    SortInstanceIDsForLoading(ids, scriptsOnly);
 }

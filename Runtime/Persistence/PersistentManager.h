@@ -392,3 +392,8 @@ ThreadedObjectIntegrator& GetPersistentManagerIntegrator();
 // Orders ids for reading: objects stored as scripts first, then by file index and local id, so
 // every file is read front to back. With scriptsOnly, ids of other objects are left out.
 void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly);
+// The same after expanding the ids through the named asset bundles (AssetBundleManager): an id
+// that a named bundle's container holds brings in its preload range, whose ids expand through that
+// bundle's dependencies; every id reached once.
+void SortInstanceIDsForLoading(const std::vector<std::string>& bundleNames, bool scriptsOnly,
+                               dynamic_array<InstanceID>& ids);

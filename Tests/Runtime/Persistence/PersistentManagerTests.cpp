@@ -281,6 +281,64 @@ TEST_F(PersistentManagerTest, LoadOrderPutsScriptsFirstThenFileIndexThenLocalID)
     EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), (std::vector<InstanceID>{script}));
 }
 
+// Named bundles expand the ids of their assets through the assets' preload ranges, and those
+// through the bundle's own dependencies; every id reached loads once, in load order.
+TEST_F(PersistentManagerTest, LoadOrderExpandsIdsThroughNamedBundlesAndTheirDependencies)
+{
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i)
+        pm().InsertPathName(paths[i] = "mem:/bundled" + std::to_string(i), true);
+    PublishLayout("bundled0", LayoutOf({{1, kClassID_GameObject}, {2, kClassID_GameObject}, {3, kClassID_GameObject}}));
+    PublishLayout("bundled1", LayoutOf({{1, kClassID_GameObject}, {2, kClassID_ScriptAsset}}));
+    const InstanceID asset = pm().GetInstanceIDFromPathAndFileID(paths[0], 3);
+    const InstanceID first = pm().GetInstanceIDFromPathAndFileID(paths[0], 1);
+    const InstanceID shared = pm().GetInstanceIDFromPathAndFileID(paths[1], 1);
+    const InstanceID script = pm().GetInstanceIDFromPathAndFileID(paths[1], 2);
+    const InstanceID alone = pm().GetInstanceIDFromPathAndFileID(paths[0], 2);
+
+    // "cards" holds the asset, whose range reads the first object and the shared one; "shared",
+    // a dependency of "cards", gives the shared object's range: the script (and the shared object
+    // again, which loads once).
+    AssetBundleRecord cards;
+    cards.path = "CAB-cards";
+    cards.preloadTable = {first, shared, script};
+    cards.container = {{"deck", asset, 0, 2}};
+    cards.dependencies = {"shared"};
+    AssetBundleRecord sharedBundle;
+    sharedBundle.path = "CAB-shared";
+    sharedBundle.preloadTable = {shared, script};
+    sharedBundle.container = {{"felt", shared, 0, 2}};
+    GetAssetBundleManager().AddBundle("cards", &cards);
+    GetAssetBundleManager().AddBundle("shared", &sharedBundle);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> bundles;
+        std::vector<InstanceID> in;
+        bool scriptsOnly;
+        std::vector<InstanceID> out;
+    };
+    const Case cases[] = {
+        {"no bundle named", {}, {asset, alone}, false, {alone, asset}},
+        {"through the bundle and its dependency", {"cards"}, {asset, alone}, false, {script, first, alone, asset, shared}},
+        {"the dependency's range is the dependency's own", {"shared"}, {shared}, false, {script, shared}},
+        {"scripts only", {"cards"}, {asset}, true, {script}},
+        {"an unknown bundle expands nothing", {"missing"}, {asset}, false, {asset}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        for (InstanceID id : c.in)
+            ids.push_back(id);
+        SortInstanceIDsForLoading(c.bundles, c.scriptsOnly, ids);
+        EXPECT_EQ(std::vector<InstanceID>(ids.begin(), ids.end()), c.out);
+    }
+    GetAssetBundleManager().RemoveBundle("cards");
+    GetAssetBundleManager().RemoveBundle("shared");
+}
+
 TEST_F(PersistentManagerTest, MissingFileLoadFailsWithAMessage)
 {
     LogCapture log;

@@ -241,17 +241,22 @@ TEST_F(SceneFileTest, TexturesWakeThroughTheIdQueueAndGameObjectsWithTheScene)
     op->Release();
 }
 
+// The preload data lists what the scene reads first; the asset bundles it names bring in the
+// preload ranges of the assets they hold.
 TEST_F(SceneFileTest, PreloadDataOfTheSharedAssetsListsWhatTheSceneReadsFirst)
 {
     Object* texture = CreateObjectOfClass(kClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* second = CreateObjectOfClass(kClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
     PreloadData* preload =
         static_cast<PreloadData*>(CreateObjectOfClass(kClassID_PreloadData, 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(preload, nullptr);
     preload->m_Assets.push_back(PPtr<Object>(texture));
+    preload->m_Dependencies.push_back("felt");
     {
         ObjectFileBuilder builder(15, false, false);
         builder.AddObject(*preload, 1);
         builder.AddObject(*texture, 2);
+        builder.AddObject(*second, 3);
         std::string error;
         ASSERT_TRUE(builder.BuildToFile("mem:/sharedassets1.assets", &error)) << error;
         m_Written.push_back("mem:/sharedassets1.assets");
@@ -259,23 +264,32 @@ TEST_F(SceneFileTest, PreloadDataOfTheSharedAssetsListsWhatTheSceneReadsFirst)
     }
     DestroyObjectNow(preload);
     DestroyObjectNow(texture);
+    DestroyObjectNow(second);
     GameObject& go = NewActiveGameObject("Holder");
     WriteSceneFile("level0", {&go, go.FindTransform()});
+    const InstanceID textureID = GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 2);
+    const InstanceID secondID = GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 3);
+    AssetBundleRecord felt;
+    felt.path = "CAB-felt";
+    felt.container = {{"felt", textureID, 0, 1}};
+    felt.preloadTable = {secondID};
+    GetAssetBundleManager().AddBundle("felt", &felt);
 
     SceneRecord record(100);
     record.sharedAssetsPath = "sharedassets1.assets";
     LoadSceneOperation* op = new LoadSceneOperation(&record, "level0", kSceneLoadAdditive, false);
     LogCapture log;
     op->Perform();
-    const InstanceID textureID = GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 2);
     EXPECT_EQ(std::vector<InstanceID>(op->GetPreloadList().begin(), op->GetPreloadList().end()),
-              std::vector<InstanceID>{textureID});
+              (std::vector<InstanceID>{textureID, secondID}));
+    GetAssetBundleManager().RemoveBundle("felt");
     op->SetStatus(PreloadManagerOperation::kPerformed);
     while (!op->IntegrateTimeSliced(100))
     {
     }
     op->IntegrateMainThread();
     EXPECT_NE(FindLoadedObject(textureID), nullptr);
+    EXPECT_NE(FindLoadedObject(secondID), nullptr);
     EXPECT_TRUE(op->GetPreloadList().empty());
     op->Release();
 }
