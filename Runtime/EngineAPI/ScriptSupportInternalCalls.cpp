@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -70,6 +71,43 @@ void CreateRequestDisableChecks(OlvexEngine::AssetBundleCreateRequest* self)
     static_cast<AssetBundleCreateOperation*>(OperationOrThrow(self))->compatibilityChecks = false;
 }
 
+} // namespace
+
+std::vector<InstanceID> AssetBundleLoadOperation::GetAllAssets() const
+{
+    std::vector<InstanceID> found;
+    const AssetBundleManager::Entry* entry = GetAssetBundleManager().FindBundle(bundleName.c_str());
+    if (entry == nullptr || entry->bundle == nullptr)
+        return found;
+    const AssetBundleRecord& bundle = *entry->bundle;
+    if (mainAsset)
+    {
+        if (ManagedWrapperOfInstanceID(bundle.mainAsset) != nullptr)
+            found.push_back(bundle.mainAsset);
+        return found;
+    }
+    const size_t end = std::min(last, bundle.container.size());
+    for (size_t i = first; i < end; ++i)
+    {
+        const InstanceID asset = bundle.container[i].asset;
+        rt::Object* wrapper = ManagedWrapperOfInstanceID(asset);
+        if (wrapper == nullptr)
+            continue;
+        ScriptClass klass = ScriptApi::ObjectClass(wrapper);
+        if (type == nullptr || klass == type || ScriptApi::IsSubclassOf(klass, type))
+            found.push_back(asset);
+    }
+    return found;
+}
+
+InstanceID AssetBundleLoadOperation::GetFirstAsset() const
+{
+    const std::vector<InstanceID> all = GetAllAssets();
+    return all.empty() ? 0 : all.front();
+}
+
+namespace
+{
 rt::Object* RequestAsset(OlvexEngine::AssetBundleRequest* self)
 {
     return ManagedWrapperOfInstanceID(static_cast<AssetBundleLoadOperation*>(OperationOrThrow(self))->GetFirstAsset());
@@ -77,7 +115,7 @@ rt::Object* RequestAsset(OlvexEngine::AssetBundleRequest* self)
 
 rt::Array<rt::Ref<OlvexEngine::Object>>* RequestAllAssets(OlvexEngine::AssetBundleRequest* self)
 {
-    const std::vector<InstanceID>& assets = static_cast<AssetBundleLoadOperation*>(OperationOrThrow(self))->GetAllAssets();
+    const std::vector<InstanceID> assets = static_cast<AssetBundleLoadOperation*>(OperationOrThrow(self))->GetAllAssets();
     // The managed array first, so that each wrapper is held by it as soon as it is made.
     rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> all = rt::NewArray<rt::Ref<OlvexEngine::Object>>(int32_t(assets.size()));
     for (size_t i = 0; i < assets.size(); ++i)

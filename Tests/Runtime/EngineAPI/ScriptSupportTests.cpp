@@ -19,9 +19,14 @@ class Preferences : public OlvexEngine::ScriptableObject
 {
     OLX_CLASS(Preferences, OlvexEngine::ScriptableObject)
 };
+class TableLayout : public OlvexEngine::ScriptableObject
+{
+    OLX_CLASS(TableLayout, OlvexEngine::ScriptableObject)
+};
 } // namespace SupportFixtures
 
 OLX_REGISTER_NAMED(SupportFixtures::Preferences, "Preferences", "", "Assembly - Game.dll") {}
+OLX_REGISTER_NAMED(SupportFixtures::TableLayout, "TableLayout", "", "Assembly - Game.dll") {}
 
 namespace
 {
@@ -94,7 +99,9 @@ TEST_F(ScriptSupport, AnOperationHandleWithoutItsOperationRaisesGetRef)
     finished->Release();
 }
 
-TEST_F(ScriptSupport, BundleRequestsAnswerFromTheOperationsACallerMade)
+// A bundle's load request answers from the registered bundle: its main asset, or the objects of
+// its container range of the requested type that still resolve, in container order.
+TEST_F(ScriptSupport, BundleRequestsAnswerFromTheRegisteredBundle)
 {
     // Without an operation the bundle is null, with no exception; the other members raise.
     rt::Ref<AssetBundleCreateRequest> noCreate(rt::New<AssetBundleCreateRequest>());
@@ -103,36 +110,76 @@ TEST_F(ScriptSupport, BundleRequestsAnswerFromTheOperationsACallerMade)
     rt::Ref<AssetBundleRequest> noLoad(rt::New<AssetBundleRequest>());
     EXPECT_EQ(RaisedMessage([&] { noLoad->get_allAssets(); }, rt::ClassOf<sys::NullReferenceException>()), "GetRef");
 
-    // Three loaded assets come back in load order, the first as the asset.
+    // The container: two preference assets, a layout and one destroyed preference asset.
     ScopedScriptingManager manager;
     EntryLog log;
     std::vector<rt::Handle<ScriptableObject>> assets; // handles: the collector does not scan the vector
-    auto* load = new AssetBundleLoadOperation();
-    for (int i = 0; i < 3; ++i)
+    const rt::ClassRecord* classes[4] = {SupportFixtures::Preferences::StaticClass(), SupportFixtures::TableLayout::StaticClass(),
+                                         SupportFixtures::Preferences::StaticClass(), SupportFixtures::Preferences::StaticClass()};
+    AssetBundleRecord bundle;
+    bundle.path = "CAB-settings";
+    const char* names[4] = {"sound", "layout", "chat", "gone"};
+    for (int i = 0; i < 4; ++i)
     {
-        assets.push_back(ScriptableObject::CreateInstance(rt::Ref<rt::Type>(ScriptApi::ClassTypeObject(SupportFixtures::Preferences::StaticClass()))));
+        assets.push_back(ScriptableObject::CreateInstance(rt::Ref<rt::Type>(ScriptApi::ClassTypeObject(classes[i]))));
         ASSERT_TRUE(assets.back());
-        load->assets.push_back(assets.back().get()->m_InstanceID);
+        bundle.container.push_back({names[i], assets.back().get()->m_InstanceID, 0, 0});
     }
-    rt::Ref<AssetBundleRequest> request(rt::New<AssetBundleRequest>());
-    request->nativePtr = static_cast<::AsyncOperation*>(load);
-    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> all = request->get_allAssets();
-    ASSERT_EQ(all->Length(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ((*all)[i].get(), static_cast<OlvexEngine::Object*>(assets[size_t(i)].get())) << i;
-    EXPECT_EQ(request->get_asset().get(), static_cast<OlvexEngine::Object*>(assets[0].get()));
+    const InstanceID id[4] = {bundle.container[0].asset, bundle.container[1].asset, bundle.container[2].asset,
+                              bundle.container[3].asset};
+    bundle.mainAsset = id[1];
+    DestroyObjectNow(static_cast<::Object*>(assets[3].get()->m_CachedPtr));
+    GetAssetBundleManager().AddBundle("settings", &bundle);
+
+    struct Case
+    {
+        const char* what;
+        const char* bundleName;
+        bool mainAsset;
+        size_t first, last;
+        const rt::ClassRecord* type;
+        std::vector<InstanceID> answered;
+    };
+    const Case cases[] = {
+        {"the main asset, whatever the range", "settings", true, 0, 0, nullptr, {id[1]}},
+        {"every type", "settings", false, 0, 4, nullptr, {id[0], id[1], id[2]}},
+        {"of the requested type", "settings", false, 0, 4, SupportFixtures::Preferences::StaticClass(), {id[0], id[2]}},
+        {"a base type", "settings", false, 1, 3, ScriptableObject::StaticClass(), {id[1], id[2]}},
+        {"a range past the container", "settings", false, 2, 9, nullptr, {id[2]}},
+        {"a bundle not registered", "other", false, 0, 4, nullptr, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* load = new AssetBundleLoadOperation();
+        load->bundleName = c.bundleName;
+        load->mainAsset = c.mainAsset;
+        load->first = c.first;
+        load->last = c.last;
+        load->type = c.type;
+        rt::Ref<AssetBundleRequest> request(rt::New<AssetBundleRequest>());
+        request->nativePtr = static_cast<::AsyncOperation*>(load);
+        rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> all = request->get_allAssets();
+        std::vector<InstanceID> answered;
+        for (int i = 0; i < all->Length(); ++i)
+            answered.push_back((*all)[i]->m_InstanceID);
+        EXPECT_EQ(answered, c.answered);
+        const rt::Ref<OlvexEngine::Object> first = request->get_asset();
+        EXPECT_EQ(first ? first->m_InstanceID : 0, c.answered.empty() ? 0 : c.answered.front());
+        request->InternalDestroy();
+    }
+    GetAssetBundleManager().RemoveBundle("settings");
 
     auto* create = new AssetBundleCreateOperation();
-    create->bundle = assets[1].get()->m_InstanceID;
+    create->bundle = id[1];
     rt::Ref<AssetBundleCreateRequest> created(rt::New<AssetBundleCreateRequest>());
     created->nativePtr = static_cast<::AsyncOperation*>(create);
     EXPECT_EQ(created->get_assetBundle().get(), static_cast<OlvexEngine::Object*>(assets[1].get()));
     created->DisableCompatibilityChecks();
     EXPECT_FALSE(create->compatibilityChecks);
-    request->InternalDestroy();
     created->InternalDestroy();
-    for (const rt::Handle<ScriptableObject>& asset : assets)
-        DestroyObjectNow(static_cast<::Object*>(asset.get()->m_CachedPtr));
+    for (size_t i = 0; i < 3; ++i)
+        DestroyObjectNow(static_cast<::Object*>(assets[i].get()->m_CachedPtr));
 }
 
 TEST_F(ScriptSupport, ScriptableObjectsFromScript)
