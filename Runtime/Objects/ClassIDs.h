@@ -66,6 +66,7 @@
     X(132, GUIText, 133, false)                           \
     X(133, GUIElement, 8, true)                           \
     X(141, BuildSettings, 6, false)                       \
+    X(142, AssetBundle, 130, false)                       \
     X(147, ResourceManager, 6, false)                     \
     X(148, NetworkView, 8, false)                         \
     X(149, NetworkManager, 6, false)                      \
@@ -94,7 +95,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 78, "the engine registers 78 classes");
+static_assert(kRegisteredClassTableSize == 79, "the engine registers 79 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

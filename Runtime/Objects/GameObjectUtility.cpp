@@ -764,7 +764,7 @@ void DestroyObjectImmediateChecked(Object* object, int flags)
         DestroyComponentChecked(*static_cast<Component*>(object), flags);
     else if (IsDerivedFromClassID(classID, kClassID_GameObject))
         DestroyGameObjectChecked(*static_cast<GameObject*>(object));
-    else if (IsDerivedFromClassID(classID, 142)) // asset bundles
+    else if (IsDerivedFromClassID(classID, kClassID_AssetBundle))
         OLVEX_ERROR_OBJECT(object->GetInstanceID(), "Destroying AssetBundle directly is not permitted.\nUse "
                                                     "AssetBundle.UnloadBundle to destroy an AssetBundle.");
     else

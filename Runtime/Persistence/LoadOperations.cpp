@@ -1,5 +1,7 @@
 #include "Runtime/Persistence/LoadOperations.h"
 
+#include "Runtime/Persistence/AssetBundle.h"
+
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SceneManager.h"
@@ -199,6 +201,7 @@ void PublishLoadingClasses()
 {
     PublishClassCallbacks(kClassID_PreloadData, &ProduceObject<PreloadData>, sizeof(PreloadData), nullptr, nullptr,
                           nullptr);
+    PublishAssetBundleClass();
 }
 
 namespace

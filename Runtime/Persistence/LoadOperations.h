@@ -126,8 +126,8 @@ public:
     std::vector<std::string> m_Dependencies;
 };
 
-// Publishes the factories of this file's classes; start-up calls it before the class
-// registration list runs.
+// Publishes the factories of this file's classes and of the asset bundle; start-up calls it
+// before the class registration list runs.
 void PublishLoadingClasses();
 
 // Reads a list of objects on the loading thread and wakes up its textures and meshes a few at a

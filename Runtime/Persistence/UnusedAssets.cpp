@@ -28,7 +28,7 @@ bool IsLeafClass(int classID)
         case 89:  // Cubemap
         case kClassID_ScriptAsset:
         case 117: // Texture3D
-        case 142: // asset bundles
+        case kClassID_AssetBundle:
         case kClassID_ResourceManager:
         case 149: // NetworkManager
         case kClassID_PreloadData:
@@ -40,7 +40,6 @@ bool IsLeafClass(int classID)
     }
 }
 
-constexpr int kClassID_AssetBundle = 142;
 constexpr int kClassID_TwoReferenceComponent64 = 64;
 
 MarkDependenciesFunction s_MarkFunctions[kClassIDCount] = {};

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Persistence/AssetBundle.h"
+#include "Runtime/Persistence/WebStreams/WebStream.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
@@ -8,6 +10,7 @@
 #include "Tests/Runtime/Persistence/LoadingStandIns.h"
 #include "Tests/Runtime/Persistence/SceneTestSupport.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/WebStreamWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,81 @@ TEST_F(SceneFileTest, PreloadDataOfTheSharedAssetsListsWhatTheSceneReadsFirst)
     EXPECT_NE(FindLoadedObject(secondID), nullptr);
     EXPECT_TRUE(op->GetPreloadList().empty());
     op->Release();
+}
+
+// A bundle's archive as a web stream downloads it: its first file holds the bundle object and two
+// assets, its second the scene "Table". Once opened, the scene loads by its name and the bundle's
+// container and main asset name the two assets; unloading takes the bundle out of the manager.
+TEST_F(SceneFileTest, AnOpenedBundleLoadsItsSceneByNameAndNamesItsAssets)
+{
+    Object* cards = CreateObjectOfClass(kClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* felt = CreateObjectOfClass(kClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
+    auto* bundle = static_cast<AssetBundle*>(CreateObjectOfClass(kClassID_AssetBundle, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(bundle, nullptr);
+    bundle->m_PreloadTable = {PPtr<Object>(cards), PPtr<Object>(felt)};
+    bundle->m_Container = {{"cards", {0, 1, PPtr<Object>(cards)}}, {"felt", {1, 1, PPtr<Object>(felt)}}};
+    bundle->m_MainAsset = {0, 1, PPtr<Object>(felt)};
+    std::vector<WebStreamFile> files(2);
+    files[0].name = "CAB-cards";
+    files[1].name = "BuildPlayer-Table";
+    {
+        ObjectFileBuilder builder(15, false, false);
+        builder.AddObject(*bundle, 1);
+        builder.AddObject(*cards, 2);
+        builder.AddObject(*felt, 3);
+        std::string error;
+        files[0].bytes = builder.Build(&error);
+        ASSERT_FALSE(files[0].bytes.empty()) << error;
+    }
+    DestroyObjectNow(bundle);
+    DestroyObjectNow(cards);
+    DestroyObjectNow(felt);
+    {
+        GameObject& root = NewActiveGameObject("BundledRoot");
+        ObjectFileBuilder builder(15, false, false);
+        builder.AddObject(root);
+        builder.AddObject(*root.FindTransform());
+        std::string error;
+        files[1].bytes = builder.Build(&error);
+        ASSERT_FALSE(files[1].bytes.empty()) << error;
+        DestroyWrittenObjects({&root, root.FindTransform()});
+    }
+    const std::vector<uint8_t> archive = WriteWebStream(files, WebStreamOptions());
+    WebStream* stream = WebStream::Create(nullptr, Hash128(), 0);
+    stream->Retain();
+    stream->Feed(archive.data(), int32_t(archive.size()), true);
+    stream->WaitForThread();
+    ASSERT_FALSE(stream->HasError()) << stream->GetError();
+
+    AssetBundle* opened = OpenAssetBundle("cards", stream->GetDirectory(), {"CAB-cards", "BuildPlayer-Table"});
+    ASSERT_NE(opened, nullptr);
+    const AssetBundleManager::Entry* entry = GetAssetBundleManager().FindBundle("cards");
+    ASSERT_NE(entry, nullptr);
+    const AssetBundleRecord& record = *entry->bundle;
+    EXPECT_EQ(record.scenes, std::vector<std::string>{"Table"});
+    ASSERT_EQ(record.container.size(), 2u);
+    PersistentManager& pm = GetPersistentManager();
+    const InstanceID cardsID = pm.GetInstanceIDFromPathAndFileID("archive:/CAB-cards/CAB-cards", 2);
+    const InstanceID feltID = pm.GetInstanceIDFromPathAndFileID("archive:/CAB-cards/CAB-cards", 3);
+    EXPECT_EQ(record.container[0].asset, cardsID);
+    EXPECT_EQ(record.container[1].asset, feltID);
+    EXPECT_EQ(record.mainAsset, feltID);
+    EXPECT_EQ(record.preloadTable, (std::vector<InstanceID>{cardsID, feltID}));
+    EXPECT_NE(DereferenceObjectID(cardsID), nullptr);
+    EXPECT_NE(DereferenceObjectID(feltID), nullptr);
+
+    std::string path, sharedAssets;
+    int buildIndex = 0;
+    ASSERT_TRUE(GetSceneManager().ResolveScene("Table", -1, path, sharedAssets, buildIndex));
+    EXPECT_EQ(path, "archive:/CAB-cards/BuildPlayer-Table");
+    LogCapture log;
+    ASSERT_NE(GetSceneManager().LoadScene(path, sharedAssets, buildIndex, kSceneLoadAdditive), nullptr);
+    EXPECT_EQ(LiveGameObjectNames(), std::vector<std::string>{"BundledRoot"});
+
+    UnloadAssetBundle(opened);
+    EXPECT_EQ(GetAssetBundleManager().FindBundle("cards"), nullptr);
+    GetSceneManager().currentBundleScene.clear();
+    stream->Release();
 }
 
 TEST_F(SceneFileTest, UnloadSceneDestroysTheRootsOfALoadedSceneOnly)
