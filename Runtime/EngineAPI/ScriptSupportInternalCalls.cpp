@@ -8,6 +8,7 @@
 #include "Runtime/EngineAPI/AssetBundleOperations.h"
 #include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -80,9 +81,10 @@ std::vector<InstanceID> AssetBundleLoadOperation::GetAllAssets() const
     if (entry == nullptr || entry->bundle == nullptr)
         return found;
     const AssetBundleRecord& bundle = *entry->bundle;
+    // An asset resolves when it is loaded or loads from the bundle's files now.
     if (mainAsset)
     {
-        if (ManagedWrapperOfInstanceID(bundle.mainAsset) != nullptr)
+        if (DereferenceObjectID(bundle.mainAsset) != nullptr)
             found.push_back(bundle.mainAsset);
         return found;
     }
@@ -90,7 +92,8 @@ std::vector<InstanceID> AssetBundleLoadOperation::GetAllAssets() const
     for (size_t i = first; i < end; ++i)
     {
         const InstanceID asset = bundle.container[i].asset;
-        rt::Object* wrapper = ManagedWrapperOfInstanceID(asset);
+        Object* object = DereferenceObjectID(asset);
+        rt::Object* wrapper = object != nullptr ? ManagedWrapperOf(object) : nullptr;
         if (wrapper == nullptr)
             continue;
         ScriptClass klass = ScriptApi::ObjectClass(wrapper);

@@ -9,10 +9,18 @@
 // the once-only set. Every frame also tells the screen whether the pointer is inside the window and
 // runs the managed network step the scripting manager found at start-up (a probe class here).
 // The disk cache lies under the application's library folder: a web stream downloaded for the
-// cache lands there.
+// cache lands there. The data's sample asset bundle, opened from its archive, loads its scene by
+// name, and its load requests answer its two text assets and its main asset.
 #include "Classes/Olvex/Folders.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/AssetBundleOperations.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/Objects/ApplicationFolders.h"
+#include "Runtime/Persistence/AssetBundle.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -28,6 +36,7 @@
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/TableBundle.h"
 #include "Tools/DataWriter/WebStreamWriter.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +83,11 @@ struct Seen
     bool streamCached = false;
     std::string streamError;
     std::vector<std::string> filesNotInCache;
+    std::string bundleError;            // why the data's bundle did not open, empty when it did
+    bool bundleSceneLoading = false;    // the load by name was accepted
+    std::vector<std::string> bundleTexts; // the texts its container request answered
+    std::string bundleMainText;         // the text of its main asset
+    bool bundleGone = false;            // the manager forgot it once unloaded
 };
 Seen s_Seen;
 void (*s_UpdateTime)() = nullptr;
@@ -196,12 +210,82 @@ void DownloadIntoTheDiskCache()
     }
 }
 
+AssetBundle* s_Bundle = nullptr;
+WebStream* s_BundleStream = nullptr;
+
+// The data's archive fed to a web stream as a download would be, opened, and its scene loaded by
+// name, additively.
+void OpenTheDatasBundle()
+{
+    std::string bytes;
+    if (!ReadStringFromFile(&bytes, JoinPath(GetDataPath(), kTableBundleFile)))
+    {
+        s_Seen.bundleError = "the data holds no bundle archive";
+        return;
+    }
+    s_BundleStream = WebStream::Create(nullptr, Hash128(), 0);
+    s_BundleStream->Retain();
+    s_BundleStream->Feed(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), true);
+    s_BundleStream->WaitForThread();
+    if (s_BundleStream->HasError())
+    {
+        s_Seen.bundleError = s_BundleStream->GetError();
+        return;
+    }
+    s_Bundle = OpenAssetBundle("tablebundle", s_BundleStream->GetDirectory(),
+                               {kTableBundleObjectsFile, kTableBundleSceneFile, kTableBundleSharedAssetsFile});
+    if (s_Bundle == nullptr)
+    {
+        s_Seen.bundleError = "the archive did not open as a bundle";
+        return;
+    }
+    s_Seen.bundleSceneLoading = static_cast<bool>(
+        OlvexEngine::Application::LoadLevelAsync(rt::NewStringUtf8(kTableBundleScene), -1, true, false));
+}
+
+// The texts of what a load request of the bundle answers.
+std::vector<std::string> RequestedTexts(bool mainAsset)
+{
+    auto* load = new AssetBundleLoadOperation();
+    load->bundleName = "tablebundle";
+    load->mainAsset = mainAsset;
+    load->last = 2;
+    load->type = rt::ClassOf<OlvexEngine::TextAsset>();
+    rt::Ref<OlvexEngine::AssetBundleRequest> request(rt::New<OlvexEngine::AssetBundleRequest>());
+    request->nativePtr = static_cast<::AsyncOperation*>(load);
+    std::vector<std::string> texts;
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::Object>>> all = request->get_allAssets();
+    for (int i = 0; i < all->Length(); ++i)
+        if (rt::Ref<OlvexEngine::TextAsset> text = rt::Cast<OlvexEngine::TextAsset>((*all)[i].get()))
+            texts.push_back(rt::StringToUtf8(text->get_text().get()));
+    request->InternalDestroy();
+    return texts;
+}
+
 void AddRoad(ClientRun& run)
 {
     run.screen = kLandscapeScreenAtOnePixel;
     run.ThenWaitForObject(C::kLoginButton, 10.0);
     run.Then("a web stream downloaded for the disk cache", [](ClientRun&) {
         DownloadIntoTheDiskCache();
+        return true;
+    });
+    run.Then("the data's asset bundle opened and its scene asked for by name", [](ClientRun&) {
+        OpenTheDatasBundle();
+        return true;
+    });
+    run.ThenWaitForObject(kTableBundleSceneRoot, 10.0);
+    run.Then("the bundle's assets asked for, and the bundle unloaded", [](ClientRun&) {
+        if (s_Bundle == nullptr)
+            return true;
+        s_Seen.bundleTexts = RequestedTexts(false);
+        const std::vector<std::string> main = RequestedTexts(true);
+        s_Seen.bundleMainText = main.empty() ? "(none)" : main.front();
+        UnloadAssetBundle(s_Bundle);
+        s_Bundle = nullptr;
+        s_Seen.bundleGone = GetAssetBundleManager().FindBundle("tablebundle") == nullptr;
+        s_BundleStream->Release();
+        s_BundleStream = nullptr;
         return true;
     });
     run.Then("the frames and the loads watched", [](ClientRun&) {
@@ -323,6 +407,15 @@ TEST_F(SceneLoad, TheDiskCacheLiesUnderTheLibraryFolder)
     EXPECT_EQ(s_Seen.itemFolder.rfind(JoinPath(s_Seen.library, "OlvexCache/Shared/"), 0), 0u) << s_Seen.itemFolder;
     for (const std::string& name : s_Seen.filesNotInCache)
         ADD_FAILURE() << name << " is not in " << s_Seen.itemFolder;
+}
+
+TEST_F(SceneLoad, TheDatasAssetBundleLoadsItsSceneByNameAndAnswersItsAssets)
+{
+    ASSERT_EQ(s_Seen.bundleError, "");
+    EXPECT_TRUE(s_Seen.bundleSceneLoading);
+    EXPECT_EQ(s_Seen.bundleTexts, (std::vector<std::string>{kTableBundleRulesText, kTableBundleGreetingText}));
+    EXPECT_EQ(s_Seen.bundleMainText, kTableBundleGreetingText);
+    EXPECT_TRUE(s_Seen.bundleGone);
 }
 
 TEST_F(SceneLoad, AMessageReportedOnceComesAgainOnlyAfterTheLoad)
