@@ -10,14 +10,8 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+// Its poisoning calls do nothing in a build without the address sanitizer.
 #include <sanitizer/asan_interface.h>
-#define OLVEX_POISON_NODE_(node, size) ASAN_POISON_MEMORY_REGION(node, size)
-#define OLVEX_UNPOISON_NODE_(node, size) ASAN_UNPOISON_MEMORY_REGION(node, size)
-#else
-#define OLVEX_POISON_NODE_(node, size) ((void)(node), (void)(size))
-#define OLVEX_UNPOISON_NODE_(node, size) ((void)(node), (void)(size))
-#endif
 
 namespace
 {
@@ -176,7 +170,7 @@ void* AllocateNodeFromPool(size_t nodeSize)
             return LabelAlloc(nodeSize, kMemPoolAlloc, 0, 16, __FILE__, __LINE__);
     }
     if (node != nullptr)
-        OLVEX_UNPOISON_NODE_(node, nodeSize);
+        ASAN_UNPOISON_MEMORY_REGION(node, nodeSize);
     return node;
 }
 
@@ -195,5 +189,5 @@ void FreeNodeToPool(void* node, size_t nodeSize)
     // The free-list link stays readable; the rest of a freed node is out of bounds until it is
     // handed out again, so the sanitizer still sees a use after free.
     if (nodeSize > sizeof(void*))
-        OLVEX_POISON_NODE_(static_cast<char*>(node) + sizeof(void*), nodeSize - sizeof(void*));
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(node) + sizeof(void*), nodeSize - sizeof(void*));
 }
