@@ -372,6 +372,66 @@ TEST_F(SceneFileTest, AnOpenedBundleLoadsItsSceneByNameAndNamesItsAssets)
     stream->Release();
 }
 
+// An archive that cannot be a bundle is refused with its reason, and nothing is registered.
+TEST_F(SceneFileTest, AnArchiveThatIsNoBundleIsRefused)
+{
+    std::vector<WebStreamFile> files(2);
+    files[0].name = "CAB-damaged";
+    files[0].bytes = std::vector<uint8_t>(64, 0x5a);
+    files[1].name = "CAB-empty";
+    {
+        // A sound serialized file that holds no bundle object.
+        Object* texture = CreateObjectOfClass(kClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
+        ObjectFileBuilder builder(15, false, false);
+        builder.AddObject(*texture, 1);
+        std::string error;
+        files[1].bytes = builder.Build(&error);
+        ASSERT_FALSE(files[1].bytes.empty()) << error;
+        DestroyObjectNow(texture);
+    }
+    WebStreamOptions options;
+    options.compressed = false;
+    WebStream* stream = WebStream::Create(nullptr, Hash128(), 0);
+    stream->Retain();
+    const std::vector<uint8_t> archive = WriteWebStream(files, options);
+    stream->Feed(archive.data(), int32_t(archive.size()), true);
+    stream->WaitForThread();
+    ASSERT_FALSE(stream->HasError()) << stream->GetError();
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no file", {}, "The asset bundle 'broken' holds no file."},
+        {"a first file that names no archive", {"level0"}, "has a first file 'level0' that names no archive"},
+        {"a damaged first file", {"CAB-damaged"}, "The asset bundle 'broken' holds no bundle object in 'CAB-damaged'."},
+        {"a first file without the bundle object", {"CAB-empty"},
+         "The asset bundle 'broken' holds no bundle object in 'CAB-empty'."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_EQ(OpenAssetBundle("broken", stream->GetDirectory(), c.files), nullptr);
+        EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+        EXPECT_EQ(GetAssetBundleManager().FindBundle("broken"), nullptr);
+    }
+
+    // A name already registered is refused before anything of the archive is opened.
+    AssetBundleRecord other{"CAB-other", {}};
+    GetAssetBundleManager().AddBundle("taken", &other);
+    LogCapture log;
+    EXPECT_EQ(OpenAssetBundle("taken", stream->GetDirectory(), {"CAB-empty"}), nullptr);
+    EXPECT_NE(log.All().find("another asset bundle with the same name is already loaded"), std::string::npos)
+        << log.All();
+    EXPECT_EQ(GetAssetBundleManager().FindBundle("taken")->bundle, &other);
+    GetAssetBundleManager().RemoveBundle("taken");
+    stream->Release();
+}
+
 TEST_F(SceneFileTest, UnloadSceneDestroysTheRootsOfALoadedSceneOnly)
 {
     WriteTableScene("level0", false);
