@@ -306,11 +306,13 @@ void GroupAnimatorWriters(const dynamic_array<Animator*>& animators, AnimatorWri
 Animator::Animator(int memoryLabel, ObjectCreationMode mode) : DirectorPlayer(memoryLabel, mode)
 {
     m_ControllerLink.user = this;
+    m_AvatarLink.user = this;
 }
 
 Animator::~Animator()
 {
     UnlinkOneWay(m_ControllerLink);
+    UnlinkOneWay(m_AvatarLink);
     RemoveCullingListeners();
     if (m_ControllerPlayable != nullptr)
     {
@@ -369,6 +371,30 @@ void Animator::OnControllerDestroyed()
 {
     ClearBindings();
     UnlinkOneWay(m_ControllerLink);
+}
+
+void Animator::OnAssetReleased(MutualLinkList& users)
+{
+    if (m_ControllerLink.target == &users)
+        return OnControllerDestroyed();
+    ClearBindings();
+    UnlinkOneWay(m_AvatarLink);
+}
+
+void ReleaseAnimatorUsers(MutualLinkList& users)
+{
+    // An animator's release unlinks it, so the list shrinks on each turn.
+    while (!users.entries.empty())
+    {
+        SingleLink* link = users.entries.back().partner.single;
+        Animator* user = static_cast<AnimatorUserLink*>(link)->user;
+        const size_t before = users.entries.size();
+        if (user != nullptr)
+            user->OnAssetReleased(users);
+        if (users.entries.size() == before)
+            UnlinkOneWay(*link);
+    }
+    ClearLinks(users);
 }
 
 void Animator::LinkToController(RuntimeAnimatorController& controller)
@@ -584,7 +610,9 @@ void Animator::Rebind()
     if (go == nullptr || !go->IsActiveInHierarchy())
         return;
     ClearBindings();
-    const Avatar* avatar = GetAvatar();
+    Avatar* avatar = GetAvatar();
+    if (avatar != nullptr && avatar->GetConstant() != nullptr)
+        LinkOneWay(avatar->Users(), m_AvatarLink);
     CreateAvatarEvaluation(avatar != nullptr ? avatar->GetConstant() : nullptr);
     BuildGenericBindings();
     SetupControllerPlayable();
@@ -605,6 +633,7 @@ void Animator::ClearBindings()
     DestroyAvatarEvaluation();
     ClearGenericBindings();
     ReleaseControllerBindings();
+    UnlinkOneWay(m_AvatarLink);
     if (!IsAddedToManager())
         Stop();
 }
@@ -647,9 +676,13 @@ void Animator::CreateAvatarEvaluation(const AvatarConstant* avatar)
     if (Transform* root = GetAvatarRoot())
     {
         // A humanoid's bones are found by their paths below the avatar root.
+        // Without a hierarchy, the root's children named in the avatar's node list show their
+        // nodes' places.
         const Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
         if (m_HasTransformHierarchy && IsHuman(*avatar) && skeleton != nullptr)
-            m_TransformBindings = TransformBindingSet::CreateWithHierarchy(*skeleton, *root, m_Allocator);
+            m_TransformBindings = TransformBindingSet::CreateWithHierarchy(*avatar, *root, m_Allocator);
+        else if (!m_HasTransformHierarchy && skeleton != nullptr)
+            m_TransformBindings = TransformBindingSet::CreateExposed(*avatar, *root, m_Allocator);
         Vector3f position;
         Quaternionf rotation;
         root->GetWorldPositionAndRotation(position, rotation);
@@ -709,8 +742,12 @@ void Animator::CreateGenericBindings()
     const ControllerBindingConstant& constant = *controller->GetBindingConstant();
     m_BindingConstant = &constant.generic;
     m_ClipBindings = controller->GetBindings();
-    m_Bindings = GenericBindingSet::CreateWithHierarchy(constant.generic, *root, m_AllowConstantClipSamplingOptimization,
-                                                         m_BindingAllocator);
+    const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get();
+    const bool optimized = !m_HasTransformHierarchy && skeleton != nullptr && m_TransformBindings != nullptr;
+    m_Bindings = optimized ? GenericBindingSet::CreateOptimized(constant.generic, *root, *m_AvatarConstant, *m_TransformBindings,
+                                                                m_AllowConstantClipSamplingOptimization, m_BindingAllocator)
+                           : GenericBindingSet::CreateWithHierarchy(constant.generic, *root, m_AvatarConstant,
+                                                                    m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
     bool motion = false;
     for (AnimationClip* clip : m_ControllerClips)
         if (const ClipMotionConstant* data = ClipMovantoData(clip))
@@ -719,24 +756,30 @@ void Animator::CreateGenericBindings()
     motion = motion || human || m_AvatarConstant->m_RootMotionBoneIndex >= 0;
     const ValueArrayConstant& values = *constant.values;
     m_Output = CreatePlayableEvaluationOutput(values, motion, human, false, m_BindingAllocator);
-    if (human)
+    m_HumanEvaluation = human;
+    if (human || optimized)
     {
         // The avatar steps read the playables' output through their own record, with the
-        // avatar skeleton's pose the human result is written into.
-        m_HumanOutput = static_cast<AvatarOutput*>(memory::AllocateZeroed(m_BindingAllocator, sizeof(AvatarOutput), 16));
-        m_HumanOutput->m_Values = m_Output->m_Values;
-        m_HumanOutput->m_ValuesMask = m_Output->m_ValuesMask;
-        m_HumanOutput->m_Motion = m_Output->m_Motion;
-        m_HumanOutput->m_HumanPose = m_Output->m_HumanPose;
-        m_HumanOutput->m_HumanPoseBase = m_Output->m_HumanPoseBase;
+        // avatar skeleton's pose the human result or the curves are written into.
+        m_AvatarOutput = static_cast<AvatarOutput*>(memory::AllocateZeroed(m_BindingAllocator, sizeof(AvatarOutput), 16));
+        m_AvatarOutput->m_Values = m_Output->m_Values;
+        m_AvatarOutput->m_ValuesMask = m_Output->m_ValuesMask;
+        m_AvatarOutput->m_Motion = m_Output->m_Motion;
+        m_AvatarOutput->m_HumanPose = m_Output->m_HumanPose;
+        m_AvatarOutput->m_HumanPoseBase = m_Output->m_HumanPoseBase;
         if (const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get())
         {
-            m_HumanOutput->m_SkeletonPose = CreateSkeletonPose(skeleton, m_BindingAllocator);
+            m_AvatarOutput->m_SkeletonPose = CreateSkeletonPose(skeleton, m_BindingAllocator);
             if (const SkeletonPose* reference = m_AvatarConstant->m_AvatarSkeletonPose.Get())
-                CopySkeletonPose(*reference, *m_HumanOutput->m_SkeletonPose);
+                CopySkeletonPose(*reference, *m_AvatarOutput->m_SkeletonPose);
         }
     }
     m_Defaults = CreateValueArray(values, m_BindingAllocator);
+    // Without a hierarchy the skeleton's default pose is what nothing animated keeps.
+    const SkeletonPose* defaultPose = m_AvatarConstant->m_DefaultPose.Get() != nullptr ? m_AvatarConstant->m_DefaultPose.Get()
+                                                                                        : m_AvatarConstant->m_AvatarSkeletonPose.Get();
+    if (optimized && defaultPose != nullptr && skeleton != nullptr && defaultPose->m_Count == skeleton->m_Count)
+        SkeletonPoseToValues(*skeleton, *defaultPose, m_Bindings->nodeValues, *m_Defaults);
 
     // The values the hierarchy holds now are what nothing animated keeps.
     uint32_t running[3] = {};
@@ -779,12 +822,13 @@ void Animator::DestroyGenericBindings()
 {
     GenericBindingSet::Destroy(m_Bindings, m_BindingAllocator);
     m_Bindings = nullptr;
-    if (m_HumanOutput != nullptr)
+    if (m_AvatarOutput != nullptr)
     {
-        DestroySkeletonPose(m_HumanOutput->m_SkeletonPose, m_BindingAllocator);
-        memory::Release(m_BindingAllocator, m_HumanOutput);
-        m_HumanOutput = nullptr;
+        DestroySkeletonPose(m_AvatarOutput->m_SkeletonPose, m_BindingAllocator);
+        memory::Release(m_BindingAllocator, m_AvatarOutput);
+        m_AvatarOutput = nullptr;
     }
+    m_HumanEvaluation = false;
     DestroyPlayableEvaluationOutput(m_Output, m_BindingAllocator);
     m_Output = nullptr;
     DestroyValueArray(m_Defaults, m_BindingAllocator);
@@ -1151,8 +1195,23 @@ void Animator::WriteFloatsAndFlush()
     if (!IsBound())
         return;
     if (m_HasTransformHierarchy)
+    {
         if (Transform* root = OwnTransform(*this))
             root->FlushPendingChanges();
+        return;
+    }
+    if (m_TransformBindings == nullptr || m_TransformBindings->exposedCount == 0 || m_AvatarConstant == nullptr)
+        return;
+    SkeletonPose* temporary = nullptr;
+    if (const SkeletonPose* world = BuildOptimizedGlobalPose(temporary))
+        m_TransformBindings->WriteExposedTransforms(m_Bindings->exposedScale, *world);
+    ReleaseTemporaryPose(temporary);
+}
+
+const SkeletonPose* Animator::BuildOptimizedGlobalPose(SkeletonPose*& temporary)
+{
+    // Without a pose evaluated this frame, the reference pose placed at the root record.
+    return GetGlobalSkeletonPose(*this, temporary);
 }
 
 // ---------------------------------------------------------------------------------------- [jobs]
@@ -1183,9 +1242,9 @@ void Animator::ForgetGlobalSkeletonPose()
     // readers then get the reference pose.
     if (!m_RootPoseGlobal)
         return;
-    if (HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
+    if (m_AvatarOutput != nullptr && m_AvatarOutput->m_SkeletonPose != nullptr)
         if (const SkeletonPose* reference = m_AvatarConstant->m_AvatarSkeletonPose.Get())
-            CopySkeletonPose(*reference, *m_HumanOutput->m_SkeletonPose);
+            CopySkeletonPose(*reference, *m_AvatarOutput->m_SkeletonPose);
     m_RootRecord->m_SkeletonPoseOutputReady = 0;
     m_RootPoseGlobal = false;
 }
@@ -1207,16 +1266,16 @@ void Animator::RunPoseJob()
     // goals apart from the pose solved.
     const bool singleLayer = m_ControllerPlayable == nullptr || m_ControllerPlayable->GetController() == nullptr ||
                              m_ControllerPlayable->GetLayerCount() == 1;
-    SolveHumanPose(*m_AvatarConstant, *m_Input, *m_HumanOutput, *m_RootRecord, *m_Scratch, singleLayer);
+    SolveHumanPose(*m_AvatarConstant, *m_Input, *m_AvatarOutput, *m_RootRecord, *m_Scratch, singleLayer);
 }
 
 void Animator::RunIKJob()
 {
     if (!m_PassFlags.runIKPass || !HumanEvaluation() || !IsBound())
         return;
-    ApplyHumanGoals(*m_AvatarConstant, *m_HumanOutput, *m_RootRecord, *m_Scratch, m_PassFlags.evaluateFirstPass);
-    if (m_HumanOutput->m_SkeletonPose != nullptr)
-        WriteHumanToSkeleton(*m_AvatarConstant, *m_HumanOutput, *m_RootRecord, *m_Scratch);
+    ApplyHumanGoals(*m_AvatarConstant, *m_AvatarOutput, *m_RootRecord, *m_Scratch, m_PassFlags.evaluateFirstPass);
+    if (m_AvatarOutput->m_SkeletonPose != nullptr)
+        WriteHumanToSkeleton(*m_AvatarConstant, *m_AvatarOutput, *m_RootRecord, *m_Scratch);
 }
 
 void Animator::RunStateJob()
@@ -1235,7 +1294,7 @@ void Animator::RunStateJob()
     // A humanoid's root step: the body and the foot pivot from the pose and the motion.
     const bool human = HumanEvaluation() && m_Output->m_Motion != nullptr;
     if (human)
-        IntegrateHumanRootMotion(*m_AvatarConstant, *m_Input, *m_RootRecord, *m_Scratch, *m_HumanOutput);
+        IntegrateHumanRootMotion(*m_AvatarConstant, *m_Input, *m_RootRecord, *m_Scratch, *m_AvatarOutput);
     if (m_EvaluationConstant.hasRootMotion && m_Output->m_Motion != nullptr)
     {
         const MotionOutput& motion = *m_Output->m_Motion;
@@ -1261,7 +1320,7 @@ void Animator::RunStateJob()
         if (human)
         {
             // The body and the pivot in world space, from where the avatar now stands.
-            const XForm& body = SecondHumanPose(*m_HumanOutput).m_RootTransform;
+            const XForm& body = SecondHumanPose(*m_AvatarOutput).m_RootTransform;
             const Vector3f s(avatarX.s.x, avatarX.s.y, avatarX.s.z);
             const Quaternionf moved = NormalizedOrIdentity(ToQuaternion(avatarX.q));
             const Vector3f origin(avatarX.t.x, avatarX.t.y, avatarX.t.z);
@@ -1284,21 +1343,30 @@ void Animator::RunWriteJob()
     m_PassFlags.writeTransforms = false;
     if (!m_HasTransformHierarchy)
     {
-        // The humanoid's skeleton pose becomes global in place for its readers (the skinning
-        // jobs); the next IK pass rebuilds it from the reference pose.
+        // The curves go into the skeleton pose (a humanoid's bones keep the human result; a
+        // generic skeleton stands at its root record), which becomes global in place for its
+        // readers (the skinning jobs, the exposed transforms); the next IK pass or write job
+        // rebuilds it.
         const Skeleton* skeleton = m_AvatarConstant != nullptr ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
-        if (HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr && skeleton != nullptr)
-        {
-            SkeletonPoseToGlobal(*skeleton, *m_HumanOutput->m_SkeletonPose, *m_HumanOutput->m_SkeletonPose);
-            m_RootRecord->m_SkeletonPoseOutputReady = 1;
-            m_RootPoseGlobal = true;
-        }
+        SkeletonPose* pose = m_AvatarOutput != nullptr ? m_AvatarOutput->m_SkeletonPose : nullptr;
+        if (pose == nullptr || skeleton == nullptr)
+            return;
+        const SkeletonPose* defaultPose = m_AvatarConstant->m_DefaultPose.Get() != nullptr ? m_AvatarConstant->m_DefaultPose.Get()
+                                                                                            : m_AvatarConstant->m_AvatarSkeletonPose.Get();
+        if (m_Bindings->nodeValues != nullptr && defaultPose != nullptr && defaultPose->m_Count == pose->m_Count)
+            ValuesToSkeletonPose(pose->m_Count, *defaultPose, *m_Output->m_Values, m_Bindings->nodeValues, *pose,
+                                 m_Bindings->nodeMask, HumanEvaluation() ? 1 : 0);
+        if (!HumanEvaluation() && pose->m_Count != 0)
+            pose->m_Transforms[0] = m_RootRecord->m_AvatarX;
+        SkeletonPoseToGlobal(*skeleton, *pose, *pose);
+        m_RootRecord->m_SkeletonPoseOutputReady = 1;
+        m_RootPoseGlobal = true;
         return;
     }
     // The bones from the human result (node 0 is the root, which root motion places), then the
     // curves of the value array.
-    if (m_TransformBindings != nullptr && HumanEvaluation() && m_HumanOutput->m_SkeletonPose != nullptr)
-        m_TransformBindings->WriteSkeletonPose(*m_HumanOutput->m_SkeletonPose, 1);
+    if (m_TransformBindings != nullptr && HumanEvaluation() && m_AvatarOutput->m_SkeletonPose != nullptr)
+        m_TransformBindings->WriteSkeletonPose(*m_AvatarOutput->m_SkeletonPose, 1);
     m_Bindings->WriteTransformValues(*m_Output->m_Values, OwnTransform(*this));
 }
 

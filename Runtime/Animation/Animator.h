@@ -147,6 +147,9 @@ public:
     // A humanoid's IK (when the pass flags ask for it) and the human result in the avatar skeleton.
     static void IKPassJob(void* animator);
     static void WriteTransformsJob(void* animator);
+    // The world pose of the skeleton without a transform hierarchy: the evaluated one, or a
+    // temporary (handed to the caller, ReleaseTemporaryPose) when none was evaluated this frame.
+    const movanto::SkeletonPose* BuildOptimizedGlobalPose(movanto::SkeletonPose*& temporary);
     void FireAnimationEvents();
     // The behaviours of the gathered controllers for the state messages in the mask (1 enter,
     // 2 exit, 4 update, 8 move, 16 IK); true when a behaviour's callback ran to its end.
@@ -166,9 +169,10 @@ public:
     const movanto::AvatarConstant* GetAvatarConstant() override;
     const Object* GetAvatarObject() const override;
     const movanto::AvatarMemory* GetAvatarMemory() const override { return m_RootRecord; }
-    // A humanoid's: its skeleton pose is the human result (global once the write job of an
-    // animator without transform hierarchy has run; m_SkeletonPoseOutputReady says so).
-    const movanto::AvatarOutput* GetAvatarOutput() const override { return m_HumanOutput; }
+    // A humanoid's skeleton pose is the human result; without a transform hierarchy, a generic
+    // skeleton's is its evaluated curves (either global once the write job of an animator
+    // without transform hierarchy has run; m_SkeletonPoseOutputReady says so).
+    const movanto::AvatarOutput* GetAvatarOutput() const override { return m_AvatarOutput; }
     JobGroupHandle& JobFence() override { return m_PendingJobs; }
 
     // --- Settings and inspection ---------------------------------------------------------------------
@@ -177,6 +181,9 @@ public:
     // The controller this animator is bound to is going: its bindings and its playable's
     // controller are released (and the link with them); a later bind finds no controller.
     void OnControllerDestroyed();
+    // An asset whose users list holds this animator is going or changing: the bindings are
+    // dropped (and the links with them); the next bind finds what is left.
+    void OnAssetReleased(MutualLinkList& users);
     PPtr<Avatar> GetAvatarPPtr() const { return m_Avatar; }
     void SetAvatar(Avatar* avatar);
     int32_t GetCullingMode() const { return m_CullingMode; }
@@ -203,10 +210,11 @@ public:
     const movanto::ValueArray* EvaluatedValues() const { return m_Output != nullptr ? m_Output->m_Values : nullptr; }
     // Delta position and rotation of the last state job (world space).
     const Vector3f& DeltaPosition() const { return m_DeltaPosition; }
-    // The avatar skeleton's pose the last IK pass of a humanoid produced (local); null otherwise.
+    // The avatar skeleton's pose the last IK pass of a humanoid produced, or the last write job
+    // of an animator without transform hierarchy; null otherwise.
     const movanto::SkeletonPose* HumanSkeletonPose() const
     {
-        return m_HumanOutput != nullptr ? m_HumanOutput->m_SkeletonPose : nullptr;
+        return m_AvatarOutput != nullptr ? m_AvatarOutput->m_SkeletonPose : nullptr;
     }
     // Transforms whose values this animator writes (for the write-job grouping).
     void CollectWrittenTransforms(dynamic_array<Transform*>& out) const;
@@ -238,7 +246,7 @@ private:
     void RunPoseJob();
     void RunIKJob();
     void RunWriteJob();
-    bool HumanEvaluation() const { return m_HumanOutput != nullptr; }
+    bool HumanEvaluation() const { return m_HumanEvaluation; }
     bool HasStateMachineBehaviours() const;
     void ForgetGlobalSkeletonPose();
     void SetRootFirstEval(bool firstEval);
@@ -272,12 +280,15 @@ private:
     movanto::PlayableEvaluationOutput* m_Output = nullptr;
     movanto::AvatarMemory* m_RootRecord = nullptr;
     GenericBindingSet* m_Bindings = nullptr;
-    // The human steps' view of the evaluation output (its own skeleton pose; the rest shared
-    // with m_Output); null for a generic avatar.
-    movanto::AvatarOutput* m_HumanOutput = nullptr;
+    // The avatar steps' view of the evaluation output (its own skeleton pose; the rest shared
+    // with m_Output): a humanoid's, or a skeleton's without a transform hierarchy; else null.
+    movanto::AvatarOutput* m_AvatarOutput = nullptr;
+    bool m_HumanEvaluation = false;
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     // Linked into the controller's users while this animator holds what the controller built.
-    ControllerUserLink m_ControllerLink;
+    AnimatorUserLink m_ControllerLink;
+    // Linked into the avatar's users while this animator holds what it built from the avatar.
+    AnimatorUserLink m_AvatarLink;
     Playable* m_ActivePlayable = nullptr;
     // The trees (root and stamp) the last bind and the last gathering walked; a null root: none.
     const Playable* m_BoundRoot = nullptr;

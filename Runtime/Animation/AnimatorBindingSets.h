@@ -20,9 +20,12 @@
 
 namespace movanto
 {
+struct AvatarConstant;
 struct Skeleton;
 struct SkeletonPose;
+struct SkeletonValueIndex;
 struct ValueArray;
+struct XForm;
 namespace memory
 {
 class Allocator;
@@ -41,8 +44,14 @@ struct TransformPath
 };
 
 // The root, then each transform before its children in their stored order; the path hash is the
-// CRC-32 of the "/"-joined names below the root. Node indices are -1 (no skeleton).
-void CollectTransformPaths(Transform& root, dynamic_array<TransformPath>& out);
+// CRC-32 of the "/"-joined names below the root. A node index is the path's index among the
+// given ids (a skeleton's node ids, or an avatar's own node-id list), -1 when absent or without.
+void CollectTransformPaths(Transform& root, dynamic_array<TransformPath>& out, const uint32_t* nodeIds = nullptr,
+                           uint32_t nodeIdCount = 0);
+
+// Per avatar skeleton node, whether the avatar's human description uses it as a bone (all false
+// for a generic avatar).
+void MarkHumanBoneNodes(const movanto::AvatarConstant& avatar, bool* marks, uint32_t nodeCount);
 
 enum TransformBindingKind : int32_t
 {
@@ -97,11 +106,28 @@ struct GenericBindingSet
     int32_t rootPosition;
     int32_t rootRotation;
     int32_t rootScale;
+    // Optimized hierarchy only. Per skeleton node, where its transform curves are among the
+    // values (the rest takes the default pose), and -1 for the nodes that take them (a
+    // humanoid's bones are the human pose's, so only its other animated nodes do); per exposed
+    // transform, whether its node or an ancestor has a scale curve.
+    uint32_t nodeCount;
+    movanto::SkeletonValueIndex* nodeValues;
+    int32_t* nodeMask;
+    size_t exposedCount;
+    bool* exposedScale;
 
     // With `trimConstants`, trailing constant bindings whose values the transforms already hold
-    // are dropped.
-    static GenericBindingSet* CreateWithHierarchy(const BindingConstant& constant, Transform& root, bool trimConstants,
+    // are dropped. A humanoid's bones (avatar with a human description) are left unbound: the
+    // human pose drives them.
+    static GenericBindingSet* CreateWithHierarchy(const BindingConstant& constant, Transform& root,
+                                                  const movanto::AvatarConstant* avatar, bool trimConstants,
                                                   movanto::memory::Allocator& allocator);
+    // Without a transform hierarchy: transform curves reach the skeleton pose through the node
+    // map (no transform slots); float and object keys bind on the exposed transform of their
+    // path's node. Trimming compares with the skeleton's default pose.
+    static GenericBindingSet* CreateOptimized(const BindingConstant& constant, Transform& root,
+                                              const movanto::AvatarConstant& avatar, const struct TransformBindingSet& exposed,
+                                              bool trimConstants, movanto::memory::Allocator& allocator);
     // Removes the listeners, then frees the set; null is ignored.
     static void Destroy(GenericBindingSet* set, movanto::memory::Allocator& allocator);
 
@@ -116,22 +142,40 @@ struct GenericBindingSet
     void WriteRootCurves(const movanto::ValueArray& values, Transform& root, bool rootMotionApplied);
 };
 
-// The transforms a skeleton's nodes drive: per node, the transform below the root whose path hash
-// is the node's id (null where none is found). A destroyed transform is forgotten (its listener
-// clears the entry).
+struct ExposedTransform
+{
+    Transform* transform;
+    int32_t node;
+    int32_t poseIndex;
+};
+
+// The transforms a skeleton's nodes drive: per node the human description uses (the first bone's
+// ancestors too), the transform below the root whose path hash is the node's id (null where none
+// is found), with those transforms' local places as the default pose; or, without a transform
+// hierarchy, the exposed transforms (the root's children named in the avatar's node-id list). A
+// destroyed transform is forgotten (its listener clears the entries).
 struct TransformBindingSet
 {
     uint32_t nodeCount;
     Transform** transforms;
     bool rectFlag;
+    size_t exposedCount;
+    ExposedTransform* exposed;
+    // One record per node (position, rotation, unit scale); identity where nothing is bound.
+    movanto::XForm* defaultPose;
 
-    static TransformBindingSet* CreateWithHierarchy(const movanto::Skeleton& skeleton, Transform& root,
+    static TransformBindingSet* CreateWithHierarchy(const movanto::AvatarConstant& avatar, Transform& root,
                                                     movanto::memory::Allocator& allocator);
+    static TransformBindingSet* CreateExposed(const movanto::AvatarConstant& avatar, Transform& root,
+                                              movanto::memory::Allocator& allocator);
     // Removes the listeners, then frees the set; null is ignored.
     static void Destroy(TransformBindingSet* set, movanto::memory::Allocator& allocator);
     // The local positions and rotations of the pose's nodes from firstNode on (a worker may run it,
     // as WriteTransformValues).
     void WriteSkeletonPose(const movanto::SkeletonPose& pose, uint32_t firstNode);
+    // Main thread: each exposed transform takes its node's world place from the global pose, and
+    // with its scale flag its scale (over its parent's local scale).
+    void WriteExposedTransforms(const bool* scaleFlags, const movanto::SkeletonPose& worldPose);
 };
 
 // Renewed whenever a binding set of either kind is made or destroyed, or one of its transforms

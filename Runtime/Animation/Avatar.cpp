@@ -16,16 +16,25 @@ movanto::memory::MovantoAllocator& AvatarDataAllocator()
 
 Avatar::~Avatar()
 {
+    ReleaseAnimatorUsers(m_Users);
     AvatarDataAllocator().Deallocate(m_Constant);
+}
+
+void Avatar::ReleaseOnMainThread()
+{
+    ReleaseAnimatorUsers(m_Users);
+    NamedObject::ReleaseOnMainThread();
 }
 
 void Avatar::SetConstant(const movanto::AvatarConstant* constant)
 {
+    ReleaseAnimatorUsers(m_Users);
     m_External = constant;
 }
 
 bool Avatar::SetStoredData(std::vector<uint8_t> blob)
 {
+    ReleaseAnimatorUsers(m_Users);
     AvatarDataAllocator().Deallocate(m_Constant);
     m_Constant = nullptr;
     m_External = nullptr;

@@ -9,9 +9,22 @@
 
 #include "Runtime/Animation/Movanto/AvatarRecords.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PhysicsAnimationRoutines.h"
 
 #include <cstdint>
 #include <vector>
+
+class Animator;
+
+// An animator's link to an asset it is bound to (its avatar, its controller): the asset tells the
+// animator before it goes or changes, so that nothing the animator built from it is used after.
+struct AnimatorUserLink : SingleLink
+{
+    Animator* user = nullptr;
+};
+
+// Each animator linked into users drops its bindings (and so its link); the list ends empty.
+void ReleaseAnimatorUsers(MutualLinkList& users);
 
 class Avatar : public NamedObject
 {
@@ -20,6 +33,7 @@ public:
 
     Avatar(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, mode) {}
     ~Avatar() override;
+    void ReleaseOnMainThread() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "Avatar"; }
 
@@ -39,10 +53,15 @@ public:
     // Checks and adopts a stored blob; false (reported, no constant kept) when it fails.
     bool SetStoredData(std::vector<uint8_t> blob);
     // A constant made elsewhere, used in place and not freed here (null: none); stored data replaces it.
+    // Either change first unbinds the animators that use the avatar.
     void SetConstant(const movanto::AvatarConstant* constant);
+
+    // The animators bound to this avatar (their AnimatorUserLink entries).
+    MutualLinkList& Users() { return m_Users; }
 
 private:
     std::vector<uint8_t> m_AvatarData;
+    MutualLinkList m_Users;
     movanto::AvatarConstant* m_Constant = nullptr; // loaded, freed here
     const movanto::AvatarConstant* m_External = nullptr;
 };

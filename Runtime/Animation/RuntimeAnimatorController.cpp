@@ -90,18 +90,7 @@ void RuntimeAnimatorController::ReleaseOnMainThread()
 
 void RuntimeAnimatorController::ReleaseUsers()
 {
-    // An animator's release unlinks it, so the list shrinks on each turn.
-    while (!m_Users.entries.empty())
-    {
-        SingleLink* link = m_Users.entries.back().partner.single;
-        Animator* user = static_cast<ControllerUserLink*>(link)->user;
-        const size_t before = m_Users.entries.size();
-        if (user != nullptr)
-            user->OnControllerDestroyed();
-        if (m_Users.entries.size() == before)
-            UnlinkOneWay(*link);
-    }
-    ClearLinks(m_Users);
+    ReleaseAnimatorUsers(m_Users);
 }
 
 void RuntimeAnimatorController::AwakeAfterLoad(int awakeMode)

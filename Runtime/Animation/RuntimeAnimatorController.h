@@ -14,6 +14,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorBindingSets.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Movanto/ControllerRecords.h"
 #include "Runtime/Animation/Movanto/MovantoAllocator.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
@@ -136,15 +137,6 @@ struct ControllerBindingConstant
     const movanto::ValueArrayConstant* values;
 };
 
-class Animator;
-
-// An animator's link to the controller it is bound to: the controller tells the animator before
-// it goes, so that nothing it built is used after it.
-struct ControllerUserLink : SingleLink
-{
-    Animator* user = nullptr;
-};
-
 class RuntimeAnimatorController : public NamedObject
 {
 public:
@@ -222,10 +214,10 @@ public:
     const dynamic_array<movanto::ClipOverridePair>& GetClipOverrides() const { return m_ClipOverrides; }
     dynamic_array<movanto::ClipOverridePair>& ClipOverrides() { return m_ClipOverrides; }
 
-    // The animators bound to this controller (their ControllerUserLink entries).
+    // The animators bound to this controller (their AnimatorUserLink entries).
     MutualLinkList& Users() { return m_Users; }
     // Links an animator bound to this controller (moving it from any other it was linked to).
-    void AddUser(ControllerUserLink& link) { LinkOneWay(m_Users, link); }
+    void AddUser(AnimatorUserLink& link) { LinkOneWay(m_Users, link); }
 
     // The animator's clip binding set, with the curve-binding map of the controller's values.
     const movanto::ClipBindingSet* GetBindings() const { return m_Bindings; }

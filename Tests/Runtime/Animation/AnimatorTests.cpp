@@ -23,6 +23,8 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace AnimatorFixtures
@@ -200,6 +202,21 @@ protected:
         EXPECT_TRUE(controller->Build());
         return controller;
     }
+    // One looping state playing the clip.
+    RuntimeAnimatorController* OneState(AnimationClip* clip)
+    {
+        auto* controller = NewController();
+        controller->AnimationClips() = {PPtr<AnimationClip>(clip)};
+        ControllerLayerRecord layer;
+        layer.name = "Base Layer";
+        ControllerStateRecord state;
+        state.name = "Only";
+        state.clip = 0;
+        layer.states = {state};
+        controller->Layers() = {layer};
+        EXPECT_TRUE(controller->Build());
+        return controller;
+    }
     RuntimeAnimatorController* NewController()
     {
         auto* controller = static_cast<RuntimeAnimatorController*>(
@@ -242,13 +259,54 @@ protected:
     // An avatar asset over the fixture's humanoid; its constant is freed after the test.
     Avatar* HumanAvatarOf(HumanFixture& h)
     {
-        movanto::AvatarConstant* constant = movanto::CreateAvatarConstant(&h.skeleton, &h.reference, &h.reference, &h.human,
-                                                                          nullptr, -1, movanto::XFormIdentity(), avatarHeap);
-        avatarConstants.push_back(constant);
+        return AvatarOver(h.skeleton, h.reference, &h.human);
+    }
+    // An avatar asset over the skeleton (its rest pose also the default) and the human
+    // description or none; the constant is freed after the test and kept in `lastConstant`.
+    Avatar* AvatarOver(const movanto::Skeleton& skeleton, const movanto::SkeletonPose& rest, const movanto::HumanConstant* human)
+    {
+        lastConstant = movanto::CreateAvatarConstant(&skeleton, &rest, &rest, human, nullptr, -1, movanto::XFormIdentity(), avatarHeap);
+        avatarConstants.push_back(lastConstant);
         auto* avatar = static_cast<Avatar*>(CreateObjectOfClass(kClassID_Avatar, 0, kMemBaseObject, kCreateObjectDefault));
         assets.emplace_back(avatar->GetInstanceID(), avatar);
-        avatar->SetConstant(constant);
+        avatar->SetConstant(lastConstant);
         return avatar;
+    }
+    // An Animator on the object playing TwoStates into the avatar's skeleton, without a
+    // transform hierarchy; bound.
+    Animator* OptimizedAnimator(GameObject& go, Avatar* avatar)
+    {
+        auto* animator = static_cast<Animator*>(Add(go, kClassID_Animator));
+        animator->SetController(TwoStates());
+        animator->SetAvatar(avatar);
+        animator->SetHasTransformHierarchy(false);
+        animator->AwakeAfterLoad(0);
+        EXPECT_TRUE(animator->IsBound());
+        return animator;
+    }
+    // The fixture's bones as a hierarchy below root ("Bone<n>", each displaced and twisted off its
+    // rest place), each node's id its path; the paths' texts are kept in bonePaths.
+    std::vector<Transform*> BoneHierarchy(HumanFixture& h, GameObject& root)
+    {
+        std::vector<Transform*> bones(HumanFixture::kNodes);
+        std::vector<uint32_t> paths(HumanFixture::kNodes);
+        bonePaths.assign(HumanFixture::kNodes, "");
+        bones[0] = &TransformOf(root);
+        paths[0] = Crc32Begin();
+        h.ids[0] = 0;
+        const Quaternionf twisted = Normalize(Quaternionf(0.3f, 0.4f, 0.1f, 0.8f));
+        for (size_t n = 1; n < HumanFixture::kNodes; ++n)
+        {
+            const auto parent = static_cast<size_t>(h.nodes[n].m_ParentIndex);
+            const std::string name = "Bone" + std::to_string(n);
+            bones[n] = &TransformOf(Make(name.c_str(), bones[parent]->GetGameObjectPtr()));
+            paths[n] = movanto::AppendPathRegister(paths[parent], name.c_str());
+            bonePaths[n] = parent == 0 ? name : bonePaths[parent] + "/" + name;
+            h.ids[n] = movanto::PathHashOfRegister(paths[n]);
+            bones[n]->SetLocalPosition(Vector3f(5, 5, 5));
+            bones[n]->SetLocalRotation(twisted);
+        }
+        return bones;
     }
     void TearDown() override
     {
@@ -260,8 +318,10 @@ protected:
     Transform* arm = nullptr;
     Transform* rig = nullptr;
     std::vector<InstanceID> behaviourAssets;
+    std::vector<std::string> bonePaths;
     movanto::memory::MovantoAllocator avatarHeap{kMemAnimation};
     std::vector<movanto::AvatarConstant*> avatarConstants;
+    movanto::AvatarConstant* lastConstant = nullptr;
 };
 
 TEST_F(AnimatorTest, AStoredControllerPlaysItsStatesIntoTheHierarchy)
@@ -310,16 +370,7 @@ TEST_F(AnimatorTest, AnEnabledCurveSwitchesAScriptBehaviourOffAndOn)
     AnimationClip* blink = NewClip("Blink", kWrapLoop);
     blink->AddFloatCurve("Arm", "m_Enabled", kClassID_ScriptBehaviour, flag);
     BuildClipRuntimeData(*blink);
-    auto* controller = NewController();
-    controller->AnimationClips() = {PPtr<AnimationClip>(blink)};
-    ControllerLayerRecord layer;
-    layer.name = "Base Layer";
-    ControllerStateRecord only;
-    only.name = "Blink";
-    only.clip = 0;
-    layer.states = {only};
-    controller->Layers() = {layer};
-    ASSERT_TRUE(controller->Build());
+    RuntimeAnimatorController* controller = OneState(blink);
 
     GameObject& root = Make("Rig");
     ScriptBehaviour* behaviour = AddScript(Make("Arm", &root), ClipEventListener::StaticClass());
@@ -487,25 +538,9 @@ TEST_F(AnimatorTest, AHumanoidRunsTheIKCallbackOnlyForTheLayersMarkedForIt)
 
 TEST_F(AnimatorTest, AHumanoidsBonesTakeTheSolvedPoseBeforeItsIKCallbacks)
 {
-    // The fixture's bones as a hierarchy below the animator's object, each node's id its path.
     HumanFixture h;
     GameObject& root = Make("Body");
-    std::vector<Transform*> bones(HumanFixture::kNodes);
-    std::vector<uint32_t> paths(HumanFixture::kNodes);
-    bones[0] = &TransformOf(root);
-    paths[0] = Crc32Begin();
-    h.ids[0] = 0;
-    const Quaternionf twisted = Normalize(Quaternionf(0.3f, 0.4f, 0.1f, 0.8f));
-    for (int n = 1; n < HumanFixture::kNodes; ++n)
-    {
-        const int parent = h.nodes[static_cast<size_t>(n)].m_ParentIndex;
-        const std::string name = "Bone" + std::to_string(n);
-        bones[n] = &TransformOf(Make(name.c_str(), bones[static_cast<size_t>(parent)]->GetGameObjectPtr()));
-        paths[n] = movanto::AppendPathRegister(paths[static_cast<size_t>(parent)], name.c_str());
-        h.ids[static_cast<size_t>(n)] = movanto::PathHashOfRegister(paths[static_cast<size_t>(n)]);
-        bones[n]->SetLocalPosition(Vector3f(5, 5, 5));
-        bones[n]->SetLocalRotation(twisted);
-    }
+    const std::vector<Transform*> bones = BoneHierarchy(h, root);
     Avatar* avatar = HumanAvatarOf(h);
 
     RuntimeAnimatorController* controller = TwoStates();
@@ -562,12 +597,7 @@ TEST_F(AnimatorTest, AHumanoidWithoutItsHierarchyGivesItsSkinningTheGlobalPose)
     GameObject& hips = Make("Bone1", &root);
     TransformOf(hips).SetLocalPosition(Vector3f(5, 5, 5));
     h.ids[1] = movanto::PathHashOfRegister(movanto::AppendPathRegister(Crc32Begin(), "Bone1"));
-    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
-    animator->SetController(TwoStates());
-    animator->SetAvatar(avatar);
-    animator->SetHasTransformHierarchy(false);
-    animator->AwakeAfterLoad(0);
-    ASSERT_TRUE(animator->IsBound());
+    Animator* animator = OptimizedAnimator(root, avatar);
     Frame(0.1f);
 
     movanto::SkeletonPose* temporary = nullptr;
@@ -593,6 +623,125 @@ TEST_F(AnimatorTest, AHumanoidWithoutItsHierarchyGivesItsSkinningTheGlobalPose)
     }
     EXPECT_EQ(TransformOf(hips).GetLocalPosition().x, 5.0f) << "no transform is written";
     movanto::ReleaseTemporaryPose(temporary);
+}
+
+TEST_F(AnimatorTest, AHumanoidsBoneCurvesLeaveItsBonesToTheHumanPose)
+{
+    HumanFixture h;
+    GameObject& root = Make("Body");
+    const std::vector<Transform*> bones = BoneHierarchy(h, root);
+    const auto lowerArm = static_cast<size_t>(h.human.m_BoneIndex[movanto::kLeftLowerArm]);
+    const auto hips = static_cast<size_t>(h.human.m_BoneIndex[movanto::kHips]);
+    Transform& prop = TransformOf(Make("Prop", bones[hips]->GetGameObjectPtr()));
+    const std::string propPath = bonePaths[hips] + "/Prop";
+    // The avatar's skeleton has one node more than its human description: a holster on the hips,
+    // which the human pose does not drive.
+    Transform& holster = TransformOf(Make("Holster", bones[hips]->GetGameObjectPtr()));
+    holster.SetLocalPosition(Vector3f(7, 7, 7));
+    constexpr size_t kAvatarNodes = HumanFixture::kNodes + 1;
+    std::array<movanto::SkeletonNode, kAvatarNodes> nodes{};
+    std::array<uint32_t, kAvatarNodes> ids{};
+    std::array<movanto::XForm, kAvatarNodes> restX{};
+    std::copy(h.nodes.begin(), h.nodes.end(), nodes.begin());
+    std::copy(h.ids.begin(), h.ids.end(), ids.begin());
+    std::copy(h.referenceX.begin(), h.referenceX.end(), restX.begin());
+    nodes.back() = movanto::SkeletonNode{static_cast<int32_t>(hips), -1};
+    ids.back() = ZlibCrc((bonePaths[hips] + "/Holster").c_str());
+    restX.back() = movanto::XFormIdentity();
+    movanto::Skeleton skeleton = h.skeleton;
+    skeleton.m_Count = kAvatarNodes;
+    skeleton.m_Nodes.Set(nodes.data());
+    skeleton.m_Ids.Set(ids.data());
+    movanto::SkeletonPose rest{kAvatarNodes, {}};
+    rest.m_Transforms.Set(restX.data());
+    Avatar* avatar = AvatarOver(skeleton, rest, &h.human);
+
+    AnimationClip* clip = NewClip("Reach", kWrapLoop);
+    clip->AddPositionCurve(bonePaths[lowerArm].c_str(), Constant3(Vector3f(9, 9, 9)));
+    clip->AddPositionCurve(propPath.c_str(), Constant3(Vector3f(0, 4, 0)));
+    BuildClipRuntimeData(*clip);
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->SetController(OneState(clip));
+    animator->SetAvatar(avatar);
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    Frame(0.1f);
+    EXPECT_NEAR(bones[lowerArm]->GetLocalPosition().x, -0.3f, 1e-5f) << "a bone's own curve does not override the pose";
+    EXPECT_NEAR(bones[lowerArm]->GetLocalPosition().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(prop.GetLocalPosition().y, 4.0f, 1e-5f) << "a transform outside the skeleton takes its curve";
+    EXPECT_EQ(holster.GetLocalPosition(), Vector3f(7, 7, 7)) << "a node outside the human description stays the scene's";
+}
+
+TEST_F(AnimatorTest, AGenericModelWithoutItsHierarchyPosesItsSkinningAndItsExposedTransforms)
+{
+    // Root, "Arm" one to the right, its "Hand" one above it; the hierarchy is flattened into
+    // the model's root: only "Hand" is there, exposed below the root.
+    std::array<movanto::SkeletonNode, 3> nodes{movanto::SkeletonNode{-1, 0}, movanto::SkeletonNode{0, 0},
+                                               movanto::SkeletonNode{1, 0}};
+    std::array<uint32_t, 3> ids{0, ZlibCrc("Arm"), ZlibCrc("Arm/Hand")};
+    std::array<uint32_t, 3> names{0, ZlibCrc("Arm"), ZlibCrc("Hand")};
+    std::array<movanto::XForm, 3> restX{movanto::XFormIdentity(), movanto::XFormIdentity(), movanto::XFormIdentity()};
+    restX[1].t = movanto::float4{1, 0, 0, 0};
+    restX[2].t = movanto::float4{0, 1, 0, 0};
+    movanto::Skeleton skeleton{};
+    skeleton.m_Count = 3;
+    skeleton.m_Nodes.Set(nodes.data());
+    skeleton.m_Ids.Set(ids.data());
+    movanto::SkeletonPose rest{3, {}};
+    rest.m_Transforms.Set(restX.data());
+    Avatar* avatar = AvatarOver(skeleton, rest, nullptr);
+    lastConstant->m_NodeIdCount = 3;
+    lastConstant->m_NodeIds.Set(names.data());
+
+    GameObject& model = Make("Model");
+    TransformOf(model).SetLocalPosition(Vector3f(10, 0, 0));
+    Transform& hand = TransformOf(Make("Hand", &model));
+    Transform& other = TransformOf(Make("Lamp", &model));
+    other.SetLocalPosition(Vector3f(0, 0, 7));
+    Animator* animator = OptimizedAnimator(model, avatar);
+    Frame(0.5f);
+
+    movanto::SkeletonPose* temporary = nullptr;
+    const movanto::SkeletonPose* pose = movanto::GetGlobalSkeletonPose(*animator, temporary);
+    ASSERT_NE(pose, nullptr) << "a generic model's skinning gets the animated pose";
+    EXPECT_EQ(temporary, nullptr) << "the evaluated pose is already global";
+    struct Expected
+    {
+        size_t node;
+        Vector3f at;
+    };
+    // "Idle" moves the arm from 0 to 1 along x in a second: half way at 0.5, from the model at 10.
+    for (const Expected& e : {Expected{0, {10, 0, 0}}, Expected{1, {10.5f, 0, 0}}, Expected{2, {10.5f, 1, 0}}})
+    {
+        SCOPED_TRACE(e.node);
+        EXPECT_NEAR(pose->m_Transforms[e.node].t.x, e.at.x, 1e-4f);
+        EXPECT_NEAR(pose->m_Transforms[e.node].t.y, e.at.y, 1e-4f);
+        EXPECT_NEAR(pose->m_Transforms[e.node].t.z, e.at.z, 1e-4f);
+    }
+    movanto::ReleaseTemporaryPose(temporary);
+    const Vector3f handAt = hand.GetWorldPosition();
+    EXPECT_NEAR(handAt.x, 10.5f, 1e-4f) << "the exposed transform follows its node";
+    EXPECT_NEAR(handAt.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(other.GetLocalPosition().z, 7.0f, 1e-6f) << "a child that is no node stays";
+}
+
+TEST_F(AnimatorTest, DestroyingAnAvatarInUseUnbindsItsAnimators)
+{
+    HumanFixture h;
+    Avatar* avatar = HumanAvatarOf(h);
+    GameObject& root = Make("Body");
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->SetController(TwoStates());
+    animator->SetAvatar(avatar);
+    animator->AwakeAfterLoad(0);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_NE(animator->GetAvatarConstant(), nullptr);
+    DestroyObjectNow(avatar);
+    EXPECT_FALSE(animator->IsBound()) << "nothing of the avatar is kept";
+    EXPECT_EQ(animator->GetAvatarConstant(), nullptr);
+    Frame(0.1f);
+    EXPECT_TRUE(animator->IsBound()) << "it binds again, without an avatar";
+    EXPECT_FALSE(animator->IsHumanAvatar());
 }
 
 TEST_F(AnimatorTest, StateBehavioursHearTheirStatesThroughTheAnimator)

@@ -93,7 +93,7 @@ protected:
     }
     GenericBindingSet* Build(const BindingConstant& constant, GameObject& root, bool trim = false)
     {
-        GenericBindingSet* set = GenericBindingSet::CreateWithHierarchy(constant, TransformOf(root), trim, heap);
+        GenericBindingSet* set = GenericBindingSet::CreateWithHierarchy(constant, TransformOf(root), nullptr, trim, heap);
         sets.push_back(set);
         return set;
     }
