@@ -722,26 +722,34 @@ void Animator::BuildGenericBindings()
         for (const PPtr<AnimationClip>& clip : controller->AnimationClips())
             m_ControllerClips.push_back(clip);
     if (controller == nullptr)
+    {
+        // Without a controller, the clips of the tree it plays make the constant.
+        if (m_ActivePlayable == nullptr)
+            return;
+        DestroyGenericBindings();
+        std::vector<AnimationClip*> clips(m_ControllerClips.begin(), m_ControllerClips.end());
+        m_ClipsConstant = BuildBindingConstantFromClips(clips, 0, m_BindingAllocator);
+        CreateGenericBindings(m_ClipsConstant->binding, m_ClipsConstant->clipSet);
+        UpdateControllerContext();
         return;
+    }
     if (!controller->IsBuilt() && controller->GetBindingConstant() == nullptr && !controller->Layers().empty())
         controller->Build();
     if (controller->GetBindingConstant() == nullptr || controller->GetConstant() == nullptr)
         return;
     DestroyGenericBindings();
-    CreateGenericBindings();
+    LinkToController(*controller);
+    CreateGenericBindings(*controller->GetBindingConstant(), controller->GetBindings());
     UpdateControllerContext();
 }
 
-void Animator::CreateGenericBindings()
+void Animator::CreateGenericBindings(const ControllerBindingConstant& constant, const ClipBindingSet* clipSet)
 {
-    RuntimeAnimatorController* controller = m_Controller;
     Transform* root = OwnTransform(*this);
-    if (controller == nullptr || root == nullptr || !m_Initialised)
+    if (root == nullptr || !m_Initialised)
         return;
-    LinkToController(*controller);
-    const ControllerBindingConstant& constant = *controller->GetBindingConstant();
     m_BindingConstant = &constant.generic;
-    m_ClipBindings = controller->GetBindings();
+    m_ClipBindings = clipSet;
     const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get();
     const bool optimized = !m_HasTransformHierarchy && skeleton != nullptr && m_TransformBindings != nullptr;
     m_Bindings = optimized ? GenericBindingSet::CreateOptimized(constant.generic, *root, *m_AvatarConstant, *m_TransformBindings,
@@ -835,6 +843,8 @@ void Animator::DestroyGenericBindings()
     m_Defaults = nullptr;
     m_BindingConstant = nullptr;
     m_ClipBindings = nullptr;
+    DestroyBindingConstant(m_ClipsConstant, m_BindingAllocator);
+    m_ClipsConstant = nullptr;
     m_EvaluationConstant = AnimationEvaluationConstant{};
     m_BoundRoot = nullptr;
 }

@@ -225,7 +225,7 @@ private:
     void CreateAvatarEvaluation(const movanto::AvatarConstant* avatar);
     void DestroyAvatarEvaluation();
     void BuildGenericBindings();
-    void CreateGenericBindings();
+    void CreateGenericBindings(const ControllerBindingConstant& constant, const movanto::ClipBindingSet* clipSet);
     void DestroyGenericBindings();
     void ClearGenericBindings();
     void ReleaseControllerBindings();
@@ -311,6 +311,8 @@ private:
     movanto::AvatarWorkspace* m_Scratch = nullptr;
     TransformBindingSet* m_TransformBindings = nullptr;
     const BindingConstant* m_BindingConstant = nullptr;
+    // Merged from the clips of the played tree when there is no controller; else null.
+    ClipsBindingConstant* m_ClipsConstant = nullptr;
     const movanto::ClipBindingSet* m_ClipBindings = nullptr;
     movanto::ValueArray* m_Defaults = nullptr;
     AnimationEvaluationConstant m_EvaluationConstant;

@@ -76,6 +76,115 @@ private:
     std::vector<void*>& m_Blocks;
 };
 
+ClipsBindingConstant* BuildBindingConstantFromClips(const std::vector<AnimationClip*>& clips, uint32_t parameterCount,
+                                                    memory::Allocator& allocator)
+{
+    auto* merged = OLVEX_NEW(ClipsBindingConstant, kMemAnimation)();
+    ControllerBuildArena arena(allocator, merged->blocks);
+    // The animated values: one per distinct transform channel and float target of the clips, in
+    // the order the clips name them; each clip's curves point at them.
+    std::vector<TransformCurveBinding> transformBindings;
+    std::vector<CurveBindingKey> floatKeys;
+    auto transformIndex = [&transformBindings](uint32_t path, int32_t kind) {
+        int32_t ordinal = 0;
+        for (const TransformCurveBinding& binding : transformBindings)
+        {
+            if (binding.path == path && binding.kind == kind)
+                return ordinal;
+            ordinal += binding.kind == kind ? 1 : 0;
+        }
+        transformBindings.push_back(TransformCurveBinding{path, kind});
+        return ordinal;
+    };
+    auto floatIndex = [&floatKeys](const ClipCurveBinding& binding) {
+        for (size_t i = 0; i < floatKeys.size(); ++i)
+            if (floatKeys[i].path == binding.path && floatKeys[i].attribute == binding.attribute &&
+                floatKeys[i].classID == binding.classID)
+                return static_cast<int32_t>(i);
+        floatKeys.push_back(CurveBindingKey{binding.path, binding.attribute, 0, static_cast<uint16_t>(binding.classID), 0, 0});
+        return static_cast<int32_t>(floatKeys.size() - 1);
+    };
+    // Slot of every curve per kind, per clip; filled before the counts are known.
+    std::vector<std::vector<int32_t>> slots[4];
+    for (auto& perKind : slots)
+        perKind.resize(clips.size());
+    for (size_t c = 0; c < clips.size(); ++c)
+    {
+        AnimationClip* clip = clips[c];
+        if (ClipMovantoData(clip) == nullptr)
+            continue;
+        for (const ClipCurveBinding& binding : clip->GetClipBindings())
+        {
+            const int kindGroup = binding.kind >= kTransformPosition && binding.kind <= kTransformScale ? binding.kind - 1 : 3;
+            const int32_t slot = kindGroup < 3 ? transformIndex(binding.path, binding.kind) : floatIndex(binding);
+            for (int k = 0; k < ClipCurveBinding::CurveCount(binding.kind); ++k)
+                for (int g = 0; g < 4; ++g)
+                    slots[g][c].push_back(g == kindGroup ? slot : -1);
+        }
+    }
+    uint32_t kindCounts[3] = {};
+    for (const TransformCurveBinding& binding : transformBindings)
+        ++kindCounts[binding.kind - 1];
+    const auto valueCount = static_cast<uint32_t>(kindCounts[0] + kindCounts[1] + kindCounts[2] + floatKeys.size());
+    auto* valueDescriptions = arena.Make<ValueDescription>(valueCount);
+    {
+        uint32_t next = 0;
+        const uint32_t types[3] = {kPositionType, kQuaternionType, kScaleType};
+        for (int g = 0; g < 3; ++g)
+            for (uint32_t i = 0; i < kindCounts[g]; ++i)
+                valueDescriptions[next++] = ValueDescription{(static_cast<uint32_t>(g + 1) << 28) ^ i, 0, types[g], i};
+        for (uint32_t i = 0; i < floatKeys.size(); ++i)
+            valueDescriptions[next++] = ValueDescription{floatKeys[i].attribute ^ floatKeys[i].path, 0, kFloatType, i};
+    }
+    auto* values = arena.Make<ValueArrayConstant>();
+    values->m_Count = valueCount;
+    values->m_Descriptions.Set(valueCount == 0 ? nullptr : valueDescriptions);
+
+    merged->clipSet = CreateClipBindingSet(static_cast<uint32_t>(clips.size()), valueCount, parameterCount, allocator);
+    for (size_t c = 0; c < clips.size(); ++c)
+    {
+        ClipBindingEntry& entry = merged->clipSet->m_Clips[c];
+        entry.m_Clip = clips[c];
+        const size_t curves = slots[0][c].size();
+        entry.m_CurveCount = static_cast<int32_t>(curves);
+        if (curves == 0)
+            continue;
+        int16_t** targets[4] = {&entry.m_PositionIndices, &entry.m_QuaternionIndices, &entry.m_ScaleIndices,
+                                &entry.m_FloatIndices};
+        for (int g = 0; g < 4; ++g)
+        {
+            auto* indices = static_cast<int16_t*>(allocator.Allocate(sizeof(int16_t) * curves, 2));
+            for (size_t k = 0; k < curves; ++k)
+                indices[k] = static_cast<int16_t>(slots[g][c][k]);
+            *targets[g] = indices;
+        }
+    }
+
+    ControllerBindingConstant* bindingConstant = &merged->binding;
+    auto* keyArray = arena.Make<CurveBindingKey>(floatKeys.size());
+    std::copy(floatKeys.begin(), floatKeys.end(), keyArray);
+    auto* transformArray = arena.Make<TransformCurveBinding>(transformBindings.size());
+    std::copy(transformBindings.begin(), transformBindings.end(), transformArray);
+    bindingConstant->generic.floatKeyCount = static_cast<uint32_t>(floatKeys.size());
+    bindingConstant->generic.floatKeys = keyArray;
+    bindingConstant->generic.animatedTransformCount = static_cast<uint32_t>(transformBindings.size());
+    bindingConstant->generic.transformBindingCount = static_cast<uint32_t>(transformBindings.size());
+    bindingConstant->generic.transformBindings = transformArray;
+    bindingConstant->values = values;
+
+    return merged;
+}
+
+void DestroyBindingConstant(ClipsBindingConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    DestroyClipBindingSet(constant->clipSet, allocator);
+    for (void* block : constant->blocks)
+        memory::Release(allocator, block);
+    OLVEX_DELETE(constant, kMemAnimation);
+}
+
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
     ReleaseUsers();
@@ -109,8 +218,8 @@ void RuntimeAnimatorController::FreeBuilt()
     m_BindingConstant = nullptr;
     DestroyValueArray(m_BuiltDefaults, m_BuildAllocator);
     m_BuiltDefaults = nullptr;
-    DestroyClipBindingSet(m_BuiltBindings, m_BuildAllocator);
-    m_BuiltBindings = nullptr;
+    DestroyBindingConstant(m_Merged, m_BuildAllocator);
+    m_Merged = nullptr;
     for (void* block : m_BuiltBlocks)
         memory::Release(m_BuildAllocator, block);
     m_BuiltBlocks.clear();
@@ -268,106 +377,16 @@ bool RuntimeAnimatorController::Build()
     constant->m_DefaultValues.Set(defaults);
     m_BuiltDefaults = defaults;
 
-    // The animated values: one per distinct transform channel and float target of the clips, in
-    // the order the clips name them; each clip's curves point at them.
-    std::vector<TransformCurveBinding> transformBindings;
-    std::vector<CurveBindingKey> floatKeys;
-    auto transformIndex = [&transformBindings](uint32_t path, int32_t kind) {
-        int32_t ordinal = 0;
-        for (const TransformCurveBinding& binding : transformBindings)
-        {
-            if (binding.path == path && binding.kind == kind)
-                return ordinal;
-            ordinal += binding.kind == kind ? 1 : 0;
-        }
-        transformBindings.push_back(TransformCurveBinding{path, kind});
-        return ordinal;
-    };
-    auto floatIndex = [&floatKeys](const ClipCurveBinding& binding) {
-        for (size_t i = 0; i < floatKeys.size(); ++i)
-            if (floatKeys[i].path == binding.path && floatKeys[i].attribute == binding.attribute &&
-                floatKeys[i].classID == binding.classID)
-                return static_cast<int32_t>(i);
-        floatKeys.push_back(CurveBindingKey{binding.path, binding.attribute, 0, static_cast<uint16_t>(binding.classID), 0, 0});
-        return static_cast<int32_t>(floatKeys.size() - 1);
-    };
     std::vector<AnimationClip*> clips;
     for (const PPtr<AnimationClip>& reference : m_AnimationClips)
         clips.push_back(reference);
-    // Slot of every curve per kind, per clip; filled before the counts are known.
-    std::vector<std::vector<int32_t>> slots[4];
-    for (auto& perKind : slots)
-        perKind.resize(clips.size());
-    for (size_t c = 0; c < clips.size(); ++c)
-    {
-        AnimationClip* clip = clips[c];
-        if (ClipMovantoData(clip) == nullptr)
-            continue;
-        for (const ClipCurveBinding& binding : clip->GetClipBindings())
-        {
-            const int kindGroup = binding.kind >= kTransformPosition && binding.kind <= kTransformScale ? binding.kind - 1 : 3;
-            const int32_t slot = kindGroup < 3 ? transformIndex(binding.path, binding.kind) : floatIndex(binding);
-            for (int k = 0; k < ClipCurveBinding::CurveCount(binding.kind); ++k)
-                for (int g = 0; g < 4; ++g)
-                    slots[g][c].push_back(g == kindGroup ? slot : -1);
-        }
-    }
-    uint32_t kindCounts[3] = {};
-    for (const TransformCurveBinding& binding : transformBindings)
-        ++kindCounts[binding.kind - 1];
-    const auto valueCount = static_cast<uint32_t>(kindCounts[0] + kindCounts[1] + kindCounts[2] + floatKeys.size());
-    auto* valueDescriptions = arena.Make<ValueDescription>(valueCount);
-    {
-        uint32_t next = 0;
-        const uint32_t types[3] = {kPositionType, kQuaternionType, kScaleType};
-        for (int g = 0; g < 3; ++g)
-            for (uint32_t i = 0; i < kindCounts[g]; ++i)
-                valueDescriptions[next++] = ValueDescription{(static_cast<uint32_t>(g + 1) << 28) ^ i, 0, types[g], i};
-        for (uint32_t i = 0; i < floatKeys.size(); ++i)
-            valueDescriptions[next++] = ValueDescription{floatKeys[i].attribute ^ floatKeys[i].path, 0, kFloatType, i};
-    }
-    auto* values = arena.Make<ValueArrayConstant>();
-    values->m_Count = valueCount;
-    values->m_Descriptions.Set(valueCount == 0 ? nullptr : valueDescriptions);
-
-    m_BuiltBindings = CreateClipBindingSet(static_cast<uint32_t>(clips.size()), valueCount,
-                                           static_cast<uint32_t>(m_Parameters.size()), m_BuildAllocator);
-    for (size_t c = 0; c < clips.size(); ++c)
-    {
-        ClipBindingEntry& entry = m_BuiltBindings->m_Clips[c];
-        entry.m_Clip = clips[c];
-        const size_t curves = slots[0][c].size();
-        entry.m_CurveCount = static_cast<int32_t>(curves);
-        if (curves == 0)
-            continue;
-        int16_t** targets[4] = {&entry.m_PositionIndices, &entry.m_QuaternionIndices, &entry.m_ScaleIndices,
-                                &entry.m_FloatIndices};
-        for (int g = 0; g < 4; ++g)
-        {
-            auto* indices = static_cast<int16_t*>(m_BuildAllocator.Allocate(sizeof(int16_t) * curves, 2));
-            for (size_t k = 0; k < curves; ++k)
-                indices[k] = static_cast<int16_t>(slots[g][c][k]);
-            *targets[g] = indices;
-        }
-    }
-
-    auto* bindingConstant = arena.Make<ControllerBindingConstant>();
-    auto* keyArray = arena.Make<CurveBindingKey>(floatKeys.size());
-    std::copy(floatKeys.begin(), floatKeys.end(), keyArray);
-    auto* transformArray = arena.Make<TransformCurveBinding>(transformBindings.size());
-    std::copy(transformBindings.begin(), transformBindings.end(), transformArray);
-    bindingConstant->generic.floatKeyCount = static_cast<uint32_t>(floatKeys.size());
-    bindingConstant->generic.floatKeys = keyArray;
-    bindingConstant->generic.animatedTransformCount = static_cast<uint32_t>(transformBindings.size());
-    bindingConstant->generic.transformBindingCount = static_cast<uint32_t>(transformBindings.size());
-    bindingConstant->generic.transformBindings = transformArray;
-    bindingConstant->values = values;
+    m_Merged = BuildBindingConstantFromClips(clips, static_cast<uint32_t>(m_Parameters.size()), m_BuildAllocator);
 
     for (AnimationClip* clip : clips)
         m_Clips.push_back(clip != nullptr ? clip->GetInstanceID() : 0);
     m_Constant = constant;
-    m_Bindings = m_BuiltBindings;
-    m_BindingConstant = bindingConstant;
+    m_Bindings = m_Merged->clipSet;
+    m_BindingConstant = &m_Merged->binding;
     m_Built = true;
     return true;
 }

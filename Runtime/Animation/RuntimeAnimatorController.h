@@ -137,6 +137,23 @@ struct ControllerBindingConstant
     const movanto::ValueArrayConstant* values;
 };
 
+// The binding constant merged from a list of clips: one animated value per distinct transform
+// channel and float target, in the order the clips name them (null entries and clips without
+// runtime data add nothing), and the clip binding set that says where each clip's curves go.
+// What a controller builds from its clips, and what an Animator without a controller binds to
+// the clips of the tree it plays. Owns its blocks (from the allocator it was built with).
+struct ClipsBindingConstant
+{
+    ControllerBindingConstant binding{};
+    movanto::ClipBindingSet* clipSet = nullptr;
+    std::vector<void*> blocks;
+};
+// parameterCount sizes the clip set's parameter table (a controller's parameters; 0 without).
+ClipsBindingConstant* BuildBindingConstantFromClips(const std::vector<AnimationClip*>& clips, uint32_t parameterCount,
+                                                    movanto::memory::Allocator& allocator);
+// Null is ignored.
+void DestroyBindingConstant(ClipsBindingConstant* constant, movanto::memory::Allocator& allocator);
+
 class RuntimeAnimatorController : public NamedObject
 {
 public:
@@ -240,7 +257,7 @@ private:
     const ControllerBindingConstant* m_BindingConstant = nullptr;
     movanto::memory::MovantoAllocator m_BuildAllocator{kMemAnimation};
     std::vector<void*> m_BuiltBlocks;
-    movanto::ClipBindingSet* m_BuiltBindings = nullptr;
+    ClipsBindingConstant* m_Merged = nullptr;
     movanto::ValueArray* m_BuiltDefaults = nullptr;
     const movanto::ControllerConstant* m_Constant = nullptr;
     const movanto::ClipBindingSet* m_Bindings = nullptr;

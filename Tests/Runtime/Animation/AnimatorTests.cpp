@@ -744,6 +744,42 @@ TEST_F(AnimatorTest, DestroyingAnAvatarInUseUnbindsItsAnimators)
     EXPECT_FALSE(animator->IsHumanAvatar());
 }
 
+TEST_F(AnimatorTest, WithoutAControllerAnAnimatorBindsTheClipsOfTheTreeItPlays)
+{
+    // No controller: the tree other code plays on the animator is a mixer of two clips, one
+    // moving the arm along x, the other scaling the root; both halves of the mix arrive.
+    GameObject& root = Make("Rig");
+    arm = &TransformOf(Make("Arm", &root));
+    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
+    animator->AwakeAfterLoad(0);
+    EXPECT_FALSE(animator->IsBound());
+    movanto::memory::MovantoAllocator heap(kMemAnimation);
+    auto* mixer = AnimationPlayable::Create<AnimationMixerPlayable>(heap);
+    for (bool slide : {true, false})
+    {
+        AnimationClip* clip = NewClip(slide ? "Slide" : "Grow", kWrapLoop);
+        if (slide)
+            clip->AddPositionCurve("Arm", Line3(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(2, 0, 0)));
+        else
+            clip->AddScaleCurve("", Constant3(Vector3f(3, 3, 3)));
+        BuildClipRuntimeData(*clip);
+        auto* input = AnimationPlayable::Create<AnimationClipPlayable>(heap);
+        input->SetClip(clip);
+        ASSERT_TRUE(ConnectPlayables(input, mixer, 0, -1));
+        mixer->SetInputWeight(mixer->InputCount() - 1, 0.5f);
+    }
+    static_cast<DirectorPlayer*>(animator)->Play(mixer, nullptr);
+    Frame(0.5f);
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(animator->ControllerPlayable(), nullptr);
+    // Half of the slide's 1 at 0.5 s, half of the root's scale 3 over the other clip's default 1.
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(TransformOf(root).GetLocalScale().y, 2.0f, 1e-4f);
+    animator->Stop();
+    DestroyObjectImmediateChecked(&root, 0);
+    mixer->DestroyTree(heap);
+}
+
 TEST_F(AnimatorTest, StateBehavioursHearTheirStatesThroughTheAnimator)
 {
     RuntimeAnimatorController* controller = TwoStates();
