@@ -1565,6 +1565,99 @@ void Animator::SendAnimatorIK(int32_t layer)
     m_InIKPass = false;
 }
 
+// ------------------------------------------------------------------------------------------ [IK]
+
+HumanPose* Animator::IKPose(const char* call)
+{
+    if (!m_InIKPass || !HumanEvaluation() || m_AvatarOutput == nullptr || m_RootRecord == nullptr)
+    {
+        OLVEX_WARNING_OBJECT(GetInstanceID(), "Animator.%s: IK goals and the look-at are set and read only in OnAnimatorIK "
+                                              "(or a state behaviour's OnStateIK) of a humanoid Animator.",
+                             call);
+        return nullptr;
+    }
+    return &SecondHumanPose(*m_AvatarOutput);
+}
+
+namespace
+{
+HumanGoal* GoalOf(HumanPose* pose, int32_t goal)
+{
+    return pose != nullptr && goal >= 0 && goal < kGoalCount ? &pose->m_Goals[goal] : nullptr;
+}
+
+// Where the pose's goal space stands in the world: the root record's place, less the pose's own
+// root (the body), as the written skeleton places its bones.
+XForm GoalFrame(const XForm& avatar, const HumanPose& pose)
+{
+    return XFormMul(avatar, XFormInverse(pose.m_RootTransform));
+}
+
+float4 GoalSpacePoint(const XForm& frame, const Vector3f& world)
+{
+    return XFormMul(XFormInverse(frame), XForm{float4{world.x, world.y, world.z, 0.0f}, QuatIdentity(), {1, 1, 1, 1}}).t;
+}
+
+Vector3f WorldPoint(const XForm& frame, const float4& local)
+{
+    const float4 world = XFormMul(frame, XForm{local, QuatIdentity(), {1, 1, 1, 1}}).t;
+    return Vector3f(world.x, world.y, world.z);
+}
+} // namespace
+
+void Animator::SetIKGoalPosition(int32_t goal, const Vector3f& position)
+{
+    HumanPose* pose = IKPose("SetIKPosition");
+    if (HumanGoal* g = GoalOf(pose, goal))
+        g->m_Transform.t = GoalSpacePoint(GoalFrame(m_RootRecord->m_AvatarX, *pose), position);
+}
+
+Vector3f Animator::GetIKGoalPosition(int32_t goal)
+{
+    HumanPose* pose = IKPose("GetIKPosition");
+    const HumanGoal* g = GoalOf(pose, goal);
+    return g != nullptr ? WorldPoint(GoalFrame(m_RootRecord->m_AvatarX, *pose), g->m_Transform.t) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+void Animator::SetIKGoalRotation(int32_t goal, const Quaternionf& rotation)
+{
+    HumanPose* pose = IKPose("SetIKRotation");
+    if (HumanGoal* g = GoalOf(pose, goal))
+        g->m_Transform.q = QuatNormalize(QuatMul(QuatConj(GoalFrame(m_RootRecord->m_AvatarX, *pose).q), ToFloat4(rotation)));
+}
+
+Quaternionf Animator::GetIKGoalRotation(int32_t goal)
+{
+    HumanPose* pose = IKPose("GetIKRotation");
+    const HumanGoal* g = GoalOf(pose, goal);
+    return g != nullptr ? ToQuaternion(QuatNormalize(QuatMul(GoalFrame(m_RootRecord->m_AvatarX, *pose).q, g->m_Transform.q)))
+                        : Quaternionf::Identity();
+}
+
+void Animator::SetIKGoalWeight(int32_t goal, bool rotation, float weight)
+{
+    if (HumanGoal* g = GoalOf(IKPose(rotation ? "SetIKRotationWeight" : "SetIKPositionWeight"), goal))
+        (rotation ? g->m_WeightR : g->m_WeightT) = weight;
+}
+
+float Animator::GetIKGoalWeight(int32_t goal, bool rotation)
+{
+    const HumanGoal* g = GoalOf(IKPose(rotation ? "GetIKRotationWeight" : "GetIKPositionWeight"), goal);
+    return g == nullptr ? 0.0f : rotation ? g->m_WeightR : g->m_WeightT;
+}
+
+void Animator::SetLookAtPosition(const Vector3f& position)
+{
+    if (HumanPose* pose = IKPose("SetLookAtPosition"))
+        pose->m_LookAtPosition = GoalSpacePoint(GoalFrame(m_RootRecord->m_AvatarX, *pose), position);
+}
+
+void Animator::SetLookAtWeight(float weight, float body, float head, float eyes, float clamp)
+{
+    if (HumanPose* pose = IKPose("SetLookAtWeight"))
+        pose->m_LookAtWeights = float4{clamp, body * weight, head * weight, eyes * weight};
+}
+
 void Animator::OnTransformChanged(int32_t flags)
 {
     if (!m_Initialised || m_RootRecord == nullptr)

@@ -119,6 +119,21 @@ public:
     float GetFloat(int32_t id);
     int32_t GetInteger(int32_t id);
 
+    // --- IK goals (scripts, inside their IK callbacks) -------------------------------------------------
+    // A humanoid's goals (0 left foot, 1 right foot, 2 left hand, 3 right hand) and look-at, in
+    // world space, for the IK pass that follows the callback. Outside "OnAnimatorIK" (or a state
+    // behaviour's IK message), on a generic Animator or for an unknown goal, a call warns and sets
+    // nothing; a get answers zero.
+    void SetIKGoalPosition(int32_t goal, const Vector3f& position);
+    Vector3f GetIKGoalPosition(int32_t goal);
+    void SetIKGoalRotation(int32_t goal, const Quaternionf& rotation);
+    Quaternionf GetIKGoalRotation(int32_t goal);
+    void SetIKGoalWeight(int32_t goal, bool rotation, float weight);
+    float GetIKGoalWeight(int32_t goal, bool rotation);
+    void SetLookAtPosition(const Vector3f& position);
+    // Body, head, eyes and the clamp, each weighed by weight.
+    void SetLookAtWeight(float weight, float body, float head, float eyes, float clamp);
+
     // --- Binding -------------------------------------------------------------------------------------
     void Rebind();
     void ClearBindings();
@@ -251,6 +266,8 @@ private:
     void ForgetGlobalSkeletonPose();
     void SetRootFirstEval(bool firstEval);
     void WriteFloatsAndFlush();
+    // The human pose the IK pass reads, or null (warned, naming the call) outside the IK callbacks.
+    movanto::HumanPose* IKPose(const char* call);
     movanto::memory::MovantoAllocator& Heap() { return m_Allocator; }
 
     // Serialized.

@@ -44,6 +44,33 @@ void SetFloat(rt::Object* self, int32_t id, float value) { Self(self).SetFloat(i
 float GetFloat(rt::Object* self, int32_t id) { return Self(self).GetFloat(id); }
 void SetInteger(rt::Object* self, int32_t id, int32_t value) { Self(self).SetInteger(id, value); }
 int32_t GetInteger(rt::Object* self, int32_t id) { return Self(self).GetInteger(id); }
+void SetIKPosition(rt::Object* self, int32_t goal, const OlvexEngine::Vector3* p)
+{
+    Self(self).SetIKGoalPosition(goal, Vector3f(p->x, p->y, p->z));
+}
+void GetIKPosition(rt::Object* self, int32_t goal, OlvexEngine::Vector3* out)
+{
+    const Vector3f p = Self(self).GetIKGoalPosition(goal);
+    *out = OlvexEngine::Vector3{p.x, p.y, p.z};
+}
+void SetIKRotation(rt::Object* self, int32_t goal, const OlvexEngine::Quaternion* q)
+{
+    Self(self).SetIKGoalRotation(goal, Quaternionf(q->x, q->y, q->z, q->w));
+}
+void GetIKRotation(rt::Object* self, int32_t goal, OlvexEngine::Quaternion* out)
+{
+    const Quaternionf q = Self(self).GetIKGoalRotation(goal);
+    *out = OlvexEngine::Quaternion{q.x, q.y, q.z, q.w};
+}
+void SetIKPositionWeight(rt::Object* self, int32_t goal, float w) { Self(self).SetIKGoalWeight(goal, false, w); }
+float GetIKPositionWeight(rt::Object* self, int32_t goal) { return Self(self).GetIKGoalWeight(goal, false); }
+void SetIKRotationWeight(rt::Object* self, int32_t goal, float w) { Self(self).SetIKGoalWeight(goal, true, w); }
+float GetIKRotationWeight(rt::Object* self, int32_t goal) { return Self(self).GetIKGoalWeight(goal, true); }
+void SetLookAtPosition(rt::Object* self, const OlvexEngine::Vector3* p) { Self(self).SetLookAtPosition(Vector3f(p->x, p->y, p->z)); }
+void SetLookAtWeight(rt::Object* self, float weight, float body, float head, float eyes, float clamp)
+{
+    Self(self).SetLookAtWeight(weight, body, head, eyes, clamp);
+}
 } // namespace animator_natives
 
 #define OLVEX_ANIMATOR_INTERNAL_CALLS(X)                                     \
@@ -58,7 +85,17 @@ int32_t GetInteger(rt::Object* self, int32_t id) { return Self(self).GetInteger(
     X(animation_calls::SetFloatID, SetFloat)                                 \
     X(animation_calls::GetFloatID, GetFloat)                                 \
     X(animation_calls::SetIntegerID, SetInteger)                             \
-    X(animation_calls::GetIntegerID, GetInteger)
+    X(animation_calls::GetIntegerID, GetInteger)                             \
+    X(animation_calls::SetIKPosition, SetIKPosition)                         \
+    X(animation_calls::GetIKPosition, GetIKPosition)                         \
+    X(animation_calls::SetIKRotation, SetIKRotation)                         \
+    X(animation_calls::GetIKRotation, GetIKRotation)                         \
+    X(animation_calls::SetIKPositionWeight, SetIKPositionWeight)             \
+    X(animation_calls::GetIKPositionWeight, GetIKPositionWeight)             \
+    X(animation_calls::SetIKRotationWeight, SetIKRotationWeight)             \
+    X(animation_calls::GetIKRotationWeight, GetIKRotationWeight)             \
+    X(animation_calls::SetLookAtPosition, SetLookAtPosition)                 \
+    X(animation_calls::SetLookAtWeight, SetLookAtWeight)
 
 void RegisterAnimatorInternalCalls()
 {

@@ -200,6 +200,29 @@ bool Animator::GetBoolID(int32_t id) { return s_GetBoolID(this, id) != 0; }
 void Animator::SetFloatID(int32_t id, float value) { s_SetFloatID(this, id, value); }
 float Animator::GetFloatID(int32_t id) { return s_GetFloatID(this, id); }
 void Animator::SetIntegerID(int32_t id, int32_t value) { s_SetIntegerID(this, id, value); }
+void Animator::SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition) { s_SetIKPosition(this, static_cast<int32_t>(goal), &goalPosition); }
+Vector3 Animator::GetIKPosition(AvatarIKGoal goal)
+{
+    Vector3 position{};
+    s_GetIKPosition(this, static_cast<int32_t>(goal), &position);
+    return position;
+}
+void Animator::SetIKRotation(AvatarIKGoal goal, Quaternion goalRotation) { s_SetIKRotation(this, static_cast<int32_t>(goal), &goalRotation); }
+Quaternion Animator::GetIKRotation(AvatarIKGoal goal)
+{
+    Quaternion rotation{};
+    s_GetIKRotation(this, static_cast<int32_t>(goal), &rotation);
+    return rotation;
+}
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float value) { s_SetIKPositionWeight(this, static_cast<int32_t>(goal), value); }
+float Animator::GetIKPositionWeight(AvatarIKGoal goal) { return s_GetIKPositionWeight(this, static_cast<int32_t>(goal)); }
+void Animator::SetIKRotationWeight(AvatarIKGoal goal, float value) { s_SetIKRotationWeight(this, static_cast<int32_t>(goal), value); }
+float Animator::GetIKRotationWeight(AvatarIKGoal goal) { return s_GetIKRotationWeight(this, static_cast<int32_t>(goal)); }
+void Animator::SetLookAtPosition(Vector3 lookAtPosition) { s_SetLookAtPosition(this, &lookAtPosition); }
+void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight)
+{
+    s_SetLookAtWeight(this, weight, bodyWeight, headWeight, eyesWeight, clampWeight);
+}
 int32_t Animator::GetIntegerID(int32_t id) { return s_GetIntegerID(this, id); }
 
 bool AnimatorStateInfo::MatchesName(rt::Ref<rt::String> name)
@@ -225,6 +248,7 @@ bool AnimatorTransitionInfo::MatchesUserName(rt::Ref<rt::String> name)
 }
 
 OLX_REGISTER_ENUM(PlayMode, "PlayMode", "OlvexEngine", rt::kEngineImageName);
+OLX_REGISTER_ENUM(AvatarIKGoal, "AvatarIKGoal", "OlvexEngine", rt::kEngineImageName);
 } // namespace OlvexEngine
 
 using namespace OlvexEngine;
@@ -360,6 +384,17 @@ OLX_REGISTER_NAMED(Animator, "Animator", "OlvexEngine", rt::kEngineImageName)
     c.method("SetIntegerID", &Animator::SetIntegerID);
     c.method("GetInteger", &Animator::GetInteger);
     c.method("GetIntegerID", &Animator::GetIntegerID);
+    c.method("SetIKPosition", &Animator::SetIKPosition);
+    c.method("GetIKPosition", &Animator::GetIKPosition);
+    c.method("SetIKRotation", &Animator::SetIKRotation);
+    c.method("GetIKRotation", &Animator::GetIKRotation);
+    c.method("SetIKPositionWeight", &Animator::SetIKPositionWeight);
+    c.method("GetIKPositionWeight", &Animator::GetIKPositionWeight);
+    c.method("SetIKRotationWeight", &Animator::SetIKRotationWeight);
+    c.method("GetIKRotationWeight", &Animator::GetIKRotationWeight);
+    c.method("SetLookAtPosition", &Animator::SetLookAtPosition);
+    c.method("SetLookAtWeight", rt::overload<void(float, float, float, float, float)>(&Animator::SetLookAtWeight));
+    c.method("SetLookAtWeight", rt::overload<void(float)>(&Animator::SetLookAtWeight));
 }
 
 OLX_REGISTER_NAMED(AnimatorClipInfo, "AnimatorClipInfo", "OlvexEngine", rt::kEngineImageName)

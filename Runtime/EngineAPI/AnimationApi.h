@@ -25,6 +25,16 @@ enum class PlayMode : int32_t
 };
 OLX_DECLARE_ENUM(PlayMode);
 
+// The four IK goals of a humanoid.
+enum class AvatarIKGoal : int32_t
+{
+    LeftFoot = 0,
+    RightFoot = 1,
+    LeftHand = 2,
+    RightHand = 3,
+};
+OLX_DECLARE_ENUM(AvatarIKGoal);
+
 // A managed handle on an engine record that is not an engine Object.
 class TrackedNativeReference : public rt::Object
 {
@@ -204,6 +214,19 @@ public:
     void SetIntegerID(int32_t id, int32_t value);
     int32_t GetInteger(rt::Ref<rt::String> name) { return GetIntegerID(StringToHash(name)); }
     int32_t GetIntegerID(int32_t id);
+    // IK goals and the look-at of a humanoid, in world space: set and read only inside
+    // "OnAnimatorIK" (elsewhere a warning, nothing set, zero read).
+    void SetIKPosition(AvatarIKGoal goal, Vector3 goalPosition);
+    Vector3 GetIKPosition(AvatarIKGoal goal);
+    void SetIKRotation(AvatarIKGoal goal, Quaternion goalRotation);
+    Quaternion GetIKRotation(AvatarIKGoal goal);
+    void SetIKPositionWeight(AvatarIKGoal goal, float value);
+    float GetIKPositionWeight(AvatarIKGoal goal);
+    void SetIKRotationWeight(AvatarIKGoal goal, float value);
+    float GetIKRotationWeight(AvatarIKGoal goal);
+    void SetLookAtPosition(Vector3 lookAtPosition);
+    void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+    void SetLookAtWeight(float weight) { SetLookAtWeight(weight, 0.0f, 1.0f, 0.0f, 0.5f); }
 };
 
 // The Animator's clip record of an event: a clip instance id and a weight.

@@ -35,7 +35,25 @@
     X(SetFloatID, "OlvexEngine.Animator::SetFloatID(System.Int32,System.Single)", void(rt::Object*, int32_t, float))   \
     X(GetFloatID, "OlvexEngine.Animator::GetFloatID(System.Int32)", float(rt::Object*, int32_t))                       \
     X(SetIntegerID, "OlvexEngine.Animator::SetIntegerID(System.Int32,System.Int32)", void(rt::Object*, int32_t, int32_t)) \
-    X(GetIntegerID, "OlvexEngine.Animator::GetIntegerID(System.Int32)", int32_t(rt::Object*, int32_t))
+    X(GetIntegerID, "OlvexEngine.Animator::GetIntegerID(System.Int32)", int32_t(rt::Object*, int32_t))               \
+    X(SetIKPosition, "OlvexEngine.Animator::INTERNAL_CALL_SetIKPosition(OlvexEngine.Animator,OlvexEngine.AvatarIKGoal,OlvexEngine.Vector3&)", \
+      void(rt::Object*, int32_t, const OlvexEngine::Vector3*))                                                         \
+    X(GetIKPosition, "OlvexEngine.Animator::INTERNAL_CALL_GetIKPosition(OlvexEngine.Animator,OlvexEngine.AvatarIKGoal,OlvexEngine.Vector3&)", \
+      void(rt::Object*, int32_t, OlvexEngine::Vector3*))                                                               \
+    X(SetIKRotation, "OlvexEngine.Animator::INTERNAL_CALL_SetIKRotation(OlvexEngine.Animator,OlvexEngine.AvatarIKGoal,OlvexEngine.Quaternion&)", \
+      void(rt::Object*, int32_t, const OlvexEngine::Quaternion*))                                                      \
+    X(GetIKRotation, "OlvexEngine.Animator::INTERNAL_CALL_GetIKRotation(OlvexEngine.Animator,OlvexEngine.AvatarIKGoal,OlvexEngine.Quaternion&)", \
+      void(rt::Object*, int32_t, OlvexEngine::Quaternion*))                                                            \
+    X(SetIKPositionWeight, "OlvexEngine.Animator::SetIKPositionWeight(OlvexEngine.AvatarIKGoal,System.Single)",       \
+      void(rt::Object*, int32_t, float))                                                                               \
+    X(GetIKPositionWeight, "OlvexEngine.Animator::GetIKPositionWeight(OlvexEngine.AvatarIKGoal)", float(rt::Object*, int32_t)) \
+    X(SetIKRotationWeight, "OlvexEngine.Animator::SetIKRotationWeight(OlvexEngine.AvatarIKGoal,System.Single)",       \
+      void(rt::Object*, int32_t, float))                                                                               \
+    X(GetIKRotationWeight, "OlvexEngine.Animator::GetIKRotationWeight(OlvexEngine.AvatarIKGoal)", float(rt::Object*, int32_t)) \
+    X(SetLookAtPosition, "OlvexEngine.Animator::INTERNAL_CALL_SetLookAtPosition(OlvexEngine.Animator,OlvexEngine.Vector3&)", \
+      void(rt::Object*, const OlvexEngine::Vector3*))                                                                  \
+    X(SetLookAtWeight, "OlvexEngine.Animator::SetLookAtWeight(System.Single,System.Single,System.Single,System.Single,System.Single)", \
+      void(rt::Object*, float, float, float, float, float))
 
 namespace animation_calls
 {

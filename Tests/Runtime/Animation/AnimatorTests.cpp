@@ -19,6 +19,7 @@
 #include "Runtime/Animation/Movanto/SkinningJob.h"
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
@@ -52,6 +53,26 @@ public:
     static inline std::vector<int32_t> s_Layers;
     static inline Transform* s_Watched = nullptr;
     static inline std::vector<Vector3f> s_Seen;
+};
+
+// In its IK callback, through the managed Animator: the left hand to the target, and reads back
+// what it set; outside the callback the same calls are refused.
+class HandReacher : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(HandReacher, OlvexEngine::ScriptBehaviour)
+public:
+    void OnAnimatorIK(int32_t)
+    {
+        rt::Ref<OlvexEngine::Animator> animator = GetComponent<OlvexEngine::Animator>();
+        animator->SetIKPosition(OlvexEngine::AvatarIKGoal::LeftHand, s_Target);
+        animator->SetIKPositionWeight(OlvexEngine::AvatarIKGoal::LeftHand, s_Weight);
+        s_ReadBack = animator->GetIKPosition(OlvexEngine::AvatarIKGoal::LeftHand);
+        s_ReadWeight = animator->GetIKPositionWeight(OlvexEngine::AvatarIKGoal::LeftHand);
+    }
+    static inline OlvexEngine::Vector3 s_Target{};
+    static inline float s_Weight = 0.0f;
+    static inline OlvexEngine::Vector3 s_ReadBack{};
+    static inline float s_ReadWeight = 0.0f;
 };
 
 // Records the clip events it receives: "<int parameter> <source> <state's short name hash>".
@@ -114,6 +135,10 @@ OLX_REGISTER(MoveTaker, "", "Assembly - Game.dll")
 OLX_REGISTER(IKListener, "", "Assembly - Game.dll")
 {
     c.method("OnAnimatorIK", &IKListener::OnAnimatorIK);
+}
+OLX_REGISTER(HandReacher, "", "Assembly - Game.dll")
+{
+    c.method("OnAnimatorIK", &HandReacher::OnAnimatorIK);
 }
 OLX_REGISTER(ClipEventListener, "", "Assembly - Game.dll")
 {
@@ -271,6 +296,41 @@ protected:
         assets.emplace_back(avatar->GetInstanceID(), avatar);
         avatar->SetConstant(lastConstant);
         return avatar;
+    }
+    // An avatar skeleton of its own over a humanoid's description (the fixture's bone axes); the
+    // record lives as long as the test.
+    struct AvatarNodes
+    {
+        std::vector<movanto::SkeletonNode> nodes;
+        std::vector<uint32_t> ids;
+        std::vector<movanto::XForm> rest;
+        movanto::Skeleton skeleton{};
+        movanto::SkeletonPose pose{};
+        void Add(movanto::SkeletonNode node, uint32_t id, const movanto::XForm& x)
+        {
+            nodes.push_back(node);
+            ids.push_back(id);
+            rest.push_back(x);
+        }
+    };
+    Avatar* AvatarOverNodes(HumanFixture& h, AvatarNodes& a)
+    {
+        a.skeleton = h.skeleton;
+        a.skeleton.m_Count = static_cast<uint32_t>(a.nodes.size());
+        a.skeleton.m_Nodes.Set(a.nodes.data());
+        a.skeleton.m_Ids.Set(a.ids.data());
+        a.pose.m_Count = a.skeleton.m_Count;
+        a.pose.m_Transforms.Set(a.rest.data());
+        return AvatarOver(a.skeleton, a.pose, &h.human);
+    }
+    // An Animator on the object with the controller and avatar, awake.
+    Animator* AnimatorWith(GameObject& go, RuntimeAnimatorController* controller, Avatar* avatar)
+    {
+        auto* animator = static_cast<Animator*>(Add(go, kClassID_Animator));
+        animator->SetController(controller);
+        animator->SetAvatar(avatar);
+        animator->AwakeAfterLoad(0);
+        return animator;
     }
     // An Animator on the object playing TwoStates into the avatar's skeleton, without a
     // transform hierarchy; bound.
@@ -550,10 +610,7 @@ TEST_F(AnimatorTest, AHumanoidsBonesTakeTheSolvedPoseBeforeItsIKCallbacks)
     controller->Layers()[1].ikPass = true;
     ASSERT_TRUE(controller->Build());
     AddScript(root, IKListener::StaticClass());
-    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
-    animator->SetController(controller);
-    animator->SetAvatar(avatar);
-    animator->AwakeAfterLoad(0);
+    Animator* animator = AnimatorWith(root, controller, avatar);
     ASSERT_TRUE(animator->IsBound());
 
     const int lowerArm = h.human.m_BoneIndex[movanto::kLeftLowerArm];
@@ -638,32 +695,19 @@ TEST_F(AnimatorTest, AHumanoidsBoneCurvesLeaveItsBonesToTheHumanPose)
     // which the human pose does not drive.
     Transform& holster = TransformOf(Make("Holster", bones[hips]->GetGameObjectPtr()));
     holster.SetLocalPosition(Vector3f(7, 7, 7));
-    constexpr size_t kAvatarNodes = HumanFixture::kNodes + 1;
-    std::array<movanto::SkeletonNode, kAvatarNodes> nodes{};
-    std::array<uint32_t, kAvatarNodes> ids{};
-    std::array<movanto::XForm, kAvatarNodes> restX{};
-    std::copy(h.nodes.begin(), h.nodes.end(), nodes.begin());
-    std::copy(h.ids.begin(), h.ids.end(), ids.begin());
-    std::copy(h.referenceX.begin(), h.referenceX.end(), restX.begin());
-    nodes.back() = movanto::SkeletonNode{static_cast<int32_t>(hips), -1};
-    ids.back() = ZlibCrc((bonePaths[hips] + "/Holster").c_str());
-    restX.back() = movanto::XFormIdentity();
-    movanto::Skeleton skeleton = h.skeleton;
-    skeleton.m_Count = kAvatarNodes;
-    skeleton.m_Nodes.Set(nodes.data());
-    skeleton.m_Ids.Set(ids.data());
-    movanto::SkeletonPose rest{kAvatarNodes, {}};
-    rest.m_Transforms.Set(restX.data());
-    Avatar* avatar = AvatarOver(skeleton, rest, &h.human);
+    AvatarNodes extra;
+    extra.nodes.assign(h.nodes.begin(), h.nodes.end());
+    extra.ids.assign(h.ids.begin(), h.ids.end());
+    extra.rest.assign(h.referenceX.begin(), h.referenceX.end());
+    extra.Add(movanto::SkeletonNode{static_cast<int32_t>(hips), -1}, ZlibCrc((bonePaths[hips] + "/Holster").c_str()),
+              movanto::XFormIdentity());
+    Avatar* avatar = AvatarOverNodes(h, extra);
 
     AnimationClip* clip = NewClip("Reach", kWrapLoop);
     clip->AddPositionCurve(bonePaths[lowerArm].c_str(), Constant3(Vector3f(9, 9, 9)));
     clip->AddPositionCurve(propPath.c_str(), Constant3(Vector3f(0, 4, 0)));
     BuildClipRuntimeData(*clip);
-    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
-    animator->SetController(OneState(clip));
-    animator->SetAvatar(avatar);
-    animator->AwakeAfterLoad(0);
+    Animator* animator = AnimatorWith(root, OneState(clip), avatar);
     ASSERT_TRUE(animator->IsBound());
     Frame(0.1f);
     EXPECT_NEAR(bones[lowerArm]->GetLocalPosition().x, -0.3f, 1e-5f) << "a bone's own curve does not override the pose";
@@ -730,10 +774,7 @@ TEST_F(AnimatorTest, DestroyingAnAvatarInUseUnbindsItsAnimators)
     HumanFixture h;
     Avatar* avatar = HumanAvatarOf(h);
     GameObject& root = Make("Body");
-    auto* animator = static_cast<Animator*>(Add(root, kClassID_Animator));
-    animator->SetController(TwoStates());
-    animator->SetAvatar(avatar);
-    animator->AwakeAfterLoad(0);
+    Animator* animator = AnimatorWith(root, TwoStates(), avatar);
     ASSERT_TRUE(animator->IsBound());
     ASSERT_NE(animator->GetAvatarConstant(), nullptr);
     DestroyObjectNow(avatar);
@@ -778,6 +819,74 @@ TEST_F(AnimatorTest, WithoutAControllerAnAnimatorBindsTheClipsOfTheTreeItPlays)
     animator->Stop();
     DestroyObjectImmediateChecked(&root, 0);
     mixer->DestroyTree(heap);
+}
+
+TEST_F(AnimatorTest, AScriptsIKGoalMovesAHumanoidsHandOnlyInItsIKCallback)
+{
+    // The model's root holds the Animator; the humanoid's own root is its child "Armature", so the
+    // avatar's skeleton is the human one below one node more. The left elbow is bent a little in
+    // the rest pose (a straight limb has no plane to bend in).
+    HumanFixture h;
+    GameObject& model = Make("Model");
+    TransformOf(model).SetLocalPosition(Vector3f(0, 0, 3));
+    TransformOf(model).SetLocalRotation(Normalize(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f)));
+    GameObject& armature = Make("Armature", &model);
+    const auto lowerArm = static_cast<size_t>(h.human.m_BoneIndex[movanto::kLeftLowerArm]);
+    h.axes[lowerArm].m_PreRotation = movanto::float4{0.0f, 0.0f, 0.17364818f, 0.98480775f};
+    const std::vector<Transform*> bones = BoneHierarchy(h, armature);
+    AvatarNodes below;
+    below.Add(movanto::SkeletonNode{-1, -1}, 0, movanto::XFormIdentity());
+    h.ids[0] = ZlibCrc("Armature");
+    for (size_t n = 0; n < HumanFixture::kNodes; ++n)
+    {
+        if (n > 0)
+            h.ids[n] = ZlibCrc(("Armature/" + bonePaths[n]).c_str());
+        below.Add(movanto::SkeletonNode{h.nodes[n].m_ParentIndex + 1, h.nodes[n].m_AxesIndex}, h.ids[n], h.referenceX[n]);
+    }
+    Avatar* avatar = AvatarOverNodes(h, below);
+
+    RuntimeAnimatorController* controller = TwoStates();
+    controller->Layers()[0].ikPass = true;
+    ASSERT_TRUE(controller->Build());
+    AddScript(model, HandReacher::StaticClass());
+    Animator* animator = AnimatorWith(model, controller, avatar);
+    ASSERT_TRUE(animator->IsBound());
+    HandReacher::s_Weight = 0.0f;
+    Frame(0.1f);
+    const auto hand = static_cast<size_t>(h.human.m_BoneIndex[movanto::kLeftHand]);
+    const auto upperArm = static_cast<size_t>(h.human.m_BoneIndex[movanto::kLeftUpperArm]);
+    const Vector3f rest = bones[hand]->GetWorldPosition();
+    const Vector3f shoulder = bones[upperArm]->GetWorldPosition();
+
+    // Within reach (the arm is 0.55 long): at full weight the hand goes there; at 0 it stays.
+    const Vector3f target = shoulder + Vector3f(-0.35f, -0.25f, 0.1f);
+    struct Case
+    {
+        float weight;
+        bool reached;
+    };
+    for (const Case& c : {Case{1.0f, true}, Case{0.0f, false}})
+    {
+        SCOPED_TRACE(c.weight);
+        HandReacher::s_Target = OlvexEngine::Vector3{target.x, target.y, target.z};
+        HandReacher::s_Weight = c.weight;
+        Frame(0.1f);
+        const Vector3f at = bones[hand]->GetWorldPosition();
+        const Vector3f expected = c.reached ? target : rest;
+        EXPECT_NEAR(at.x, expected.x, 2e-3f);
+        EXPECT_NEAR(at.y, expected.y, 2e-3f);
+        EXPECT_NEAR(at.z, expected.z, 2e-3f);
+        EXPECT_NEAR(HandReacher::s_ReadBack.x, target.x, 1e-5f) << "the goal reads back in world space";
+        EXPECT_NEAR(HandReacher::s_ReadBack.z, target.z, 1e-5f);
+        EXPECT_EQ(HandReacher::s_ReadWeight, c.weight);
+    }
+
+    // Outside the callback: refused with a warning, nothing set.
+    rt::Ref<OlvexEngine::Animator> managed(rt::CastObject<OlvexEngine::Animator>(ManagedWrapperOf(animator)));
+    LogCapture log;
+    managed->SetIKPositionWeight(OlvexEngine::AvatarIKGoal::RightFoot, 1.0f);
+    EXPECT_EQ(managed->GetIKPositionWeight(OlvexEngine::AvatarIKGoal::RightFoot), 0.0f);
+    EXPECT_NE(log.All().find("OnAnimatorIK"), std::string::npos) << log.All();
 }
 
 TEST_F(AnimatorTest, StateBehavioursHearTheirStatesThroughTheAnimator)
