@@ -1020,8 +1020,19 @@ void Animator::EvaluateAnimatorsPass(dynamic_array<DirectorBinding>& bindings)
     UpdateAnimators(bindings, false, true, false);
 }
 
+void Animator::PlayTree(Playable* root)
+{
+    DirectorPlayer::Play(root, nullptr);
+}
+
 void Animator::AttachActivePlayable(Playable* root)
 {
+    if (root == m_ActivePlayable)
+        return;
+    // Only an animation tree is evaluated here: a tree of script playables is the director's to
+    // prepare, and leaves the animator nothing to bind.
+    if (root != nullptr && dynamic_cast<AnimationPlayable*>(root) == nullptr)
+        root = nullptr;
     if (root == m_ActivePlayable)
         return;
     if (m_ActivePlayable != nullptr && m_ActivePlayable == m_ControllerPlayable)

@@ -119,6 +119,9 @@ public:
     float GetFloat(int32_t id);
     int32_t GetInteger(int32_t id);
 
+    // Plays a tree other code (a script) made; the controller gives way (DirectorPlayer::Play).
+    void PlayTree(Playable* root);
+
     // --- IK goals (scripts, inside their IK callbacks) -------------------------------------------------
     // A humanoid's goals (0 left foot, 1 right foot, 2 left hand, 3 right hand) and look-at, in
     // world space, for the IK pass that follows the callback. Outside "OnAnimatorIK" (or a state

@@ -13,6 +13,7 @@ namespace
 {
 OLVEX_ANIMATION_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 OLVEX_ANIMATOR_CALLS(OLVEX_INTERNAL_CALL_SLOT)
+OLVEX_PLAYABLE_CALLS(OLVEX_INTERNAL_CALL_SLOT)
 
 bool PointerOf(TrackedNativeReference* reference, void*& pointer)
 {
@@ -218,6 +219,7 @@ void Animator::SetIKPositionWeight(AvatarIKGoal goal, float value) { s_SetIKPosi
 float Animator::GetIKPositionWeight(AvatarIKGoal goal) { return s_GetIKPositionWeight(this, static_cast<int32_t>(goal)); }
 void Animator::SetIKRotationWeight(AvatarIKGoal goal, float value) { s_SetIKRotationWeight(this, static_cast<int32_t>(goal), value); }
 float Animator::GetIKRotationWeight(AvatarIKGoal goal) { return s_GetIKRotationWeight(this, static_cast<int32_t>(goal)); }
+void Animator::Play(rt::Ref<Experimental::Director::Playable> root) { s_AnimatorPlayTree(this, root.get()); }
 void Animator::SetLookAtPosition(Vector3 lookAtPosition) { s_SetLookAtPosition(this, &lookAtPosition); }
 void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight)
 {
@@ -395,6 +397,7 @@ OLX_REGISTER_NAMED(Animator, "Animator", "OlvexEngine", rt::kEngineImageName)
     c.method("SetLookAtPosition", &Animator::SetLookAtPosition);
     c.method("SetLookAtWeight", rt::overload<void(float, float, float, float, float)>(&Animator::SetLookAtWeight));
     c.method("SetLookAtWeight", rt::overload<void(float)>(&Animator::SetLookAtWeight));
+    c.method("Play", rt::overload<void(rt::Ref<Experimental::Director::Playable>)>(&Animator::Play));
 }
 
 OLX_REGISTER_NAMED(AnimatorClipInfo, "AnimatorClipInfo", "OlvexEngine", rt::kEngineImageName)
@@ -434,10 +437,52 @@ OLX_REGISTER_NAMED(AnimationEvent, "AnimationEvent", "OlvexEngine", rt::kEngineI
     c.property("animatorClipInfo", &AnimationEvent::get_animatorClipInfo);
 }
 
+namespace OlvexEngine::Experimental::Director
+{
+rt::Ref<Playable> Playable::Create(rt::Ref<rt::Type> type)
+{
+    return rt::Ref<Playable>(static_cast<Playable*>(s_PlayableCreate(type.get())));
+}
+bool Playable::Connect(rt::Ref<Playable> source, rt::Ref<Playable> target, int32_t sourceOutputPort, int32_t targetInputPort)
+{
+    return s_PlayableConnect(source.get(), target.get(), sourceOutputPort, targetInputPort) != 0;
+}
+void Playable::Disconnect(int32_t inputPort) { s_PlayableDisconnect(this, inputPort); }
+int32_t Playable::get_inputCount() { return s_PlayableInputCount(this); }
+int32_t Playable::get_outputCount() { return s_PlayableOutputCount(this); }
+rt::Ref<Playable> Playable::GetInput(int32_t inputPort) { return rt::Ref<Playable>(static_cast<Playable*>(s_PlayableGetInput(this, inputPort))); }
+rt::Ref<Playable> Playable::GetOutput(int32_t outputPort)
+{
+    return rt::Ref<Playable>(static_cast<Playable*>(s_PlayableGetOutput(this, outputPort)));
+}
+float Playable::GetInputWeight(int32_t inputPort) { return s_PlayableGetInputWeight(this, inputPort); }
+void Playable::SetInputWeight(int32_t inputPort, float weight) { s_PlayableSetInputWeight(this, inputPort, weight); }
+double Playable::get_time() { return s_PlayableGetTime(this); }
+void Playable::set_time(double value) { s_PlayableSetTime(this, value); }
+PlayState Playable::get_state() { return static_cast<PlayState>(s_PlayableGetState(this)); }
+void Playable::set_state(PlayState value) { s_PlayableSetState(this, static_cast<int32_t>(value)); }
+void Playable::Dispose() { s_PlayableDispose(this); }
+OLX_REGISTER_ENUM(PlayState, "PlayState", "OlvexEngine.Experimental.Director", rt::kEngineImageName);
+} // namespace OlvexEngine::Experimental::Director
+
 OLX_REGISTER_NAMED(OlvexEngine::Experimental::Director::Playable, "Playable", "OlvexEngine.Experimental.Director",
                    rt::kEngineImageName)
 {
-    c.field("m_Ptr", &OlvexEngine::Experimental::Director::Playable::m_Ptr, rt::Internal);
+    using OlvexEngine::Experimental::Director::Playable;
+    c.field("m_Ptr", &Playable::m_Ptr, rt::Internal);
+    c.method("Create", rt::overload<rt::Ref<Playable>(rt::Ref<rt::Type>)>(&Playable::Create));
+    c.method("Connect", &Playable::Connect);
+    c.method("Disconnect", &Playable::Disconnect);
+    c.method("IsValid", &Playable::IsValid);
+    c.method("GetInput", &Playable::GetInput);
+    c.method("GetOutput", &Playable::GetOutput);
+    c.method("GetInputWeight", &Playable::GetInputWeight);
+    c.method("SetInputWeight", &Playable::SetInputWeight);
+    c.method("Dispose", &Playable::Dispose);
+    c.property("inputCount", &Playable::get_inputCount);
+    c.property("outputCount", &Playable::get_outputCount);
+    c.property("time", &Playable::get_time, &Playable::set_time);
+    c.property("state", &Playable::get_state, &Playable::set_state);
 }
 
 OLX_REGISTER_NAMED(OlvexEngine::Experimental::Director::FrameData, "FrameData", "OlvexEngine.Experimental.Director",

@@ -15,6 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace OlvexEngine::Experimental::Director
+{
+class Playable;
+}
+
 namespace OlvexEngine
 {
 enum class PlayMode : int32_t
@@ -227,6 +232,9 @@ public:
     void SetLookAtPosition(Vector3 lookAtPosition);
     void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
     void SetLookAtWeight(float weight) { SetLookAtWeight(weight, 0.0f, 1.0f, 0.0f, 0.5f); }
+    // Plays the tree of script playables below root (its controller gives way); the director
+    // prepares the tree every frame, the Animator binds nothing of it.
+    void Play(rt::Ref<Experimental::Director::Playable> root);
 };
 
 // The Animator's clip record of an event: a clip instance id and a weight.
@@ -283,13 +291,49 @@ public:
 
 namespace OlvexEngine::Experimental::Director
 {
+enum class PlayState : int32_t
+{
+    Paused = 0,
+    Playing = 1,
+};
+OLX_DECLARE_ENUM(PlayState);
+
 // The managed base of script playables: m_Ptr is the native playable behind the object, null once
-// that playable is scheduled for destruction.
+// that playable is scheduled for destruction (Dispose). Scripts make them of their own classes
+// (Create), connect them into trees, weigh, time and pause them, and play a tree on an Animator.
+// Every call on a disposed playable raises NullReferenceException.
 class Playable : public rt::Object
 {
     OLX_CLASS(Playable, rt::Object)
 public:
     void* m_Ptr;
+
+    // A new playable of the class (derived from this one; else ArgumentException), its methods
+    // "PrepareFrame", "ProcessFrame", "OnSetTime" and "OnSetPlayState" called by the director.
+    static rt::Ref<Playable> Create(rt::Ref<rt::Type> type);
+    template <class T>
+    static rt::Ref<T> Create()
+    {
+        return rt::Ref<T>(rt::CastObject<T>(Create(rt::Ref<rt::Type>(rt::TypeObjectOf(rt::ClassOf<T>()))).get()));
+    }
+    // Source's output port into target's input port (-1: a new input of weight 1, or port 0 of
+    // the output); false, with the error reported, when a port does not exist or is taken.
+    static bool Connect(rt::Ref<Playable> source, rt::Ref<Playable> target, int32_t sourceOutputPort, int32_t targetInputPort);
+    void Disconnect(int32_t inputPort);
+    bool IsValid() { return m_Ptr != nullptr; }
+    int32_t get_inputCount();
+    int32_t get_outputCount();
+    // Null for a free port, a port outside the playable's, or a peer that is no script playable.
+    rt::Ref<Playable> GetInput(int32_t inputPort);
+    rt::Ref<Playable> GetOutput(int32_t outputPort);
+    float GetInputWeight(int32_t inputPort);
+    void SetInputWeight(int32_t inputPort, float weight);
+    double get_time();
+    void set_time(double value);
+    PlayState get_state();
+    void set_state(PlayState value);
+    // The native playable goes at the director's next phase run; this object no longer reaches it.
+    void Dispose();
 };
 
 // The frame record a script playable's "PrepareFrame" and "ProcessFrame" receive by reference.

@@ -55,8 +55,32 @@
     X(SetLookAtWeight, "OlvexEngine.Animator::SetLookAtWeight(System.Single,System.Single,System.Single,System.Single,System.Single)", \
       void(rt::Object*, float, float, float, float, float))
 
+// Script playables: made of a script class, connected, weighed, timed, paused, disposed; and the
+// Animator's Play of a tree of them.
+#define OLVEX_PLAYABLE_CALLS(X)                                                                                        \
+    X(PlayableCreate, "OlvexEngine.Experimental.Director.Playable::InternalCreate(System.Type)", rt::Object*(rt::Object*)) \
+    X(PlayableConnect,                                                                                                 \
+      "OlvexEngine.Experimental.Director.Playable::Connect(OlvexEngine.Experimental.Director.Playable,OlvexEngine.Experimental.Director.Playable,System.Int32,System.Int32)", \
+      int32_t(rt::Object*, rt::Object*, int32_t, int32_t))                                                             \
+    X(PlayableDisconnect, "OlvexEngine.Experimental.Director.Playable::Disconnect(System.Int32)", void(rt::Object*, int32_t)) \
+    X(PlayableInputCount, "OlvexEngine.Experimental.Director.Playable::get_inputCount()", int32_t(rt::Object*))       \
+    X(PlayableOutputCount, "OlvexEngine.Experimental.Director.Playable::get_outputCount()", int32_t(rt::Object*))     \
+    X(PlayableGetInput, "OlvexEngine.Experimental.Director.Playable::GetInput(System.Int32)", rt::Object*(rt::Object*, int32_t)) \
+    X(PlayableGetOutput, "OlvexEngine.Experimental.Director.Playable::GetOutput(System.Int32)", rt::Object*(rt::Object*, int32_t)) \
+    X(PlayableGetInputWeight, "OlvexEngine.Experimental.Director.Playable::GetInputWeight(System.Int32)", float(rt::Object*, int32_t)) \
+    X(PlayableSetInputWeight, "OlvexEngine.Experimental.Director.Playable::SetInputWeight(System.Int32,System.Single)", \
+      void(rt::Object*, int32_t, float))                                                                               \
+    X(PlayableGetTime, "OlvexEngine.Experimental.Director.Playable::get_time()", double(rt::Object*))                 \
+    X(PlayableSetTime, "OlvexEngine.Experimental.Director.Playable::set_time(System.Double)", void(rt::Object*, double)) \
+    X(PlayableGetState, "OlvexEngine.Experimental.Director.Playable::get_state()", int32_t(rt::Object*))              \
+    X(PlayableSetState, "OlvexEngine.Experimental.Director.Playable::set_state(OlvexEngine.Experimental.Director.PlayState)", \
+      void(rt::Object*, int32_t))                                                                                      \
+    X(PlayableDispose, "OlvexEngine.Experimental.Director.Playable::Dispose()", void(rt::Object*))                    \
+    X(AnimatorPlayTree, "OlvexEngine.Animator::INTERNAL_CALL_PlayPlayable(OlvexEngine.Animator,OlvexEngine.Experimental.Director.Playable)", void(rt::Object*, rt::Object*))
+
 namespace animation_calls
 {
+OLVEX_PLAYABLE_CALLS(OLVEX_INTERNAL_CALL_KEY)
 OLVEX_ANIMATION_CALLS(OLVEX_INTERNAL_CALL_KEY)
 OLVEX_ANIMATOR_CALLS(OLVEX_INTERNAL_CALL_KEY)
 }

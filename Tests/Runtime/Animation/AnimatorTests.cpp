@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace AnimatorFixtures
 {
@@ -73,6 +74,24 @@ public:
     static inline float s_Weight = 0.0f;
     static inline OlvexEngine::Vector3 s_ReadBack{};
     static inline float s_ReadWeight = 0.0f;
+};
+
+// A script playable that writes down its frames, play states and times: "<tag> prepare <time>",
+// "<tag> paused" / "<tag> playing", "<tag> time <seconds>".
+class Beat : public OlvexEngine::Experimental::Director::Playable
+{
+    OLX_CLASS(Beat, OlvexEngine::Experimental::Director::Playable)
+public:
+    int32_t tag;
+    void PrepareFrame(OlvexEngine::Experimental::Director::FrameData& frame)
+    {
+        char line[64];
+        std::snprintf(line, sizeof(line), "%d prepare %.2f", tag, frame.m_Time);
+        s_Log.push_back(line);
+    }
+    void OnSetPlayState(bool playing) { s_Log.push_back(std::to_string(tag) + (playing ? " playing" : " paused")); }
+    void OnSetTime(float time) { s_Log.push_back(std::to_string(tag) + " time " + std::to_string(static_cast<int>(time))); }
+    static inline std::vector<std::string> s_Log;
 };
 
 // Records the clip events it receives: "<int parameter> <source> <state's short name hash>".
@@ -139,6 +158,13 @@ OLX_REGISTER(IKListener, "", "Assembly - Game.dll")
 OLX_REGISTER(HandReacher, "", "Assembly - Game.dll")
 {
     c.method("OnAnimatorIK", &HandReacher::OnAnimatorIK);
+}
+OLX_REGISTER(Beat, "", "Assembly - Game.dll")
+{
+    c.field("tag", &Beat::tag, rt::Public);
+    c.method("PrepareFrame", &Beat::PrepareFrame);
+    c.method("OnSetPlayState", &Beat::OnSetPlayState);
+    c.method("OnSetTime", &Beat::OnSetTime);
 }
 OLX_REGISTER(ClipEventListener, "", "Assembly - Game.dll")
 {
@@ -887,6 +913,64 @@ TEST_F(AnimatorTest, AScriptsIKGoalMovesAHumanoidsHandOnlyInItsIKCallback)
     managed->SetIKPositionWeight(OlvexEngine::AvatarIKGoal::RightFoot, 1.0f);
     EXPECT_EQ(managed->GetIKPositionWeight(OlvexEngine::AvatarIKGoal::RightFoot), 0.0f);
     EXPECT_NE(log.All().find("OnAnimatorIK"), std::string::npos) << log.All();
+}
+
+TEST_F(AnimatorTest, ScriptsMakeConnectAndPlayTheirOwnPlayables)
+{
+    using ScriptPlayable = OlvexEngine::Experimental::Director::Playable;
+    auto make = [](int32_t tag) {
+        rt::Ref<ScriptPlayable> made = ScriptPlayable::Create(rt::Ref<rt::Type>(ScriptApi::ClassTypeObject(Beat::StaticClass())));
+        rt::Ref<Beat> beat(rt::CastObject<Beat>(made.get()));
+        EXPECT_NE(beat.get(), nullptr);
+        beat->tag = tag;
+        return beat;
+    };
+    rt::Ref<Beat> root = make(1);
+    rt::Ref<Beat> child = make(2);
+    rt::Ref<Beat> spare = make(3);
+    ASSERT_TRUE(root->IsValid());
+    EXPECT_TRUE(ScriptPlayable::Connect(child, root, 0, -1));
+    EXPECT_EQ(root->get_inputCount(), 1);
+    EXPECT_EQ(root->GetInput(0).get(), child.get());
+    EXPECT_EQ(child->GetOutput(0).get(), root.get());
+    root->SetInputWeight(0, 0.5f);
+    EXPECT_EQ(root->GetInputWeight(0), 0.5f);
+    {
+        LogCapture log;
+        EXPECT_FALSE(ScriptPlayable::Connect(child, spare, 0, -1)) << "the child's one output is taken";
+        EXPECT_NE(log.All().find("already connected"), std::string::npos) << log.All();
+    }
+    EXPECT_EQ(RaisedBy([] { ScriptPlayable::Create(rt::Ref<rt::Type>(ScriptApi::ClassTypeObject(OlvexEngine::Animator::StaticClass()))); })
+                  .klass,
+              rt::ClassOf<sys::ArgumentException>())
+        << "a class that is no playable";
+
+    // Played on an Animator from script: the director prepares the tree each frame.
+    GameObject& go = Make("Player");
+    auto* native = static_cast<Animator*>(Add(go, kClassID_Animator));
+    native->AwakeAfterLoad(0);
+    rt::Ref<OlvexEngine::Animator> animator(rt::CastObject<OlvexEngine::Animator>(ManagedWrapperOf(native)));
+    Beat::s_Log.clear();
+    animator->Play(root);
+    Frame(0.25f);
+    // Once as it is bound, then at the frame.
+    EXPECT_EQ(Beat::s_Log, (std::vector<std::string>{"1 prepare 0.00", "2 prepare 0.00", "1 prepare 0.25", "2 prepare 0.25"}));
+    EXPECT_FALSE(native->IsBound()) << "a tree of script playables gives the Animator nothing to bind";
+    Beat::s_Log.clear();
+    root->set_state(OlvexEngine::Experimental::Director::PlayState::Paused);
+    EXPECT_EQ(Beat::s_Log, (std::vector<std::string>{"1 paused", "2 paused"}));
+    EXPECT_EQ(child->get_state(), OlvexEngine::Experimental::Director::PlayState::Paused);
+    Beat::s_Log.clear();
+    root->set_time(2.0);
+    EXPECT_EQ(Beat::s_Log, (std::vector<std::string>{"1 time 2", "2 time 2"}));
+
+    root->Disconnect(0);
+    EXPECT_EQ(root->GetInput(0).get(), nullptr);
+    EXPECT_EQ(child->GetOutput(0).get(), nullptr);
+    child->Dispose();
+    EXPECT_FALSE(child->IsValid());
+    EXPECT_TRUE(RaisesNullReference([&] { child->get_inputCount(); }));
+    spare->Dispose();
 }
 
 TEST_F(AnimatorTest, StateBehavioursHearTheirStatesThroughTheAnimator)
