@@ -242,3 +242,86 @@ RuntimeAnimatorController* MakeTriggeredController(const char* name, AnimationCl
     }
     return controller;
 }
+
+using namespace movanto;
+const TPoseBone kTPoseBones[kHumanBoneCount] = {
+    {kHips, -1, 0.0f, 1.0f, 0.0f},
+    {kLeftUpperLeg, kHips, -0.1f, 0.0f, 0.0f},
+    {kRightUpperLeg, kHips, 0.1f, 0.0f, 0.0f},
+    {kLeftLowerLeg, kLeftUpperLeg, 0.0f, -0.45f, 0.0f},
+    {kRightLowerLeg, kRightUpperLeg, 0.0f, -0.45f, 0.0f},
+    {kLeftFoot, kLeftLowerLeg, 0.0f, -0.45f, 0.0f},
+    {kRightFoot, kRightLowerLeg, 0.0f, -0.45f, 0.0f},
+    {kSpine, kHips, 0.0f, 0.1f, 0.0f},
+    {kChest, kSpine, 0.0f, 0.2f, 0.0f},
+    {kNeck, kChest, 0.0f, 0.2f, 0.0f},
+    {kHead, kNeck, 0.0f, 0.1f, 0.0f},
+    {kLeftShoulder, kChest, -0.05f, 0.15f, 0.0f},
+    {kRightShoulder, kChest, 0.05f, 0.15f, 0.0f},
+    {kLeftUpperArm, kLeftShoulder, -0.1f, 0.0f, 0.0f},
+    {kRightUpperArm, kRightShoulder, 0.1f, 0.0f, 0.0f},
+    {kLeftLowerArm, kLeftUpperArm, -0.3f, 0.0f, 0.0f},
+    {kRightLowerArm, kRightUpperArm, 0.3f, 0.0f, 0.0f},
+    {kLeftHand, kLeftLowerArm, -0.25f, 0.0f, 0.0f},
+    {kRightHand, kRightLowerArm, 0.25f, 0.0f, 0.0f},
+    {kLeftToes, kLeftFoot, 0.0f, 0.0f, 0.1f},
+    {kRightToes, kRightFoot, 0.0f, 0.0f, 0.1f},
+    {kLeftEye, kHead, -0.03f, 0.05f, 0.08f},
+    {kRightEye, kHead, 0.03f, 0.05f, 0.08f},
+    {kJaw, kHead, 0.0f, 0.0f, 0.05f},
+};
+
+BoneAxes IdentityAxes(float length)
+{
+    BoneAxes axes{};
+    axes.m_PreRotation = axes.m_PostRotation = QuatIdentity();
+    axes.m_Sign = float4{1, 1, 1, 0};
+    axes.m_LimitMin = float4{-1, -1, -1, 0};
+    axes.m_LimitMax = float4{1, 1, 1, 0};
+    axes.m_Length = length;
+    return axes;
+}
+
+TPoseHumanoid::TPoseHumanoid()
+{
+    nodes[0] = SkeletonNode{-1, 0};
+    axes[0] = IdentityAxes(0.0f);
+    referenceX[0] = XFormIdentity();
+    for (const TPoseBone& b : kTPoseBones)
+    {
+        const int node = b.bone + 1;
+        nodes[node] = SkeletonNode{b.parentBone + 1, node};
+        axes[node] = IdentityAxes(b.bone == kLeftFoot || b.bone == kRightFoot ? 0.1f : 0.0f);
+        referenceX[node] = XFormIdentity();
+        referenceX[node].t = float4{b.x, b.y, b.z, 0.0f};
+        human.m_BoneIndex[b.bone] = node;
+        human.m_BoneMass[b.bone] = 1.0f;
+    }
+    for (int n = 0; n < kNodes; ++n)
+        ids[n] = 100u + static_cast<uint32_t>(n);
+    skeleton.m_Count = kNodes;
+    skeleton.m_Nodes.Set(nodes.data());
+    skeleton.m_Ids.Set(ids.data());
+    skeleton.m_AxesCount = kNodes;
+    skeleton.m_Axes.Set(axes.data());
+    reference.m_Count = kNodes;
+    reference.m_Transforms.Set(referenceX.data());
+    human.m_Skeleton.Set(&skeleton);
+    human.m_SkeletonPose.Set(&reference);
+    human.m_LeftHand.Set(&noHand);
+    human.m_RightHand.Set(&noHand);
+    human.m_RootTransform = XFormIdentity();
+    human.m_Scale = 1.0f;
+    human.m_ArmStretch = human.m_LegStretch = 0.05f;
+    human.m_ArmTwist = human.m_UpperLegTwist = 0.5f;
+    human.m_ForearmTwist = human.m_LegTwist = 0.5f;
+    human.m_FootHeight = 0.08f;
+}
+
+dynamic_array<uint8_t> WriteAvatarConstant(const AvatarConstant& avatar, int target, uint32_t options)
+{
+    dynamic_array<uint8_t> out;
+    BlobWriter writer(out, options, target);
+    WriteAvatarConstantBlob(writer, avatar);
+    return out;
+}

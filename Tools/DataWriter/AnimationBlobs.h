@@ -1,15 +1,17 @@
 #pragma once
 // The animation runtime's constant blobs as the data writer makes them: clip curve sets (a key
-// stream of cubic segments, sampled frames, constant values), clip constants around them, and
-// skeletons, written with the engine's BlobWriter through the engine's own field lists, for any
+// stream of cubic segments, sampled frames, constant values), clip constants around them,
+// skeletons and avatar constants (with the writer's T-pose humanoid to build one from), written with the engine's BlobWriter through the engine's own field lists, for any
 // target and byte order. Library DataWriterAnimation.
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Movanto/AvatarRecords.h"
 #include "Runtime/Animation/Movanto/ClipCurves.h"
 #include "Runtime/Animation/Movanto/Skeleton.h"
 #include "Runtime/Serialize/BlobWriter.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -74,3 +76,38 @@ void BuildClipRuntimeData(AnimationClip& clip, int target = kBlobNativeTarget);
 // Null when the clips are missing or the description does not build.
 RuntimeAnimatorController* MakeTriggeredController(const char* name, AnimationClip* first, AnimationClip* second,
                                                    const char* trigger, bool returns);
+
+// A small humanoid in a T-pose (left at -x, up +y, looking toward +z) with all 24 bones on nodes
+// 1-24 below a root node 0 (node ids 100 + node until a caller names them), identity bone axes
+// with limits of ±1 radian, feet 0.1 long; the hips stand 1 above the root, the arms reach 0.1 +
+// 0.3 + 0.25 from the shoulders. The records point at each other: it is neither copied nor moved.
+struct TPoseBone
+{
+    int bone;
+    int parentBone; // -1: the root node
+    float x, y, z;  // place relative to the parent
+};
+extern const TPoseBone kTPoseBones[movanto::kHumanBoneCount];
+
+movanto::BoneAxes IdentityAxes(float length);
+
+struct TPoseHumanoid
+{
+    static constexpr int kNodes = movanto::kHumanBoneCount + 1;
+    std::array<movanto::SkeletonNode, kNodes> nodes{};
+    std::array<uint32_t, kNodes> ids{};
+    std::array<movanto::BoneAxes, kNodes> axes{};
+    movanto::Skeleton skeleton{};
+    std::array<movanto::XForm, kNodes> referenceX{};
+    movanto::SkeletonPose reference{};
+    movanto::HandConstant noHand{};
+    movanto::HumanConstant human{};
+
+    TPoseHumanoid();
+    TPoseHumanoid(const TPoseHumanoid&) = delete;
+    TPoseHumanoid& operator=(const TPoseHumanoid&) = delete;
+};
+
+// The avatar constant as a blob the Avatar asset stores (m_Avatar).
+dynamic_array<uint8_t> WriteAvatarConstant(const movanto::AvatarConstant& avatar, int target = kBlobNativeTarget,
+                                           uint32_t options = 0);

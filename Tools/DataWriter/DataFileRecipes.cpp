@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/PeerScene.h"
+#include "Tools/DataWriter/Recipes/StartRigs.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
@@ -60,7 +61,7 @@ void DropFilledFiles()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [--peer-scene] [file name...]\n       olvex_datawriter --list\n");
+    std::fprintf(stderr, "usage: olvex_datawriter <data folder> [--start-slider] [--start-rigs] [--peer-scene] [file name...]\n       olvex_datawriter --list\n");
     return 2;
 }
 
@@ -180,6 +181,8 @@ int RunDataWriter(int argc, const char* const* argv)
     {
         if (std::strcmp(argv[i], kStartSliderOption) == 0)
             Options().startSlider = true;
+        else if (std::strcmp(argv[i], kStartRigsOption) == 0)
+            Options().startRigs = true;
         else if (std::strcmp(argv[i], kPeerSceneOption) == 0)
             Options().peerScene = true;
         else

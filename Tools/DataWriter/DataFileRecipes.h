@@ -47,16 +47,18 @@ ObjectFileBuilder* FilledDataFile(const char* fileName, std::string* error);
 void StartDataWriterFiles();
 
 // What the command line asks of the recipes beyond the files to write: kStartSliderOption
-// (Recipes/StartSlider.h) adds the start-up scene's sliding square, kPeerSceneOption
+// (Recipes/StartSlider.h) adds the start-up scene's sliding square, kStartRigsOption
+// (Recipes/StartRigs.h) its two Animator rigs, kPeerSceneOption
 // (Recipes/PeerScene.h) the peer test's scene object and prefab.
 struct DataWriterOptions
 {
     bool startSlider = false;
+    bool startRigs = false;
     bool peerScene = false;
 };
 const DataWriterOptions& WriterOptions();
 
-// olvex_datawriter <data folder> [--start-slider] [--peer-scene] [file name...]: writes every recipe's file (or
+// olvex_datawriter <data folder> [--start-slider] [--start-rigs] [--peer-scene] [file name...]: writes every recipe's file (or
 // the named ones) into the folder, and lists each file written with its length and sum in the
 // folder's list of data files (DataFileManifest.h), keeping the entries of the folder's other
 // files; "--list" prints the file names. Answers the process exit code.

@@ -142,6 +142,25 @@ bool AddDataScriptObject(ObjectFileBuilder& builder, ScriptBehaviour* behaviour,
     return true;
 }
 
+void DestroyRecipeAssets(std::vector<Object*>& made)
+{
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DestroyObjectNow(*it);
+    made.clear();
+}
+
+bool GiveRecipeAssets(ObjectFileBuilder& builder, const std::vector<Object*>& assets, bool added, const char* owner,
+                      std::string* error)
+{
+    for (Object* asset : assets)
+        if (builder.AddOwnedObject(asset) == 0 && added)
+        {
+            *error = std::string("the ") + owner + " " + asset->GetObjectName() + " was not added";
+            added = false;
+        }
+    return added;
+}
+
 bool FindWriterKitAssets(ObjectFileBuilder& builder, WriterKitAssets* assets, std::string* error)
 {
     if (!EnsureToolkitScripting(error))

@@ -68,6 +68,14 @@ struct WriterKitAssets
 // the atlas is found in it). False with `error` set when one is missing.
 bool FindWriterKitAssets(ObjectFileBuilder& builder, WriterKitAssets* assets, std::string* error);
 
+// Destroys a recipe's assets that did not reach a builder, the last made first, and empties the list.
+void DestroyRecipeAssets(std::vector<Object*>& made);
+// Hands a recipe's assets to the builder, which owns them from then on whether or not they were
+// added; `added` says whether the recipe's objects were, and the result whether everything was
+// (`error` names the first asset the builder refused, for `owner`).
+bool GiveRecipeAssets(ObjectFileBuilder& builder, const std::vector<Object*>& assets, bool added, const char* owner,
+                      std::string* error);
+
 class WriterKit
 {
 public:

@@ -26,6 +26,7 @@
 #include "Tools/DataWriter/Recipes/BundleInfo.h"
 #include "Tools/DataWriter/Recipes/PeerScene.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/StartRigs.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/DataWriter/ShaderAssets.h"
@@ -116,6 +117,7 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
            AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
            (!WriterOptions().startSlider || AddStartSlider(builder, *mapper, error)) &&
+           (!WriterOptions().startRigs || AddStartRigs(builder, error)) &&
            AddStartSprite(builder, error) &&
            (!WriterOptions().peerScene || AddPeerSceneObject(builder, error));
 }

@@ -94,13 +94,6 @@ AnimationClip* MakeHeldScaleClip(const char* name, float scale)
     return clip;
 }
 
-void DestroyAll(std::vector<Object*>& made)
-{
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        DestroyObjectNow(*it);
-    made.clear();
-}
-
 // The camera and the slider, made with the writer kit; false when one cannot be made.
 bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationClip* slide, Mesh* pulserMesh,
                       RuntimeAnimatorController* pulses)
@@ -173,14 +166,14 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
     Mesh* mesh = MakeMeshAsset("StartSlider", Square(kStartSceneSliderHalfSize, kStartSceneSliderColor), false, error);
     if (mesh == nullptr)
     {
-        DestroyAll(assets);
+        DestroyRecipeAssets(assets);
         return false;
     }
     assets.push_back(mesh);
     AnimationClip* slide = MakeSlideClip();
     if (slide == nullptr)
     {
-        DestroyAll(assets);
+        DestroyRecipeAssets(assets);
         *error = "the start slider's clip was not made";
         return false;
     }
@@ -195,7 +188,7 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
         pulserMesh != nullptr ? MakeTriggeredController("StartPulser", idle, pulse, kStartScenePulseTrigger, true) : nullptr;
     if (pulses == nullptr)
     {
-        DestroyAll(assets);
+        DestroyRecipeAssets(assets);
         if (error->empty())
             *error = "the start pulser's clips or controller were not made";
         return false;
@@ -208,7 +201,7 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
     Material* material = Material::CreateStored("StartSlider", PPtr<Shader>(shader), saved);
     if (material == nullptr)
     {
-        DestroyAll(assets);
+        DestroyRecipeAssets(assets);
         *error = "the start slider's material was not made";
         return false;
     }
@@ -217,7 +210,7 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
     WriterKitAssets kitAssets;
     if (!FindWriterKitAssets(builder, &kitAssets, error))
     {
-        DestroyAll(assets);
+        DestroyRecipeAssets(assets);
         return false;
     }
     // The scene objects go to the builder before the assets: it destroys in that order, and a
@@ -227,18 +220,12 @@ bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::strin
         WriterKit kit(builder, kitAssets);
         if (!AddSliderObjects(kit, mesh, material, slide, pulserMesh, pulses))
         {
-            DestroyAll(assets);
+            DestroyRecipeAssets(assets);
             *error = "a start slider object could not be made";
             return false;
         }
         added = kit.Finish(error);
     }
     // The builder owns what was made, added or not.
-    for (Object* asset : assets)
-        if (builder.AddOwnedObject(asset) == 0 && added)
-        {
-            *error = std::string("the start slider's ") + asset->GetObjectName() + " was not added";
-            added = false;
-        }
-    return added;
+    return GiveRecipeAssets(builder, assets, added, "start slider's", error);
 }
