@@ -1,6 +1,8 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
+#include "Runtime/Lighting/GI/GIDebugDraw.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
@@ -563,6 +565,7 @@ void PublishLightingClasses()
     InstallShadowHooks();
     InstallLightEffects();
     PublishFlareClasses();
+    SetCameraDebugViewStep(&DrawGIDebugViewAfterCamera);
 }
 
 namespace

@@ -40,6 +40,9 @@ OLVEX_EMBEDDED_SHADER(Internal_DeferredShading)
 OLVEX_EMBEDDED_SHADER(Internal_DeferredReflections)
 OLVEX_EMBEDDED_SHADER(Internal_PrePassLighting)
 OLVEX_EMBEDDED_SHADER(Internal_CombineDepthNormals)
+OLVEX_EMBEDDED_SHADER(GIDebug_TextureUV)
+OLVEX_EMBEDDED_SHADER(GIDebug_UV1sAsPositions)
+OLVEX_EMBEDDED_SHADER(Unlit_Color)
 #undef OLVEX_EMBEDDED_SHADER
 
 namespace
@@ -241,6 +244,11 @@ const std::vector<ShippedShader>& BuiltinShaders()
         {"Font.shader", kUIFontShaderName, 10101, Text(kShader_Font, kShader_Font_size), false},
         {"Sprites-Default.shader", kSpriteShaderName, 10753, Text(kShader_Sprites_Default, kShader_Sprites_Default_size),
          true},
+        {"GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", 10760,
+         Text(kShader_GIDebug_TextureUV, kShader_GIDebug_TextureUV_size), true},
+        {"GIDebug-UV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", 10761,
+         Text(kShader_GIDebug_UV1sAsPositions, kShader_GIDebug_UV1sAsPositions_size), true},
+        {"Unlit-Color.shader", "Unlit/Color", 10762, Text(kShader_Unlit_Color, kShader_Unlit_Color_size), true},
     };
     return shaders;
 }

@@ -29,8 +29,8 @@ inline constexpr const char* kSpriteShaderName = "Sprites/Default";
 // The engine's shaders: the error shader (17), the camera's depth-normals shader (62), the
 // screen-space shadow collection (64), "Hidden/BlitCopy" (66), the 8-pass clear shader (68), the
 // lens-flare (102) and halo (105) shaders, the GUI shaders (9000 clipped texture,
-// 9001 clipped text, 9002 GUI texture elements), the font shader (10101) and the sprite shader
-// (10753).
+// 9001 clipped text, 9002 GUI texture elements), the font shader (10101), the sprite shader
+// (10753) and the GI debug view's three (10760 texture, 10761 lightmap layout, 10762 one colour).
 const std::vector<ShippedShader>& BuiltinShaders();
 
 // The lit surface shader of the table scenes' 3D objects (the felt): forward base, additive and

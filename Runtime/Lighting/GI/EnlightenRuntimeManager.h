@@ -181,7 +181,9 @@ bool CaptureEnvironment(int resolution, float* buffer);
 // 1 / (1 + 25x), faded to 0 from x = 0.64 to 1.
 float LightAttenuationNormalized(float x);
 
-// One renderer's debug view (albedo, emission, outputs or input lighting of its GI system).
+// One renderer's debug view (albedo, emission, outputs or input lighting of its GI system): the
+// selection, the texture shown and its key, the filter mode it is drawn with, and the automatic
+// cycling through the scene's GI renderers (every cycleInterval seconds unless paused).
 struct GIDebugView
 {
     InstanceID selected = 0;
@@ -189,10 +191,16 @@ struct GIDebugView
     Hash128 system;
     Hash128 textureKey;
     PPtr<Texture2D> texture;
+    int32_t filterMode = 0;
+    bool cycleAutomatically = false;
+    bool paused = false;
     int32_t selectedIndex = 0;
+    float cycleInterval = 2.0f;
+    double nextCycleTime = 0.0;
 
     // Moves the selection along the scene mapping's renderers by step, wrapping.
     void SelectNext(int step);
     void RefreshTexture();
 };
+// The one record, made on first use (HasGIDebugView tells whether it was).
 GIDebugView& GetGIDebugView();

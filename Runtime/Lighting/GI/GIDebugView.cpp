@@ -2,6 +2,8 @@
 // lighting) and the view record that selects a renderer.
 
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
+
+#include "Runtime/Lighting/GI/GIDebugDraw.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -149,8 +151,20 @@ void GIDebugView::RefreshTexture()
     textureKey = key;
 }
 
+namespace
+{
+// Made on first use and kept for the process, as the engine's lazily made statics are.
+GIDebugView* s_DebugView = nullptr;
+} // namespace
+
 GIDebugView& GetGIDebugView()
 {
-    static GIDebugView view;
-    return view;
+    if (s_DebugView == nullptr)
+        s_DebugView = OLVEX_NEW(GIDebugView, kMemGI)();
+    return *s_DebugView;
+}
+
+bool HasGIDebugView()
+{
+    return s_DebugView != nullptr;
 }

@@ -157,6 +157,10 @@ public:
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool IsRendering() const { return m_IsRendering; }
+    // Not stored: whether this camera draws the engine's debug views (the GI debug view) after its
+    // picture.
+    bool GetDrawDebugViews() const { return m_DrawDebugViews; }
+    void SetDrawDebugViews(bool draw) { m_DrawDebugViews = draw; }
     bool IsStereo() const { return false; }
     bool IsCulling() const { return m_IsCulling; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
@@ -303,6 +307,7 @@ private:
          m_ImplicitAspect = true;
     bool m_UsingHDR = false;
     bool m_IsRendering = false, m_IsCulling = false;
+    bool m_DrawDebugViews = false;
     RenderLoop* m_RenderLoop = nullptr;
 };
 

@@ -59,6 +59,7 @@ void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
 CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
 CameraGUILayerStep s_GUILayerStep = nullptr;
 CameraFlareStep s_FlareStep = nullptr;
+CameraDebugViewStep s_DebugViewStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
@@ -277,6 +278,8 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     {
         if (s_FlareStep != nullptr && (renderFlags & kRenderWithReplacement) == 0)
             s_FlareStep(camera);
+        if (s_DebugViewStep != nullptr && ((renderFlags & kRenderExplicit) != 0 || camera.GetDrawDebugViews()))
+            s_DebugViewStep(camera);
         if (CameraRegistry* registry = CameraRegistry::Instance())
             registry->CallOnRenderObject();
         RenderCameraImageFilters(camera.GetRenderLoop(), camera.GetTargetTexture(), false);
@@ -683,6 +686,7 @@ bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output)
 
 void SetCameraGUILayerStep(CameraGUILayerStep step) { s_GUILayerStep = step; }
 void SetCameraFlareStep(CameraFlareStep step) { s_FlareStep = step; }
+void SetCameraDebugViewStep(CameraDebugViewStep step) { s_DebugViewStep = step; }
 
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &DispatchRenderLoop; }
 

@@ -134,6 +134,10 @@ void SetCameraGUILayerStep(CameraGUILayerStep step);
 // flares). Cameras rendering with a replacement shader skip it.
 typedef void (*CameraFlareStep)(Camera& camera);
 void SetCameraFlareStep(CameraFlareStep step);
+// After a camera's picture (and its flares), for an explicit render or a camera that draws the
+// debug views (Camera::GetDrawDebugViews): the lighting area's debug views.
+typedef void (*CameraDebugViewStep)(Camera& camera);
+void SetCameraDebugViewStep(CameraDebugViewStep step);
 
 // Clears the camera's pixel rectangle as its clear flags ask.
 void ClearCamera(Camera& camera, bool colorOnly);

@@ -3,10 +3,12 @@
 // inputs sent (lights, environment), the output atlases and their bounds, and a debug texture size.
 
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
+#include "Runtime/Lighting/GI/GIDebugDraw.h"
 
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Platform/Platform.h"
 #include "Tests/Runtime/Lighting/GI/GIFileFixture.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 
@@ -657,5 +659,40 @@ TEST_F(GIRuntimeTest, SelectNextWrapsPastTheLastRenderer)
     EXPECT_EQ(100, view.selected);
     view.SelectNext(-1);
     EXPECT_EQ(2, view.selectedIndex);
+}
+TEST_F(GIRuntimeTest, TheDebugViewCyclesItsSelectionByItsIntervalUnlessPaused)
+{
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    for (int i = 0; i < 3; ++i)
+    {
+        EnlightenRendererInformation info{};
+        info.renderer.SetInstanceID(200 + i);
+        mapping.m_Renderers.push_back(info);
+    }
+    GIDebugView view;
+    EXPECT_EQ(view.kind, 3);
+    EXPECT_EQ(view.filterMode, 0);
+    EXPECT_EQ(view.cycleInterval, 2.0f);
+    DrawGIDebugView(view);
+    EXPECT_EQ(view.selected, 0) << "no cycling asked: nothing selected";
+
+    // An interval no test outlasts: one step now, none at the next draw.
+    view.cycleAutomatically = true;
+    view.cycleInterval = 1000.0f;
+    struct Case
+    {
+        bool paused;
+        InstanceID selected;
+        int32_t index;
+    };
+    for (const Case& c : {Case{true, 0, 0}, Case{false, 201, 1}, Case{false, 201, 1}})
+    {
+        view.paused = c.paused;
+        DrawGIDebugView(view);
+        EXPECT_EQ(view.selected, c.selected) << c.paused;
+        EXPECT_EQ(view.selectedIndex, c.index);
+    }
+    EXPECT_GT(view.nextCycleTime, PlatformSecondsSinceStartup() + 900.0);
+    EXPECT_EQ(view.texture.GetInstanceID(), 0) << "the selected renderer is no object: nothing drawn";
 }
 } // namespace

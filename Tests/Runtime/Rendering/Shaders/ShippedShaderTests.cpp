@@ -134,7 +134,7 @@ std::string ValidateStage(const std::string& source, const char* suffix)
 
 TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
 {
-    ASSERT_EQ(BuiltinShaders().size(), 12u);
+    ASSERT_EQ(BuiltinShaders().size(), 15u);
     ASSERT_EQ(UIShaders().size(), std::size(kUIShaderBaseNames) * (2 + kUIMaxClipRegions + 1));
     for (int kind : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
         for (const ShippedShader* shipped : AllShipped())
@@ -328,7 +328,8 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture",
                                             "Hidden/Internal-Flare", "Hidden/Internal-Halo",
                                             "Hidden/Internal-PrePassCollectShadows", kSpriteShaderName,
-                                            "Hidden/Internal-CombineDepthNormals"};
+                                            "Hidden/Internal-CombineDepthNormals", "Hidden/GIDebug/TextureUV",
+                                            "Hidden/GIDebug/UV1sAsPositions", "Unlit/Color"};
     std::vector<std::string> lookups(external.begin(), external.end());
     for (const char* base : kUIShaderBaseNames)
     {
