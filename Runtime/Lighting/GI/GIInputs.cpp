@@ -1,6 +1,9 @@
 // What the GI runtime sends the kit as it changes: the lights (by state hash), the environment
 // (six faces of linear colour, by environment key) and each system's albedo and emission.
 
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Image/ImageBuffer.h"
+#include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Lighting/GI/GIInputKeys.h"
@@ -11,12 +14,17 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Rendering/Environment/Skybox.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -47,6 +55,69 @@ void FillFaceFromColour(float* buffer, int resolution, int face, const ColorRGBA
     float* out = buffer + static_cast<size_t>(face) * resolution * resolution * 4;
     for (int i = 0; i < resolution * resolution; ++i)
         std::memcpy(out + 4 * i, linear, sizeof(linear));
+}
+// One captured 8-bit face (alpha first, rows from the bottom) into the buffer's face, each texel
+// linear and multiplied by the linear intensity.
+void ConvertEnvironmentFace(float* buffer, float intensity, const uint8_t* argb, int n, int face)
+{
+    const float d = GammaToLinearSpace(intensity);
+    float* out = buffer + static_cast<size_t>(face) * n * n * 4;
+    for (int i = 0; i < n * n; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+            out[4 * i + c] = d * GammaToLinearSpace(static_cast<float>(argb[4 * i + 1 + c]) * 0.003921569f);
+        out[4 * i + 3] = 1.0f;
+    }
+}
+
+// The rows of each face's camera matrix, and the sky's pass drawn for it.
+constexpr float kFaceAxes[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+};
+constexpr int kFacePass[6] = {2, 3, 4, 5, 0, 1};
+
+// The skybox around the origin into six faces of r x r; false when nothing can be rendered now.
+bool CaptureSkybox(Material& sky, int r, float intensity, float* buffer)
+{
+    bool beganFrame = false;
+    RenderTexture* target = BeginGITarget(r, r, 0, &beganFrame);
+    if (target == nullptr)
+        return false;
+    GfxDevice& device = CurrentGfxDevice();
+    const GfxRect viewport = device.ReadViewportRect();
+    RenderTexture::MakeCurrentTarget(target, 0, 0, 0);
+    device.ApplyViewportRect(GfxRect{0, 0, r, r});
+    device.SetInvertedWinding(true);
+    std::vector<uint8_t> face(static_cast<size_t>(r) * r * 4);
+    {
+        MatrixStateSaver saved(device);
+        Matrix4x4f projection;
+        projection.MakePerspective(90.0f, 1.0f, 0.1f, 10.0f);
+        Matrix4x4f world;
+        world.MakeIdentity();
+        world.Scale(Vector3f(5.0f, 5.0f, 5.0f));
+        for (int i = 0; i < 6; ++i)
+        {
+            Matrix4x4f view;
+            view.MakeIdentity();
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column)
+                    view.Get(row, column) = kFaceAxes[i][row][column];
+            static const float kClear[4] = {0, 0, 0, 0};
+            device.ClearTarget(7, kClear, 1.0f, 0);
+            RenderSkyboxWithMatrices(&sky, projection, view, world, kFacePass[i]);
+            ImageView image(r, r, TextureRowBytes(r, kTexFormatARGB32), kTexFormatARGB32, face.data());
+            std::fill(face.begin(), face.end(), 0);
+            device.ReadTargetIntoImage(image, 0, 0, r, r, 0, 0);
+            ConvertEnvironmentFace(buffer, intensity, face.data(), r, i);
+        }
+    }
+    device.SetInvertedWinding(false);
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    device.ApplyViewportRect(viewport);
+    EndGITarget(target, beganFrame);
+    return true;
 }
 } // namespace
 
@@ -190,8 +261,10 @@ bool CaptureEnvironment(int resolution, float* buffer)
             FillFaceFromColour(buffer, resolution, face, faces[face]);
         return true;
     }
-    // Any other mode, and a skybox (whose six-face capture this build does not render): the sky
-    // colour.
+    if (settings.m_AmbientMode == 0)
+        if (Material* sky = settings.m_SkyboxMaterial)
+            return CaptureSkybox(*sky, resolution, intensity, buffer);
+    // Any other mode, and a skybox mode without a sky: the sky colour.
     FillFlat(buffer, resolution, Scaled(settings.m_AmbientSkyColor, intensity));
     return true;
 }

@@ -194,23 +194,42 @@ void RenderMetaPass(int flags, const MetaRenderObject* objects, size_t count, in
     }
 }
 
-bool RenderGIImage(int kind, int width, int height, const MetaRenderObject* objects, size_t count, int flags,
-                   uint8_t* rgbaOut)
+RenderTexture* BeginGITarget(int width, int height, int readWrite, bool* beganFrame)
 {
+    *beganFrame = false;
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
-    RenderTexture* target =
-        pool != nullptr && width > 0 && height > 0 ? pool->Get(width, height, 0, 0, 0, kind == 0 ? 0 : 1, 1) : nullptr;
+    RenderTexture* target = pool != nullptr && HasGfxDevice() && width > 0 && height > 0
+                                ? pool->Get(width, height, 0, 0, 0, readWrite, 1)
+                                : nullptr;
     if (target == nullptr)
-        return false;
+        return nullptr;
     if (!target->IsCreated() && !target->Create())
     {
         pool->Release(target);
-        return false;
+        return nullptr;
     }
     GfxDevice& device = CurrentGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
+    *beganFrame = !device.IsInsideFrame();
+    if (*beganFrame)
         device.BeginFrame();
+    return target;
+}
+
+void EndGITarget(RenderTexture* target, bool beganFrame)
+{
+    GetTemporaryTexturePool()->Release(target);
+    if (beganFrame)
+        CurrentGfxDevice().EndFrame();
+}
+
+bool RenderGIImage(int kind, int width, int height, const MetaRenderObject* objects, size_t count, int flags,
+                   uint8_t* rgbaOut)
+{
+    bool beganFrame = false;
+    RenderTexture* target = BeginGITarget(width, height, kind == 0 ? 0 : 1, &beganFrame);
+    if (target == nullptr)
+        return false;
+    GfxDevice& device = CurrentGfxDevice();
     const bool savedSrgb = device.SrgbWritesEnabled();
     device.EnableSrgbWrites(target->GetSRGB());
     RenderTexture::MakeCurrentTarget(target, 0, 0, 0);
@@ -238,9 +257,7 @@ bool RenderGIImage(int kind, int width, int height, const MetaRenderObject* obje
         std::memset(rgbaOut, 0, texels * 4);
         device.ReadTargetIntoImage(image, 0, 0, width, height, 0, 0);
     }
-    pool->Release(target);
-    if (beganFrame)
-        device.EndFrame();
+    EndGITarget(target, beganFrame);
     SwizzleARGBToRGBA(rgbaOut, texels);
     device.EnableSrgbWrites(savedSrgb);
     RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);

@@ -46,6 +46,13 @@ Object* FindObjectInMemory(InstanceID id);
 MeshRenderer* FindMeshRendererByInstanceID(InstanceID id);
 Light* FindLightByInstanceID(InstanceID id);
 
+// A temporary render texture of the size (readWrite as the pool takes it), created, with a frame
+// begun when the device was not inside one (beganFrame says so); null when none can be had now.
+// EndGITarget gives it back and ends a frame that was begun.
+class RenderTexture;
+RenderTexture* BeginGITarget(int width, int height, int readWrite, bool* beganFrame);
+void EndGITarget(RenderTexture* target, bool beganFrame);
+
 // Draws every object's material slots with their META passes (kind 0 albedo, 1 emission) into the
 // current target, under the caller's matrices.
 void RenderMetaPass(int flags, const MetaRenderObject* objects, size_t count, int kind);

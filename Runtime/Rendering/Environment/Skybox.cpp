@@ -238,7 +238,8 @@ void BuildSkyboxSphere(std::vector<Vector3f>& vertices)
     }
 }
 
-void RenderSkybox(Material* material, Camera& camera)
+void RenderSkyboxWithMatrices(Material* material, const Matrix4x4f& projection, const Matrix4x4f& view,
+                              const Matrix4x4f& world, int onlyPass)
 {
     if (material == nullptr || !HasGfxDevice())
         return;
@@ -256,13 +257,8 @@ void RenderSkybox(Material* material, Camera& camera)
 
     GfxDevice& device = CurrentGfxDevice();
     MatrixStateSaver saved(device);
-    device.LoadProjMatrix(SkyboxProjection(camera.GetOrthographic(), camera.GetFieldOfView(), camera.GetAspect(),
-                                           camera.ProjectionNear()));
-    device.LoadCameraMatrix(camera.WorldToCameraMatrix());
-    const float size = 10.0f * camera.ProjectionFar();
-    Matrix4x4f world;
-    world.MakeTranslation(camera.Position());
-    world.Scale(Vector3f(size, size, size));
+    device.LoadProjMatrix(projection);
+    device.LoadCameraMatrix(view);
     device.LoadObjectMatrix(world);
     SetupSkyboxLighting(device);
     GlobalShaderState* globals = GetGlobalShaderState();
@@ -271,11 +267,25 @@ void RenderSkybox(Material* material, Camera& camera)
         Tintlore::Pass* pass = subShader.passes[static_cast<size_t>(i)];
         if (!sixSided && pass->kind != Tintlore::kPassNormal)
             continue;
+        if (sixSided && onlyPass >= 0 && i != onlyPass)
+            continue;
         const ChannelBindingMask* binding = material->SetPass(pass, globals, shader, i);
         if (binding == nullptr)
             continue;
         DrawMeshSubset(*binding, *mesh, sixSided ? i : 0, nullptr);
     }
+}
+
+void RenderSkybox(Material* material, Camera& camera)
+{
+    const float size = 10.0f * camera.ProjectionFar();
+    Matrix4x4f world;
+    world.MakeTranslation(camera.Position());
+    world.Scale(Vector3f(size, size, size));
+    RenderSkyboxWithMatrices(material,
+                             SkyboxProjection(camera.GetOrthographic(), camera.GetFieldOfView(), camera.GetAspect(),
+                                              camera.ProjectionNear()),
+                             camera.WorldToCameraMatrix(), world, -1);
 }
 
 void ReleaseSkyboxBuffers()

@@ -44,6 +44,10 @@ Material* GetCameraSkyboxMaterial(Camera& camera);
 // Draws the material's sky around the camera with the camera's view; the device's matrices are
 // the same afterwards as before.
 void RenderSkybox(Material* material, Camera& camera);
+// The same with the given matrices (the sky's mesh placed by `world`); onlyPass 0-5 draws that face
+// alone of a six-sided sky (-1: every face), as a capture of one cube face does.
+void RenderSkyboxWithMatrices(Material* material, const Matrix4x4f& projection, const Matrix4x4f& view,
+                              const Matrix4x4f& world, int onlyPass);
 // Destroys both meshes (graphics shutdown; tests before the device goes).
 void ReleaseSkyboxBuffers();
 

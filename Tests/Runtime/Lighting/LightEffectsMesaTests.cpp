@@ -37,17 +37,6 @@ constexpr int kSize = 64; // the scene world's screen
 
 void FillWhite(Texture2D*, uint8_t* pixel, int, int, int, int) { std::fill(pixel, pixel + 4, uint8_t{255}); }
 
-// One sky face: no depth writes, both sides, one colour.
-std::string SkyFace(const char* colour)
-{
-    return std::string("    Pass {\n      ZWrite Off Cull Off\n"
-                       "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
-                       "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
-                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
-                       "#ifdef FRAGMENT\nvoid main() { gl_FragData[0] = ") +
-           colour + "; }\n#endif\n\" } }\n      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n    }\n";
-}
-
 class SkyEffectsMesaTest : public MesaSceneTest
 {
 protected:

@@ -65,6 +65,17 @@ inline RenderTexture* GlobalRenderTexture(const char* property)
     return nullptr;
 }
 
+// One pass of a test sky: no depth writes, both sides, one colour (a GLSL vec4 expression).
+inline std::string SkyFace(const char* colour)
+{
+    return std::string("    Pass {\n      ZWrite Off Cull Off\n"
+                       "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
+                       "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                       "#ifdef FRAGMENT\nvoid main() { gl_FragData[0] = ") +
+           colour + "; }\n#endif\n\" } }\n      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n    }\n";
+}
+
 class MesaSceneTest : public CameraRenderWorldTest
 {
 protected:

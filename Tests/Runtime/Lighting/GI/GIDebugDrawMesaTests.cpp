@@ -1,19 +1,23 @@
 // The GI debug view's drawing on Mesa with the shipped debug shaders: a debug texture in the
 // corner of the view at its own size (orange border) or scaled to the view (white border), the
-// lightmap layout of a renderer over it in the layout colour, and the view record drawing its
-// texture with its filter mode only while it is drawn.
+// lightmap layout of a renderer over it in the layout colour; and a skybox captured as the GI
+// environment's six faces.
 
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Lighting/GI/GIDebugDraw.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace gi_debug_draw_tests
@@ -132,3 +136,67 @@ TEST_F(GIDebugDrawMesaTest, ARenderersLayoutLiesOverTheTextureAtItsLightmapRecta
     ExpectColour(Pixel(frame, 10, 25), kTexels[4].r, kTexels[4].g, kTexels[4].b, "above the layout");
 }
 } // namespace gi_debug_draw_tests
+
+namespace gi_environment_tests
+{
+// A skybox environment on Mesa: the sky of six one-colour faces drawn into the six faces of the GI
+// environment, each face the sky's face its camera looks at (pass 2, 3, 4, 5, 0, 1 for faces 0-5),
+// in linear colour times the ambient intensity; without a sky material, the flat sky colour.
+class GIEnvironmentMesaTest : public MesaSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpMesaScene(16);
+        CreateTempRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        GetRenderSettings().m_SkyboxMaterial.SetInstanceID(0);
+        DestroyTempRenderTexturePool();
+        TearDownMesaScene();
+    }
+};
+
+TEST_F(GIEnvironmentMesaTest, ASkyboxIsCapturedAsSixFacesOfTheEnvironment)
+{
+    const float colours[6][3] = {{0.2f, 0.4f, 0.6f}, {1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
+                                 {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f}};
+    std::string faces;
+    for (const auto& c : colours)
+        faces += SkyFace(("vec4(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", 1.0)").c_str());
+    Shader* sky = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(sky);
+    ASSERT_TRUE(sky->SetSourceAndParse("Shader \"Test/SkyFaces\" {\n  SubShader {\n" + faces + "  }\n}\n"));
+    Material* skyMaterial = Material::CreateWithShader(sky, 0);
+    made.push_back(skyMaterial);
+    RenderSettings& settings = GetRenderSettings();
+    settings.m_AmbientMode = 0;
+    settings.m_AmbientIntensity = 1.0f;
+    settings.m_SkyboxMaterial.SetInstanceID(skyMaterial->GetInstanceID());
+
+    constexpr int r = 8;
+    std::vector<float> buffer(6 * r * r * 4, -1.0f);
+    ASSERT_TRUE(CaptureEnvironment(r, buffer.data()));
+    const int pass[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        // Every texel of the face: the camera's 90-degree view holds nothing but that face of the cube.
+        for (int texel : {0, r * r / 2 + r / 2, r * r - 1})
+        {
+            const float* t = &buffer[(size_t(face) * r * r + size_t(texel)) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(t[c], GammaToLinearSpace(colours[pass[face]][c]), 0.01f) << "texel " << texel << " channel " << c;
+            EXPECT_EQ(t[3], 1.0f);
+        }
+    }
+
+    // No sky material: the flat sky colour everywhere.
+    settings.m_SkyboxMaterial.SetInstanceID(0);
+    settings.m_AmbientSkyColor = ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f);
+    ASSERT_TRUE(CaptureEnvironment(r, buffer.data()));
+    EXPECT_NEAR(buffer[0], GammaToLinearSpace(0.5f), 1e-5f);
+    EXPECT_NEAR(buffer[(5 * r * r) * 4 + 1], GammaToLinearSpace(0.25f), 1e-5f);
+}
+} // namespace gi_environment_tests
