@@ -360,10 +360,10 @@ protected:
     }
     // An Animator on the object playing TwoStates into the avatar's skeleton, without a
     // transform hierarchy; bound.
-    Animator* OptimizedAnimator(GameObject& go, Avatar* avatar)
+    Animator* OptimizedAnimator(GameObject& go, Avatar* avatar, RuntimeAnimatorController* controller = nullptr)
     {
         auto* animator = static_cast<Animator*>(Add(go, kClassID_Animator));
-        animator->SetController(TwoStates());
+        animator->SetController(controller != nullptr ? controller : TwoStates());
         animator->SetAvatar(avatar);
         animator->SetHasTransformHierarchy(false);
         animator->AwakeAfterLoad(0);
@@ -763,36 +763,53 @@ TEST_F(AnimatorTest, AGenericModelWithoutItsHierarchyPosesItsSkinningAndItsExpos
     lastConstant->m_NodeIdCount = 3;
     lastConstant->m_NodeIds.Set(names.data());
 
-    GameObject& model = Make("Model");
-    TransformOf(model).SetLocalPosition(Vector3f(10, 0, 0));
-    Transform& hand = TransformOf(Make("Hand", &model));
-    Transform& other = TransformOf(Make("Lamp", &model));
-    other.SetLocalPosition(Vector3f(0, 0, 7));
-    Animator* animator = OptimizedAnimator(model, avatar);
-    Frame(0.5f);
-
-    movanto::SkeletonPose* temporary = nullptr;
-    const movanto::SkeletonPose* pose = movanto::GetGlobalSkeletonPose(*animator, temporary);
-    ASSERT_NE(pose, nullptr) << "a generic model's skinning gets the animated pose";
-    EXPECT_EQ(temporary, nullptr) << "the evaluated pose is already global";
-    struct Expected
+    // The arm from 0 to 1 along x in a second, and in the second case scaled by 2 as well: the
+    // hand below it then stands 2 above it and takes the scale over its parent's.
+    AnimationClip* reach = NewClip("Reach", kWrapLoop);
+    reach->AddPositionCurve("Arm", Line3(0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(1, 0, 0)));
+    reach->AddScaleCurve("Arm", Constant3(Vector3f(2, 2, 2)));
+    BuildClipRuntimeData(*reach);
+    struct Case
     {
-        size_t node;
-        Vector3f at;
+        RuntimeAnimatorController* controller;
+        float scale;
     };
-    // "Idle" moves the arm from 0 to 1 along x in a second: half way at 0.5, from the model at 10.
-    for (const Expected& e : {Expected{0, {10, 0, 0}}, Expected{1, {10.5f, 0, 0}}, Expected{2, {10.5f, 1, 0}}})
+    for (const Case& c : {Case{TwoStates(), 1.0f}, Case{OneState(reach), 2.0f}})
     {
-        SCOPED_TRACE(e.node);
-        EXPECT_NEAR(pose->m_Transforms[e.node].t.x, e.at.x, 1e-4f);
-        EXPECT_NEAR(pose->m_Transforms[e.node].t.y, e.at.y, 1e-4f);
-        EXPECT_NEAR(pose->m_Transforms[e.node].t.z, e.at.z, 1e-4f);
+        SCOPED_TRACE(c.scale);
+        GameObject& model = Make("Model");
+        TransformOf(model).SetLocalPosition(Vector3f(10, 0, 0));
+        Transform& hand = TransformOf(Make("Hand", &model));
+        Transform& other = TransformOf(Make("Lamp", &model));
+        other.SetLocalPosition(Vector3f(0, 0, 7));
+        Animator* animator = OptimizedAnimator(model, avatar, c.controller);
+        Frame(0.5f);
+
+        movanto::SkeletonPose* temporary = nullptr;
+        const movanto::SkeletonPose* pose = movanto::GetGlobalSkeletonPose(*animator, temporary);
+        ASSERT_NE(pose, nullptr) << "a generic model's skinning gets the animated pose";
+        EXPECT_EQ(temporary, nullptr) << "the evaluated pose is already global";
+        struct Expected
+        {
+            size_t node;
+            Vector3f at;
+        };
+        // Half way at 0.5, from the model at 10.
+        for (const Expected& e : {Expected{0, {10, 0, 0}}, Expected{1, {10.5f, 0, 0}}, Expected{2, {10.5f, c.scale, 0}}})
+        {
+            SCOPED_TRACE(e.node);
+            EXPECT_NEAR(pose->m_Transforms[e.node].t.x, e.at.x, 1e-4f);
+            EXPECT_NEAR(pose->m_Transforms[e.node].t.y, e.at.y, 1e-4f);
+            EXPECT_NEAR(pose->m_Transforms[e.node].t.z, e.at.z, 1e-4f);
+        }
+        movanto::ReleaseTemporaryPose(temporary);
+        const Vector3f handAt = hand.GetWorldPosition();
+        EXPECT_NEAR(handAt.x, 10.5f, 1e-4f) << "the exposed transform follows its node";
+        EXPECT_NEAR(handAt.y, c.scale, 1e-4f);
+        EXPECT_NEAR(hand.GetLocalScale().x, c.scale, 1e-5f) << "a scale above its node reaches it";
+        EXPECT_NEAR(other.GetLocalPosition().z, 7.0f, 1e-6f) << "a child that is no node stays";
+        DestroyObjectImmediateChecked(&model, 0);
     }
-    movanto::ReleaseTemporaryPose(temporary);
-    const Vector3f handAt = hand.GetWorldPosition();
-    EXPECT_NEAR(handAt.x, 10.5f, 1e-4f) << "the exposed transform follows its node";
-    EXPECT_NEAR(handAt.y, 1.0f, 1e-4f);
-    EXPECT_NEAR(other.GetLocalPosition().z, 7.0f, 1e-6f) << "a child that is no node stays";
 }
 
 TEST_F(AnimatorTest, DestroyingAnAvatarInUseUnbindsItsAnimators)

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace gi_debug_draw_tests
