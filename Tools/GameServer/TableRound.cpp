@@ -748,8 +748,12 @@ std::optional<std::pair<int32_t, Bytes>> TableRound::Snapshot() const {
   state.banker = banker_;
   state.ownHand = own.cards.hand;
   state.wallCount = static_cast<uint8_t>(std::min<size_t>(WallCount(), 255));
+  // The wild cards' values travel too, each slot the value of the declared group a wild card
+  // stands in, so a table rebuilt from the snapshot knows which wild cards are no longer free.
+  size_t wildSlot = 0;
   for (const DeclaredGroup& d : own.cards.declared) {
     (d.kind == kGatherFive ? state.valueListA : state.valueListB).push_back(d.value);
+    for (uint8_t k = 0; k < d.wilds && wildSlot < state.choiceValues.size(); ++k) state.choiceValues[wildSlot++] = d.value;
   }
   state.autoPlay.assign(rules_.Chairs(), false);
   if (own_ < state.autoPlay.size()) state.autoPlay[own_] = autoPlay_;

@@ -15,6 +15,7 @@
 #include "Game/Screens/Table/CardView.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
+#include "Tests/Tools/PlayThrough/TableRejoin.h"
 #include "Tests/Tools/PlayThrough/TableTurnsRound.h"
 
 #include <sstream>
@@ -80,20 +81,7 @@ void AddReconnect(ClientRun& run)
         return true;
     });
     ThenEnterRoom(run, 333);
-    run.Then("seated again, the table scene is built anew", [](ClientRun& r) {
-        // The client at a table does not load its scene again for its own seat: the test
-        // loads it, as a client started anew reaches it.
-        static double since = -1.0;
-        if (r.ServerReceived(202, 101) < 2)
-            return false;
-        const double now = OlvexEngine::Time::get_time();
-        if (since < 0.0)
-            since = now;
-        if (now - since < 0.5) // the seat's statuses reach the client first
-            return false;
-        Engine().LoadLevel(C::kTableSceneD);
-        return true;
-    }, 10.0);
+    ThenTableSceneBuiltAnew(run, C::kTableSceneD);
     run.Then("the table scene loads anew and rebuilds itself", [](ClientRun& r) {
         static double since = -1.0;
         rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
