@@ -10,6 +10,7 @@ namespace
 struct VoiceState
 {
     bool initialised = false;
+    int32_t state = 0;
     std::vector<ChatListener*> chat;
     std::vector<LoginListener*> login;
     std::vector<RoomListener*> room;
@@ -73,6 +74,8 @@ int32_t Login(const std::string& user, const std::string& password)
 
 int32_t EnterRoom(const Room& room) { return Record("EnterRoom", room.id); }
 int32_t LeaveRoom(const Room& room) { return Record("LeaveRoom", room.id); }
+int32_t RoomMembers(const Room& room) { return Record("RoomMembers", room.id); }
+int32_t State() { return Voice().state; }
 
 int32_t StartTalk(const Room& target, bool optionA, bool optionB, int32_t maxDurationMs)
 {
@@ -129,6 +132,7 @@ void QueueDownloaded(int32_t code, const Message& message)
 void QueueLogin(Status status, const std::string& user)
 {
     Voice().queued.push_back([status, user] {
+        Voice().state = status == Status::LoggedIn ? 1 : status == Status::LoggedOut ? 0 : Voice().state;
         for (LoginListener* l : std::vector<LoginListener*>(Voice().login))
             l->OnLogin(status, user);
     });

@@ -84,6 +84,11 @@ Room MakeRoom(int64_t id);
 int32_t Login(const std::string& user, const std::string& password);
 int32_t EnterRoom(const Room& room);
 int32_t LeaveRoom(const Room& room);
+// Asks for the members of a room entered; the room listener hears them.
+int32_t RoomMembers(const Room& room);
+// The account's state as the service last reported it to the login listeners: 1 logged on (a
+// login reported LoggedIn), 0 otherwise (none yet, or a logout). Not a call: nothing is recorded.
+int32_t State();
 int32_t StartTalk(const Room& target, bool optionA, bool optionB, int32_t maxDurationMs);
 int32_t StopTalk();
 int32_t SendMessage(const Message& message);

@@ -351,7 +351,11 @@ void OpenLobbyPanel(const char* path)
 
 void LobbyHomePanel::OpenPropBox(rt::Ref<GameObject>)
 {
-    OpenLobbyPanel(C::kPropBoxPrefab);
+    // The box and the score asked for first, so the popup shows both as the server has them.
+    GameData::QueryPropBox();
+    GameData::RefreshUserInfo();
+    if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+        panels->OpenPopupPanel(ScreenText(C::kPropBoxPrefab));
 }
 
 void LobbyHomePanel::OpenUserInfo(rt::Ref<GameObject>)
@@ -775,7 +779,12 @@ void LobbyHomePanel::OnRoomNotify()
     RefreshAvatarSource();
     rt::Ref<VoiceChat> voice = VoiceChat::get_Instance();
     rt::Ref<SelfUserInfo> self = LobbySelf();
-    if (voice && voice->started && self)
+    if (!voice || !voice->started || !self)
+        return;
+    // An account the voice service already has logged on joins its room; any other logs on.
+    if (voice->ServiceState() == 1)
+        voice->JoinRoom();
+    else
         voice->Login(ScreenText(std::to_string(self->UserId)));
 }
 

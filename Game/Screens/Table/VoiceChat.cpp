@@ -206,6 +206,19 @@ void VoiceChat::Login(rt::Ref<rt::String> user)
         VoiceSdk::Login(rt::StringToUtf8(user.get()), "");
 }
 
+int32_t VoiceChat::ServiceState()
+{
+    return started ? VoiceSdk::State() : 0;
+}
+
+void VoiceChat::JoinRoom()
+{
+    if (!started)
+        return;
+    EnterRoom();
+    VoiceSdk::RoomMembers(VoiceSdk::Room{roomId});
+}
+
 void VoiceChat::EnterRoom()
 {
     if (started)

@@ -70,6 +70,11 @@ public:
     void Pump();
 
     void Login(rt::Ref<rt::String> user);
+    // The account state the voice service reports: 1 logged on, 0 otherwise (also before Start).
+    int32_t ServiceState();
+    // The two join steps of an account already logged on: enter the glue's room, then ask for its
+    // members.
+    void JoinRoom();
     void EnterRoom();
     void LeaveRoom();
     void StartTalk();

@@ -8,6 +8,8 @@
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
+#include "Game/Screens/Table/VoiceChat.h"
+#include "Platform/Kits/VoiceSdk.h"
 
 #include "Platform/Corlib/System/FileIO.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -53,6 +55,72 @@ TEST_F(LobbyHome, TheFirstEntryAsksForThePropBoxTheScoreAndTheServerList)
     NetEvents::RaiseRoomNotify();
     Frame();
     EXPECT_FALSE(Find(ContentNames::kAvatarOverlay));
+}
+
+// The prop button asks for the prop box and the score first (the popup then shows both as the
+// server has them), then opens the prop box as a popup, in the popup layer.
+TEST_F(LobbyHome, ThePropButtonAsksForTheBoxAndTheScoreThenOpensThePopup)
+{
+    ASSERT_TRUE(LogOn());
+    GameGlobals::ReturnedFromTable = true; // no first-entry requests to tell apart
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    const size_t before = server->Frames().size();
+    Click(home->button4);
+    ASSERT_TRUE(ServerGot(110, 140));
+    EXPECT_EQ(ServerCommands(before), (std::vector<std::string>{"130/3", "110/140"}));
+    GO box = Find(ContentNames::InstanceName("PropBox"));
+    ASSERT_TRUE(box);
+    GO container = box->get_transform()->get_parent()->get_gameObject();
+    EXPECT_EQ(U(container->get_name()), ContentNames::InstanceName(ContentNames::kPopupContainerName));
+}
+
+// The first entry's room notice with a voice glue: a voice service that reports its account logged
+// on (state 1) has the glue join its room in two steps, entering it and then asking for its
+// members; any other state logs the own user on, by user id.
+TEST_F(LobbyHome, TheRoomNoticeJoinsTheVoiceRoomOrLogsOnToVoice)
+{
+    ASSERT_TRUE(LogOn());
+    const struct
+    {
+        const char* what;
+        int delivered; // -1: no login reported yet
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"no login reported", -1, {"Login"}},
+        {"logged on", int(VoiceSdk::Status::LoggedIn), {"EnterRoom", "RoomMembers"}},
+        {"logged off again", int(VoiceSdk::Status::LoggedOut), {"Login"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VoiceSdk::Reset();
+        rt::Ref<VoiceChat> voice = AddScript<VoiceChat>(MakeChild("Voice", m_Root));
+        Frame();
+        ASSERT_TRUE(voice->started);
+        if (c.delivered == int(VoiceSdk::Status::LoggedOut))
+            VoiceSdk::QueueLogin(VoiceSdk::Status::LoggedIn, "1000");
+        if (c.delivered >= 0)
+            VoiceSdk::QueueLogin(VoiceSdk::Status(c.delivered), "1000");
+        VoiceSdk::MainLoop();
+        const size_t before = VoiceSdk::Calls().size();
+        // The first entry asks for the server list; its completion is the room notice.
+        rt::Ref<LobbyHomePanel> home = MakeHome();
+        ASSERT_TRUE(Until([&] { return VoiceSdk::Calls().size() > before; }));
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        std::vector<std::string> calls;
+        for (size_t i = before; i < VoiceSdk::Calls().size(); ++i)
+            calls.push_back(VoiceSdk::Calls()[i].name);
+        EXPECT_EQ(calls, c.calls);
+        if (!calls.empty() && calls[0] == "Login")
+            EXPECT_EQ(VoiceSdk::Calls()[before].text, "1000") << "the own user id";
+        if (calls.size() == 2)
+            EXPECT_EQ(VoiceSdk::Calls().back().room, voice->roomId) << "the glue's own room";
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(home->get_gameObject().get()));
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(voice->get_gameObject().get()));
+    }
+    VoiceSdk::Reset();
 }
 
 // The sign-in panel opens by itself on the account's first lobby of the day only: not again when

@@ -2,7 +2,7 @@
 // The lobby's screens in the web screens' world (the web side over HTTPS, the game's web runner,
 // the table world's own user) with the scripted loopback game server on 127.0.0.1 (port 0) as the
 // default server, the message router installed, and the lobby's prefabs under the resources table:
-// the sign-in panel and its day cell, the reward popup, the feature panel, the offer shop popup,
+// the sign-in panel and its day cell, the reward popup, the feature panel, the offer shop popup, the prop box,
 // the game item, the built-in faces and the default avatar. `MakeHome` builds the home panel on a
 // scene object as the lobby scene holds it; `LogOn` logs the own user on through the server.
 #include "Game/App/AvatarCache.h"
@@ -234,6 +234,7 @@ protected:
 
         Prefab(ContentNames::kFeaturePanelPrefab, "Feature");
         Prefab(ContentNames::kOfferShopPrefab, "OfferShop");
+        Prefab(ContentNames::kPropBoxPrefab, "PropBox");
         Prefab(ContentNames::kJoinWaitingPrefab, ContentNames::kJoinWaitingName);
         GO item = Prefab(ContentNames::kGameItemPrefab, "GameItem");
         AddScript<RoomEntryButton>(item);

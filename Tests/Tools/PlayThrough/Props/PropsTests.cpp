@@ -1,8 +1,8 @@
-// One panel at a time, on the landscape screen: the lobby's Props button opens the prop box (each
-// count under its prop's picture and name), whose Shop button opens the shop over it. The shop is then all that is drawn (the layout check and the
-// reference capture) and all a finger reaches where the prop box's Close and Shop buttons lie
-// beneath it: taps there close nothing and open no shop anew, and a finger on the shop's prop row
-// that lies beside them gets the shop's answer, that prop's purchase panel.
+// One popup at a time, on the landscape screen: the lobby's Props button asks for the prop box and
+// the score and opens the prop box (each count under its prop's picture and name) as a popup, whose
+// Shop button opens the shop in its place. The shop is then all that is drawn (the layout check
+// and the reference capture), and a finger on the shop's prop row gets the shop's answer, that
+// prop's purchase panel.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
@@ -19,22 +19,14 @@ namespace C = ContentNames;
 
 const std::string kPropBox = C::InstanceName("PropBox");
 const std::string kShop = C::InstanceName(C::kShopWindowName);
-// The prop box's two buttons (the lobby has a button named as the box's shop button).
-const std::string kPropClose = kPropBox + "/" + C::kBoxCloseButton;
+// The prop box's shop button (the lobby has a button named as the box's shop button).
 const std::string kPropShop = kPropBox + "/" + C::kShopButton;
-const char* const kSeenShop = "ShopSeen";
 
 struct Observed
 {
     Capture box, shop;
     std::vector<std::string> boxNames; // the names over the box's five counts
-    std::string underClose = "(not read)", underShop = "(not read)";
-    // After a tap: the shop as it was opened, the prop box, a shop opened anew.
-    struct Left
-    {
-        bool shop = false, propBox = false, newShop = true;
-    };
-    Left afterClose, afterShop;
+    bool boxUnderShop = true;          // the prop box still there once the shop opened
     std::string answer = "(not read)";
 };
 Observed s_Seen;
@@ -60,26 +52,13 @@ protected:
             run.ThenWaitForObject(kShop, 3.0);
             run.Then("the prop page's rows", [](ClientRun&) { return bool(NamedObject(C::InstanceName("PropItem"))); },
                      5.0);
-            run.ThenCheckLayout("the shop over the prop box");
-            run.Then("the shop over the prop box", [](ClientRun& r) {
-                s_Seen.underClose = ObjectUnder(kPropClose);
-                s_Seen.underShop = ObjectUnder(kPropShop);
-                // A shop opened anew by a tap would come under its own name again.
-                NamedObject(kShop)->set_name(rt::NewStringUtf8(kSeenShop));
+            run.ThenCheckLayout("the shop in the prop box's place");
+            run.Then("the shop in the prop box's place", [](ClientRun& r) {
+                s_Seen.boxUnderShop = bool(NamedObject(kPropBox));
                 return ReadCapture(r, &s_Seen.shop);
             });
-            run.ThenTap(kPropClose);
-            run.Then("after the tap on the box's close", [](ClientRun&) {
-                s_Seen.afterClose = {bool(NamedObject(kSeenShop)), bool(NamedObject(kPropBox)), bool(NamedObject(kShop))};
-                return true;
-            });
-            run.ThenTap(kPropShop);
-            run.Then("after the tap on the box's shop button", [](ClientRun&) {
-                s_Seen.afterShop = {bool(NamedObject(kSeenShop)), bool(NamedObject(kPropBox)), bool(NamedObject(kShop))};
-                return true;
-            });
-            // Left of the box's shop button's centre, still on it: the shop's last prop row lies there.
-            run.ThenDrag(kPropShop, kPropShop, Point{-50, 0}, 1, Point{-50, 0});
+            // A finger on the shop's first prop row gets the shop's answer, that prop's purchase panel.
+            run.ThenTap(C::InstanceName("PropItem"));
             run.Then("the shop's answer", [](ClientRun&) {
                 rt::Ref<PanelManager> panels = PanelManager::get_Instance();
                 rt::Ref<OlvexEngine::GameObject> top = panels ? panels->TopPanel() : nullptr;
@@ -107,25 +86,16 @@ TEST_F(Props, ThePropBoxNamesThePropOfEachCount)
     ExpectLikeReference(s_Seen.box, "props_box.png", "OLVEX_WRITE_PROPS_BOX_CAPTURE", 1136, 640);
 }
 
-TEST_F(Props, TheShopOverThePropBoxMatchesItsReference)
+TEST_F(Props, TheShopInThePropBoxsPlaceMatchesItsReference)
 {
-    ExpectLikeReference(s_Seen.shop, "props_shop_over_box.png", "OLVEX_WRITE_PROPS_SHOP_CAPTURE", 1136, 640);
+    ExpectLikeReference(s_Seen.shop, "props_shop_in_box_place.png", "OLVEX_WRITE_PROPS_SHOP_CAPTURE", 1136, 640);
 }
 
-// Where the prop box's buttons lie under the shop a finger reaches the shop's frame; a tap there
-// closes nothing and opens no shop anew (the box stays under the shop as it was), and the shop's
-// own row beside them answers with its prop's purchase panel.
-TEST_F(Props, TapsWhereThePropBoxsButtonsLieReachTheShop)
+// The shop opens in the prop box's place (one popup at a time: the box goes), and its own prop
+// row answers with its prop's purchase panel.
+TEST_F(Props, TheShopTakesThePropBoxsPlaceAndItsRowsAnswer)
 {
-    const std::string frame = std::string(C::kPopupContainerName) + C::kCloneSuffix + "/" + kShop;
-    EXPECT_EQ(s_Seen.underClose, frame);
-    EXPECT_EQ(s_Seen.underShop, frame);
-    for (const auto& [where, left] : {std::pair{"the box's close", s_Seen.afterClose}, std::pair{"the box's shop", s_Seen.afterShop}})
-    {
-        EXPECT_TRUE(left.shop) << where;
-        EXPECT_TRUE(left.propBox) << where;
-        EXPECT_FALSE(left.newShop) << where;
-    }
+    EXPECT_FALSE(s_Seen.boxUnderShop);
     EXPECT_EQ(s_Seen.answer, C::InstanceName("ShopPropBuy"));
 }
 } // namespace
