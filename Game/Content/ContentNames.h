@@ -422,6 +422,7 @@ inline constexpr const char* kLobbyHomeObject = "LobbyHome";
 inline constexpr const char* kLobbyAvatar = "Avatar";
 inline constexpr const char* kLobbyNickname = "Nickname";
 inline constexpr const char* kLobbyScore = "Score";
+inline constexpr const char* kLobbyLevel = "Level"; // the own level's label (LevelLabel)
 inline constexpr const char* kLobbyMemberBadge = "MemberBadge";
 inline constexpr const char* kLobbyBackButton = "BackButton";
 inline constexpr const char* kLobbyStartObject = "StartMark";
@@ -445,7 +446,6 @@ inline constexpr const char* kSignInDayPrefab = "prefabs/lobby/signinday";
 inline constexpr const char* kFeaturePanelPrefab = "prefabs/lobby/feature";
 inline constexpr const char* kJoinWaitingPrefab = "prefabs/lobby/joinwaiting";
 inline constexpr const char* kJoinWaitingName = "JoinWaiting";
-inline constexpr const char* kOfferShopPrefab = "prefabs/shop/recharge";
 inline constexpr const char* kLobbyPrefabs[] = {kGameItemPrefab, kSignInPanelPrefab, kSignInDayPrefab,
                                                 kFeaturePanelPrefab, kJoinWaitingPrefab};
 // The sign-in panel's grid (found by name from a cell), a cell's day button with its index label,
@@ -517,6 +517,9 @@ inline constexpr const char* kWebTabNormalSprite = "tab_unselected";
 inline constexpr const char* kShopWindowPrefab = "prefabs/shop/window";
 inline constexpr const char* kShopWindowName = "ShopWindow";
 inline constexpr const char* kRechargeItemPrefab = "prefabs/shop/rechargeitem";
+// The recharge popup: the recharge catalogue with the balance, on its own (the offer's top-up).
+inline constexpr const char* kRechargePopupPrefab = "prefabs/shop/recharge";
+inline constexpr const char* kRechargePopupName = "Recharge";
 inline constexpr const char* kShopPropItemPrefab = "prefabs/shop/propitem";
 inline constexpr const char* kShopPropBuyPrefab = "prefabs/shop/propbuy";
 inline constexpr const char* kCardItemPrefab = "prefabs/shop/carditem";
@@ -531,7 +534,7 @@ inline constexpr const char* kTabPagesPrefab = "prefabs/lobby/tabpages";
 inline constexpr const char* kShopPrefabs[] = {
     kShopWindowPrefab, kRechargeItemPrefab, kShopPropItemPrefab, kShopPropBuyPrefab, kCardItemPrefab,
     kExchangeItemPrefab, kStorePayPrefab, kWebPayPrefab, kPropInfoPrefab, kPropBoxPrefab,
-    kRecordListPrefab, kRecordRowPrefab, kTabPagesPrefab};
+    kRecordListPrefab, kRecordRowPrefab, kTabPagesPrefab, kRechargePopupPrefab};
 // The tab captions in tab order (0 recharge, 1 cards, 2 props, 3 exchange) and the tab buttons'
 // object names.
 inline constexpr int32_t kShopTabCount = 4;

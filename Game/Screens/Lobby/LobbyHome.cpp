@@ -640,18 +640,8 @@ void LobbyHomePanel::ConfirmOffer(rt::Ref<GameObject>)
 void LobbyHomePanel::OpenShopForOffer(rt::Ref<GameObject>)
 {
     PanelManager::CloseOverlayB();
-    rt::Ref<PanelManager> panels = PanelManager::get_Instance();
-    if (!panels)
-        return;
-    try
-    {
-        panels->OpenPopupPanel(ScreenText(C::kOfferShopPrefab));
-    }
-    catch (rt::ManagedThrow& thrown)
-    {
-        // The shop's top-up popup may not be in the data yet: the lobby goes on without it.
-        LogLine("the offer's shop: " + ThrownText(thrown));
-    }
+    if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+        panels->OpenPopupPanel(ScreenText(C::kRechargePopupPrefab));
 }
 
 void LobbyHomePanel::OnOfferPurchaseReply(rt::Ref<rt::String> text)

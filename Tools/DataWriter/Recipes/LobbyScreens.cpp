@@ -269,7 +269,7 @@ GameObject* NoticePanel(WriterKit& kit, const char* name, const char* title, con
 
 // ---- [Scene] ----
 
-// The top bar: avatar, nickname, score, member badge and back button.
+// The top bar: avatar, nickname, score, level, member badge and back button.
 bool TopBar(WriterKit& kit, GameObject* home, LobbyHomePanel& panel)
 {
     // Along the top edge, the avatar at its left end and the back button at its right.
@@ -280,6 +280,16 @@ bool TopBar(WriterKit& kit, GameObject* home, LobbyHomePanel& panel)
                                : nullptr;
     GameObject* score = bar ? kit.LabelObject(bar, C::kLobbyScore, "", -230.0f, -22.0f, kTextSize, 280, kLobbyDepth + 2)
                             : nullptr;
+    // The own level beside the score, redrawn with the score screens.
+    GameObject* levelCaption = bar ? kit.LabelObject(bar, "LevelCaption", "Level", 40.0f, -22.0f, kTextSize, 120,
+                                                     kLobbyDepth + 2)
+                                   : nullptr;
+    GameObject* level = bar ? kit.LabelObject(bar, C::kLobbyLevel, "", 115.0f, -22.0f, kTextSize, 80, kLobbyDepth + 2)
+                            : nullptr;
+    auto* levelLabel = level ? kit.Script<LevelLabel>(level) : nullptr;
+    if (levelCaption == nullptr || levelLabel == nullptr)
+        return false;
+    levelLabel->label = kit.LabelOn(level);
     GameObject* badge = bar ? SpriteObject(kit, bar, C::kLobbyMemberBadge, N::kBadgeMark, -kSafeHalfWidth + 90.0f,
                                            -32.0f, 30, kLobbyDepth + 3, false)
                             : nullptr;

@@ -429,6 +429,24 @@ GameObject* PropBox(WriterKit& kit)
     return frame;
 }
 
+// The recharge catalogue on its own, as the offer's top-up opens it: a title, the balance after
+// its caption and the catalogue's rows as the shop window's recharge page lays them out.
+GameObject* RechargePopup(WriterKit& kit)
+{
+    GameObject* frame = LobbyPopup(kit, C::kRechargePopupName, 900, 560);
+    auto* panel = frame ? kit.Script<RechargeListPanel>(frame) : nullptr;
+    GameObject* grid = frame ? ShopGrid(kit, frame, kShopListTop) : nullptr;
+    if (panel == nullptr || grid == nullptr ||
+        !ShopLabel(kit, frame, C::kTitleLabel, "Recharge", -150.0f, 224.0f, kTitleSize, 400, kShopDepth + 1) ||
+        kit.LabelObject(frame, "BalanceCaption", "Balance", -350.0f, 124.0f, kTextSize, 120, kShopDepth + 1) == nullptr)
+        return nullptr;
+    panel->balanceLabel = ShopLabel(kit, frame, "Balance", "0", -190.0f, 124.0f, kTextSize, 200, kShopDepth + 1);
+    if (!panel->balanceLabel)
+        return nullptr;
+    panel->grid = ShopManaged(grid);
+    return frame;
+}
+
 GameObject* RecordList(WriterKit& kit)
 {
     GameObject* frame = LobbyPopup(kit, "RecordList", 900, 620);
@@ -518,7 +536,7 @@ bool AddShopPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>
         {C::kStorePayPrefab, StorePay(kit)},         {C::kWebPayPrefab, WebPay(kit)},
         {C::kPropInfoPrefab, PropInfo(kit)},         {C::kPropBoxPrefab, PropBox(kit)},
         {C::kRecordListPrefab, RecordList(kit)},     {C::kRecordRowPrefab, RecordRow(kit)},
-        {C::kTabPagesPrefab, TabPages(kit)},
+        {C::kTabPagesPrefab, TabPages(kit)},         {C::kRechargePopupPrefab, RechargePopup(kit)},
     };
     static_assert(sizeof(prefabs) / sizeof(prefabs[0]) == sizeof(C::kShopPrefabs) / sizeof(C::kShopPrefabs[0]));
     for (const auto& [path, root] : prefabs)

@@ -233,7 +233,7 @@ protected:
         }
 
         Prefab(ContentNames::kFeaturePanelPrefab, "Feature");
-        Prefab(ContentNames::kOfferShopPrefab, "OfferShop");
+        Prefab(ContentNames::kRechargePopupPrefab, "OfferShop");
         Prefab(ContentNames::kPropBoxPrefab, "PropBox");
         Prefab(ContentNames::kJoinWaitingPrefab, ContentNames::kJoinWaitingName);
         GO item = Prefab(ContentNames::kGameItemPrefab, "GameItem");

@@ -14,6 +14,7 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Lobby/HomeEntry.h"
+#include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/SignIn.h"
 #include "Game/Screens/Rooms/RoomLists.h"
 #include "Game/Screens/Rooms/TableList.h"
@@ -46,7 +47,9 @@ constexpr const char* kFirstGame = "FirstGame";
 
 struct Observed
 {
-    std::string nickname = "(not read)", score = "(not read)";
+    std::string nickname = "(not read)", score = "(not read)", level = "(not read)";
+    int32_t ownLevel = -1;
+    bool levelScreen = false; // the level label is the score screens' level label
     bool signInOpened = false;
     std::string music = "(not read)";
     bool musicPlaying = false;
@@ -158,6 +161,9 @@ protected:
             run.Then("the player and the music", [](ClientRun&) {
                 s_Seen.nickname = LabelText(C::kLobbyNickname);
                 s_Seen.score = LabelText(C::kLobbyScore);
+                s_Seen.level = LabelText(C::kLobbyLevel);
+                s_Seen.ownLevel = GameData::get_Instance()->get_SelfUser()->Level;
+                s_Seen.levelScreen = LevelLabel::get_Instance() != nullptr;
                 rt::Ref<GameSoundPlayer> sound = GameSoundPlayer::get_Instance();
                 if (!sound || !sound->musicSource)
                     return false;
@@ -263,6 +269,8 @@ TEST_F(LobbyRun, TheLobbyShowsThePlayerAndPlaysItsMusic)
 {
     EXPECT_EQ(s_Seen.nickname, "玩家");
     EXPECT_EQ(s_Seen.score, "100K") << "coins read as at the table";
+    EXPECT_EQ(s_Seen.level, std::to_string(s_Seen.ownLevel));
+    EXPECT_TRUE(s_Seen.levelScreen) << "redrawn with the score screens";
     EXPECT_EQ(s_Seen.music, C::kLobbyMusic);
     EXPECT_TRUE(s_Seen.musicPlaying);
 }

@@ -22,6 +22,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Tools/PlayThrough/LobbyOffer.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/WebSide.h"
@@ -189,17 +190,7 @@ protected:
                 return true;
             });
             // The lobby asked for the score when it started; the balance the offers need comes after.
-            run.Then("the lobby's score", [](ClientRun& r) {
-                static double from = -1;
-                if (r.ServerReceived(110, 140) == 0)
-                    return false;
-                if (from < 0)
-                    from = r.Now();
-                if (r.Now() - from < 0.5)
-                    return false;
-                GameData::get_Instance()->get_SelfUser()->Balance = 5000;
-                return true;
-            }, 5.0);
+            ThenBalanceAfterScore(run, 5000);
             run.ThenTap(C::kWebOffersButton);
             run.Then("the offers", [](ClientRun&) {
                 s_Seen.offers = CountLiveObjects(OlvexEngine::TypeOf<WebOfferItem>());
@@ -330,13 +321,7 @@ protected:
                      [](ClientRun& r) { return ReadBalance(r, &s_Seen.afterClaim); }, 5.0);
             ThenCloseEverything(run);
             // The member card takes its price from the account's balance.
-            run.ThenTap(C::kLobbyButtons[2]);
-            run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 5.0);
-            run.Then("the card's question", [](ClientRun&) {
-                s_Seen.cardQuestion = BoxText(C::kConfirmBoxName);
-                return true;
-            });
-            run.ThenTap(C::kBoxOkButton);
+            ThenConfirmOffer(run, &s_Seen.cardQuestion);
             run.Then("the card's box", [](ClientRun&) {
                 s_Seen.cardBox = BoxText(C::kMessageBoxName);
                 return s_Seen.cardBox != "(no box)";
