@@ -270,12 +270,19 @@ inline constexpr const char* kAnnouncementPrefab = "prefabs/table/announcement";
 inline constexpr const char* kSeatCounterPrefab = "prefabs/table/seatcounter";
 inline constexpr const char* kRoomBarPrefab = "prefabs/table/roombar";
 inline constexpr const char* kWaitingDotsPrefab = "prefabs/table/waitingdots";
+// Table A's spare overlay beside the result (a ribbon that says the round is over), opened by
+// nothing in the game, and the object its close takes away besides the result panel.
+inline constexpr const char* kSpareOverlayPrefab = "prefabs/table/spareoverlay";
+inline constexpr const char* kSpareOverlayName = "SpareOverlay";
+// Table B's summary: the round's result panel at the width that stands between B's side seats.
+inline constexpr const char* kSummaryPanelPrefab = "prefabs/table/summary";
 inline constexpr const char* kTablePrefabs[] = {
     kCardPrefab,          kHandCardPrefab,    kSelectionMarkPrefab,  kClaimOptionsPrefab, kClaimOptionPrefab,
     kClaimConfirmPrefab,  kRoundResultPrefab, kSettlementPrefab,     kChatBubblePrefab,   kQuickChatPrefab,
     kQuickChatItemPrefab, kBuglePrefab,       kVoiceMarkPrefab,      kVoicePanelPrefab,   kTurnClockPrefab,
     kReadyCountdownPrefab, kDiscardRowPrefab, kMeldRowPrefab,        kAnnouncementPrefab, kSeatCounterPrefab,
-    kRoomBarPrefab,       kWaitingDotsPrefab, kClaimPopupPrefab,     kChoicePanelPrefab,  kChoiceGroupPrefab};
+    kRoomBarPrefab,       kWaitingDotsPrefab, kClaimPopupPrefab,     kChoicePanelPrefab,  kChoiceGroupPrefab,
+    kSpareOverlayPrefab,  kSummaryPanelPrefab};
 // The player-info panel, the prop shop and its buy dialog. Prop throws: the flight (made at the
 // thrower's avatar), the hit animation and the floating text
 // (both made under the UI root); the reward popup; the dealt hand's card, the parent its copies go

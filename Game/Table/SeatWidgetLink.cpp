@@ -51,6 +51,10 @@ public:
         rt::ThrowNullReference();
     }
     void ShowSettlement(OlvexEngine::GameObject*, TableRecordB12*, SeatNames*) override { rt::ThrowNullReference(); }
+    void ShowRoundResultB(OlvexEngine::GameObject*, TableRecordB12*, CountMap*, SeatNames*) override
+    {
+        rt::ThrowNullReference();
+    }
     void ShowFloatingScore(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
     void LaunchGift(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
 };

@@ -75,12 +75,16 @@ public:
 
     // The end of a round: the result panel fills its winner area, rows, footers and the winner's
     // hand from the record (`counts`: the winner's held special cards by value index; table C's
-    // record draws its wild cards), and table B's settlement list its rows and footer.
+    // record draws its wild cards), and table B's settlement list its rows and footer (or its summary
+    // the result panel, below).
     virtual void ShowRoundResult(OlvexEngine::GameObject* panel, TableRecordAD12* record, CountMap* counts,
                                  SeatNames* names) = 0;
     virtual void ShowRoundResultC(OlvexEngine::GameObject* panel, TableRecordC12* record, CountMap* counts,
                                   SeatNames* names) = 0;
     virtual void ShowSettlement(OlvexEngine::GameObject* list, TableRecordB12* record, SeatNames* names) = 0;
+    // Table B's summary on the result panel: the winner area and only the own seat's row.
+    virtual void ShowRoundResultB(OlvexEngine::GameObject* panel, TableRecordB12* record, CountMap* counts,
+                                  SeatNames* names) = 0;
     // A seat's floating score shows the change (gain or loss colour) and floats away.
     virtual void ShowFloatingScore(OlvexEngine::GameObject* popup, int32_t change) = 0;
     // A gift's flight from where it was made to GameGlobals::PropTargetPosition.

@@ -514,6 +514,15 @@ public:
 
     void OpenResultPanel(rt::Ref<TableFrameRecord> record);
     void CloseResultPanel();
+    // Table A's spare overlay, which nothing in the game opens: the configured prefab under the
+    // overlay root (returned); its close takes the result panel away first, then the overlay.
+    rt::Ref<GameObject> OpenSpareOverlay();
+    void CloseSpareOverlay();
+    // Table B's summary, which nothing in the game opens: the own seat's clock that leaves the
+    // table, then the result panel of the other tables (at the width that fits B's oval) with only
+    // the own seat's row and the winner's hand.
+    void OpenSummaryPanel(rt::Ref<TableRecordB12> record);
+    static constexpr float kSummaryRaise = 24.0f;
     // The winning hand of table B's seat win laid out in columns under `area`; `counts` (value
     // index -> held cards) is used up as cards are marked.
     void LayOutWinningHand(rt::Ref<GameObject> area, rt::Ref<TableBlock29> hand, rt::Ref<CountMap> counts);

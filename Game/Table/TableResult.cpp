@@ -141,6 +141,38 @@ void TableController::CloseResultPanel()
     OlvexEngine::Resources::UnloadUnusedAssets();
 }
 
+rt::Ref<GameObject> TableController::OpenSpareOverlay()
+{
+    if (!Alive(overlayRoot))
+        rt::ThrowNullReference();
+    return UITools::InstantiateUnder(overlayRoot, LoadResultPrefab(C::kSpareOverlayPrefab));
+}
+
+void TableController::CloseSpareOverlay()
+{
+    CloseResultPanel();
+    rt::Ref<GameObject> overlay = GameObject::Find(table_life::Text(C::InstanceName(C::kSpareOverlayName)));
+    if (Alive(overlay))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(overlay.get()));
+    OlvexEngine::Resources::UnloadUnusedAssets();
+}
+
+void TableController::OpenSummaryPanel(rt::Ref<TableRecordB12> record)
+{
+    if (!record)
+        rt::ThrowNullReference();
+    StartSeatCountdown(OwnSeat(), Policy().clockSeconds, rt::Bind(this, &TableController::OnReadyClockExpired));
+    if (!Alive(overlayRoot))
+        rt::ThrowNullReference();
+    rt::Ref<GameObject> panel = UITools::InstantiateUnder(overlayRoot, LoadResultPrefab(C::kSummaryPanelPrefab));
+    panel->set_name(table_life::Text(kResultPanelName));
+    // Table B's headline is at the foot of the table: the summary stands higher, clear of it.
+    panel->get_transform()->set_localPosition(OlvexEngine::Vector3(0.0f, kSummaryRaise, 0.0f));
+    const uint32_t winner = uint32_t(tn::Get<"winnerSeat">(record));
+    rt::Ref<CountMap> flagged = rules->CountFlagged(SeatHand(record, winner));
+    SeatWidgets().ShowRoundResultB(panel.get(), record.get(), flagged.get(), playersAtStart.get());
+}
+
 void TableController::PlayResultVoice(uint32_t winner, uint32_t source)
 {
     // The configured words: another seat won, the source seat won, nobody won.

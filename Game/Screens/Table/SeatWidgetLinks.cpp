@@ -131,6 +131,11 @@ public:
     {
         SeatWidgetOn<RoundResultPanel>(panel)->ShowRoundC(record, counts, names);
     }
+    void ShowRoundResultB(OlvexEngine::GameObject* panel, TableRecordB12* record, CountMap* counts,
+                          SeatNames* names) override
+    {
+        SeatWidgetOn<RoundResultPanel>(panel)->ShowRoundB(record, counts, names);
+    }
     void ShowSettlement(OlvexEngine::GameObject* list, TableRecordB12* frame, SeatNames* names) override
     {
         const rt::Ref<TableRecordB12> record(frame);

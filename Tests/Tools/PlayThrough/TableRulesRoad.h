@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace playthrough::table_rules
@@ -395,6 +396,18 @@ inline void AddBackToTheLobby(ClientRun& run)
     }, 10.0);
 }
 
+// Steps a program adds to the road: at the table before it gets ready, and once the result is
+// read (before the way back to the lobby). Set by the program before its run.
+struct RoadExtras
+{
+    std::function<void(ClientRun&)> atTable, afterResult;
+};
+inline RoadExtras& Extras()
+{
+    static RoadExtras extras;
+    return extras;
+}
+
 inline void AddRoad(ClientRun& run)
 {
     const RulesKind& kind = PlayedKind();
@@ -416,12 +429,16 @@ inline void AddRoad(ClientRun& run)
         s_Table = table;
         return true;
     }, 30.0);
+    if (Extras().atTable)
+        Extras().atTable(run);
     run.Then("the table asks for its frame info", [](ClientRun& r) { return r.ServerReceived(401, 1) > 0; }, 5.0);
     run.ThenTap(kReadyButton);
     run.Then("the round is dealt", InThePlay, 15.0);
     if (kind.botWinsFirst)
         AddBotWin(run);
     AddClaim(run);
+    if (Extras().afterResult)
+        Extras().afterResult(run);
     AddBackToTheLobby(run);
 }
 

@@ -44,6 +44,7 @@ constexpr float kPopupX = 0.0f, kPopupY = 120.0f;
 constexpr float kClaimPromptX = 215.0f, kClaimPromptY = 0.0f;
 // The round result's width: inside the top seats' names (x -274 and 274), which stay readable beside it.
 constexpr int32_t kResultWidth = 540;
+constexpr int32_t kSummaryWidth = 500;
 
 rt::Ref<OlvexEngine::GameObject> TableWrapper(GameObject* go)
 {
@@ -361,22 +362,26 @@ public:
     // total, the winner's hand, three buttons at the foot; over the middle of the table and the side
     // seats' clocks, above the own seat's panel at the foot and between the top seats' names (every
     // seat's name stays readable beside it).
-    GameObject* RoundResult()
+    // `width`: the tables' own is kResultWidth; table B's summary is narrower, to stand between the
+    // names of its side seats.
+    GameObject* RoundResult(int32_t width = kResultWidth)
     {
-        GameObject* frame = PopupFrame("RoundResult", kResultWidth, 416);
+        GameObject* frame = PopupFrame("RoundResult", width, 416);
         auto* panel = frame ? m_Kit.Script<RoundResultPanel>(frame) : nullptr;
         if (panel == nullptr)
             return nullptr;
         GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
-        UILabel* count = PanelLabel(frame, P::kCount, 210.0f, 184.0f, 22, 100);
-        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -58.0f, 24, kResultWidth - 40);
+        // The right-hand pieces keep their distance to the frame's right edge at any width.
+        const float right = float(width) / 2.0f;
+        UILabel* count = PanelLabel(frame, P::kCount, right - 60.0f, 184.0f, 22, 100);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -58.0f, 24, width - 40);
         if (!PanelLabel(frame, P::kWinnerName, -100.0f, 184.0f, 28, 320, &winner) ||
             !PanelLabel(frame, P::kHandValue, -100.0f, 156.0f, 22, 320, &handValue) ||
-            !PanelLabel(frame, P::kSummary, 0.0f, -84.0f, 22, kResultWidth - 40, &summary) || count == nullptr ||
+            !PanelLabel(frame, P::kSummary, 0.0f, -84.0f, 22, width - 40, &summary) || count == nullptr ||
             total == nullptr)
             return nullptr;
-        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 185.0f, 136.0f, kPopupDepth + 2, 0.6f);
-        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 235.0f, 136.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image1 = CardSprite(frame, P::kCardImages[0], right - 85.0f, 136.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image2 = CardSprite(frame, P::kCardImages[1], right - 35.0f, 136.0f, kPopupDepth + 2, 0.6f);
         GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 112.0f);
         if (image1 == nullptr || image2 == nullptr || hand == nullptr)
             return nullptr;
@@ -600,6 +605,19 @@ public:
         return frame;
     }
 
+    // A ribbon at the right of the result panel, under the right seat and above the auto-play
+    // button, where nothing of the table lies; it takes no taps.
+    GameObject* SpareOverlay()
+    {
+        // The root comes under the overlay root at its centre.
+        GameObject* root = m_Kit.Object(C::kSpareOverlayName, nullptr);
+        GameObject* ribbon = root ? m_Kit.Frame(root, "Ribbon", 372.0f, -15.0f, 190, 72, kPopupDepth + 5) : nullptr;
+        return ribbon != nullptr &&
+                       m_Kit.LabelObject(ribbon, "Text", "Round over", 0.0f, 0.0f, 30, 170, kPopupDepth + 6) != nullptr
+                   ? root
+                   : nullptr;
+    }
+
     GameObject* WaitingDots()
     {
         GameObject* root = m_Kit.LabelObject(nullptr, "WaitingDots", "", 0.0f, 0.0f, 30, 90, 12);
@@ -685,6 +703,8 @@ bool AddTablePrefabs(ObjectFileBuilder& builder, WriterKit& kit, std::vector<std
         {C::kClaimPopupPrefab, make.ClaimPopup()},
         {C::kChoicePanelPrefab, make.ChoicePanel()},
         {C::kChoiceGroupPrefab, make.ChoiceGroup()},
+        {C::kSpareOverlayPrefab, make.SpareOverlay()},
+        {C::kSummaryPanelPrefab, make.RoundResult(kSummaryWidth)},
     };
     static_assert(sizeof(prefabs) / sizeof(prefabs[0]) == sizeof(C::kTablePrefabs) / sizeof(C::kTablePrefabs[0]),
                   "every table prefab is made");

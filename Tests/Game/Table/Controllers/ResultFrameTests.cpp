@@ -10,16 +10,7 @@ namespace
 class ResultFrame : public ResultScene
 {
 protected:
-    rt::Ref<TableController> Table(const ControllerKind& kind)
-    {
-        MakeResultPrefabs();
-        rt::Ref<TableController> table = BuildPlayTable(kind);
-        table->RecordPlayersAtStart();
-        table->gameStatus = 102;
-        for (int32_t seat = 0; seat < 3; ++seat)
-            table->StopSeatCountdown(seat);
-        return table;
-    }
+    rt::Ref<TableController> Table(const ControllerKind& kind) { return ResultTable(kind); }
     bool ClockRuns(const rt::Ref<TableController>& table, int32_t seat) { return View(table->ViewPosition(seat))->get_activeSelf(); }
 };
 

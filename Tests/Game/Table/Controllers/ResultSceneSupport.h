@@ -101,16 +101,32 @@ protected:
     {
         for (const char* path : {C::kRoundResultPrefab, C::kSettlementPrefab})
             m_Resources->GetContainer().erase(path);
-        GO result = Prefab(C::kRoundResultPrefab, "RoundResult");
+        ResultPanelPrefab(C::kRoundResultPrefab, "RoundResult");
+        SettlementOn(Prefab(C::kSettlementPrefab, "Settlement"));
+    }
+    // A result panel prefab at `path`: the panel and its three rows of four labels.
+    void ResultPanelPrefab(const char* path, const char* name)
+    {
+        GO result = Prefab(path, name);
         RoundResultOn(result);
         for (int chair = 0; chair < 3; ++chair)
         {
             GO row = MakeChild((C::kResultRowPrefix + std::to_string(chair)).c_str(), result);
-            for (const char* name : C::kResultRowLabels)
-                LabelChild(name, row);
+            for (const char* label : C::kResultRowLabels)
+                LabelChild(label, row);
         }
-
-        SettlementOn(Prefab(C::kSettlementPrefab, "Settlement"));
+    }
+    // A play table of the kind at the end of a round: the players at the start recorded, the
+    // play phase, no seat's clock running.
+    rt::Ref<TableController> ResultTable(const ControllerKind& kind)
+    {
+        MakeResultPrefabs();
+        rt::Ref<TableController> table = BuildPlayTable(kind);
+        table->RecordPlayersAtStart();
+        table->gameStatus = 102;
+        for (int32_t seat = 0; seat < 3; ++seat)
+            table->StopSeatCountdown(seat);
+        return table;
     }
     void Leave(const ControllerKind& kind)
     {

@@ -55,6 +55,8 @@ struct Seen
     int standUps = -1, leaves = -1, readiesBefore = -1, readiesAfter = -1;
     bool matchRoomSeen = false;
     bool newTable = false;   // round 2 at a table scene loaded again
+    bool spareOpened = false, spareClosed = false;
+    Capture spareCapture;
 };
 Seen s_Seen;
 rt::Handle<TableController> s_Table;
@@ -116,6 +118,13 @@ void AddRoad(ClientRun& run)
     ThenClaim(run);
     table_reading::ThenReadTable(run, "the first round's result", [] { return s_Table.get(); }, 5, &s_Seen.resultCapture,
                                  &s_Seen.tableFaults);
+    // The spare overlay, which nothing in the game opens, over the result.
+    run.Then("the spare overlay over the result", [](ClientRun&) {
+        s_Seen.spareOpened = static_cast<bool>(s_Table->OpenSpareOverlay());
+        return s_Seen.spareOpened;
+    });
+    table_reading::ThenReadTable(run, "the spare overlay", [] { return s_Table.get(); }, 7, &s_Seen.spareCapture,
+                                 &s_Seen.tableFaults);
     run.Then("the panel's buttons", [](ClientRun& r) {
         GO panel = NamedObject(TC::kResultPanelName);
         for (size_t i = 0; i < 3; ++i)
@@ -151,6 +160,16 @@ void AddRoad(ClientRun& run)
         s_Seen.readiesAfter = r.ServerReceived(401, 2);
         return true;
     }, 30.0);
+    // Opened again at the running table, its close takes it away (no result panel is open).
+    run.Then("the spare overlay again", [](ClientRun&) {
+        s_Table->OpenSpareOverlay();
+        s_Table->CloseSpareOverlay();
+        return true;
+    });
+    run.Then("the spare overlay gone", [](ClientRun&) {
+        s_Seen.spareClosed = !NamedObject(C::InstanceName(C::kSpareOverlayName));
+        return s_Seen.spareClosed;
+    }, 2.0);
     ThenLeaveTable(run, [] { s_Table = nullptr; });
 }
 
@@ -196,6 +215,17 @@ TEST_F(TableRoundsA, TheResultReadsWholeAndLooksAsTheProjectMadeIt)
     ASSERT_FALSE(s_Seen.resultCapture.frame.empty());
     table_reading::ExpectTableLikeReference(s_Seen.resultCapture, "table_rounds_a_result.png",
                                             "OLVEX_WRITE_TABLE_ROUNDS_A_CAPTURE");
+}
+// The spare overlay over the result: a ribbon over the table's headline, clear of the panel, the
+// seats and the corner buttons (the reading's checks), as the project's reference shows it; its
+// close at the running table takes it away.
+TEST_F(TableRoundsA, TheSpareOverlayStandsClearAndItsCloseTakesItAway)
+{
+    EXPECT_TRUE(s_Seen.spareOpened);
+    EXPECT_TRUE(s_Seen.spareClosed);
+    ASSERT_FALSE(s_Seen.spareCapture.frame.empty());
+    table_reading::ExpectTableLikeReference(s_Seen.spareCapture, "table_rounds_a_spare.png",
+                                            "OLVEX_WRITE_TABLE_ROUNDS_A_SPARE_CAPTURE");
 }
 } // namespace
 } // namespace playthrough
