@@ -889,6 +889,37 @@ TEST(RoundSnapshot, TheOffersClaimMeldAndOpeningComeBackAsTheOwnSeatLeftThem) {
   }
 }
 
+// Table C's opening snapshot carries the value each wild card of a declared group stands for
+// (255 while free), after the hand state, so a table rebuilt from it knows the wild card is taken.
+TEST(RoundSnapshot, TableCsOpeningCarriesTheWildCardsValues) {
+  RoundScript script;
+  // Three of value 2 beside a wild card, three of value 4, four of value 10, the rest in pairs.
+  script.deck.hands[0] = {0x03, 0x03, 0x03, 0x31, 0x05, 0x05, 0x05, 0x21, 0x21, 0x21, 0x21, 0x02, 0x02,
+                          0x04, 0x04, 0x06, 0x06, 0x08, 0x08, 0x0A, 0x0A, 0x22, 0x22, 0x23, 0x23, 0x24};
+  script.bankerChair = 0;
+  TableRound round(301, {0, 1, 2}, 0, 1, script);
+  round.Start();
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening);
+  constexpr size_t kChoices = 74 + 31;  // after the acting seat, its flags and C's hand state
+  const struct {
+    const char* what;
+    Bytes choices;
+  } steps[] = {{"nothing declared", {255, 255}}, {"the group of 2 declared with the wild card", {2, 255}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.choices[0] != 255) {
+      Refusal refusal;
+      round.Answer(kGatherFour, 0x03, &refusal, 2, 1);
+      ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening) << "the group of 10 is still offered";
+    }
+    const auto snapshot = round.Snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->first, 101);
+    ASSERT_EQ(snapshot->second.size(), 110u);
+    EXPECT_EQ(Bytes(snapshot->second.begin() + kChoices, snapshot->second.begin() + kChoices + 2), step.choices);
+  }
+}
+
 }  // namespace olvex::gameserver::rounds_test
 
 namespace olvex::gameserver::rounds_test {
