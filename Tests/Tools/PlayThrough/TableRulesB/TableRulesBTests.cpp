@@ -54,12 +54,13 @@ void AddSummary(ClientRun& run)
         const int64_t score = tn::Get<"seatScores">(record, own);
         rt::Ref<rt::String> name;
         s_Table->playersAtStart->TryGetValue(own, name);
-        s_Summary.wanted = {{name ? rt::StringToUtf8(name.get()) : "", std::to_string(score), "",
-                             own == winner ? Shown(RoundResultPanel::kWinnerTag)
-                             : own == source ? Shown(RoundResultPanel::kSecondTag)
-                                             : ""},
-                            {"", "", "", ""},
-                            {"", "", "", ""}};
+        // Row 0 is the own seat's when it scored; the other rows stay empty.
+        s_Summary.wanted.assign(3, std::vector<std::string>(4, ""));
+        if (score != 0)
+            s_Summary.wanted[0] = {name ? rt::StringToUtf8(name.get()) : "", std::to_string(score), "",
+                                   own == winner   ? Shown(RoundResultPanel::kWinnerTag)
+                                   : own == source ? Shown(RoundResultPanel::kSecondTag)
+                                                   : ""};
         rt::Ref<rt::String> winnerName;
         if (winner != RoundResultPanel::kNoWinner && s_Table->playersAtStart->TryGetValue(winner, winnerName))
             s_Summary.wantedWinner = rt::StringToUtf8(winnerName.get());
