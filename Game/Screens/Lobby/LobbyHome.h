@@ -3,9 +3,11 @@
 // one is the instance) shows the own avatar, nickname, score and member badge, plays the lobby
 // music, asks once per run for the prop box, the score and the game-server list (returning from a
 // table it shows the waiting indicator instead), opens the sign-in panel on the first visit of
-// the day, and hooks its action buttons: back, sign-in, quick join and the offer. It keeps the
-// prop counts from the prop box, applies confirmed personal data, runs the version check the
-// focus handler asks for, and uploads the own picture in pieces of 2048 bytes, at least
+// the day, and hooks its action buttons: back, sign-in, quick join, the offer (its top-up opens
+// the recharge popup) and the prop box (asked for with the score, then opened as a popup). It
+// keeps the prop counts from the prop box, applies confirmed personal data, runs the version check
+// the focus handler asks for, on the first entry's room notice logs on to voice or has the voice
+// glue join its room, and uploads the own picture in pieces of 2048 bytes, at least
 // kPieceInterval seconds apart and at most one a frame, moving the face id to the next custom
 // version when the server took it.
 //
