@@ -107,6 +107,23 @@ bool PackRemoteCallArguments(const rt::Array<rt::Ref<rt::Object>>* arguments, Ra
     for (int32_t i = 0; i < count; ++i)
     {
         rt::Object* argument = (*arguments)[i].get();
+        if (argument != nullptr && argument->klass_->typeCode == rt::kTypeSzArray)
+        {
+            // The arriving side makes the array from its count and copies the elements' bytes.
+            const int size = WireSize(KindOfClass(argument->klass_->element));
+            if (size == 0)
+            {
+                if (refused != nullptr)
+                    *refused = std::to_string(i) + " (" + ScriptApi::ClassName(argument->klass_) + ")";
+                return false;
+            }
+            auto* array = static_cast<rt::ArrayBase*>(argument);
+            const auto length = static_cast<uint32_t>(ScriptApi::ArrayLength(array));
+            out.WriteU32(length);
+            if (length != 0)
+                out.WriteBytes(ScriptApi::ArrayElementAddress(array, 0, size), static_cast<size_t>(length) * size);
+            continue;
+        }
         const WireKind kind = argument != nullptr ? KindOfClass(argument->klass_) : WireKind::kNone;
         switch (kind)
         {

@@ -31,9 +31,9 @@ struct RemoteCallInfo
     NetworkViewID view;
 };
 
-// A script's call arguments written as an arriving call reads them (single values of the kinds
-// above; arrays are not sent from scripts). False, with the refused argument's position and class
-// in *refused, for a null or an argument of another kind; the stream is then incomplete.
+// A script's call arguments written as an arriving call reads them (single values and arrays of
+// the kinds above). False, with the refused argument's position and class in *refused, for a null
+// or an argument of another kind (an array of strings among them); the stream is then incomplete.
 bool PackRemoteCallArguments(const rt::Array<rt::Ref<rt::Object>>* arguments, RakNet::BitStream& out,
                              std::string* refused);
 

@@ -179,3 +179,54 @@ TEST_F(RemoteCallInvoke, AnExceptionIsLoggedWithTheBehavioursObject)
     EXPECT_NE(s_Exceptions[0].message.find("refused"), std::string::npos) << s_Exceptions[0].message;
     EXPECT_EQ(s_Exceptions[0].instanceId, 77);
 }
+
+TEST_F(RemoteCallInvoke, AScriptsArraysArriveAsTheMethodDeclaresThem)
+{
+    // Sent as a script passes them (boxed in the argument array), read back by the arriving side.
+    rt::Ref<rt::Array<float>> reals(rt::NewArray<float>(2));
+    static_cast<float*>(reals->Data())[0] = 0.25f;
+    static_cast<float*>(reals->Data())[1] = -8.0f;
+    rt::Ref<rt::Array<int32_t>> numbers(rt::NewArray<int32_t>(3));
+    for (int32_t i = 0; i < 3; ++i)
+        static_cast<int32_t*>(numbers->Data())[i] = 40 + i;
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> arguments(rt::NewArray<rt::Ref<rt::Object>>(2));
+    arguments->Items()[0] = reals.get();
+    arguments->Items()[1] = numbers.get();
+    RakNet::BitStream out;
+    std::string refused;
+    ASSERT_TRUE(PackRemoteCallArguments(arguments.get(), out, &refused)) << refused;
+    ASSERT_TRUE(Invoke("Arrays", 2, out));
+    EXPECT_EQ(RemoteCallFixtures::s_Received.reals, (std::vector<float>{0.25f, -8.0f}));
+    EXPECT_EQ(RemoteCallFixtures::s_Received.numbers, (std::vector<int32_t>{40, 41, 42}));
+
+    // An empty array is a count of 0; an array of strings is no kind the wire carries.
+    struct Case
+    {
+        const char* name;
+        rt::Object* argument;
+        bool sent;
+        const char* refusal;
+    };
+    rt::Ref<rt::Array<rt::Ref<rt::String>>> texts(rt::NewArray<rt::Ref<rt::String>>(1));
+    rt::Ref<rt::Array<int64_t>> longs(rt::NewArray<int64_t>(1));
+    const Case cases[] = {
+        {"an empty float array", rt::NewArray<float>(0), true, ""},
+        {"an array of strings", texts.get(), false, "0 (String[])"},
+        {"an array of longs", longs.get(), false, "0 (Int64[])"},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<rt::Array<rt::Ref<rt::Object>>> one(rt::NewArray<rt::Ref<rt::Object>>(1));
+        one->Items()[0] = c.argument;
+        RakNet::BitStream packed;
+        std::string why;
+        EXPECT_EQ(PackRemoteCallArguments(one.get(), packed, &why), c.sent) << c.name;
+        EXPECT_EQ(why, c.refusal) << c.name;
+        if (c.sent)
+        {
+            uint32_t count = 99;
+            ASSERT_TRUE(packed.ReadU32(count)) << c.name;
+            EXPECT_EQ(count, 0u) << c.name;
+        }
+    }
+}
