@@ -2,6 +2,7 @@
 // the charset of a response's text, disposed requests, unfinished bytes, text assets.
 // (Coroutines that yield a request run against the HTTPS fixture in the shell's tests.)
 
+#include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -286,6 +287,24 @@ TEST_F(WebScripts, ResourcesLoadFindsLowerCasePathsAndAnswersComponentTypesWithT
     EXPECT_EQ(static_cast<::Object*>(asset->m_CachedPtr), text);
     EXPECT_FALSE(Resources::Load<OlvexEngine::TextAsset>(rt::NewStringUtf8("prefabs/x"))) << "a prefab is no text";
     EXPECT_FALSE(Resources::Load<OlvexEngine::GameObject>(rt::NewStringUtf8("prefabs/missing")));
+
+    // The generic members end with the same cast to T: an engine answer of another class raises
+    // InvalidCastException naming both classes; null stays null.
+    rt::Ref<rt::Object> untyped(Resources::Load(rt::NewStringUtf8("texts/a")).get());
+    const rt::ClassRecord* raised = nullptr;
+    try
+    {
+        CastTo<OlvexEngine::GameObject>(untyped);
+    }
+    catch (const rt::ManagedThrow& thrown)
+    {
+        raised = thrown.get()->klass_;
+        EXPECT_EQ(rt::StringToUtf8(thrown.get()->get_Message().get()),
+                  "Specified cast is not valid: OlvexEngine.TextAsset to OlvexEngine.GameObject");
+    }
+    EXPECT_EQ(raised, rt::ClassOf<sys::InvalidCastException>());
+    EXPECT_FALSE(CastTo<OlvexEngine::GameObject>(rt::Ref<rt::Object>()));
+    EXPECT_EQ(CastTo<OlvexEngine::Object>(untyped).get(), untyped.get()) << "a TextAsset is an engine object";
 
 
     SetGameManagerAt(kResourceManagerSlot, previous);
