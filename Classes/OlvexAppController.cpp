@@ -280,6 +280,18 @@ bool OlvexAppController::OpenURL(Application&, const URL& url, const std::string
     return true;
 }
 
+void OlvexAppController::DidReceiveLocalNotification(Application&, const UserInfo& notification)
+{
+    ShellPostAppNotification(kOlvexDidReceiveLocalNotification, notification);
+    AppShellLaunchLocalNotification(NotificationPayload(notification));
+}
+
+void OlvexAppController::DidReceiveRemoteNotification(Application&, const UserInfo& payload)
+{
+    ShellPostAppNotification(kOlvexDidReceiveRemoteNotification, payload);
+    AppShellLaunchRemoteNotification(NotificationPayload(payload));
+}
+
 void OlvexAppController::DidRegisterForRemoteNotifications(Application&, const std::string& deviceToken)
 {
     ShellPostAppNotification(kOlvexDidRegisterForRemoteNotificationsWithDeviceToken, {{"deviceToken", deviceToken}});

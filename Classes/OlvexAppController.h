@@ -63,6 +63,10 @@ public:
     // reason under "error"), then kept for the scripts' NotificationServices.
     void DidRegisterForRemoteNotifications(Application& application, const std::string& deviceToken) override;
     void DidFailToRegisterForRemoteNotifications(Application& application, const std::string& reason) override;
+    // Posted with what they carry as user info, then kept (a remote one for the scripts'
+    // NotificationServices).
+    void DidReceiveLocalNotification(Application& application, const UserInfo& notification) override;
+    void DidReceiveRemoteNotification(Application& application, const UserInfo& payload) override;
     // Portrait, upside down and both landscapes.
     int SupportedInterfaceOrientations() const { return 30; }
 

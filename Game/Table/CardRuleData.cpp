@@ -208,7 +208,7 @@ rt::Ref<CardRuleData> CardRuleData::Load()
     if (Loader)
         bytes = Loader->Invoke();
     else if (auto* asset =
-                 rt::As<OlvexEngine::TextAsset>(OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::kCardRulesResource)).get());
+                 OlvexEngine::Resources::Load<OlvexEngine::TextAsset>(rt::NewStringUtf8(ContentNames::kCardRulesResource)).get();
              asset != nullptr && OlvexEngine::Object::op_Implicit(asset))
         bytes = asset->get_bytes();
     std::string error;

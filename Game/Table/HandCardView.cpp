@@ -35,10 +35,8 @@ OLX_DEFINE_CLASS(CardValueComparer, "", rt::kGameImageName);
 
 rt::Ref<UISpriteAtlas> HandCardView::CurrentCardAtlas()
 {
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::CardAtlasResource(GameGlobals::CardFaceStyle)),
-                                     OlvexEngine::TypeOf<UISpriteAtlas>());
-    return rt::As<UISpriteAtlas>(loaded.get());
+    return OlvexEngine::Resources::Load<UISpriteAtlas>(
+        rt::NewStringUtf8(ContentNames::CardAtlasResource(GameGlobals::CardFaceStyle)));
 }
 
 rt::Ref<rt::String> HandCardView::CardSprite(int32_t cardCode)
@@ -92,9 +90,8 @@ void HandCardView::SetDepth(int32_t value)
 
 void HandCardView::ShowSelectionMarker()
 {
-    rt::Ref<GameObject> prefab = rt::As<GameObject>(
-        OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::kSelectionMarkPrefab), OlvexEngine::TypeOf<GameObject>())
-            .get());
+    rt::Ref<GameObject> prefab =
+        OlvexEngine::Resources::Load<GameObject>(rt::NewStringUtf8(ContentNames::kSelectionMarkPrefab));
     rt::Ref<GameObject> mark = UITools::InstantiateUnder(get_gameObject(), prefab);
     mark->set_name(rt::NewStringUtf8(ContentNames::kSelectionMarkName));
     mark->GetComponent<UIAtlasSprite>()->SetDepth(depth + 1);

@@ -152,8 +152,7 @@ void TableController::FlyPlayedCard(int32_t seat, int32_t code)
         OlvexEngine::Resources::UnloadUnusedAssets();
     }
 
-    rt::Ref<GameObject> prefab = rt::As<GameObject>(
-        OlvexEngine::Resources::Load(FrameText(ContentNames::kCardPrefab), OlvexEngine::TypeOf<GameObject>()).get());
+    rt::Ref<GameObject> prefab = OlvexEngine::Resources::Load<GameObject>(FrameText(ContentNames::kCardPrefab));
     if (!prefab)
         rt::ThrowNullReference();
     rt::Ref<GameObject> card = UITools::InstantiateUnder(overlayRoot, prefab);

@@ -51,8 +51,7 @@ rt::Ref<GameObject> ParentObject(const rt::Ref<GameObject>& card)
 // The hand card prefab; a resource that is not a game object counts as missing.
 rt::Ref<GameObject> HandCardPrefab()
 {
-    return rt::As<GameObject>(
-        OlvexEngine::Resources::Load(HandText(ContentNames::kHandCardPrefab), OlvexEngine::TypeOf<GameObject>()).get());
+    return OlvexEngine::Resources::Load<GameObject>(HandText(ContentNames::kHandCardPrefab));
 }
 
 void MoveUnder(const rt::Ref<GameObject>& card, const rt::Ref<GameObject>& column)

@@ -100,8 +100,7 @@ inline rt::Ref<OlvexEngine::GameObject> ChildOf(const rt::Ref<OlvexEngine::GameO
 // The prefab at that resource path when it is a GameObject, else null.
 inline rt::Ref<OlvexEngine::GameObject> PrefabOrNull(const char* path)
 {
-    return rt::As<OlvexEngine::GameObject>(
-        OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
+    return OlvexEngine::Resources::Load<OlvexEngine::GameObject>(Text(path));
 }
 
 // Destroys the children one by one, always the first: the safe destroy detaches at once, so the

@@ -67,9 +67,8 @@ void TableController::PlaceMeld(int32_t seat, int32_t kind, int32_t card, int32_
         }
     if (!upgraded)
     {
-        rt::Ref<GameObject> prefab = rt::As<GameObject>(
-            OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::kMeldRowPrefab), OlvexEngine::TypeOf<GameObject>())
-                .get());
+        rt::Ref<GameObject> prefab =
+            OlvexEngine::Resources::Load<GameObject>(rt::NewStringUtf8(ContentNames::kMeldRowPrefab));
         if (!prefab)
             rt::ThrowNullReference();
         rt::Ref<GameObject> meld = UITools::InstantiateUnder(row, prefab);

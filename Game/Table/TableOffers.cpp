@@ -46,8 +46,7 @@ void SendOfferRecord(uint16_t sub, std::initializer_list<uint8_t> bytes)
 
 rt::Ref<GameObject> TableController::OpenOverlay(const char* path, const char* name, OlvexEngine::Vector3 position)
 {
-    rt::Ref<GameObject> prefab =
-        rt::As<GameObject>(OlvexEngine::Resources::Load(OfferText(path), OlvexEngine::TypeOf<GameObject>()).get());
+    rt::Ref<GameObject> prefab = OlvexEngine::Resources::Load<GameObject>(OfferText(path));
     if (!prefab || !OlvexEngine::Object::op_Implicit(overlayRoot.get()))
         rt::ThrowNullReference();
     rt::Ref<GameObject> popup = UITools::InstantiateUnder(overlayRoot, prefab);

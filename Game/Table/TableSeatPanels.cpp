@@ -34,9 +34,9 @@ rt::Ref<UILabel> PanelLabel(const rt::Ref<OlvexEngine::GameObject>& panel, const
 void ShowBuiltInFace(const rt::Ref<OlvexEngine::GameObject>& face, int32_t faceId, int32_t gender)
 {
     const std::string path = C::FacePath(kSeatFaceSets[gender == 1 ? 0 : 1], faceId);
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(table_life::Text(path), OlvexEngine::TypeOf<OlvexEngine::Texture2D>());
-    Widgets().SetWidgetTexture(face.get(), rt::As<OlvexEngine::Texture2D>(loaded.get()));
+    rt::Ref<OlvexEngine::Texture2D> loaded =
+        OlvexEngine::Resources::Load<OlvexEngine::Texture2D>(table_life::Text(path));
+    Widgets().SetWidgetTexture(face.get(), loaded.get());
 }
 }  // namespace
 

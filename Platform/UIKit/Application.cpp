@@ -139,6 +139,22 @@ bool ApplicationDriver::FailedToRegisterForRemoteNotifications(const std::string
     return true;
 }
 
+bool ApplicationDriver::ReceivedLocalNotification(const UserInfo& notification)
+{
+    if (m_Application.m_State == ApplicationState::NotRunning)
+        return Require(ApplicationState::Inactive, "local notification");
+    m_Application.Delegate().DidReceiveLocalNotification(m_Application, notification);
+    return true;
+}
+
+bool ApplicationDriver::ReceivedRemoteNotification(const UserInfo& payload)
+{
+    if (m_Application.m_State == ApplicationState::NotRunning)
+        return Require(ApplicationState::Inactive, "remote notification");
+    m_Application.Delegate().DidReceiveRemoteNotification(m_Application, payload);
+    return true;
+}
+
 bool ApplicationDriver::OpenURL(const std::string& text, const std::string* sourceApplication,
                                 const std::string* annotation)
 {

@@ -43,6 +43,10 @@ public:
     // or the reason it failed.
     virtual void DidRegisterForRemoteNotifications(Application&, const std::string& /*deviceToken*/) {}
     virtual void DidFailToRegisterForRemoteNotifications(Application&, const std::string& /*reason*/) {}
+    // A notification arriving while the application runs (a local one's fields, a remote one's
+    // payload as text).
+    virtual void DidReceiveLocalNotification(Application&, const UserInfo& /*notification*/) {}
+    virtual void DidReceiveRemoteNotification(Application&, const UserInfo& /*payload*/) {}
     // Null source or annotation: not given.
     virtual bool OpenURL(Application&, const URL&, const std::string* /*sourceApplication*/,
                          const std::string* /*annotation*/)
@@ -110,6 +114,9 @@ public:
     // The push service's answer to a registration, in any launched state.
     bool RegisteredForRemoteNotifications(const std::string& deviceToken);
     bool FailedToRegisterForRemoteNotifications(const std::string& reason);
+    // A notification arriving, in any launched state.
+    bool ReceivedLocalNotification(const UserInfo& notification);
+    bool ReceivedRemoteNotification(const UserInfo& payload);
     // Answers what the delegate answered (false before launch or on a URL text that does
     // not parse).
     bool OpenURL(const std::string& url, const std::string* sourceApplication = nullptr,

@@ -446,32 +446,54 @@ TEST_F(AppControllerTest, LaunchRegistersWithTheMessagingPlatformAndItsCallbacks
     MessagingSdk::Reset();
 }
 
-TEST_F(AppControllerTest, RemoteNotificationRegistrationAnswersArePostedAndKept)
+TEST_F(AppControllerTest, NotificationsWhileRunningArePostedAndKept)
 {
     ResetNotificationState();
     EXPECT_FALSE(driver.RegisteredForRemoteNotifications("early")); // not launched yet
+    EXPECT_FALSE(driver.ReceivedRemoteNotification(UserInfo{{"room", "1"}}));
     LaunchAndStart();
     std::vector<std::pair<std::string, UserInfo>> posted;
-    auto observe = [&](const char* name) {
-        return NotificationCenter::Default().AddObserver(name, nullptr, [&posted, name](const Notification& n) {
-            EXPECT_EQ(OlvexAppController::Current(), n.object);
-            posted.emplace_back(name, n.userInfo);
-        });
-    };
-    const ObserverToken tokenObserver = observe(kOlvexDidRegisterForRemoteNotificationsWithDeviceToken);
-    const ObserverToken errorObserver = observe(kOlvexDidFailToRegisterForRemoteNotificationsWithError);
+    std::vector<ObserverToken> observers;
+    for (const char* name : {kOlvexDidReceiveLocalNotification, kOlvexDidReceiveRemoteNotification,
+                             kOlvexDidRegisterForRemoteNotificationsWithDeviceToken,
+                             kOlvexDidFailToRegisterForRemoteNotificationsWithError})
+        observers.push_back(
+            NotificationCenter::Default().AddObserver(name, nullptr, [&posted, name](const Notification& n) {
+                EXPECT_EQ(OlvexAppController::Current(), n.object);
+                posted.emplace_back(name, n.userInfo);
+            }));
 
     const std::string token("\x00\x9f\x10", 3);
+    EXPECT_TRUE(driver.ReceivedLocalNotification(UserInfo{{"alertBody", "tea"}}));
+    EXPECT_TRUE(driver.ReceivedRemoteNotification(UserInfo{{"room", "7"}}));
+    EXPECT_TRUE(driver.ReceivedRemoteNotification(UserInfo{{"room", "8"}}));
     EXPECT_TRUE(driver.RegisteredForRemoteNotifications(token));
     EXPECT_TRUE(driver.FailedToRegisterForRemoteNotifications("no push service"));
-    NotificationCenter::Default().RemoveObserver(tokenObserver);
-    NotificationCenter::Default().RemoveObserver(errorObserver);
+    for (ObserverToken observer : observers)
+        NotificationCenter::Default().RemoveObserver(observer);
 
-    ASSERT_EQ(2u, posted.size());
-    EXPECT_EQ(kOlvexDidRegisterForRemoteNotificationsWithDeviceToken, posted[0].first);
-    EXPECT_EQ(token, posted[0].second["deviceToken"]);
-    EXPECT_EQ(kOlvexDidFailToRegisterForRemoteNotificationsWithError, posted[1].first);
-    EXPECT_EQ("no push service", posted[1].second["error"]);
+    // Each is posted with what it carries, then kept where the scripts read it.
+    struct Posted
+    {
+        const char* name;
+        const char* key;
+        std::string value;
+    };
+    const Posted expected[] = {
+        {kOlvexDidReceiveLocalNotification, "alertBody", "tea"},
+        {kOlvexDidReceiveRemoteNotification, "room", "7"},
+        {kOlvexDidReceiveRemoteNotification, "room", "8"},
+        {kOlvexDidRegisterForRemoteNotificationsWithDeviceToken, "deviceToken", token},
+        {kOlvexDidFailToRegisterForRemoteNotificationsWithError, "error", "no push service"},
+    };
+    ASSERT_EQ(std::size(expected), posted.size());
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].name, posted[i].first) << i;
+        EXPECT_EQ(expected[i].value, posted[i].second[expected[i].key]) << i;
+    }
+    EXPECT_EQ(LocalNotificationCount(), 1u);
+    EXPECT_EQ(RemoteNotificationCount(), 2u);
     ASSERT_TRUE(DeviceToken().has_value());
     EXPECT_EQ(token, *DeviceToken());
     EXPECT_EQ("no push service", RegistrationError());

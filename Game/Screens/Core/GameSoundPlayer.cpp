@@ -103,10 +103,8 @@ void GameSoundPlayer::PlayEffect(rt::Ref<rt::String> name)
 {
     if (effectsState != kOn)
         return;
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(ScreenText(std::string(ContentNames::kSoundFolder) + rt::StringToUtf8(name.get())),
-                                     OlvexEngine::TypeOf<OlvexEngine::AudioClip>());
-    PlayClip(rt::Ref<OlvexEngine::AudioClip>(rt::As<OlvexEngine::AudioClip>(loaded.get())));
+    PlayClip(OlvexEngine::Resources::Load<OlvexEngine::AudioClip>(
+        ScreenText(std::string(ContentNames::kSoundFolder) + rt::StringToUtf8(name.get()))));
 }
 
 void GameSoundPlayer::EnableMusic()

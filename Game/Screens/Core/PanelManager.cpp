@@ -31,14 +31,12 @@ using Handler = PanelManager::Handler;
 // The prefab at a resources path, kept only when it is a game object.
 rt::Ref<GameObject> LoadPrefab(const std::string& path)
 {
-    rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(ScreenText(path), OlvexEngine::TypeOf<GameObject>());
-    return rt::Ref<GameObject>(rt::As<GameObject>(loaded.get()));
+    return OlvexEngine::Resources::Load<GameObject>(ScreenText(path));
 }
 
 rt::Ref<GameObject> LoadPrefab(rt::Ref<rt::String> path)
 {
-    rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(path, OlvexEngine::TypeOf<GameObject>());
-    return rt::Ref<GameObject>(rt::As<GameObject>(loaded.get()));
+    return OlvexEngine::Resources::Load<GameObject>(path);
 }
 
 void Unload()

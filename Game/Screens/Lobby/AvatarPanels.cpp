@@ -112,9 +112,8 @@ void AvatarUploadPanel::ShowFaces()
         rt::Ref<UITextureWidget> picture = child ? child->GetComponent<UITextureWidget>() : nullptr;
         if (!Alive(picture.get()))
             continue;
-        rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(
-            ScreenText(C::FacePath(i < 6 ? 1 : 0, i % 6 + 1)), OlvexEngine::TypeOf<OlvexEngine::Texture>());
-        picture->SetMainTexture(rt::Ref<OlvexEngine::Texture>(rt::As<OlvexEngine::Texture>(loaded.get())));
+        picture->SetMainTexture(
+            OlvexEngine::Resources::Load<OlvexEngine::Texture>(ScreenText(C::FacePath(i < 6 ? 1 : 0, i % 6 + 1))));
     }
 }
 

@@ -154,9 +154,8 @@ void GameListLoader::Build(rt::Ref<rt::String> text)
         LogLine("game list: nothing to list");
         return;
     }
-    rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
-        OlvexEngine::Resources::Load(ScreenText(C::kGameItemPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>())
-            .get());
+    rt::Ref<OlvexEngine::GameObject> prefab =
+        OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(C::kGameItemPrefab));
     if (!prefab)
         return;
     rt::Ref<OlvexEngine::GameObject> self = get_gameObject();

@@ -418,10 +418,9 @@ void LobbyHomePanel::RefreshUserInfo()
         return;
     if (self->FaceId < kFirstCustomFace)
     {
-        rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(
-            ScreenText(C::FacePath(self->Gender() != 0 ? 1 : 0, self->FaceId)),
-            OlvexEngine::TypeOf<OlvexEngine::Texture2D>());
-        Widgets().SetWidgetTexture(avatarObject.get(), rt::As<OlvexEngine::Texture2D>(loaded.get()));
+        rt::Ref<OlvexEngine::Texture2D> loaded = OlvexEngine::Resources::Load<OlvexEngine::Texture2D>(
+            ScreenText(C::FacePath(self->Gender() != 0 ? 1 : 0, self->FaceId)));
+        Widgets().SetWidgetTexture(avatarObject.get(), loaded.get());
     }
     else if (sys::File::Exists(avatarFilePath))
         StartCoroutine(ShowAvatarFile(avatarFilePath));
@@ -446,9 +445,9 @@ void LobbyHomePanel::OnLanguageChanged()
 
 void LobbyHomePanel::ShowDefaultAvatar()
 {
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(ScreenText(C::kDefaultAvatar), OlvexEngine::TypeOf<OlvexEngine::Texture2D>());
-    Widgets().SetWidgetTexture(avatarObject.get(), rt::As<OlvexEngine::Texture2D>(loaded.get()));
+    rt::Ref<OlvexEngine::Texture2D> loaded =
+        OlvexEngine::Resources::Load<OlvexEngine::Texture2D>(ScreenText(C::kDefaultAvatar));
+    Widgets().SetWidgetTexture(avatarObject.get(), loaded.get());
 }
 
 rt::Enumerator LobbyHomePanel::ShowAvatarFile(rt::Ref<rt::String> path)

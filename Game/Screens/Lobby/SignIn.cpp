@@ -94,9 +94,8 @@ void SignInPanel::BuildDays()
     LogLine("sign-in days " + std::to_string(days));
     try
     {
-        rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
-            OlvexEngine::Resources::Load(ScreenText(C::kSignInDayPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>())
-                .get());
+        rt::Ref<OlvexEngine::GameObject> prefab =
+            OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(C::kSignInDayPrefab));
         for (int32_t day = 0; day < days; ++day)
         {
             SignInDayItem::LastWoken = nullptr;

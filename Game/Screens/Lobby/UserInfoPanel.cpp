@@ -212,10 +212,10 @@ void UserInfoPanel::ShowAvatar()
         StartCoroutine(AvatarCache::LoadImageRoutine(file, avatarImage));
         return;
     }
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(ScreenText(resource), OlvexEngine::TypeOf<OlvexEngine::Texture>());
+    rt::Ref<OlvexEngine::Texture> loaded =
+        OlvexEngine::Resources::Load<OlvexEngine::Texture>(ScreenText(resource));
     if (rt::Ref<UIWidgetBase> widget = avatarImage->GetComponent<UIWidgetBase>())
-        widget->SetMainTexture(rt::Ref<OlvexEngine::Texture>(rt::As<OlvexEngine::Texture>(loaded.get())));
+        widget->SetMainTexture(loaded);
 }
 
 void UserInfoPanel::ShowPhone()

@@ -130,9 +130,7 @@ void MatchController::Dispatch(uint16_t main, uint16_t sub, rt::Ref<ByteArray> p
 rt::Ref<OlvexEngine::GameObject> MatchController::OpenUnderRoot(const char* prefab)
 {
     rt::Ref<OlvexEngine::GameObject> root = OlvexEngine::GameObject::Find(ScreenText(C::kUIRoot));
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(ScreenText(prefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-    rt::Ref<OlvexEngine::GameObject> shape = rt::As<OlvexEngine::GameObject>(loaded.get());
+    rt::Ref<OlvexEngine::GameObject> shape = OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(prefab));
     if (!Alive(root.get()) || !shape)
     {
         LogLine(std::string("match: cannot open ") + prefab);

@@ -32,9 +32,7 @@ namespace C = ContentNames;
 
 rt::Ref<OlvexEngine::GameObject> ListPrefab(const char* path)
 {
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(ScreenText(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-    return rt::As<OlvexEngine::GameObject>(loaded.get());
+    return OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(path));
 }
 
 void RepositionListGrid(const rt::Ref<OlvexEngine::GameObject>& grid)

@@ -195,9 +195,7 @@ void LobbyController::Recount()
 
 TableItemView* LobbyController::AddItem(const char* prefab, rt::Ref<TableSlot> slot)
 {
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(ScreenText(prefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-    rt::Ref<GameObject> shape = rt::As<GameObject>(loaded.get());
+    rt::Ref<GameObject> shape = OlvexEngine::Resources::Load<GameObject>(ScreenText(prefab));
     if (!shape || !Alive(grid.get()))
         return nullptr;
     rt::Ref<GameObject> item = UITools::InstantiateUnder(grid, shape);

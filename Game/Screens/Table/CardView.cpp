@@ -101,9 +101,8 @@ void ShowActionWord(rt::Ref<OlvexEngine::GameObject> plate, int32_t kind, int32_
 
 rt::Ref<CardView> MakeTableCard(rt::Ref<OlvexEngine::GameObject> parent, OlvexEngine::Vector3 position)
 {
-    rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
-        OlvexEngine::Resources::Load(ScreenText(ContentNames::kCardPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>())
-            .get());
+    rt::Ref<OlvexEngine::GameObject> prefab =
+        OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(ContentNames::kCardPrefab));
     rt::Ref<OlvexEngine::GameObject> card = UITools::InstantiateUnder(parent, prefab);
     card->get_transform()->set_localPosition(position);
     return card->GetComponent<CardView>();

@@ -97,8 +97,8 @@ void CardGroupChoicePanel::ShowFromLists(rt::Ref<GroupCandidateList> four, rt::R
 void CardGroupChoicePanel::AddGroup(int32_t kind, int32_t code, int32_t cardCount, int32_t flaggedCount, int32_t mode,
                                     int32_t reservedCount)
 {
-    rt::Ref<GameObject> prefab = rt::As<GameObject>(
-        OlvexEngine::Resources::Load(ScreenText(ContentNames::kChoiceGroupPrefab), OlvexEngine::TypeOf<GameObject>()).get());
+    rt::Ref<GameObject> prefab =
+        OlvexEngine::Resources::Load<GameObject>(ScreenText(ContentNames::kChoiceGroupPrefab));
     if (!prefab)
         rt::ThrowNullReference();
     rt::Ref<GameObject> group = UITools::InstantiateUnder(container, prefab);

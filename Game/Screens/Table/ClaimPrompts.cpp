@@ -141,8 +141,8 @@ void ClaimOptionsPanel::AddOption(int32_t kind, int32_t card, int32_t total, int
         sprite->SetAtlas(atlas);
         sprite->SetSpriteName(name);
     }
-    rt::Ref<GameObject> prefab = rt::As<GameObject>(
-        OlvexEngine::Resources::Load(ScreenText(ContentNames::kClaimOptionPrefab), OlvexEngine::TypeOf<GameObject>()).get());
+    rt::Ref<GameObject> prefab =
+        OlvexEngine::Resources::Load<GameObject>(ScreenText(ContentNames::kClaimOptionPrefab));
     rt::Ref<GameObject> entry = UITools::InstantiateUnder(optionsRoot, prefab);
     rt::Ref<ClaimOptionButton> button = entry->GetComponent<ClaimOptionButton>();
     button->optionKind = kind;

@@ -152,9 +152,8 @@ void PlayerInfoPanel::ShowPlayer(rt::Ref<GamePlayer> player)
     const int32_t face = player->WordValue;
     if (face < kBuiltInFaces)
     {
-        rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(
-            ScreenText(kFaceFolder + FaceImageName(face, player->FlagA)), OlvexEngine::TypeOf<OlvexEngine::Texture>());
-        InfoRequired(avatar)->SetMainTexture(rt::Ref<OlvexEngine::Texture>(rt::As<OlvexEngine::Texture>(loaded.get())));
+        InfoRequired(avatar)->SetMainTexture(OlvexEngine::Resources::Load<OlvexEngine::Texture>(
+            ScreenText(kFaceFolder + FaceImageName(face, player->FlagA))));
     }
     else if (rt::Ref<AvatarCache> cache = AvatarCache::get_Instance(); Alive(cache.get()))
     {
@@ -206,9 +205,8 @@ void PlayerInfoPanel::UseProp(int32_t kind)
     {
         if (!HasProps(InfoSlot(countLabels, 4)->GetText()))
             return;
-        rt::Ref<OlvexEngine::Object> prefab =
-            OlvexEngine::Resources::Load(ScreenText(kHornPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-        if (rt::Ref<OlvexEngine::GameObject> horn = rt::As<OlvexEngine::GameObject>(prefab.get()))
+        if (rt::Ref<OlvexEngine::GameObject> horn =
+                OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(kHornPrefab)))
             UITools::InstantiateUnder(InfoPanels()->FindUiRoot(), horn);
         Close();
         return;

@@ -81,8 +81,8 @@ void KeepOnScreen(const rt::Ref<OlvexEngine::GameObject>& made, float rise)
 // the prefab is missing.
 rt::Ref<OlvexEngine::GameObject> MakeAtTarget(const char* path, float rise = 0.0f)
 {
-    rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
-        OlvexEngine::Resources::Load(ScreenText(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
+    rt::Ref<OlvexEngine::GameObject> prefab =
+        OlvexEngine::Resources::Load<OlvexEngine::GameObject>(ScreenText(path));
     if (!Alive(prefab.get()))
     {
         GameLog::Log(ScreenText(std::string("prop effect: no prefab ") + path));

@@ -129,8 +129,8 @@ void QuickChatPanel::Start()
 {
     UIInputHook::GetOrAdd(sendButton)->clickHandler = rt::Bind(this, &QuickChatPanel::SendTyped);
     UIInputHook::GetOrAdd(get_gameObject())->clickHandler = rt::Bind(this, &QuickChatPanel::OnBackground);
-    rt::Ref<GameObject> prefab = rt::As<GameObject>(
-        OlvexEngine::Resources::Load(ScreenText(ContentNames::kQuickChatItemPrefab), OlvexEngine::TypeOf<GameObject>()).get());
+    rt::Ref<GameObject> prefab =
+        OlvexEngine::Resources::Load<GameObject>(ScreenText(ContentNames::kQuickChatItemPrefab));
     for (int32_t i = 0; i < CurrentPhrases->Length(); ++i)
         UITools::InstantiateUnder(phraseGrid, prefab)->GetComponent<QuickChatPhraseItem>()->SetIndex(i);
     rt::Ref<UIGridLayout> grid = phraseGrid->GetComponent<UIGridLayout>();

@@ -26,9 +26,7 @@ void StopListening(rt::Ref<WebResultHandler> listener)
 
 rt::Ref<OlvexEngine::GameObject> AddUnderGrid(rt::Ref<OlvexEngine::GameObject> parent, const char* path)
 {
-    rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-    rt::Ref<OlvexEngine::GameObject> prefab(rt::As<OlvexEngine::GameObject>(loaded.get()));
+    rt::Ref<OlvexEngine::GameObject> prefab = OlvexEngine::Resources::Load<OlvexEngine::GameObject>(Text(path));
     rt::Ref<OlvexEngine::GameObject> copy = UITools::InstantiateUnder(parent, prefab);
     Relayout(parent);
     return copy;
