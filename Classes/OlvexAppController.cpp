@@ -412,6 +412,11 @@ void ShellPostAppNotification(const char* name, const UserInfo& userInfo)
     NotificationCenter::Default().Post(name, OlvexAppController::Current(), userInfo);
 }
 
+void ShellPostViewControllerNotification(const char* name)
+{
+    NotificationCenter::Default().Post(name, ShellRootViewController());
+}
+
 ViewController* ShellRootViewController()
 {
     OlvexAppController* controller = OlvexAppController::Current();

@@ -157,6 +157,9 @@ private:
 // Posts the name through the default notification centre with the current controller (the
 // application delegate) as sender.
 void ShellPostAppNotification(const char* name, const UserInfo& userInfo = {});
+// Posts the name with the application controller's root view controller as object (the game's
+// view controllers' notifications; null object without a controller).
+void ShellPostViewControllerNotification(const char* name);
 // The current controller's root view controller and game view (null before launch).
 ViewController* ShellRootViewController();
 View* ShellGameView();

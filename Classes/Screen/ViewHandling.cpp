@@ -1,5 +1,6 @@
 #include "Classes/Screen/ViewHandling.h"
 
+#include "Classes/OlvexAppController.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
@@ -30,6 +31,8 @@ void AllowedOrientationsChanged()
 void SetViewHandlingHooks(const ViewHandlingHooks& hooks) { s_Hooks = hooks; }
 
 const char* const kOlvexViewDidDisappear = "kOlvexViewDidDisappear";
+const char* const kOlvexViewWillDisappear = "kOlvexViewWillDisappear";
+const char* const kOlvexViewDidAppear = "kOlvexViewDidAppear";
 const char* const kOlvexViewWillAppear = "kOlvexViewWillAppear";
 const char* const kOlvexInterfaceWillChangeOrientation = "kOlvexInterfaceWillChangeOrientation";
 const char* const kOlvexInterfaceDidChangeOrientation = "kOlvexInterfaceDidChangeOrientation";
@@ -51,6 +54,8 @@ void RegisterViewControllerListener(ViewControllerListener* listener)
         observe(kOlvexInterfaceWillChangeOrientation, &ViewControllerListener::InterfaceWillChangeOrientation),
         observe(kOlvexInterfaceDidChangeOrientation, &ViewControllerListener::InterfaceDidChangeOrientation),
         observe(kOlvexViewDidDisappear, &ViewControllerListener::ViewDidDisappear),
+        observe(kOlvexViewWillDisappear, &ViewControllerListener::ViewWillDisappear),
+        observe(kOlvexViewDidAppear, &ViewControllerListener::ViewDidAppear),
         observe(kOlvexViewWillAppear, &ViewControllerListener::ViewWillAppear),
     };
 }
@@ -64,6 +69,11 @@ void UnregisterViewControllerListener(ViewControllerListener* listener)
         NotificationCenter::Default().RemoveObserver(token);
     s_Listeners.erase(found);
 }
+
+void OlvexViewController::ViewWillAppear() { ShellPostViewControllerNotification(kOlvexViewWillAppear); }
+void OlvexViewController::ViewDidAppear() { ShellPostViewControllerNotification(kOlvexViewDidAppear); }
+void OlvexViewController::ViewWillDisappear() { ShellPostViewControllerNotification(kOlvexViewWillDisappear); }
+void OlvexViewController::ViewDidDisappear() { ShellPostViewControllerNotification(kOlvexViewDidDisappear); }
 
 int OlvexViewController::SupportedOrientationMask() const
 {
@@ -115,10 +125,10 @@ void ViewHandling::DeviceTurnedTo(int orientation)
     if ((m_RootController->SupportedOrientationMask() & (1 << orientation)) == 0)
         return;
     Call(s_Hooks.startReorientation);
-    NotificationCenter::Default().Post(kOlvexInterfaceWillChangeOrientation, m_RootController);
+    ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
     InterfaceWillChangeOrientationTo(orientation);
     TurnToCurrentOrientation();
-    NotificationCenter::Default().Post(kOlvexInterfaceDidChangeOrientation, m_RootController);
+    ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
     Call(s_Hooks.finishReorientation);
 }
 
@@ -212,10 +222,10 @@ void ViewHandling::OrientInterface(int orientation)
         Call(s_Hooks.waitForGpu);
     Call(s_Hooks.startReorientation);
     Call(s_Hooks.beginTransaction);
-    NotificationCenter::Default().Post(kOlvexInterfaceWillChangeOrientation, m_RootController);
+    ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(ControllerForOrientation(orientation));
-    NotificationCenter::Default().Post(kOlvexInterfaceDidChangeOrientation, m_RootController);
+    ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
     Call(s_Hooks.commitTransaction);
     Call(s_Hooks.finishReorientation);
 }

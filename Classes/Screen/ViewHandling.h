@@ -28,14 +28,23 @@ public:
     // left 8, landscape right 16).
     int SupportedOrientationMask() const;
 
+    // Each posts its notification below (ShellPostViewControllerNotification).
+    void ViewWillAppear() override;
+    void ViewDidAppear() override;
+    void ViewWillDisappear() override;
+    void ViewDidDisappear() override;
+
 private:
     int m_Orientation;
 };
 
 // The notifications of the game's view controllers, posted through the default notification
-// centre with the root controller as object: around every interface turn (will, then did), and
-// when the game view is covered (a full-screen ad) or shown again.
+// centre with the application controller's root view controller as object: around every
+// interface turn (will, then did), and when a controller's view leaves or enters the window (a
+// change of root controller, or a full-screen ad covering the game view).
 extern const char* const kOlvexViewDidDisappear;
+extern const char* const kOlvexViewWillDisappear;
+extern const char* const kOlvexViewDidAppear;
 extern const char* const kOlvexViewWillAppear;
 extern const char* const kOlvexInterfaceWillChangeOrientation;
 extern const char* const kOlvexInterfaceDidChangeOrientation;
@@ -49,6 +58,8 @@ public:
     virtual void InterfaceWillChangeOrientation() {}
     virtual void InterfaceDidChangeOrientation() {}
     virtual void ViewDidDisappear() {}
+    virtual void ViewWillDisappear() {}
+    virtual void ViewDidAppear() {}
     virtual void ViewWillAppear() {}
 };
 void RegisterViewControllerListener(ViewControllerListener* listener);

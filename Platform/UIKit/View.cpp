@@ -101,6 +101,12 @@ void View::TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent
 
 void Window::SetRootViewController(ViewController* controller)
 {
+    ViewController* previous = m_RootController;
+    const bool changes = previous != controller;
+    if (changes && previous != nullptr)
+        previous->ViewWillDisappear();
+    if (changes && controller != nullptr)
+        controller->ViewWillAppear();
     if (m_RootController != nullptr && m_RootController->GetView() != nullptr)
         m_RootController->GetView()->RemoveFromSuperview();
     m_RootController = controller;
@@ -110,6 +116,10 @@ void Window::SetRootViewController(ViewController* controller)
         content->SetFrame(Bounds());
         AddSubview(content);
     }
+    if (changes && previous != nullptr)
+        previous->ViewDidDisappear();
+    if (changes && controller != nullptr)
+        controller->ViewDidAppear();
 }
 
 void Window::MakeKeyAndVisible()

@@ -65,6 +65,13 @@ public:
     virtual ~ViewController() = default;
     View* GetView() const { return m_View; }
     void SetView(View* view) { m_View = view; }
+    // The window tells a controller when it becomes or stops being its root: the leaving one's
+    // will-disappear and the coming one's will-appear before the views change, their did-calls
+    // after.
+    virtual void ViewWillAppear() {}
+    virtual void ViewDidAppear() {}
+    virtual void ViewWillDisappear() {}
+    virtual void ViewDidDisappear() {}
 
 private:
     View* m_View = nullptr;
@@ -75,7 +82,8 @@ class Window : public View
 public:
     explicit Window(Rect frame) : View(frame) {}
 
-    // Installs the controller's view as the window's only content.
+    // Installs the controller's view as the window's only content; a controller other than the
+    // current root is told of the change (see ViewController).
     void SetRootViewController(ViewController* controller);
     ViewController* RootViewController() const { return m_RootController; }
     void MakeKeyAndVisible();

@@ -559,6 +559,58 @@ TEST_F(AppControllerTest, EnablingTheHeldOrientationTurnsTheInterfaceToIt)
     EndAutoRotation();
 }
 
+// The game's view controllers tell of their view leaving and entering the window and of every
+// interface turn, through the default centre with the root view controller as object; a listener
+// hears each of the six once, however often it registered, and nothing once it unregistered.
+TEST_F(AppControllerTest, ViewControllersPostAppearanceAndTurnsToTheirListeners)
+{
+    ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
+    ResetScreenState();
+    LaunchAndStart();
+    struct Recorder : ViewControllerListener
+    {
+        std::string heard;
+        void InterfaceWillChangeOrientation() override { heard += "will-turn "; }
+        void InterfaceDidChangeOrientation() override { heard += "did-turn "; }
+        void ViewWillDisappear() override { heard += "will-disappear "; }
+        void ViewDidDisappear() override { heard += "did-disappear "; }
+        void ViewWillAppear() override { heard += "will-appear "; }
+        void ViewDidAppear() override { heard += "did-appear "; }
+    };
+    Recorder recorder;
+    RegisterViewControllerListener(&recorder);
+    RegisterViewControllerListener(&recorder);
+    int withoutController = 0;
+    std::vector<ObserverToken> observers;
+    for (const char* name : {kOlvexViewDidDisappear, kOlvexViewWillDisappear, kOlvexViewDidAppear, kOlvexViewWillAppear,
+                             kOlvexInterfaceWillChangeOrientation, kOlvexInterfaceDidChangeOrientation})
+        observers.push_back(NotificationCenter::Default().AddObserver(name, nullptr, [&](const Notification& n) {
+            withoutController += n.object == nullptr || n.object != ShellRootViewController() ? 1 : 0;
+        }));
+
+    {
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(3);
+    }
+    NextDisplayFrame();
+    EXPECT_EQ(recorder.heard, "will-turn will-disappear will-appear did-disappear did-appear did-turn ");
+    EXPECT_EQ(withoutController, 0);
+
+    UnregisterViewControllerListener(&recorder);
+    recorder.heard.clear();
+    {
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(1);
+    }
+    NextDisplayFrame();
+    EXPECT_EQ(recorder.heard, "");
+    ASSERT_EQ(static_cast<OlvexViewController*>(controller.RootViewController())->Orientation(), 1);
+    for (ObserverToken observer : observers)
+        NotificationCenter::Default().RemoveObserver(observer);
+    ResetScreenState();
+    Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
+}
+
 // The ad wrappers listen to the game's view controllers: an interface turn hides a banner and
 // lays it out in the turned view; an interstitial shown pauses the engine while the game view is
 // covered, until it appears again.
