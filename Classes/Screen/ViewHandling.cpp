@@ -4,6 +4,7 @@
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <map>
@@ -25,6 +26,22 @@ void AllowedOrientationsChanged()
 {
     if (s_Current != nullptr)
         s_Current->AttemptRotationToDeviceOrientation();
+}
+
+// The two halves of every interface turn (a turn of the device as a fixed request): views
+// animate while the interface turns only when the settings let the system's rotation animate,
+// and the keyboard's editor is hidden through the turn and shown again after it.
+void WillRotate()
+{
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    View::SetAnimationsEnabled(settings == nullptr || settings->useOSAutorotation);
+    Call(s_Hooks.startReorientation);
+}
+
+void DidRotate()
+{
+    Call(s_Hooks.finishReorientation);
+    View::SetAnimationsEnabled(true);
 }
 } // namespace
 
@@ -124,12 +141,12 @@ void ViewHandling::DeviceTurnedTo(int orientation)
         return;
     if ((m_RootController->SupportedOrientationMask() & (1 << orientation)) == 0)
         return;
-    Call(s_Hooks.startReorientation);
+    WillRotate();
     ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
     InterfaceWillChangeOrientationTo(orientation);
     TurnToCurrentOrientation();
     ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
-    Call(s_Hooks.finishReorientation);
+    DidRotate();
 }
 
 OlvexViewController* ViewHandling::ControllerForOrientation(int orientation)
@@ -220,14 +237,14 @@ void ViewHandling::OrientInterface(int orientation)
     }
     if (m_EngineStarted)
         Call(s_Hooks.waitForGpu);
-    Call(s_Hooks.startReorientation);
+    WillRotate();
     Call(s_Hooks.beginTransaction);
     ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(ControllerForOrientation(orientation));
     ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
     Call(s_Hooks.commitTransaction);
-    Call(s_Hooks.finishReorientation);
+    DidRotate();
 }
 
 void ViewHandling::CheckOrientationRequest()

@@ -5,7 +5,11 @@
 namespace
 {
 Window* g_KeyWindow = nullptr;
+bool g_AnimationsEnabled = true;
 }
+
+bool View::AnimationsEnabled() { return g_AnimationsEnabled; }
+void View::SetAnimationsEnabled(bool enabled) { g_AnimationsEnabled = enabled; }
 
 View::~View()
 {

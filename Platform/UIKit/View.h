@@ -42,6 +42,11 @@ public:
     // The deepest visible, interacting view at the point (this view's coordinates), or null.
     View* HitTest(Point point);
 
+    // Whether changes of views animate (process-wide, on by default). Nothing animates here; the
+    // shell turns them off while the interface turns when the game's settings ask for it.
+    static bool AnimationsEnabled();
+    static void SetAnimationsEnabled(bool enabled);
+
     // Touch delivery; the default passes the touches up to the superview.
     virtual void TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event);
     virtual void TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event);

@@ -17,6 +17,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
@@ -533,6 +534,51 @@ TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnl
         EXPECT_EQ(c.landscape, bounds.width > bounds.height);
         EXPECT_EQ(root, controller.RootViewController());
     }
+    EndAutoRotation();
+}
+
+// While the interface turns, the toolkit's animations follow the player setting
+// "useOSAutorotation", for a turn of the device under auto-rotation as for a script's fixed
+// request (the desktop window's Ctrl+R is one); they are on again once it has turned.
+TEST_F(AppControllerTest, AnimationsFollowTheAutorotationSettingWhileTheInterfaceTurns)
+{
+    PlayerSettings settings(kMemBaseObject, kCreateObjectDefault);
+    SetGameManagerAt(0, &settings);
+    ScreenManagerIPhone manager;
+    StartAutoRotation(manager, {true, false, true, false});
+    std::vector<int> duringTurns;
+    const ObserverToken observer = NotificationCenter::Default().AddObserver(
+        kOlvexInterfaceWillChangeOrientation, nullptr,
+        [&](const Notification&) { duringTurns.push_back(View::AnimationsEnabled() ? 1 : 0); });
+    struct Case
+    {
+        bool setting;
+        DeviceOrientation device; // Unknown: a fixed request instead
+        int request;
+        int orientation;
+    };
+    const Case cases[] = {
+        {false, DeviceOrientation::LandscapeLeft, 0, 3},
+        {true, DeviceOrientation::Portrait, 0, 1},
+        {false, DeviceOrientation::Unknown, 3, 3},
+        {true, DeviceOrientation::Unknown, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        settings.useOSAutorotation = c.setting;
+        duringTurns.clear();
+        if (c.request != 0)
+            manager.RequestOrientation(c.request);
+        else
+            SetDeviceOrientation(c.device);
+        NextDisplayFrame();
+        ASSERT_EQ(c.orientation, controller.GetViewHandling()->CurrentOrientation());
+        EXPECT_EQ(duringTurns, std::vector<int>{c.setting ? 1 : 0});
+        EXPECT_TRUE(View::AnimationsEnabled());
+    }
+    NotificationCenter::Default().RemoveObserver(observer);
+    SetGameManagerAt(0, nullptr);
     EndAutoRotation();
 }
 
