@@ -2,6 +2,7 @@
 
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
 #include "Runtime/Image/ImageCodecs.h"
@@ -188,6 +189,9 @@ void SplashScreen::FreeSubviews() { m_ImageView.reset(); }
 
 // ---------------------------------------------------------------------------------------------
 // The controller
+
+bool SplashScreenController::PrefersStatusBarHidden() const { return ShellPrefersStatusBarHidden(); }
+int SplashScreenController::PreferredStatusBarStyle() const { return ShellPreferredStatusBarStyle(); }
 
 SplashScreenController::~SplashScreenController() = default;
 

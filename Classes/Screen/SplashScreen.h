@@ -119,6 +119,8 @@ public:
 
     void Create(Window& window);
     bool ShouldAutorotate() const { return true; }
+    bool PrefersStatusBarHidden() const override;
+    int PreferredStatusBarStyle() const override;
     int SupportedInterfaceOrientations() const { return SplashOrientationMask(m_Flags); }
     // The interface orientation the splash shows in.
     int InterfaceOrientation() const { return m_Orientation; }

@@ -2,6 +2,7 @@
 
 #include "Classes/OlvexAppController.h"
 #include "Classes/Screen/ScreenManager.h"
+#include "Platform/Foundation/BundleInfo.h"
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -85,6 +86,14 @@ void UnregisterViewControllerListener(ViewControllerListener* listener)
     for (ObserverToken token : found->second)
         NotificationCenter::Default().RemoveObserver(token);
     s_Listeners.erase(found);
+}
+
+bool ShellPrefersStatusBarHidden() { return BundleInfoBool("UIStatusBarHidden", true); }
+
+int ShellPreferredStatusBarStyle()
+{
+    const std::string style = BundleInfoString("UIStatusBarStyle", "");
+    return style == "UIStatusBarStyleBlackOpaque" || style == "UIStatusBarStyleBlackTranslucent" ? 1 : 0;
 }
 
 void OlvexViewController::ViewWillAppear() { ShellPostViewControllerNotification(kOlvexViewWillAppear); }

@@ -15,6 +15,12 @@
 
 #include <memory>
 
+// The status bar the game's controllers (and the splash's) ask for, from the Info.plist:
+// "UIStatusBarHidden" (hidden when absent), and light content (1) for the "UIStatusBarStyle"s
+// "UIStatusBarStyleBlackOpaque" and "UIStatusBarStyleBlackTranslucent", else the default (0).
+bool ShellPrefersStatusBarHidden();
+int ShellPreferredStatusBarStyle();
+
 // A view controller of the game: 0 turns with the device, 1..4 supports only that orientation.
 class OlvexViewController : public ViewController
 {
@@ -33,6 +39,8 @@ public:
     void ViewDidAppear() override;
     void ViewWillDisappear() override;
     void ViewDidDisappear() override;
+    bool PrefersStatusBarHidden() const override { return ShellPrefersStatusBarHidden(); }
+    int PreferredStatusBarStyle() const override { return ShellPreferredStatusBarStyle(); }
 
 private:
     int m_Orientation;

@@ -84,6 +84,9 @@ public:
     // The status bar over the interface (hidden while the game fills the screen).
     bool StatusBarHidden() const { return m_StatusBarHidden; }
     void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
+    // 0 default, 1 light content.
+    int StatusBarStyle() const { return m_StatusBarStyle; }
+    void SetStatusBarStyle(int style) { m_StatusBarStyle = style; }
 
 private:
     friend class ApplicationDriver;
@@ -91,6 +94,7 @@ private:
     ApplicationState m_State = ApplicationState::NotRunning;
     bool m_TerminationRequested = false;
     bool m_StatusBarHidden = true;
+    int m_StatusBarStyle = 0;
 };
 
 class ApplicationDriver

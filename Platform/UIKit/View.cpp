@@ -1,5 +1,7 @@
 #include "Platform/UIKit/View.h"
 
+#include "Platform/UIKit/Application.h"
+
 #include <algorithm>
 
 namespace
@@ -105,6 +107,11 @@ void View::TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent
 
 void Window::SetRootViewController(ViewController* controller)
 {
+    if (Application* application = Application::Shared(); application != nullptr && controller != nullptr)
+    {
+        application->SetStatusBarHidden(controller->PrefersStatusBarHidden());
+        application->SetStatusBarStyle(controller->PreferredStatusBarStyle());
+    }
     ViewController* previous = m_RootController;
     const bool changes = previous != controller;
     if (changes && previous != nullptr)

@@ -77,6 +77,9 @@ public:
     virtual void ViewDidAppear() {}
     virtual void ViewWillDisappear() {}
     virtual void ViewDidDisappear() {}
+    // The status bar a root controller asks for (style 0 default, 1 light content).
+    virtual bool PrefersStatusBarHidden() const { return false; }
+    virtual int PreferredStatusBarStyle() const { return 0; }
 
 private:
     View* m_View = nullptr;

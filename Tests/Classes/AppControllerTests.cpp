@@ -420,6 +420,58 @@ TEST_F(AppControllerTest, TheSplashAndItsIndicatorShowFromLaunchUntilTheGameShow
     ForgetMainBundleInfo();
 }
 
+// The game's view controllers (the splash's too) answer the status bar's preferences from the
+// Info.plist: hidden unless it says otherwise, light content for the black styles; the window
+// applies its root controller's to the application.
+TEST_F(AppControllerTest, TheStatusBarFollowsTheInfoPlist)
+{
+    FileTestFolder bundle;
+    mkdir((bundle / "Data").c_str(), 0755);
+    SetMainBundlePath(bundle.Path());
+    struct Case
+    {
+        const char* info;
+        bool hidden;
+        int style;
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {"<key>UIStatusBarHidden</key><true/>", true, 0},
+        {"<key>UIStatusBarStyle</key><string>UIStatusBarStyleBlackTranslucent</string>", true, 1},
+        {"<key>UIStatusBarStyle</key><string>UIStatusBarStyleBlackOpaque</string>", true, 1},
+        {"<key>UIStatusBarStyle</key><string>UIStatusBarStyleDefault</string>", true, 0},
+        {"<key>UIStatusBarHidden</key><false/><key>UIStatusBarStyle</key>"
+         "<string>UIStatusBarStyleBlackOpaque</string>",
+         false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.info);
+        bundle.Write("Data/Info.plist", std::string("<plist><dict>") + c.info + "</dict></plist>");
+        ForgetMainBundleInfo();
+        const OlvexViewController game(0);
+        const SplashScreenController splash;
+        EXPECT_EQ(c.hidden, game.PrefersStatusBarHidden());
+        EXPECT_EQ(c.style, game.PreferredStatusBarStyle());
+        EXPECT_EQ(c.hidden, splash.PrefersStatusBarHidden());
+        EXPECT_EQ(c.style, splash.PreferredStatusBarStyle());
+    }
+    // The last case shown: the splash at launch, then the game.
+    application.SetStatusBarHidden(true);
+    ASSERT_TRUE(driver.Launch());
+    EXPECT_FALSE(application.StatusBarHidden());
+    EXPECT_EQ(1, application.StatusBarStyle());
+    application.SetStatusBarHidden(true);
+    application.SetStatusBarStyle(0);
+    ASSERT_TRUE(driver.Activate());
+    loop.RunOnce();
+    ASSERT_TRUE(controller.EngineStarted());
+    EXPECT_FALSE(application.StatusBarHidden());
+    EXPECT_EQ(1, application.StatusBarStyle());
+    SetMainBundlePath("");
+    ForgetMainBundleInfo();
+}
+
 TEST_F(AppControllerTest, LaunchRegistersWithTheMessagingPlatformAndItsCallbacksReachTheLoginBridge)
 {
     MessagingSdk::Reset();
