@@ -13,9 +13,12 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,8 +189,8 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
                          (params.renderWidth <= 0 && (surface->renderWidth != surface->systemWidth || systemChanged)) ||
                          (params.renderHeight > 0 && systemChanged) ||
                          (params.renderHeight <= 0 && (surface->renderHeight != surface->systemHeight || systemChanged));
-    const bool targetChanged =
-        rebuild || samplesChanged || surface->useCoreVideoCache != params.useCoreVideoCache;
+    const bool targetChanged = rebuild || samplesChanged || surface->useCoreVideoCache != params.useCoreVideoCache ||
+                               surface->srgbOutput != params.srgbOutput;
     const bool depthChanged = rebuild || samplesChanged || surface->noDepthStencil != params.noDepthStencil;
 
     surface->noDepthStencil = params.noDepthStencil;
@@ -433,6 +436,24 @@ void AppShellUpdateDisplayList(DisplayManager& manager)
 
 void ShellDisplayListChanged() { AppShellUpdateDisplayList(DisplayManager::Instance()); }
 
+namespace
+{
+// The main surface the settings ask for: the requested render size, the current quality level's
+// anti-aliasing as its sample count (0 to 4; none without quality settings), sRGB output in a
+// linear project, and the depth setting.
+RenderingSurfaceParams MainSurfaceParamsFromSettings()
+{
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    const QualitySettings* quality = QualitySettingsInstance();
+    int width = -1, height = -1;
+    AppShellRequestedRenderSize(&width, &height);
+    const int32_t samples =
+        quality != nullptr && quality->GetLevelCount() > 0 ? std::clamp(quality->GetCurrent().antiAliasing, 0, 4) : 0;
+    return RenderingSurfaceParams{samples, width, height, CurrentColorSpace() == 1 ? 1 : 0,
+                                  settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0, 0};
+}
+} // namespace
+
 bool ShellRecreateMainDisplaySurface(Window* window, View* view)
 {
     ShellDeviceContextScope context;
@@ -446,11 +467,7 @@ bool ShellRecreateMainDisplaySurface(Window* window, View* view)
     DisplayConnection& main = DisplayManager::Instance().MainDisplay();
     if (main.GetView() == nullptr && view != nullptr)
         main.CreateWithWindowAndView(window, view);
-    const PlayerSettings* settings = PlayerSettingsInstance();
-    int width = -1, height = -1;
-    AppShellRequestedRenderSize(&width, &height);
-    RenderingSurfaceParams params = {0, width, height, 0,
-                                     settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
+    RenderingSurfaceParams params = MainSurfaceParamsFromSettings();
     ShellRenderDelegateBeforeSurfaceRecreate(&params);
     main.RecreateSurface(params);
     OlvexDisplaySurfaceBase* surface = main.Surface();
@@ -477,12 +494,13 @@ bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int ori
         AppShellUpdateSurfaceSize(static_cast<int>(Pixels(points.width, scale)),
                                   static_cast<int>(Pixels(points.height, scale)), orientation);
     }
-    int width = -1, height = -1;
-    AppShellRequestedRenderSize(&width, &height);
-    const PlayerSettings* settings = PlayerSettingsInstance();
-    const int32_t noDepth = settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
-    if (!resized && static_cast<int>(surface->renderWidth) == width && static_cast<int>(surface->renderHeight) == height &&
-        surface->noDepthStencil == noDepth)
+    const RenderingSurfaceParams wanted = MainSurfaceParamsFromSettings();
+    // The sample count counts only where the surface can multisample (it keeps 0 elsewhere).
+    const bool samplesDiffer =
+        ShellGlesSurfaceCaps().multisampleSupported && surface->sampleCount != wanted.sampleCount;
+    if (!resized && static_cast<int>(surface->renderWidth) == wanted.renderWidth &&
+        static_cast<int>(surface->renderHeight) == wanted.renderHeight && surface->noDepthStencil == wanted.noDepthStencil &&
+        !samplesDiffer && surface->srgbOutput == wanted.srgbOutput)
         return false;
     return ShellRecreateMainDisplaySurface(window, view);
 }

@@ -4,6 +4,9 @@
 // other tests.
 
 #include "Classes/Screen/ScreenManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Classes/DisplayFrame/DisplayFrameSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,56 @@ TEST_F(DisplayFrameTest, ATurnedGameViewGetsASurfaceOfItsNewSizeBeforeTheNextFra
         EXPECT_EQ(surface.renderHeight, surface.systemHeight);
         EXPECT_EQ(surface.targetFramebuffer, 0u);
     }
+    ResetScreenState();
+}
+
+// The main display's surface takes its sample count from the current quality level's
+// anti-aliasing (0 to 4; 0 without quality settings) and its sRGB output from the colour space,
+// and the check before each frame rebuilds it when either changed.
+TEST_F(DisplayFrameTest, TheMainSurfaceTakesItsSamplesAndSRGBFromTheSettings)
+{
+    ResetScreenState();
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(ShellRecreateMainDisplaySurface(&scope.window, &scope.view));
+    EXPECT_EQ(scope.Surface().sampleCount, 0) << "no quality settings";
+    EXPECT_EQ(scope.Surface().srgbOutput, 0);
+
+    QualitySettings& quality = *NewEngineObject<QualitySettings>(0, kMemBaseObject);
+    quality.ResetToDefaults();
+    Object* previous = GetGameManagerAt(QualitySettings::kSlot);
+    SetGameManagerAt(QualitySettings::kSlot, &quality);
+    static int s_ColorSpace = 0;
+    SetColorSpaceSource([] { return s_ColorSpace; });
+    struct Case
+    {
+        const char* name;
+        int antiAliasing;
+        int colorSpace;
+        bool rebuilt;
+        int samples, srgb;
+    };
+    const Case cases[] = {
+        {"two samples asked", 2, 0, true, 2, 0},
+        {"the same again", 2, 0, false, 2, 0},
+        {"eight clamped to four", 8, 0, true, 4, 0},
+        {"a linear project", 8, 1, true, 4, 1},
+        {"anti-aliasing off", 0, 1, true, 0, 1},
+        {"a negative level is none", -3, 0, true, 0, 0},
+    };
+    ASSERT_TRUE(ShellGlesSurfaceCaps().multisampleSupported) << "an ES 3 context multisamples";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quality.Levels()[static_cast<size_t>(quality.GetCurrentIndex())].antiAliasing = c.antiAliasing;
+        s_ColorSpace = c.colorSpace;
+        EXPECT_EQ(ShellRecreateMainDisplaySurfaceIfNeeded(&scope.window, &scope.view, 3), c.rebuilt);
+        EXPECT_EQ(scope.Surface().sampleCount, c.samples);
+        EXPECT_EQ(scope.Surface().srgbOutput, c.srgb);
+    }
+    SetColorSpaceSource(nullptr);
+    SetGameManagerAt(QualitySettings::kSlot, previous);
+    DestroyObjectNow(&quality);
     ResetScreenState();
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -88,6 +89,13 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
             settings->allowedAutorotateToPortraitUpsideDown = kGameOrientations.portraitUpsideDown;
             settings->allowedAutorotateToLandscapeRight = kGameOrientations.landscapeRight;
             settings->allowedAutorotateToLandscapeLeft = kGameOrientations.landscapeLeft;
+        }
+        if (classID == kClassID_QualitySettings)
+        {
+            // The game's flat screens are drawn in axis-aligned quads: no level asks the main
+            // surface for multisampling, which would only cost each frame a resolve.
+            for (QualitySetting& level : static_cast<QualitySettings*>(manager)->Levels())
+                level.antiAliasing = 0;
         }
         if (classID == kClassID_Physics2DSettings)
         {
