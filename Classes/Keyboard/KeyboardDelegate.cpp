@@ -70,6 +70,10 @@ KeyboardDelegate::KeyboardDelegate()
     m_TextView.SetHidden(true);
     // The field rides on its toolbar beside the Done and Cancel buttons.
     m_FieldToolbar.AddSubview(&m_TextField);
+    // Nothing draws the editor here (no system keyboard, and the desktop window's text input has
+    // no bar): a finger where it lies belongs to what the player sees there, the game view.
+    m_FieldToolbar.SetUserInteractionEnabled(false);
+    m_TextView.SetUserInteractionEnabled(false);
     // Touches on the bars belong to the editor, never to the game.
     TouchFilterSetView(&m_ViewToolbar, 0);
     TouchFilterSetView(&m_FieldToolbar, 0);

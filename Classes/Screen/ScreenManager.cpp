@@ -22,6 +22,8 @@ struct ScreenState
     int currentOrientation = 0;
     int requestedOrientation = 0;
     bool idleTimerDisabled = false;
+    // The settings' first orientation was requested (once per start).
+    bool firstOrientationTaken = false;
 };
 ScreenState s_Screen;
 
@@ -80,27 +82,39 @@ void ScreenManagerIPhone::SetOrientation(int)
     ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
+namespace
+{
+// The first orientation comes from the settings, once: their value 4 starts with auto-rotation.
+void TakeFirstOrientation(ScreenManager& manager)
+{
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    if (settings == nullptr || s_Screen.firstOrientationTaken)
+        return;
+    s_Screen.firstOrientationTaken = true;
+    if (settings->defaultScreenOrientation == 4)
+        manager.RequestOrientation(kOrientationAutoRotation);
+    else
+        manager.RequestOrientationFromSetting(settings->defaultScreenOrientation);
+}
+} // namespace
+
 void CreateScreenManager()
 {
     if (ScreenManagerInstanceOrNull() != nullptr)
         return;
     ScreenManagerIPhone* manager = new ScreenManagerIPhone();
     manager->InitAllowedOrientations();
-    // The first orientation comes from the settings; their value 4 starts with auto-rotation.
-    if (const PlayerSettings* settings = PlayerSettingsInstance())
-    {
-        if (settings->defaultScreenOrientation == 4)
-            manager->RequestOrientation(kOrientationAutoRotation);
-        else
-            manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
-    }
+    TakeFirstOrientation(*manager);
     PublishScreenManager(manager);
 }
 
 void ApplyPlayerSettingsToScreenManager()
 {
     if (ScreenManager* manager = ScreenManagerInstanceOrNull())
+    {
         manager->InitAllowedOrientations();
+        TakeFirstOrientation(*manager);
+    }
 }
 
 // ================================================================ entry points

@@ -31,8 +31,9 @@ public:
 // player settings and publishes it in the engine's slot; creating twice keeps the first.
 // DestroyScreenManager (Runtime/Rendering/Cameras/ScreenManager.h) is the shutdown hook.
 void CreateScreenManager();
-// The manager takes the player settings' allowed orientations (the start-up calls it once it has
-// loaded them: the manager is made before). Nothing without a manager or settings.
+// The manager takes the player settings' allowed orientations and, the first time there are
+// settings, their first orientation (the start-up calls it once it has loaded them: the manager
+// is made before). Nothing without a manager or settings.
 void ApplyPlayerSettingsToScreenManager();
 
 // The shell's entry points over the screen state.

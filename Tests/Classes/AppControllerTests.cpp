@@ -1,4 +1,5 @@
 #include "Classes/Bridges/MessagingLogin.h"
+#include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/AdBanner.h"
 #include "Classes/Olvex/DisplayManager.h"
@@ -707,6 +708,26 @@ TEST_F(AppControllerTest, ViewControllersPostAppearanceAndTurnsToTheirListeners)
         NotificationCenter::Default().RemoveObserver(observer);
     ResetScreenState();
     Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
+}
+
+// Nothing draws the keyboard's editor on this platform: with a field's editor up over the game
+// view, a finger where its bar lies reaches the game view (a field under it takes the tap), as it
+// does with no editor up.
+TEST_F(AppControllerTest, ATapWhereTheUndrawnEditorLiesReachesTheGameView)
+{
+    LaunchAndStart();
+    KeyboardDelegate::DestroyForTesting();
+    ShellKeyboardOpen(0, 1, 0, 0, 0, "name", "");
+    ShellKeyboardShow();
+    const Size view = controller.GameView()->Bounds().size;
+    KeyboardDelegate::Instance().KeyboardDidShow(Rect{Point{0, view.height * 2 / 3}, Size{view.width, view.height / 3}});
+    const Rect bar = KeyboardDelegate::Instance().FieldToolbar().Frame();
+    ASSERT_FALSE(KeyboardDelegate::Instance().FieldToolbar().Hidden()) << "the editor is placed over the game view";
+    ASSERT_EQ(KeyboardDelegate::Instance().FieldToolbar().Superview(), controller.GameView());
+    for (const Point at : {Point{bar.origin.x + 8, bar.origin.y + 8}, Point{bar.origin.x + bar.size.width / 2, bar.origin.y + bar.size.height / 2}})
+        EXPECT_EQ(controller.GetWindow()->HitTest(at), controller.GameView()) << at.x << "," << at.y;
+    ShellKeyboardHide();
+    KeyboardDelegate::DestroyForTesting();
 }
 
 // The ad wrappers listen to the game's view controllers: an interface turn hides a banner and

@@ -151,26 +151,37 @@ TEST_F(ScreenManagerTest, AutoRotationFollowsTheContentAndEnabledOrientationsCom
 
 TEST_F(ScreenManagerTest, TheFirstOrientationComesFromTheSettings)
 {
+    // The start-up makes the manager before it loads the settings, so the first orientation is
+    // taken once they are loaded; settings already there at its creation give it at once. Either
+    // way it is taken once: a later load of the settings keeps a script's request.
     struct Case
     {
         int setting;
         int requested; // 5: auto-rotation
     };
     const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {4, 5}};
-    for (const Case& c : cases)
-    {
-        DestroyScreenManager();
-        ResetScreenState();
-        PlayerSettings settings(0, kCreateObjectDefault);
-        settings.defaultScreenOrientation = c.setting;
-        SetGameManagerAt(0, &settings);
-        CreateScreenManager();
-        SetGameManagerAt(0, nullptr);
-        screen = ScreenManagerInstance();
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->RequestedOrientation(), c.requested) << c.setting;
-        EXPECT_EQ(AppShellIsAutoRotation(), c.requested == 5) << c.setting;
-    }
+    for (const bool loadedFirst : {true, false})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.setting) + (loadedFirst ? " loaded first" : " loaded after"));
+            DestroyScreenManager();
+            ResetScreenState();
+            PlayerSettings settings(0, kCreateObjectDefault);
+            settings.defaultScreenOrientation = c.setting;
+            if (loadedFirst)
+                SetGameManagerAt(0, &settings);
+            CreateScreenManager();
+            SetGameManagerAt(0, &settings);
+            ApplyPlayerSettingsToScreenManager();
+            screen = ScreenManagerInstance();
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(screen->RequestedOrientation(), c.requested);
+            EXPECT_EQ(AppShellIsAutoRotation(), c.requested == 5);
+            screen->RequestOrientation(c.requested == 1 ? 2 : 1);
+            ApplyPlayerSettingsToScreenManager();
+            EXPECT_EQ(screen->RequestedOrientation(), c.requested == 1 ? 2 : 1);
+            SetGameManagerAt(0, nullptr);
+        }
 }
 
 TEST_F(ScreenManagerTest, APendingRequestIsAppliedOnceWithUnsetValuesFromTheScreen)
