@@ -170,10 +170,13 @@ void OlvexAppController::StartOlvex()
         return;
     m_Engine.InitGraphics();
     DisplayManager::Instance().UpdateDisplayListInOlvex();
-    // The launch image stays on the display while the first scene loads.
-    if (m_RenderingInitialized && !m_WillResignActive && DrawSplashOnMainDisplay(0.0f) && m_SplashPresentedHook)
+    // The launch image stays on the display while the first scene loads, its indicator turning.
+    const float turns = ActivityIndicator::Instance() != nullptr ? static_cast<float>(ActivityIndicator::Instance()->Turns()) : 0.0f;
+    if (m_RenderingInitialized && !m_WillResignActive && DrawSplashOnMainDisplay(turns) && m_SplashPresentedHook)
         m_SplashPresentedHook();
+    StartSplashTurnsWhileLoading();
     m_Engine.StartPlayer();
+    StopSplashTurnsWhileLoading();
     ShowGameUI();
     CreateDisplayLink();
     m_Engine.SetFocus(true);

@@ -5,6 +5,7 @@
 #include "Classes/Olvex/GlesHelper/DisplaySurface.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Screen/SplashScreen.h"
+#include "Runtime/Persistence/PreloadManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,36 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
     }
     return pixels;
 }
+
+namespace
+{
+constexpr double kIndicatorTurnsPerSecond = 1.0;
+constexpr double kRedrawInterval = 1.0 / 30.0;
+double s_LastRedraw = 0.0;
+bool s_Redrawn = false;
+
+void TurnSplashIndicator()
+{
+    ActivityIndicator* indicator = ActivityIndicator::Instance();
+    if (indicator == nullptr || !indicator->Animating())
+        return;
+    const double now = SplashClockNow();
+    if (s_Redrawn && now - s_LastRedraw < kRedrawInterval)
+        return;
+    s_Redrawn = true;
+    s_LastRedraw = now;
+    indicator->SetTurns((now - indicator->ShownAt()) * kIndicatorTurnsPerSecond);
+    DrawSplashOnMainDisplay(static_cast<float>(indicator->Turns()));
+}
+} // namespace
+
+void StartSplashTurnsWhileLoading()
+{
+    s_Redrawn = false;
+    GetLoadingServiceHooks().waitingForLoad = &TurnSplashIndicator;
+}
+
+void StopSplashTurnsWhileLoading() { GetLoadingServiceHooks().waitingForLoad = nullptr; }
 
 bool DrawSplashOnMainDisplay(float indicatorTurns)
 {

@@ -14,3 +14,9 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
 // Draws the composed splash into the main display's buffers and presents it (nothing without a
 // splash, a display surface or a graphics device). Answers whether a frame was presented.
 bool DrawSplashOnMainDisplay(float indicatorTurns);
+
+// While the first scene loads nothing else presents: between these two, every wait of the main
+// thread for the loading thread (the preload manager's) turns the animating indicator, a turn a
+// second since it showed, and draws the splash again, at most 30 times a second.
+void StartSplashTurnsWhileLoading();
+void StopSplashTurnsWhileLoading();

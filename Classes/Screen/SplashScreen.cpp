@@ -5,10 +5,12 @@
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -235,6 +237,13 @@ void SplashScreenController::Create(Window& window)
 // ---------------------------------------------------------------------------------------------
 // The indicator
 
+double SplashClockNow()
+{
+    if (RunLoop* loop = RunLoop::Main())
+        return loop->Clock().Now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 ActivityIndicator* ActivityIndicator::Instance() { return s_Indicator.get(); }
 
 void ActivityIndicator::Show(View* parent)
@@ -243,6 +252,7 @@ void ActivityIndicator::Show(View* parent)
     if (parent != nullptr)
         parent->AddSubview(this);
     m_Animating = true;
+    m_ShownAt = SplashClockNow();
     LayoutSubviews();
 }
 

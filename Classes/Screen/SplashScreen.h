@@ -148,13 +148,23 @@ public:
     void StopAnimating() { m_Animating = false; }
     int Style() const { return m_Style; }
     bool Animating() const { return m_Animating; }
+    // How far it has turned since it showed, in turns (the drawing's angle), and when it showed
+    // (the main run loop's clock, seconds).
+    double Turns() const { return m_Turns; }
+    void SetTurns(double turns) { m_Turns = turns; }
+    double ShownAt() const { return m_ShownAt; }
     View* Parent() const { return m_Parent; }
 
 private:
     int m_Style;
     bool m_Animating = false;
+    double m_Turns = 0.0;
+    double m_ShownAt = 0.0;
     View* m_Parent = nullptr;
 };
+
+// The clock the indicator turns by: the main run loop's (a test's own clock), else the monotonic one.
+double SplashClockNow();
 
 // A new controller (replacing any earlier one) creates the splash over the window.
 void ShowSplashScreen(Window& window);

@@ -235,6 +235,8 @@ void PreloadManager::WaitForAllOperations()
     bool retried = false;
     while (HasPendingOperations())
     {
+        if (GetLoadingServiceHooks().waitingForLoad != nullptr)
+            GetLoadingServiceHooks().waitingForLoad();
         if (IntegrateNextOperation(kWaitingForAll, kUnlimitedBudget))
         {
             retried = false;

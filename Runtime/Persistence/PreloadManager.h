@@ -134,6 +134,9 @@ struct LoadingServiceHooks
     void (*proceduralUpdate)(bool stopping);
     void (*proceduralAddPendingLoad)();
     void (*proceduralLoadIntegrated)();
+    // The main thread is waiting for every queued load (each turn of its wait, before it
+    // integrates or sleeps): the shell's splash turns its indicator meanwhile.
+    void (*waitingForLoad)();
 };
 LoadingServiceHooks& GetLoadingServiceHooks();
 void ProcessPendingTextureUploads();

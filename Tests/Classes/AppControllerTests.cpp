@@ -17,6 +17,7 @@
 #include "Platform/UIKit/Device.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -469,6 +470,40 @@ TEST_F(AppControllerTest, TheStatusBarFollowsTheInfoPlist)
     ASSERT_TRUE(controller.EngineStarted());
     EXPECT_FALSE(application.StatusBarHidden());
     EXPECT_EQ(1, application.StatusBarStyle());
+    SetMainBundlePath("");
+    ForgetMainBundleInfo();
+}
+
+// While the first scene loads, every wait of the main thread for the loading thread turns the
+// splash's indicator (a turn a second, redrawn at most 30 times a second); once the game shows,
+// the waits of later loads turn nothing.
+TEST_F(AppControllerTest, TheSplashIndicatorTurnsWhileTheFirstSceneLoads)
+{
+    FileTestFolder bundle;
+    mkdir((bundle / "Data").c_str(), 0755);
+    bundle.Write("Data/Info.plist",
+                 "<plist><dict><key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>");
+    SetMainBundlePath(bundle.Path());
+    ForgetMainBundleInfo();
+    std::vector<double> turns;
+    engine.onStartPlayer = [&] {
+        ASSERT_NE(GetLoadingServiceHooks().waitingForLoad, nullptr) << "the shell turns the indicator during the load";
+        for (const double step : {0.0, 0.25, 0.01, 0.25, 0.5})
+        {
+            clock.Advance(step);
+            GetLoadingServiceHooks().waitingForLoad();
+            turns.push_back(ActivityIndicator::Instance()->Turns());
+        }
+    };
+    ASSERT_TRUE(driver.Launch());
+    ASSERT_TRUE(driver.Activate());
+    loop.RunOnce();
+    ASSERT_TRUE(controller.EngineStarted());
+    ASSERT_EQ(turns.size(), 5u);
+    const double expected[] = {0.0, 0.25, 0.25, 0.51, 1.01}; // the third wait came too soon to redraw
+    for (size_t i = 0; i < turns.size(); ++i)
+        EXPECT_NEAR(turns[i], expected[i], 1e-9) << i;
+    EXPECT_EQ(GetLoadingServiceHooks().waitingForLoad, nullptr);
     SetMainBundlePath("");
     ForgetMainBundleInfo();
 }

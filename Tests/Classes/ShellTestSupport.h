@@ -29,7 +29,14 @@ public:
     void ParseCommandLine(int argc, char** argv) override;
     void InitNoGraphics(const std::string& bundlePath) override;
     void InitGraphics() override { calls.push_back("InitGraphics"); }
-    void StartPlayer() override { calls.push_back("StartPlayer"); }
+    // Runs inside the first scene's start (the test plays the load's waits there).
+    std::function<void()> onStartPlayer;
+    void StartPlayer() override
+    {
+        calls.push_back("StartPlayer");
+        if (onStartPlayer)
+            onStartPlayer();
+    }
     void BeginFrame() override {}
     // Delivers the pending shell events and the script messages, as the player loop does.
     void RunFrame() override;
