@@ -92,6 +92,14 @@ protected:
         ResetScreenState();
         Screen::Main().Configure(kDefaultScreenPoints, kDefaultScreenScale);
     }
+    // The main bundle is the folder, its Info.plist the dictionary with that body (read afresh).
+    static void UseBundleInfo(FileTestFolder& bundle, const std::string& dictBody)
+    {
+        mkdir((bundle / "Data").c_str(), 0755);
+        bundle.Write("Data/Info.plist", "<plist><dict>" + dictBody + "</dict></plist>");
+        SetMainBundlePath(bundle.Path());
+        ForgetMainBundleInfo();
+    }
     std::vector<std::string> Lines(LogCapture& capture)
     {
         std::vector<std::string> lines;
@@ -392,11 +400,7 @@ TEST_F(AppControllerTest, NotificationsInTheLaunchOptionsAreKept)
 TEST_F(AppControllerTest, TheSplashAndItsIndicatorShowFromLaunchUntilTheGameShows)
 {
     FileTestFolder bundle;
-    mkdir((bundle / "Data").c_str(), 0755);
-    bundle.Write("Data/Info.plist",
-                 "<plist><dict><key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>");
-    SetMainBundlePath(bundle.Path());
-    ForgetMainBundleInfo();
+    UseBundleInfo(bundle, "<key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer>");
 
     ASSERT_TRUE(driver.Launch());
     SplashScreen* splash = SplashScreen::Instance();
@@ -428,8 +432,6 @@ TEST_F(AppControllerTest, TheSplashAndItsIndicatorShowFromLaunchUntilTheGameShow
 TEST_F(AppControllerTest, TheStatusBarFollowsTheInfoPlist)
 {
     FileTestFolder bundle;
-    mkdir((bundle / "Data").c_str(), 0755);
-    SetMainBundlePath(bundle.Path());
     struct Case
     {
         const char* info;
@@ -449,8 +451,7 @@ TEST_F(AppControllerTest, TheStatusBarFollowsTheInfoPlist)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.info);
-        bundle.Write("Data/Info.plist", std::string("<plist><dict>") + c.info + "</dict></plist>");
-        ForgetMainBundleInfo();
+        UseBundleInfo(bundle, c.info);
         const OlvexViewController game(0);
         const SplashScreenController splash;
         EXPECT_EQ(c.hidden, game.PrefersStatusBarHidden());
@@ -480,11 +481,7 @@ TEST_F(AppControllerTest, TheStatusBarFollowsTheInfoPlist)
 TEST_F(AppControllerTest, TheSplashIndicatorTurnsWhileTheFirstSceneLoads)
 {
     FileTestFolder bundle;
-    mkdir((bundle / "Data").c_str(), 0755);
-    bundle.Write("Data/Info.plist",
-                 "<plist><dict><key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>");
-    SetMainBundlePath(bundle.Path());
-    ForgetMainBundleInfo();
+    UseBundleInfo(bundle, "<key>Olvex_LoadingActivityIndicatorStyle</key><integer>2</integer>");
     std::vector<double> turns;
     engine.onStartPlayer = [&] {
         ASSERT_NE(GetLoadingServiceHooks().waitingForLoad, nullptr) << "the shell turns the indicator during the load";
