@@ -8,6 +8,7 @@
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Olvex/SystemInfo.h"
+#include "Classes/Screen/EngineView.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -502,7 +503,11 @@ bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int ori
         static_cast<int>(surface->renderHeight) == wanted.renderHeight && surface->noDepthStencil == wanted.noDepthStencil &&
         !samplesDiffer && surface->srgbOutput == wanted.srgbOutput)
         return false;
-    return ShellRecreateMainDisplaySurface(window, view);
+    const bool rebuilt = ShellRecreateMainDisplaySurface(window, view);
+    // The views over the game view that follow its size lay themselves out in the new one.
+    if (rebuilt && resized)
+        SendGameViewLayout(*view);
+    return rebuilt;
 }
 
 ShellDeviceContextScope::ShellDeviceContextScope() : m_Taken(HasGfxDevice() && GetGfxThreadingMode() == 1)

@@ -370,7 +370,7 @@ void MovieHolderView::TouchesEnded(const std::vector<Touch*>&, const TouchEvent&
 
 void MovieHolderView::OnOlvexUpdateViewLayout()
 {
-    const Rect bounds = MovieRootView() != nullptr ? MovieRootView()->Bounds() : Rect{};
+    const Rect bounds = Superview() != nullptr ? Superview()->Bounds() : Rect{};
     m_MovieView->SetFrame(bounds);
     SetFrame(bounds);
 }

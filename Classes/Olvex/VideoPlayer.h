@@ -11,6 +11,7 @@
 // Threads: main thread, with the GL context current on OpenGL ES.
 
 #include "Classes/Olvex/CVTextureCache.h"
+#include "Classes/Screen/EngineView.h"
 #include "Platform/AVFoundation/AVFoundation.h"
 #include "Platform/UIKit/View.h"
 
@@ -111,7 +112,7 @@ private:
 
 // --- Full-screen movie ---
 
-class MovieHolderView : public View
+class MovieHolderView : public View, public GameViewLayoutFollower
 {
 public:
     MovieHolderView(View* movieView, bool cancelOnTouch);
@@ -119,8 +120,9 @@ public:
     void TouchesMoved(const std::vector<Touch*>&, const TouchEvent&) override {}
     void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event) override;
     void TouchesCancelled(const std::vector<Touch*>&, const TouchEvent&) override {}
-    // The game view's layout pass: both frames follow the root view's bounds.
-    void OnOlvexUpdateViewLayout();
+    // After the game view's surface was rebuilt: both frames follow its superview's bounds (the
+    // game view it is shown over).
+    void OnOlvexUpdateViewLayout() override;
 
 private:
     View* m_MovieView;

@@ -4,6 +4,25 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Platform/UIKit/View.h"
 
+// A view over the game view that lays itself out again after the game view's surface was rebuilt
+// for a new size (the full-screen movie's holder).
+class GameViewLayoutFollower
+{
+public:
+    virtual ~GameViewLayoutFollower() = default;
+    virtual void OnOlvexUpdateViewLayout() = 0;
+};
+
+// Every subview of the game view that follows it receives OnOlvexUpdateViewLayout.
+inline void SendGameViewLayout(View& gameView)
+{
+    // A copy: a follower may leave its superview while it lays itself out.
+    const std::vector<View*> subviews = gameView.Subviews();
+    for (View* subview : subviews)
+        if (auto* follower = dynamic_cast<GameViewLayoutFollower*>(subview))
+            follower->OnOlvexUpdateViewLayout();
+}
+
 class EngineView : public View
 {
 public:

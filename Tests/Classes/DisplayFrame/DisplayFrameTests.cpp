@@ -3,6 +3,7 @@
 // Its own program: the rendering classes are started here, not the scripting world of the shell's
 // other tests.
 
+#include "Classes/Olvex/VideoPlayer.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
@@ -157,6 +158,48 @@ TEST_F(DisplayFrameTest, TheMainSurfaceTakesItsSamplesAndSRGBFromTheSettings)
     SetColorSpaceSource(nullptr);
     SetGameManagerAt(QualitySettings::kSlot, previous);
     DestroyObjectNow(&quality);
+    ResetScreenState();
+}
+
+// A rebuild of the main surface for a resized game view lays out again the views over it that
+// follow it (the full-screen movie's holder and its movie); a check that rebuilds nothing sends
+// nothing.
+TEST_F(DisplayFrameTest, ARebuiltSurfaceLaysOutTheViewsThatFollowTheGameView)
+{
+    ResetScreenState();
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(ShellRecreateMainDisplaySurface(&scope.window, &scope.view));
+    View movie;
+    MovieHolderView holder(&movie, false);
+    scope.view.AddSubview(&holder);
+    View other(Rect{Point{1, 2}, Size{3, 4}});
+    scope.view.AddSubview(&other);
+    struct Case
+    {
+        const char* name;
+        Size view;
+        int orientation;
+        Size followed;
+    };
+    const Case cases[] = {
+        {"turned to portrait", Size{24, 32}, 1, Size{24, 32}},
+        {"unchanged: nothing sent", Size{24, 32}, 1, Size{5, 5}},
+        {"turned back", Size{32, 24}, 3, Size{32, 24}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        holder.SetFrame(Rect{Point{}, Size{5, 5}});
+        movie.SetFrame(Rect{Point{}, Size{5, 5}});
+        scope.view.SetFrame(Rect{Point{}, c.view});
+        ShellRecreateMainDisplaySurfaceIfNeeded(&scope.window, &scope.view, c.orientation);
+        EXPECT_EQ(holder.Frame().size, c.followed);
+        EXPECT_EQ(movie.Frame().size, c.followed);
+        EXPECT_EQ(other.Frame().size, (Size{3, 4})) << "a view that does not follow the game view stays";
+    }
+    holder.RemoveFromSuperview();
+    other.RemoveFromSuperview();
     ResetScreenState();
 }
 
