@@ -13,6 +13,7 @@
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/EngineView.h"
+#include "Classes/Olvex/VideoPlayer.h"
 #include "Classes/Screen/SplashDrawing.h"
 #include "Classes/Screen/SplashScreen.h"
 #include "Classes/Screen/ViewHandling.h"
@@ -350,6 +351,8 @@ void OlvexAppController::Repaint()
     m_Engine.RepaintHook();
     if (!m_Engine.IsPaused())
         RenderFrame();
+    else if (m_RenderingInitialized && !m_WillResignActive && ShellDrawFullScreenMovieFrame())
+        ++m_PresentedFrames; // a full-screen movie keeps the engine paused and shows instead
 }
 
 template <class Run>

@@ -1,14 +1,21 @@
 #include "Classes/Olvex/VideoPlayer.h"
 
+#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/GlesHelper/DisplaySurface.h"
+#include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Classes/OlvexAppController.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 // --- VideoSampling ---
 
@@ -141,6 +148,9 @@ void VideoPlayer::PrepareAsset()
     if (m_Player == nullptr)
     {
         m_Player = std::make_shared<AVF::Player>(item);
+        // A route change resumes a paused texture player at its next frame query.
+        m_RouteObserver = NotificationCenter::Default().AddObserver(
+            AVF::kAudioSessionRouteChangeNotification, nullptr, [](const Notification&) { NoteAudioRouteChanged(); });
         m_Player->SetAllowsExternalPlayback(false);
         m_Player->ObserveCurrentItem([this](const std::shared_ptr<AVF::PlayerItem>& current) {
             if (current != nullptr)
@@ -313,6 +323,9 @@ void VideoPlayer::CleanupAssetReader()
 
 void VideoPlayer::CleanupPlayer()
 {
+    if (m_RouteObserver != 0)
+        NotificationCenter::Default().RemoveObserver(m_RouteObserver);
+    m_RouteObserver = 0;
     if (m_Player != nullptr)
     {
         if (m_Player->CurrentItem() != nullptr)
@@ -411,18 +424,102 @@ void MPVideoContext::ActuallyStartTheMovie(const std::string& url)
         m_MoviePlayer.reset();
         return;
     }
+    // Playback goes on after the audio route changed.
+    m_RouteObserver = NotificationCenter::Default().AddObserver(AVF::kAudioSessionRouteChangeNotification, nullptr,
+                                                                [this](const Notification&) { AudioRouteChanged(); });
     m_MovieView = std::make_unique<VideoPlayerView>();
     m_HolderView = std::make_unique<MovieHolderView>(m_MovieView.get(), m_CancelOnTouch);
     if (View* root = MovieRootView())
         root->AddSubview(m_HolderView.get());
     if (m_MoviePlayer->ReadyToPlay())
-        m_MoviePlayer->PlayToView(m_MovieView.get());
+        PlayFullScreen();
+}
+
+void MPVideoContext::PlayFullScreen()
+{
+    // The view holds the player; its frames are decoded for the display to draw.
+    m_MovieView->player = m_MoviePlayer->Player();
+    m_MoviePlayer->PlayToTexture();
 }
 
 void MPVideoContext::OnPlayerReady()
 {
     if (m_MovieView != nullptr)
-        m_MoviePlayer->PlayToView(m_MovieView.get());
+        PlayFullScreen();
+}
+
+bool MPVideoContext::DrawFrame()
+{
+    if (m_MoviePlayer == nullptr || m_MoviePlayer->CurFrameTexture() == 0)
+        return false;
+    const AVF::ImageBuffer* image = m_MoviePlayer->CurFrameImage();
+    OlvexDisplaySurfaceBase* main = ShellMainDisplaySurface();
+    if (image == nullptr || main == nullptr || main->engineColorBuffer == nullptr)
+        return false;
+    const int width = static_cast<int>(main->systemWidth), height = static_cast<int>(main->systemHeight);
+    const std::vector<uint8_t> pixels = ComposeMovieFrame(*image, width, height, m_BgColor, m_ScalingMode);
+    ShellDeviceContextScope device;
+    GLContextScope scope(main);
+    AppShellSetRenderTarget(main->engineColorBuffer, main->engineDepthBuffer);
+    if (!AppShellBlitPixels(pixels.data(), width, height, main->engineColorBuffer, main->engineDepthBuffer))
+        return false;
+    EndFrameOnDisplays();
+    ShellPresentDisplays();
+    return true;
+}
+
+std::vector<uint8_t> ComposeMovieFrame(const AVF::ImageBuffer& image, int width, int height, uint32_t backgroundColor,
+                                       int64_t scalingMode)
+{
+    std::vector<uint8_t> pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4);
+    const uint8_t background[4] = {uint8_t(backgroundColor >> 16), uint8_t(backgroundColor >> 8), uint8_t(backgroundColor),
+                                   uint8_t(backgroundColor >> 24)};
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        std::memcpy(&pixels[i], background, 4);
+    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0 ||
+        image.bytes.size() < image.rowBytes * size_t(image.height))
+        return pixels;
+    // The image's size on the screen, centred.
+    double shownWidth = image.width, shownHeight = image.height;
+    const double fit = std::min(double(width) / image.width, double(height) / image.height);
+    const double fill = std::max(double(width) / image.width, double(height) / image.height);
+    if (scalingMode == 1 || scalingMode == 2)
+    {
+        shownWidth = image.width * (scalingMode == 1 ? fit : fill);
+        shownHeight = image.height * (scalingMode == 1 ? fit : fill);
+    }
+    else if (scalingMode == 3)
+    {
+        shownWidth = width;
+        shownHeight = height;
+    }
+    const double left = (width - shownWidth) / 2, top = (height - shownHeight) / 2;
+    for (int y = 0; y < height; ++y)
+    {
+        const double v = (y + 0.5 - top) / shownHeight;
+        if (v < 0 || v >= 1)
+            continue;
+        const uint8_t* row = image.bytes.data() + image.rowBytes * size_t(std::min(int(v * image.height), image.height - 1));
+        for (int x = 0; x < width; ++x)
+        {
+            const double u = (x + 0.5 - left) / shownWidth;
+            if (u < 0 || u >= 1)
+                continue;
+            const uint8_t* bgra = row + size_t(std::min(int(u * image.width), image.width - 1)) * 4;
+            uint8_t* out = &pixels[(size_t(y) * width + x) * 4];
+            out[0] = bgra[2];
+            out[1] = bgra[1];
+            out[2] = bgra[0];
+            out[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+bool ShellDrawFullScreenMovieFrame()
+{
+    MPVideoContext* movie = MPVideoContext::Current();
+    return movie != nullptr && movie->DrawFrame();
 }
 
 void MPVideoContext::AudioRouteChanged()
@@ -433,6 +530,9 @@ void MPVideoContext::AudioRouteChanged()
 
 void MPVideoContext::Finish()
 {
+    if (m_RouteObserver != 0)
+        NotificationCenter::Default().RemoveObserver(m_RouteObserver);
+    m_RouteObserver = 0;
     if (m_HolderView != nullptr)
         m_HolderView->RemoveFromSuperview();
     if (m_MoviePlayer != nullptr)

@@ -13,11 +13,13 @@
 #include "Classes/Olvex/CVTextureCache.h"
 #include "Classes/Screen/EngineView.h"
 #include "Platform/AVFoundation/AVFoundation.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/View.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct VideoSampling
 {
@@ -69,6 +71,11 @@ public:
     void SeekToTimestamp(const AVF::MediaTime& time);
     // Once per frame by its user: the texture of the frame at the player's time (0 without one).
     uintptr_t CurFrameTexture();
+    // The decoded image of the frame CurFrameTexture last took (BGRA), or null.
+    const AVF::ImageBuffer* CurFrameImage() const
+    {
+        return m_SampleBuffer != nullptr ? m_SampleBuffer->image.get() : nullptr;
+    }
     bool SetAudioVolume(float volume);
     void UnloadPlayer();
 
@@ -108,6 +115,7 @@ private:
     AVF::MediaTime m_Duration, m_CurTime, m_CurFrameTimestamp, m_LastFrameTimestamp;
     int m_VideoWidth = 0, m_VideoHeight = 0;
     bool m_PlayerReady = false, m_AssetReady = false, m_ItemReady = false;
+    ObserverToken m_RouteObserver = 0; // the audio route's change, observed while a player exists
 };
 
 // --- Full-screen movie ---
@@ -144,6 +152,8 @@ public:
     void OnPlayerReady() override;
     void OnPlayerDidFinishPlayingVideo() override { Finish(); }
     void AudioRouteChanged();
+    // Its frame at the player's time on the main display, presented (ShellDrawFullScreenMovieFrame).
+    bool DrawFrame();
 
     MovieHolderView* HolderView() const { return m_HolderView.get(); }
     VideoPlayer* MoviePlayer() const { return m_MoviePlayer.get(); }
@@ -154,6 +164,7 @@ public:
 private:
     MPVideoContext() = default;
     void ActuallyStartTheMovie(const std::string& url);
+    void PlayFullScreen();
 
     std::unique_ptr<VideoPlayer> m_MoviePlayer;
     std::unique_ptr<VideoPlayerView> m_MovieView;
@@ -161,7 +172,19 @@ private:
     int64_t m_ControlMode = 0, m_ScalingMode = 0;
     uint32_t m_BgColor = 0;
     bool m_CancelOnTouch = false;
+    ObserverToken m_RouteObserver = 0; // the audio route's change, observed while the movie plays
 };
 
 // Finishes the current full-screen movie (the application resigning active); nothing without one.
 void ShellFinishFullScreenMovie();
+
+// The current full-screen movie's frame at its player's time, drawn over the main display in its
+// background colour and presented (the controller's repaint while the movie keeps the engine
+// paused). The frame is scaled by the movie's scaling mode: 0 its own size, 1 fit inside the
+// screen, 2 fill the screen keeping its shape, 3 stretched to the screen. False without a movie,
+// a decoded frame, a display surface or a graphics device.
+bool ShellDrawFullScreenMovieFrame();
+// width x height RGBA pixels, top row first: the BGRA image placed in the background colour
+// (0xAARRGGBB) by the scaling mode above, each pixel the image's pixel under its centre.
+std::vector<uint8_t> ComposeMovieFrame(const AVF::ImageBuffer& image, int width, int height, uint32_t backgroundColor,
+                                       int64_t scalingMode);

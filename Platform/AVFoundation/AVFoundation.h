@@ -24,6 +24,10 @@
 
 namespace AVF
 {
+// Posted on the default notification centre when the audio output's route changes (a headset in
+// or out). Nothing on this machine posts it: the stand-in keeps no audio route.
+inline constexpr const char* kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+
 // A media time (value / timescale seconds); flags bit 0 marks it valid.
 struct MediaTime
 {

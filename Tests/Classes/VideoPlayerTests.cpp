@@ -3,6 +3,7 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/VideoPlayer.h"
 #include "Classes/Olvex/PlayerPrefs.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Objects/GameManager.h"
@@ -271,19 +272,34 @@ TEST_F(VideoFixture, WhatCannotPlayToTextureIsPrintedWithItsCategory)
     EXPECT_FALSE(player.LoadVideo("no scheme at all"));
 }
 
-TEST_F(VideoFixture, AnAudioRouteChangeResumesAPausedTexturePlayerOnce)
+// The audio session's route change, as the platform posts it: a paused texture player resumes at
+// its next frame query, once; a full-screen movie plays on at once.
+TEST_F(VideoFixture, AnAudioRouteChangeResumesAPausedTexturePlayerOnceAndAMovieAtOnce)
 {
     ASSERT_TRUE(player.LoadVideo("file://" + ClipPath()));
     ASSERT_TRUE(player.PlayToTexture());
     clock.Advance(0.2);
     ASSERT_NE(player.CurFrameTexture(), 0u);
     player.Pause();
-    VideoPlayer::NoteAudioRouteChanged();
+    NotificationCenter::Default().Post(AVF::kAudioSessionRouteChangeNotification, nullptr);
+    EXPECT_FALSE(player.IsPlaying()) << "not before its next frame";
     player.CurFrameTexture();
     EXPECT_TRUE(player.IsPlaying());
     player.Pause();
     player.CurFrameTexture();
     EXPECT_FALSE(player.IsPlaying());
+
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    MPVideoContext* movie = MPVideoContext::InitAndPlay("file://" + ClipPath(), 0xff000000u, 2, 1, true);
+    loop.RunOnce();
+    ASSERT_NE(movie->MoviePlayer(), nullptr);
+    movie->MoviePlayer()->Pause();
+    NotificationCenter::Default().Post(AVF::kAudioSessionRouteChangeNotification, nullptr);
+    EXPECT_TRUE(movie->MoviePlayer()->IsPlaying());
+    movie->Finish();
+    loop.RunOnce();
+    SetGameManagerAt(10, nullptr);
 }
 
 TEST_F(VideoFixture, AFullScreenMoviePausesTheEngineUntilTouchedWhenCancelOnTouch)
@@ -318,4 +334,52 @@ TEST_F(VideoFixture, AFullScreenMoviePausesTheEngineUntilTouchedWhenCancelOnTouc
     }
     SetGameManagerAt(10, nullptr);
     SetPlayerPrefsStore(nullptr);
+}
+
+// A full-screen movie is what the display shows while it plays: each repaint draws the movie's
+// frame at the player's time, scaled to the screen, and presents it; once it finished, nothing of
+// it is drawn.
+TEST_F(VideoFixture, AFullScreenMovieIsDrawnOnTheMainDisplayWhileItPlays)
+{
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    GlesPlatformKeepLastFrame(true);
+    AppShellSetPaused(false);
+    EXPECT_FALSE(ShellDrawFullScreenMovieFrame()) << "no movie";
+    MPVideoContext* movie = MPVideoContext::InitAndPlay("file://" + ClipPath(), 0xff000000u, 2, 1, true);
+    loop.RunOnce();
+    ASSERT_NE(movie->MoviePlayer(), nullptr);
+    clock.Advance(0.5);
+    ASSERT_TRUE(ShellDrawFullScreenMovieFrame());
+
+    // The 32 x 24 display shows the 160 x 120 clip at a fifth: each pixel the clip's pixel under
+    // its centre; frame 13 at 0.5 s, far closer to it than to the first frame.
+    std::vector<uint8_t> shown(size_t(32) * 24 * 4);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            std::array<uint8_t, 4> pixel = {};
+            ASSERT_TRUE(LastFramePixel(x, 23 - y, &pixel));
+            std::memcpy(&shown[(size_t(y) * 32 + x) * 4], pixel.data(), 4);
+        }
+    auto difference = [&](int frame) {
+        std::vector<uint8_t> drawn(size_t(kVideoClipWidth) * kVideoClipHeight * 4);
+        DrawVideoClipFrame(frame, drawn.data(), size_t(kVideoClipWidth) * 4);
+        double sum = 0.0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(shown[(size_t(y) * 32 + x) * 4 + c]) -
+                                    int(drawn[(size_t(y * 5 + 2) * kVideoClipWidth + x * 5 + 2) * 4 + 2 - c]));
+        return sum / (32.0 * 24.0 * 3.0);
+    };
+    const double atItsTime = difference(13);
+    EXPECT_LT(atItsTime, 12.0);
+    EXPECT_LT(atItsTime * 3, difference(0)) << atItsTime;
+
+    movie->HolderView()->TouchesEnded({}, TouchEvent{});
+    EXPECT_FALSE(ShellDrawFullScreenMovieFrame()) << "finished";
+    loop.RunOnce();
+    GlesPlatformKeepLastFrame(false);
+    SetGameManagerAt(10, nullptr);
 }
