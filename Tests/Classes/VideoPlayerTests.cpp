@@ -383,3 +383,49 @@ TEST_F(VideoFixture, AFullScreenMovieIsDrawnOnTheMainDisplayWhileItPlays)
     GlesPlatformKeepLastFrame(false);
     SetGameManagerAt(10, nullptr);
 }
+
+// How a movie's frame is placed on the screen by its scaling mode: a 4 x 2 image whose columns are
+// told apart by their red level, on an 8 x 8 screen of the background colour.
+TEST(MovieFrames, TheScalingModePlacesTheFrameOnItsBackground)
+{
+    AVF::ImageBuffer image;
+    image.width = 4;
+    image.height = 2;
+    image.rowBytes = 16;
+    image.bytes.resize(32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            uint8_t* bgra = &image.bytes[size_t(y) * 16 + size_t(x) * 4];
+            bgra[0] = uint8_t(y * 100), bgra[1] = 0, bgra[2] = uint8_t(40 + x * 50), bgra[3] = 255;
+        }
+    constexpr uint32_t kBackground = 0xff0a0b0cu;
+    // The red level at (x, y) of the screen: the image's column 40 + 50 c, or 10 for background.
+    struct Case
+    {
+        const char* name;
+        int64_t mode;
+        std::vector<std::pair<std::pair<int, int>, int>> reds;
+    };
+    const std::vector<Case> cases = {
+        {"its own size, centred", 0, {{{1, 3}, 10}, {{2, 3}, 40}, {{5, 4}, 190}, {{6, 4}, 10}, {{3, 2}, 10}}},
+        {"fitted inside: 8 x 4, centred", 1, {{{0, 1}, 10}, {{0, 2}, 40}, {{7, 5}, 190}, {{3, 5}, 90}, {{0, 6}, 10}}},
+        {"filling, shape kept: 16 x 8, the middle shown", 2, {{{0, 0}, 90}, {{3, 7}, 90}, {{4, 0}, 140}, {{7, 7}, 140}}},
+        {"stretched: 8 x 8", 3, {{{0, 0}, 40}, {{2, 7}, 90}, {{5, 3}, 140}, {{7, 4}, 190}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> pixels = ComposeMovieFrame(image, 8, 8, kBackground, c.mode);
+        ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
+        for (const auto& [at, red] : c.reds)
+        {
+            const uint8_t* rgba = &pixels[(size_t(at.second) * 8 + size_t(at.first)) * 4];
+            EXPECT_EQ(rgba[0], red) << at.first << "," << at.second;
+            EXPECT_EQ(rgba[3], 255) << at.first << "," << at.second;
+        }
+    }
+    // A background pixel is the colour given, and a frame too small for its rows shows nothing.
+    const std::vector<uint8_t> empty = ComposeMovieFrame(AVF::ImageBuffer{4, 2, 16, {}}, 2, 2, kBackground, 1);
+    EXPECT_EQ(std::vector<uint8_t>(empty.begin(), empty.begin() + 4), (std::vector<uint8_t>{0x0a, 0x0b, 0x0c, 0xff}));
+}
