@@ -175,7 +175,9 @@ void OlvexAppController::StartOlvex()
     const float turns = ActivityIndicator::Instance() != nullptr ? static_cast<float>(ActivityIndicator::Instance()->Turns()) : 0.0f;
     if (m_RenderingInitialized && !m_WillResignActive && DrawSplashOnMainDisplay(turns) && m_SplashPresentedHook)
         m_SplashPresentedHook();
-    StartSplashTurnsWhileLoading();
+    // Not while resigning (nothing may present then); without a display the redraws draw nothing.
+    if (!m_WillResignActive)
+        StartSplashTurnsWhileLoading();
     m_Engine.StartPlayer();
     StopSplashTurnsWhileLoading();
     ShowGameUI();
