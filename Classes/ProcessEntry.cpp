@@ -9,6 +9,8 @@
 #include "Classes/Olvex/SystemInfo.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/Screen/SystemTexts.h"
+#include "Platform/AVFoundation/AVFoundation.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Platform/Kits/GameController.h"
 #include "Platform/UIKit/Application.h"
@@ -204,16 +206,27 @@ constexpr const char* kStartupFailureTitle = "The game cannot start";
 // event loop; their sticks and buttons are read each frame (ShellUpdateJoysticks).
 SdlGameControllerSource* s_Gamepads = nullptr;
 
-bool HandleWindowEvent(const SDL_Event& event)
+
+} // namespace
+
+bool ShellHandleWindowEvent(const SDL_Event& event)
 {
     if (s_Gamepads != nullptr && event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERSENSORUPDATE)
     {
         s_Gamepads->HandleEvent(event);
         return true;
     }
+    if (event.type == SDL_AUDIODEVICEADDED || event.type == SDL_AUDIODEVICEREMOVED)
+    {
+        if (event.adevice.iscapture == 0)
+            NotificationCenter::Default().Post(AVF::kAudioSessionRouteChangeNotification, nullptr);
+        return true;
+    }
     return ShellHandleSdlKeyEvent(event);
 }
 
+namespace
+{
 // Gamepads for the run of a desktop window; none (said once) when SDL has no game-controller
 // support here.
 struct WindowGamepads
@@ -356,7 +369,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
                 // at the refresh after the frame that turned it.
                 window.FollowWindow(*shown, controller.GameView()->ContentScaleFactor(), touches.get());
             }
-            if (!window.Pump(touches.get(), HandleWindowEvent))
+            if (!window.Pump(touches.get(), ShellHandleWindowEvent))
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);

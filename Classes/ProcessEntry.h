@@ -73,5 +73,10 @@ int StartPeerNetworking(const ShellRunOptions& options, NetworkManager& manager)
 // configured only when every value is sound.
 bool ShellRunOptionsFromEnvironment(ShellRunOptions* options);
 
+// One event of the desktop window's loop that the touches did not take: gamepads, an audio output
+// added or removed (the audio route's change, posted for the movie players), keys.
+union SDL_Event;
+bool ShellHandleWindowEvent(const SDL_Event& event);
+
 // Everything main does; returns the process's exit code.
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options);

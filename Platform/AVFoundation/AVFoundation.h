@@ -25,7 +25,8 @@
 namespace AVF
 {
 // Posted on the default notification centre when the audio output's route changes (a headset in
-// or out). Nothing on this machine posts it: the stand-in keeps no audio route.
+// or out). The stand-in keeps no audio route: the shell's desktop window posts it when SDL reports
+// an audio output added or removed.
 inline constexpr const char* kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 
 // A media time (value / timescale seconds); flags bit 0 marks it valid.

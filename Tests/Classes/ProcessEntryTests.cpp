@@ -1,5 +1,7 @@
 #include "Classes/Input/Sensors.h"
 #include "Classes/ProcessEntry.h"
+#include "Platform/AVFoundation/AVFoundation.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Classes/Screen/SystemTexts.h"
 #include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -10,6 +12,7 @@
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,4 +341,37 @@ TEST(ProcessEntry, PeerNetworkingFromTheEnvironment)
         manager->ReleaseOnMainThread();
         DeleteObjectMemory(manager);
     }
+}
+
+// The desktop window's audio outputs coming and going are the audio route's changes the movie
+// players observe; a capture device's are not.
+TEST(ProcessEntry, AnAudioOutputComingOrGoingInTheWindowIsARouteChange)
+{
+    int heard = 0;
+    const ObserverToken observer = NotificationCenter::Default().AddObserver(
+        AVF::kAudioSessionRouteChangeNotification, nullptr, [&](const Notification&) { ++heard; });
+    struct Case
+    {
+        uint32_t type;
+        uint8_t capture;
+        int heard;
+    };
+    const Case cases[] = {
+        {SDL_AUDIODEVICEADDED, 0, 1},
+        {SDL_AUDIODEVICEREMOVED, 0, 1},
+        {SDL_AUDIODEVICEREMOVED, 1, 0}, // a microphone
+        {SDL_KEYDOWN, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        heard = 0;
+        SDL_Event event{};
+        event.type = c.type;
+        if (c.type != SDL_KEYDOWN)
+            event.adevice.iscapture = c.capture;
+        ShellHandleWindowEvent(event);
+        EXPECT_EQ(heard, c.heard);
+    }
+    NotificationCenter::Default().RemoveObserver(observer);
 }
