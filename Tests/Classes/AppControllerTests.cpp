@@ -624,7 +624,7 @@ TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnl
 
 // While the interface turns, the toolkit's animations follow the player setting
 // "useOSAutorotation", for a turn of the device under auto-rotation as for a script's fixed
-// request (the desktop window's Ctrl+R is one); they are on again once it has turned.
+X
 TEST_F(AppControllerTest, AnimationsFollowTheAutorotationSettingWhileTheInterfaceTurns)
 {
     PlayerSettings settings(kMemBaseObject, kCreateObjectDefault);
@@ -639,7 +639,7 @@ TEST_F(AppControllerTest, AnimationsFollowTheAutorotationSettingWhileTheInterfac
     {
         bool setting;
         DeviceOrientation device; // Unknown: a fixed request instead
-        int request;
+        int request;              // -1: the desktop window's Ctrl+R
         int orientation;
     };
     const Case cases[] = {
@@ -647,13 +647,20 @@ TEST_F(AppControllerTest, AnimationsFollowTheAutorotationSettingWhileTheInterfac
         {true, DeviceOrientation::Portrait, 0, 1},
         {false, DeviceOrientation::Unknown, 3, 3},
         {true, DeviceOrientation::Unknown, 1, 1},
+        {false, DeviceOrientation::Unknown, -1, 3}, // portrait shown: Ctrl+R asks for landscape
+        {true, DeviceOrientation::Unknown, -1, 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.orientation);
         settings.useOSAutorotation = c.setting;
         duringTurns.clear();
-        if (c.request != 0)
+        if (c.request == -1)
+        {
+            const Size shown = controller.GameView()->Bounds().size;
+            AppShellTurnDevice(shown.width > shown.height);
+        }
+        else if (c.request != 0)
             manager.RequestOrientation(c.request);
         else
             SetDeviceOrientation(c.device);
