@@ -624,7 +624,7 @@ TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnl
 
 // While the interface turns, the toolkit's animations follow the player setting
 // "useOSAutorotation", for a turn of the device under auto-rotation as for a script's fixed
-X
+// request and the desktop window's Ctrl+R; they are on again once it has turned.
 TEST_F(AppControllerTest, AnimationsFollowTheAutorotationSettingWhileTheInterfaceTurns)
 {
     PlayerSettings settings(kMemBaseObject, kCreateObjectDefault);
