@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "Platform/Ravlet/Class.h"
 #include "Platform/Ravlet/Runtime_local.h"
@@ -266,7 +267,22 @@ __attribute__((always_inline)) inline std::vector<StackFrame> Capture(int skip, 
     {
         static Mutex mutex; // libbacktrace reads debug info lazily; keep one reader at a time
         ScopedMutexLock lock(mutex);
-        backtrace_full(State(), skip + 1, &CollectFrame, &IgnoreError, &raw);
+        // What an address's line tables say never changes, and a trace is taken at every log line:
+        // each return address is looked up once (its inlined frames too), as backtrace_full would.
+        static std::unordered_map<uintptr_t, std::vector<RawFrame>> s_Looked;
+        std::vector<uintptr_t> addresses;
+        backtrace_simple(State(), skip + 1, &CollectAddress, &IgnoreError, &addresses);
+        for (uintptr_t pc : addresses)
+        {
+            auto found = s_Looked.find(pc);
+            if (found == s_Looked.end())
+            {
+                std::vector<RawFrame> at;
+                backtrace_pcinfo(State(), pc, &CollectFrame, &IgnoreError, &at);
+                found = s_Looked.emplace(pc, std::move(at)).first;
+            }
+            raw.insert(raw.end(), found->second.begin(), found->second.end());
+        }
     }
     else
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Platform/Ravlet/Ravlet.h"
@@ -56,6 +57,13 @@ class Thrower : public rt::Object
     static inline int staticCalls = 0;
     void TraceBySymbols(Ref<String>) { symbolTrace = rt::FormatFrames(rt::CaptureFramesBySymbols()); }
     static inline std::string symbolTrace;
+    // Two traces from two lines of one method, each line a trace of its own.
+    void TraceTwoLines(Ref<String>)
+    {
+        lineTraces[0] = rt::CaptureStackTraceText();
+        lineTraces[1] = rt::CaptureStackTraceText();
+    }
+    static inline std::string lineTraces[2];
     void Index(int32_t i)
     {
         auto* a = rt::NewArray<int32_t>(3);
@@ -75,6 +83,7 @@ OLX_REGISTER(Thrower, "Tests", "Tests.dll")
     c.method("Step", &Thrower::Step);
     c.method("CountStatic", &Thrower::CountStatic);
     c.method("TraceBySymbols", &Thrower::TraceBySymbols);
+    c.method("TraceTwoLines", &Thrower::TraceTwoLines);
 }
 
 class LateThrower final : public Thrower
@@ -271,6 +280,41 @@ TEST_F(Exceptions, StackTraceNamesManagedFramesWithFileAndLine)
     EXPECT_NE(trace.find("at Tests.Thrower.Fail (String) in "), std::string::npos) << trace;
     EXPECT_NE(trace.find("ExceptionTests.cpp:"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Invoker"), std::string::npos) << "runtime frames are left out: " << trace;
+}
+
+// A return address's lines are looked up once and kept: two places of one method keep their own
+// lines, and a trace taken again from a place reads as the first did.
+TEST_F(Exceptions, EachPlaceOfAMethodKeepsItsOwnLineAcrossTraces)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "frames need the debug information of a debug build";
+#endif
+    std::string first[2];
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE("trace " + std::to_string(round + 1));
+        void* args[] = {rt::NewStringUtf8("traced")};
+        sys::Exception* exc = nullptr;
+        Thrower::lineTraces[0] = Thrower::lineTraces[1] = "(not traced)";
+        Invoke("TraceTwoLines", args, &exc);
+        ASSERT_EQ(exc, nullptr);
+        int lines[2] = {0, 0};
+        for (int k = 0; k < 2; ++k)
+        {
+            const std::string& trace = Thrower::lineTraces[k];
+            const std::string head = "at Tests.Thrower.TraceTwoLines (String) in ";
+            ASSERT_EQ(trace.rfind(head, 0), 0u) << trace;
+            const size_t colon = trace.find(':', head.size());
+            ASSERT_NE(colon, std::string::npos) << trace;
+            EXPECT_NE(trace.substr(head.size(), colon - head.size()).find("ExceptionTests.cpp"), std::string::npos) << trace;
+            lines[k] = std::atoi(trace.c_str() + colon + 1);
+            if (round == 0)
+                first[k] = trace;
+            else
+                EXPECT_EQ(trace, first[k]) << "taken again from the same place";
+        }
+        EXPECT_EQ(lines[1], lines[0] + 1) << Thrower::lineTraces[0] << Thrower::lineTraces[1];
+    }
 }
 
 // A build without line tables names the frames from the executable's symbol table alone.
