@@ -7,7 +7,7 @@
 #include <gc/gc.h>
 #include <gc/gc_mark.h>
 
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "Platform/Ravlet/Collector.h"
@@ -16,6 +16,68 @@
 
 namespace rt {
 
+namespace {
+
+// A set of addresses in one array, open addressing: a pass inserts every block it reaches (tens of
+// thousands at a table), and a node allocated per insert and freed at the end cost the pass about
+// as much as its walk. Null is never inserted (it marks a free slot).
+class AddressSet
+{
+public:
+    // True when `address` was not in the set yet.
+    bool Insert(const void* address)
+    {
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Slot(address, mask);; i = (i + 1) & mask)
+        {
+            if (m_Slots[i] == address)
+                return false;
+            if (m_Slots[i] == nullptr)
+            {
+                m_Slots[i] = address;
+                ++m_Count;
+                return true;
+            }
+        }
+    }
+    bool Contains(const void* address) const
+    {
+        if (m_Slots.empty())
+            return false;
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Slot(address, mask); m_Slots[i] != nullptr; i = (i + 1) & mask)
+            if (m_Slots[i] == address)
+                return true;
+        return false;
+    }
+
+private:
+    static size_t Slot(const void* address, size_t mask)
+    {
+        uint64_t h = reinterpret_cast<uintptr_t>(address);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return static_cast<size_t>(h) & mask;
+    }
+    void Grow()
+    {
+        std::vector<const void*> old(m_Slots.empty() ? 1024 : m_Slots.size() * 2, nullptr);
+        old.swap(m_Slots);
+        m_Count = 0;
+        for (const void* address : old)
+            if (address != nullptr)
+                Insert(address);
+    }
+
+    std::vector<const void*> m_Slots; // a power of two long, at most half full
+    size_t m_Count = 0;
+};
+
+}  // namespace
+
 struct LivenessState
 {
     const ClassRecord* filter;
@@ -23,8 +85,8 @@ struct LivenessState
     LivenessCallback callback;
     void* userData;
     WorldCallback startWorld;
-    std::unordered_set<const void*> records; // every class record, to recognise object blocks
-    std::unordered_set<void*> visited;
+    AddressSet records; // every class record, to recognise object blocks
+    AddressSet visited;
     std::vector<void*> pending;
     std::vector<Object*> batch;
 };
@@ -47,7 +109,7 @@ void Report(LivenessState* s, void* block)
     // A block is an object when its second word is a class record; a false match would need a
     // stray word equal to a record address in exactly that place.
     auto* words = static_cast<void**>(block);
-    if (GC_size(block) < kObjectHeaderSize || s->records.count(words[1]) == 0)
+    if (GC_size(block) < kObjectHeaderSize || !s->records.Contains(words[1]))
         return;
     auto* klass = static_cast<const ClassRecord*>(words[1]);
     if (s->filter != nullptr && !klass->IsSubclassOf(s->filter))
@@ -60,7 +122,7 @@ void Report(LivenessState* s, void* block)
 void Visit(LivenessState* s, void* candidate)
 {
     void* base = GC_base(candidate);
-    if (base == nullptr || !s->visited.insert(base).second)
+    if (base == nullptr || !s->visited.Insert(base))
         return;
     s->pending.push_back(base);
 }
@@ -102,7 +164,7 @@ LivenessState* LivenessBegin(const ClassRecord* filter, int32_t maxCount, Livene
     s->userData = userData;
     s->startWorld = startWorld;
     for (const void* r : KnownClassRecords())
-        s->records.insert(r);
+        s->records.Insert(r);
     s->batch.reserve(static_cast<size_t>(s->maxCount));
     return s;
 }
