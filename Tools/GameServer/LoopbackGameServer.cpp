@@ -606,6 +606,12 @@ std::vector<ReceivedFrame> LoopbackGameServer::Frames() const {
   return state_->frames;
 }
 
+std::vector<ReceivedFrame> LoopbackGameServer::FramesFrom(size_t first) const {
+  std::lock_guard lock(state_->mutex);
+  const std::vector<ReceivedFrame>& all = state_->frames;
+  return std::vector<ReceivedFrame>(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end());
+}
+
 std::vector<ReceivedFrame> LoopbackGameServer::FramesOf(ConnectionId id) const {
   std::lock_guard lock(state_->mutex);
   std::vector<ReceivedFrame> out;

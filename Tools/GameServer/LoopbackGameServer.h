@@ -179,6 +179,9 @@ class LoopbackGameServer {
   void ReportViolation(const std::string& text);
 
   std::vector<ReceivedFrame> Frames() const;
+  // The frames from the `first`-th on (0 = all): the list only grows, so a reader that keeps its
+  // place copies each frame once.
+  std::vector<ReceivedFrame> FramesFrom(size_t first) const;
   std::vector<ReceivedFrame> FramesOf(ConnectionId id) const;
   std::vector<std::string> Violations() const;
   std::vector<ConnectionInfo> Connections() const;

@@ -87,6 +87,25 @@ TEST_F(LoopbackServer, TwoFramesInOneWriteAndOneFrameInThreeWritesAreCutWholeAnd
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
 }
 
+// A reader that keeps its place reads the log from there on: the whole log from 0, its tail from
+// within, nothing from its end or past it.
+TEST_F(LoopbackServer, TheFrameLogReadFromAPlaceOnIsItsTail) {
+  RawClient client;
+  Open(client, server_->RoomPort(0));
+  for (int sub : {200, 201, 202}) ASSERT_TRUE(client.Write(Frame(201, static_cast<uint16_t>(sub))));
+  ASSERT_TRUE(server_->WaitForFrame(201, 202));
+  const struct {
+    size_t first;
+    std::vector<uint16_t> subs;
+  } cases[] = {{0, {200, 201, 202}}, {1, {201, 202}}, {2, {202}}, {3, {}}, {7, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("from " + std::to_string(c.first));
+    std::vector<uint16_t> subs;
+    for (const ReceivedFrame& f : server_->FramesFrom(c.first)) subs.push_back(f.sub);
+    EXPECT_EQ(subs, c.subs);
+  }
+}
+
 TEST_F(LoopbackServer, FaultyClientFramesAreLoggedAsViolationsAndNeverAnswered) {
   int answered = 0;
   server_->SetResponder(Role::Plaza, 0, 1, [&](Reply& r, const ReceivedFrame&) { ++answered; });
