@@ -46,6 +46,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/Recipes/StartSprite.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
@@ -61,6 +63,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace playthrough
 {
@@ -404,6 +408,13 @@ bool ClientRun::ProjectedWorldPoint(float x, float y, float z, Point* out) const
 
 std::vector<uint8_t> ClientRun::LastFrame(int* width, int* height)
 {
+    if (!drawn)
+    {
+        failures.push_back("a capture at " + (m_Next < m_Steps.size() ? m_Steps[m_Next].what : std::string("the end")) +
+                           " in a run whose frames are not drawn");
+        *width = *height = 0;
+        return {};
+    }
     std::vector<uint8_t> frame = PresentedFrame(width, height);
     // Every capture is read for texts in the other language, here and nowhere else, so that no
     // screen's capture goes without the check; a fault a capture shows again is told once.
@@ -428,6 +439,19 @@ std::vector<uint8_t> ClientRun::PresentedFrame(int* width, int* height)
 
 bool ClientRun::OnFrame(Window& window)
 {
+    // On the run's clock the game's time runs ahead of the real one wherever frames are quick, but
+    // what the engine loads comes in real time (the loading thread), and the game measures a load
+    // by its own clock (the loading screen gives up after ten of its seconds): while a load is
+    // pending, a frame takes at least a refresh of real time.
+    if (gameOnRunClock)
+    {
+        using Clock = std::chrono::steady_clock;
+        static Clock::time_point last;
+        const Clock::time_point due = last + std::chrono::microseconds(16667);
+        if (GetPreloadManager()->HasPendingOperations() && Clock::now() < due)
+            std::this_thread::sleep_until(due);
+        last = Clock::now();
+    }
     if (m_Window != &window)
         m_Fingers = std::make_unique<TouchInjector>(window);
     m_Window = &window;
@@ -544,14 +568,24 @@ int ClientRun::RunClient(double limitSeconds, std::string* error)
         *error = "the run's environment does not parse";
         return -1;
     }
+    // Read by the driver as the display opens, once a process (the engine starts once too).
+    if (!drawn)
+        setenv("GALLIUM_NOOP", "1", 1);
+    if (gameOnRunClock)
+        TimeManager::SetClock([] { return s_Clock.Now(); });
     options.seconds = limitSeconds;
     options.clock = &s_Clock;
     options.frameHook = [this](Window& window) { return OnFrame(window); };
-    options.splashHook = [this] { m_SplashFrame = PresentedFrame(&m_SplashWidth, &m_SplashHeight); };
+    options.splashHook = [this] {
+        if (drawn)
+            m_SplashFrame = PresentedFrame(&m_SplashWidth, &m_SplashHeight);
+    };
     EngineEntryShellEngine engine;
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};
-    return ShellProcessMain(1, argv, engine, options);
+    const int code = ShellProcessMain(1, argv, engine, options);
+    TimeManager::SetClock(nullptr);
+    return code;
 }
 
 int ClientRun::ServerReceived(uint16_t main, uint16_t sub) const
@@ -594,15 +628,19 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
 
 namespace
 {
-// The connection the server heard the last room logon on (0 before, or without a server).
-uint64_t LastRoomConnection(const olvex::gameserver::LoopbackGameServer* server)
+// The connection the server heard the last room logon on (0 before, or without a server). Steps
+// ask it several times a frame over runs of thousands of frames: only the frames come since the
+// last reading (`scanned` of them read so far, `room` what they said) are read.
+uint64_t LastRoomConnection(const olvex::gameserver::LoopbackGameServer* server, size_t* scanned, uint64_t* room)
 {
-    uint64_t room = 0;
-    if (server != nullptr)
-        for (const olvex::gameserver::ReceivedFrame& frame : server->Frames())
-            if (frame.main == 201 && frame.sub == 102)
-                room = frame.connection;
-    return room;
+    if (server == nullptr)
+        return 0;
+    const std::vector<olvex::gameserver::ReceivedFrame> frames = server->FramesFrom(*scanned);
+    for (const olvex::gameserver::ReceivedFrame& frame : frames)
+        if (frame.main == 201 && frame.sub == 102)
+            *room = frame.connection;
+    *scanned += frames.size();
+    return *room;
 }
 
 // A life started by ClientLives finds both set; its report goes to the descriptor.
@@ -636,7 +674,7 @@ bool TakeText(const std::string& from, size_t* at, std::string* text)
 
 uint64_t ClientRun::RoomConnection() const
 {
-    return LastRoomConnection(m_Server);
+    return LastRoomConnection(m_Server, &m_FramesScanned, &m_RoomConnection);
 }
 
 struct ClientLives::World
@@ -774,7 +812,9 @@ olvex::gameserver::GameScript* ClientLives::Script() const
 
 uint64_t ClientLives::RoomConnection() const
 {
-    return LastRoomConnection(Server());
+    size_t scanned = 0;
+    uint64_t room = 0;
+    return LastRoomConnection(Server(), &scanned, &room);
 }
 
 void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds)

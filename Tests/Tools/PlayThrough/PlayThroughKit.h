@@ -177,6 +177,18 @@ public:
     // read.
     std::string language = TextTable::kLanguages[1];
 
+    // Whether the game's clock is the run's (set before Start): the game's time then moves by one
+    // refresh of the run's clock a frame (times the time scale), so a round takes as many frames on
+    // a loaded machine as on an idle one and none is spent waiting for the real clock; otherwise
+    // (the default) the game's clock is the real one. While the engine loads (in real time, on its
+    // loading thread) a frame takes at least a refresh of real time, so that the game's clock does
+    // not run ahead of the load it measures.
+    bool gameOnRunClock = false;
+    // Whether the frames are drawn (set before Start). A run that reads no pixel may leave them
+    // undrawn: the engine still makes every draw call, and the GL driver (Mesa's no-op driver)
+    // rasterizes nothing; a capture asked for in such a run is a failure of the run and empty.
+    bool drawn = true;
+
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
     std::string soundFile;
@@ -217,6 +229,9 @@ private:
     olvex::gameserver::GameScript* m_Script = nullptr;
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
+    // RoomConnection's place in the server's frames and what they said so far (one server a run).
+    mutable size_t m_FramesScanned = 0;
+    mutable uint64_t m_RoomConnection = 0;
 };
 
 // What a run left: the client's exit code (-1 when it could not start, `error` says why), the

@@ -4,8 +4,9 @@
 // on, enters the kind's room (table A: through the match room) and the table gets ready; the
 // loopback server deals the rounds of the seeds 1, 2, ... with its bots beside him at the level its
 // program plays a person's rounds at (easy: TableBots.h), melds and groups offered to him, and the
-// bots acting one at a time as the test moves them on. The game's time runs faster than the run's
-// (kGameTimeScale), so that a round takes fewer frames.
+// bots acting one at a time as the test moves them on. The game's clock is the run's, and its time
+// runs faster (kGameTimeScale), so that a round takes the same frames on any machine and few of
+// them; nothing reads a pixel, so the frames are not drawn.
 //
 // The newcomer sees only what the client shows and acts by finger, through the shell's touch
 // injector at the points the UI camera projects the widgets to:
@@ -68,17 +69,19 @@ struct NewcomerKind
 // The kind the program plays; each program defines it.
 const NewcomerKind& PlayedKind();
 
-// Sixteen seeded rounds a table, not forty: under the ci preset a round costs about 11 s of this
-// machine's time with the four tables' programs side by side, and a program has about four minutes.
-inline constexpr int kRounds = 16;
+// Forty seeded rounds a table (C: fewer, its program says why).
+inline constexpr int kRounds = 40;
 inline constexpr int32_t kBotsWait = 3600 * 1000; // the bots wait for the test's call
 inline constexpr const char* kPlayButton = "PlayButton";
-// How long the newcomer waits for its played card to leave the hand before it looks again.
+// How long the newcomer waits for its played card to leave the hand before it looks again: the
+// frames, and the real seconds, since the server's answer comes in the real time of its thread.
 inline constexpr int kPlayEchoFrames = 120;
+inline constexpr double kPlayEchoSeconds = 2.0;
 // The game's time runs this many times the run's through the rounds: its animations and clocks take
-// as many fewer frames (the turn clock still counts its own seconds of the game's time, which the
-// newcomer answers within a few frames).
-inline constexpr float kGameTimeScale = 8.0f;
+// as many fewer frames (the turn clock still counts its own seconds of the game's time, 64 frames at
+// the shortest, which the newcomer answers within about fifteen). Every seed's round plays as it did
+// at 8 (the same plays, claims and score); at 32 some do not.
+inline constexpr float kGameTimeScale = 16.0f;
 
 // One round as the newcomer played it.
 struct RoundSeen
@@ -220,7 +223,8 @@ public:
         {
             // The turn's play went: until its card leaves the hand the turn is not over for the table.
             const bool left = !OlvexEngine::Object::op_Implicit(m_Played.get());
-            if (!left && ++m_SincePlay < kPlayEchoFrames)
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_PlayedAt).count();
+            if (!left && (++m_SincePlay < kPlayEchoFrames || waited < kPlayEchoSeconds))
                 return false;
             m_Played = nullptr;
             // A play the server refused: the table showed a turn that was not the player's. Noted,
@@ -316,6 +320,7 @@ private:
                 ++seen.plays;
                 m_Played = m_Chosen;
                 m_SincePlay = 0;
+                m_PlayedAt = std::chrono::steady_clock::now();
                 m_Chosen = nullptr;
             }
             return;
@@ -341,6 +346,7 @@ private:
     rt::Handle<OlvexEngine::GameObject> m_Chosen;
     rt::Handle<OlvexEngine::GameObject> m_Played; // the card the last play sent, until it leaves the hand
     int m_SincePlay = 0;
+    std::chrono::steady_clock::time_point m_PlayedAt;
     int m_BotsFirst = 0; // frames in which the bots go on before the newcomer looks at its turn again
     int m_TapsOnChosen = 0;
     std::vector<int32_t> m_Skipped;
@@ -427,8 +433,10 @@ inline void AddRound(ClientRun& run, size_t index)
 inline void AddRoad(ClientRun& run)
 {
     const NewcomerKind& kind = PlayedKind();
-    // Only taps and texts are read, no capture: the screen at one pixel a point draws a quarter as much.
+    // Only taps and texts are read, no capture: the screen at one pixel a point, its frames undrawn.
     run.screen = kLandscapeScreenAtOnePixel;
+    run.drawn = false;
+    run.gameOnRunClock = true;
     s_Seen.rounds.assign(size_t(kind.rounds), RoundSeen{});
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round = SeededRound(1);
@@ -468,9 +476,9 @@ TEST_F(TableNewcomer, EveryStepFinished)
 }
 
 // Played by finger as a newcomer plays, at least one seeded round in eight is won, over the kind's
-// rounds (kRounds: sixteen); the rate is printed. Every round's own result row shows what the
+// rounds (kRounds: forty; C fewer); the rate is printed. Every round's own result row shows what the
 // server booked the own seat.
-TEST_F(TableNewcomer, ANewcomerWinsAtLeastOneRoundInEightOfSixteen)
+TEST_F(TableNewcomer, ANewcomerWinsAtLeastOneRoundInEightOfItsRounds)
 {
     int won = 0, finished = 0;
     double seconds = 0.0;
