@@ -14,8 +14,6 @@
 // finds or builds a UI root with its panel and UI camera, and the camera-frame operations answer
 // points of a camera's view in one shared array that every call overwrites (callers copy what
 // they keep).
-//
-// Not here yet: the clipboard (it waits for the engine's text-editing object).
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Core/ToolkitReflection.h"

@@ -740,7 +740,9 @@ void UICamera::Start()
         if (Alive(engineCamera))
             engineCamera->set_eventMask(0);
     }
-    UIDebugOverlay::SetRaycastDebug(showRaycastDebug);
+    // Only the camera that processes input decides whether its raycasts are shown.
+    if (HandlesEvents())
+        UIDebugOverlay::SetRaycastDebug(showRaycastDebug);
 }
 
 void UICamera::Update()

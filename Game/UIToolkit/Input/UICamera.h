@@ -223,6 +223,20 @@ public:
     static bool IsPointerOverUI();
     static bool IsHeldDown(rt::Ref<GameObject> go);
     static int32_t CountInputSources();
+    [[deprecated("Use either 'CountInputSources()' or 'activeTouches.Count'")]] static int32_t get_legacyInputCount()
+    {
+        return CountInputSources();
+    }
+    [[deprecated("Use delegates instead such as UICamera.onClick, UICamera.onHover, etc.")]] static rt::Ref<GameObject>
+    get_legacyEventObserver()
+    {
+        return eventObserver;
+    }
+    [[deprecated("Use delegates instead such as UICamera.onClick, UICamera.onHover, etc.")]] static void
+    set_legacyEventObserver(rt::Ref<GameObject> go)
+    {
+        eventObserver = go;
+    }
     static int32_t CountDraggingSources();
     static bool IsHighlightTarget(rt::Ref<GameObject> go);
     static rt::Ref<PointerState> GetMouseButtonState(int32_t button);

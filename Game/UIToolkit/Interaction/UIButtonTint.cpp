@@ -56,6 +56,12 @@ void UIButtonTint::Initialize()
     {
         defaultColor = targetWidget->GetColor();
     }
+    else if (rt::Ref<OlvexEngine::SpriteRenderer> sprite = tintTarget->GetComponent<OlvexEngine::SpriteRenderer>();
+             OlvexEngine::Object::op_Implicit(sprite.get()))
+    {
+        // The colour tween drives a sprite renderer's own colour, so the normal state is that colour.
+        defaultColor = sprite->get_color();
+    }
     else if (rt::Ref<OlvexEngine::Renderer> renderer = tintTarget->GetComponent<OlvexEngine::Renderer>();
              OlvexEngine::Object::op_Implicit(renderer.get()))
     {

@@ -1,9 +1,10 @@
 #pragma once
 // Gives an object one colour per interaction state (normal, hover, pressed, disabled): the UI
 // messages that reach its object move it between states, and each change starts a colour tween
-// that brings the target (a widget, else a renderer's material, else a light) to that state's
-// colour in `duration` unscaled seconds. Initialization is lazy and retried on every state change
-// while no colour source is found; a target destroyed later is skipped silently.
+// that brings the target (a widget, else a sprite renderer's colour, else a renderer's material,
+// else a light) to that state's colour in `duration` unscaled seconds. Initialization is lazy and
+// retried on every state change while no colour source is found; a target destroyed later is
+// skipped silently.
 // `UIClickButton` derives from it.
 // Threads: main thread only (engine and event-system messages).
 

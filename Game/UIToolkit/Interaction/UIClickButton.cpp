@@ -1,6 +1,7 @@
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Widgets/UISpriteAssetWidget.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Physics2DApi.h"
@@ -15,11 +16,15 @@ OLX_REGISTER(UIClickButton, "", rt::kGameImageName)
     c.field("hoverSprite", &UIClickButton::hoverSprite, rt::Public);
     c.field("pressedSprite", &UIClickButton::pressedSprite, rt::Public);
     c.field("disabledSprite", &UIClickButton::disabledSprite, rt::Public);
+    c.field("hoverSpriteAsset", &UIClickButton::hoverSpriteAsset, rt::Public);
+    c.field("pressedSpriteAsset", &UIClickButton::pressedSpriteAsset, rt::Public);
+    c.field("disabledSpriteAsset", &UIClickButton::disabledSpriteAsset, rt::Public);
     c.field("snapAfterSwap", &UIClickButton::snapAfterSwap, rt::Public);
     c.field("onClick", &UIClickButton::onClick, rt::Public);
     c.ctor(&UIClickButton::ctor);
     c.method("OnClick", &UIClickButton::OnClick);
     c.property("normalSprite", &UIClickButton::get_normalSprite, &UIClickButton::set_normalSprite);
+    c.property("normalSpriteAsset", &UIClickButton::get_normalSpriteAsset, &UIClickButton::set_normalSpriteAsset);
 }
 
 void UIClickButton::ctor()
@@ -47,6 +52,25 @@ bool HasButtonCollider(OlvexEngine::GameObject* go, bool* enabled)
         return true;
     }
     return false;
+}
+
+// The picture a state shows: its own, the normal one for a hover without its own.
+template <class T, class IsEmpty>
+T PictureFor(int32_t state, const T& normal, const T& hover, const T& pressed, const T& disabled, IsEmpty empty)
+{
+    switch (state)
+    {
+    case UIButtonTint::Normal:
+        return normal;
+    case UIButtonTint::Hover:
+        return empty(hover) ? normal : hover;
+    case UIButtonTint::Pressed:
+        return pressed;
+    case UIButtonTint::Disabled:
+        return disabled;
+    default:
+        return T();
+    }
 }
 
 void SetButtonColliderEnabled(OlvexEngine::GameObject* go, bool value)
@@ -89,8 +113,11 @@ void UIClickButton::Initialize()
 {
     UIButtonTint::Initialize();
     atlasSprite = rt::Ref<UIAtlasSprite>(rt::As<UIAtlasSprite>(targetWidget.get()));
+    assetSprite = rt::Ref<UISpriteAssetWidget>(rt::As<UISpriteAssetWidget>(targetWidget.get()));
     if (Alive(atlasSprite.get()))
         normalSprite = atlasSprite->GetSpriteName();
+    if (Alive(assetSprite.get()))
+        normalSpriteAsset = assetSprite->GetSpriteAsset();
 }
 
 rt::Ref<rt::String> UIClickButton::get_normalSprite()
@@ -109,6 +136,33 @@ void UIClickButton::set_normalSprite(rt::Ref<rt::String> value)
         ShowSprite(value);
 }
 
+rt::Ref<OlvexEngine::Sprite> UIClickButton::get_normalSpriteAsset()
+{
+    EnsureInitialized();
+    return normalSpriteAsset;
+}
+
+void UIClickButton::set_normalSpriteAsset(rt::Ref<OlvexEngine::Sprite> value)
+{
+    EnsureInitialized();
+    // Two empty references count as the same picture.
+    const bool normalShowing =
+        Alive(assetSprite.get()) && OlvexEngine::Object::op_Equality(normalSpriteAsset.get(), assetSprite->GetSpriteAsset().get());
+    normalSpriteAsset = value;
+    if (normalShowing || state == Normal)
+        ShowSpriteAsset(value);
+}
+
+void UIClickButton::ShowSpriteAsset(rt::Ref<OlvexEngine::Sprite> sprite)
+{
+    if (!Alive(sprite.get()) || !Alive(assetSprite.get()) ||
+        OlvexEngine::Object::op_Equality(sprite.get(), assetSprite->GetSpriteAsset().get()))
+        return;
+    assetSprite->SetSpriteAsset(sprite);
+    if (snapAfterSwap)
+        assetSprite->SnapToPixels();
+}
+
 void UIClickButton::ShowSprite(rt::Ref<rt::String> name)
 {
     if (!Alive(atlasSprite.get()) || sys::Str::IsNullOrEmpty(name) ||
@@ -122,25 +176,13 @@ void UIClickButton::ShowSprite(rt::Ref<rt::String> name)
 void UIClickButton::SetState(int32_t newState, bool instant)
 {
     UIButtonTint::SetState(newState, instant);
-    if (!Alive(atlasSprite.get()))
-        return;
-    switch (newState)
-    {
-    case Normal:
-        ShowSprite(normalSprite);
-        break;
-    case Hover:
-        ShowSprite(sys::Str::IsNullOrEmpty(hoverSprite) ? normalSprite : hoverSprite);
-        break;
-    case Pressed:
-        ShowSprite(pressedSprite);
-        break;
-    case Disabled:
-        ShowSprite(disabledSprite);
-        break;
-    default:
-        break;
-    }
+    // Whether the state changed or not: the empty picture of a state keeps the one shown.
+    if (Alive(atlasSprite.get()))
+        ShowSprite(PictureFor(newState, normalSprite, hoverSprite, pressedSprite, disabledSprite,
+                              [](const rt::Ref<rt::String>& name) { return sys::Str::IsNullOrEmpty(name); }));
+    else if (Alive(assetSprite.get()))
+        ShowSpriteAsset(PictureFor(newState, normalSpriteAsset, hoverSpriteAsset, pressedSpriteAsset, disabledSpriteAsset,
+                                   [](const rt::Ref<OlvexEngine::Sprite>& sprite) { return !Alive(sprite.get()); }));
 }
 
 void UIClickButton::OnEnable()

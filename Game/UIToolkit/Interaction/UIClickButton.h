@@ -1,18 +1,20 @@
 #pragma once
 // The kit's buttons. `UIClickButton` is a `UIButtonTint` whose enabled state is its collider's
-// (a button without a collider is never enabled and ignores clicks), which swaps the sprite name
-// of its target atlas sprite per state (an empty name keeps the sprite shown before; the hover
+// (a button without a collider is never enabled and ignores clicks; a 3D collider, else a 2D
+// one), which swaps the sprite name of its target atlas sprite per state, or the sprite asset of
+// its target sprite-asset widget (an empty name or sprite keeps the one shown before; the hover
 // sprite falls back to the normal one), and whose click runs `onClick` with `current` set to it
 // (a click that arrives while another button's list runs is ignored).
 // `UISpriteStateButton` only swaps the sprite name of one atlas sprite per state; names the atlas
 // lacks are ignored.
 // Threads: main thread only (engine and event-system messages).
-//
-// Not here yet: 2D colliders (2D physics) and sprite-asset swaps (the sprite-asset widget).
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Interaction/UIButtonTint.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Runtime/EngineAPI/MeshApi.h"
+
+class UISpriteAssetWidget;
 
 class UIClickButton : public UIButtonTint
 {
@@ -22,10 +24,15 @@ public:
     rt::Ref<rt::String> hoverSprite;
     rt::Ref<rt::String> pressedSprite;
     rt::Ref<rt::String> disabledSprite;
+    rt::Ref<OlvexEngine::Sprite> hoverSpriteAsset;
+    rt::Ref<OlvexEngine::Sprite> pressedSpriteAsset;
+    rt::Ref<OlvexEngine::Sprite> disabledSpriteAsset;
     bool snapAfterSwap;
     rt::Ref<EventDelegate::List> onClick;
     rt::Ref<UIAtlasSprite> atlasSprite;
+    rt::Ref<UISpriteAssetWidget> assetSprite;
     rt::Ref<rt::String> normalSprite;
+    rt::Ref<OlvexEngine::Sprite> normalSpriteAsset;
 
     static inline rt::Ref<UIClickButton> current;
 
@@ -36,6 +43,9 @@ public:
     rt::Ref<rt::String> get_normalSprite();
     void set_normalSprite(rt::Ref<rt::String> value);
     void ShowSprite(rt::Ref<rt::String> name);
+    rt::Ref<OlvexEngine::Sprite> get_normalSpriteAsset();
+    void set_normalSpriteAsset(rt::Ref<OlvexEngine::Sprite> value);
+    void ShowSpriteAsset(rt::Ref<OlvexEngine::Sprite> sprite);
 
     void Initialize() override;
     void OnEnable() override;

@@ -7,6 +7,7 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
@@ -391,6 +392,11 @@ void UIPopupList::Select(rt::Ref<UILabel> label, bool instant)
         set_value(text);
     else
         selectedItem = nullptr;
+    // A selection sounds as a click on the list would: its click sounds, each at its own volume.
+    rt::Ref<rt::Array<rt::Ref<UISoundTrigger>>> sounds = get_gameObject()->GetComponents<UISoundTrigger>();
+    for (int32_t i = 0; sounds && i < sounds->Length(); ++i)
+        if (UISoundTrigger* sound = (*sounds)[i].get(); Alive(sound) && sound->trigger == UISoundTrigger::Click)
+            UITools::PlayClip(sound->clip, sound->volume, 1.0f);
 }
 
 rt::Enumerator UIPopupList::UpdateHighlightTween()

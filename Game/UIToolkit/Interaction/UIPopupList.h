@@ -6,11 +6,10 @@
 // list, as do Escape, losing the selection and disabling. Every selection runs `onChange` with
 // `current` set to the list (setting `value` to the same text again runs it again; a callback
 // that sets the value of its own list runs nothing more). Lists announce their first selection on
-// `Start`. Up and down arrows move the selection while it is open.
+// `Start`. Up and down arrows move the selection while it is open; an open list switches its
+// object's key navigation off (`handlesOwnKeys`) and back on when it closes. A selection plays the
+// click sounds of the list's object, each at its own volume.
 // Threads: main thread only; `current` is an unprotected static.
-//
-// Not here yet: the key-navigation component that `handlesOwnKeys` switches (the list always
-// handles its own keys) and the click sounds of `Select` (the sound triggers).
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Core/FastList.h"

@@ -2,6 +2,7 @@
 
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITextLayout.h"
+#include "Game/UIToolkit/Interaction/UIProgressMeter.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -39,7 +40,21 @@ void UIScrollingTextList::set_scrollValue(float value)
     value = std::clamp(value, 0.0f, 1.0f);
     if (!get_isReady() || value == scrollValueStored)
         return;
+    // With a bar the bar holds the position: its change list brings the value back here.
+    if (Alive(scrollBar.get()))
+    {
+        scrollBar->set_value(value);
+        return;
+    }
     scrollValueStored = value;
+    RefreshVisibleText();
+}
+
+void UIScrollingTextList::OnScrollBarChanged()
+{
+    if (!UIProgressMeter::current)
+        return;
+    scrollValueStored = UIProgressMeter::current->get_value();
     RefreshVisibleText();
 }
 
@@ -47,6 +62,8 @@ void UIScrollingTextList::Start()
 {
     if (!Alive(textLabel.get()))
         textLabel = get_gameObject()->GetComponentInChildren<UILabel>();
+    if (Alive(scrollBar.get()))
+        EventDelegate::Add(scrollBar->onChange.get(), rt::Bind(this, &UIScrollingTextList::OnScrollBarChanged));
     if (!Alive(textLabel.get()))
         return;
     textLabel->SetOverflowMethod(UILabel::ClipContent);
@@ -60,6 +77,9 @@ void UIScrollingTextList::Start()
         textLabel->SetPivot(UIWidgetBase::TopLeft);
         scrollValueStored = 0.0f;
     }
+    // The bar starts where the text does (a chat at its end), not wherever it was left.
+    if (Alive(scrollBar.get()))
+        scrollBar->set_value(scrollValueStored);
 }
 
 void UIScrollingTextList::Update()
@@ -125,6 +145,8 @@ void UIScrollingTextList::Rebuild()
     // The printer keeps no font past its use, as labels leave it.
     UITextLayout::bitmapFont = nullptr;
     UITextLayout::engineFont = nullptr;
+    if (auto* bar = rt::As<UIScrollIndicator>(scrollBar.get()); Alive(bar))
+        bar->SetBarFraction(totalLines == 0 ? 1.0f : 1.0f - float(get_scrollRange()) / float(totalLines));
     RefreshVisibleText();
 }
 
@@ -167,6 +189,7 @@ OLX_REGISTER(UIScrollingTextList::Paragraph, "", rt::kGameImageName)
 OLX_REGISTER(UIScrollingTextList, "", rt::kGameImageName)
 {
     c.field("textLabel", &UIScrollingTextList::textLabel, rt::Public);
+    c.field("scrollBar", &UIScrollingTextList::scrollBar, rt::Public);
     c.field("flow", &UIScrollingTextList::flow, rt::Public);
     c.field("historyLimit", &UIScrollingTextList::historyLimit, rt::Public);
     c.field("lineSeparators", &UIScrollingTextList::lineSeparators);
@@ -178,5 +201,6 @@ OLX_REGISTER(UIScrollingTextList, "", rt::kGameImageName)
     c.method("Update", &UIScrollingTextList::Update);
     c.method("OnScroll", &UIScrollingTextList::OnScroll);
     c.method("OnDrag", &UIScrollingTextList::OnDrag);
+    c.method("OnScrollBarChanged", &UIScrollingTextList::OnScrollBarChanged);
     c.property("scrollValue", &UIScrollingTextList::get_scrollValue, &UIScrollingTextList::set_scrollValue);
 }

@@ -4,13 +4,16 @@
 // label; the label shows the lines `scrollValue` (0 first, 1 last) selects. The wheel scrolls by
 // lines and dragging up reveals later lines; a list whose lines all fit ignores scrolling. A
 // `Chat` list is bottom-aligned and starts at the end.
+// With a `scrollBar` the bar holds the position: setting `scrollValue` (the wheel, drags) moves
+// the bar, and the bar's change list scrolls the text. The bar is put where the text starts at
+// `Start`, and a `UIScrollIndicator` bar is as long as the shown share of the lines.
 // Threads: main thread only.
-//
-// Not here yet: the scroll bar (its component comes with the scroll bars).
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+
+class UIProgressMeter;
 
 class UIScrollingTextList : public OlvexEngine::ScriptBehaviour
 {
@@ -32,6 +35,7 @@ public:
     using ParagraphList = FastList<rt::Ref<Paragraph>>;
 
     rt::Ref<UILabel> textLabel;
+    rt::Ref<UIProgressMeter> scrollBar;
     int32_t flow;
     int32_t historyLimit;
     rt::Ref<rt::Array<char16_t>> lineSeparators;
@@ -53,6 +57,7 @@ public:
     int32_t get_scrollRange();
     void Rebuild();
     void RefreshVisibleText();
+    void OnScrollBarChanged();
 
     void Start();
     void Update();

@@ -31,7 +31,7 @@ OLX_REGISTER(UITweenBase, "", rt::kGameImageName)
     c.method("Reset", &UITweenBase::Reset);
     c.method("PlayForward", &UITweenBase::PlayForward);
     c.method("PlayBackward", &UITweenBase::PlayBackward);
-    c.method("Play", &UITweenBase::Play);
+    c.method("Play", static_cast<void (UITweenBase::*)(bool)>(&UITweenBase::Play));
     c.method("Rewind", &UITweenBase::Rewind);
     c.method("ReverseDirection", &UITweenBase::ReverseDirection);
 }

@@ -76,6 +76,7 @@ public:
     void Play(bool forward);
     void PlayForward() { Play(true); }
     void PlayBackward() { Play(false); }
+    [[deprecated("Use PlayForward() instead")]] void Play() { Play(true); }
     void Rewind();
     void ReverseDirection();
 

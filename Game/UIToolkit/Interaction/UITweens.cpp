@@ -59,12 +59,14 @@ void UIAlphaTween::ctor()
 void UIAlphaTween::ResolveTargets()
 {
     // Again only once the target found before was destroyed.
-    if (targetsResolved && (Alive(resolvedRect.get()) || Alive(resolvedMaterial.get())))
+    if (targetsResolved &&
+        (Alive(resolvedRect.get()) || Alive(resolvedSprite.get()) || Alive(resolvedMaterial.get())))
         return;
     targetsResolved = true;
     resolvedMaterial = nullptr;
     resolvedRect = get_gameObject()->GetComponent<UIAnchoredRect>();
-    if (Alive(resolvedRect.get()))
+    resolvedSprite = get_gameObject()->GetComponent<OlvexEngine::SpriteRenderer>();
+    if (Alive(resolvedRect.get()) || Alive(resolvedSprite.get()))
         return;
     rt::Ref<OlvexEngine::Renderer> renderer = get_gameObject()->GetComponent<OlvexEngine::Renderer>();
     if (Alive(renderer.get()))
@@ -78,6 +80,8 @@ float UIAlphaTween::GetValue()
     ResolveTargets();
     if (Alive(resolvedRect.get()))
         return resolvedRect->GetAlpha();
+    if (Alive(resolvedSprite.get()))
+        return resolvedSprite->get_color().a;
     if (Alive(resolvedMaterial.get()))
         return resolvedMaterial->get_color().a;
     return 1.0f;
@@ -89,6 +93,12 @@ void UIAlphaTween::SetValue(float value)
     if (Alive(resolvedRect.get()))
     {
         resolvedRect->SetAlpha(value);
+    }
+    else if (Alive(resolvedSprite.get()))
+    {
+        Color color = resolvedSprite->get_color();
+        color.a = value;
+        resolvedSprite->set_color(color);
     }
     else if (Alive(resolvedMaterial.get()))
     {
@@ -122,14 +132,18 @@ void UIColorTween::ctor()
 
 void UIColorTween::ResolveTargets()
 {
-    if (targetsResolved &&
-        (Alive(resolvedWidget.get()) || Alive(resolvedMaterial.get()) || Alive(resolvedLight.get())))
+    if (targetsResolved && (Alive(resolvedWidget.get()) || Alive(resolvedSprite.get()) ||
+                            Alive(resolvedMaterial.get()) || Alive(resolvedLight.get())))
         return;
     targetsResolved = true;
+    resolvedSprite = nullptr;
     resolvedMaterial = nullptr;
     resolvedLight = nullptr;
     resolvedWidget = get_gameObject()->GetComponent<UIWidgetBase>();
     if (Alive(resolvedWidget.get()))
+        return;
+    resolvedSprite = get_gameObject()->GetComponent<OlvexEngine::SpriteRenderer>();
+    if (Alive(resolvedSprite.get()))
         return;
     rt::Ref<OlvexEngine::Renderer> renderer = get_gameObject()->GetComponent<OlvexEngine::Renderer>();
     if (Alive(renderer.get()))
@@ -149,6 +163,8 @@ Color UIColorTween::GetValue()
         return resolvedWidget->GetColor();
     if (Alive(resolvedMaterial.get()))
         return resolvedMaterial->get_color();
+    if (Alive(resolvedSprite.get()))
+        return resolvedSprite->get_color();
     if (Alive(resolvedLight.get()))
         return resolvedLight->get_color();
     return Color::Black();
@@ -161,6 +177,8 @@ void UIColorTween::SetValue(Color value)
         resolvedWidget->SetColor(value);
     else if (Alive(resolvedMaterial.get()))
         resolvedMaterial->set_color(value);
+    else if (Alive(resolvedSprite.get()))
+        resolvedSprite->set_color(value);
     if (Alive(resolvedLight.get()))
     {
         resolvedLight->set_color(value);

@@ -11,9 +11,7 @@
 //
 // With `refreshTable`, the size and scale tweens ask the table layout above them to lay out again
 // after each write; a tween that finds no table clears `refreshTable` after its first write.
-//
-// Not here yet: sprite-renderer targets of the alpha and colour tweens (the engine's sprite
-// renderer).
+// The alpha and colour tweens take an engine sprite renderer's own colour before any material.
 
 #include "Game/UIToolkit/Interaction/UITweenBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
@@ -50,6 +48,7 @@ public:
     float endValue;
     bool targetsResolved;
     rt::Ref<UIAnchoredRect> resolvedRect;
+    rt::Ref<OlvexEngine::SpriteRenderer> resolvedSprite;
     rt::Ref<OlvexEngine::Material> resolvedMaterial;
 
     void ctor();
@@ -78,6 +77,7 @@ public:
     Color endValue;
     bool targetsResolved;
     rt::Ref<UIWidgetBase> resolvedWidget;
+    rt::Ref<OlvexEngine::SpriteRenderer> resolvedSprite;
     rt::Ref<OlvexEngine::Material> resolvedMaterial;
     rt::Ref<OlvexEngine::Light> resolvedLight;
 

@@ -164,6 +164,10 @@ public:
     bool CullsNothing() const { return (clippingMode & ~4) == 0; }
     int32_t CountClippingPanels();
     bool hasCumulativeClipping() { return CountClippingPanels() != 0; }
+    [[deprecated("Use 'hasClipping' or 'hasCumulativeClipping' instead")]] bool get_legacyClipping()
+    {
+        return hasCumulativeClipping();
+    }
     Vector2 GetViewSize();
     float GetWidth() { return GetViewSize().x; }
     float GetHeight() { return GetViewSize().y; }
@@ -171,6 +175,14 @@ public:
     Vector4 finalClipRegion();
     Vector4 get_baseClipRegion() const { return clipRegion; }
     void set_baseClipRegion(Vector4 v);
+    [[deprecated("Use 'finalClipRegion' or 'baseClipRegion' instead")]] Vector4 get_legacyClipRange() const
+    {
+        return get_baseClipRegion();
+    }
+    [[deprecated("Use 'finalClipRegion' or 'baseClipRegion' instead")]] void set_legacyClipRange(Vector4 v)
+    {
+        set_baseClipRegion(v);
+    }
     Vector2 GetScrollOffset() const { return scrollOffset; }
     void SetScrollOffset(Vector2 v);
     void InvalidateClip();

@@ -13,9 +13,6 @@
 // the static printer. When an engine font's texture is rebuilt, every label printing with it asks
 // for its glyphs again before any of them rebuilds.
 // Threads: main thread only; the statics are shared and unprotected.
-//
-// Not here yet: root scalers (a crisp label's pixel density stays as it is), box colliders, and
-// the event targets that read a slider.
 
 #include "Game/UIToolkit/Widgets/UIFont.h"
 #include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
@@ -187,6 +184,18 @@ public:
         return overflowMethod == ShrinkContent;
     }
     [[deprecated("Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead")]] void SetShrinkToFit(bool value);
+    [[deprecated("Use 'width' instead")]] int32_t GetLineWidth() const { return GetWidth(); }
+    [[deprecated("Use 'width' instead")]] void SetLineWidth(int32_t value) { SetWidth(value); }
+    [[deprecated("Use 'height' instead")]] int32_t GetLineHeight() const { return GetHeight(); }
+    [[deprecated("Use 'height' instead")]] void SetLineHeight(int32_t value) { SetHeight(value); }
+    [[deprecated("Use UILabel.GetCharacterAtPosition instead")]] int32_t GetCharacterIndex(Vector3 worldPoint)
+    {
+        return GetCharacterAtPosition(worldPoint, false);
+    }
+    [[deprecated("Use UILabel.GetCharacterAtPosition instead")]] int32_t GetCharacterIndex(Vector2 localPoint)
+    {
+        return GetCharacterAtPosition(localPoint, false);
+    }
 
     // ---- Layout ----
     void RelayoutIfFont();

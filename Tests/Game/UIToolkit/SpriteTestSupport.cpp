@@ -2,6 +2,9 @@
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
+#include "Runtime/Rendering/Meshes/Sprite.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Shaders/MaterialInternalCalls.h"
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -38,6 +41,7 @@ void SpriteWorld::SetUp()
     ToolkitWorld::SetUp();
     RegisterMaterialInternalCalls();
     RegisterTextureInternalCalls();
+    RegisterMeshInternalCalls();
     RegisterInternalCall(camera_calls::GetActiveColorSpace, &ActiveColorSpace);
     s_ColorSpace = 0;
     m_Shaders = std::make_unique<Shaders>();
@@ -49,6 +53,10 @@ void SpriteWorld::SetUp()
 
 void SpriteWorld::TearDown()
 {
+    for (::Sprite* s : m_Sprites)
+        DestroyObjectNow(s);
+    m_Sprites.clear();
+    m_Sheet = nullptr;
     ToolkitWorld::TearDown();
     m_Shaders->TearDown();
     m_Shaders.reset();
@@ -63,6 +71,27 @@ rt::Ref<OlvexEngine::Texture2D> SpriteWorld::MakeTexture(int32_t width, int32_t 
 {
     rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>(width, height);
     return texture;
+}
+
+rt::Ref<OlvexEngine::Texture2D> SpriteWorld::SpriteSheet()
+{
+    if (!m_Sheet)
+        m_Sheet = MakeTexture(128, 64);
+    return m_Sheet;
+}
+
+rt::Ref<OlvexEngine::Sprite> SpriteWorld::MakeSprite(float w, float h, float pw, float ph, float offsetX,
+                                                     float offsetY, float atX, float atY)
+{
+    ::Sprite* s = NewEngineObject<::Sprite>(4, kMemBaseObject);
+    m_Sprites.push_back(s);
+    s->SetRect(Rectf{0, 0, w, h});
+    SpriteRenderData& rd = s->GetRenderDataForWrite();
+    rd.texture = PPtr<::Texture2D>(SpriteSheet()->GetInstanceID());
+    static_cast<Rectf&>(rd.textureRect) = Rectf{atX, atY, pw, ph};
+    rd.textureRectOffset = Vector2f(offsetX, offsetY);
+    rd.settingsRaw = kSpriteSettingsPacked | kSpriteSettingsRectanglePacking;
+    return rt::Ref<OlvexEngine::Sprite>(rt::CastObject<OlvexEngine::Sprite>(ManagedWrapperOf(s)));
 }
 
 rt::Ref<OlvexEngine::Material> SpriteWorld::MakeMaterial(const char* shaderName,

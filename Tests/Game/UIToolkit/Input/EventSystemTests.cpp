@@ -2,6 +2,7 @@
 // holds) by mouse and touch, nested sends, keys and axes on the selection, selection changes,
 // screen-size changes, pointer records and the event listener that hands messages to handlers.
 // Nothing here has an engine camera, so every pointer lands on the fallback target.
+#include "Game/UIToolkit/Core/UIDebugOverlay.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -439,6 +440,56 @@ TEST_F(EventSystem, PointerRecordsByIdAndCounts)
     EXPECT_EQ(UICamera::CountDraggingSources(), 1);
     EXPECT_TRUE(UICamera::IsHeldDown(root));
     EXPECT_FALSE(UICamera::IsHeldDown(MakeObject("other")));
+}
+
+// The older accessors still answer for what replaced them.
+TEST_F(EventSystem, DeprecatedAccessorsForwardToTheirReplacements)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GO observer = MakeObject("observer");
+    UICamera::set_legacyEventObserver(observer);
+    EXPECT_EQ(UICamera::eventObserver.get(), observer.get());
+    EXPECT_EQ(UICamera::get_legacyEventObserver().get(), observer.get());
+    UICamera::set_legacyEventObserver(nullptr);
+    EXPECT_EQ(UICamera::eventObserver.get(), nullptr);
+    UICamera::GetMouseButtonState(0)->pressedObject = root;
+    UICamera::controllerPointer->pressedObject = root;
+    UICamera::GetPointerForId(4)->pressedObject = root;
+    EXPECT_EQ(UICamera::get_legacyInputCount(), 3);
+    EXPECT_EQ(UICamera::get_legacyInputCount(), UICamera::CountInputSources());
+#pragma GCC diagnostic pop
+}
+
+// Only the camera that handles events hands its raycast-debug switch to the overlay at its start.
+TEST_F(EventSystem, OnlyTheHandlingCameraSetsTheRaycastDebug)
+{
+    struct Step
+    {
+        const char* what;
+        bool handles; // the cameras before it go, so it handles events
+        bool showRaycastDebug;
+        bool overlay;
+    };
+    const Step steps[] = {
+        {"a second camera asking for it", false, true, false},
+        {"the handling camera asking for it", true, true, true},
+        {"a second camera without it", false, false, true},
+    };
+    UIDebugOverlay::SetRaycastDebug(false);
+    for (const Step& s : steps)
+    {
+        if (s.handles)
+            while (rt::Ref<UICamera> before = UICamera::FirstActiveCamera())
+                before->set_enabled(false);
+        rt::Ref<UICamera> added = AddScript<UICamera>(MakeChild("eye", root), false);
+        added->showRaycastDebug = s.showRaycastDebug;
+        added->set_enabled(true);
+        Frame();
+        EXPECT_EQ(added->HandlesEvents(), s.handles) << s.what;
+        EXPECT_EQ(UIDebugOverlay::get_RaycastDebug(), s.overlay) << s.what;
+    }
+    UIDebugOverlay::SetRaycastDebug(false);
 }
 
 TEST_F(EventSystem, ScreenRotationReanchorsOnceAndNotifies)

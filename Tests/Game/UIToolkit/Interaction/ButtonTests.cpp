@@ -4,6 +4,8 @@
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UISpriteAssetWidget.h"
+#include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
@@ -186,6 +188,71 @@ TEST_F(Buttons, AnInstantUpdateSetsTheStateColourInTheSameFrame)
     EXPECT_NE(widget->GetColor(), b->pressedColor);
     Frames(7);
     EXPECT_EQ(widget->GetColor(), b->pressedColor);
+}
+
+// The same swaps on a sprite-asset widget: each state's sprite asset, the normal one for a hover
+// without its own, the one shown kept for a state without any.
+TEST_F(Buttons, StatesShowTheirSpriteAssetsOrKeepTheOneShown)
+{
+    using Sprite = rt::Ref<OlvexEngine::Sprite>;
+    const Sprite normal = MakeSprite(8, 8, 8, 8), pressed = MakeSprite(9, 8, 9, 8), other = MakeSprite(10, 8, 10, 8);
+    const Sprite hover = MakeSprite(11, 8, 11, 8);
+    rt::Ref<UISpriteAssetWidget> face = AddScript<UISpriteAssetWidget>(MakeObject("b"));
+    face->SetSpriteAsset(normal);
+    face->get_gameObject()->AddComponent<OlvexEngine::BoxCollider>();
+    rt::Ref<UIClickButton> b = AddScript<UIClickButton>(face->get_gameObject());
+    b->pressedSpriteAsset = pressed;
+    Frame();
+    EXPECT_EQ(b->get_normalSpriteAsset().get(), normal.get()) << "taken from the widget";
+    struct Step
+    {
+        const char* what;
+        int32_t state;
+        const Sprite& shown;
+    };
+    const Step steps[] = {
+        {"hover without a hover sprite shows the normal one", UIButtonTint::Hover, normal},
+        {"pressed", UIButtonTint::Pressed, pressed},
+        {"disabled without a disabled sprite keeps the pressed one", UIButtonTint::Disabled, pressed},
+        {"back to normal", UIButtonTint::Normal, normal},
+    };
+    for (const Step& s : steps)
+    {
+        b->SetState(s.state, false);
+        EXPECT_EQ(face->GetSpriteAsset().get(), s.shown.get()) << s.what;
+    }
+    b->hoverSpriteAsset = hover;
+    b->SetState(UIButtonTint::Hover, false);
+    EXPECT_EQ(face->GetSpriteAsset().get(), hover.get()) << "a hover sprite of its own";
+    // A new normal sprite while pressed waits for the normal state; while normal it shows at once.
+    b->SetState(UIButtonTint::Pressed, false);
+    b->set_normalSpriteAsset(other);
+    EXPECT_EQ(face->GetSpriteAsset().get(), pressed.get());
+    b->SetState(UIButtonTint::Normal, false);
+    EXPECT_EQ(face->GetSpriteAsset().get(), other.get());
+    b->set_normalSpriteAsset(normal);
+    EXPECT_EQ(face->GetSpriteAsset().get(), normal.get());
+    b->ShowSpriteAsset(nullptr);
+    EXPECT_EQ(face->GetSpriteAsset().get(), normal.get()) << "an empty sprite is ignored";
+}
+
+// A button over an engine sprite renderer tints the renderer's own colour, from the colour it had.
+TEST_F(Buttons, ATintOnASpriteRendererDrivesItsColour)
+{
+    GO go = MakeObject("sprite");
+    rt::Ref<OlvexEngine::SpriteRenderer> renderer = go->AddComponent<OlvexEngine::SpriteRenderer>();
+    ASSERT_TRUE(renderer);
+    const Color own(0.25f, 0.5f, 0.75f, 1.0f);
+    renderer->set_color(own);
+    go->AddComponent<OlvexEngine::BoxCollider>();
+    rt::Ref<UIClickButton> b = AddScript<UIClickButton>(go);
+    Frame();
+    EXPECT_EQ(b->get_defaultColor(), own) << "the normal colour is the renderer's";
+    b->SetState(UIButtonTint::Pressed, true);
+    EXPECT_EQ(renderer->get_color(), b->pressedColor);
+    b->SetState(UIButtonTint::Normal, false);
+    Frames(8);
+    EXPECT_EQ(renderer->get_color(), own) << "tweened back";
 }
 
 TEST_F(Buttons, TheNudgeMovesOnPressAndBackWithoutAccumulating)

@@ -3,6 +3,7 @@
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UILocalizedLabel.h"
+#include "Game/UIToolkit/Interaction/UIProgressMeter.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
 #include "Game/UIToolkit/Interaction/UITooltip.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
@@ -164,6 +165,50 @@ TEST_F(LocalizedText, AChatListFollowsTheNewestLinesAndAShortListIgnoresScrollin
     // The wheel moves by lines: one notch up shows the line before.
     list->OnScroll(1.0f);
     EXPECT_EQ(U(list->textLabel->GetText()), "one\ntwo");
+}
+
+// The list and its scroll bar move together: the bar starts where the list does, is as long as the
+// shown share of the lines, and either side scrolls the other.
+TEST_F(LocalizedText, AScrollBarAndItsTextListScrollEachOther)
+{
+    struct Case
+    {
+        int32_t flow;
+        float startValue;
+        const char* startText;
+    };
+    const Case cases[] = {
+        {UIScrollingTextList::Document, 0.0f, "1\n2"},
+        {UIScrollingTextList::Chat, 1.0f, "4\n5"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flow);
+        GO go = MakeObject("log");
+        rt::Ref<UIScrollingTextList> list = AddScript<UIScrollingTextList>(go);
+        list->textLabel = PrintingLabel(MakeChild("text", go), 200, 40); // two lines shown
+        rt::Ref<UIScrollIndicator> bar = AddScript<UIScrollIndicator>(MakeChild("bar", go));
+        bar->set_value(0.5f);
+        list->scrollBar = bar;
+        list->flow = c.flow;
+        Frame();
+        EXPECT_EQ(bar->get_value(), c.startValue) << "the bar starts where the list does";
+        for (const char* line : {"1", "2", "3", "4", "5"})
+            list->AddLine(S(line));
+        EXPECT_FLOAT_EQ(bar->GetBarFraction(), 0.4f) << "two of five lines shown";
+        EXPECT_EQ(U(list->textLabel->GetText()), c.startText);
+        bar->set_value(1.0f - c.startValue);
+        EXPECT_EQ(list->get_scrollValue(), 1.0f - c.startValue) << "the bar scrolls the list";
+        EXPECT_EQ(U(list->textLabel->GetText()), c.flow == UIScrollingTextList::Chat ? "1\n2" : "4\n5");
+        list->set_scrollValue(0.5f);
+        EXPECT_EQ(bar->get_value(), 0.5f) << "the list moves its bar";
+        EXPECT_EQ(U(list->textLabel->GetText()), "3\n4");
+        list->OnScroll(-1.0f); // a notch moves a line's share of the range: past the end here
+        EXPECT_EQ(bar->get_value(), 1.0f) << "the wheel scrolls through the bar";
+        EXPECT_EQ(U(list->textLabel->GetText()), "4\n5");
+        list->Clear();
+        EXPECT_EQ(bar->GetBarFraction(), 1.0f) << "an empty list fills its bar";
+    }
 }
 } // namespace
 } // namespace toolkit_test

@@ -2,8 +2,10 @@
 // clicks open it, keys while open, and the callbacks of `value`.
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
+#include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 
 #include <string>
@@ -253,6 +255,37 @@ TEST_F(PopupLists, PressingAnItemSelectsItAndClickingItCloses)
     EXPECT_EQ(s_Seen, "b ");
     hook->OnClick();
     EXPECT_FALSE(list->get_isOpen());
+}
+
+// A selection sounds like a click on the list: each click sound on its object plays at its own
+// volume and at pitch 1; its other sounds stay silent.
+TEST_F(PopupLists, SelectingAnItemPlaysTheListsClickSounds)
+{
+    rt::Ref<OlvexEngine::AudioClip> clip = PrepareInterfaceSounds(MakeObject("ears"), m_Objects);
+    rt::Ref<UIPopupList> list = List({"a", "b", "c"});
+    GO go = list->get_gameObject();
+    const struct
+    {
+        int32_t trigger;
+        float volume;
+    } sounds[] = {{UISoundTrigger::Click, 0.5f}, {UISoundTrigger::HoverIn, 0.25f}, {UISoundTrigger::Press, 0.75f}};
+    for (const auto& each : sounds)
+    {
+        rt::Ref<UISoundTrigger> sound = AddScript<UISoundTrigger>(go);
+        sound->clip = clip;
+        sound->trigger = each.trigger;
+        sound->volume = each.volume;
+        sound->pitch = 2.0f;
+    }
+    list->Show();
+    ASSERT_TRUE(list->get_isOpen());
+    EXPECT_EQ(PlaysOf([&] { list->itemLabels->GetAt(1)->get_gameObject()->GetComponent<UIInputHook>()->OnPress(true); }),
+              1);
+    EXPECT_EQ(SoundCalls(), (std::vector<std::string>{"priority 50", "pitch 1.000000", "play 0.500000"}));
+    EXPECT_EQ(PlaysOf([&] { list->OnKey(UIPopupList::kKeyDown); }), 1) << "a key's selection sounds too";
+    EXPECT_EQ(U(list->get_value()), "c");
+    EXPECT_EQ(PlaysOf([&] { list->OnItemHover(list->itemLabels->GetAt(0)->get_gameObject(), true); }), 0)
+        << "a highlight alone is silent";
 }
 } // namespace
 } // namespace toolkit_test

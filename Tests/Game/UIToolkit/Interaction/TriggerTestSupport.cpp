@@ -1,6 +1,10 @@
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 
 OLX_REGISTER_NAMED(toolkit_test::MessageProbe, "MessageProbe", "Tests", "Assembly - Game.dll")
 {
@@ -15,3 +19,19 @@ OLX_REGISTER_NAMED(toolkit_test::MessageProbe, "MessageProbe", "Tests", "Assembl
     c.method("Ping", &toolkit_test::MessageProbe::Ping);
     c.method("Done", &toolkit_test::MessageProbe::Done);
 }
+
+namespace toolkit_test
+{
+rt::Ref<OlvexEngine::AudioClip> PrepareInterfaceSounds(const GO& ears, std::vector<InstanceID>& made)
+{
+    RecordSounds();
+    UITools::soundListener = nullptr;
+    UITools::lastClip = nullptr;
+    UITools::volumeLoaded = false;
+    UITools::effectsVolume = 1.0f;
+    ears->AddComponent<OlvexEngine::AudioListener>();
+    auto* native = CreateObjectOfClass(::AudioClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    made.push_back(native->GetInstanceID());
+    return rt::Ref<OlvexEngine::AudioClip>(rt::Cast<OlvexEngine::AudioClip>(ManagedWrapperOf(native)));
+}
+} // namespace toolkit_test

@@ -122,16 +122,8 @@ class SoundTriggers : public Relays
 protected:
     void SetUp() override
     {
-        RecordSounds();
         Relays::SetUp();
-        UITools::soundListener = nullptr;
-        UITools::lastClip = nullptr;
-        UITools::volumeLoaded = false;
-        UITools::effectsVolume = 1.0f;
-        MakeObject("ears")->AddComponent<OlvexEngine::AudioListener>();
-        auto* native = CreateObjectOfClass(::AudioClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
-        m_Objects.push_back(native->GetInstanceID());
-        m_Clip = rt::Ref<OlvexEngine::AudioClip>(rt::Cast<OlvexEngine::AudioClip>(ManagedWrapperOf(native)));
+        m_Clip = PrepareInterfaceSounds(MakeObject("ears"), m_Objects);
     }
     rt::Ref<UISoundTrigger> Sound(const GO& go, int32_t trigger)
     {
@@ -139,16 +131,6 @@ protected:
         s->clip = m_Clip;
         s->trigger = trigger;
         return s;
-    }
-    // Plays heard during `step`; the same clip is otherwise held back for a tenth of a second.
-    template <class F>
-    int PlaysOf(F step)
-    {
-        UITools::lastClip = nullptr;
-        SoundCalls().clear();
-        step();
-        return int(std::count_if(SoundCalls().begin(), SoundCalls().end(),
-                                 [](const std::string& call) { return call.rfind("play", 0) == 0; }));
     }
     rt::Ref<OlvexEngine::AudioClip> m_Clip;
 };

@@ -7,6 +7,7 @@
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Runtime/EngineAPI/LightApi.h"
+#include "Runtime/EngineAPI/MeshApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 #include <cmath>
@@ -76,18 +77,26 @@ TEST_F(Tweens, ShortAndBackwardRunsFinishOnTheirFirstUpdate)
         bool forward;
         float step;       // GetStepPerSecond after the run
         float lastFactor; // the finishing sample
+        bool olderPlay = false; // through the parameterless play kept for old callers
     };
     const Case cases[] = {
         {"duration 0", 0.0f, true, 1000.0f, 1.0f},
         {"a negative duration steps as 0 does", -2.0f, true, 1000.0f, 1.0f},
         {"backward from a fresh start", 1.0f, false, -1.0f, 0.0f},
+        {"the older play goes forward", 0.0f, true, 1000.0f, 1.0f, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TwProbeTween::s_Steps.clear();
         rt::Ref<TwProbeTween> t = Probe(c.duration);
-        t->Play(c.forward); // one update at once, with the last frame's time
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (c.olderPlay)
+            t->Play();
+        else
+            t->Play(c.forward); // one update at once, with the last frame's time
+#pragma GCC diagnostic pop
         ASSERT_FALSE(TwProbeTween::s_Steps.empty());
         EXPECT_EQ(TwProbeTween::s_Steps.back().factor, c.lastFactor);
         EXPECT_TRUE(TwProbeTween::s_Steps.back().finished);
@@ -315,6 +324,53 @@ TEST_F(Tweens, AlphaTweensReachTheirValueOnPanelsAndWidgets)
     rt::Ref<UIAlphaTween> now = UIAlphaTween::TweenTo(widget->get_gameObject(), 0.0f, 0.0f);
     EXPECT_EQ(widget->GetAlpha(), 0.0f);
     EXPECT_FALSE(now->get_enabled());
+}
+
+// On an engine sprite renderer the alpha and colour tweens read and write the renderer's colour
+// (the alpha alone keeps red, green and blue).
+TEST_F(Tweens, AlphaAndColourTweensDriveASpriteRenderersColour)
+{
+    const Color own(0.25f, 0.5f, 0.75f, 0.9f);
+    struct Case
+    {
+        const char* what;
+        bool alpha;
+        Color end;
+    };
+    const Case cases[] = {
+        {"alpha", true, Color(0.25f, 0.5f, 0.75f, 0.5f)},
+        {"colour", false, Color(1.0f, 0.0f, 0.5f, 0.75f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GO go = MakeObject("sprite");
+        rt::Ref<OlvexEngine::SpriteRenderer> renderer = go->AddComponent<OlvexEngine::SpriteRenderer>();
+        ASSERT_TRUE(renderer);
+        renderer->set_color(own);
+        rt::Ref<UITweenBase> t;
+        if (c.alpha)
+        {
+            rt::Ref<UIAlphaTween> a = UIAlphaTween::TweenTo(go, 0.25f, c.end.a);
+            EXPECT_EQ(a->startValue, own.a) << "read from the renderer";
+            t = a;
+        }
+        else
+        {
+            rt::Ref<UIColorTween> a = UIColorTween::TweenTo(go, 0.25f, c.end);
+            EXPECT_EQ(a->startValue, own) << "read from the renderer";
+            t = a;
+        }
+        Frames(3);
+        EXPECT_NE(renderer->get_color(), own) << "on its way";
+        Frames(8);
+        EXPECT_FALSE(t->get_enabled());
+        const Color got = renderer->get_color();
+        EXPECT_FLOAT_EQ(got.r, c.end.r);
+        EXPECT_FLOAT_EQ(got.g, c.end.g);
+        EXPECT_FLOAT_EQ(got.b, c.end.b);
+        EXPECT_FLOAT_EQ(got.a, c.end.a);
+    }
 }
 
 TEST_F(Tweens, ATweenWhoseTargetWasDestroyedStillRunsToItsEnd)

@@ -308,6 +308,16 @@ TEST_F(Panels, ClipRegionChangesBelowAThousandthAreIgnored)
     p->SetScrollOffset(Vector2(0, 5));
     EXPECT_EQ(s_Shifts, 2);
     EXPECT_FLOAT_EQ(p->cullResumeTime, OlvexEngine::Time::get_unscaledTime() + 0.15f);
+    // The older clip-range property is the base region, written through the same setter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    p->set_legacyClipRange(Vector4(10, 20, 310, 200));
+    EXPECT_EQ(p->get_baseClipRegion(), Vector4(10, 20, 310, 200));
+    EXPECT_EQ(s_Shifts, 3);
+    p->set_legacyClipRange(Vector4(10, 20, 310.0005f, 200));
+    EXPECT_EQ(s_Shifts, 3) << "below a thousandth through the older property too";
+    EXPECT_EQ(p->get_legacyClipRange(), Vector4(10, 20, 310, 200));
+#pragma GCC diagnostic pop
 }
 
 TEST_F(Panels, ConstrainingWithoutARegionMeasuresTheContentInScreenPixelsUnderARoot)
@@ -369,6 +379,10 @@ TEST_F(Panels, NestedClippingCountsAndWhichPanelsAffectAWidget)
         outer->SetClippingMode(c.outerMode);
         inner->SetClippingMode(c.innerMode);
         EXPECT_EQ(inner->CountClippingPanels(), c.innerCount) << c.outerMode << "/" << c.innerMode;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        EXPECT_EQ(inner->get_legacyClipping(), c.innerCount != 0) << "the older query counts the panels above";
+#pragma GCC diagnostic pop
         EXPECT_EQ(outer->AffectsWidget(w.get()), c.outerAffects) << c.outerMode << "/" << c.innerMode;
         EXPECT_TRUE(inner->AffectsWidget(w.get()));
     }

@@ -584,6 +584,32 @@ TEST_F(Labels, CharacterAtPositionHitsGlyphBoxes)
     EXPECT_EQ(MakeLabel({GridFont(), u""})->GetCharacterAtPosition(Vector2(0, -5), true), 0);
 }
 
+// The older size and lookup accessors answer as what replaced them: the size setters go through
+// the widget's own (its minimum holds), and the lookups take the nearest character, not an exact
+// hit, in local or in world space.
+TEST_F(Labels, DeprecatedAccessorsForwardToTheirReplacements)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    rt::Ref<UILabel> label = MakeLabel({GridFont(), u"abc"});
+    label->SetLineWidth(60);
+    label->SetLineHeight(30);
+    EXPECT_EQ(label->GetWidth(), 60);
+    EXPECT_EQ(label->GetHeight(), 30);
+    EXPECT_EQ(label->GetLineWidth(), 60);
+    EXPECT_EQ(label->GetLineHeight(), 30);
+    label->SetLineWidth(-5);
+    EXPECT_EQ(label->GetLineWidth(), label->GetMinWidth()) << "the widget's minimum holds";
+    label->SetLineWidth(60);
+    label->get_transform()->set_localPosition(Vector3(100, 50, 0));
+    const Vector2 pastTheEnd(500, -5);
+    ASSERT_NE(label->GetCharacterAtPosition(pastTheEnd, true), label->GetCharacterAtPosition(pastTheEnd, false));
+    EXPECT_EQ(label->GetCharacterIndex(pastTheEnd), label->GetCharacterAtPosition(pastTheEnd, false));
+    EXPECT_EQ(label->GetCharacterIndex(Vector3(600, 45, 0)), label->GetCharacterAtPosition(pastTheEnd, false))
+        << "a world point";
+#pragma GCC diagnostic pop
+}
+
 TEST_F(Labels, BitmapFontGlyphsAreScaledKernedAndMappedIntoTheTexture)
 {
     rt::Ref<UIFont> font = AddScript<UIFont>(MakeObject("bitmap"));

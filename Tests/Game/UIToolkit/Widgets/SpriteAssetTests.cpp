@@ -23,34 +23,6 @@ using Flip = UISpriteBase::FlipMode;
 class SpriteAssets : public SpriteWorld
 {
 protected:
-    void SetUp() override
-    {
-        SpriteWorld::SetUp();
-        RegisterMeshInternalCalls();
-        m_Sheet = MakeTexture(128, 64);
-    }
-    void TearDown() override
-    {
-        for (::Sprite* s : m_Sprites)
-            DestroyObjectNow(s);
-        m_Sprites.clear();
-        SpriteWorld::TearDown();
-    }
-    // A sprite of the 128 x 64 sheet: its full rectangle is w x h, of which the packed part
-    // (pw x ph at `at`) sits `offset` in from its bottom-left corner.
-    rt::Ref<OlvexEngine::Sprite> MakeSprite(float w, float h, float pw, float ph, Vector2f offset = Vector2f(0, 0),
-                                            Vector2f at = Vector2f(0, 0))
-    {
-        ::Sprite* s = NewEngineObject<::Sprite>(4, kMemBaseObject);
-        m_Sprites.push_back(s);
-        s->SetRect(Rectf{0, 0, w, h});
-        SpriteRenderData& rd = s->GetRenderDataForWrite();
-        rd.texture = PPtr<::Texture2D>(m_Sheet->GetInstanceID());
-        static_cast<Rectf&>(rd.textureRect) = Rectf{at.x, at.y, pw, ph};
-        rd.textureRectOffset = offset;
-        rd.settingsRaw = kSpriteSettingsPacked | kSpriteSettingsRectanglePacking;
-        return rt::Ref<OlvexEngine::Sprite>(rt::CastObject<OlvexEngine::Sprite>(ManagedWrapperOf(s)));
-    }
     rt::Ref<UISpriteAssetWidget> Widget(int32_t width, int32_t height)
     {
         rt::Ref<UISpriteAssetWidget> w = AddScript<UISpriteAssetWidget>(MakeObject("sprite asset"));
@@ -65,9 +37,6 @@ protected:
         EXPECT_NEAR(got.z, expected.z, 1e-4f) << what;
         EXPECT_NEAR(got.w, expected.w, 1e-4f) << what;
     }
-
-    rt::Ref<OlvexEngine::Texture2D> m_Sheet;
-    std::vector<::Sprite*> m_Sprites;
 };
 
 TEST_F(SpriteAssets, TrimmedMarginsShrinkTheDrawnRectangle)
@@ -86,7 +55,7 @@ TEST_F(SpriteAssets, TrimmedMarginsShrinkTheDrawnRectangle)
         {"sliced counts pixels as units", Type::Sliced, Flip::None, {-50 + 4, -50 + 1, 50 - 6, 50 - 3}},
         {"tiled ignores the margins", Type::Tiled, Flip::None, {-50, -50, 50, 50}},
     };
-    rt::Ref<OlvexEngine::Sprite> sprite = MakeSprite(40, 20, 30, 16, Vector2f(4, 1));
+    rt::Ref<OlvexEngine::Sprite> sprite = MakeSprite(40, 20, 30, 16, 4, 1);
     for (const Case& c : cases)
     {
         rt::Ref<UISpriteAssetWidget> w = Widget(100, 100);
@@ -106,8 +75,8 @@ TEST_F(SpriteAssets, TrimmedMarginsShrinkTheDrawnRectangle)
 TEST_F(SpriteAssets, FillsThePackedRectangleAndKeepsTheAspect)
 {
     rt::Ref<UISpriteAssetWidget> w = Widget(100, 100);
-    w->SetSpriteAsset(MakeSprite(64, 32, 64, 32, Vector2f(0, 0), Vector2f(64, 32)));
-    EXPECT_EQ(w->GetMainTexture().get(), static_cast<OlvexEngine::Texture*>(m_Sheet.get()));
+    w->SetSpriteAsset(MakeSprite(64, 32, 64, 32, 0, 0, 64, 32));
+    EXPECT_EQ(w->GetMainTexture().get(), static_cast<OlvexEngine::Texture*>(SpriteSheet().get()));
     w->FillGeometry(w->geometry->vertices.get(), w->geometry->uvs.get(), w->geometry->colors.get());
     EXPECT_EQ(w->outerUV.x, 0.5f);
     EXPECT_EQ(w->outerUV.y, 0.5f);
