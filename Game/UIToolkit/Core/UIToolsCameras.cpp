@@ -123,6 +123,10 @@ void AddRootCamera(GameObject* root, bool is3D)
     rt::Ref<GameObject> eye = UITools::CreateChildObject(rt::Ref<GameObject>(root));
     rt::Ref<Camera> cam = eye->AddComponent<Camera>();
     eye->AddComponent<UICamera>();
+    // A program without cameras still gets the root and its panel (its UI camera hits nothing), so
+    // a widget that asked for them is not back every frame for another.
+    if (!Alive(cam.get()))
+        return;
     cam->set_clearFlags(colourCleared ? OlvexEngine::CameraClearFlags::Depth : OlvexEngine::CameraClearFlags::SolidColor);
     cam->set_backgroundColor(OlvexEngine::Color(0.5f, 0.5f, 0.5f, 1.0f));
     cam->set_cullingMask(bit);

@@ -529,15 +529,12 @@ rt::Ref<UIPanel> UIPanel::FindForTransform(Transform* t, bool create, int32_t la
     rt::Ref<UIPanel> found = UITools::FindComponentUpwardFrom<UIPanel>(t);
     if (Alive(found.get()) || !create)
         return found;
-    // Building a UI root under the top-most transform comes with the root scaler and UI camera;
-    // until then a missing panel is made on the top-most object itself.
+    // The tree is drawn under a UI root (a root scaler, a UI camera, a panel) built or reused for
+    // its top object.
     rt::Ref<Transform> top(t);
     while (Alive(top->get_parent().get()))
         top = top->get_parent();
-    rt::Ref<GameObject> go = top->get_gameObject();
-    if (layer >= 0)
-        go->set_layer(layer);
-    return go->AddComponent<UIPanel>();
+    return UITools::CreateUIRoot(top, false, layer);
 }
 
 void UIPanel::EnsureKinematicBody()

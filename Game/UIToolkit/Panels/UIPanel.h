@@ -137,6 +137,8 @@ public:
     void SetDepth(int32_t value);
     int32_t GetSortingOrder() const { return sortingOrder; }
     void SetSortingOrder(int32_t value);
+    // The nearest panel on t or above it; none found and `create`: the panel of a 2D UI root that
+    // `UITools::CreateUIRoot` builds or reuses for t's top object (which moves under it).
     static rt::Ref<UIPanel> FindForTransform(Transform* t, bool create = false, int32_t layer = -1);
     rt::Ref<UIPanel> GetEnclosingPanel() const { return enclosingPanel; }
     void FindEnclosingPanel();

@@ -845,10 +845,7 @@ void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
     {
         UILabel* label = liveLabels->GetAt(i).get();
         if (label != nullptr && label->GetEngineFont().get() == font.get())
-        {
-            label->DetachFromPanel();
-            label->EnsurePanel();
-        }
+            label->RejoinPanel();
     }
 }
 

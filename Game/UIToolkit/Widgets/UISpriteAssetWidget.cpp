@@ -37,11 +37,11 @@ void UISpriteAssetWidget::SetSpriteAsset(rt::Ref<OlvexEngine::Sprite> value)
 {
     if (OlvexEngine::Object::op_Equality(spriteAsset.get(), value.get()))
         return;
-    DetachFromPanel();
+    DetachFromPanel(); // while the old picture is still the one its draw call holds
     spriteAsset = value;
     pendingSprite = nullptr;
     // Joining the panel again refills the widget with the new picture.
-    EnsurePanel();
+    RejoinPanel();
 }
 
 void UISpriteAssetWidget::SetFixedAspect(bool value)

@@ -679,11 +679,11 @@ void UIWidgetBase::WriteGeometry(FastList<Vector3>* verts, FastList<Vector2>* uv
 
 // ---- [Panel] ----
 
-rt::Ref<UIPanel> UIWidgetBase::EnsurePanel()
+rt::Ref<UIPanel> UIWidgetBase::EnsurePanel(bool buildRoot)
 {
     if (started && !Alive(panel.get()) && get_enabled() && UITools::GetActive(GetCachedGameObject().get()))
     {
-        panel = UIPanel::FindForTransform(GetCachedTransform().get(), true, GetCachedGameObject()->get_layer());
+        panel = UIPanel::FindForTransform(GetCachedTransform().get(), buildRoot, GetCachedGameObject()->get_layer());
         if (Alive(panel.get()))
         {
             parentResolved = false;
@@ -693,6 +693,12 @@ rt::Ref<UIPanel> UIWidgetBase::EnsurePanel()
         }
     }
     return panel;
+}
+
+void UIWidgetBase::RejoinPanel()
+{
+    DetachFromPanel();
+    EnsurePanel(false);
 }
 
 void UIWidgetBase::DetachFromPanel()
@@ -845,7 +851,8 @@ void UIWidgetBase::OnParentChanged()
     UIAnchoredRect::OnParentChanged();
     if (!Alive(panel.get()))
         return;
-    rt::Ref<UIPanel> now = UIPanel::FindForTransform(GetCachedTransform().get(), true, GetCachedGameObject()->get_layer());
+    // Only a lookup: joining (and building a root when no panel is above any more) is EnsurePanel's.
+    rt::Ref<UIPanel> now = UIPanel::FindForTransform(GetCachedTransform().get());
     if (now.get() != panel.get())
     {
         DetachFromPanel();

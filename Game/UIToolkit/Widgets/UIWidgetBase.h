@@ -10,7 +10,8 @@
 // Threads: main thread only.
 //
 // The panel side: a started, enabled widget on an active object joins the nearest panel above it
-// (`EnsurePanel`), leaves it when disabled, destroyed or re-parented, and the panel drives
+// (`EnsurePanel`; with none, the panel of a UI root built for its tree), leaves it when disabled,
+// destroyed or re-parented (a refill rejoins without building a root), and the panel drives
 // `UpdateTransformState`, `RebuildGeometry` and `WriteGeometry` every frame. A widget on another
 // layer than its panel is moved to the panel's layer with a warning.
 //
@@ -178,7 +179,11 @@ public:
     void OnDestroy();
 
     // ---- The panel side ----
-    rt::Ref<UIPanel> EnsurePanel();
+    // Joins the nearest panel above; with none, the panel of a UI root built for the tree.
+    rt::Ref<UIPanel> EnsurePanel() { return EnsurePanel(true); }
+    // Leaves the panel and joins the one above again, to be refilled; a widget with no panel above
+    // any more (a tree taken off its root, about to be destroyed) stays without one.
+    void RejoinPanel();
     void DetachFromPanel();
     void MatchPanelLayer();
     void MarkDrawCallDirty();
@@ -241,6 +246,7 @@ public:
     virtual bool RefillColours() { return false; }
 
 private:
+    rt::Ref<UIPanel> EnsurePanel(bool buildRoot);
     UIWidgetHooks& Hooks();
     Vector3 LocalCorner(bool upper);
     Points& CornerBuffer();

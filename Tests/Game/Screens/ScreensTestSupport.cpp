@@ -111,7 +111,7 @@ void ScreensWorld::SetUp()
     GO popup = Prefab(kTestPopupPrefab, "TestPopup");
     AddScript<PopupPanel>(popup)->closeButton = ButtonChild(C::kBoxCloseButton, popup);
 
-    m_Root = MakeObject(C::kUIRoot);
+    m_Root = MakePanelObject(C::kUIRoot); // a UI root carries the panel its screens draw in
 }
 
 void ScreensWorld::TearDown()

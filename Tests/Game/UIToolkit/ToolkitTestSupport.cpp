@@ -1,5 +1,8 @@
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
@@ -129,6 +132,13 @@ void ToolkitWorld::SetUp()
     StartFrameClock();
 }
 
+GO ToolkitWorld::MakePanelObject(const char* name)
+{
+    GO go = MakeObject(name);
+    AddScript<UIPanel>(go);
+    return go;
+}
+
 void ToolkitWorld::RegisterScreen()
 {
     RegisterInternalCall(screen_calls::GetWidth, &ScreenWidth);
@@ -138,6 +148,14 @@ void ToolkitWorld::RegisterScreen()
 void ToolkitWorld::TearDown()
 {
     EngineObjectTest::TearDown();
+    // Roots the kit built for widgets that started without a panel are none of the test's
+    // objects: they go too, with their cameras, so no later test finds them.
+    std::vector<InstanceID> roots;
+    if (rt::Ref<UIRootScaler::RootList> list = UIRootScaler::rootList)
+        for (int32_t i = 0; i < list->count; ++i)
+            if (rt::Ref<UIRootScaler> root = list->GetAt(i); OlvexEngine::Object::op_Implicit(root.get()))
+                roots.push_back(root->get_gameObject()->GetInstanceID());
+    DestroyLoadedObjects(roots);
     StopFrameClock();
 }
 } // namespace toolkit_test

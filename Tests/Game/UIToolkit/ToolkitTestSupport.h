@@ -84,5 +84,8 @@ protected:
     void TearDown() override;
     // Points the screen natives at `Screen()`.
     static void RegisterScreen();
+    // A new top object with a panel: widgets started under it draw there, as on a screen, and the
+    // kit builds no UI root for them (it does for a widget that starts with no panel above).
+    GO MakePanelObject(const char* name);
 };
 } // namespace toolkit_test

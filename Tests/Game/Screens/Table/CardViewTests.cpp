@@ -26,7 +26,7 @@ protected:
     // A card face with both face objects.
     rt::Ref<CardView> Face(const GO& parent = nullptr)
     {
-        GO go = parent ? MakeChild("Card", parent) : MakeObject("Card");
+        GO go = MakeChild("Card", parent ? parent : m_Root); // cards lie on a screen's panel
         rt::Ref<CardView> view = AddScript<CardView>(go);
         view->faceObject = SpriteChild("Face", go);
         view->secondFaceObject = SpriteChild("SecondFace", go);

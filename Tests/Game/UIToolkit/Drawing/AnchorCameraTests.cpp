@@ -55,9 +55,12 @@ protected:
         cam->get_transform()->set_position(position);
         return cam;
     }
+    // A widget on the layer, under a panel at the origin on that layer.
     rt::Ref<QuadWidget> WidgetOn(int32_t layer)
     {
-        GO go = MakeObject("widget");
+        GO screen = MakePanelObject("screen");
+        screen->set_layer(layer);
+        GO go = MakeChild("widget", screen);
         go->set_layer(layer);
         return AddScript<QuadWidget>(go);
     }

@@ -247,7 +247,7 @@ TEST_F(DragCamera, AReleasedWindowGlidesWithMomentumAndStopsWithout)
 
 TEST_F(DragCamera, AResizeHandleMovesOnlyItsSideWithinTheLimits)
 {
-    rt::Ref<QuadWidget> w = Quad(MakeObject("panel"), 0, MaterialFor(kUIDefaultShaderName));
+    rt::Ref<QuadWidget> w = Quad(MakePanelObject("panel"), 0, MaterialFor(kUIDefaultShaderName));
     w->SetSize(200, 100);
     Frame();
     rt::Ref<UIResizeHandle> handle = AddScript<UIResizeHandle>(MakeObject("corner handle"));
@@ -275,7 +275,7 @@ TEST_F(DragCamera, AResizeHandleMovesOnlyItsSideWithinTheLimits)
 
 TEST_F(DragCamera, APannedCameraMovesAgainstTheFingerAfterTheFirstStep)
 {
-    GO map = MakeObject("map");
+    GO map = MakePanelObject("map");
     rt::Ref<QuadWidget> content = Quad(map, 0, MaterialFor(kUIDefaultShaderName));
     content->SetSize(1000, 1000);
     GO eye = m_Camera->get_gameObject();
@@ -363,7 +363,7 @@ TEST_F(BoundedDrag, MomentumStopsAtTheEdgeWhileTheSpringLetsItPassAndBringsItBac
 
 TEST_F(DragCamera, APannedCameraWithHardBoundsStopsWhereTheContentEnds)
 {
-    GO map = MakeObject("map");
+    GO map = MakePanelObject("map");
     rt::Ref<QuadWidget> content = Quad(map, 0, MaterialFor(kUIDefaultShaderName));
     content->SetSize(100, 64); // 18 units either side beyond the 64-unit view
     rt::Ref<UIPannableCamera> pan = AddScript<UIPannableCamera>(m_Camera->get_gameObject());

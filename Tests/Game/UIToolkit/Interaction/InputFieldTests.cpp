@@ -95,7 +95,7 @@ protected:
     // A started field on a label showing "Name" (its placeholder); on a desktop platform unless told.
     rt::Ref<UIInput> Field(bool handheld = false, bool multiline = false)
     {
-        GO go = MakeObject("field");
+        GO go = MakePanelObject("field");
         rt::Ref<UILabel> label = AddScript<UILabel>(MakeChild("label", go));
         label->SetText(S("Name"));
         label->SetMultiline(multiline);

@@ -140,7 +140,7 @@ TEST_F(Layouts, ATableSizesColumnsAndLinesByTheirContent)
     };
     for (const Case& c : cases)
     {
-        GO parent = MakeObject("table");
+        GO parent = MakePanelObject("table");
         Cell(parent, "a", 100, 20);
         Cell(parent, "b", 50, 40);
         Cell(parent, "c", 80, 20);

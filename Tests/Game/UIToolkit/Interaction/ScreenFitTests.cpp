@@ -154,7 +154,7 @@ TEST_F(ScreenFit, AStretchInsetsSpritesByTheAtlasPixelSizeAndSizesPanelsAndScale
     Screen().height = 50;
     rt::Ref<UISpriteAtlas> atlas = MakeAtlas("fit", {{"s", 0, 0, 8, 8}});
     atlas->SetPixelSize(2.0f);
-    rt::Ref<UIAtlasSprite> sprite = AddScript<UIAtlasSprite>(MakeObject("sprite"));
+    rt::Ref<UIAtlasSprite> sprite = AddScript<UIAtlasSprite>(MakePanelObject("sprite"));
     sprite->SetAtlas(atlas);
     sprite->SetSpriteName(S("s"));
     rt::Ref<UIStretchFit> spriteFit = AddScript<UIStretchFit>(sprite->get_gameObject());

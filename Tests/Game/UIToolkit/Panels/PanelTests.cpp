@@ -2,6 +2,7 @@
 // once-per-frame pass, alpha, placement of the clip region, the clip region's visible area and
 // culling tests, the pool of draw-call objects, the panel spring and the widget's panel side
 // (joining, raycast depth, anchored width changes).
+#include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIPanelSpring.h"
@@ -415,6 +416,41 @@ TEST_F(Panels, WidgetsJoinTheNearestPanelAndTakeItsLayer)
     w->set_enabled(true);
     Frame();
     EXPECT_EQ(w->panel.get(), nested.get());
+}
+
+// A widget that starts with no panel above it is drawn under a UI root the kit builds for it (a
+// root scaler, a UI camera that sees its layer, a panel): its top object moves under that panel.
+// The next widget without a panel joins the same root; one under a panel builds none.
+TEST_F(Panels, AWidgetStartedWithoutAPanelIsPutUnderANewUIRoot)
+{
+    UIRootScaler::rootList = nullptr;
+    GO top = MakeObject("top");
+    top->set_layer(4);
+    top->get_transform()->set_localPosition(Vector3(30, 40, 0));
+    top->get_transform()->set_localScale(Vector3(2, 2, 2));
+    rt::Ref<PanelWidget> w = Widget("w", top);
+    w->get_gameObject()->set_layer(4);
+    Frame();
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(w->panel.get()));
+    GO rootObject = w->panel->get_gameObject();
+    EXPECT_TRUE(OlvexEngine::Object::op_Implicit(rootObject->GetComponent<UIRootScaler>().get())) << "the panel of a root";
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(top->GetComponent<UIPanel>().get())) << "not a panel on the top object";
+    rt::Ref<UICamera> eye = rootObject->GetComponentInChildren<UICamera>();
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(eye.get()));
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(eye->GetCamera().get()));
+    EXPECT_EQ(eye->GetCamera()->get_cullingMask(), 1 << 4) << "the camera sees the widget's layer";
+    EXPECT_EQ(top->get_transform()->get_parent().get(), w->panel->get_transform().get());
+    EXPECT_EQ(top->get_transform()->get_localPosition(), Vector3(0, 0, 0));
+    EXPECT_EQ(top->get_transform()->get_localScale(), Vector3(1, 1, 1));
+    EXPECT_EQ(UIRootScaler::GetRootList()->count, 1);
+
+    rt::Ref<PanelWidget> second = Widget("second", MakeObject("other"));
+    second->get_gameObject()->set_layer(4);
+    rt::Ref<PanelWidget> placed = Widget("placed", Panel("screen")->get_gameObject());
+    Frame();
+    EXPECT_EQ(second->panel.get(), w->panel.get()) << "the same root";
+    EXPECT_NE(placed->panel.get(), w->panel.get());
+    EXPECT_EQ(UIRootScaler::GetRootList()->count, 1);
 }
 
 TEST_F(Panels, WidgetsLeavingTogetherLeaveTheRestInTheirOrder)

@@ -760,5 +760,27 @@ TEST_F(Labels, EveryLabelOfARebuiltFontRequestsItsGlyphsBeforeAnyRebuilds)
     EXPECT_GE(ProbeLabel::marks, 2);
     EXPECT_EQ(ProbeLabel::missing, 0);
 }
+
+// A rebuilt font refills every live label through its panel, but builds no UI root for a label
+// whose tree has no panel any more (a view taken off its root to be destroyed at the frame's end).
+TEST_F(Labels, ARebuiltFontBuildsNoRootForALabelTakenOffItsPanel)
+{
+    UIRootScaler::rootList = nullptr;
+    FontRef font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(T(u"WenQuanYi Micro Hei"), 40);
+    GO screen = MakePanelObject("screen");
+    GO view = MakeChild("view", screen);
+    LabelSetup setup{font, u"\u4F60\u597D", 200, 100, 40};
+    setup.parent = view;
+    rt::Ref<UILabel> kept = MakeLabel(setup);
+    rt::Ref<UILabel> leaving = MakeLabel(setup);
+    Frame();
+    leaving->get_transform()->set_parent(nullptr);
+    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(leaving->panel.get())) << "a widget keeps its panel until told its parent changed";
+    UILabel::OnFontTextureRebuilt(font);
+    EXPECT_EQ(UIRootScaler::GetRootList()->count, 0);
+    EXPECT_EQ(leaving->get_transform()->get_parent().get(), nullptr) << "left where it was";
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(leaving->panel.get()));
+    EXPECT_EQ(kept->panel.get(), screen->GetComponent<UIPanel>().get()) << "the label under a panel joins it again";
+}
 } // namespace
 } // namespace toolkit_test

@@ -3,6 +3,7 @@
 // freeze and self-disabling.
 #include "Game/UIToolkit/Widgets/UISpriteAssetAnimator.h"
 #include "Game/UIToolkit/Widgets/UISpriteAssetWidget.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
 #include "Runtime/Rendering/Meshes/SpriteRenderer.h"
@@ -93,6 +94,22 @@ TEST_F(SpriteAssets, FillsThePackedRectangleAndKeepsTheAspect)
     rt::Ref<UISpriteAssetWidget> bare = Widget(100, 100);
     bare->FillGeometry(bare->geometry->vertices.get(), bare->geometry->uvs.get(), bare->geometry->colors.get());
     EXPECT_EQ(bare->geometry->vertices->Count(), 0) << "no sprite and no material: nothing drawn";
+}
+
+// A new picture refills the widget through the panel above it; a widget whose tree was taken off
+// its panel (to be destroyed at the frame's end) is left where it is, with no panel.
+TEST_F(SpriteAssets, ANewPictureRejoinsThePanelAboveOrNone)
+{
+    GO screen = MakePanelObject("screen");
+    rt::Ref<UISpriteAssetWidget> kept = AddScript<UISpriteAssetWidget>(MakeChild("kept", screen));
+    rt::Ref<UISpriteAssetWidget> leaving = AddScript<UISpriteAssetWidget>(MakeChild("leaving", screen));
+    Frame();
+    leaving->get_transform()->set_parent(nullptr);
+    kept->SetSpriteAsset(MakeSprite(10, 10, 10, 10));
+    leaving->SetSpriteAsset(MakeSprite(12, 10, 12, 10));
+    EXPECT_EQ(kept->panel.get(), screen->GetComponent<UIPanel>().get());
+    EXPECT_EQ(leaving->get_transform()->get_parent().get(), nullptr) << "not moved under a panel";
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(leaving->panel.get()));
 }
 
 TEST_F(SpriteAssets, APendingSpriteShowsFromTheNextFrameUpdate)

@@ -70,7 +70,7 @@ TEST_F(Widgets, LegacyScaleBecomesTheSize)
     };
     for (const Case& c : cases)
     {
-        GO go = MakeObject("legacy");
+        GO go = MakeChild("legacy", MakePanelObject("screen"));
         go->get_transform()->set_localScale(c.scale);
         rt::Ref<PlainWidget> w = AddScript<PlainWidget>(go);
         Frame(); // Start initialises
@@ -82,7 +82,7 @@ TEST_F(Widgets, LegacyScaleBecomesTheSize)
 
 TEST_F(Widgets, NearlyTransparentWidgetsHideAndClearTheirGeometry)
 {
-    rt::Ref<PlainWidget> parent = Widget("parent");
+    rt::Ref<PlainWidget> parent = Widget("parent", MakePanelObject("screen"));
     rt::Ref<PlainWidget> w = Widget("w", parent->get_gameObject());
     Frame();
     for (const Vector3& v : {Vector3(-1, -1, 0), Vector3(-1, 1, 0), Vector3(1, 1, 0), Vector3(1, -1, 0)})
