@@ -9,6 +9,7 @@
 #include "Runtime/Tintlore/ShaderScanner.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace Tintlore
 {
@@ -184,10 +185,14 @@ Pass* ConvertGrabPass(const ParserGrabPass& parsed)
 }
 
 Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuProgramID,
-                           GpuUsedNames& usedProperties)
+                           GpuUsedNames& usedProperties, bool buildFirstVariant)
 {
     Program* program = Program::Create(static_cast<int>(list.size()), kind);
     program->SetGpuProgramId(gpuProgramID);
+    // More samplers than the device has: the variant cannot run, and the program leaves it out
+    // (the null device, which runs nothing, keeps it). The count is the text's, so no variant
+    // has to be built to know it.
+    const bool refusesExtraSamplers = HasGfxDevice() && CurrentGfxDevice().GetRendererKind() != kGfxRendererNull;
     // The devices of this system cannot sample native shadow maps.
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -196,14 +201,14 @@ Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuPr
             continue;
         if (IsGpuProgramUnsupported(parsed.programText.c_str()))
             continue;
+        if (refusesExtraSamplers && static_cast<int>(parsed.textures.size()) > GetGraphicsCaps().maxTextureUnits)
+        {
+            program->AddUnsupportedKeywordSet(parsed.keywords);
+            continue;
+        }
         SubProgram* sub = CreateSubProgram(parsed, usedProperties);
-        if (i == 0)
+        if (i == 0 && buildFirstVariant)
             sub->EnsureGpuProgram();
-        // More samplers than the device has: the variant cannot run, and the program leaves it
-        // out (the null device, which runs nothing, keeps it).
-        if (sub->GetGpuProgram() != nullptr &&
-            static_cast<int>(parsed.textures.size()) > GetGraphicsCaps().maxTextureUnits)
-            sub->GetGpuProgram()->MarkNotSupported();
         program->AddSubProgram(sub);
     }
     return program;
@@ -224,12 +229,18 @@ Pass* ConvertPass(const ParserPass& parsed)
     if (parsed.renderState.lighting && pass->tags.find(kTagLightMode) == pass->tags.end())
         pass->tags[kTagLightMode] = ShaderTagMap::Intern("Vertex");
     pass->name = parsed.name;
+    // Variants are linked when a pass first selects them, so loaded shaders that are never drawn
+    // cost no link. A shadow caster links its first one now: the names its programs read feed
+    // every material's hash names, which are gathered without drawing.
+    const ParserTagMap::const_iterator lightMode = parsed.tags.find(kTagLightMode);
+    const bool shadowCaster = lightMode != parsed.tags.end() &&
+                              strcasecmp(ShaderTagMap::NameOf(lightMode->second), "SHADOWCASTER") == 0;
     for (int kind = 0; kind < kProgramKindCount; ++kind)
     {
         if (!parsed.programs[kind])
             continue;
-        Program* program =
-            CreatePassProgram(*parsed.programs[kind], kind, parsed.renderState.gpuProgramId, pass->usedProperties);
+        Program* program = CreatePassProgram(*parsed.programs[kind], kind, parsed.renderState.gpuProgramId,
+                                             pass->usedProperties, shadowCaster);
         pass->state.AttachProgram(kind, program);
         program->Release();
     }

@@ -36,6 +36,7 @@ RuntimeShader* ParseAndConvertShader(const char* text, size_t length, ParserShad
 SubShader* ConvertSubShader(const ParserSubShader& parsed, ShaderErrorSet& errors);
 Pass* ConvertPass(const ParserPass& parsed);
 Pass* ConvertGrabPass(const ParserGrabPass& parsed);
+// Variants are linked on their first selection; `buildFirstVariant` links the first one now.
 Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuProgramID,
-                           GpuUsedNames& usedProperties);
+                           GpuUsedNames& usedProperties, bool buildFirstVariant = false);
 } // namespace Tintlore

@@ -692,9 +692,40 @@ TEST_F(RuntimeShaderTest, ConvertedShaderKeepsDefaultsAndSharesUsePasses)
     EXPECT_EQ(shader->stateProperties[0], Name("_Cut"));
     const Pass& pass = *shader->subShaders[0]->passes[0];
     EXPECT_FALSE(pass.state.dependsOnGlobals);
-    ASSERT_NE(pass.state.programs[kProgramVertex], nullptr);
-    EXPECT_NE(pass.state.programs[kProgramVertex]->GetSubProgram(0)->GetGpuProgram(), nullptr)
-        << "the first variant is built at conversion";
+}
+
+// Device programs are built when a pass first selects them, so a shader that is loaded but never
+// drawn links nothing. A shadow caster is the exception: its programs' names feed every
+// material's hash names, which are gathered without drawing.
+TEST_F(RuntimeShaderTest, FirstVariantBuiltWhenFirstSelected)
+{
+    const struct
+    {
+        const char* name;
+        const char* passExtra;
+        bool builtAtConversion;
+    } cases[] = {
+        {"a plain pass", "", false},
+        {"a shadow caster", "Tags { \"LightMode\" = \"ShadowCaster\" }", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RuntimeShader> shader =
+            Convert("Shader \"X\" { SubShader { " + GlesPass(c.passExtra) + " } }");
+        ASSERT_NE(shader, nullptr);
+        ASSERT_FALSE(shader->subShaders.empty());
+        Program* vertex = shader->subShaders[0]->passes[0]->state.programs[kProgramVertex];
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_EQ(vertex->SubProgramCount(), 1u);
+        EXPECT_EQ(vertex->GetSubProgram(0)->GetGpuProgram() != nullptr, c.builtAtConversion);
+        ShaderKeywordSet resolved;
+        int status = -1;
+        SubProgram* chosen = vertex->FindSubProgram(ShaderKeywordSet(), resolved, status);
+        ASSERT_EQ(chosen, vertex->GetSubProgram(0));
+        EXPECT_EQ(status, kSubProgramFound);
+        EXPECT_NE(chosen->GetGpuProgram(), nullptr) << "built by its first selection";
+    }
 }
 
 namespace
@@ -740,8 +771,14 @@ TEST_F(RuntimeShaderTest, SubProgramsKeepTheirBindingsBuffersAndUsedNames)
     ASSERT_EQ(blocks[1].values.size(), 1u);
     EXPECT_EQ(blocks[1].values[0].nameId, Name("_InB"));
 
-    // Bindings: the stored ones plus what the device found; the fragment stage stored none and
-    // reads positions by default.
+    // Bindings: the stored ones plus what the device found when the pass first selected the
+    // variant; the fragment stage stored none and reads positions by default.
+    for (int stage : {kProgramVertex, kProgramFragment})
+    {
+        ShaderKeywordSet resolved;
+        int status = -1;
+        ASSERT_NE(pass.state.programs[stage]->FindSubProgram(ShaderKeywordSet(), resolved, status), nullptr);
+    }
     const ChannelBindingMask& stored = vertexSub.GetChannels();
     EXPECT_EQ(stored.slotMask, (1u << 1) | (1u << 2) | (1u << 4));
     EXPECT_EQ(stored.channelMask,

@@ -160,7 +160,13 @@ TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
                 for (const Pass* pass : sub->passes)
                 {
                     EXPECT_TRUE(pass->IsSupported());
-                    variants += pass->state.programs[kProgramVertex] != nullptr ? pass->state.programs[kProgramVertex]->SubProgramCount() : 0;
+                    Program* vertex = pass->state.programs[kProgramVertex];
+                    variants += vertex != nullptr ? vertex->SubProgramCount() : 0;
+                    // A variant is built when first selected: select each pass's default one.
+                    ShaderKeywordSet resolved;
+                    int status = -1;
+                    if (vertex != nullptr)
+                        EXPECT_NE(vertex->FindSubProgram(ShaderKeywordSet(), resolved, status), nullptr);
                 }
             }
             // Each pass's vertex stage holds the combined program, one per keyword variant.
