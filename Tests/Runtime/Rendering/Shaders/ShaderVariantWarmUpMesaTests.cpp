@@ -97,7 +97,7 @@ TEST(ShaderWarmUpOnMesa, TheShaderSystemBuildsEveryListedVariant)
         Tintlore::SubProgram* keyed = vertex->GetSubProgram(0)->GetKeywords().IsEnabled(external) ? vertex->GetSubProgram(0)
                                                                                                  : vertex->GetSubProgram(1);
         ASSERT_TRUE(keyed->GetKeywords().IsEnabled(external));
-        ASSERT_EQ(keyed->GetGpuProgram(), nullptr) << "conversion builds the first variant only";
+        ASSERT_EQ(keyed->GetGpuProgram(), nullptr) << "conversion builds no variant";
 
         ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
         ShaderVariantRecord plain{}, keyedRecord{};
