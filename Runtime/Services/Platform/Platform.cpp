@@ -1,14 +1,26 @@
 #include "Runtime/Services/Platform/Platform.h"
 
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
+int PlatformUsableProcessors()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof(mask), &mask) == 0)
+    {
+        const int usable = CPU_COUNT(&mask);
+        if (usable >= 1)
+            return usable;
+    }
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n < 1 ? 1 : static_cast<int>(n);
+}
+
 int PlatformProcessorCount()
 {
-    static const int count = [] {
-        long n = sysconf(_SC_NPROCESSORS_ONLN);
-        return n < 1 ? 1 : static_cast<int>(n);
-    }();
+    static const int count = PlatformUsableProcessors();
     return count;
 }
 

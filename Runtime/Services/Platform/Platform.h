@@ -7,8 +7,11 @@
 
 #include <cstdint>
 
-// Number of processors the system reports, read once; at least 1.
+// Number of processors this process may run on (its affinity, which a machine shared by pinned
+// runs narrows; else the system's online count), read once; at least 1.
 int PlatformProcessorCount();
+// The same, read afresh for the calling thread.
+int PlatformUsableProcessors();
 
 // Seconds since the first call of this function, from the monotonic clock.
 double PlatformSecondsSinceStartup();

@@ -364,8 +364,22 @@ TEST(TimeTest, TicksConvertWithTheProductFormedFirst)
 
 TEST(PlatformTest, ProcessorCountAndClock)
 {
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    EXPECT_EQ(PlatformProcessorCount(), online < 1 ? 1 : static_cast<int>(online));
+    // The processors the process may run on: a run pinned to two of them counts two, so the job
+    // scheduler starts no more workers than it can run.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(PlatformProcessorCount(), CPU_COUNT(&saved));
+    int firstCpu = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && firstCpu < 0; ++cpu)
+        if (CPU_ISSET(cpu, &saved))
+            firstCpu = cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(firstCpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    EXPECT_EQ(PlatformUsableProcessors(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(PlatformUsableProcessors(), CPU_COUNT(&saved));
     double first = PlatformSecondsSinceStartup();
     SleepSeconds(0.002);
     double second = PlatformSecondsSinceStartup();
