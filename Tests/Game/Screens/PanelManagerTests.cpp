@@ -88,15 +88,18 @@ TEST_F(Panels, OpeningAPanelWhileOneIsOpenLeavesOnlyTheNewestInItsContainer)
     Frame();
     GO container = RootChild(C::InstanceName(C::kPanelContainerName));
     ASSERT_TRUE(Alive(container));
-    std::vector<GO> first = LayerObjects(PanelManager::kPanelLayer);
-    ASSERT_EQ(first.size(), 1u);
+    std::vector<GO> opened = LayerObjects(PanelManager::kPanelLayer);
+    ASSERT_EQ(opened.size(), 1u);
+    // On the stack, which the collector scans (a vector's storage it does not): the wrapper
+    // outlives the panel it stood for.
+    const GO first = opened[0];
 
     manager->OpenPanel(S(kOtherPanelPrefab));
     Frame();
     std::vector<GO> now = LayerObjects(PanelManager::kPanelLayer);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(Name(now[0]), "OtherPanel(Clone)");
-    EXPECT_FALSE(Alive(first[0])) << "the first panel is destroyed";
+    EXPECT_FALSE(Alive(first)) << "the first panel is destroyed";
     EXPECT_EQ(RootChild(C::InstanceName(C::kPanelContainerName)).get(), container.get()) << "the container stays";
     EXPECT_EQ(now[0]->get_transform()->get_parent()->get_gameObject().get(), container.get());
     for (int32_t layer = 0; layer < PanelManager::kLayerCount; ++layer)
