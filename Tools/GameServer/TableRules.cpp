@@ -294,7 +294,14 @@ std::vector<GatherOption> TableRules::Gathers(const SeatCards& seat) const {
       continue;
     }
     if (const DeclaredGroup* d = declaredOf(v)) {
-      if (d->kind == kGatherFour && n + d->wilds >= 5) options.push_back({kGatherFive, value, d->wilds, 1, false});
+      if (d->kind != kGatherFour) continue;
+      // The five of a declared four: its fifth card plain, or at 301 a wild card the hand holds
+      // beside the group stands in for it (as the table offers it).
+      const size_t extra = HasWildCards() && CanBeWild(v) ? std::min<size_t>(2, wildsFree) : 0;
+      for (size_t k = 0; k <= extra; ++k) {
+        const auto wilds = static_cast<uint8_t>(d->wilds + k);
+        if (n + wilds >= 5) options.push_back({kGatherFive, value, wilds, 1, false});
+      }
       continue;
     }
     if (n >= 4) options.push_back({kGatherFour, value, 0, 1, false});
@@ -339,6 +346,7 @@ void TableRules::Declare(SeatCards& seat, const GatherOption& option) const {
   for (DeclaredGroup& d : seat.declared) {
     if (d.value == option.value) {
       d.kind = option.kind;
+      d.wilds = option.wilds;
       return;
     }
   }

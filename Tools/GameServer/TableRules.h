@@ -107,7 +107,8 @@ struct WinSplit {
 };
 
 // A declaration a seat may make with its hand: a four or five (0x10, 0x20), or 0x20 that turns a
-// declared or exposed four of `value` into a five; the replacement cards it brings.
+// declared or exposed four of `value` into a five (at 301 a declared four may take a free wild card
+// for it; `wilds` then counts the group's all); the replacement cards it brings.
 struct GatherOption {
   uint8_t kind = 0;
   uint8_t value = 0;

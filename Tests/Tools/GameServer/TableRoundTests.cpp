@@ -7,6 +7,7 @@
 #include <functional>
 #include <numeric>
 #include <set>
+#include <tuple>
 
 #include "Tests/Tools/GameServer/CardLists.h"
 #include "Tests/Tools/GameServer/MidRoundDeck.h"
@@ -889,16 +890,22 @@ TEST(RoundSnapshot, TheOffersClaimMeldAndOpeningComeBackAsTheOwnSeatLeftThem) {
   }
 }
 
-// Table C's opening snapshot carries the value each wild card of a declared group stands for
-// (255 while free), after the hand state, so a table rebuilt from it knows the wild card is taken.
-TEST(RoundSnapshot, TableCsOpeningCarriesTheWildCardsValues) {
+// A round of table C dealt `hand` to the own seat, its banker, started: the own seat opens.
+TableRound OwnOpeningAtC(const Bytes& hand) {
   RoundScript script;
-  // Three of value 2 beside a wild card, three of value 4, four of value 10, the rest in pairs.
-  script.deck.hands[0] = {0x03, 0x03, 0x03, 0x31, 0x05, 0x05, 0x05, 0x21, 0x21, 0x21, 0x21, 0x02, 0x02,
-                          0x04, 0x04, 0x06, 0x06, 0x08, 0x08, 0x0A, 0x0A, 0x22, 0x22, 0x23, 0x23, 0x24};
+  script.deck.hands[0] = hand;
   script.bankerChair = 0;
   TableRound round(301, {0, 1, 2}, 0, 1, script);
   round.Start();
+  return round;
+}
+
+// Table C's opening snapshot carries the value each wild card of a declared group stands for
+// (255 while free), after the hand state, so a table rebuilt from it knows the wild card is taken.
+TEST(RoundSnapshot, TableCsOpeningCarriesTheWildCardsValues) {
+  // Three of value 2 beside a wild card, three of value 4, four of value 10, the rest in pairs.
+  TableRound round = OwnOpeningAtC({0x03, 0x03, 0x03, 0x31, 0x05, 0x05, 0x05, 0x21, 0x21, 0x21, 0x21, 0x02, 0x02,
+                                    0x04, 0x04, 0x06, 0x06, 0x08, 0x08, 0x0A, 0x0A, 0x22, 0x22, 0x23, 0x23, 0x24});
   ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening);
   constexpr size_t kChoices = 74 + 31;  // after the acting seat, its flags and C's hand state
   const struct {
@@ -918,6 +925,27 @@ TEST(RoundSnapshot, TableCsOpeningCarriesTheWildCardsValues) {
     ASSERT_EQ(snapshot->second.size(), 110u);
     EXPECT_EQ(Bytes(snapshot->second.begin() + kChoices, snapshot->second.begin() + kChoices + 2), step.choices);
   }
+}
+
+// At C a four of value 2 declared with one wild card grows into a five with the second wild card
+// while the opening still offers a group: the server offers that five and takes it, as the table's
+// choices list it (both wild cards standing for 2), with the four of value 10 still to come.
+TEST(RoundOpening, TableCsDeclaredFourTakesTheSecondWildCardAsAFive) {
+  // Three of value 2 and both wild cards, four of value 10, the rest in pairs and a single.
+  TableRound round = OwnOpeningAtC({0x03, 0x03, 0x03, 0x31, 0x31, 0x21, 0x21, 0x21, 0x21, 0x02, 0x02, 0x04, 0x04,
+                                    0x06, 0x06, 0x08, 0x08, 0x0A, 0x0A, 0x22, 0x22, 0x23, 0x23, 0x24, 0x24, 0x25});
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening);
+  Refusal refusal;
+  round.Answer(kGatherFour, 0x03, &refusal, 2, 1);
+  ASSERT_EQ(refusal.reason, "");
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening) << "the group of 10 is still offered";
+  EXPECT_EQ(round.Offered() & kGatherFive, kGatherFive) << "the five of 2 with the second wild card";
+  round.Answer(kGatherFive, 0x03, &refusal, 2, 0);
+  EXPECT_EQ(refusal.reason, "");
+  const std::vector<DeclaredGroup>& declared = round.CardsOf(0).declared;
+  ASSERT_EQ(declared.size(), 1u);
+  EXPECT_EQ(std::make_tuple(declared[0].kind, declared[0].value, declared[0].wilds),
+            std::make_tuple(uint8_t(kGatherFive), uint8_t(2), uint8_t(2)));
 }
 
 }  // namespace olvex::gameserver::rounds_test

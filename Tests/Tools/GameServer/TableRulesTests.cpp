@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "Tests/Tools/GameServer/CardLists.h"
 #include "Tools/GameServer/TableBots.h"
@@ -241,26 +242,54 @@ TEST(Offers, MeldsOfAPlayedCardAndDeclarationsInTheHand) {
     uint16_t kind;
     SeatCards seat;
     uint8_t flags;
-    std::vector<std::pair<uint8_t, uint8_t>> options;  // kind, replacements
+    std::vector<std::tuple<uint8_t, uint8_t, uint8_t>> options;  // kind, wild cards, replacements
   };
+  const uint8_t W = kWildCard;
   const GatherCase gathers[] = {
-      {"four equal", 333, Seat(Join({Times({0x24}, 4), {0x01}})), 0x10, {{0x10, 1}}},
-      {"five equal: a four or a five", 333, Seat(Times({0x24}, 5)), 0x30, {{0x10, 1}, {0x20, 2}}},
-      {"a declared four and its fifth", 333, Seat(Times({0x24}, 5), {}, {{kGatherFour, 13, 0}}), 0x20, {{0x20, 1}}},
+      {"four equal", 333, Seat(Join({Times({0x24}, 4), {0x01}})), 0x10, {{0x10, 0, 1}}},
+      {"five equal: a four or a five", 333, Seat(Times({0x24}, 5)), 0x30, {{0x10, 0, 1}, {0x20, 0, 2}}},
+      {"a declared four and its fifth", 333, Seat(Times({0x24}, 5), {}, {{kGatherFour, 13, 0}}), 0x20, {{0x20, 0, 1}}},
       {"an exposed four and its fifth", 333, Seat({0x24, 0x01}, {{kMeldFour, 0x24, Times({0x24}, 4)}}), 0x20,
-       {{0x20, 1}}},
+       {{0x20, 0, 1}}},
       {"three equal", 333, Seat(Times({0x24}, 3)), 0, {}},
-      {"C: three of index 2 and a wild card", 301, Seat({0x03, 0x03, 0x13, kWildCard}), 0x10, {{0x10, 1}}},
-      {"C: never index 3", 301, Seat({0x04, 0x04, 0x04, kWildCard}), 0, {}},
+      {"C: three of index 2 and a wild card", 301, Seat({0x03, 0x03, 0x13, W}), 0x10, {{0x10, 1, 1}}},
+      {"C: never index 3", 301, Seat({0x04, 0x04, 0x04, W}), 0, {}},
+      // A declared four grows into a five with a wild card the hand holds beside it.
+      {"C: a four declared with a wild card, the second wild card makes it five", 301,
+       Seat({0x03, 0x03, 0x13, W, W, 0x21}, {}, {{kGatherFour, 2, 1}}), 0x20, {{0x20, 2, 1}}},
+      {"C: a four declared plain, a wild card makes it five", 301,
+       Seat({0x03, 0x03, 0x13, 0x13, W, 0x21}, {}, {{kGatherFour, 2, 0}}), 0x20, {{0x20, 1, 1}}},
+      {"C: a four declared with a wild card and its fifth plain card", 301,
+       Seat({0x03, 0x03, 0x13, 0x13, W, 0x21}, {}, {{kGatherFour, 2, 1}}), 0x20, {{0x20, 1, 1}}},
+      {"C: a declared four of index 3 takes no wild card", 301,
+       Seat({0x04, 0x04, 0x04, 0x04, W, 0x21}, {}, {{kGatherFour, 3, 0}}), 0, {}},
+      {"C: both wild cards in the declared four, three plain cards", 301,
+       Seat({0x03, 0x03, 0x13, W, W, 0x21}, {}, {{kGatherFour, 2, 2}}), 0x20, {{0x20, 2, 1}}},
   };
   for (const GatherCase& c : gathers) {
     SCOPED_TRACE(c.name);
     const TableRules r(c.kind);
     EXPECT_EQ(r.GatherFlags(c.seat), c.flags);
-    std::vector<std::pair<uint8_t, uint8_t>> options;
-    for (const GatherOption& o : r.Gathers(c.seat)) options.emplace_back(o.kind, o.replacements);
+    std::vector<std::tuple<uint8_t, uint8_t, uint8_t>> options;
+    for (const GatherOption& o : r.Gathers(c.seat)) options.emplace_back(o.kind, o.wilds, o.replacements);
     EXPECT_EQ(options, c.options);
   }
+}
+
+// The declared four of index 2 with one wild card takes the second: the group is five, both wild
+// cards in it, and nothing of the hand is left outside it but the other card.
+TEST(Offers, ADeclaredFourThatTakesAWildCardHoldsItAsAFive) {
+  const TableRules rules(301);
+  SeatCards seat = Seat({0x03, 0x03, 0x13, kWildCard, kWildCard, 0x21}, {}, {{kGatherFour, 2, 1}});
+  const std::vector<GatherOption> options = rules.Gathers(seat);
+  ASSERT_EQ(options.size(), 1u);
+  rules.Declare(seat, options.front());
+  ASSERT_EQ(seat.declared.size(), 1u);
+  EXPECT_EQ(seat.declared[0].kind, kGatherFive);
+  EXPECT_EQ(seat.declared[0].wilds, 2);
+  EXPECT_EQ(rules.FreeCards(seat), (Bytes{0x21}));
+  rules.DropBrokenDeclarations(seat);
+  EXPECT_EQ(seat.declared.size(), 1u) << "the five is held whole";
 }
 
 TEST(Offers, LayingAndDeclaringMoveTheCards) {

@@ -69,7 +69,7 @@ struct NewcomerKind
 // The kind the program plays; each program defines it.
 const NewcomerKind& PlayedKind();
 
-// Forty seeded rounds a table (C: fewer, its program says why).
+// Forty seeded rounds a table.
 inline constexpr int kRounds = 40;
 inline constexpr int32_t kBotsWait = 3600 * 1000; // the bots wait for the test's call
 inline constexpr const char* kPlayButton = "PlayButton";
@@ -476,7 +476,7 @@ TEST_F(TableNewcomer, EveryStepFinished)
 }
 
 // Played by finger as a newcomer plays, at least one seeded round in eight is won, over the kind's
-// rounds (kRounds: forty; C fewer); the rate is printed. Every round's own result row shows what the
+// rounds (kRounds: forty); the rate is printed. Every round's own result row shows what the
 // server booked the own seat.
 TEST_F(TableNewcomer, ANewcomerWinsAtLeastOneRoundInEightOfItsRounds)
 {
