@@ -297,4 +297,98 @@ int GetNumberOfProbesInProbeSet(const RadProbeSetCore* core)
 {
     return core != nullptr ? FixedInt(core->m_Fixed, 16) : -1;
 }
+
+bool GetAlbedoOwnerTable(const TextureAlbedoWorkspaceMaterialData* workspace, AlbedoOwnerTable& table)
+{
+    table = AlbedoOwnerTable{};
+    if (workspace == nullptr || workspace->m_Blocks[0].m_Data == nullptr)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(workspace->m_Blocks[0].m_Data);
+    const size_t length = static_cast<size_t>(workspace->m_Blocks[0].m_Length);
+    if (length < 12)
+        return false;
+    int32_t head[3];
+    std::memcpy(head, bytes, sizeof(head));
+    if (head[0] <= 0 || head[1] <= 0 || head[2] <= 0)
+        return false;
+    const size_t texels = static_cast<size_t>(head[0]) * static_cast<size_t>(head[1]);
+    const size_t owners = static_cast<size_t>(head[2]);
+    if (length < 12 + 16 * owners + 2 * texels)
+        return false;
+    const uint8_t* numbers = bytes + 12 + 16 * owners;
+    for (size_t i = 0; i < texels; ++i)
+        if (static_cast<size_t>(numbers[2 * i] | (numbers[2 * i + 1] << 8)) > owners)
+            return false;
+    table = AlbedoOwnerTable{head[0], head[1], head[2], bytes + 12, numbers};
+    return true;
+}
+
+int CalcMaterialGuidsLookupWorkspaceSize(const TextureAlbedoWorkspaceMaterialData* workspace, const Geo::GeoGuid&,
+                                         const Geo::GeoGuid&)
+{
+    AlbedoOwnerTable table;
+    return GetAlbedoOwnerTable(workspace, table) ? table.ownerCount : -1;
+}
+
+namespace
+{
+bool SameUnderMask(const uint8_t* owner, const Geo::GeoGuid& instance, const Geo::GeoGuid& mask)
+{
+    Geo::GeoGuid hash;
+    std::memcpy(&hash, owner, sizeof(hash));
+    return ((hash.A ^ instance.A) & mask.A) == 0 && ((hash.B ^ instance.B) & mask.B) == 0;
+}
+
+uint8_t ColourByte(float value)
+{
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+// Rewrites the texels whose owner's flag is set; the number rewritten.
+size_t RewriteOwned(const AlbedoOwnerTable& table, const uint8_t* flags, uint8_t* buffer, const float colour[4])
+{
+    const uint8_t texel[4] = {ColourByte(colour[0]), ColourByte(colour[1]), ColourByte(colour[2]), 255};
+    const size_t texels = static_cast<size_t>(table.width) * static_cast<size_t>(table.height);
+    size_t rewritten = 0;
+    for (size_t i = 0; i < texels; ++i)
+    {
+        const int number = table.texels[2 * i] | (table.texels[2 * i + 1] << 8);
+        if (number == 0 || flags[number - 1] == 0)
+            continue;
+        std::memcpy(buffer + 4 * i, texel, 4);
+        ++rewritten;
+    }
+    return rewritten;
+}
+} // namespace
+
+bool UpdateMaterialInAlbedoTextures(const TextureAlbedoWorkspaceMaterialData* workspace, uint8_t* albedo,
+                                    uint8_t* emission, int32_t width, int32_t height, const Geo::GeoGuid& instance,
+                                    const Geo::GeoGuid& albedoMask, const Geo::GeoGuid& emissionMask,
+                                    const float*, const float albedoColour[4], const float emissionColour[4],
+                                    const float*, const float*, void* scratch, size_t scratchSize)
+{
+    AlbedoOwnerTable table;
+    if (!GetAlbedoOwnerTable(workspace, table) || table.width != width || table.height != height ||
+        scratch == nullptr || scratchSize < static_cast<size_t>(table.ownerCount))
+        return false;
+    uint8_t* flags = static_cast<uint8_t*>(scratch);
+    size_t rewritten = 0;
+    const struct
+    {
+        uint8_t* buffer;
+        const Geo::GeoGuid& mask;
+        const float* colour;
+    } targets[2] = {{albedo, albedoMask, albedoColour}, {emission, emissionMask, emissionColour}};
+    for (const auto& target : targets)
+    {
+        if (target.buffer == nullptr)
+            continue;
+        for (int k = 0; k < table.ownerCount; ++k)
+            flags[k] = SameUnderMask(table.owners + 16 * k, instance, target.mask) ? 1 : 0;
+        rewritten += RewriteOwned(table, flags, target.buffer, target.colour);
+    }
+    return rewritten > 0;
+}
 } // namespace Enlighten

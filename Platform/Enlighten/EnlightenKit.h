@@ -11,7 +11,10 @@
 // are always in the file; bit i of a reader's mask loads optional block i, the others are skipped.
 // Our content (not the kit's own): the input workspace's first block starts with an i32 point
 // count; the system core's fixed bytes 16-31 are the albedo width and height and the output
-// width and height (i32 each); the probe-set core's fixed bytes 16-19 are its probe count.
+// width and height (i32 each); the probe-set core's fixed bytes 16-19 are its probe count; the
+// albedo workspace's first block is its texel owner table: i32 width, i32 height, i32 owner
+// count n, n 16-byte renderer instance hashes, then one u16 per texel, row after row: 0 for a
+// texel no renderer covers, k for the k-th hash.
 //
 // Threads: the readers and queries belong to the caller's thread; the allocator takes a lock, so
 // kit workers may allocate and free on their own threads.
@@ -169,6 +172,38 @@ bool GetOutputSize(const RadSystemCore* core, int32_t& width, int32_t& height);
 // -1 without a workspace or without its point count.
 int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
 int GetNumberOfProbesInProbeSet(const RadProbeSetCore* core);
+
+// The albedo workspace's texel owner table, read in place (the pointers are into its block).
+struct AlbedoOwnerTable
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t ownerCount = 0;
+    const uint8_t* owners = nullptr; // ownerCount 16-byte hashes
+    const uint8_t* texels = nullptr; // width x height little-endian u16 owner numbers
+};
+// False without a workspace or when its first block is not a whole owner table (a size or count
+// that is not positive, a block shorter than the table, an owner number above the count).
+bool GetAlbedoOwnerTable(const TextureAlbedoWorkspaceMaterialData* workspace, AlbedoOwnerTable& table);
+
+// The scratch bytes UpdateMaterialInAlbedoTextures needs: one flag per owner of the table; -1
+// without a usable table.
+int CalcMaterialGuidsLookupWorkspaceSize(const TextureAlbedoWorkspaceMaterialData* workspace,
+                                         const Geo::GeoGuid& albedoMask, const Geo::GeoGuid& emissionMask);
+// Rewrites the texels of the renderer with instance hash `instance`: an owner is that renderer
+// when its hash and `instance` agree on every bit of the mask. Albedo texels (when an albedo
+// buffer is given, under the albedo mask) become the albedo colour, emission texels (when an
+// emission buffer is given, under the emission mask) the emission colour, each a linear colour
+// stored as bytes (clamped to [0, 1], x 255 rounded) with alpha 255. The buffers are w x h texels
+// of four bytes and must be the table's size. The scales and the third colour are the kit's and
+// change nothing here. True when at least one texel was rewritten; false for a missing table, a
+// size that differs, too little scratch (null included) or a renderer that owns no texel.
+bool UpdateMaterialInAlbedoTextures(const TextureAlbedoWorkspaceMaterialData* workspace, uint8_t* albedo,
+                                    uint8_t* emission, int32_t width, int32_t height, const Geo::GeoGuid& instance,
+                                    const Geo::GeoGuid& albedoMask, const Geo::GeoGuid& emissionMask,
+                                    const float albedoScales[4], const float albedoColour[4],
+                                    const float emissionColour[4], const float thirdColour[4],
+                                    const float emissionScales[4], void* scratch, size_t scratchSize);
 
 // GPU texture interfaces the engine implements for the kit's dynamic outputs. Slot orders:
 // updater: Release, two destructors, GetFaceData, GetRowPitch, GetSecondaryPitch, GetMipCount,

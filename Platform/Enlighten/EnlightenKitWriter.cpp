@@ -66,4 +66,21 @@ KitBytes VisibilityFile(const KitBytes& bytes)
     out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
 }
+
+KitBytes AlbedoOwnerTableBlock(int32_t width, int32_t height, const std::vector<Geo::GeoGuid>& owners,
+                               const std::vector<uint16_t>& texelOwners)
+{
+    KitBytes out;
+    PutKit32(out, static_cast<uint32_t>(width));
+    PutKit32(out, static_cast<uint32_t>(height));
+    PutKit32(out, static_cast<uint32_t>(owners.size()));
+    for (const Geo::GeoGuid& owner : owners)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&owner);
+        out.insert(out.end(), bytes, bytes + sizeof(owner));
+    }
+    for (uint16_t number : texelOwners)
+        PutKit16(out, number);
+    return out;
+}
 } // namespace Enlighten

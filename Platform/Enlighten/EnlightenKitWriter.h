@@ -34,4 +34,8 @@ KitBytes SystemCoreFixed(const uint8_t guid[16], int32_t albedoWidth, int32_t al
 KitBytes SizedTexels(int32_t width, int32_t height, const std::vector<uint32_t>& texels);
 // i32 length, then the bytes.
 KitBytes VisibilityFile(const KitBytes& bytes);
+// The albedo workspace's texel owner table (EnlightenKit.h): the owners' instance hashes and one
+// owner number a texel (0 none, k the k-th hash), row after row.
+KitBytes AlbedoOwnerTableBlock(int32_t width, int32_t height, const std::vector<Geo::GeoGuid>& owners,
+                               const std::vector<uint16_t>& texelOwners);
 } // namespace Enlighten

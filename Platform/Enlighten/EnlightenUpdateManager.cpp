@@ -165,19 +165,35 @@ void SolveLight(const UpdateWorker& worker, float rgb[3])
             rgb[c] += light.m_Colour[c];
 }
 
-void SystemAlbedo(const BaseSystem& system, float rgb[3])
+namespace
 {
-    rgb[0] = rgb[1] = rgb[2] = 1.0f;
+// The mean of a buffer of the system's albedo size in [0, 1]; false without albedo data sent.
+bool MeanOfAlbedoSized(const BaseSystem& system, const uint8_t* buffer, float rgb[3])
+{
     int32_t w = 0, h = 0;
-    if (!system.m_HasAlbedo || system.m_AlbedoData.m_Albedo == nullptr || !GetTextureAlbedoSize(system.Core(), w, h))
-        return;
+    if (!system.m_HasAlbedo || buffer == nullptr || !GetTextureAlbedoSize(system.Core(), w, h))
+        return false;
     double sum[3] = {};
     const size_t texels = static_cast<size_t>(w) * static_cast<size_t>(h);
     for (size_t i = 0; i < texels; ++i)
         for (int c = 0; c < 3; ++c)
-            sum[c] += system.m_AlbedoData.m_Albedo[4 * i + c];
+            sum[c] += buffer[4 * i + c];
     for (int c = 0; c < 3; ++c)
         rgb[c] = static_cast<float>(sum[c] / (255.0 * static_cast<double>(texels)));
+    return true;
+}
+} // namespace
+
+void SystemAlbedo(const BaseSystem& system, float rgb[3])
+{
+    if (!MeanOfAlbedoSized(system, system.m_AlbedoData.m_Albedo, rgb))
+        rgb[0] = rgb[1] = rgb[2] = 1.0f;
+}
+
+void SystemEmission(const BaseSystem& system, float rgb[3])
+{
+    if (!MeanOfAlbedoSized(system, system.m_AlbedoData.m_Emission, rgb))
+        rgb[0] = rgb[1] = rgb[2] = 0.0f;
 }
 
 void UpdateWorker::CopyInputLighting(UpdateWorker& worker, const CopyInputLightingBufferInfo& info)
@@ -260,10 +276,12 @@ void Solve(UpdateWorker& worker)
         int32_t w = 0, h = 0;
         if (!GetOutputSize(system->Core(), w, h))
             continue;
-        float albedo[3];
+        float albedo[3], emission[3];
         SystemAlbedo(*system, albedo);
-        const uint8_t irradiance[4] = {ToByte(albedo[0] * light[0] / 5.0f), ToByte(albedo[1] * light[1] / 5.0f),
-                                       ToByte(albedo[2] * light[2] / 5.0f), 255};
+        SystemEmission(*system, emission);
+        uint8_t irradiance[4] = {0, 0, 0, 255};
+        for (int c = 0; c < 3; ++c)
+            irradiance[c] = ToByte((albedo[c] * light[c] + emission[c]) / 5.0f);
         const uint8_t directionality[4] = {128, 128, 255, 255};
         const uint8_t* texels[2] = {irradiance, directionality};
         for (int i = 0; i < 2; ++i)

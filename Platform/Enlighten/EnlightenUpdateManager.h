@@ -371,9 +371,11 @@ bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, Inp
 // The point's RGB from an input-lighting copy.
 bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, const float* lighting, int index, float rgb[3]);
 
-// The mean radiance the solve lights with, and one system's output-0 value (what the tests expect).
+// The mean radiance the solve lights with, and the means of one system's albedo (white before
+// any is sent) and emission (black before any is sent): output 0 is (albedo x light + emission) / 5.
 void SolveLight(const UpdateWorker& worker, float rgb[3]);
 void SystemAlbedo(const BaseSystem& system, float rgb[3]);
+void SystemEmission(const BaseSystem& system, float rgb[3]);
 
 // ---- test hooks ----
 

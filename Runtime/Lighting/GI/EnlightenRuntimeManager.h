@@ -68,6 +68,9 @@ public:
     // ---- IEnlighten ----
     void SceneLoaded(int sceneHandle) override;
     void LoadGIData(const char* path) override;
+    // Patches the renderer's emission texels in its system's emission buffer and queues the
+    // system's albedo and emission for the kit; false without a system, data or texels for it.
+    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color) override;
 
     bool RequestAlbedoUpdate(InstanceID renderer);
     void RequestAllAlbedoUpdates();
@@ -178,6 +181,10 @@ bool ConvertLightForGI(const Light& light, Enlighten::InputLight& record);
 // The environment as 6 x r x r linear RGBA texels from the render settings; false when it cannot be
 // captured now.
 bool CaptureEnvironment(int resolution, float* buffer);
+// Rewrites the emission texels the albedo workspace gives the renderer of `instanceHash` with
+// the colour (gamma space, made linear); false without the record's albedo size, emission buffer,
+// albedo workspace or texels of that renderer.
+bool PatchRendererEmission(const Hash128& instanceHash, GISystemData* record, const ColorRGBA& color);
 // 1 / (1 + 25x), faded to 0 from x = 0.64 to 1.
 float LightAttenuationNormalized(float x);
 

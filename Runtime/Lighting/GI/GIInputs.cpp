@@ -352,3 +352,40 @@ bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Geo::GeoGuid& guid)
     PostSetSystemAlbedo(*m_UpdateManager, guid, record);
     return true;
 }
+
+bool PatchRendererEmission(const Hash128& instanceHash, GISystemData* record, const ColorRGBA& color)
+{
+    int32_t w = 0, h = 0;
+    if (record == nullptr || !record->GetAlbedoSize(w, h))
+        return false;
+    uint8_t* emission = record->GetEmissionBuffer();
+    if (emission == nullptr || record->albedoWorkspace == nullptr)
+        return false;
+    const Geo::GeoGuid all{~uint64_t(0), ~uint64_t(0)};
+    const int scratchSize = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(record->albedoWorkspace, all, all);
+    if (scratchSize <= 0)
+        return false;
+    std::vector<uint64_t> scratch((static_cast<size_t>(scratchSize) + 7) / 8);
+    const float scales[4] = {97.0f, 97.0f, 97.0f, 97.0f};
+    const float zero[4] = {0, 0, 0, 0};
+    const float linear[4] = {GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
+                             color.a};
+    return Enlighten::UpdateMaterialInAlbedoTextures(record->albedoWorkspace, nullptr, emission, w, h,
+                                                     ToGuid(instanceHash), all, all, scales, zero, linear, zero,
+                                                     scales, scratch.data(), static_cast<size_t>(scratchSize));
+}
+
+bool EnlightenRuntimeManager::UpdateRendererEmission(Renderer& renderer, const ColorRGBA& color)
+{
+    LightmapSettings* settings = LightmapSettingsInstanceOrNull();
+    const EnlightenSceneMapping* mapping = settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+    const EnlightenRendererInformation* info =
+        mapping != nullptr ? mapping->FindRenderer(renderer.GetInstanceID()) : nullptr;
+    if (info == nullptr || info->systemId < 0 || info->systemId >= static_cast<int>(mapping->m_Systems.size()))
+        return false;
+    const EnlightenSystemInformation& system = mapping->m_Systems[info->systemId];
+    if (!PatchRendererEmission(info->instanceHash, m_DataStore.FindSystemData(system.radiositySystemHash), color))
+        return false;
+    AddRequest(m_AlbedoIssues, system.inputSystemHash);
+    return true;
+}

@@ -5,7 +5,12 @@
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Lighting/GI/GIDebugDraw.h"
 
+#include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Platform/Platform.h"
@@ -58,6 +63,25 @@ int ThreadsNamedSettled(const char* name, int expected)
     }
     return n;
 }
+
+// Flat ambient of one sky colour for one scope: the environment the kit lights with.
+struct FlatAmbient
+{
+    explicit FlatAmbient(const ColorRGBA& colour)
+        : render(GetRenderSettings()), sky(render.m_AmbientSkyColor), mode(render.m_AmbientMode)
+    {
+        render.m_AmbientMode = 3;
+        render.m_AmbientSkyColor = colour;
+    }
+    ~FlatAmbient()
+    {
+        render.m_AmbientSkyColor = sky;
+        render.m_AmbientMode = mode;
+    }
+    RenderSettings& render;
+    ColorRGBA sky;
+    int mode;
+};
 
 class GIRuntimeTest : public LightingTest
 {
@@ -405,11 +429,7 @@ TEST_F(GIRuntimeTest, TwoSystemsShareOneAtlasWhoseTexturesOutliveThemAndCarryThe
     folder.WriteSystem(scene, b);
     MapSystem(a, 0, 0, 0);
     MapSystem(b, 0, 4, 4);
-    RenderSettings& render = GetRenderSettings();
-    const ColorRGBA sky = render.m_AmbientSkyColor;
-    const int mode = render.m_AmbientMode;
-    render.m_AmbientMode = 3;
-    render.m_AmbientSkyColor = ColorRGBA(0.5f, 0.5f, 0.5f, 1);
+    FlatAmbient ambient(ColorRGBA(0.5f, 0.5f, 0.5f, 1));
     Manager().LoadGIData(scene.c_str());
     Manager().Update();
 
@@ -439,8 +459,61 @@ TEST_F(GIRuntimeTest, TwoSystemsShareOneAtlasWhoseTexturesOutliveThemAndCarryThe
     Manager().LoadGIData("");
     Manager().Update();
     EXPECT_TRUE(Manager().AtlasTextures().empty());
-    render.m_AmbientSkyColor = sky;
-    render.m_AmbientMode = mode;
+}
+
+TEST_F(GIRuntimeTest, AnEmissionColourPatchesItsRendererTexelsAndReachesTheSolve)
+{
+    const Hash128 key = Key(0x83);
+    const Geo::GeoGuid glowing{0x6101, 0x6102}, other{0x6201, 0x6202};
+    folder.WriteSystem(scene, key);
+    // The 4 x 2 albedo: the glowing renderer owns texels 0 and 1, the other one texel 2.
+    folder.Write(scene, key, "taw",
+                 KitObject(Enlighten::kObjectMagic, 3, FixedPart(16, key),
+                           {Block{{0, 0}, Enlighten::AlbedoOwnerTableBlock(4, 2, {glowing, other},
+                                                                           {1, 1, 2, 0, 0, 0, 0, 0})},
+                            Block{{1, 0}, {}}}));
+    MapSystem(key);
+    GameObject& go = CreateGameObjectWithComponents("glowing", "Transform", "MeshRenderer", nullptr);
+    GameObject& unmapped = CreateGameObjectWithComponents("unmapped", "Transform", "MeshRenderer", nullptr);
+    Renderer& renderer = *static_cast<Renderer*>(go.FindComponentExact(kClassID_MeshRenderer));
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation info{};
+    info.renderer.SetInstanceID(renderer.GetInstanceID());
+    info.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+    info.instanceHash = ToHash(glowing);
+    mapping.m_Renderers.push_back(info);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    // Nothing lights the system: what its output shows is its emission.
+    FlatAmbient ambient(ColorRGBA(0, 0, 0, 1));
+    Manager().LoadGIData(scene.c_str());
+    Manager().Update();
+    Texture2D* irradiance = Manager().GetSystemOutputTexture(key, 0);
+    ASSERT_NE(nullptr, irradiance);
+    PackedColor32 texel[1];
+    ASSERT_TRUE(irradiance->GetPixels(0, 0, 1, 1, 0, texel, 0));
+    EXPECT_EQ(0, texel[0].r);
+
+    IEnlighten& gi = Manager();
+    EXPECT_FALSE(gi.UpdateRendererEmission(*static_cast<Renderer*>(unmapped.FindComponentExact(kClassID_MeshRenderer)),
+                                           ColorRGBA(1, 1, 1, 1)));
+    Enlighten::ClearCallLog();
+    ASSERT_TRUE(gi.UpdateRendererEmission(renderer, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f)));
+    // Made linear; only the renderer's two texels.
+    const uint8_t* emission = Manager().GetDataStore().FindSystemData(key)->GetEmissionBuffer();
+    const uint8_t glow[4] = {255, static_cast<uint8_t>(GammaToLinearSpace(0.5f) * 255.0f + 0.5f), 0, 255};
+    for (int t = 0; t < 8; ++t)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(t < 2 ? glow[c] : 0, emission[4 * t + c]) << "texel " << t << " channel " << c;
+    Manager().Update();
+    EXPECT_EQ(1, CountLines(Enlighten::CallLog(), "SetParameter SetAlbedoData"));
+    // Output 0 is the emission's mean / 5: two of eight texels.
+    ASSERT_TRUE(irradiance->GetPixels(0, 0, 1, 1, 0, texel, 0));
+    EXPECT_EQ(static_cast<uint8_t>(2.0f / 8.0f / 5.0f * 255.0f + 0.5f), texel[0].r);
+    EXPECT_EQ(static_cast<uint8_t>(2.0f * glow[1] / 255.0f / 8.0f / 5.0f * 255.0f + 0.5f), texel[0].g);
+    EXPECT_EQ(0, texel[0].b);
+    DestroyGameObjectHierarchy(go);
+    DestroyGameObjectHierarchy(unmapped);
 }
 
 TEST_F(GIRuntimeTest, TheThreadedKitSolvesIntoTheAtlasAndLeavesNothingAfterTheScene)
@@ -515,11 +588,7 @@ TEST_F(GIRuntimeTest, ProbeSetsWriteTheEnvironmentIntoTheProbeValuesAtTheirOffse
     folder.WriteProbeSet(scene, unknown);
     ProbeWorld probes({{first, 2, 9}, {unknown, -1, 9}});
     settings->SetLightProbeSet(&probes.set);
-    RenderSettings& render = GetRenderSettings();
-    const int mode = render.m_AmbientMode;
-    const ColorRGBA sky = render.m_AmbientSkyColor;
-    render.m_AmbientMode = 3;
-    render.m_AmbientSkyColor = ColorRGBA(0.5f, 0.5f, 0.5f, 1);
+    FlatAmbient ambient(ColorRGBA(0.5f, 0.5f, 0.5f, 1));
     Manager().LoadGIData(scene.c_str());
     Manager().Update();
     Manager().Update();
@@ -537,8 +606,6 @@ TEST_F(GIRuntimeTest, ProbeSetsWriteTheEnvironmentIntoTheProbeValuesAtTheirOffse
     EXPECT_TRUE(Manager().ProbeSets().empty());
     EXPECT_EQ(0, Enlighten::Counters().liveProbeSets.load());
     EXPECT_TRUE(Manager().GetDataStore().ProbeSets().empty());
-    render.m_AmbientMode = mode;
-    render.m_AmbientSkyColor = sky;
 }
 
 TEST_F(GIRuntimeTest, ProbeSetFailuresAreReported)
