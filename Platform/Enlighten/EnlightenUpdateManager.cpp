@@ -361,6 +361,7 @@ struct PropertiesInfo
 struct EnvironmentInfo
 {
     std::vector<float>* buffer; // owned by the command until it ran
+    int resolution;
 };
 struct FenceInfo
 {
@@ -418,6 +419,8 @@ void EnvironmentOnWorker(UpdateWorker& worker, const EnvironmentInfo& info)
         worker.m_Environment.clear();
     else
         worker.m_Environment.swap(*info.buffer);
+    worker.m_EnvironmentResolution = worker.m_Environment.empty() ? 0 : info.resolution;
+    ++worker.m_EnvironmentVersion;
     delete info.buffer;
 }
 void FenceOnWorker(UpdateWorker&, const FenceInfo& info) { info.done->Signal(); }
@@ -516,6 +519,8 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
 MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
 {
     Stop();
+    if (m_EnvironmentCube != nullptr)
+        m_EnvironmentCube->Release();
     for (auto& [guid, system] : m_Worker->m_Systems)
         DestroySystem(system);
     for (auto& [guid, probeSet] : m_Worker->m_ProbeSets)
@@ -557,6 +562,55 @@ void MultithreadCpuUpdateManager::Update()
     PostFunction(*this, &SolveOnWorker, GuidInfo{});
     // The engine uploads the outputs right after the update: they must be complete.
     FlushCommands();
+    RefreshEnvironmentCubeMap();
+}
+
+void MultithreadCpuUpdateManager::RefreshEnvironmentCubeMap()
+{
+    const UpdateWorker& worker = *m_Worker;
+    const int r = worker.m_EnvironmentResolution;
+    if (worker.m_Environment.empty() || r <= 0)
+    {
+        if (m_EnvironmentCube != nullptr)
+            m_EnvironmentCube->Release();
+        m_EnvironmentCube = nullptr;
+        m_EnvironmentCubeVersion = worker.m_EnvironmentVersion;
+        return;
+    }
+    if (worker.m_EnvironmentVersion == m_EnvironmentCubeVersion || m_Properties.m_TextureAllocator == nullptr)
+        return;
+    m_EnvironmentCubeVersion = worker.m_EnvironmentVersion;
+    IGpuTextureUpdater* updater = m_EnvironmentCube != nullptr ? m_EnvironmentCube->GetUpdater() : nullptr;
+    if (updater != nullptr && updater->GetRowPitch() != 4 * r)
+    {
+        m_EnvironmentCube->Release(); // another resolution: another cube map
+        m_EnvironmentCube = nullptr;
+        updater = nullptr;
+    }
+    if (m_EnvironmentCube == nullptr)
+    {
+        m_EnvironmentCube = m_Properties.m_TextureAllocator->CreateCubeMap(r, kEnvironmentCubeMapId);
+        updater = m_EnvironmentCube != nullptr ? m_EnvironmentCube->GetUpdater() : nullptr;
+        if (updater == nullptr)
+            return; // refused (the allocator said so): asked again when the environment changes
+    }
+    const int pitch = updater->GetRowPitch();
+    for (int face = 0; face < 6; ++face)
+    {
+        uint8_t* rows = static_cast<uint8_t*>(updater->GetFaceData(face));
+        if (rows == nullptr)
+            continue;
+        for (int y = 0; y < r; ++y)
+            for (int x = 0; x < r; ++x)
+            {
+                const float* texel = &worker.m_Environment[4 * ((static_cast<size_t>(face) * r + y) * r + x)];
+                uint8_t* out = rows + static_cast<ptrdiff_t>(y) * pitch + 4 * x;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = ToByte(texel[c]);
+                out[3] = 255;
+            }
+    }
+    updater->Commit();
 }
 
 BaseSystem* MultithreadCpuUpdateManager::CreateSystem(const RadSystemCore* core, const InputWorkspace* workspace,
@@ -672,13 +726,13 @@ void MultithreadCpuUpdateManager::UpdateEnvironment(const Geo::GeoGuid& guid, in
     std::vector<float>* copy = new std::vector<float>();
     if (buffer != nullptr && resolution > 0)
         copy->assign(buffer, buffer + static_cast<size_t>(6) * resolution * resolution * 4);
-    PostFunction(*this, &EnvironmentOnWorker, EnvironmentInfo{copy});
+    PostFunction(*this, &EnvironmentOnWorker, EnvironmentInfo{copy, resolution});
 }
 
 void MultithreadCpuUpdateManager::ClearEnvironment(const Geo::GeoGuid& guid)
 {
     LogCall("ClearEnvironment " + GuidText(guid));
-    PostFunction(*this, &EnvironmentOnWorker, EnvironmentInfo{nullptr});
+    PostFunction(*this, &EnvironmentOnWorker, EnvironmentInfo{nullptr, 0});
 }
 
 void MultithreadCpuUpdateManager::EnvironmentRefresh() { LogCall("EnvironmentRefresh"); }

@@ -96,6 +96,8 @@ struct CopyInputLightingBufferInfo
 };
 
 constexpr int kSystemOutputCount = 5;
+// The id the environment cube map is asked for under.
+constexpr int kEnvironmentCubeMapId = 1;
 // Update-flag bit: the system's inputs changed.
 constexpr uint32_t kSystemInputsChanged = 2;
 
@@ -265,11 +267,22 @@ public:
     void Post(const Command& command);
     UpdateWorker& Worker() { return *m_Worker; }
 
+    // The environment output: a cube map of the environment's resolution, asked of the texture
+    // allocator while the kit has an environment and given back when it has none (or with the
+    // manager); null when there is none or the allocator refused it.
+    IGpuTexture* EnvironmentCubeMap() const { return m_EnvironmentCube; }
+
 private:
+    // On the caller's thread after the commands ran (texture objects belong to it): asks for,
+    // fills and commits the environment cube map, or releases it.
+    void RefreshEnvironmentCubeMap();
+
     UpdateManagerProperties m_Properties;
     bool m_Threaded;
     UpdateWorker* m_Worker;
     CommandRing* m_Ring = nullptr; // threaded mode only
+    IGpuTexture* m_EnvironmentCube = nullptr;
+    uint64_t m_EnvironmentCubeVersion = 0; // the environment version last filled (or refused)
 };
 
 // ---- commands ----
@@ -330,6 +343,8 @@ public:
     std::map<Geo::GeoGuid, BaseProbeSet*> m_ProbeSets;
     std::map<Geo::GeoGuid, InputLight> m_Lights;
     std::vector<float> m_Environment; // empty while cleared
+    int m_EnvironmentResolution = 0;
+    uint64_t m_EnvironmentVersion = 0; // counts the environment updates and clears
     UpdateManagerWorkerProperties m_Properties;
     IThreadGroup* m_ThreadGroup = nullptr;
     bool m_Launched = false;

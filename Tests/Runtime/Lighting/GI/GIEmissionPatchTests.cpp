@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -18,13 +17,12 @@ struct OwnedWorkspace
 {
     explicit OwnedWorkspace(Enlighten::KitBytes table) : bytes(std::move(table))
     {
-        std::memset(&workspace, 0, sizeof(workspace));
         workspace.m_Blocks[0].m_Data = bytes.data();
         workspace.m_Blocks[0].m_Length = static_cast<int32_t>(bytes.size());
     }
     OwnedWorkspace() : OwnedWorkspace(Enlighten::AlbedoOwnerTableBlock(2, 2, {kA, kB}, {1, 2, 0, 1})) {}
     Enlighten::KitBytes bytes;
-    Enlighten::TextureAlbedoWorkspaceMaterialData workspace;
+    Enlighten::TextureAlbedoWorkspaceMaterialData workspace{};
 };
 
 const float kScales[4] = {97, 97, 97, 97};

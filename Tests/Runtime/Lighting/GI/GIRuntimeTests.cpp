@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Platform/Platform.h"
@@ -514,6 +515,59 @@ TEST_F(GIRuntimeTest, AnEmissionColourPatchesItsRendererTexelsAndReachesTheSolve
     EXPECT_EQ(0, texel[0].b);
     DestroyGameObjectHierarchy(go);
     DestroyGameObjectHierarchy(unmapped);
+}
+
+TEST_F(GIRuntimeTest, TheKitKeepsACubeMapOfTheEnvironmentWhileItHasOne)
+{
+    const Hash128 key = Key(0x84);
+    folder.WriteSystem(scene, key);
+    MapSystem(key);
+    FlatAmbient ambient(ColorRGBA(0.5f, 0.5f, 0.5f, 1));
+    Manager().LoadGIData(scene.c_str());
+    const size_t uploadsBefore = device.device.uploads.size();
+    Manager().Update();
+    Enlighten::IGpuTexture* kitCube = Manager().GetUpdateManager()->EnvironmentCubeMap();
+    ASSERT_NE(nullptr, kitCube);
+    const InstanceID id = static_cast<OlvexGPUCubeMapTextureUpdater*>(kitCube->GetUpdater())->GetCubemap();
+    Cubemap* cube = PPtr<Cubemap>(id);
+    ASSERT_NE(nullptr, cube);
+    EXPECT_STREQ("Olvex GI cubemap", cube->GetObjectName());
+    EXPECT_EQ(8, cube->GetDataWidth()); // the environment's resolution
+    // Every face is the environment's linear colour, uploaded.
+    SharedTextureData* store = cube->GetPixelStore();
+    ASSERT_NE(nullptr, store);
+    const uint8_t linear = static_cast<uint8_t>(0.21404f * 255.0f + 0.5f);
+    for (int face = 0; face < 6; ++face)
+        for (int t : {0, 63})
+        {
+            const uint8_t* texel = store->Data() + face * store->GetImageSize() + 4 * t;
+            EXPECT_EQ((std::vector<uint8_t>{linear, linear, linear, 255}), std::vector<uint8_t>(texel, texel + 4))
+                << "face " << face << " texel " << t;
+        }
+    const auto cubeUploads = [&] {
+        return std::count_if(device.device.uploads.begin() + static_cast<ptrdiff_t>(uploadsBefore),
+                             device.device.uploads.end(), [](const RecordedUpload& u) { return u.kind == "cube"; });
+    };
+    EXPECT_EQ(2, cubeUploads()); // zeroed at creation, then filled
+    // The same environment next frame: the same cube map, not filled again.
+    Manager().Update();
+    EXPECT_EQ(kitCube, Manager().GetUpdateManager()->EnvironmentCubeMap());
+    EXPECT_EQ(2, cubeUploads());
+
+    // No environment: the kit gives its cube map back, which destroys it.
+    GetRenderSettings().m_AmbientSkyColor = ColorRGBA(0, 0, 0, 1);
+    Manager().Update();
+    EXPECT_EQ(nullptr, Manager().GetUpdateManager()->EnvironmentCubeMap());
+    EXPECT_EQ(nullptr, static_cast<Cubemap*>(PPtr<Cubemap>(id)));
+
+    // An environment again, then the module's end: nothing of it is left.
+    GetRenderSettings().m_AmbientSkyColor = ColorRGBA(1, 1, 1, 1);
+    Manager().Update();
+    kitCube = Manager().GetUpdateManager()->EnvironmentCubeMap();
+    ASSERT_NE(nullptr, kitCube);
+    const InstanceID second = static_cast<OlvexGPUCubeMapTextureUpdater*>(kitCube->GetUpdater())->GetCubemap();
+    CleanupEnlightenModule();
+    EXPECT_EQ(nullptr, static_cast<Cubemap*>(PPtr<Cubemap>(second)));
 }
 
 TEST_F(GIRuntimeTest, TheThreadedKitSolvesIntoTheAtlasAndLeavesNothingAfterTheScene)
