@@ -138,6 +138,10 @@ Material* MakeFeltMaterial(WriterKit& kit, Shader* shader, std::string* error)
 constexpr int32_t kFeltGISize = 8;
 constexpr int32_t kFeltGIPoints = 16;
 
+// The felt renderer's GI instance hash: the scene mapping's and the owner of every texel of the
+// system's albedo workspace.
+Hash128 TableFeltInstanceHash() { return HashBytes("TableFelt", 9); }
+
 void AddFeltGISystem(LightmapSettings& settings, MeshRenderer& felt)
 {
     EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
@@ -146,7 +150,7 @@ void AddFeltGISystem(LightmapSettings& settings, MeshRenderer& felt)
     renderer.renderer.SetInstanceID(felt.GetInstanceID());
     renderer.dynamicLightmapSTInSystem = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     renderer.systemId = 0;
-    renderer.instanceHash = HashBytes("TableFelt", 9);
+    renderer.instanceHash = TableFeltInstanceHash();
     mapping.m_Renderers.push_back(renderer);
     mapping.m_Systems.push_back(EnlightenSystemInformation{0, 1, 0, 0, 0, system, system});
     mapping.m_SystemAtlases.push_back(EnlightenSystemAtlasInformation{kTableFeltGIAtlasSize, HashBytes("TableD atlas", 12), 0});
@@ -261,8 +265,13 @@ std::vector<TableGIFile> TableFeltGIFiles(const char* levelFileName)
     const std::vector<KitBlockContent> workspace = {{{0, 0}, points}, {{1, 0}, {}}, {{2, 0}, {}},
                                                     {{3, 0}, {}},    {{4, 0}, {}}, {{5, 0}, {}}};
     const std::vector<KitBlockContent> coreBlocks = {{{0, 0}, {}}, {{1, 0}, {}}, {{2, 0}, {}}};
-    const std::vector<KitBlockContent> albedoBlocks = {{{0, 0}, KitBytes(16, 0)}, {{1, 0}, {}}};
     const size_t texels = size_t(kFeltGISize) * kFeltGISize;
+    // The felt owns every albedo texel of its system.
+    Geo::GeoGuid feltOwner;
+    std::memcpy(&feltOwner, TableFeltInstanceHash().bytes, sizeof(feltOwner));
+    const std::vector<KitBlockContent> albedoBlocks = {
+        {{0, 0}, AlbedoOwnerTableBlock(kFeltGISize, kFeltGISize, {feltOwner}, std::vector<uint16_t>(texels, 1))},
+        {{1, 0}, {}}};
     return {
         {name(kGIKindInputWorkspace),
          WriteKitObject(kObjectMagic, kInputWorkspaceVersion, KitFixedPart(16, system.bytes), workspace)},

@@ -9,7 +9,8 @@
 // project's reference captures, and the felt is far darker in the second. The felt is the scene's
 // real-time GI system: at the table the GI runtime holds it, solved into an atlas the loops bind as
 // the felt's dynamic lightmap, which the felt's shader adds to its light (a lit frame drawn with
-// the felt off its lightmap is darker); leaving the table takes it out of the kit and its data out
+// the felt off its lightmap is darker), and an emission colour sent for the felt shows in that
+// atlas until black is sent; leaving the table takes it out of the kit and its data out
 // of the store. The kit runs threaded here (its commands and solve on its
 // own thread, the solve's tasks on the "EnlightenWorker" threads), as OLVEX_GI_THREADED=1 asks.
 #include "Game/Content/ContentNames.h"
@@ -72,6 +73,9 @@ struct Observed
     bool feltHasSystem = false;
     int32_t realtimeLightmap = 0;
     uint8_t feltLightmapTexel[4] = {};
+    // The felt's atlas texel with a red emission colour sent for the felt, and after black.
+    bool redEmissionTaken = false, blackEmissionTaken = false;
+    uint8_t glowingLightmapTexel[4] = {}, restoredLightmapTexel[4] = {};
     // The light's shadows: its type, whether this device and quality level draw shadows at all,
     // and the shadow maps drawn from the table's arrival to the lit reading.
     int32_t shadowType = -1;
@@ -196,6 +200,25 @@ void AddTable(ClientRun& run)
         ReadFeltLightmapTexel(s_Seen.feltLightmapTexel);
         return true;
     }, 10.0);
+    // The felt's emission colour as an animation of it sends it: red, until the atlas shows it,
+    // then black, until the atlas no longer does.
+    const auto thenSendEmission = [&run](const char* step, ColorRGBA colour, bool* taken, uint8_t* texel,
+                                         const uint8_t* before) {
+        run.Then(step, [colour, taken, texel, before, sent = std::make_shared<bool>(false)](ClientRun&) {
+            MeshRenderer* felt = FeltRenderer();
+            IEnlighten* gi = EnlightenInterface();
+            if (felt == nullptr || gi == nullptr)
+                return false;
+            if (!*sent)
+                *taken = gi->UpdateRendererEmission(*felt, colour), *sent = true;
+            ReadFeltLightmapTexel(texel);
+            return !*taken || std::memcmp(texel, before, 4) != 0;
+        }, 5.0);
+    };
+    thenSendEmission("the felt's emission red", ColorRGBA(1, 0, 0, 1), &s_Seen.redEmissionTaken,
+                     s_Seen.glowingLightmapTexel, s_Seen.feltLightmapTexel);
+    thenSendEmission("the felt's emission black", ColorRGBA(0, 0, 0, 1), &s_Seen.blackEmissionTaken,
+                     s_Seen.restoredLightmapTexel, s_Seen.glowingLightmapTexel);
     ThenLeaveTable(run, [] {});
     run.Then("the loading scene, the felt's system gone", [](ClientRun&) {
         if (Engine().LoadedLevelName() != C::kLoadingScene)
@@ -320,6 +343,22 @@ TEST_F(TableLight, TheFeltIsAGISystemSolvedIntoItsDynamicLightmapUntilTheTableIs
     EXPECT_EQ(0u, s_Seen.giSystemsAfter);
     EXPECT_EQ(0u, s_Seen.giRecordsAfter);
     EXPECT_EQ(0, s_Seen.liveKitSystemsAfter);
+}
+
+// An emission colour sent for the felt (what animating its "_EmissionColor" sends) reaches its GI
+// system: red over the whole felt adds a fifth of full red to its atlas texel (the atlas is RGBM
+// with M = 1), and black takes exactly that off again.
+TEST_F(TableLight, AnEmissionColourOnTheFeltReachesItsLightmapAndLeavesIt)
+{
+    EXPECT_TRUE(s_Seen.redEmissionTaken);
+    EXPECT_TRUE(s_Seen.blackEmissionTaken);
+    const uint8_t* glowing = s_Seen.glowingLightmapTexel;
+    const uint8_t* restored = s_Seen.restoredLightmapTexel;
+    EXPECT_NEAR(int(glowing[0]) - int(restored[0]), 51, 1);
+    EXPECT_EQ(glowing[1], restored[1]);
+    EXPECT_EQ(glowing[2], restored[2]);
+    EXPECT_EQ(std::vector<uint8_t>(s_Seen.feltLightmapTexel, s_Seen.feltLightmapTexel + 4),
+              std::vector<uint8_t>(restored, restored + 4));
 }
 
 // The light casts hard shadows wherever the device and quality level draw them, but nothing in its
