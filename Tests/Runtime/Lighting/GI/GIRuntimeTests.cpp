@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -462,7 +463,7 @@ TEST_F(GIRuntimeTest, TwoSystemsShareOneAtlasWhoseTexturesOutliveThemAndCarryThe
     EXPECT_TRUE(Manager().AtlasTextures().empty());
 }
 
-TEST_F(GIRuntimeTest, AnEmissionColourPatchesItsRendererTexelsAndReachesTheSolve)
+TEST_F(GIRuntimeTest, AnAnimatedEmissionColourPatchesItsRendererTexelsAndReachesTheSolve)
 {
     const Hash128 key = Key(0x83);
     const Geo::GeoGuid glowing{0x6101, 0x6102}, other{0x6201, 0x6202};
@@ -499,7 +500,21 @@ TEST_F(GIRuntimeTest, AnEmissionColourPatchesItsRendererTexelsAndReachesTheSolve
     EXPECT_FALSE(gi.UpdateRendererEmission(*static_cast<Renderer*>(unmapped.FindComponentExact(kClassID_MeshRenderer)),
                                            ColorRGBA(1, 1, 1, 1)));
     Enlighten::ClearCallLog();
-    ASSERT_TRUE(gi.UpdateRendererEmission(renderer, ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f)));
+    // The colour as an animation writes it, component by component, through the renderer's
+    // material binding, which hands it to the published GI module.
+    renderer.m_LightmapIndexDynamic = 0;
+    const std::pair<const char*, float> channels[] = {
+        {"material._EmissionColor.r", 1.0f}, {"material._EmissionColor.g", 0.5f}, {"material._EmissionColor.b", 0.0f}};
+    for (const auto& [path, value] : channels)
+    {
+        CurveBindingKey curve = {};
+        ASSERT_TRUE(RendererMaterialBinding().ParseAttribute(path, false, curve)) << path;
+        BoundValueSlot slot{};
+        ASSERT_NE(kBoundValueUnbound, RendererMaterialBinding().BindValue(renderer, curve, slot.head)) << path;
+        slot.handler = &RendererMaterialBinding();
+        slot.target = &renderer;
+        RendererMaterialBinding().SetFloatValue(slot, value);
+    }
     // Made linear; only the renderer's two texels.
     const uint8_t* emission = Manager().GetDataStore().FindSystemData(key)->GetEmissionBuffer();
     const uint8_t glow[4] = {255, static_cast<uint8_t>(GammaToLinearSpace(0.5f) * 255.0f + 0.5f), 0, 255};
