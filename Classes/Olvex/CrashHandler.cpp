@@ -90,6 +90,15 @@ void ShellAssertionFailure(const char* message)
     std::abort();
 }
 
+void ObjCSetKnownInstanceMethod(ClassRecord& record, const char* selector, InstanceMethodImp f)
+{
+    const InstanceMethod* known = record.FindInstanceMethod(selector);
+    if (known == nullptr)
+        ShellAssertionFailure((record.Name() + " does not answer " + selector).c_str());
+    if (!record.AddMethod(selector, f, known->typeEncoding))
+        record.ReplaceMethod(selector, f);
+}
+
 std::vector<ObserverToken> ShellRegisterAppDelegateListener(const AppDelegateListener& listener)
 {
     const std::pair<const NotificationCenter::Callback*, const char*> pairs[] = {

@@ -2,7 +2,7 @@
 // Small shell services others lean on: the handler that logs an uncaught exception before the
 // process dies, the immediate crash the engine asks for on an unhandled managed exception, the
 // assertion stop for shell usage errors, life-cycle listeners on the notification centre, the
-// platform's fallback font names. (Engine code reaches the shell's device and folder queries
+// run-time installer of view-controller methods, the platform's fallback font names. (Engine code reaches the shell's device and folder queries
 // directly, Classes/Olvex/SystemInfo.h and Folders.h; the processor count is the core services'.)
 //
 // Here the platform's uncaught-exception hook is the C++ terminate handler: an exception that
@@ -12,6 +12,7 @@
 // everything else is main-thread too, except that the handler runs on the thread that raised.
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/InstanceMethods.h"
 
 #include <map>
 #include <string>
@@ -24,6 +25,12 @@ void ShellInstallUncaughtExceptionHandler();
 [[noreturn]] void ShellCrashNow();
 // A shell usage error: logged with the message, then the process stops.
 [[noreturn]] void ShellAssertionFailure(const char* message);
+
+// Installs f under the selector on the class (the view controllers' turn handlers): the class
+// must already answer the selector, itself or through a superclass (otherwise a usage error,
+// "<class> does not answer <selector>", stops the process); f is added to the class with the
+// encoding of the method it answered, or replaces the class's own implementation.
+void ObjCSetKnownInstanceMethod(ClassRecord& record, const char* selector, InstanceMethodImp f);
 
 // A life-cycle listener: each method it has set is observed for its one notification.
 struct AppDelegateListener

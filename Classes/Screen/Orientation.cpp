@@ -1,5 +1,8 @@
 #include "Classes/Screen/Orientation.h"
 
+#include "Classes/Olvex/CrashHandler.h"
+#include "Classes/ProcessEntry.h"
+
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <cassert>
@@ -78,4 +81,16 @@ void OrientView(int interfaceOrientation, View& view, AffineTransform& viewTrans
     Rect frame = view.Frame();
     frame.size = turned;
     view.SetFrame(frame);
+}
+
+void AddRotationHandling(ClassRecord& record, InstanceMethodImp willRotate, InstanceMethodImp didRotate,
+                         InstanceMethodImp willTransition)
+{
+    if (OSVersionAtLeast8_0 && willTransition != nullptr)
+    {
+        ObjCSetKnownInstanceMethod(record, kWillTransitionToSizeSelector, willTransition);
+        return;
+    }
+    ObjCSetKnownInstanceMethod(record, kWillRotateSelector, willRotate);
+    ObjCSetKnownInstanceMethod(record, kDidRotateSelector, didRotate);
 }

@@ -5,12 +5,6 @@
 
 #include "Platform/UIKit/View.h"
 
-// The linear part and offset of a 2D affine transform: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
-struct AffineTransform
-{
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-};
-
 AffineTransform Concat(const AffineTransform& first, const AffineTransform& second);
 AffineTransform Invert(const AffineTransform& t);
 
@@ -24,3 +18,9 @@ int OrientationAfterTransform(int orientation, const AffineTransform& transform)
 // Turns the view from the controller's interface orientation to `orientation`: its transform
 // becomes the turn and its bounds the turned size (a quarter turn swaps width and height).
 void OrientView(int interfaceOrientation, View& view, AffineTransform& viewTransform, int orientation);
+
+// Installs a view-controller class's turn handlers (ObjCSetKnownInstanceMethod): from system 8 on,
+// when a size-transition handler is given, only that one; otherwise the will-rotate and
+// did-rotate ones.
+void AddRotationHandling(ClassRecord& record, InstanceMethodImp willRotate, InstanceMethodImp didRotate,
+                         InstanceMethodImp willTransition);

@@ -44,7 +44,66 @@ void DidRotate()
     Call(s_Hooks.finishReorientation);
     View::SetAnimationsEnabled(true);
 }
+
+// The base view controller's own implementation, after the handler's part.
+void SendToBaseController(ViewController& self, const char* selector, const InstanceMethodArguments& arguments)
+{
+    SendInstanceMethodOf(ViewControllerClass(), self, selector, arguments);
+}
+
+// The turn handlers installed on the game's controller class. They tell the listeners too (the
+// will notification once the interface starts turning, the did one once it has turned), on the
+// size-transition path as well: the ad banners hide and lay out again around every turn.
+void OlvexWillRotate(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    WillRotate();
+    if (s_Current != nullptr)
+        s_Current->InterfaceWillChangeOrientationTo(ClampToOrientation(arguments.orientation));
+    ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
+    SendToBaseController(self, kWillRotateSelector, arguments);
+}
+
+void OlvexDidRotate(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    DidRotate();
+    ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
+    SendToBaseController(self, kDidRotateSelector, arguments);
+}
+
+void OlvexWillTransitionToSize(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    TransitionCoordinator* coordinator = arguments.coordinator;
+    const int current = ClampToOrientation(s_Current != nullptr ? s_Current->CurrentOrientation() : 1);
+    // No coordinator: an all-zero transform, which turns nothing.
+    const AffineTransform target =
+        coordinator != nullptr ? coordinator->TargetTransform() : AffineTransform{0, 0, 0, 0, 0, 0};
+    const int next = ClampToOrientation(OrientationAfterTransform(current, target));
+    if ((self.SupportedInterfaceOrientations() & (1 << next)) == 0)
+        return;
+    WillRotate();
+    if (s_Current != nullptr)
+        s_Current->InterfaceWillChangeOrientationTo(next);
+    ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
+    if (coordinator != nullptr)
+        coordinator->AnimateAlongside(nullptr, [] {
+            DidRotate();
+            ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
+        });
+    SendToBaseController(self, kWillTransitionToSizeSelector, arguments);
+}
 } // namespace
+
+ClassRecord& OlvexViewControllerBaseClass()
+{
+    static ClassRecord record("OlvexViewControllerBase", &ViewControllerClass());
+    return record;
+}
+
+OlvexViewController::OlvexViewController(int orientation) : m_Orientation(orientation)
+{
+    // Every controller installs them again; installing the same ones changes nothing.
+    AddRotationHandling(OlvexViewControllerBaseClass(), &OlvexWillRotate, &OlvexDidRotate, &OlvexWillTransitionToSize);
+}
 
 void SetViewHandlingHooks(const ViewHandlingHooks& hooks) { s_Hooks = hooks; }
 
@@ -148,14 +207,15 @@ void ViewHandling::DeviceTurnedTo(int orientation)
         return;
     if (m_RootController == nullptr || m_RootController != m_Controllers[0].get())
         return;
-    if ((m_RootController->SupportedOrientationMask() & (1 << orientation)) == 0)
+    // The system turns only into an orientation the controller supports.
+    if ((m_RootController->SupportedInterfaceOrientations() & (1 << orientation)) == 0)
         return;
-    WillRotate();
-    ShellPostViewControllerNotification(kOlvexInterfaceWillChangeOrientation);
-    InterfaceWillChangeOrientationTo(orientation);
-    TurnToCurrentOrientation();
-    ShellPostViewControllerNotification(kOlvexInterfaceDidChangeOrientation);
-    DidRotate();
+    const int from = m_CurOrientation != 0 ? m_CurOrientation : m_HeldOrientation;
+    const bool landscape = orientation == 3 || orientation == 4;
+    const Size size = landscape ? Size{m_PortraitSize.height, m_PortraitSize.width} : m_PortraitSize;
+    // The views follow the orientation the handlers turned the interface to (none: they stay).
+    SendInterfaceTurn(*m_RootController, TransformBetweenOrientations(from, orientation), from, orientation, size,
+                      [this] { TurnToCurrentOrientation(); });
 }
 
 OlvexViewController* ViewHandling::ControllerForOrientation(int orientation)

@@ -21,11 +21,19 @@
 bool ShellPrefersStatusBarHidden();
 int ShellPreferredStatusBarStyle();
 
+// The class record of the game's view controllers ("OlvexViewControllerBase"), on which every
+// controller made installs the turn handlers (AddRotationHandling): from system 8 on the size
+// transition, before it the will-rotate and did-rotate methods. A turn of the device calls what the
+// class answers then.
+ClassRecord& OlvexViewControllerBaseClass();
+
 // A view controller of the game: 0 turns with the device, 1..4 supports only that orientation.
 class OlvexViewController : public ViewController
 {
 public:
-    explicit OlvexViewController(int orientation) : m_Orientation(orientation) {}
+    explicit OlvexViewController(int orientation);
+    ClassRecord& Class() const override { return OlvexViewControllerBaseClass(); }
+    int SupportedInterfaceOrientations() const override { return SupportedOrientationMask(); }
     int Orientation() const { return m_Orientation; }
     // The orientation the interface shows under this controller.
     int InterfaceOrientation(int current) const { return m_Orientation != 0 ? m_Orientation : current; }
@@ -110,10 +118,13 @@ public:
     void AttemptRotationToDeviceOrientation();
     void SetEngineStarted(bool started) { m_EngineStarted = started; }
     // The device turned (its orientation in the interface's terms, 1..4): under the turning
-    // controller the interface follows when the controller supports the orientation, between the
-    // keyboard's reorientation calls; otherwise nothing happens. Device orientation changes reach
-    // it through the default notification centre.
+    // controller, when it supports the orientation, the controller's size transition is sent
+    // (the handlers installed on its class turn the interface, between the keyboard's
+    // reorientation calls), then the views turn; otherwise nothing happens. Device orientation
+    // changes reach it through the default notification centre.
     void DeviceTurnedTo(int orientation);
+    // What the turn handlers tell the controller: the interface is turning to the orientation.
+    void InterfaceWillChangeOrientationTo(int orientation);
 
     OlvexViewController* RootController() const { return m_RootController; }
     int CurrentOrientation() const { return m_CurOrientation; }
@@ -124,7 +135,6 @@ public:
 private:
     OlvexViewController* ControllerForOrientation(int orientation);
     void UpdateAppOrientation(int orientation);
-    void InterfaceWillChangeOrientationTo(int orientation);
     // Turns the game view from portrait to the current orientation and the window to its size.
     void TurnToCurrentOrientation();
 

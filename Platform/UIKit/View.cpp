@@ -105,6 +105,42 @@ void View::TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent
         m_Superview->TouchesCancelled(touches, event);
 }
 
+namespace
+{
+// Classes that answer only the older rotate methods hear of a turn through them; one that answers
+// the size transition itself hears it only there (calling this one after its own part).
+void BaseWillTransitionToSize(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    TransitionCoordinator* coordinator = arguments.coordinator;
+    const InstanceMethod* answered = self.Class().FindInstanceMethod(kWillTransitionToSizeSelector);
+    if (coordinator == nullptr || answered == nullptr || answered->implementation != &BaseWillTransitionToSize)
+        return;
+    InstanceMethodArguments willRotate;
+    willRotate.orientation = coordinator->ToOrientation();
+    SendInstanceMethod(self, kWillRotateSelector, willRotate);
+    coordinator->AnimateAlongside(nullptr, [&self, from = coordinator->FromOrientation()] {
+        InstanceMethodArguments didRotate;
+        didRotate.orientation = from;
+        SendInstanceMethod(self, kDidRotateSelector, didRotate);
+    });
+}
+} // namespace
+
+ClassRecord& ViewControllerClass()
+{
+    static ClassRecord* record = [] {
+        auto* made = new ClassRecord("UIViewController", nullptr);
+        auto nothing = [](ViewController&, const InstanceMethodArguments&) {};
+        made->AddMethod(kWillRotateSelector, nothing, "v@:qd");
+        made->AddMethod(kDidRotateSelector, nothing, "v@:q");
+        made->AddMethod(kWillTransitionToSizeSelector, &BaseWillTransitionToSize, "v@:{CGSize=dd}@");
+        return made;
+    }();
+    return *record;
+}
+
+ClassRecord& ViewController::Class() const { return ViewControllerClass(); }
+
 void Window::SetRootViewController(ViewController* controller)
 {
     if (Application* application = Application::Shared(); application != nullptr && controller != nullptr)

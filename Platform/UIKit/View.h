@@ -6,6 +6,7 @@
 // Main thread only. A view owns nothing: the creator keeps each object alive at least as
 // long as it is in a tree (a destroyed view leaves its superview and drops its subviews).
 
+#include "Platform/UIKit/InstanceMethods.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
 
@@ -80,10 +81,18 @@ public:
     // The status bar a root controller asks for (style 0 default, 1 light content).
     virtual bool PrefersStatusBarHidden() const { return false; }
     virtual int PreferredStatusBarStyle() const { return 0; }
+    // The interface orientations it allows, bit 1 << o for orientation o: by default every one
+    // but upside down, as on a phone.
+    virtual int SupportedInterfaceOrientations() const { return (1 << 1) | (1 << 3) | (1 << 4); }
+    // The record of its class, whose methods the interface turns call (InstanceMethods.h).
+    virtual ClassRecord& Class() const;
 
 private:
     View* m_View = nullptr;
 };
+
+// The record of the base view controller: the turn methods, which do nothing here.
+ClassRecord& ViewControllerClass();
 
 class Window : public View
 {

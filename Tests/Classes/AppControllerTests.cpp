@@ -2,6 +2,7 @@
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/AdBanner.h"
+#include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
@@ -619,6 +620,80 @@ TEST_F(AppControllerTest, AutoRotationFollowsTheDeviceIntoEnabledOrientationsOnl
         EXPECT_EQ(c.landscape, bounds.width > bounds.height);
         EXPECT_EQ(root, controller.RootViewController());
     }
+    EndAutoRotation();
+}
+
+namespace
+{
+// What a size-transition method installed by the test heard, and the product's own to put back.
+struct HeardTransition
+{
+    int calls = 0;
+    std::string className;
+    int reached = 0;
+};
+HeardTransition s_HeardTransition;
+void RecordTransition(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    ++s_HeardTransition.calls;
+    s_HeardTransition.className = self.Class().Name();
+    s_HeardTransition.reached =
+        arguments.coordinator != nullptr ? OrientationAfterTransform(1, arguments.coordinator->TargetTransform()) : -1;
+}
+} // namespace
+
+// The game's view controllers answer a turn with the handlers their set-up installed on their
+// class: a device turn calls what is installed there, so a method installed over it is what the
+// next turn runs (here one that turns nothing), and the class's own turns the interface again.
+TEST_F(AppControllerTest, ADeviceTurnCallsTheSizeTransitionInstalledOnTheControllersClass)
+{
+    ScreenManagerIPhone manager;
+    StartAutoRotation(manager, {true, false, true, false});
+    ViewController* root = controller.RootViewController();
+    ASSERT_NE(root, nullptr);
+    ClassRecord& record = root->Class();
+    EXPECT_EQ(record.Name(), "OlvexViewControllerBase");
+    const InstanceMethod* own = record.OwnInstanceMethod(kWillTransitionToSizeSelector);
+    ASSERT_NE(own, nullptr) << "installed by the controllers' set-up";
+    const InstanceMethodImp product = own->implementation;
+
+    s_HeardTransition = {};
+    ObjCSetKnownInstanceMethod(record, kWillTransitionToSizeSelector, &RecordTransition);
+    SetDeviceOrientation(DeviceOrientation::LandscapeLeft);
+    NextDisplayFrame();
+    EXPECT_EQ(s_HeardTransition.calls, 1);
+    EXPECT_EQ(s_HeardTransition.className, "OlvexViewControllerBase");
+    EXPECT_EQ(s_HeardTransition.reached, 3) << "the coordinator's transform turns portrait to landscape left";
+    EXPECT_EQ(controller.GetViewHandling()->CurrentOrientation(), 1) << "the installed method turned nothing";
+
+    ObjCSetKnownInstanceMethod(record, kWillTransitionToSizeSelector, product);
+    SetDeviceOrientation(DeviceOrientation::Portrait);
+    SetDeviceOrientation(DeviceOrientation::LandscapeLeft);
+    NextDisplayFrame();
+    EXPECT_EQ(s_HeardTransition.calls, 1);
+    EXPECT_EQ(controller.GetViewHandling()->CurrentOrientation(), 3);
+    EndAutoRotation();
+}
+
+// A size transition to an orientation the controller does not support leaves the interface
+// and the application controller untouched, and calls nothing after it.
+TEST_F(AppControllerTest, ASizeTransitionToAnUnsupportedOrientationChangesNothing)
+{
+    ScreenManagerIPhone manager;
+    StartAutoRotation(manager, {true, false, true, false});
+    ViewController* root = controller.RootViewController();
+    ASSERT_NE(root, nullptr);
+    int afterwards = 0;
+    const ObserverToken observer = NotificationCenter::Default().AddObserver(
+        kOlvexInterfaceWillChangeOrientation, nullptr, [&](const Notification&) { ++afterwards; });
+    const Size before = controller.GameView()->Bounds().size;
+    // Portrait to upside down, which the enabled set leaves out.
+    SendInterfaceTurn(*root, TransformBetweenOrientations(1, 2), 1, 2, before, [&] { ++afterwards; });
+    EXPECT_EQ(controller.GetViewHandling()->CurrentOrientation(), 1);
+    EXPECT_EQ(controller.GameView()->Bounds().size.width, before.width);
+    EXPECT_EQ(afterwards, 1) << "only the system's own step ran";
+    EXPECT_TRUE(View::AnimationsEnabled());
+    NotificationCenter::Default().RemoveObserver(observer);
     EndAutoRotation();
 }
 

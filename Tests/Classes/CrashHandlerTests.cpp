@@ -3,6 +3,7 @@
 
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
+#include "Platform/UIKit/View.h"
 #include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -90,4 +91,76 @@ TEST(CrashHandler, FallbackFontNamesEndWithANullEntry)
     ASSERT_EQ(listed.size(), 9u);
     EXPECT_EQ(listed.front(), "Hiragino Kaku Gothic ProN");
     EXPECT_EQ(listed.back(), ".LastResort");
+}
+
+namespace
+{
+// A two-class fixture under the base view controller: the middle class defines the did-rotate
+// method itself, the leaf class defines nothing.
+struct FixtureClasses
+{
+    ClassRecord middle{"MiddleController", &ViewControllerClass()};
+    ClassRecord leaf{"LeafController", &middle};
+};
+FixtureClasses& Fixture()
+{
+    static FixtureClasses classes;
+    return classes;
+}
+ClassRecord& MiddleClass() { return Fixture().middle; }
+ClassRecord& LeafClass() { return Fixture().leaf; }
+struct LeafController : ViewController
+{
+    ClassRecord& Class() const override { return LeafClass(); }
+    std::string calls;
+};
+void MiddleDidRotate(ViewController& self, const InstanceMethodArguments&) { static_cast<LeafController&>(self).calls += "middle "; }
+void Installed(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    static_cast<LeafController&>(self).calls += "installed:" + std::to_string(arguments.orientation) + " ";
+}
+} // namespace
+
+// Installing a method the class inherits adds it to the class; installing one the class defines
+// replaces it; either way with the encoding of the method answered before, and a call then
+// reaches what was installed.
+TEST(CrashHandler, InstallingAKnownMethodAddsOrReplacesItWithItsEncoding)
+{
+    MiddleClass().AddMethod(kDidRotateSelector, &MiddleDidRotate, "v@:q");
+    struct Case
+    {
+        ClassRecord* into;
+        const char* selector;
+        bool leafDefinedBefore;
+        std::string encoding;
+    };
+    const Case cases[] = {
+        {&LeafClass(), kWillRotateSelector, false, "v@:qd"},             // inherited from the base: added
+        {&MiddleClass(), kDidRotateSelector, false, "v@:q"},             // the class's own: replaced
+        {&LeafClass(), kWillTransitionToSizeSelector, false, "v@:{CGSize=dd}@"},
+        {&LeafClass(), kWillRotateSelector, true, "v@:qd"},              // again: replaced in place
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.into->Name() + " " + c.selector);
+        EXPECT_EQ(c.leafDefinedBefore, LeafClass().OwnInstanceMethod(c.selector) != nullptr);
+        ObjCSetKnownInstanceMethod(*c.into, c.selector, &Installed);
+        const InstanceMethod* own = c.into->OwnInstanceMethod(c.selector);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->typeEncoding, c.encoding);
+        EXPECT_EQ(own->implementation, &Installed);
+        LeafController leaf;
+        InstanceMethodArguments arguments;
+        arguments.orientation = 3;
+        ASSERT_TRUE(SendInstanceMethod(leaf, c.selector, arguments));
+        EXPECT_EQ(leaf.calls, "installed:3 ");
+    }
+    // The base class's own methods are untouched.
+    EXPECT_NE(ViewControllerClass().OwnInstanceMethod(kWillRotateSelector)->implementation, &Installed);
+}
+
+TEST(CrashHandlerDeathTest, InstallingAMethodTheClassDoesNotAnswerStops)
+{
+    EXPECT_DEATH(ObjCSetKnownInstanceMethod(LeafClass(), "viewDidLoadTwice", &Installed),
+                 "LeafController does not answer viewDidLoadTwice");
 }
