@@ -5,6 +5,7 @@
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
+#include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -195,7 +196,83 @@ void SplashScreen::FreeSubviews() { m_ImageView.reset(); }
 bool SplashScreenController::PrefersStatusBarHidden() const { return ShellPrefersStatusBarHidden(); }
 int SplashScreenController::PreferredStatusBarStyle() const { return ShellPreferredStatusBarStyle(); }
 
-SplashScreenController::~SplashScreenController() = default;
+ClassRecord& SplashScreenControllerClass()
+{
+    static ClassRecord record("SplashScreenController", &ViewControllerClass());
+    return record;
+}
+
+SplashScreenController::SplashScreenController()
+{
+    AddRotationHandling(SplashScreenControllerClass(), &SplashScreenController::WillRotate,
+                        &SplashScreenController::DidRotate, &SplashScreenController::WillTransitionToSize);
+}
+
+SplashScreenController::~SplashScreenController()
+{
+    if (m_DeviceObserver != 0)
+        NotificationCenter::Default().RemoveObserver(m_DeviceObserver);
+}
+
+void SplashScreenController::DeviceTurned()
+{
+    const int to = static_cast<int>(CurrentDeviceOrientation());
+    // Face up, face down and unknown say nothing about how the screen is held; the system turns
+    // only the window's root controller, and only into an orientation it allows.
+    if (to < 1 || to > 4 || to == m_Orientation || m_Window == nullptr || m_Window->RootViewController() != this)
+        return;
+    if ((SupportedInterfaceOrientations() & (1 << to)) == 0)
+        return;
+    const int from = ClampToOrientation(m_Orientation);
+    const Size screen = Screen::Main().Bounds().size;
+    const bool swap = (from == 3 || from == 4) != (to == 3 || to == 4);
+    const Size size = swap ? Size{screen.height, screen.width} : screen;
+    SendInterfaceTurn(*this, TransformBetweenOrientations(from, to), from, to, size, [this, to, size] {
+        m_Orientation = to;
+        // An orientable splash fills the turned window.
+        if (m_Flags.orientable && m_Splash)
+        {
+            m_Splash->SetFrame(Rect{Point{}, size});
+            m_Splash->LayoutSubviews();
+        }
+    });
+}
+
+void SplashScreenController::WillRotate(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    auto& controller = static_cast<SplashScreenController&>(self);
+    if (controller.m_Flags.orientable && controller.m_Splash)
+        controller.m_Splash->UpdateOrientation(ClampToOrientation(arguments.orientation));
+    SendInstanceMethodOf(ViewControllerClass(), self, kWillRotateSelector, arguments);
+}
+
+void SplashScreenController::DidRotate(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    auto& controller = static_cast<SplashScreenController&>(self);
+    if (!controller.m_Flags.orientable && controller.m_Splash)
+        OrientView(ClampToOrientation(controller.m_Orientation), *controller.m_Splash, controller.m_Splash->Transform(),
+                   controller.m_Flags.landscapeOnlyStoryboard ? 3 : 1);
+    SendInstanceMethodOf(ViewControllerClass(), self, kDidRotateSelector, arguments);
+}
+
+void SplashScreenController::WillTransitionToSize(ViewController& self, const InstanceMethodArguments& arguments)
+{
+    auto& controller = static_cast<SplashScreenController&>(self);
+    TransitionCoordinator* coordinator = arguments.coordinator;
+    // No coordinator: an all-zero transform, which turns nothing.
+    const AffineTransform target =
+        coordinator != nullptr ? coordinator->TargetTransform() : AffineTransform{0, 0, 0, 0, 0, 0};
+    const int next = OrientationAfterTransform(ClampToOrientation(controller.m_Orientation), target);
+    if (controller.m_Flags.orientable && controller.m_Splash)
+        controller.m_Splash->UpdateOrientation(next);
+    if (coordinator != nullptr)
+        coordinator->AnimateAlongside(nullptr, [&controller] {
+            if (!controller.m_Flags.orientable && controller.m_Splash)
+                OrientView(ClampToOrientation(controller.m_Orientation), *controller.m_Splash,
+                           controller.m_Splash->Transform(), 1);
+        });
+    SendInstanceMethodOf(ViewControllerClass(), self, kWillTransitionToSizeSelector, arguments);
+}
 
 SplashScreenController* SplashScreenController::Instance() { return s_Controller.get(); }
 
@@ -212,6 +289,10 @@ void SplashScreenController::Create(Window& window)
             m_Flags.landscapeLeft = false;
     }
     SetView(m_Splash.get());
+    m_Window = &window;
+    if (m_DeviceObserver == 0)
+        m_DeviceObserver = NotificationCenter::Default().AddObserver(kDeviceOrientationDidChangeNotification, nullptr,
+                                                                     [this](const Notification&) { DeviceTurned(); });
     window.AddSubview(m_Splash.get());
     window.SetRootViewController(this);
 

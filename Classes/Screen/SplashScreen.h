@@ -17,6 +17,7 @@
 // graphics device is up (SplashDrawing.h), in the desktop window and headless alike.
 
 #include "Classes/Screen/Orientation.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/View.h"
 
 #include <cstdint>
@@ -110,27 +111,43 @@ private:
     AffineTransform m_Transform;
 };
 
+// The record of the splash's controller class ("SplashScreenController"), on which each controller
+// made installs the splash's turn handlers (AddRotationHandling): an orientable splash takes the
+// launch image of the orientation it turns to; one that is not is turned upright again once the
+// interface has turned.
+ClassRecord& SplashScreenControllerClass();
+
 class SplashScreenController : public ViewController
 {
 public:
-    SplashScreenController() = default;
-    ~SplashScreenController();
+    SplashScreenController();
+    ~SplashScreenController() override;
     static SplashScreenController* Instance();
 
+    // Shows the splash over the window; while it is the window's root, a turn of the device into
+    // an orientation it allows sends it the size transition (the handlers its class answers).
     void Create(Window& window);
     bool ShouldAutorotate() const { return true; }
     bool PrefersStatusBarHidden() const override;
     int PreferredStatusBarStyle() const override;
-    int SupportedInterfaceOrientations() const { return SplashOrientationMask(m_Flags); }
+    int SupportedInterfaceOrientations() const override { return SplashOrientationMask(m_Flags); }
+    ClassRecord& Class() const override { return SplashScreenControllerClass(); }
     // The interface orientation the splash shows in.
     int InterfaceOrientation() const { return m_Orientation; }
     const SplashFlags& Flags() const { return m_Flags; }
     SplashScreen* Splash() const { return m_Splash.get(); }
 
 private:
+    void DeviceTurned();
+    static void WillRotate(ViewController& self, const InstanceMethodArguments& arguments);
+    static void DidRotate(ViewController& self, const InstanceMethodArguments& arguments);
+    static void WillTransitionToSize(ViewController& self, const InstanceMethodArguments& arguments);
+
     SplashFlags m_Flags;
     std::unique_ptr<SplashScreen> m_Splash;
     int m_Orientation = 1;
+    Window* m_Window = nullptr;
+    ObserverToken m_DeviceObserver = 0;
 };
 
 // The platform's gray indicator style.

@@ -4,6 +4,7 @@
 #include "Classes/Screen/SplashScreen.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/SystemFolders.h"
+#include "Platform/UIKit/Device.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -229,6 +230,67 @@ TEST_F(SplashScreenTest, ANotPortraitPhoneSplashIsTurnedToPortrait)
     EXPECT_EQ(568.0f, splash->Bounds().size.height);
     EXPECT_EQ("LaunchImage-700-568h@2x", LaunchImageFileName(LaunchImageQuery{
                                              kDeviceIdiomPhone, {568, 320}, 2, true, 3, SplashFlags{}}));
+}
+
+// The splash answers a turn of the device with its own handlers: an orientable splash takes the
+// launch image of the new orientation; one that is not keeps its image upright, turned into the
+// new interface orientation; a turn to an orientation it does not allow changes nothing.
+TEST_F(SplashScreenTest, TheSplashAnswersADeviceTurnWithItsOwnHandlers)
+{
+    const std::string landscapeOnly = Orientations({"UIInterfaceOrientationLandscapeRight", "UIInterfaceOrientationLandscapeLeft"});
+    const std::string everyOne = Orientations({"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeRight",
+                                               "UIInterfaceOrientationLandscapeLeft"});
+    WriteImage("LaunchImage-700-568h@2x", 10);
+    WriteImage("LaunchImage-800-Portrait-736h@3x", 20);
+    WriteImage("LaunchImage-800-Landscape-736h@3x", 30);
+    struct Case
+    {
+        std::string info;
+        Size points;
+        float scale;
+        int startOrientation;
+        DeviceOrientation device;
+        int orientation;         // the splash's interface orientation after the turn
+        AffineTransform turned;  // the splash view's transform after it
+        const char* image;
+    };
+    const AffineTransform none;
+    const Case cases[] = {
+        // Not orientable: the portrait image stays upright in the other landscape.
+        {landscapeOnly, {568, 320}, 2, 3, DeviceOrientation::LandscapeRight, 4, TransformBetweenOrientations(4, 1),
+         "LaunchImage-700-568h@2x"},
+        // Not allowed: nothing changes.
+        {landscapeOnly, {568, 320}, 2, 3, DeviceOrientation::Portrait, 3, TransformBetweenOrientations(3, 1),
+         "LaunchImage-700-568h@2x"},
+        // Orientable (a 736-point side): the landscape image.
+        {everyOne, {414, 736}, 3, 1, DeviceOrientation::LandscapeLeft, 3, none, "LaunchImage-800-Landscape-736h@3x"},
+    };
+    // As the application controller does at launch.
+    const bool generating = GeneratingDeviceOrientationNotifications();
+    if (!generating)
+        BeginGeneratingDeviceOrientationNotifications();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.image);
+        WriteInfo(c.info);
+        ASSERT_TRUE(Screen::Main().Configure(c.points, c.scale));
+        SetDeviceOrientation(DeviceOrientation::Unknown);
+        ShowSplashScreen(window);
+        SplashScreenController* controller = SplashScreenController::Instance();
+        ASSERT_NE(nullptr, controller);
+        ASSERT_EQ(c.startOrientation, controller->InterfaceOrientation());
+        EXPECT_EQ(controller->Class().Name(), "SplashScreenController");
+        SetDeviceOrientation(c.device);
+        EXPECT_EQ(c.orientation, controller->InterfaceOrientation());
+        const AffineTransform& t = SplashScreen::Instance()->Transform();
+        EXPECT_NEAR(c.turned.a, t.a, 1e-9);
+        EXPECT_NEAR(c.turned.b, t.b, 1e-9);
+        EXPECT_EQ(c.image, SplashScreen::Instance()->ImageView()->Image().name);
+        HideSplashScreen();
+    }
+    SetDeviceOrientation(DeviceOrientation::Unknown);
+    if (!generating)
+        EndGeneratingDeviceOrientationNotifications();
 }
 
 TEST_F(SplashScreenTest, BadInfoPlistInputIsIgnoredAndTheSplashStillShows)
