@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
