@@ -90,7 +90,7 @@ void ShellAssertionFailure(const char* message)
     std::abort();
 }
 
-void ObjCSetKnownInstanceMethod(ClassRecord& record, const char* selector, InstanceMethodImp f)
+void ObjCSetKnownInstanceMethod(ControllerClass& record, const char* selector, InstanceMethodImp f)
 {
     const InstanceMethod* known = record.FindInstanceMethod(selector);
     if (known == nullptr)

@@ -30,7 +30,7 @@ void ShellInstallUncaughtExceptionHandler();
 // must already answer the selector, itself or through a superclass (otherwise a usage error,
 // "<class> does not answer <selector>", stops the process); f is added to the class with the
 // encoding of the method it answered, or replaces the class's own implementation.
-void ObjCSetKnownInstanceMethod(ClassRecord& record, const char* selector, InstanceMethodImp f);
+void ObjCSetKnownInstanceMethod(ControllerClass& record, const char* selector, InstanceMethodImp f);
 
 // A life-cycle listener: each method it has set is observed for its one notification.
 struct AppDelegateListener

@@ -83,7 +83,7 @@ void OrientView(int interfaceOrientation, View& view, AffineTransform& viewTrans
     view.SetFrame(frame);
 }
 
-void AddRotationHandling(ClassRecord& record, InstanceMethodImp willRotate, InstanceMethodImp didRotate,
+void AddRotationHandling(ControllerClass& record, InstanceMethodImp willRotate, InstanceMethodImp didRotate,
                          InstanceMethodImp willTransition)
 {
     if (OSVersionAtLeast8_0 && willTransition != nullptr)

@@ -22,5 +22,5 @@ void OrientView(int interfaceOrientation, View& view, AffineTransform& viewTrans
 // Installs a view-controller class's turn handlers (ObjCSetKnownInstanceMethod): from system 8 on,
 // when a size-transition handler is given, only that one; otherwise the will-rotate and
 // did-rotate ones.
-void AddRotationHandling(ClassRecord& record, InstanceMethodImp willRotate, InstanceMethodImp didRotate,
+void AddRotationHandling(ControllerClass& record, InstanceMethodImp willRotate, InstanceMethodImp didRotate,
                          InstanceMethodImp willTransition);

@@ -196,9 +196,9 @@ void SplashScreen::FreeSubviews() { m_ImageView.reset(); }
 bool SplashScreenController::PrefersStatusBarHidden() const { return ShellPrefersStatusBarHidden(); }
 int SplashScreenController::PreferredStatusBarStyle() const { return ShellPreferredStatusBarStyle(); }
 
-ClassRecord& SplashScreenControllerClass()
+ControllerClass& SplashScreenControllerClass()
 {
-    static ClassRecord record("SplashScreenController", &ViewControllerClass());
+    static ControllerClass record("SplashScreenController", &ViewControllerClass());
     return record;
 }
 

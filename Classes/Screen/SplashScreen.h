@@ -115,7 +115,7 @@ private:
 // made installs the splash's turn handlers (AddRotationHandling): an orientable splash takes the
 // launch image of the orientation it turns to; one that is not is turned upright again once the
 // interface has turned.
-ClassRecord& SplashScreenControllerClass();
+ControllerClass& SplashScreenControllerClass();
 
 class SplashScreenController : public ViewController
 {
@@ -131,7 +131,7 @@ public:
     bool PrefersStatusBarHidden() const override;
     int PreferredStatusBarStyle() const override;
     int SupportedInterfaceOrientations() const override { return SplashOrientationMask(m_Flags); }
-    ClassRecord& Class() const override { return SplashScreenControllerClass(); }
+    ControllerClass& Class() const override { return SplashScreenControllerClass(); }
     // The interface orientation the splash shows in.
     int InterfaceOrientation() const { return m_Orientation; }
     const SplashFlags& Flags() const { return m_Flags; }

@@ -93,9 +93,9 @@ void OlvexWillTransitionToSize(ViewController& self, const InstanceMethodArgumen
 }
 } // namespace
 
-ClassRecord& OlvexViewControllerBaseClass()
+ControllerClass& OlvexViewControllerBaseClass()
 {
-    static ClassRecord record("OlvexViewControllerBase", &ViewControllerClass());
+    static ControllerClass record("OlvexViewControllerBase", &ViewControllerClass());
     return record;
 }
 

@@ -25,14 +25,14 @@ int ShellPreferredStatusBarStyle();
 // controller made installs the turn handlers (AddRotationHandling): from system 8 on the size
 // transition, before it the will-rotate and did-rotate methods. A turn of the device calls what the
 // class answers then.
-ClassRecord& OlvexViewControllerBaseClass();
+ControllerClass& OlvexViewControllerBaseClass();
 
 // A view controller of the game: 0 turns with the device, 1..4 supports only that orientation.
 class OlvexViewController : public ViewController
 {
 public:
     explicit OlvexViewController(int orientation);
-    ClassRecord& Class() const override { return OlvexViewControllerBaseClass(); }
+    ControllerClass& Class() const override { return OlvexViewControllerBaseClass(); }
     int SupportedInterfaceOrientations() const override { return SupportedOrientationMask(); }
     int Orientation() const { return m_Orientation; }
     // The orientation the interface shows under this controller.

@@ -21,26 +21,26 @@ void TransitionCoordinator::Finish()
     m_Completions.clear();
 }
 
-const InstanceMethod* ClassRecord::OwnInstanceMethod(const std::string& selector) const
+const InstanceMethod* ControllerClass::OwnInstanceMethod(const std::string& selector) const
 {
     auto found = m_Methods.find(selector);
     return found != m_Methods.end() ? &found->second : nullptr;
 }
 
-const InstanceMethod* ClassRecord::FindInstanceMethod(const std::string& selector) const
+const InstanceMethod* ControllerClass::FindInstanceMethod(const std::string& selector) const
 {
-    for (const ClassRecord* record = this; record != nullptr; record = record->m_Superclass)
+    for (const ControllerClass* record = this; record != nullptr; record = record->m_Superclass)
         if (const InstanceMethod* method = record->OwnInstanceMethod(selector))
             return method;
     return nullptr;
 }
 
-bool ClassRecord::AddMethod(const std::string& selector, InstanceMethodImp implementation, std::string typeEncoding)
+bool ControllerClass::AddMethod(const std::string& selector, InstanceMethodImp implementation, std::string typeEncoding)
 {
     return m_Methods.emplace(selector, InstanceMethod{std::move(typeEncoding), implementation}).second;
 }
 
-bool ClassRecord::ReplaceMethod(const std::string& selector, InstanceMethodImp implementation)
+bool ControllerClass::ReplaceMethod(const std::string& selector, InstanceMethodImp implementation)
 {
     auto found = m_Methods.find(selector);
     if (found == m_Methods.end())
@@ -49,7 +49,7 @@ bool ClassRecord::ReplaceMethod(const std::string& selector, InstanceMethodImp i
     return true;
 }
 
-bool SendInstanceMethodOf(const ClassRecord& record, ViewController& self, const std::string& selector,
+bool SendInstanceMethodOf(const ControllerClass& record, ViewController& self, const std::string& selector,
                           const InstanceMethodArguments& arguments)
 {
     const InstanceMethod* method = record.FindInstanceMethod(selector);

@@ -69,15 +69,15 @@ struct InstanceMethod
     InstanceMethodImp implementation = nullptr;
 };
 
-class ClassRecord
+class ControllerClass
 {
 public:
-    ClassRecord(std::string name, const ClassRecord* superclass) : m_Name(std::move(name)), m_Superclass(superclass) {}
-    ClassRecord(const ClassRecord&) = delete;
-    ClassRecord& operator=(const ClassRecord&) = delete;
+    ControllerClass(std::string name, const ControllerClass* superclass) : m_Name(std::move(name)), m_Superclass(superclass) {}
+    ControllerClass(const ControllerClass&) = delete;
+    ControllerClass& operator=(const ControllerClass&) = delete;
 
     const std::string& Name() const { return m_Name; }
-    const ClassRecord* Superclass() const { return m_Superclass; }
+    const ControllerClass* Superclass() const { return m_Superclass; }
     // The method the class answers for the selector: its own, else its nearest superclass's.
     const InstanceMethod* FindInstanceMethod(const std::string& selector) const;
     // Only among the methods the class defines itself.
@@ -90,14 +90,14 @@ public:
 
 private:
     std::string m_Name;
-    const ClassRecord* m_Superclass;
+    const ControllerClass* m_Superclass;
     std::map<std::string, InstanceMethod> m_Methods;
 };
 
 // Calls the method the object's class answers; false when it answers none.
 bool SendInstanceMethod(ViewController& self, const std::string& selector, const InstanceMethodArguments& arguments);
 // Calls the implementation a given class answers (a subclass's method calling its superclass's).
-bool SendInstanceMethodOf(const ClassRecord& record, ViewController& self, const std::string& selector,
+bool SendInstanceMethodOf(const ControllerClass& record, ViewController& self, const std::string& selector,
                           const InstanceMethodArguments& arguments);
 
 // One turn of the interface under the controller, from one orientation to another by the target

@@ -126,10 +126,10 @@ void BaseWillTransitionToSize(ViewController& self, const InstanceMethodArgument
 }
 } // namespace
 
-ClassRecord& ViewControllerClass()
+ControllerClass& ViewControllerClass()
 {
-    static ClassRecord* record = [] {
-        auto* made = new ClassRecord("UIViewController", nullptr);
+    static ControllerClass* record = [] {
+        auto* made = new ControllerClass("UIViewController", nullptr);
         auto nothing = [](ViewController&, const InstanceMethodArguments&) {};
         made->AddMethod(kWillRotateSelector, nothing, "v@:qd");
         made->AddMethod(kDidRotateSelector, nothing, "v@:q");
@@ -139,7 +139,7 @@ ClassRecord& ViewControllerClass()
     return *record;
 }
 
-ClassRecord& ViewController::Class() const { return ViewControllerClass(); }
+ControllerClass& ViewController::Class() const { return ViewControllerClass(); }
 
 void Window::SetRootViewController(ViewController* controller)
 {

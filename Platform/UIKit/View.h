@@ -85,14 +85,14 @@ public:
     // but upside down, as on a phone.
     virtual int SupportedInterfaceOrientations() const { return (1 << 1) | (1 << 3) | (1 << 4); }
     // The record of its class, whose methods the interface turns call (InstanceMethods.h).
-    virtual ClassRecord& Class() const;
+    virtual ControllerClass& Class() const;
 
 private:
     View* m_View = nullptr;
 };
 
 // The record of the base view controller: the turn methods, which do nothing here.
-ClassRecord& ViewControllerClass();
+ControllerClass& ViewControllerClass();
 
 class Window : public View
 {

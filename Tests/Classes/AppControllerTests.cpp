@@ -652,7 +652,7 @@ TEST_F(AppControllerTest, ADeviceTurnCallsTheSizeTransitionInstalledOnTheControl
     StartAutoRotation(manager, {true, false, true, false});
     ViewController* root = controller.RootViewController();
     ASSERT_NE(root, nullptr);
-    ClassRecord& record = root->Class();
+    ControllerClass& record = root->Class();
     EXPECT_EQ(record.Name(), "OlvexViewControllerBase");
     const InstanceMethod* own = record.OwnInstanceMethod(kWillTransitionToSizeSelector);
     ASSERT_NE(own, nullptr) << "installed by the controllers' set-up";

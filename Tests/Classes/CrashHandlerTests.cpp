@@ -99,19 +99,19 @@ namespace
 // method itself, the leaf class defines nothing.
 struct FixtureClasses
 {
-    ClassRecord middle{"MiddleController", &ViewControllerClass()};
-    ClassRecord leaf{"LeafController", &middle};
+    ControllerClass middle{"MiddleController", &ViewControllerClass()};
+    ControllerClass leaf{"LeafController", &middle};
 };
 FixtureClasses& Fixture()
 {
     static FixtureClasses classes;
     return classes;
 }
-ClassRecord& MiddleClass() { return Fixture().middle; }
-ClassRecord& LeafClass() { return Fixture().leaf; }
+ControllerClass& MiddleClass() { return Fixture().middle; }
+ControllerClass& LeafClass() { return Fixture().leaf; }
 struct LeafController : ViewController
 {
-    ClassRecord& Class() const override { return LeafClass(); }
+    ControllerClass& Class() const override { return LeafClass(); }
     std::string calls;
 };
 void MiddleDidRotate(ViewController& self, const InstanceMethodArguments&) { static_cast<LeafController&>(self).calls += "middle "; }
@@ -129,7 +129,7 @@ TEST(CrashHandler, InstallingAKnownMethodAddsOrReplacesItWithItsEncoding)
     MiddleClass().AddMethod(kDidRotateSelector, &MiddleDidRotate, "v@:q");
     struct Case
     {
-        ClassRecord* into;
+        ControllerClass* into;
         const char* selector;
         bool leafDefinedBefore;
         std::string encoding;

@@ -9,21 +9,21 @@ namespace
 {
 // A controller class that answers only the older rotate methods, and one that answers the size
 // transition itself, both recording what a turn called.
-ClassRecord& OlderTurnClass()
+ControllerClass& OlderTurnClass()
 {
-    static ClassRecord record("OlderTurnController", &ViewControllerClass());
+    static ControllerClass record("OlderTurnController", &ViewControllerClass());
     return record;
 }
-ClassRecord& SizeTurnClass()
+ControllerClass& SizeTurnClass()
 {
-    static ClassRecord record("SizeTurnController", &ViewControllerClass());
+    static ControllerClass record("SizeTurnController", &ViewControllerClass());
     return record;
 }
 struct TurnRecorder : ViewController
 {
-    explicit TurnRecorder(ClassRecord& record) : m_Record(record) {}
-    ClassRecord& Class() const override { return m_Record; }
-    ClassRecord& m_Record;
+    explicit TurnRecorder(ControllerClass& record) : m_Record(record) {}
+    ControllerClass& Class() const override { return m_Record; }
+    ControllerClass& m_Record;
     std::string heard;
 };
 TurnRecorder& Recorder(ViewController& self) { return static_cast<TurnRecorder&>(self); }
@@ -53,7 +53,7 @@ TEST(InstanceMethods, AnInterfaceTurnCallsWhatTheControllersClassAnswers)
     SizeTurnClass().AddMethod(kWillTransitionToSizeSelector, &RecordSizeTransition, "v@:{CGSize=dd}@");
     struct Case
     {
-        ClassRecord* record;
+        ControllerClass* record;
         std::string heard;
     };
     const Case cases[] = {
@@ -75,8 +75,8 @@ TEST(InstanceMethods, AnInterfaceTurnCallsWhatTheControllersClassAnswers)
 // replacing keeps the encoding.
 TEST(InstanceMethods, AClassAnswersItsOwnMethodBeforeItsSuperclasss)
 {
-    ClassRecord middle("Middle", &ViewControllerClass());
-    ClassRecord leaf("Leaf", &middle);
+    ControllerClass middle("Middle", &ViewControllerClass());
+    ControllerClass leaf("Leaf", &middle);
     EXPECT_EQ(leaf.FindInstanceMethod(kDidRotateSelector), ViewControllerClass().OwnInstanceMethod(kDidRotateSelector));
     EXPECT_EQ(leaf.FindInstanceMethod("noSuchMethod"), nullptr);
     ASSERT_TRUE(middle.AddMethod(kDidRotateSelector, &RecordDidRotate, "v@:q"));
