@@ -240,6 +240,43 @@ bool RegisterAnimationBinding(AnimationBindingRegistry& registry, int classID, i
     return true;
 }
 
+namespace
+{
+IAnimationBinding* AttributeHandler(const AnimationBindingRegistry& registry, const AnimationBindingRegistration& registration,
+                                    int classID)
+{
+    if (registration.classID == kClassID_ScriptBehaviour || !IsDerivedFromClassID(classID, registration.classID))
+        return nullptr;
+    return registry.handlers[registration.bindingIndex];
+}
+} // namespace
+
+bool HandlesAttributesOf(const AnimationBindingRegistry& registry, int classID)
+{
+    for (const AnimationBindingRegistration& registration : registry.registrations)
+        if (AttributeHandler(registry, registration, classID) != nullptr)
+            return true;
+    return false;
+}
+
+bool ParseHandledAttribute(const AnimationBindingRegistry& registry, int classID, const char* attribute,
+                           bool objectReference, CurveBindingKey& key)
+{
+    for (const AnimationBindingRegistration& registration : registry.registrations)
+    {
+        IAnimationBinding* handler = AttributeHandler(registry, registration, classID);
+        if (handler == nullptr)
+            continue;
+        CurveBindingKey parsed = key;
+        if (!handler->ParseAttribute(attribute, objectReference, parsed))
+            continue;
+        parsed.customType = static_cast<uint8_t>(registration.bindingIndex);
+        key = parsed;
+        return true;
+    }
+    return false;
+}
+
 int32_t AnimationBindingRegistry::BindFloatKey(const CurveBindingKey& key, Transform& transformAtPath,
                                                BoundValueSlot& slot)
 {

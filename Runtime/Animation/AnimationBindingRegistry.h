@@ -95,6 +95,14 @@ private:
 // replaces its handler); false, with nothing changed, for an index outside the handler table.
 bool RegisterAnimationBinding(AnimationBindingRegistry& registry, int classID, int bindingIndex, IAnimationBinding* binding);
 
+// Whether a handler registered for the class or one it derives from takes the attribute text
+// (script behaviours aside: their flag is known by its hash when bound); the key then holds the
+// handler's attribute and its custom type. Nothing changes in the key when none does.
+bool ParseHandledAttribute(const AnimationBindingRegistry& registry, int classID, const char* attribute,
+                           bool objectReference, CurveBindingKey& key);
+// Whether any handler ParseHandledAttribute asks is registered for the class or a base of it.
+bool HandlesAttributesOf(const AnimationBindingRegistry& registry, int classID);
+
 // The process's registry, null while the animation module does not exist.
 AnimationBindingRegistry* AnimationBindingRegistryInstance();
 void CreateAnimationBindingRegistry();

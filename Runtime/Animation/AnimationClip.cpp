@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/Avatar.h"
+
 #include "Runtime/Animation/Movanto/BlobForms.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
@@ -22,11 +24,20 @@ movanto::memory::MovantoAllocator& ClipDataAllocator()
 
 AnimationClip::~AnimationClip()
 {
+    ReleaseAnimatorUsers(m_Users, this);
     ClipDataAllocator().Deallocate(m_MovantoData);
+}
+
+void AnimationClip::ReleaseOnMainThread()
+{
+    ReleaseAnimatorUsers(m_Users, this);
+    NamedObject::ReleaseOnMainThread();
 }
 
 bool AnimationClip::SetMovantoData(const void* bytes, size_t size)
 {
+    // What the animators merged from the old data must not outlive it.
+    ReleaseAnimatorUsers(m_Users);
     ClipDataAllocator().Deallocate(m_MovantoData);
     m_MovantoData = movanto::LoadClipMotionConstantBlob(bytes, size, ClipDataAllocator());
     return m_MovantoData != nullptr;

@@ -13,6 +13,7 @@
 // Threads: main thread only (curve evaluation writes the curves' caches).
 
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PhysicsAnimationRoutines.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Services/Math/AnimationCurve.h"
@@ -147,6 +148,7 @@ public:
 
     AnimationClip(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, mode) {}
     ~AnimationClip() override;
+    void ReleaseOnMainThread() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "AnimationClip"; }
 
@@ -219,6 +221,10 @@ public:
     const std::vector<ClipCurveBinding>& GetClipBindings() const { return m_ClipBindings; }
     std::vector<ClipCurveBinding>& ClipBindings() { return m_ClipBindings; }
 
+    // The animators bound to this clip without a controller (two-way links with their clip lists):
+    // the clip going or its runtime data changing first makes each drop its bindings.
+    MutualLinkList& Users() { return m_Users; }
+
 private:
     void RefuseIfDamaged();
     void AdoptStoredClipData();
@@ -236,6 +242,7 @@ private:
     std::vector<uint8_t> m_ClipData;
     std::vector<ClipCurveBinding> m_ClipBindings;
     movanto::ClipMotionConstant* m_MovantoData = nullptr; // one block under the clip's label
+    MutualLinkList m_Users;
 };
 
 // The clip's runtime constant, null for a null clip or one that holds none.

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Movanto/SkinningJob.h"
 #include "Runtime/Animation/Director.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -156,6 +157,9 @@ void CreateAnimationModule()
     SetAnimationInterface(OLVEX_NEW(MovantoAnimation, kMemAnimation)());
     AnimationInterface()->RegisterBinding(kClassID_ScriptBehaviour, ScriptBehaviourPropertyBinding::kBindingKind,
                                           &ScriptEnabledBinding());
+    // The renderer class initialises before the engine makes its modules, so its bindings (material
+    // slots and material properties) found no module then: they join here.
+    RegisterRendererAnimationBindings();
     SetSkinnedMeshAnimatorHooks(SkinnedMeshAnimatorHooks{&AnimatorServicesOf, &movanto::SkinningMatrixJob});
 }
 

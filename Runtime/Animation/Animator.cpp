@@ -10,6 +10,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/Hashes.h"
@@ -307,12 +308,14 @@ Animator::Animator(int memoryLabel, ObjectCreationMode mode) : DirectorPlayer(me
 {
     m_ControllerLink.user = this;
     m_AvatarLink.user = this;
+    m_ClipUsers.user = this;
 }
 
 Animator::~Animator()
 {
     UnlinkOneWay(m_ControllerLink);
     UnlinkOneWay(m_AvatarLink);
+    ClearLinks(m_ClipUsers);
     RemoveCullingListeners();
     if (m_ControllerPlayable != nullptr)
     {
@@ -333,6 +336,7 @@ void Animator::ResetToDefaults()
 void Animator::ReleaseOnMainThread()
 {
     RemoveCullingListeners();
+    ClearMaterialBindingRenderers();
     ClearBindings();
     // The graph goes first: nothing may reach the tree once it is destroyed.
     DirectorPlayer::ReleaseOnMainThread();
@@ -358,6 +362,7 @@ void Animator::AwakeAfterLoad(int awakeMode)
 void Animator::OnDeactivated(int deactivationMode)
 {
     Behaviour::OnDeactivated(deactivationMode);
+    ClearMaterialBindingRenderers();
     ClearBindings();
     RemoveCullingListeners();
 }
@@ -373,28 +378,72 @@ void Animator::OnControllerDestroyed()
     UnlinkOneWay(m_ControllerLink);
 }
 
-void Animator::OnAssetReleased(MutualLinkList& users)
+void Animator::OnAssetReleased(MutualLinkList& users, const AnimationClip* goingClip)
 {
     if (m_ControllerLink.target == &users)
         return OnControllerDestroyed();
+    if (goingClip != nullptr)
+        ForgetClipInTree(*goingClip);
     ClearBindings();
     UnlinkOneWay(m_AvatarLink);
 }
 
-void ReleaseAnimatorUsers(MutualLinkList& users)
+void ReleaseAnimatorUsers(MutualLinkList& users, const AnimationClip* goingClip)
 {
     // An animator's release unlinks it, so the list shrinks on each turn.
     while (!users.entries.empty())
     {
-        SingleLink* link = users.entries.back().partner.single;
-        Animator* user = static_cast<AnimatorUserLink*>(link)->user;
+        const MutualLinkEntry entry = users.entries.back();
+        // A single link is an animator's avatar or controller link; a list, its clip list.
+        Animator* user = entry.partnerIndex == -1 ? static_cast<AnimatorUserLink*>(entry.partner.single)->user
+                                                  : static_cast<AnimatorUserList*>(entry.partner.list)->user;
         const size_t before = users.entries.size();
         if (user != nullptr)
-            user->OnAssetReleased(users);
-        if (users.entries.size() == before)
-            UnlinkOneWay(*link);
+            user->OnAssetReleased(users, goingClip);
+        if (users.entries.size() != before)
+            continue;
+        if (entry.partnerIndex == -1)
+        {
+            UnlinkOneWay(*entry.partner.single);
+        }
+        else
+        {
+            RemoveLinkEntry(*entry.partner.list, entry.partnerIndex);
+            users.entries.pop_back();
+        }
     }
     ClearLinks(users);
+}
+
+void Animator::LinkToClips()
+{
+    for (size_t i = 0; i < m_ControllerClips.size(); ++i)
+    {
+        AnimationClip* clip = m_ControllerClips[i];
+        if (clip == nullptr || std::find(m_ControllerClips.begin(), m_ControllerClips.begin() + i, clip) !=
+                                   m_ControllerClips.begin() + i)
+            continue;
+        LinkBothWays(m_ClipUsers, clip->Users());
+    }
+}
+
+void Animator::ForgetClipInTree(const AnimationClip& clip)
+{
+    if (m_ActivePlayable == nullptr)
+        return;
+    dynamic_array<AnimationPlayable*> pending(kMemTempAlloc);
+    pending.push_back(static_cast<AnimationPlayable*>(m_ActivePlayable));
+    while (!pending.empty())
+    {
+        AnimationPlayable* playable = pending[pending.size() - 1];
+        pending.pop_back();
+        if (AnimationClipPlayable* played = playable->AsClipPlayable(); played != nullptr && played->Clip() == &clip)
+            played->SetClip(nullptr);
+        for (int32_t i = 0; i < playable->InputCount(); ++i)
+            if (AnimationPlayable* input = playable->GetAnimationInput(i))
+                pending.push_back(input);
+    }
+    ForgetTreeWalks();
 }
 
 void Animator::LinkToController(RuntimeAnimatorController& controller)
@@ -468,6 +517,7 @@ void Animator::OnGraphTopologyChanged(PlayableFrameData& frame, Playable* root, 
         WriteDefaultValues();
         ClearGenericBindings();
         BuildGenericBindings();
+        CollectMaterialBindingRenderers();
     }
     else if (!IsBound())
     {
@@ -616,6 +666,7 @@ void Animator::Rebind()
     CreateAvatarEvaluation(avatar != nullptr ? avatar->GetConstant() : nullptr);
     BuildGenericBindings();
     SetupControllerPlayable();
+    CollectMaterialBindingRenderers();
 }
 
 bool Animator::EnsureBound()
@@ -633,6 +684,7 @@ void Animator::ClearBindings()
     DestroyAvatarEvaluation();
     ClearGenericBindings();
     ReleaseControllerBindings();
+    ClearLinks(m_ClipUsers);
     UnlinkOneWay(m_AvatarLink);
     if (!IsAddedToManager())
         Stop();
@@ -729,6 +781,7 @@ void Animator::BuildGenericBindings()
         DestroyGenericBindings();
         std::vector<AnimationClip*> clips(m_ControllerClips.begin(), m_ControllerClips.end());
         m_ClipsConstant = BuildBindingConstantFromClips(clips, 0, m_BindingAllocator);
+        LinkToClips();
         CreateGenericBindings(m_ClipsConstant->binding, m_ClipsConstant->clipSet);
         UpdateControllerContext();
         return;
@@ -845,6 +898,7 @@ void Animator::DestroyGenericBindings()
     m_ClipBindings = nullptr;
     DestroyBindingConstant(m_ClipsConstant, m_BindingAllocator);
     m_ClipsConstant = nullptr;
+    ClearLinks(m_ClipUsers);
     m_EvaluationConstant = AnimationEvaluationConstant{};
     m_BoundRoot = nullptr;
 }
@@ -1696,6 +1750,34 @@ void Animator::OnTransformChanged(int32_t flags)
 }
 
 // ------------------------------------------------------------------------------------- [culling]
+
+void Animator::CollectMaterialBindingRenderers()
+{
+    m_MaterialBindingRenderers.clear();
+    if (m_Bindings == nullptr)
+        return;
+    for (size_t i = 0; i < m_Bindings->floatCount; ++i)
+    {
+        const BoundValueSlot& slot = m_Bindings->floatSlots[i];
+        if (slot.kind != kRendererMaterialBindingType || slot.target == nullptr)
+            continue;
+        const InstanceID id = slot.target->GetInstanceID();
+        if (std::find(m_MaterialBindingRenderers.begin(), m_MaterialBindingRenderers.end(), id) ==
+            m_MaterialBindingRenderers.end())
+            m_MaterialBindingRenderers.push_back(id);
+    }
+}
+
+void Animator::ClearMaterialBindingRenderers()
+{
+    for (InstanceID id : m_MaterialBindingRenderers)
+    {
+        Object* object = FindLoadedObject(id);
+        if (object != nullptr && IsDerivedFromClassID(object->ClassIDOfInstance(), kClassID_Renderer))
+            static_cast<Renderer*>(object)->ClearPropertyBlock();
+    }
+    m_MaterialBindingRenderers.clear();
+}
 
 void Animator::RemoveCullingListeners()
 {

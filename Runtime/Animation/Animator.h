@@ -200,8 +200,9 @@ public:
     // controller are released (and the link with them); a later bind finds no controller.
     void OnControllerDestroyed();
     // An asset whose users list holds this animator is going or changing: the bindings are
-    // dropped (and the links with them); the next bind finds what is left.
-    void OnAssetReleased(MutualLinkList& users);
+    // dropped (and the links with them); the next bind finds what is left. A going clip is also
+    // taken out of the tree the animator plays.
+    void OnAssetReleased(MutualLinkList& users, const AnimationClip* goingClip = nullptr);
     PPtr<Avatar> GetAvatarPPtr() const { return m_Avatar; }
     void SetAvatar(Avatar* avatar);
     int32_t GetCullingMode() const { return m_CullingMode; }
@@ -222,6 +223,9 @@ public:
     AnimatorControllerPlayable* ControllerPlayable() const { return m_ControllerPlayable; }
     Playable* ActivePlayable() const { return m_ActivePlayable; }
     const dynamic_array<Renderer*>& CullingRenderers() const { return m_CullingRenderers; }
+    // The renderers whose material properties the bindings animate (by instance id: a renderer
+    // may go before the animator), in slot order without repeats.
+    const dynamic_array<InstanceID>& MaterialBindingRenderers() const { return m_MaterialBindingRenderers; }
     // The root as the evaluation sees it (refreshed from the transform after every root-motion
     // step), the feet and the pivot of a humanoid.
     const movanto::AvatarMemory* RootRecord() const { return m_RootRecord; }
@@ -260,6 +264,11 @@ private:
     void GatherTree(AnimationPlayable& root);
     bool TreeMayReportEvents() const;
     void RemoveCullingListeners();
+    void CollectMaterialBindingRenderers();
+    // Frees the property block of each listed renderer (what the material curves wrote there).
+    void ClearMaterialBindingRenderers();
+    void LinkToClips();
+    void ForgetClipInTree(const AnimationClip& clip);
     void RunStateJob();
     void RunPoseJob();
     void RunIKJob();
@@ -309,6 +318,9 @@ private:
     AnimatorUserLink m_ControllerLink;
     // Linked into the avatar's users while this animator holds what it built from the avatar.
     AnimatorUserLink m_AvatarLink;
+    // Linked with each clip's users while this animator holds what it merged from the clips
+    // (no controller).
+    AnimatorUserList m_ClipUsers;
     Playable* m_ActivePlayable = nullptr;
     // The trees (root and stamp) the last bind and the last gathering walked; a null root: none.
     const Playable* m_BoundRoot = nullptr;
@@ -348,6 +360,7 @@ private:
     Vector3f m_BodyPosition{0.0f, 0.0f, 0.0f};
     Quaternionf m_BodyRotation = Quaternionf::Identity();
     dynamic_array<Renderer*> m_CullingRenderers{kMemAnimation};
+    dynamic_array<InstanceID> m_MaterialBindingRenderers{kMemAnimation};
     dynamic_array<AnimationClip*> m_ControllerClips{kMemAnimation};
 };
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class AnimationClip;
 class Animator;
 
 // An animator's link to an asset it is bound to (its avatar, its controller): the asset tells the
@@ -23,8 +24,17 @@ struct AnimatorUserLink : SingleLink
     Animator* user = nullptr;
 };
 
-// Each animator linked into users drops its bindings (and so its link); the list ends empty.
-void ReleaseAnimatorUsers(MutualLinkList& users);
+// An animator's list of the clips it binds without a controller (two-way links with each clip's
+// users): a clip going or changing tells the animator through it.
+struct AnimatorUserList : MutualLinkList
+{
+    Animator* user = nullptr;
+};
+
+// Each animator linked into users drops its bindings (and so its links); the list ends empty.
+// goingClip: the clip whose users these are is being destroyed, so the trees the animators play
+// forget it too.
+void ReleaseAnimatorUsers(MutualLinkList& users, const AnimationClip* goingClip = nullptr);
 
 class Avatar : public NamedObject
 {

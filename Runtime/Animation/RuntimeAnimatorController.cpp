@@ -1,4 +1,5 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/Movanto/BlendTree.h"
@@ -18,6 +19,30 @@ namespace
 uint32_t HashOf(const std::string& text)
 {
     return Crc32End(Crc32Update(Crc32Begin(), text.data(), text.size()));
+}
+
+uint32_t PathHashOf(const std::string& path)
+{
+    return path.empty() ? 0u : HashOf(path);
+}
+
+// A float binding's key as it binds: a value a registered handler serves (a renderer's material
+// property) is named by its curve's attribute text, which only the handler can turn into the key
+// it binds; every other binding keeps the clip's hashes.
+CurveBindingKey FloatKeyOf(AnimationClip& clip, const ClipCurveBinding& binding)
+{
+    CurveBindingKey key{binding.path, binding.attribute, 0, static_cast<uint16_t>(binding.classID), 0, 0};
+    const AnimationBindingRegistry* registry = AnimationBindingRegistryInstance();
+    if (registry == nullptr || !HandlesAttributesOf(*registry, binding.classID))
+        return key;
+    for (const FloatCurveRecord& curve : clip.FloatCurves())
+        if (curve.classID == binding.classID && PathHashOf(curve.path) == binding.path &&
+            HashOf(curve.attribute) == binding.attribute)
+        {
+            ParseHandledAttribute(*registry, binding.classID, curve.attribute.c_str(), false, key);
+            break;
+        }
+    return key;
 }
 
 bool KnownCondition(int32_t mode)
@@ -96,12 +121,12 @@ ClipsBindingConstant* BuildBindingConstantFromClips(const std::vector<AnimationC
         transformBindings.push_back(TransformCurveBinding{path, kind});
         return ordinal;
     };
-    auto floatIndex = [&floatKeys](const ClipCurveBinding& binding) {
+    auto floatIndex = [&floatKeys](const CurveBindingKey& key) {
         for (size_t i = 0; i < floatKeys.size(); ++i)
-            if (floatKeys[i].path == binding.path && floatKeys[i].attribute == binding.attribute &&
-                floatKeys[i].classID == binding.classID)
+            if (floatKeys[i].path == key.path && floatKeys[i].attribute == key.attribute &&
+                floatKeys[i].classID == key.classID && floatKeys[i].customType == key.customType)
                 return static_cast<int32_t>(i);
-        floatKeys.push_back(CurveBindingKey{binding.path, binding.attribute, 0, static_cast<uint16_t>(binding.classID), 0, 0});
+        floatKeys.push_back(key);
         return static_cast<int32_t>(floatKeys.size() - 1);
     };
     // Slot of every curve per kind, per clip; filled before the counts are known.
@@ -116,7 +141,8 @@ ClipsBindingConstant* BuildBindingConstantFromClips(const std::vector<AnimationC
         for (const ClipCurveBinding& binding : clip->GetClipBindings())
         {
             const int kindGroup = binding.kind >= kTransformPosition && binding.kind <= kTransformScale ? binding.kind - 1 : 3;
-            const int32_t slot = kindGroup < 3 ? transformIndex(binding.path, binding.kind) : floatIndex(binding);
+            const int32_t slot =
+                kindGroup < 3 ? transformIndex(binding.path, binding.kind) : floatIndex(FloatKeyOf(*clip, binding));
             for (int k = 0; k < ClipCurveBinding::CurveCount(binding.kind); ++k)
                 for (int g = 0; g < 4; ++g)
                     slots[g][c].push_back(g == kindGroup ? slot : -1);

@@ -166,6 +166,11 @@ Renderer::~Renderer()
     // Normally gone already (deactivation leaves the registry); never leave a dangling entry.
     if (m_SceneHandle != -1)
         Registry().RemoveRenderer(m_SceneHandle);
+    ClearPropertyBlock();
+}
+
+void Renderer::ClearPropertyBlock()
+{
     OLVEX_DELETE(m_CustomProperties, MemoryLabel(MemoryLabelOf()));
     m_CustomProperties = nullptr;
 }

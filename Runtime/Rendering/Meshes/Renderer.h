@@ -77,6 +77,8 @@ public:
     InstanceID GetProbeAnchorID() const { return m_ProbeAnchor; }
     // The renderer's own shader property values, made empty on first use; freed with the renderer.
     ShaderPropertyBlock& GetOrCreateCustomProperties();
+    // Frees the renderer's own values (it draws its materials' again); a later write makes a new block.
+    void ClearPropertyBlock();
 
     // Sorting.
     void SetSortingOrder(int16_t order);

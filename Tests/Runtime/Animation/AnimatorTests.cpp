@@ -8,7 +8,10 @@
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Startup/EngineStartup.h"
@@ -862,6 +865,121 @@ TEST_F(AnimatorTest, WithoutAControllerAnAnimatorBindsTheClipsOfTheTreeItPlays)
     animator->Stop();
     DestroyObjectImmediateChecked(&root, 0);
     mixer->DestroyTree(heap);
+}
+
+// A material colour an Animator animates is written into the renderer's own property block; once
+// the Animator goes (its game object switched off, or the Animator destroyed) the block goes with
+// it and the renderer draws its materials again. A renderer destroyed first is simply skipped.
+TEST_F(AnimatorTest, AnAnimatedMaterialColourLeavesTheRendererWhenTheAnimatorGoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool destroyAnimator; // else the game object is switched off
+        bool rendererGoesFirst;
+    };
+    const Case cases[] = {
+        {"switched off", false, false},
+        {"destroyed", true, false},
+        {"renderer destroyed, then switched off", false, true},
+    };
+    // The animation module as the engine's start-up makes it, after the renderer class has
+    // initialised.
+    ASSERT_EQ(AnimationInterface(), nullptr);
+    struct ModuleScope
+    {
+        ModuleScope() { GetEngineModuleHooks(kModuleAnimation).create(); }
+        ~ModuleScope() { GetEngineModuleHooks(kModuleAnimation).destroy(); }
+    } module;
+    const int32_t color = FastPropertyName::IndexOf("_Color");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip* clip = NewClip("Blush", kWrapLoop);
+        clip->AddFloatCurve("Body", "material._Color.r", kClassID_MeshRenderer, Line(0.0f, 0.0f, 1.0f, 1.0f));
+        BuildClipRuntimeData(*clip);
+        GameObject& root = Make("Rig");
+        GameObject& body = Make("Body", &root);
+        auto* renderer = static_cast<Renderer*>(Add(body, kClassID_MeshRenderer));
+        Animator* animator = AnimatorWith(root, OneState(clip), nullptr);
+        ASSERT_TRUE(animator->IsBound());
+        Frame(0.5f);
+        ASSERT_NE(renderer->m_CustomProperties, nullptr) << "the colour goes into the renderer's own block";
+        ColorRGBA written;
+        ASSERT_TRUE(renderer->m_CustomProperties->GetColor(color, written));
+        EXPECT_NEAR(written.r, 0.5f, 1e-4f);
+        if (c.rendererGoesFirst)
+            DestroyObjectImmediateChecked(&body, 0);
+        if (c.destroyAnimator)
+            DestroyObjectImmediateChecked(animator, 0);
+        else
+            root.SetActive(false);
+        if (!c.rendererGoesFirst)
+            EXPECT_EQ(renderer->m_CustomProperties, nullptr) << "nothing animated is left on the renderer";
+        DestroyObjectImmediateChecked(&root, 0);
+    }
+}
+
+// An Animator without a controller binds the clips of the tree it plays; a clip that goes or
+// changes its data, or its avatar going, drops that binding at once (nothing of theirs is read
+// after), and the Animator binds again at its next pass with what is left.
+TEST_F(AnimatorTest, WithoutAControllerAClipOrAvatarThatGoesOrChangesUnbindsTheAnimator)
+{
+    enum Change
+    {
+        kClipDestroyed,
+        kClipDataReplaced,
+        kAvatarDestroyed,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        float armAfter; // x of the arm one frame after the change
+    };
+    const Case cases[] = {
+        {"clip destroyed", kClipDestroyed, 0.5f},     // nothing moves the arm any more
+        {"clip data replaced", kClipDataReplaced, 7.0f}, // the new data drives it
+        {"avatar destroyed", kAvatarDestroyed, 1.0f},  // the clip plays on without the avatar
+    };
+    HumanFixture h;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip* clip = NewClip("Slide", kWrapLoop);
+        clip->AddPositionCurve("Arm", Line3(0.0f, Vector3f(0, 0, 0), 2.0f, Vector3f(2, 0, 0)));
+        BuildClipRuntimeData(*clip);
+        GameObject& root = Make("Rig");
+        arm = &TransformOf(Make("Arm", &root));
+        // A generic avatar over the fixture's skeleton: its constant is what the Animator binds with.
+        Avatar* avatar = c.change == kAvatarDestroyed ? AvatarOver(h.skeleton, h.reference, nullptr) : nullptr;
+        Animator* animator = AnimatorWith(root, nullptr, avatar);
+        movanto::memory::MovantoAllocator heap(kMemAnimation);
+        auto* played = AnimationPlayable::Create<AnimationClipPlayable>(heap);
+        played->SetClip(clip);
+        static_cast<DirectorPlayer*>(animator)->Play(played, nullptr);
+        Frame(0.5f);
+        ASSERT_TRUE(animator->IsBound());
+        ASSERT_NEAR(arm->GetLocalPosition().x, 0.5f, 1e-4f);
+        if (c.change == kClipDestroyed)
+            DestroyObjectNow(clip);
+        else if (c.change == kClipDataReplaced)
+        {
+            clip->PositionCurves().clear();
+            clip->AddPositionCurve("Arm", Constant3(Vector3f(7, 0, 0), 2.0f));
+            BuildClipRuntimeData(*clip);
+        }
+        else
+            DestroyObjectNow(avatar);
+        EXPECT_FALSE(animator->IsBound()) << "nothing built from it is kept";
+        if (c.change == kClipDestroyed)
+            EXPECT_EQ(played->Clip(), nullptr) << "the tree the Animator plays forgets the clip";
+        Frame(0.5f);
+        EXPECT_NEAR(arm->GetLocalPosition().x, c.armAfter, 1e-4f);
+        animator->Stop();
+        DestroyObjectImmediateChecked(&root, 0);
+        played->DestroyTree(heap);
+    }
 }
 
 TEST_F(AnimatorTest, AScriptsIKGoalMovesAHumanoidsHandOnlyInItsIKCallback)
