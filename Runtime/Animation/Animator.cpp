@@ -1753,7 +1753,7 @@ void Animator::OnTransformChanged(int32_t flags)
 
 void Animator::CollectMaterialBindingRenderers()
 {
-    m_MaterialBindingRenderers.clear();
+    // Renderers an earlier binding animated stay listed: their blocks are cleared with the rest.
     if (m_Bindings == nullptr)
         return;
     for (size_t i = 0; i < m_Bindings->floatCount; ++i)

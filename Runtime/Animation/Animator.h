@@ -224,7 +224,8 @@ public:
     Playable* ActivePlayable() const { return m_ActivePlayable; }
     const dynamic_array<Renderer*>& CullingRenderers() const { return m_CullingRenderers; }
     // The renderers whose material properties the bindings animate (by instance id: a renderer
-    // may go before the animator), in slot order without repeats.
+    // may go before the animator), in slot order without repeats; each bind adds its own, and
+    // the list empties when their blocks are cleared.
     const dynamic_array<InstanceID>& MaterialBindingRenderers() const { return m_MaterialBindingRenderers; }
     // The root as the evaluation sees it (refreshed from the transform after every root-motion
     // step), the feet and the pivot of a humanoid.

@@ -869,7 +869,8 @@ TEST_F(AnimatorTest, WithoutAControllerAnAnimatorBindsTheClipsOfTheTreeItPlays)
 
 // A material colour an Animator animates is written into the renderer's own property block; once
 // the Animator goes (its game object switched off, or the Animator destroyed) the block goes with
-// it and the renderer draws its materials again. A renderer destroyed first is simply skipped.
+// it and the renderer draws its materials again, also when the Animator was bound again since to
+// a controller that animates nothing there. A renderer destroyed first is simply skipped.
 TEST_F(AnimatorTest, AnAnimatedMaterialColourLeavesTheRendererWhenTheAnimatorGoes)
 {
     struct Case
@@ -877,11 +878,13 @@ TEST_F(AnimatorTest, AnAnimatedMaterialColourLeavesTheRendererWhenTheAnimatorGoe
         const char* name;
         bool destroyAnimator; // else the game object is switched off
         bool rendererGoesFirst;
+        bool reboundElsewhere;
     };
     const Case cases[] = {
-        {"switched off", false, false},
-        {"destroyed", true, false},
-        {"renderer destroyed, then switched off", false, true},
+        {"switched off", false, false, false},
+        {"destroyed", true, false, false},
+        {"renderer destroyed, then switched off", false, true, false},
+        {"bound again without the curve, then switched off", false, false, true},
     };
     // The animation module as the engine's start-up makes it, after the renderer class has
     // initialised.
@@ -908,6 +911,15 @@ TEST_F(AnimatorTest, AnAnimatedMaterialColourLeavesTheRendererWhenTheAnimatorGoe
         ColorRGBA written;
         ASSERT_TRUE(renderer->m_CustomProperties->GetColor(color, written));
         EXPECT_NEAR(written.r, 0.5f, 1e-4f);
+        if (c.reboundElsewhere)
+        {
+            AnimationClip* still = NewClip("Still", kWrapLoop);
+            still->AddPositionCurve("Body", Constant3(Vector3f(0, 1, 0)));
+            BuildClipRuntimeData(*still);
+            animator->SetController(OneState(still));
+            animator->Rebind();
+            ASSERT_TRUE(animator->IsBound());
+        }
         if (c.rendererGoesFirst)
             DestroyObjectImmediateChecked(&body, 0);
         if (c.destroyAnimator)
