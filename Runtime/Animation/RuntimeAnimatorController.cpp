@@ -239,6 +239,8 @@ void RuntimeAnimatorController::FreeBuilt()
 {
     if (!m_Built)
         return;
+    // The animators bound to the build let go of it before it is freed.
+    ReleaseUsers();
     m_Constant = nullptr;
     m_Bindings = nullptr;
     m_BindingConstant = nullptr;

@@ -1278,6 +1278,24 @@ TEST_F(AnimatorTest, DestroyingAControllerInUseClearsEveryAnimatorThatUsesIt)
     EXPECT_EQ(first->GetCurrentAnimatorStateInfo(0).nameHash, 0);
 }
 
+// A controller built again while an animator plays it frees what it built before: the animator
+// drops its bindings first and binds to the new build at its next pass.
+TEST_F(AnimatorTest, RebuildingAControllerInUseRebindsItsAnimators)
+{
+    RuntimeAnimatorController* controller = TwoStates();
+    Animator* animator = Rig(controller);
+    Frame(0.25f);
+    ASSERT_NEAR(arm->GetLocalPosition().x, 0.25f, 1e-4f);
+    ASSERT_TRUE(controller->Build());
+    EXPECT_FALSE(animator->IsBound()) << "nothing of the old build is kept";
+    Frame(0.25f);
+    EXPECT_TRUE(animator->IsBound());
+    // The new build starts its state again (bound within that pass, from time 0): a frame later
+    // the arm is a quarter of the way along once more, not three quarters.
+    Frame(0.25f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.25f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, AnimatorsWritingOneTransformShareAWriteGroup)
 {
     RuntimeAnimatorController* controller = TwoStates();
