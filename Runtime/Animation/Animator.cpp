@@ -382,9 +382,10 @@ void Animator::OnAssetReleased(MutualLinkList& users, const AnimationClip* going
 {
     if (m_ControllerLink.target == &users)
         return OnControllerDestroyed();
+    // Bindings first: that waits for the jobs that may be sampling the clip.
+    ClearBindings();
     if (goingClip != nullptr)
         ForgetClipInTree(*goingClip);
-    ClearBindings();
     UnlinkOneWay(m_AvatarLink);
 }
 
