@@ -438,6 +438,20 @@ void PanelManager::ClosePopupPanel(rt::Ref<GameObject> panel)
     Unload();
 }
 
+void PanelManager::CloseOpened(rt::Ref<GameObject> inside)
+{
+    rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPopupContainerName));
+    bool inPopup = false;
+    if (container && Alive(inside.get()))
+        for (rt::Ref<OlvexEngine::Transform> node = inside->get_transform(); Alive(node.get()) && !inPopup;
+             node = node->get_parent())
+            inPopup = node.get() == container->get_transform().get();
+    if (inPopup)
+        ClosePopupPanel(inside);
+    else
+        ClosePanel(inside);
+}
+
 void PanelManager::ShowWaitingIndicator(int32_t seconds)
 {
     Engine().Log(kWaitingLogLine);
@@ -681,7 +695,10 @@ void PopupPanel::Awake()
 
 void PopupPanel::Start()
 {
-    HookOf(closeButton)->clickHandler = rt::Bind(this, &PopupPanel::OnClose);
+    // A popup whose screen closes it by its own buttons (a back that first leaves an inner view)
+    // has no close button of its own.
+    if (Alive(closeButton.get()))
+        HookOf(closeButton)->clickHandler = rt::Bind(this, &PopupPanel::OnClose);
 }
 
 void PopupPanel::OnClose(rt::Ref<GameObject>)

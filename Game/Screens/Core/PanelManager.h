@@ -18,7 +18,8 @@
 // `ConfirmBoxPanel` (OK runs the caller's handler; cancel closes the box unless the caller gave a
 // handler of its own), `InfoBoxPanel` (four lines; its close button closes it with the exclusive
 // panel's container). A message or confirm box shrinks itself when it starts in a table scene or
-// while the shrink marker exists. `PopupPanel` closes its popup through its close button.
+// while the shrink marker exists. `PopupPanel` marks a popup's prefab and closes its popup through
+// its close button (a popup without one closes by its screen's own buttons).
 //
 // `PanelScreenBridge` is the screens' side of the game code's ScreenBridge (Game/Net/HostBridges.h):
 // the manager installs it when it wakes, so the network and flow code show real boxes; what is not
@@ -101,6 +102,9 @@ public:
     void BackMainView();
     void OpenPopupPanel(rt::Ref<rt::String> path);
     void ClosePopupPanel(rt::Ref<GameObject> panel);
+    // Closes the popup when `inside` (the screen or one of its objects, its close button) sits in
+    // the popup container, else the panel: a screen's own close closes it the way it was opened.
+    void CloseOpened(rt::Ref<GameObject> inside);
     void ShowWaitingIndicator(int32_t seconds);
     void OnWaitingTimeout();
     void HideWaitingIndicator();

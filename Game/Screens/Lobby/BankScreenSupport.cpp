@@ -150,6 +150,12 @@ void ClosePanelOf(OlvexEngine::Component* behaviour)
         manager->ClosePanel(behaviour->get_gameObject());
 }
 
+void CloseOpenedOf(OlvexEngine::Component* behaviour)
+{
+    if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+        manager->CloseOpened(behaviour->get_gameObject());
+}
+
 void RemoveChildren(const rt::Ref<GameObject>& parent)
 {
     rt::Ref<OlvexEngine::Transform> node = parent->get_transform();

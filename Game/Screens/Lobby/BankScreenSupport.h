@@ -97,6 +97,9 @@ void AskFreshScore();
 
 // Closes the panel the behaviour sits on (nothing without a panel manager).
 void ClosePanelOf(OlvexEngine::Component* behaviour);
+// Closes the screen the behaviour sits on the way the panel manager opened it: as a popup when it
+// sits in the popup container, else as the panel (nothing without a panel manager).
+void CloseOpenedOf(OlvexEngine::Component* behaviour);
 // Destroys every child of the object, detaching each at once.
 void RemoveChildren(const rt::Ref<GameObject>& parent);
 // The component of the object, or null for a missing object.

@@ -342,10 +342,19 @@ bool LobbyHomePanel::FirstLobbyToday(const rt::Ref<SelfUserInfo>& self)
 
 namespace
 {
+// The other groups' screens: the account, the bank and the tasks open as the panel; mail, settings
+// and rankings (with the shop and the prop box) as the popup, one at a time, a second replacing
+// the first.
 void OpenLobbyPanel(const char* path)
 {
     if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
         panels->OpenPanel(ScreenText(path));
+}
+
+void OpenLobbyPopup(const char* path)
+{
+    if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+        panels->OpenPopupPanel(ScreenText(path));
 }
 } // namespace
 
@@ -354,8 +363,7 @@ void LobbyHomePanel::OpenPropBox(rt::Ref<GameObject>)
     // The box and the score asked for first, so the popup shows both as the server has them.
     GameData::QueryPropBox();
     GameData::RefreshUserInfo();
-    if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
-        panels->OpenPopupPanel(ScreenText(C::kPropBoxPrefab));
+    OpenLobbyPopup(C::kPropBoxPrefab);
 }
 
 void LobbyHomePanel::OpenUserInfo(rt::Ref<GameObject>)
@@ -365,7 +373,7 @@ void LobbyHomePanel::OpenUserInfo(rt::Ref<GameObject>)
 
 void LobbyHomePanel::OpenSettings(rt::Ref<GameObject>)
 {
-    OpenLobbyPanel(C::kSettingsPrefab);
+    OpenLobbyPopup(C::kSettingsPrefab);
 }
 
 void LobbyHomePanel::OpenBank(rt::Ref<GameObject>)
@@ -375,7 +383,7 @@ void LobbyHomePanel::OpenBank(rt::Ref<GameObject>)
 
 void LobbyHomePanel::OpenMail(rt::Ref<GameObject>)
 {
-    OpenLobbyPanel(C::kMailBoxPrefab);
+    OpenLobbyPopup(C::kMailBoxPrefab);
 }
 
 void LobbyHomePanel::OpenTasks(rt::Ref<GameObject>)
@@ -385,7 +393,7 @@ void LobbyHomePanel::OpenTasks(rt::Ref<GameObject>)
 
 void LobbyHomePanel::OpenRanking(rt::Ref<GameObject>)
 {
-    OpenLobbyPanel(C::kRankingPrefab);
+    OpenLobbyPopup(C::kRankingPrefab);
 }
 
 void LobbyHomePanel::Update()

@@ -4,7 +4,9 @@
 // music, asks once per run for the prop box, the score and the game-server list (returning from a
 // table it shows the waiting indicator instead), opens the sign-in panel on the first visit of
 // the day, and hooks its action buttons: back, sign-in, quick join, the offer (its top-up opens
-// the recharge popup) and the prop box (asked for with the score, then opened as a popup). It
+// the recharge popup), the prop box (asked for with the score, then opened as a popup) and the
+// other groups' screens: mail, settings and rankings as popups (with the shop's window; one popup
+// at a time, a second replacing the first), the account, the bank and the tasks as the panel. It
 // keeps the prop counts from the prop box, applies confirmed personal data, runs the version check
 // the focus handler asks for, on the first entry's room notice logs on to voice or has the voice
 // glue join its room, and uploads the own picture in pieces of 2048 bytes, at least
@@ -87,8 +89,8 @@ public:
     // Actions.
     void OnBack(rt::Ref<GameObject> clicked);
     void OnSignIn(rt::Ref<GameObject> clicked);
-    // The panels of other screen groups: the shop's prop box, the user information, settings,
-    // bank, mail box, tasks and ranking.
+    // The screens of other groups: the shop's prop box, settings, mail box and ranking as popups;
+    // the user information, bank and tasks as the panel.
     static void OpenPropBox(rt::Ref<GameObject> clicked);
     static void OpenUserInfo(rt::Ref<GameObject> clicked);
     static void OpenSettings(rt::Ref<GameObject> clicked);

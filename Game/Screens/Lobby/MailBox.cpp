@@ -195,7 +195,7 @@ void MailBoxPanel::OnBack(rt::Ref<GameObject>)
     if (Alive(detailView.get()) && detailView->get_activeSelf())
         ShowList();
     else
-        bank_screens::ClosePanelOf(this);
+        bank_screens::CloseOpenedOf(this);
 }
 
 void MailBoxPanel::SetDetailTexts(rt::Ref<rt::String> title, rt::Ref<rt::String> content)

@@ -4,7 +4,7 @@
 // second line, content (parts beyond the third are ignored; missing parts are empty). Tapping a row
 // tells the plaza the mail was read (101/115, operation 1) and shows the detail view with title and
 // content; back returns to the list with both detail labels emptied, and back in the list closes
-// the panel. The plaza's confirmation (mail id, operation 1) marks that mail read in the game data,
+// the box the way it was opened (the lobby opens it as a popup). The plaza's confirmation (mail id, operation 1) marks that mail read in the game data,
 // so it is not listed at the next opening; another operation or an unknown id changes nothing. One
 // listener hears the confirmations for every row (MailListItem::OnMailOperate, a static function
 // added once however many rows start).

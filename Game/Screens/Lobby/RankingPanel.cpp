@@ -152,7 +152,7 @@ void RankingPanel::OnSecondTab(rt::Ref<GameObject>)
 
 void RankingPanel::OnClose(rt::Ref<GameObject>)
 {
-    bank_screens::ClosePanelOf(this);
+    bank_screens::CloseOpenedOf(this);
 }
 
 void RankingPanel::FetchLists()

@@ -6,7 +6,8 @@
 // list already shown changes nothing. A failed, refused or unreadable answer keeps nothing (the next
 // opening asks again), shows the service's message where there is one, and hides the indicator
 // (its timeout would drop the game connection). A row shows its rank, name, unit and value, and the
-// medal of places 1, 2 and 3 (no medal for any other rank).
+// medal of places 1, 2 and 3 (no medal for any other rank). The close button closes the panel the
+// way it was opened (the lobby opens it as a popup).
 // Threads: main thread only.
 
 #include "Game/Net/NetEvents.h"

@@ -16,6 +16,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Classes/Olvex/DeviceQueries.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <cmath>
 
@@ -237,6 +238,71 @@ TEST_F(Panels, APanelOpenedOverAPopupGoesWithThePopup)
         Frame();
         EXPECT_EQ(manager->OpenPanelCount(), 0);
     }
+}
+
+// A screen that opens either as a popup or as the panel closes the way it was opened, whether
+// it asks with its own object or one inside it (its close button): the other layer stays.
+TEST_F(Panels, CloseOpenedClosesTheLayerThatHoldsTheObject)
+{
+    const struct
+    {
+        bool asPopup;
+        bool byChild;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.asPopup ? "popup" : "panel") + (c.byChild ? " by its button" : ""));
+        // The other layer holds a screen too: it must stay.
+        if (c.asPopup)
+        {
+            manager->OpenPanel(S(kTestPanelPrefab));
+            manager->OpenPopupPanel(S(kTestPopupPrefab));
+        }
+        else
+        {
+            manager->OpenPopupPanel(S(kTestPanelPrefab));
+            manager->OpenPanel(S(kTestPopupPrefab));
+        }
+        Frame();
+        const int32_t layer = c.asPopup ? PanelManager::kPopupLayer : PanelManager::kPanelLayer;
+        const int32_t other = c.asPopup ? PanelManager::kPanelLayer : PanelManager::kPopupLayer;
+        GO opened = LayerObjects(layer).at(0);
+        GO stays = LayerObjects(other).at(0);
+        manager->CloseOpened(c.byChild ? Child(opened, C::kBoxCloseButton) : opened);
+        Frame();
+        EXPECT_FALSE(Alive(opened));
+        EXPECT_FALSE(Alive(RootChild(C::InstanceName(c.asPopup ? C::kPopupContainerName : C::kPanelContainerName))));
+        EXPECT_TRUE(Alive(stays));
+        EXPECT_EQ(manager->OpenPanelCount(), 1);
+        EXPECT_EQ(manager->TopPanel().get(), stays.get());
+        manager->CloseOpened(stays);
+        Frame();
+        EXPECT_EQ(manager->OpenPanelCount(), 0);
+        EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPopupContainerName))));
+        EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPanelContainerName))));
+    }
+}
+
+// A popup whose screen closes it by its own buttons has no close button of its own: it starts
+// without one, and its screen's close takes it and its container away.
+TEST_F(Panels, APopupWithoutACloseButtonStartsAndClosesByItsScreen)
+{
+    GO bare = Prefab("test/bare_popup", "BarePopup");
+    AddScript<PopupPanel>(bare);
+    manager->OpenPopupPanel(S("test/bare_popup"));
+    {
+        EntryLog exceptions; // what the engine reports of a behaviour's messages
+        Frame();
+        for (const LoggedEntry& entry : exceptions.entries)
+            ADD_FAILURE() << "its start found something missing: " << entry.message;
+    }
+    GO opened = LayerObjects(PanelManager::kPopupLayer).at(0);
+    EXPECT_EQ(PopupPanel::LastWoken->get_gameObject().get(), opened.get());
+    manager->CloseOpened(opened);
+    Frame();
+    EXPECT_FALSE(Alive(opened));
+    EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPopupContainerName))));
+    EXPECT_EQ(manager->OpenPanelCount(), 0);
 }
 
 TEST_F(Panels, APanelsOwnCloseButtonLeavesTheManagerNothingOpen)

@@ -2,6 +2,7 @@
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Lobby/AvatarPanels.h"
 #include "Game/Screens/Lobby/PasswordPanels.h"
 #include "Game/Screens/Lobby/SettingsPanel.h"
@@ -63,13 +64,17 @@ GORef AccountButton(WriterKit& kit, GameObject* parent, const char* name, const 
     return button != nullptr ? AccountObject(button) : nullptr;
 }
 
-// A panel's close button in its upper right corner, a square of a finger's size: it closes the panel
-// manager's panel it stands in.
-GameObject* CornerClose(WriterKit& kit, GameObject* frame, int32_t width, int32_t height)
+// A close button in the frame's upper right corner, a square of a finger's size.
+GameObject* CornerButton(WriterKit& kit, GameObject* frame, int32_t width, int32_t height)
 {
     const float x = float(width) / 2.0f - kTapSide / 2.0f - 16.0f, y = float(height) / 2.0f - kTapSide / 2.0f - 16.0f;
-    GameObject* close = kit.Button(frame, C::kBoxCloseButton, "X", x, y, kTapSide, kTapSide, kAccountDepth + 2, false,
-                                   true, 40);
+    return kit.Button(frame, C::kBoxCloseButton, "X", x, y, kTapSide, kTapSide, kAccountDepth + 2, false, true, 40);
+}
+
+// The corner close of a panel: it closes the panel manager's panel it stands in.
+GameObject* CornerClose(WriterKit& kit, GameObject* frame, int32_t width, int32_t height)
+{
+    GameObject* close = CornerButton(kit, frame, width, height);
     return close != nullptr && kit.Script<PanelCloseButton>(close) != nullptr ? close : nullptr;
 }
 
@@ -378,9 +383,12 @@ GameObject* Settings(WriterKit& kit)
     auto* panel = frame ? kit.Script<SettingsPanel>(frame) : nullptr;
     GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Settings", 0.0f, 220.0f, kTitleSize, 500,
                                                 kAccountDepth + 2) : nullptr;
-    // The panel manager's panel: its close button closes it.
-    if (panel == nullptr || title == nullptr || CornerClose(kit, frame, 760, 560) == nullptr)
+    // The lobby opens it as a popup: its corner button closes the popup.
+    auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
+    GameObject* close = frame ? CornerButton(kit, frame, 760, 560) : nullptr;
+    if (panel == nullptr || title == nullptr || popup == nullptr || close == nullptr)
         return nullptr;
+    popup->closeButton = AccountObject(close);
     panel->musicSwitch = Switch(kit, frame, C::kMusicSwitch, "Music", 130.0f);
     panel->effectsSwitch = Switch(kit, frame, C::kEffectsSwitch, "Effects", 30.0f);
     panel->cardStyleSwitch = Switch(kit, frame, C::kCardStyleSwitch, "Card faces", -70.0f);

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/Recipes/BankScreens.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Lobby/BankEntryButtons.h"
 #include "Game/Screens/Lobby/BankPanel.h"
 #include "Game/Screens/Lobby/FeedbackPanels.h"
@@ -163,7 +164,9 @@ GameObject* MailBoxPrefab(WriterKit& kit)
     GameObject* detailContent =
         detail ? kit.LabelObject(detail, C::kMailDetailContent, "", 0.0f, 20.0f, kTextSize, 800, kBankDepth + 2, true) : nullptr;
     GameObject* back = frame ? BankButton(kit, frame, C::kMailBackButton, "Back", 0.0f, kBankCloseY) : nullptr;
-    if (panel == nullptr || !title || !rows || !detailTitle || !detailContent || !back)
+    // A popup of the lobby's that its back button closes from the list.
+    auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
+    if (panel == nullptr || !title || !rows || !detailTitle || !detailContent || !back || popup == nullptr)
         return nullptr;
     // The content wraps within the detail view.
     if (UILabel* content = kit.ScriptOn<UILabel>(detailContent))
@@ -204,7 +207,9 @@ GameObject* RankingPrefab(WriterKit& kit)
     GameObject* second = frame ? BankButton(kit, frame, "WinsTab", "Wins", 150.0f, kBankTabsY, 260) : nullptr;
     GameObject* close = frame ? BankClose(kit, frame) : nullptr;
     GameObject* grid = frame ? BankGrid(kit, frame, 160.0f, 56) : nullptr;
-    if (panel == nullptr || !first || !second || !close || !grid)
+    // A popup of the lobby's that the panel's own close button closes.
+    auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
+    if (panel == nullptr || !first || !second || !close || !grid || popup == nullptr)
         return nullptr;
     kit.ScriptOn<UIAtlasSprite>(first)->spriteName = rt::NewStringUtf8(RankingPanel::kSelectedSprite);
     kit.ScriptOn<UIAtlasSprite>(second)->spriteName = rt::NewStringUtf8(RankingPanel::kUnselectedSprite);

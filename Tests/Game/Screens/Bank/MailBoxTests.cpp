@@ -30,9 +30,12 @@ protected:
             c.users[0].mails = {{7, 3, 0, "T|S|C|X"}, {8, 3, 1, "Read|Already|Gone"}, {9, 4, 0, "Short|Two"}};
         });
     }
-    rt::Ref<MailBoxPanel> Open()
+    rt::Ref<MailBoxPanel> Open(bool asPopup = false)
     {
-        manager->OpenPanel(S(C::kMailBoxPrefab));
+        if (asPopup)
+            manager->OpenPopupPanel(S(C::kMailBoxPrefab));
+        else
+            manager->OpenPanel(S(C::kMailBoxPrefab));
         Frame();
         Frame();
         return MailBoxPanel::get_Instance();
@@ -115,6 +118,30 @@ TEST_F(MailBox, ATapSendsTheReadOperationAndShowsTheDetailAndTheConfirmationKeep
     // A mail of two parts: a row with an empty detail.
     Click(rows[0]->rowButton);
     EXPECT_EQ(Detail(panel), "Short|");
+}
+
+// The box closes the way it was opened, from the detail view too (back, back): a popup takes the
+// popup container with it, the panel the panel container, and neither leaves a container behind.
+TEST_F(MailBox, BackClosesTheBoxTheWayItWasOpened)
+{
+    ASSERT_TRUE(LogOnWithMails());
+    for (const bool asPopup : {true, false})
+    {
+        SCOPED_TRACE(asPopup ? "popup" : "panel");
+        rt::Ref<MailBoxPanel> panel = Open(asPopup);
+        ASSERT_TRUE(panel);
+        std::vector<rt::Ref<MailListItem>> rows = Rows(panel);
+        ASSERT_FALSE(rows.empty());
+        Click(rows[0]->rowButton);
+        Click(panel->backButton);
+        EXPECT_TRUE(panel->listView->get_activeSelf()) << "the first back shows the list";
+        Click(panel->backButton);
+        Frame();
+        EXPECT_FALSE(MailBoxPanel::get_Instance());
+        EXPECT_EQ(manager->OpenPanelCount(), 0);
+        EXPECT_FALSE(Find(C::InstanceName(C::kPopupContainerName)));
+        EXPECT_FALSE(Find(C::InstanceName(C::kPanelContainerName)));
+    }
 }
 
 TEST_F(MailBox, ConfirmationsOfOtherMailsOrOperationsChangeNothingAndOneListenerHearsThem)

@@ -15,6 +15,13 @@ protected:
     rt::Ref<RankingPanel> Open()
     {
         owner = MakeChild("Ranking", m_Root);
+        rt::Ref<RankingPanel> panel = Build(owner);
+        Frame();
+        return panel;
+    }
+    // The panel's parts on `owner`, as its prefab has them.
+    rt::Ref<RankingPanel> Build(const GO& owner)
+    {
         rt::Ref<RankingPanel> panel = AddScript<RankingPanel>(owner);
         panel->firstTab = ButtonChild("FirstTab", owner);
         AddScript<UIAtlasSprite>(panel->firstTab)->SetSpriteName(S(R::kSelectedSprite));
@@ -23,7 +30,6 @@ protected:
         panel->closeButton = ButtonChild("Close", owner);
         panel->grid = MakeChild("Grid", owner);
         AddScript<UIGridLayout>(panel->grid);
-        Frame();
         return panel;
     }
     void Close()
@@ -153,6 +159,31 @@ TEST_F(Ranking, AnAnswerThatCannotBeUsedKeepsNothingAndTheNextOpeningAsksAgain)
     rt::Ref<RankingPanel> panel = Open();
     ASSERT_TRUE(Answered(asked + 2));
     EXPECT_EQ(Rows(panel), kWealth);
+}
+
+// The close button closes the panel the way the panel manager opened it: as a popup it takes the
+// popup container with it, as the panel the panel container, and no container stays behind.
+TEST_F(Ranking, TheCloseButtonClosesThePanelTheWayItWasOpened)
+{
+    Build(Prefab(C::kRankingPrefab, "Ranking"));
+    for (const bool asPopup : {true, false})
+    {
+        SCOPED_TRACE(asPopup ? "popup" : "panel");
+        if (asPopup)
+            manager->OpenPopupPanel(S(C::kRankingPrefab));
+        else
+            manager->OpenPanel(S(C::kRankingPrefab));
+        Frame();
+        GO opened = Find(C::InstanceName("Ranking"));
+        ASSERT_TRUE(opened);
+        Click(opened->GetComponent<RankingPanel>()->closeButton);
+        Frame();
+        EXPECT_FALSE(Find(C::InstanceName("Ranking")));
+        EXPECT_EQ(manager->OpenPanelCount(), 0);
+        EXPECT_FALSE(Find(C::InstanceName(C::kPopupContainerName)));
+        EXPECT_FALSE(Find(C::InstanceName(C::kPanelContainerName)));
+        CloseBoxes();
+    }
 }
 } // namespace
 } // namespace bank_test

@@ -75,6 +75,54 @@ TEST_F(LobbyHome, ThePropButtonAsksForTheBoxAndTheScoreThenOpensThePopup)
     EXPECT_EQ(U(container->get_name()), ContentNames::InstanceName(ContentNames::kPopupContainerName));
 }
 
+// The lobby's buttons to other screens: four popups (the shop, mail, settings and rankings, beside
+// the prop box, which has its own action) and three panels (the account, the bank and the tasks),
+// besides the sign-in panel. A popup lands in the popup layer and replaces the popup before it; a
+// panel lands in the panel layer and replaces the panel before it.
+TEST_F(LobbyHome, EachScreenButtonOpensItsScreenAsAPopupOrAPanel)
+{
+    namespace C = ContentNames;
+    struct Case
+    {
+        GO LobbyHomePanel::*button;
+        const char* path; // null: the world already has it
+        const char* name;
+        bool popup;
+    };
+    const Case cases[] = {
+        {&LobbyHomePanel::button5, C::kShopWindowPrefab, "Shop", true},
+        {&LobbyHomePanel::button7, C::kMailBoxPrefab, "MailBox", true},
+        {&LobbyHomePanel::avatarObject, C::kUserInfoPrefab, "UserInfo", false},
+        {&LobbyHomePanel::button9, C::kSettingsPrefab, "Settings", true},
+        {&LobbyHomePanel::button6, C::kBankPanelPrefab, "Bank", false},
+        {&LobbyHomePanel::button10, C::kRankingPrefab, "Ranking", true},
+        {&LobbyHomePanel::button8, C::kTaskListPrefab, "Tasks", false},
+        {&LobbyHomePanel::button4, nullptr, "PropBox", true},
+        {&LobbyHomePanel::button1, nullptr, "SignIn", false},
+    };
+    for (const Case& c : cases)
+        if (c.path != nullptr)
+            Prefab(c.path, c.name);
+    GameGlobals::ReturnedFromTable = true; // no first-entry requests
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    GO lastPopup, lastPanel;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Click(home.get()->*c.button);
+        Frame();
+        GO opened = Find(C::InstanceName(c.name));
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(U(opened->get_transform()->get_parent()->get_gameObject()->get_name()),
+                  C::InstanceName(c.popup ? C::kPopupContainerName : C::kPanelContainerName));
+        GO& before = c.popup ? lastPopup : lastPanel;
+        if (before)
+            EXPECT_FALSE(Alive(before)) << "the one before in its layer goes";
+        before = opened;
+    }
+}
+
 // The first entry's room notice with a voice glue: a voice service that reports its account logged
 // on (state 1) has the glue join its room in two steps, entering it and then asking for its
 // members; any other state logs the own user on, by user id.

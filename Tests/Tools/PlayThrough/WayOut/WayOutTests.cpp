@@ -1,7 +1,7 @@
 // A play-through of every way back out of the panels the login, the lobby and the account page
 // open, on the landscape screen (the lobby's quick join, which leaves for a room, and its offer,
 // which asks by a box, aside): each panel is opened by its real buttons through the shell's
-// fingers, checked for its layout, and left once by its own close or back button and once by the
+// fingers, found in its layer (a popup or the panel), checked for its layout, and left once by its own close or back button and once by the
 // desktop window's Escape key (which closes the top panel: a popup before the panel under it).
 // After each visit the panel manager has nothing open; the lobby it comes back to matches its
 // reference capture.
@@ -30,42 +30,45 @@ constexpr const char* kWayOut = "WayOutOfTopPanel";
 constexpr const char* kEscape = "Escape";
 
 // One visit: the buttons tapped in turn from the screen the walk stands on, each opening one
-// panel or popup over the one before.
+// panel or popup over the one before; whether the first opens a popup (else the panel).
 struct Visit
 {
     const char* where;
     std::vector<const char*> buttons;
+    bool popup;
 };
 
 const Visit kLoginVisits[] = {
-    {"the new-account form", {C::kRegisterButton}},
-    {"the password reset", {C::kResetButton}},
+    {"the new-account form", {C::kRegisterButton}, false},
+    {"the password reset", {C::kResetButton}, false},
 };
 
 const Visit kLobbyVisits[] = {
-    {"the sign-in panel", {C::kLobbyButtons[0]}},
-    {"the props", {C::kLobbyButtons[3]}},
-    {"the shop", {C::kLobbyButtons[4]}},
-    {"the bank", {C::kLobbyButtons[5]}},
-    {"the mail", {C::kLobbyButtons[6]}},
-    {"the tasks", {C::kLobbyButtons[7]}},
-    {"the settings", {C::kLobbyButtons[8]}},
-    {"the ranks", {C::kLobbyButtons[9]}},
-    {"the offers", {C::kWebOffersButton}},
-    {"the notices", {C::kWebListButton}},
-    {"my account", {C::kLobbyAvatar}},
-    {"my account's faces", {C::kLobbyAvatar, C::kUserFaceButton}},
-    {"my account's nickname", {C::kLobbyAvatar, C::kUserNicknameButton}},
-    {"my account's phone", {C::kLobbyAvatar, C::kUserPhoneButton}},
-    {"my account's password", {C::kLobbyAvatar, C::kUserPasswordButton}},
-    {"my account's saved password", {C::kLobbyAvatar, C::kUserPasswordSaveButton}},
-    {"my account's identity", {C::kLobbyAvatar, C::kUserIdentityButton}},
+    {"the sign-in panel", {C::kLobbyButtons[0]}, false},
+    {"the props", {C::kLobbyButtons[3]}, true},
+    {"the shop", {C::kLobbyButtons[4]}, true},
+    {"the bank", {C::kLobbyButtons[5]}, false},
+    {"the mail", {C::kLobbyButtons[6]}, true},
+    {"the tasks", {C::kLobbyButtons[7]}, false},
+    {"the settings", {C::kLobbyButtons[8]}, true},
+    {"the ranks", {C::kLobbyButtons[9]}, true},
+    {"the offers", {C::kWebOffersButton}, true},
+    {"the notices", {C::kWebListButton}, false},
+    {"my account", {C::kLobbyAvatar}, false},
+    {"my account's faces", {C::kLobbyAvatar, C::kUserFaceButton}, false},
+    {"my account's nickname", {C::kLobbyAvatar, C::kUserNicknameButton}, false},
+    {"my account's phone", {C::kLobbyAvatar, C::kUserPhoneButton}, false},
+    {"my account's password", {C::kLobbyAvatar, C::kUserPasswordButton}, false},
+    {"my account's saved password", {C::kLobbyAvatar, C::kUserPasswordSaveButton}, false},
+    {"my account's identity", {C::kLobbyAvatar, C::kUserIdentityButton}, false},
 };
 
 struct Observed
 {
     // Per visit and way: what was still open after it (none wanted).
     std::vector<std::string> leftOpen;
+    // Visits whose first screen opened in the other layer than the visit says.
+    std::vector<std::string> wrongLayer;
     // Each panel left, by the visit and the way.
     std::vector<std::string> left;
     int visited = 0;
@@ -176,7 +179,21 @@ void ThenVisit(ClientRun& run, const Visit& visit)
     {
         const std::string where = std::string(visit.where) + (byEscape ? " (Escape)" : "");
         for (const char* button : visit.buttons)
+        {
             ThenOpen(run, where, button);
+            if (button != visit.buttons.front())
+                continue;
+            run.Then(where + ": its layer", [where, popup = visit.popup](ClientRun&) {
+                GO top = TopPanel();
+                rt::Ref<OlvexEngine::Transform> parent = top ? top->get_transform()->get_parent() : nullptr;
+                const bool inPopup =
+                    parent && rt::StringToUtf8(parent->get_gameObject()->get_name().get()) ==
+                                  C::InstanceName(C::kPopupContainerName);
+                if (inPopup != popup)
+                    s_Seen.wrongLayer.push_back(where + (inPopup ? ": a popup" : ": not a popup"));
+                return true;
+            });
+        }
         for (size_t i = 0; i < visit.buttons.size(); ++i)
             ThenLeaveTop(run, where, byEscape);
         run.Then(where + ": nothing left open", [where](ClientRun&) {
@@ -234,6 +251,8 @@ TEST_F(WayOut, EveryPanelOpensAndClosesByItsWayOutAndByEscape)
     EXPECT_LE(s_Seen.left.size(), expected);
     for (const std::string& open : s_Seen.leftOpen)
         ADD_FAILURE() << open;
+    for (const std::string& wrong : s_Seen.wrongLayer)
+        ADD_FAILURE() << wrong;
 }
 
 TEST_F(WayOut, TheLobbyAfterTheWalkMatchesItsReference)
