@@ -17,6 +17,7 @@
 #include "Classes/Screen/SplashDrawing.h"
 #include "Classes/Screen/SplashScreen.h"
 #include "Classes/Screen/ViewHandling.h"
+#include "Classes/Olvex/WebViewController.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Kits/MessagingSdk.h"
@@ -92,9 +93,11 @@ PlistValue NotificationPayload(const UserInfo& fields)
 }
 } // namespace
 
-bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& options)
+bool OlvexAppController::DidFinishLaunching(Application& application, const LaunchOptions& options)
 {
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
+    // No program here opens a web address: the shell's page shows it over the game instead.
+    application.SetInAppUrlPresenter(&ShellShowWebPage);
     if (options.localNotification)
         AppShellLaunchLocalNotification(NotificationPayload(*options.localNotification));
     if (options.remoteNotification)

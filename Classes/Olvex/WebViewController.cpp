@@ -22,6 +22,9 @@ void WebViewController::Load(const std::string& url)
 {
     if (Window* window = Window::KeyWindow())
     {
+        const Size bounds = window->Bounds().size;
+        m_WebView.SetFrame(Rect{Point{0, 16}, Size{bounds.width, bounds.height - 16 - 32}});
+        m_CloseButton.SetFrame(Rect{Point{0, bounds.height - 32}, Size{bounds.width, 32}});
         window->AddSubview(&m_WebView);
         window->AddSubview(&m_CloseButton);
     }
@@ -45,4 +48,10 @@ void WebViewController::WebViewDidFailLoad(const std::string& description)
 {
     m_WebView.LoadHtmlString("<html><center><font size=+5 color='red'>An error occurred:<br>" + description +
                              "</font></center></html>");
+}
+
+void ShellShowWebPage(const std::string& url)
+{
+    static WebViewController* s_Page = new WebViewController(); // kept for the process
+    s_Page->Load(url);
 }

@@ -4,7 +4,10 @@
 // the player run. A page that cannot load shows the error page in the same view.
 //
 // This platform has no web view: a load shows the page's address and the error page that says
-// so, with Close, rather than nothing. Main thread only.
+// so, with Close, rather than nothing. A load lays both out in the key window: the page from 16
+// points below its top to the 32 points of Close along its bottom, the full width (on a 320 x 480
+// point screen the frames the controller starts with), so Close stays on a landscape screen.
+// Main thread only.
 
 #include "Classes/Olvex/TitledButton.h"
 #include "Platform/UIKit/View.h"
@@ -53,3 +56,8 @@ private:
     WebPageView m_WebView;
     TitledButton m_CloseButton;
 };
+
+// The shell's page for a web address no program here opens (the application's in-app URL
+// presenter, set at launch): one controller, made on first need, loads the address over the game
+// (the player is not paused for it; Close lets a paused player run, as the controller's Close does).
+void ShellShowWebPage(const std::string& url);

@@ -35,6 +35,8 @@ void Application::RequestTermination()
 bool Application::OpenURL(const std::string& url)
 {
     OLVEX_WARNING("Opening URLs is not available in this build: %s", URL::Parse(url) ? URL::Parse(url)->WithoutQuery().c_str() : "(not a URL)");
+    if (m_InAppUrlPresenter)
+        m_InAppUrlPresenter(url);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -74,8 +75,13 @@ public:
     ApplicationDelegate& Delegate() const { return m_Delegate; }
     ApplicationState State() const { return m_State; }
 
-    // Asking the desktop to open a URL is not available headless: reports and answers false.
+    // Asking the desktop to open a URL is not available headless: reports and answers false,
+    // after handing the URL to the in-application presenter when one is set.
     bool OpenURL(const std::string& url);
+    // What shows a URL inside the application when no program here takes it (the shell's page
+    // over the game); none: the URL is only reported.
+    using InAppUrlPresenter = std::function<void(const std::string& url)>;
+    void SetInAppUrlPresenter(InAppUrlPresenter presenter) { m_InAppUrlPresenter = std::move(presenter); }
 
     // Asks the driving loop to end the application (the headless client's quit): the main
     // run loop stops after its current turn.
@@ -95,6 +101,7 @@ private:
     bool m_TerminationRequested = false;
     bool m_StatusBarHidden = true;
     int m_StatusBarStyle = 0;
+    InAppUrlPresenter m_InAppUrlPresenter;
 };
 
 class ApplicationDriver

@@ -3,6 +3,8 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/AdBanner.h"
 #include "Classes/Olvex/CrashHandler.h"
+#include "Classes/Olvex/EngineAreaInternalCalls.h"
+#include "Classes/Olvex/WebViewController.h"
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
@@ -17,6 +19,7 @@
 #include "Platform/Kits/MessagingSdk.h"
 #include "Platform/UIKit/Device.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -25,6 +28,7 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -696,6 +700,62 @@ TEST_F(AppControllerTest, ASizeTransitionToAnUnsupportedOrientationChangesNothin
     EXPECT_TRUE(View::AnimationsEnabled());
     NotificationCenter::Default().RemoveObserver(observer);
     EndAutoRotation();
+}
+
+// A web address a script opens, which no program here takes, shows in the shell's page over the
+// game: its address in the error page, with Close inside the screen; a finger on Close takes the
+// page away and lets the (here paused) player run.
+TEST_F(AppControllerTest, AnAddressAScriptOpensShowsInThePageOverTheGameUntilClosed)
+{
+    LaunchAndStart();
+    EnsureScriptingEngine();
+    AddEngineAreaInternalCalls();
+    RegisterAllInternalCalls();
+    // The player's state changes only once the build settings exist.
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    Window* window = controller.GetWindow();
+    ASSERT_NE(window, nullptr);
+    auto shown = [&]() -> std::pair<WebPageView*, TitledButton*> {
+        std::pair<WebPageView*, TitledButton*> views{nullptr, nullptr};
+        for (View* view : window->Subviews())
+        {
+            if (auto* page = dynamic_cast<WebPageView*>(view))
+                views.first = page;
+            if (auto* button = dynamic_cast<TitledButton*>(view))
+                views.second = button;
+        }
+        return views;
+    };
+
+    OlvexEngine::Application::OpenURL(rt::NewStringUtf8("https://example.test/notice?id=7"));
+    const auto [page, close] = shown();
+    ASSERT_NE(page, nullptr) << "the page is over the game";
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(page->Address(), "https://example.test/notice?id=7");
+    EXPECT_EQ(page->Html().rfind("<html><center><font size=+5 color='red'>An error occurred:<br>", 0), 0u);
+    EXPECT_NE(page->Html().find("https://example.test/notice?id=7"), std::string::npos);
+    EXPECT_EQ(close->Title(), "Close");
+    const Rect screen = window->Bounds();
+    for (const Rect r : {page->Frame(), close->Frame()})
+    {
+        EXPECT_GE(r.origin.x, 0.0f);
+        EXPECT_GE(r.origin.y, 0.0f);
+        EXPECT_LE(r.origin.x + r.size.width, screen.size.width);
+        EXPECT_LE(r.origin.y + r.size.height, screen.size.height);
+    }
+    EXPECT_LT(page->Frame().origin.y + page->Frame().size.height, close->Frame().origin.y + 1) << "Close under the page";
+    SetPlayerPause(kPlayerPaused);
+
+    Touch finger;
+    finger.windowLocation = Point{close->Frame().origin.x + close->Frame().size.width / 2,
+                                  close->Frame().origin.y + close->Frame().size.height / 2};
+    ASSERT_EQ(window->HitTest(finger.windowLocation), close);
+    close->TouchesEnded({&finger}, TouchEvent{});
+    EXPECT_EQ(shown().first, nullptr);
+    EXPECT_EQ(shown().second, nullptr);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    SetGameManagerAt(10, nullptr);
 }
 
 // While the interface turns, the toolkit's animations follow the player setting

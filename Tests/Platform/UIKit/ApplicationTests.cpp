@@ -192,4 +192,10 @@ TEST(Application, OpeningURLsOnTheDesktopIsNotAvailable)
     EXPECT_FALSE(app.OpenURL("https://example.org/?token=secret"));
     EXPECT_NE(log.All().find("not available"), std::string::npos);
     EXPECT_EQ(log.All().find("secret"), std::string::npos); // queries may carry secrets
+
+    // The in-application presenter is handed the URL; the system still opened nothing.
+    std::vector<std::string> presented;
+    app.SetInAppUrlPresenter([&](const std::string& url) { presented.push_back(url); });
+    EXPECT_FALSE(app.OpenURL("https://example.org/page"));
+    EXPECT_EQ(presented, std::vector<std::string>{"https://example.org/page"});
 }
