@@ -4,7 +4,6 @@
 #include "Classes/Olvex/AdBanner.h"
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
-#include "Classes/Olvex/WebViewController.h"
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
@@ -27,6 +26,7 @@
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
+#include "Tests/Classes/ShellPageViews.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
@@ -716,17 +716,7 @@ TEST_F(AppControllerTest, AnAddressAScriptOpensShowsInThePageOverTheGameUntilClo
     SetGameManagerAt(10, &buildSettings);
     Window* window = controller.GetWindow();
     ASSERT_NE(window, nullptr);
-    auto shown = [&]() -> std::pair<WebPageView*, TitledButton*> {
-        std::pair<WebPageView*, TitledButton*> views{nullptr, nullptr};
-        for (View* view : window->Subviews())
-        {
-            if (auto* page = dynamic_cast<WebPageView*>(view))
-                views.first = page;
-            if (auto* button = dynamic_cast<TitledButton*>(view))
-                views.second = button;
-        }
-        return views;
-    };
+    auto shown = [&] { return ShellPageViews(window); };
 
     OlvexEngine::Application::OpenURL(rt::NewStringUtf8("https://example.test/notice?id=7"));
     const auto [page, close] = shown();

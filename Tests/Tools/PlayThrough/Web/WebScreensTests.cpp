@@ -20,8 +20,10 @@
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Classes/ShellPageViews.h"
 #include "Tests/Tools/PlayThrough/LobbyOffer.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tools/GameServer/GameScript.h"
@@ -78,8 +80,42 @@ struct Observed
     std::string badListBox = "(not read)";
     int badListRows = -1;
     bool badListPanelOpen = false, badListWaiting = true;
+    // The shell's page a finger on the detail's link opened: its address, its text, its Close and
+    // whether the Close took it away.
+    std::string pageAddress = "(not read)", pageHtml = "(not read)", pageClose = "(not read)";
+    Rect pageCloseFrame;
+    bool pageClosed = false;
 };
 Observed s_Seen;
+
+// The shell's page over the game (the page and its Close in the key window), or nulls.
+std::pair<WebPageView*, TitledButton*> ShellPageViews() { return ShellPageViews(Window::KeyWindow()); }
+
+// A window point over the detail panel's link (its label answers a link there), scanning the
+// screen every 4 points.
+bool DetailLinkPoint(Point* at)
+{
+    rt::Ref<DetailTextPanel> panel = DetailTextPanel::get_Instance();
+    rt::Ref<OlvexEngine::GameObject> eye = OlvexEngine::GameObject::Find(rt::NewStringUtf8(C::kUICamera));
+    rt::Ref<OlvexEngine::Camera> camera = eye ? eye->GetComponent<OlvexEngine::Camera>() : nullptr;
+    if (!panel || !panel->label || !camera)
+        return false;
+    const Screen& screen = Screen::Main();
+    const Size size = screen.Bounds().size;
+    for (float y = 2; y < size.height; y += 4)
+        for (float x = 2; x < size.width; x += 4)
+        {
+            const OlvexEngine::Vector3 world =
+                camera->ScreenToWorldPoint(OlvexEngine::Vector3(x * screen.Scale(), (size.height - y) * screen.Scale(), 0));
+            if (panel->label->LinkAtPoint(world))
+            {
+                *at = Point{x, y};
+                return true;
+            }
+        }
+    return false;
+}
+Point Centre(const Rect& r) { return Point{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}; }
 constexpr const char* kTesterText = "tester build: web screens";
 constexpr const char* kOverlaysObject = "TesterOverlays";
 constexpr const char* kRowName = "ListRow";
@@ -275,6 +311,31 @@ protected:
                 return !s_Seen.detailLines.empty();
             }, 3.0);
             ThenSettleAndRead(run, "the detail panel", &s_Seen.detail);
+            // A finger on the first row's link opens its address, which no program here takes,
+            // in the shell's page over the game; a finger on its Close takes it away.
+            run.ThenTapAt("the detail's link", [](ClientRun&, Point* at) { return DetailLinkPoint(at); });
+            run.Then("the shell's page over the game", [](ClientRun& r) {
+                const auto [page, close] = ShellPageViews();
+                r.note = "no page over the game";
+                if (page == nullptr || close == nullptr)
+                    return false;
+                s_Seen.pageAddress = page->Address();
+                s_Seen.pageHtml = page->Html();
+                s_Seen.pageClose = close->Title();
+                s_Seen.pageCloseFrame = close->Frame();
+                return true;
+            });
+            run.ThenTapAt("the page's Close", [](ClientRun&, Point* at) {
+                TitledButton* close = ShellPageViews().second;
+                if (close == nullptr)
+                    return false;
+                *at = Centre(close->Frame());
+                return true;
+            });
+            run.Then("the page closed", [](ClientRun&) {
+                s_Seen.pageClosed = ShellPageViews().first == nullptr && ShellPageViews().second == nullptr;
+                return s_Seen.pageClosed;
+            });
             ThenCloseEverything(run);
             // A task's reward goes onto the account's score: the lobby's follows the next answer.
             run.Then("the server's score and balance", [](ClientRun& r) {
@@ -478,6 +539,21 @@ TEST_F(WebScreens, TheTaskListMatchesItsReferenceCapture)
 {
     ExpectLikeReference(s_Seen.tasks, "web_task_list.png", "OLVEX_WRITE_WEB_TASKS_CAPTURE", kWidth, kHeight,
                         kAboveFrameRate, kHeight);
+}
+
+// The link's address shows in the shell's page (this platform has no web view: the error page
+// says so, with the address), its Close on the screen; a finger on Close took the page away.
+TEST_F(WebScreens, ADetailsLinkShowsItsAddressInTheShellsPageUntilClosed)
+{
+    EXPECT_EQ(s_Seen.pageAddress, "https://127.0.0.1/olvex/match");
+    EXPECT_EQ(s_Seen.pageHtml.rfind("<html><center><font size=+5 color='red'>An error occurred:<br>", 0), 0u) << s_Seen.pageHtml;
+    EXPECT_NE(s_Seen.pageHtml.find("https://127.0.0.1/olvex/match"), std::string::npos) << s_Seen.pageHtml;
+    EXPECT_EQ(s_Seen.pageClose, "Close");
+    const Rect f = s_Seen.pageCloseFrame;
+    EXPECT_GE(f.origin.y, 0.0f);
+    EXPECT_LE(f.origin.y + f.size.height, 320.0f) << "Close on the landscape screen";
+    EXPECT_GE(f.size.height, 32.0f);
+    EXPECT_TRUE(s_Seen.pageClosed);
 }
 
 TEST_F(WebScreens, TheWebListShowsItsRowsAndATappedRowItsLines)
