@@ -1,4 +1,5 @@
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Screen/ShellViewDrawing.h"
 
 #include "Classes/Olvex/RenderPluginDelegate.h"
 
@@ -239,6 +240,9 @@ void DisplayConnection::Present()
     else
     {
         PreparePresentGLES(SurfaceGLES());
+        // The shell's own views over the game view show on the frame the player sees.
+        if (m_Window != nullptr)
+            DrawShellViewsOverFrame(*SurfaceGLES(), *m_Window, m_View);
         PresentFrameGLES(SurfaceGLES());
     }
     if (!m_NeedRecreateSurface)

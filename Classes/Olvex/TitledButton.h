@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
-// A button that runs its action when a touch ends inside it.
+// A button that runs its action when a touch ends inside it. It shows its title centred in white
+// on a dark gray bar.
 class TitledButton : public View
 {
 public:
-    using View::View;
-    const std::string& Title() const { return m_Title; }
-    void SetTitle(std::string title) { m_Title = std::move(title); }
+    explicit TitledButton(Rect frame = Rect{});
+    const std::string& Title() const { return m_Title.text; }
+    void SetTitle(std::string title) { m_Title.text = std::move(title); }
+    const ViewText* DrawnText() const override { return &m_Title; }
     void SetAction(std::function<void()> action) { m_Action = std::move(action); }
     void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event) override;
 
 private:
-    std::string m_Title;
+    ViewText m_Title;
     std::function<void()> m_Action;
 };

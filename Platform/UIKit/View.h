@@ -1,7 +1,8 @@
 #pragma once
 // View, Window and ViewController: the thin object tree the shell builds its interface
-// from. Headless nothing is drawn; the tree keeps frames, order, visibility and who
-// receives touches.
+// from. The tree keeps frames, order, visibility, who receives touches and what a view shows
+// (its background colour, alpha and text); the shell draws what is visible over the game's
+// frame (Classes/Screen/ShellViewDrawing.h).
 //
 // Main thread only. A view owns nothing: the creator keeps each object alive at least as
 // long as it is in a tree (a destroyed view leaves its superview and drops its subviews).
@@ -10,7 +11,32 @@
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
 
+#include <string>
 #include <vector>
+
+// A colour with straight (not premultiplied) alpha, each part 0..1. The default is clear.
+struct ViewColor
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    bool operator==(const ViewColor&) const = default;
+};
+
+enum class TextAlignment
+{
+    kLeft,
+    kCenter,
+};
+
+// The text a view shows inside its bounds: lines break at spaces (or anywhere in a word wider
+// than the view), lines past the bounds' bottom are not shown.
+struct ViewText
+{
+    std::string text; // UTF-8
+    ViewColor color{0.0f, 0.0f, 0.0f, 1.0f};
+    float pointSize = 17.0f;
+    TextAlignment alignment = TextAlignment::kLeft;
+    bool centeredVertically = false;
+};
 
 class View
 {
@@ -29,6 +55,13 @@ public:
     void SetUserInteractionEnabled(bool enabled) { m_UserInteractionEnabled = enabled; }
     float ContentScaleFactor() const { return m_ContentScale; }
     void SetContentScaleFactor(float scale) { m_ContentScale = scale; }
+    ViewColor BackgroundColor() const { return m_BackgroundColor; }
+    void SetBackgroundColor(ViewColor color) { m_BackgroundColor = color; }
+    // 0..1, multiplied into the view's and its subviews' drawing; 0 shows nothing of them.
+    float Alpha() const { return m_Alpha; }
+    void SetAlpha(float alpha) { m_Alpha = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha); }
+    // The text the view shows over its background; none by default.
+    virtual const ViewText* DrawnText() const { return nullptr; }
 
     View* Superview() const { return m_Superview; }
     const std::vector<View*>& Subviews() const { return m_Subviews; }
@@ -61,8 +94,26 @@ private:
     bool m_Hidden = false;
     bool m_UserInteractionEnabled = true;
     float m_ContentScale = 1.0f;
+    ViewColor m_BackgroundColor;
+    float m_Alpha = 1.0f;
     View* m_Superview = nullptr;
     std::vector<View*> m_Subviews;
+};
+
+// A view that shows text. It takes no touches (they reach the view under it).
+class Label : public View
+{
+public:
+    explicit Label(Rect frame = Rect{}) : View(frame) { SetUserInteractionEnabled(false); }
+    const std::string& Text() const { return m_Text.text; }
+    void SetText(std::string text) { m_Text.text = std::move(text); }
+    void SetTextColor(ViewColor color) { m_Text.color = color; }
+    void SetPointSize(float size) { m_Text.pointSize = size; }
+    void SetAlignment(TextAlignment alignment) { m_Text.alignment = alignment; }
+    const ViewText* DrawnText() const override { return &m_Text; }
+
+private:
+    ViewText m_Text;
 };
 
 class ViewController

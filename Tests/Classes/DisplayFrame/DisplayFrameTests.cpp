@@ -252,3 +252,68 @@ TEST_F(DisplayFrameTest, CamerasOnADisconnectedScreensBuffersRenderToTheBackBuff
     }
 }
 } // namespace
+
+// The views the shell puts over the game view are drawn onto the presented frame: their background
+// colours at their frames (a subview inside its superview), each view's alpha into its subviews',
+// nothing of a hidden view or of the game view itself, whose pixels are the engine's.
+TEST_F(DisplayFrameTest, TheShellsViewsOverTheGameViewAreDrawnOnThePresentedFrame)
+{
+    const ViewColor red{1, 0, 0, 1}, green{0, 1, 0, 1}, clear{};
+    struct Case
+    {
+        const char* name;
+        Rect frame;
+        ViewColor colour;
+        float alpha;
+        bool hidden;
+        ViewColor childColour; // at (2, 2, 4, 4) inside the view
+        ViewColor gameViewColour;
+        // Pixels (x, y from the top) and the colour expected there.
+        std::vector<std::pair<std::pair<int, int>, std::array<int, 3>>> expected;
+    };
+    const Case cases[] = {
+        {"an opaque view over the frame", {{4, 4}, {8, 6}}, red, 1, false, clear, clear,
+         {{{5, 5}, {255, 0, 0}}, {{11, 9}, {255, 0, 0}}, {{12, 5}, {0, 0, 255}}, {{5, 10}, {0, 0, 255}}, {{30, 20}, {0, 0, 255}}}},
+        {"a subview at its place inside the view", {{10, 2}, {12, 10}}, red, 1, false, green, clear,
+         {{{11, 3}, {255, 0, 0}}, {{13, 5}, {0, 255, 0}}, {{15, 7}, {0, 255, 0}}, {{16, 8}, {255, 0, 0}}}},
+        {"half alpha blends with the frame, the subview's too", {{0, 0}, {16, 12}}, red, 0.5f, false, green, clear,
+         {{{0, 0}, {128, 0, 128}}, {{3, 3}, {64, 128, 64}}, {{20, 20}, {0, 0, 255}}}},
+        {"a hidden view and its subview are not drawn", {{0, 0}, {16, 12}}, red, 1, true, green, clear,
+         {{{0, 0}, {0, 0, 255}}, {{3, 3}, {0, 0, 255}}}},
+        {"the game view's own colour is not drawn over the engine's frame", {{0, 0}, {0, 0}}, clear, 1, false, clear, green,
+         {{{0, 0}, {0, 0, 255}}, {{16, 12}, {0, 0, 255}}}},
+    };
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0});
+    scope.window.AddSubview(&scope.view);
+    GlesPlatformKeepLastFrame(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        View panel(c.frame), child(Rect{Point{2, 2}, Size{4, 4}});
+        panel.SetBackgroundColor(c.colour);
+        panel.SetAlpha(c.alpha);
+        panel.SetHidden(c.hidden);
+        child.SetBackgroundColor(c.childColour);
+        panel.AddSubview(&child);
+        scope.window.AddSubview(&panel);
+        scope.view.SetBackgroundColor(c.gameViewColour);
+        const float blue[4] = {0, 0, 1, 1};
+        scope.RenderFrame(blue);
+        EndFrameOnDisplays();
+        ShellPresentDisplays();
+        for (const auto& [at, rgb] : c.expected)
+        {
+            std::array<uint8_t, 4> pixel = {};
+            // The kept frame's rows run bottom first.
+            ASSERT_TRUE(LastFramePixel(at.first, 23 - at.second, &pixel));
+            EXPECT_NEAR(pixel[0], rgb[0], 1) << at.first << "," << at.second;
+            EXPECT_NEAR(pixel[1], rgb[1], 1) << at.first << "," << at.second;
+            EXPECT_NEAR(pixel[2], rgb[2], 1) << at.first << "," << at.second;
+        }
+        panel.RemoveFromSuperview();
+    }
+    scope.view.SetBackgroundColor(clear);
+    scope.view.RemoveFromSuperview();
+}

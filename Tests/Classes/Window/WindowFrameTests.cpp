@@ -1,5 +1,6 @@
 // The client's frame in a real desktop window: a private Xvfb, an SDL window the EGL context draws
-// into, a camera clearing to its colour, and a screenshot of the window taken by the X server; and
+// into, a camera clearing to its colour (and a view of the shell drawn over it), and a screenshot of
+// the window taken by the X server; and
 // the window turning with the interface (a request, or Ctrl+R). Its own program: the context must
 // draw into the window from its creation on, and a process draws into one window, so each test
 // needs a process (a shard) of its own. Skips when Xvfb, ImageMagick's import or xdotool is
@@ -85,6 +86,31 @@ TEST_F(DisplayFrameTest, TheCamerasClearColourShowsInTheWindow)
         EXPECT_NEAR(p[1], 153, 1) << x << "," << y;
         EXPECT_EQ(p[2], 255) << x << "," << y;
     }
+
+    // A view the shell puts over the game view shows in the window too, over the camera's colour.
+    scope.window.AddSubview(&scope.view);
+    View panel(Rect{Point{4, 4}, Size{8, 6}});
+    panel.SetBackgroundColor(ViewColor{1, 0, 0, 1});
+    scope.window.AddSubview(&panel);
+    RunFrame(scope);
+    sdl.Pump(nullptr);
+    const std::vector<uint8_t> over = WindowScreenshot(sdl.NativeWindow());
+    ASSERT_EQ(over.size(), 32u * 24u * 4u);
+    struct Expected
+    {
+        int x, y;
+        uint8_t rgb[3];
+    };
+    const Expected expected[] = {{5, 5, {255, 0, 0}}, {11, 9, {255, 0, 0}}, {12, 5, {51, 153, 255}}, {20, 20, {51, 153, 255}}};
+    for (const Expected& e : expected)
+    {
+        const uint8_t* p = over.data() + (static_cast<size_t>(e.y) * 32 + static_cast<size_t>(e.x)) * 4;
+        EXPECT_NEAR(p[0], e.rgb[0], 1) << e.x << "," << e.y;
+        EXPECT_NEAR(p[1], e.rgb[1], 1) << e.x << "," << e.y;
+        EXPECT_NEAR(p[2], e.rgb[2], 1) << e.x << "," << e.y;
+    }
+    panel.RemoveFromSuperview();
+    scope.view.RemoveFromSuperview();
 }
 
 // The colour of the window's pixel (x, y) in a screenshot of that width.
