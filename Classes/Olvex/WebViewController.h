@@ -15,19 +15,25 @@
 #include <functional>
 #include <string>
 
-// The page area: what it was asked to load and the page text it shows.
+// The page area: what it was asked to load and the page text it shows. With no web view here it
+// shows, on white, the address in a line along its top and the page's words under it in the
+// page's colour (red for the error page; the markup itself is not shown).
 class WebPageView : public View
 {
 public:
-    using View::View;
+    explicit WebPageView(Rect frame = Rect{});
     const std::string& Address() const { return m_Address; }
     const std::string& Html() const { return m_Html; }
-    void SetAddress(std::string address) { m_Address = std::move(address); }
-    void LoadHtmlString(std::string html) { m_Html = std::move(html); }
+    void SetAddress(std::string address);
+    void LoadHtmlString(std::string html);
 
 private:
+    void LayOut();
+
     std::string m_Address;
     std::string m_Html;
+    Label m_AddressLabel;
+    Label m_TextLabel;
 };
 
 class WebViewController : public ViewController

@@ -500,3 +500,54 @@ TEST_F(GameCenterTest, ScreensArePanelsListingWhatTheServiceHoldsWithClose)
     ResetGameCenterGlue();
     EXPECT_TRUE(window.Subviews().empty());
 }
+
+// The panel shows what it holds as its views draw it: an opaque panel over the whole window, the
+// title then each line as text inside it (above Close), and the lines follow the service's answer.
+TEST_F(GameCenterTest, ThePanelsTitleAndLinesAreTextsItsViewsShowAboveClose)
+{
+    Window window{Rect{Point{}, Size{568, 320}}};
+    window.MakeKeyAndVisible();
+    GameCenterPanel panel("Leaderboard", [] {});
+    panel.Present();
+    panel.SetLines({"1. Ada 900 pts", "2. G:7 700"});
+    View* view = panel.GetView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Superview(), &window);
+    EXPECT_EQ(view->BackgroundColor().a, 1.0f) << "the game does not show through the panel";
+    auto texts = [&] {
+        std::vector<std::pair<std::string, Rect>> out;
+        for (const View* child : view->Subviews())
+            if (!child->Hidden() && child->DrawnText() != nullptr)
+                out.emplace_back(child->DrawnText()->text, child->Frame());
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"two scores", {"1. Ada 900 pts", "2. G:7 700"}},
+        {"replaced by one line", {"No scores."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        panel.SetLines(c.lines);
+        const auto shown = texts();
+        ASSERT_EQ(shown.size(), c.lines.size() + 1);
+        EXPECT_EQ(shown[0].first, "Leaderboard");
+        float below = 0.0f;
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            if (i > 0)
+                EXPECT_EQ(shown[i].first, c.lines[i - 1]);
+            const Rect f = shown[i].second;
+            EXPECT_GE(f.origin.y, below) << "each text under the one before";
+            EXPECT_GE(f.origin.x, 0.0f);
+            EXPECT_LE(f.origin.x + f.size.width, 568.0f);
+            EXPECT_LE(f.origin.y + f.size.height, panel.CloseButton().Frame().origin.y) << "above Close";
+            below = f.origin.y + f.size.height;
+        }
+    }
+}

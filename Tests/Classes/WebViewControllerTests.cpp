@@ -96,3 +96,49 @@ TEST_F(WebViewControllerTest, DestroyedControllerLeavesTheWindow)
     }
     EXPECT_TRUE(window.Subviews().empty());
 }
+
+namespace
+{
+// The texts a view and its subviews show, each with its frame in the view's coordinates.
+void ShownTexts(const View& view, Point origin, std::vector<std::pair<std::string, Rect>>& out)
+{
+    if (view.Hidden() || view.Alpha() <= 0.0f)
+        return;
+    if (const ViewText* text = view.DrawnText(); text != nullptr && !text->text.empty())
+        out.emplace_back(text->text, Rect{origin, view.Frame().size});
+    for (const View* child : view.Subviews())
+        ShownTexts(*child, Point{origin.x + child->Frame().origin.x, origin.y + child->Frame().origin.y}, out);
+}
+} // namespace
+
+// What the page shows is what a player reads: on an opaque page, the address and the error page's
+// words in red (the markup is not shown), inside the page; Close says so on its own bar.
+TEST_F(WebViewControllerTest, ThePageShowsTheAddressAndTheErrorTextAsItsViewsDrawThem)
+{
+    WebViewController controller;
+    controller.Load("https://example.test/help");
+    const WebPageView& page = controller.Page();
+    EXPECT_EQ(page.BackgroundColor().a, 1.0f) << "the game does not show through the page";
+    std::vector<std::pair<std::string, Rect>> texts;
+    ShownTexts(page, Point{}, texts);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].first, "https://example.test/help");
+    EXPECT_EQ(texts[1].first, "An error occurred:\nThis platform has no web view to show https://example.test/help");
+    for (const auto& [text, frame] : texts)
+    {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.find('<'), std::string::npos) << "no markup on the screen";
+        EXPECT_GE(frame.origin.x, 0.0f);
+        EXPECT_GE(frame.origin.y, 0.0f);
+        EXPECT_LE(frame.origin.x + frame.size.width, page.Frame().size.width);
+        EXPECT_LE(frame.origin.y + frame.size.height, page.Frame().size.height);
+        EXPECT_GT(frame.size.height, 0.0f);
+    }
+    EXPECT_LE(texts[0].second.origin.y + texts[0].second.size.height, texts[1].second.origin.y) << "the address first";
+    const View* message = page.Subviews().back();
+    EXPECT_GT(message->DrawnText()->color.r, 0.5f) << "the error in red";
+    EXPECT_LT(message->DrawnText()->color.g, 0.5f);
+    ASSERT_NE(controller.CloseButton().DrawnText(), nullptr);
+    EXPECT_EQ(controller.CloseButton().DrawnText()->text, "Close");
+    EXPECT_EQ(controller.CloseButton().BackgroundColor().a, 1.0f);
+}

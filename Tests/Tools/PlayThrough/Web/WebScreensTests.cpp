@@ -5,7 +5,11 @@
 // three offers under both overlays, drawn as the reference capture shows them; a tapped offer
 // asks, OK orders it (the web side takes the order) and the success box says so. The web list
 // then shows its two rows, and a tapped row opens the detail panel with the row's lines, under
-// the overlays too (a second reference capture).
+// the overlays too (a second reference capture). A finger on the detail's link shows its address in
+// the shell's page drawn over the game (a third), whose Close takes it away; the social platform's
+// achievements panel, for a player the stand-in signs in, is drawn over the game too (a fourth).
+#include "Classes/Olvex/GameCenter.h"
+#include "Classes/Olvex/GameCenterPanel.h"
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -20,7 +24,9 @@
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Kits/GameKit.h"
 #include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/SocialPlatforms.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Classes/ShellPageViews.h"
@@ -85,6 +91,13 @@ struct Observed
     std::string pageAddress = "(not read)", pageHtml = "(not read)", pageClose = "(not read)";
     Rect pageCloseFrame;
     bool pageClosed = false;
+    // The frames with the page over the game and after its Close.
+    Capture pageShown, pageGone;
+    // The social platform's achievements panel once loaded: its lines, the frame, and whether a
+    // finger on its Close took it away.
+    std::vector<std::string> achievementLines;
+    Capture achievements;
+    bool achievementsClosed = false;
 };
 Observed s_Seen;
 
@@ -198,6 +211,17 @@ void ThenSettleAndRead(ClientRun& run, const std::string& what, Capture* into)
             return false;
         r.CheckLayout(what);
         return true;
+    }, 3.0);
+}
+
+// Half a second for the shell's views to change on screen, then the frame (the kit's layout check
+// is of the game's widgets, which the shell's page covers).
+void ThenSettleAndCapture(ClientRun& run, const std::string& what, Capture* into)
+{
+    run.Then("settle and capture " + what, [into, from = std::make_shared<double>(-1.0)](ClientRun& r) {
+        if (*from < 0)
+            *from = r.Now();
+        return r.Now() - *from >= 0.5 && ReadCapture(r, into);
     }, 3.0);
 }
 
@@ -325,6 +349,7 @@ protected:
                 s_Seen.pageCloseFrame = close->Frame();
                 return true;
             });
+            ThenSettleAndCapture(run, "the page drawn over the game", &s_Seen.pageShown);
             run.ThenTapAt("the page's Close", [](ClientRun&, Point* at) {
                 TitledButton* close = ShellPageViews().second;
                 if (close == nullptr)
@@ -335,6 +360,44 @@ protected:
             run.Then("the page closed", [](ClientRun&) {
                 s_Seen.pageClosed = ShellPageViews().first == nullptr && ShellPageViews().second == nullptr;
                 return s_Seen.pageClosed;
+            });
+            ThenSettleAndCapture(run, "the game again", &s_Seen.pageGone);
+            // The social platform's achievements screen, with a player signed in through the
+            // stand-in: the shell's panel over the game lists what the service holds.
+            run.Then("the achievements panel", [](ClientRun&) {
+                GameKit::TestService().descriptions = {
+                    GameKit::AchievementDescription{"a1", "First win", "Won a game", "Win a game", false, 10, {}},
+                    GameKit::AchievementDescription{"a2", "Collector", "Has every card", "Collect every card", false, 50, {}},
+                };
+                GameKit::TestService().achievements = {GameKit::Achievement{"a1", 100.0}, GameKit::Achievement{"a2", 40.0}};
+                GameKit::SignInForTest("Ada", "G:1");
+                GameKit::AuthenticateLocalPlayer([](bool, const GameKit::MaybeError&) {});
+                GameKit::RunAllCompletions();
+                rt::New<OlvexEngine::SocialPlatforms::GameCenter::GameCenterPlatform>()->ShowAchievementsUI();
+                return GameCenterShownPanel() != nullptr;
+            });
+            run.Then("the achievements loaded", [](ClientRun& r) {
+                GameKit::RunAllCompletions();
+                GameCenterPanel* panel = GameCenterShownPanel();
+                r.note = "no panel";
+                if (panel == nullptr || panel->Lines() == std::vector<std::string>{"Loading..."})
+                    return false;
+                s_Seen.achievementLines = panel->Lines();
+                return true;
+            }, 3.0);
+            ThenSettleAndCapture(run, "the achievements panel", &s_Seen.achievements);
+            run.ThenTapAt("the achievements' Close", [](ClientRun&, Point* at) {
+                GameCenterPanel* panel = GameCenterShownPanel();
+                if (panel == nullptr)
+                    return false;
+                *at = Centre(panel->CloseButton().Frame());
+                return true;
+            });
+            run.Then("the achievements closed", [](ClientRun&) {
+                s_Seen.achievementsClosed = GameCenterShownPanel() == nullptr;
+                if (s_Seen.achievementsClosed)
+                    GameKit::ResetForTest();
+                return s_Seen.achievementsClosed;
             });
             ThenCloseEverything(run);
             // A task's reward goes onto the account's score: the lobby's follows the next answer.
@@ -554,6 +617,57 @@ TEST_F(WebScreens, ADetailsLinkShowsItsAddressInTheShellsPageUntilClosed)
     EXPECT_LE(f.origin.y + f.size.height, 320.0f) << "Close on the landscape screen";
     EXPECT_GE(f.size.height, 32.0f);
     EXPECT_TRUE(s_Seen.pageClosed);
+}
+
+// The page as the player sees it: drawn over the game on white, the address in gray along its top,
+// the error page's words in red under it, and Close's white title on its dark bar along the
+// bottom; after Close the game shows there again. The page's rows are compared with the reference
+// capture (above them the game goes on).
+TEST_F(WebScreens, TheShellsPageIsDrawnOverTheGameUntilClosed)
+{
+    const Capture& shown = s_Seen.pageShown;
+    ASSERT_EQ(shown.width, kWidth);
+    ASSERT_EQ(shown.height, kHeight);
+    ASSERT_EQ(s_Seen.pageGone.frame.size(), shown.frame.size());
+    // Pixels of an image in screen rows [y0, y1) (from the top; the frame's rows run bottom first)
+    // that a test accepts.
+    const auto count = [](const std::vector<uint8_t>& image, int y0, int y1, auto accept) {
+        int n = 0;
+        for (int y = kHeight - y1; y < kHeight - y0; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const uint8_t* p = image.data() + (size_t(y) * kWidth + x) * 4;
+                n += accept(p[0], p[1], p[2]) ? 1 : 0;
+            }
+        return n;
+    };
+    const auto white = [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; };
+    const auto red = [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; };
+    const auto gray = [](int r, int g, int b) { return r < 160 && std::abs(r - g) < 12 && std::abs(g - b) < 12; };
+    const auto barDark = [](int r, int g, int b) { return r < 90 && g < 90 && b < 100; };
+    // The page: rows 32 to 576 (16 points under the top to Close's 32 points), at scale 2.
+    const int pageRows = (576 - 32) * kWidth;
+    EXPECT_GT(count(shown.frame, 32, 576, white), pageRows / 2) << "the page's white";
+    EXPECT_GT(count(shown.frame, 40, 88, gray), 100) << "the address's letters";
+    EXPECT_EQ(count(shown.frame, 40, 88, red), 0) << "the address is not in red";
+    EXPECT_GT(count(shown.frame, 104, 560, red), 300) << "the error page's red words";
+    EXPECT_GT(count(shown.frame, 576, 640, barDark), 64 * kWidth / 2) << "Close's bar";
+    EXPECT_GT(count(shown.frame, 576, 640, white), 50) << "Close's title";
+    EXPECT_LT(count(s_Seen.pageGone.frame, 104, 560, red), 300) << "the page's words went with Close";
+    EXPECT_LT(count(s_Seen.pageGone.frame, 32, 576, white), pageRows / 2) << "the page went with Close";
+    // The frame's rows below the top 16 points (bottom first).
+    ExpectLikeReference(shown, "web_shell_page.png", "OLVEX_WRITE_WEB_PAGE_CAPTURE", kWidth, kHeight, 0, kHeight - 32);
+}
+
+// The achievements screen is the shell's panel drawn over the whole game: its title, one line per
+// achievement the service holds, and Close, which took it away (the reference capture).
+TEST_F(WebScreens, TheAchievementsPanelIsDrawnWithItsLinesAndClose)
+{
+    EXPECT_EQ(s_Seen.achievementLines,
+              (std::vector<std::string>{"First win - 100% - Won a game", "Collector - 40% - Collect every card"}));
+    EXPECT_TRUE(s_Seen.achievementsClosed);
+    ExpectLikeReference(s_Seen.achievements, "web_achievements_panel.png", "OLVEX_WRITE_ACHIEVEMENTS_CAPTURE", kWidth,
+                        kHeight);
 }
 
 TEST_F(WebScreens, TheWebListShowsItsRowsAndATappedRowItsLines)
