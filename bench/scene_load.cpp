@@ -4,7 +4,9 @@
 // reading the scene file's bytes and against its floor, making the same game objects, components
 // and hierarchy from code (no file), all less an empty reference measured in the same run; last, the
 // load's cost per game object at 10,000 and 100,000 against that at 1,000 (a load that stays
-// linear keeps it at 1).
+// linear keeps it at 1), beside the same growth of the least any load of the shuffled file must
+// do (`FollowFileReferences`): its bytes read, its objects allocated in file order, and each of
+// its references followed once to set it and once more to check it.
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <random>
 #include <string>
 #include <time.h>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
@@ -121,10 +124,62 @@ void MakeFromCode(int gameObjects, std::mt19937& rng, std::vector<Object*>* obje
     }
 }
 
+// A written scene's objects in file order, each with its size and the file positions of the
+// objects it refers to (a game object its components; a component its game object; a transform
+// also its father and children).
+struct FileGraph
+{
+    struct Entry
+    {
+        uint32_t size;
+        uint32_t firstReference;
+        uint32_t referenceCount;
+    };
+    std::vector<Entry> objects;
+    std::vector<uint32_t> references;
+};
+
+FileGraph GraphInFileOrder(const std::vector<Object*>& objects)
+{
+    std::unordered_map<const Object*, uint32_t> position;
+    for (size_t i = 0; i < objects.size(); ++i)
+        position[objects[i]] = uint32_t(i);
+    FileGraph graph;
+    for (Object* object : objects)
+    {
+        const uint32_t first = uint32_t(graph.references.size());
+        uint32_t size = sizeof(MeshFilterStandIn);
+        if (object->ClassIDOfInstance() == kClassID_GameObject)
+        {
+            const GameObject& go = static_cast<const GameObject&>(*object);
+            size = sizeof(GameObject);
+            for (int c = 0; c < go.GetComponentCount(); ++c)
+                graph.references.push_back(position.at(go.GetComponentAtIndex(c)));
+        }
+        else
+        {
+            const Component& component = static_cast<const Component&>(*object);
+            graph.references.push_back(position.at(component.GetGameObjectPtr()));
+            if (object->ClassIDOfInstance() == kClassID_Transform)
+            {
+                const Transform& transform = static_cast<const Transform&>(*object);
+                size = sizeof(Transform);
+                if (transform.GetParent() != nullptr)
+                    graph.references.push_back(position.at(transform.GetParent()));
+                for (int c = 0; c < transform.GetChildrenCount(); ++c)
+                    graph.references.push_back(position.at(transform.GetChild(c)));
+            }
+        }
+        graph.objects.push_back({size, first, uint32_t(graph.references.size()) - first});
+    }
+    return graph;
+}
+
 struct Setup
 {
     OneScene scenes;
     std::map<int, size_t> fileSizes;
+    std::map<int, FileGraph> graphs;
 
     Setup()
     {
@@ -156,6 +211,7 @@ struct Setup
         std::vector<Object*> objects;
         MakeFromCode(gameObjects, rng, &objects);
         std::shuffle(objects.begin(), objects.end(), rng);
+        graphs[gameObjects] = GraphInFileOrder(objects);
         ObjectFileBuilder builder(15, false, false);
         for (Object* object : objects)
             builder.AddObject(*object);
@@ -186,6 +242,15 @@ void Empty(benchmark::State& state)
     }
 }
 
+// The whole scene file read into `bytes`, sized to it.
+void ReadWholeScene(int gameObjects, std::vector<uint8_t>& bytes)
+{
+    FileAccessor file;
+    uint64_t read = 0;
+    file.Open(ScenePath(gameObjects).c_str(), kFileRead, 0);
+    benchmark::DoNotOptimize(file.Read(bytes.size(), bytes.data(), &read));
+}
+
 void ReadSceneFileBytes(benchmark::State& state)
 {
     Setup& s = Shared();
@@ -195,10 +260,7 @@ void ReadSceneFileBytes(benchmark::State& state)
     {
         state.PauseTiming();
         state.ResumeTiming();
-        FileAccessor file;
-        uint64_t read = 0;
-        file.Open(ScenePath(gameObjects).c_str(), kFileRead, 0);
-        benchmark::DoNotOptimize(file.Read(bytes.size(), bytes.data(), &read));
+        ReadWholeScene(gameObjects, bytes);
     }
 }
 
@@ -227,6 +289,69 @@ void LoadScene(benchmark::State& state)
     DestroySceneGameObjects();
 }
 
+// The least any load of the shuffled file must do: read its bytes, allocate its objects in file
+// order where the engine allocates objects, set each reference from its target (a read checks
+// the target's class) and check it once more (an awakening checks every link), the references
+// beyond an object's first words in a block of their own, as a list is read beside its owner.
+void FollowFileReferences(benchmark::State& state)
+{
+    Setup& s = Shared();
+    const int gameObjects = int(state.range(0));
+    const FileGraph& graph = s.graphs[gameObjects];
+    std::vector<uint8_t> bytes(s.fileSizes[gameObjects]);
+    const size_t count = graph.objects.size();
+    std::vector<uintptr_t*> placed(count);
+    std::vector<uintptr_t**> lists(count);
+    std::vector<void*> blocks;
+    blocks.reserve(2 * count);
+    constexpr uint32_t kInlineReferences = 3;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        state.ResumeTiming();
+        ReadWholeScene(gameObjects, bytes);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const FileGraph::Entry& entry = graph.objects[i];
+            placed[i] = static_cast<uintptr_t*>(LabelAlloc(entry.size, kMemBaseObject, 0, 16, __FILE__, __LINE__));
+            placed[i][0] = i;
+        }
+        uintptr_t checked = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const FileGraph::Entry& entry = graph.objects[i];
+            uintptr_t** list = reinterpret_cast<uintptr_t**>(placed[i] + 1);
+            if (entry.referenceCount > kInlineReferences)
+                list = static_cast<uintptr_t**>(
+                    LabelAlloc(entry.referenceCount * sizeof(uintptr_t*), kMemBaseObject, 0, 16, __FILE__, __LINE__));
+            lists[i] = list;
+            for (uint32_t r = 0; r < entry.referenceCount; ++r)
+            {
+                uintptr_t* target = placed[graph.references[entry.firstReference + r]];
+                checked += target[0];
+                list[r] = target;
+            }
+        }
+        for (size_t i = 0; i < count; ++i)
+            for (uint32_t r = 0; r < graph.objects[i].referenceCount; ++r)
+                checked += lists[i][r][0];
+        benchmark::DoNotOptimize(checked);
+        state.PauseTiming();
+        // Returned as a scene's teardown returns its memory, highest address first.
+        blocks.clear();
+        for (size_t i = 0; i < count; ++i)
+        {
+            blocks.push_back(placed[i]);
+            if (graph.objects[i].referenceCount > kInlineReferences)
+                blocks.push_back(lists[i]);
+        }
+        std::sort(blocks.begin(), blocks.end(), std::greater<void*>());
+        for (void* block : blocks)
+            LabelFree(block, kMemBaseObject);
+        state.ResumeTiming();
+    }
+}
+
 // The floor: the same game objects, components and hierarchy made from code, no file.
 void MakeSceneFromCode(benchmark::State& state)
 {
@@ -247,6 +372,7 @@ void MakeSceneFromCode(benchmark::State& state)
 BENCHMARK(Empty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadSceneFileBytes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadScene)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FollowFileReferences)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MakeSceneFromCode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -263,6 +389,8 @@ int main(int argc, char** argv)
                          keep("LoadScene/" + n + "/real_time"), keep("ReadSceneFileBytes/" + n + "/real_time")});
         pairs.push_back({keep("scene of " + n + " game objects, against making them from code (floor)"),
                          keep("LoadScene/" + n + "/real_time"), keep("MakeSceneFromCode/" + n + "/real_time")});
+        pairs.push_back({keep("scene of " + n + " game objects, against following the file's references (floor)"),
+                         keep("LoadScene/" + n + "/real_time"), keep("FollowFileReferences/" + n + "/real_time")});
     }
     pairs.push_back({"cost per game object at 10,000 against 1,000", "LoadScene/10000/real_time",
                      "LoadScene/1000/real_time", 10.0});
@@ -270,5 +398,7 @@ int main(int argc, char** argv)
                      "LoadScene/1000/real_time", 100.0});
     pairs.push_back({"floor's cost per game object at 100,000 against 1,000", "MakeSceneFromCode/100000/real_time",
                      "MakeSceneFromCode/1000/real_time", 100.0});
+    pairs.push_back({"the file's references followed: cost per game object at 100,000 against 1,000",
+                     "FollowFileReferences/100000/real_time", "FollowFileReferences/1000/real_time", 100.0});
     return bench::RunWithRatios(argc, argv, "Empty/real_time", "load / baseline", pairs);
 }

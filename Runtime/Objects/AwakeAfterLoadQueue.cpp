@@ -90,10 +90,20 @@ size_t AwakeAfterLoadQueue::size() const
 
 void AwakeAfterLoadQueue::RegisterAllInObjectMap()
 {
+    // Each entry's object is read for its class: the line of one a few entries on is fetched
+    // meanwhile, as the objects of a large load lie past the caches.
+    constexpr size_t kAhead = 8;
     LockInstanceIDToObjectMap();
     for (dynamic_array<Entry>& bucket : m_Buckets)
-        for (Entry& entry : bucket)
-            SetClassIDAndAddToInstanceIDMap(entry.object);
+    {
+        const size_t count = bucket.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kAhead < count)
+                __builtin_prefetch(bucket.begin()[i + kAhead].object, 1);
+            SetClassIDAndAddToInstanceIDMap(bucket.begin()[i].object);
+        }
+    }
     UnlockInstanceIDToObjectMap();
 }
 
