@@ -21,52 +21,15 @@ struct Alias
     int index;
 };
 
-// Primary names, index = position.
+// Primary names, index = position (the vector, matrix and texture names are the header's).
 const char* const kPerDrawMatrixNames[] = {
     "glstate_matrix_mvp", "glstate_matrix_modelview0", "_Object2World", "_World2Object",
     "glstate_matrix_transpose_modelview0", "glstate_matrix_invtrans_modelview0",
 };
 
-const char* const kMatrixNames[] = {
-    "olvex_MatrixV", "glstate_matrix_projection", "olvex_MatrixVP", "_WorldToCamera", "_CameraToWorld",
-    "_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3", "olvex_LightmapMatrix", "_Projector",
-    "_ProjectorDistance", "_ProjectorClip", "_GUIClipTextureMatrix", "_LightMatrix0", "olvex_CameraProjection",
-    "olvex_CameraInvProjection",
-};
-
 const Alias kMatrixAliases[] = {
     {"olvex_World2Shadow", 5}, {"olvex_World2Shadow0", 5}, {"olvex_World2Shadow1", 6},
     {"olvex_World2Shadow2", 7}, {"olvex_World2Shadow3", 8},
-};
-
-const char* const kVectorNames[] = {
-    "olvex_LightColor0", "olvex_LightColor1", "olvex_LightColor2", "olvex_LightColor3", "olvex_LightColor4",
-    "olvex_LightColor5", "olvex_LightColor6", "olvex_LightColor7", "olvex_LightPosition0", "olvex_LightPosition1",
-    "olvex_LightPosition2", "olvex_LightPosition3", "olvex_LightPosition4", "olvex_LightPosition5",
-    "olvex_LightPosition6", "olvex_LightPosition7", "olvex_SpotDirection0", "olvex_SpotDirection1",
-    "olvex_SpotDirection2", "olvex_SpotDirection3", "olvex_SpotDirection4", "olvex_SpotDirection5",
-    "olvex_SpotDirection6", "olvex_SpotDirection7", "olvex_LightAtten0", "olvex_LightAtten1", "olvex_LightAtten2",
-    "olvex_LightAtten3", "olvex_LightAtten4", "olvex_LightAtten5", "olvex_LightAtten6", "olvex_LightAtten7",
-    "olvex_VertexLightParams", "glstate_lightmodel_ambient", "_WorldSpaceLightPos0", "_LightColor0",
-    "_WorldSpaceCameraPos", "olvex_WorldTransformParams", "_ProjectionParams", "_ScreenParams", "_ZBufferParams",
-    "olvex_OrthoParams", "_LightPositionRange", "olvex_Ambient", "olvex_LightmapFade", "_ShadowOffsets0",
-    "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3", "_LightShadowData", "olvex_LightShadowBias",
-    "_LightSplitsNear", "_LightSplitsFar", "olvex_ShadowSplitSpheres0", "olvex_ShadowSplitSpheres1",
-    "olvex_ShadowSplitSpheres2", "olvex_ShadowSplitSpheres3", "olvex_ShadowSplitSqRadii",
-    "olvex_ShadowCascadeScales", "olvex_ShadowFadeCenterAndType", "olvex_LODFade", "olvex_LightmapST",
-    "olvex_DynamicLightmapST", "olvex_SHAr", "olvex_SHAg", "olvex_SHAb", "olvex_SHBr", "olvex_SHBg", "olvex_SHBb",
-    "olvex_SHC", "_Time", "_SinTime", "_CosTime", "_PiTime", "olvex_DeltaTime", "olvex_4LightPosX0",
-    "olvex_4LightPosY0", "olvex_4LightPosZ0", "olvex_4LightAtten0", "olvex_FogStart", "olvex_FogEnd",
-    "olvex_FogDensity", "olvex_FogColor", "olvex_FogParams", "olvex_ColorSpaceGrey", "olvex_ColorSpaceDouble",
-    "olvex_ColorSpaceLuminance", "olvex_LightGammaCorrectionConsts", "olvex_NPOTScale",
-    "olvex_CameraWorldClipPlanes0", "olvex_CameraWorldClipPlanes1", "olvex_CameraWorldClipPlanes2",
-    "olvex_CameraWorldClipPlanes3", "olvex_CameraWorldClipPlanes4", "olvex_CameraWorldClipPlanes5",
-    "olvex_AmbientSky", "olvex_AmbientEquator", "olvex_AmbientGround", "olvex_ColorSpaceDielectricSpec",
-    "_PlanarReflection0", "_PlanarReflection1", "_PlanarReflection2", "_PlanarReflectionTangent0",
-    "_PlanarReflectionTangent1", "_PlanarReflectionTangent2", "_PlanarReflectionBiTangent0",
-    "_PlanarReflectionBiTangent1", "_PlanarReflectionBiTangent2", "olvex_SpecCube0_HDR", "olvex_SpecCube0_BoxMax",
-    "olvex_SpecCube0_BoxMin", "olvex_SpecCube0_ProbePosition", "olvex_SpecCube1_HDR", "olvex_SpecCube1_BoxMax",
-    "olvex_SpecCube1_BoxMin", "olvex_SpecCube1_ProbePosition",
 };
 
 const Alias kVectorAliases[] = {
@@ -78,17 +41,10 @@ const Alias kVectorAliases[] = {
     {"glstate_light3_spotDirection", 19},
 };
 
-const char* const kTextureNames[] = {
-    "white", "black", "red", "gray", "grey", "grayscaleRamp", "greyscaleRamp", "bump", "blackCube", "lightmap",
-    "olvex_Lightmap", "olvex_LightmapInd", "olvex_DynamicLightmap", "olvex_DynamicDirectionality",
-    "olvex_DynamicNormal", "_DitherMaskLOD", "_DitherMaskLOD2D", "olvex_RandomRotation16", "olvex_NHxRoughness",
-    "olvex_SpecCube0", "olvex_SpecCube1", "_PlanarReflectionTex0", "_PlanarReflectionTex1", "_PlanarReflectionTex2",
-};
-
 static_assert(std::size(kPerDrawMatrixNames) == 6);
-static_assert(std::size(kVectorNames) + std::size(kVectorAliases) == 132);
-static_assert(std::size(kMatrixNames) + std::size(kMatrixAliases) == 22);
-static_assert(std::size(kTextureNames) == 24);
+static_assert(std::size(kBuiltinVectorNames) + std::size(kVectorAliases) == 132);
+static_assert(std::size(kBuiltinMatrixNames) + std::size(kMatrixAliases) == 22);
+static_assert(std::size(kBuiltinTextureNames) == 24);
 
 enum NameTable
 {
@@ -109,13 +65,13 @@ struct TableSource
 
 const TableSource kSources[kTableCount] = {
     {kPerDrawMatrixNames, std::size(kPerDrawMatrixNames), nullptr, 0},
-    {kVectorNames, std::size(kVectorNames), kVectorAliases, std::size(kVectorAliases)},
-    {kMatrixNames, std::size(kMatrixNames), kMatrixAliases, std::size(kMatrixAliases)},
-    {kTextureNames, std::size(kTextureNames), nullptr, 0},
+    {kBuiltinVectorNames, std::size(kBuiltinVectorNames), kVectorAliases, std::size(kVectorAliases)},
+    {kBuiltinMatrixNames, std::size(kBuiltinMatrixNames), kMatrixAliases, std::size(kMatrixAliases)},
+    {kBuiltinTextureNames, std::size(kBuiltinTextureNames), nullptr, 0},
 };
 
-static_assert(std::size(kVectorNames) == kBuiltinVectorCount);
-static_assert(std::size(kMatrixNames) == kBuiltinMatrixCount);
+static_assert(std::size(kBuiltinVectorNames) == kBuiltinVectorCount);
+static_assert(std::size(kBuiltinMatrixNames) == kBuiltinMatrixCount);
 
 dynamic_array<NameEntry>* g_Tables[kTableCount] = {};
 
@@ -200,6 +156,11 @@ void SetBuiltinVector(BuiltinParamValues& values, const char* name, float x, flo
     const int slot = BuiltinVectorSlot(name);
     if (slot >= 0)
         values.Vector(slot) = BuiltinVector{x, y, z, w};
+}
+
+void SetBuiltinVector(BuiltinParamValues& values, int slot, float x, float y, float z, float w)
+{
+    values.Vector(slot) = BuiltinVector{x, y, z, w};
 }
 
 const char* BuiltinPerDrawMatrixName(int index) { return NameAt(kPerDrawMatrixTable, index); }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 constexpr int kBuiltinPerDrawMatrixCount = 6;
 constexpr int kBuiltinVectorCount = 116;
@@ -25,6 +26,74 @@ constexpr uint32_t kBuiltinVectorBits = 0x40000000u;
 constexpr uint32_t kBuiltinMatrixBits = 0x80000000u;
 constexpr uint32_t kBuiltinTextureBits = 0xC0000000u;
 constexpr uint32_t kBuiltinKindMask = 0xC0000000u;
+
+// Primary names of the vectors, matrices and textures, index = position; the look-ups' aliases
+// are the .cpp's own.
+inline constexpr const char* kBuiltinVectorNames[kBuiltinVectorCount] = {
+    "olvex_LightColor0", "olvex_LightColor1", "olvex_LightColor2", "olvex_LightColor3", "olvex_LightColor4",
+    "olvex_LightColor5", "olvex_LightColor6", "olvex_LightColor7", "olvex_LightPosition0", "olvex_LightPosition1",
+    "olvex_LightPosition2", "olvex_LightPosition3", "olvex_LightPosition4", "olvex_LightPosition5",
+    "olvex_LightPosition6", "olvex_LightPosition7", "olvex_SpotDirection0", "olvex_SpotDirection1",
+    "olvex_SpotDirection2", "olvex_SpotDirection3", "olvex_SpotDirection4", "olvex_SpotDirection5",
+    "olvex_SpotDirection6", "olvex_SpotDirection7", "olvex_LightAtten0", "olvex_LightAtten1", "olvex_LightAtten2",
+    "olvex_LightAtten3", "olvex_LightAtten4", "olvex_LightAtten5", "olvex_LightAtten6", "olvex_LightAtten7",
+    "olvex_VertexLightParams", "glstate_lightmodel_ambient", "_WorldSpaceLightPos0", "_LightColor0",
+    "_WorldSpaceCameraPos", "olvex_WorldTransformParams", "_ProjectionParams", "_ScreenParams", "_ZBufferParams",
+    "olvex_OrthoParams", "_LightPositionRange", "olvex_Ambient", "olvex_LightmapFade", "_ShadowOffsets0",
+    "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3", "_LightShadowData", "olvex_LightShadowBias",
+    "_LightSplitsNear", "_LightSplitsFar", "olvex_ShadowSplitSpheres0", "olvex_ShadowSplitSpheres1",
+    "olvex_ShadowSplitSpheres2", "olvex_ShadowSplitSpheres3", "olvex_ShadowSplitSqRadii",
+    "olvex_ShadowCascadeScales", "olvex_ShadowFadeCenterAndType", "olvex_LODFade", "olvex_LightmapST",
+    "olvex_DynamicLightmapST", "olvex_SHAr", "olvex_SHAg", "olvex_SHAb", "olvex_SHBr", "olvex_SHBg", "olvex_SHBb",
+    "olvex_SHC", "_Time", "_SinTime", "_CosTime", "_PiTime", "olvex_DeltaTime", "olvex_4LightPosX0",
+    "olvex_4LightPosY0", "olvex_4LightPosZ0", "olvex_4LightAtten0", "olvex_FogStart", "olvex_FogEnd",
+    "olvex_FogDensity", "olvex_FogColor", "olvex_FogParams", "olvex_ColorSpaceGrey", "olvex_ColorSpaceDouble",
+    "olvex_ColorSpaceLuminance", "olvex_LightGammaCorrectionConsts", "olvex_NPOTScale",
+    "olvex_CameraWorldClipPlanes0", "olvex_CameraWorldClipPlanes1", "olvex_CameraWorldClipPlanes2",
+    "olvex_CameraWorldClipPlanes3", "olvex_CameraWorldClipPlanes4", "olvex_CameraWorldClipPlanes5",
+    "olvex_AmbientSky", "olvex_AmbientEquator", "olvex_AmbientGround", "olvex_ColorSpaceDielectricSpec",
+    "_PlanarReflection0", "_PlanarReflection1", "_PlanarReflection2", "_PlanarReflectionTangent0",
+    "_PlanarReflectionTangent1", "_PlanarReflectionTangent2", "_PlanarReflectionBiTangent0",
+    "_PlanarReflectionBiTangent1", "_PlanarReflectionBiTangent2", "olvex_SpecCube0_HDR", "olvex_SpecCube0_BoxMax",
+    "olvex_SpecCube0_BoxMin", "olvex_SpecCube0_ProbePosition", "olvex_SpecCube1_HDR", "olvex_SpecCube1_BoxMax",
+    "olvex_SpecCube1_BoxMin", "olvex_SpecCube1_ProbePosition",
+};
+inline constexpr const char* kBuiltinTextureNames[kBuiltinTextureCount] = {
+    "white", "black", "red", "gray", "grey", "grayscaleRamp", "greyscaleRamp", "bump", "blackCube", "lightmap",
+    "olvex_Lightmap", "olvex_LightmapInd", "olvex_DynamicLightmap", "olvex_DynamicDirectionality",
+    "olvex_DynamicNormal", "_DitherMaskLOD", "_DitherMaskLOD2D", "olvex_RandomRotation16", "olvex_NHxRoughness",
+    "olvex_SpecCube0", "olvex_SpecCube1", "_PlanarReflectionTex0", "_PlanarReflectionTex1", "_PlanarReflectionTex2",
+};
+inline constexpr const char* kBuiltinMatrixNames[kBuiltinMatrixCount] = {
+    "olvex_MatrixV", "glstate_matrix_projection", "olvex_MatrixVP", "_WorldToCamera", "_CameraToWorld",
+    "_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3", "olvex_LightmapMatrix", "_Projector",
+    "_ProjectorDistance", "_ProjectorClip", "_GUIClipTextureMatrix", "_LightMatrix0", "olvex_CameraProjection",
+    "olvex_CameraInvProjection",
+};
+
+// The index of a primary name, found while compiling, for writers that run every frame: they
+// skip the look-up by name, and a name that is none does not compile.
+consteval int BuiltinVectorSlotOf(std::string_view name)
+{
+    for (int i = 0; i < kBuiltinVectorCount; ++i)
+        if (name == kBuiltinVectorNames[i])
+            return i;
+    throw "not a built-in vector";
+}
+consteval int BuiltinMatrixSlotOf(std::string_view name)
+{
+    for (int i = 0; i < kBuiltinMatrixCount; ++i)
+        if (name == kBuiltinMatrixNames[i])
+            return i;
+    throw "not a built-in matrix";
+}
+consteval int BuiltinTextureSlotOf(std::string_view name)
+{
+    for (int i = 0; i < kBuiltinTextureCount; ++i)
+        if (name == kBuiltinTextureNames[i])
+            return i;
+    throw "not a built-in texture";
+}
 
 // Indices the device itself writes.
 enum BuiltinVectorIndex
@@ -40,6 +109,13 @@ enum BuiltinMatrixIndex
     kBuiltinMatrixProjection = 1,
     kBuiltinMatrixViewProjection = 2,
 };
+static_assert(BuiltinVectorSlotOf("olvex_LightPosition0") == kBuiltinVectorLightPosition0);
+static_assert(BuiltinVectorSlotOf("_ProjectionParams") == kBuiltinVectorProjectionParams);
+static_assert(BuiltinVectorSlotOf("olvex_LODFade") == kBuiltinVectorLODFade);
+static_assert(BuiltinVectorSlotOf("olvex_CameraWorldClipPlanes0") == kBuiltinVectorCameraWorldClipPlanes0);
+static_assert(BuiltinMatrixSlotOf("olvex_MatrixV") == kBuiltinMatrixView);
+static_assert(BuiltinMatrixSlotOf("glstate_matrix_projection") == kBuiltinMatrixProjection);
+static_assert(BuiltinMatrixSlotOf("olvex_MatrixVP") == kBuiltinMatrixViewProjection);
 
 namespace BuiltinParamNames
 {
@@ -58,8 +134,10 @@ bool IsBuiltinTexture(const char* name, int* index);
 int BuiltinVectorSlot(const char* name);
 int BuiltinMatrixSlot(const char* name);
 struct BuiltinParamValues;
-// Writes a built-in vector by name (nothing for a name that is none).
+// Writes a built-in vector by name (nothing for a name that is none), or by its slot
+// (`BuiltinVectorSlotOf`).
 void SetBuiltinVector(BuiltinParamValues& values, const char* name, float x, float y, float z, float w);
+void SetBuiltinVector(BuiltinParamValues& values, int slot, float x, float y, float z, float w);
 // The primary name at an index; null outside the table.
 const char* BuiltinPerDrawMatrixName(int index);
 const char* BuiltinMatrixName(int index);

@@ -705,13 +705,6 @@ void ClearCamera(Camera& camera, bool colorOnly)
 
 namespace
 {
-void SetBuiltinMatrixValue(BuiltinParamValues& values, const char* name, const Matrix4x4f& matrix)
-{
-    const int slot = BuiltinMatrixSlot(name);
-    if (slot >= 0)
-        values.Matrix(slot) = matrix;
-}
-
 // A forward camera's view with +z forward again and its inverse, the reflection of that view's
 // rotation (a property of the global sheet), and the projection with its inverse.
 void SetCameraShaderMatrices(Camera& camera, BuiltinParamValues& values)
@@ -722,8 +715,8 @@ void SetCameraShaderMatrices(Camera& camera, BuiltinParamValues& values)
     view.MultiplyAssign(camera.WorldToCameraMatrix());
     Matrix4x4f inverse;
     InvertMatrix4x4General(&view, &inverse);
-    SetBuiltinMatrixValue(values, "_WorldToCamera", view);
-    SetBuiltinMatrixValue(values, "_CameraToWorld", inverse);
+    values.Matrix(BuiltinMatrixSlotOf("_WorldToCamera")) = view;
+    values.Matrix(BuiltinMatrixSlotOf("_CameraToWorld")) = inverse;
     if (GlobalShaderState* state = GetGlobalShaderState())
     {
         Matrix4x4f reflection = view;
@@ -733,8 +726,8 @@ void SetCameraShaderMatrices(Camera& camera, BuiltinParamValues& values)
     }
     const Matrix4x4f& projection = camera.ProjectionMatrix();
     InvertMatrix4x4General(&projection, &inverse);
-    SetBuiltinMatrixValue(values, "olvex_CameraProjection", projection);
-    SetBuiltinMatrixValue(values, "olvex_CameraInvProjection", inverse);
+    values.Matrix(BuiltinMatrixSlotOf("olvex_CameraProjection")) = projection;
+    values.Matrix(BuiltinMatrixSlotOf("olvex_CameraInvProjection")) = inverse;
 }
 } // namespace
 
@@ -791,25 +784,26 @@ void SetupCameraRender(Camera& camera, int renderFlags)
 
     BuiltinParamValues& values = device.GetBuiltinParamValues();
     const Vector3f position = camera.Position();
-    SetBuiltinVector(values, "_WorldSpaceCameraPos", position.x, position.y, position.z, 0.0f);
+    // The camera's built-ins by their slots, found while compiling: no look-up by name a frame.
+    values.Vector(BuiltinVectorSlotOf("_WorldSpaceCameraPos")) = BuiltinVector{position.x, position.y, position.z, 0.0f};
     // The deferred loops give their light shaders their own view matrices.
     if (CameraRenderingPath(camera) < 2)
         SetCameraShaderMatrices(camera, values);
     const float nearPlane = camera.ProjectionNear();
     const float farPlane = camera.ProjectionFar();
     const float inverseFar = farPlane == 0.0f ? 1.0f : 1.0f / farPlane;
-    SetBuiltinVector(values, "_ProjectionParams", device.IsProjectionFlipped() ? -1.0f : 1.0f, nearPlane, farPlane,
-                     inverseFar);
+    values.Vector(BuiltinVectorSlotOf("_ProjectionParams")) =
+        BuiltinVector{device.IsProjectionFlipped() ? -1.0f : 1.0f, nearPlane, farPlane, inverseFar};
     const Rectf pixels = camera.PixelRect();
-    SetBuiltinVector(values, "_ScreenParams", pixels.width, pixels.height, 1.0f + 1.0f / pixels.width,
-                     1.0f + 1.0f / pixels.height);
+    values.Vector(BuiltinVectorSlotOf("_ScreenParams")) =
+        BuiltinVector{pixels.width, pixels.height, 1.0f + 1.0f / pixels.width, 1.0f + 1.0f / pixels.height};
     const Vector4f z = CameraZBufferParams(nearPlane, farPlane);
-    SetBuiltinVector(values, "_ZBufferParams", z.x, z.y, z.z, z.w);
+    values.Vector(BuiltinVectorSlotOf("_ZBufferParams")) = BuiltinVector{z.x, z.y, z.z, z.w};
     const Matrix4x4f& projection = camera.ProjectionMatrix();
     const bool orthographic = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f &&
                               projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
-    SetBuiltinVector(values, "olvex_OrthoParams", camera.GetOrthographicSize() * camera.GetAspect(),
-                     camera.GetOrthographicSize(), 0.0f, orthographic ? 1.0f : 0.0f);
+    values.Vector(BuiltinVectorSlotOf("olvex_OrthoParams")) = BuiltinVector{
+        camera.GetOrthographicSize() * camera.GetAspect(), camera.GetOrthographicSize(), 0.0f, orthographic ? 1.0f : 0.0f};
     UpdateCameraClipPlanes(device);
 }
 

@@ -39,9 +39,9 @@ ColorRGBA Scaled(const ColorRGBA& color, float intensity, bool linear)
     return c;
 }
 
-void WriteColor(BuiltinParamValues& values, const char* name, const ColorRGBA& c)
+void WriteColor(BuiltinParamValues& values, int slot, const ColorRGBA& c)
 {
-    SetBuiltinVector(values, name, c.r, c.g, c.b, c.a);
+    values.Vector(slot) = BuiltinVector{c.r, c.g, c.b, c.a};
 }
 
 InstanceID BuiltinSpotCookieID()
@@ -182,9 +182,9 @@ void RenderSettings::ApplyFog()
     if (HasGfxDevice())
     {
         BuiltinParamValues& values = CurrentGfxDevice().GetBuiltinParamValues();
-        SetBuiltinVector(values, "olvex_FogStart", start, start, start, start);
-        SetBuiltinVector(values, "olvex_FogEnd", end, end, end, end);
-        SetBuiltinVector(values, "olvex_FogDensity", density, density, density, density);
+        SetBuiltinVector(values, BuiltinVectorSlotOf("olvex_FogStart"), start, start, start, start);
+        SetBuiltinVector(values, BuiltinVectorSlotOf("olvex_FogEnd"), end, end, end, end);
+        SetBuiltinVector(values, BuiltinVectorSlotOf("olvex_FogDensity"), density, density, density, density);
         ColorRGBA color = m_FogColor;
         if (CurrentColorSpace() == 1)
         {
@@ -192,8 +192,8 @@ void RenderSettings::ApplyFog()
             color.g = GammaToLinearSpace(color.g);
             color.b = GammaToLinearSpace(color.b);
         }
-        WriteColor(values, "olvex_FogColor", color);
-        SetBuiltinVector(values, "olvex_FogParams", params[0], params[1], params[2], params[3]);
+        WriteColor(values, BuiltinVectorSlotOf("olvex_FogColor"), color);
+        SetBuiltinVector(values, BuiltinVectorSlotOf("olvex_FogParams"), params[0], params[1], params[2], params[3]);
     }
     if (GlobalShaderState* globals = GetGlobalShaderState())
     {
@@ -240,11 +240,12 @@ void RenderSettings::SetupAmbient() const
     const bool linear = CurrentColorSpace() == 1;
     BuiltinParamValues& values = CurrentGfxDevice().GetBuiltinParamValues();
     const ColorRGBA sky = AmbientSky(linear);
-    SetBuiltinVector(values, "glstate_lightmodel_ambient", 0.5f * sky.r, 0.5f * sky.g, 0.5f * sky.b,
-                0.5f * m_AmbientIntensity * m_AmbientSkyColor.a);
-    WriteColor(values, "olvex_AmbientSky", sky);
-    WriteColor(values, "olvex_AmbientEquator", AmbientEquator(linear));
-    WriteColor(values, "olvex_AmbientGround", AmbientGround(linear));
+    // Every forward loop writes these: by their slots, no look-up by name.
+    values.Vector(BuiltinVectorSlotOf("glstate_lightmodel_ambient")) =
+        BuiltinVector{0.5f * sky.r, 0.5f * sky.g, 0.5f * sky.b, 0.5f * m_AmbientIntensity * m_AmbientSkyColor.a};
+    WriteColor(values, BuiltinVectorSlotOf("olvex_AmbientSky"), sky);
+    WriteColor(values, BuiltinVectorSlotOf("olvex_AmbientEquator"), AmbientEquator(linear));
+    WriteColor(values, BuiltinVectorSlotOf("olvex_AmbientGround"), AmbientGround(linear));
 }
 
 void RenderSettings::SetUseFog(bool fog)

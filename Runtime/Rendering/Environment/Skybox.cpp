@@ -158,8 +158,8 @@ void SetupSkyboxLighting(GfxDevice& device)
     if (ReflectionProbeRendersInProgress() != 0)
         colour = ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
     BuiltinParamValues& values = device.GetBuiltinParamValues();
-    SetBuiltinVector(values, "_WorldSpaceLightPos0", towards.x, towards.y, towards.z, 0.0f);
-    SetBuiltinVector(values, "_LightColor0", colour.r, colour.g, colour.b, colour.a);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_WorldSpaceLightPos0"), towards.x, towards.y, towards.z, 0.0f);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_LightColor0"), colour.r, colour.g, colour.b, colour.a);
     DrawCallBatcher batcher;
     SetShBuiltins(batcher, ShCoefficientState::Zeros());
 }

@@ -37,21 +37,29 @@ enum CachedVector
     kSpecCube1ProbePosition,
     kCachedVectorCount
 };
-const char* const kCachedVectorNames[kCachedVectorCount] = {
-    "olvex_LightmapST",       "olvex_DynamicLightmapST",      "olvex_SHAr",
-    "olvex_SHAg",             "olvex_SHAb",                   "olvex_SHBr",
-    "olvex_SHBg",             "olvex_SHBb",                   "olvex_SHC",
-    "olvex_WorldTransformParams", "olvex_SpecCube0_HDR",      "olvex_SpecCube0_BoxMin",
-    "olvex_SpecCube0_BoxMax", "olvex_SpecCube0_ProbePosition", "olvex_SpecCube1_HDR",
-    "olvex_SpecCube1_BoxMin", "olvex_SpecCube1_BoxMax",       "olvex_SpecCube1_ProbePosition"};
+// Found while compiling: the batcher writes these for every draw.
+constexpr int kCachedSlots[kCachedVectorCount] = {
+    BuiltinVectorSlotOf("olvex_LightmapST"),
+    BuiltinVectorSlotOf("olvex_DynamicLightmapST"),
+    BuiltinVectorSlotOf("olvex_SHAr"),
+    BuiltinVectorSlotOf("olvex_SHAg"),
+    BuiltinVectorSlotOf("olvex_SHAb"),
+    BuiltinVectorSlotOf("olvex_SHBr"),
+    BuiltinVectorSlotOf("olvex_SHBg"),
+    BuiltinVectorSlotOf("olvex_SHBb"),
+    BuiltinVectorSlotOf("olvex_SHC"),
+    BuiltinVectorSlotOf("olvex_WorldTransformParams"),
+    BuiltinVectorSlotOf("olvex_SpecCube0_HDR"),
+    BuiltinVectorSlotOf("olvex_SpecCube0_BoxMin"),
+    BuiltinVectorSlotOf("olvex_SpecCube0_BoxMax"),
+    BuiltinVectorSlotOf("olvex_SpecCube0_ProbePosition"),
+    BuiltinVectorSlotOf("olvex_SpecCube1_HDR"),
+    BuiltinVectorSlotOf("olvex_SpecCube1_BoxMin"),
+    BuiltinVectorSlotOf("olvex_SpecCube1_BoxMax"),
+    BuiltinVectorSlotOf("olvex_SpecCube1_ProbePosition"),
+};
 
-int CachedSlot(CachedVector which)
-{
-    static int slots[kCachedVectorCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    if (slots[which] < 0)
-        slots[which] = BuiltinVectorSlot(kCachedVectorNames[which]);
-    return slots[which];
-}
+int CachedSlot(CachedVector which) { return kCachedSlots[which]; }
 
 void WriteBuiltinVector(GfxDevice& device, CachedVector which, float x, float y, float z, float w)
 {
@@ -226,19 +234,18 @@ void ReflectionProbeState::Apply(const ProbeBlendData& record)
     GfxDevice& device = m_Batcher.Device();
     const struct
     {
-        const char* texture;
+        int texture;
         CachedVector hdr, boxMin, boxMax, position;
-    } kSlots[2] = {{"olvex_SpecCube0", kSpecCube0HDR, kSpecCube0BoxMin, kSpecCube0BoxMax, kSpecCube0ProbePosition},
-                   {"olvex_SpecCube1", kSpecCube1HDR, kSpecCube1BoxMin, kSpecCube1BoxMax, kSpecCube1ProbePosition}};
+    } kSlots[2] = {{BuiltinTextureSlotOf("olvex_SpecCube0"), kSpecCube0HDR, kSpecCube0BoxMin, kSpecCube0BoxMax,
+                    kSpecCube0ProbePosition},
+                   {BuiltinTextureSlotOf("olvex_SpecCube1"), kSpecCube1HDR, kSpecCube1BoxMin, kSpecCube1BoxMax,
+                    kSpecCube1ProbePosition}};
     for (int k = 0; k < 2; ++k)
     {
         const ReflectionProbeSlot& probe = record.slots[k];
-        int texture = -1;
-        if (IsBuiltinTexture(kSlots[k].texture, &texture))
-        {
-            const TextureID id = static_cast<TextureID>(probe.textureID);
-            device.GetBuiltinParamValues().textures[texture].SetTexture(id, kTexDimCube, TextureIdRegistry::Find(id), -1);
-        }
+        const TextureID id = static_cast<TextureID>(probe.textureID);
+        Tintlore::TextureEnv& slot = device.GetBuiltinParamValues().textures[kSlots[k].texture];
+        slot.SetTexture(id, kTexDimCube, TextureIdRegistry::Find(id), -1);
         const Vector3f low = probe.boxCenter - probe.boxExtents, high = probe.boxCenter + probe.boxExtents;
         // The first probe's box carries the weight between the two.
         WriteBuiltinVector(device, kSlots[k].hdr, probe.hdrDecode.x, probe.hdrDecode.y, probe.hdrDecode.z, probe.hdrDecode.w);

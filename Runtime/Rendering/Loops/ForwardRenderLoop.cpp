@@ -309,19 +309,19 @@ void SetupLightShadowParameters(const ActiveLight& light, RenderTexture* shadowT
     static const int32_t texture = FastPropertyName::IndexOf("_ShadowMapTexture");
     RenderTexture::SetGlobalShaderTexture(shadowTexture, texture);
     if (light.type == kLightPoint)
-        SetBuiltinVector(values, "_LightPositionRange", light.position.x, light.position.y, light.position.z,
-                         1.0f / light.range);
+        SetBuiltinVector(values, BuiltinVectorSlotOf("_LightPositionRange"), light.position.x, light.position.y,
+                         light.position.z, 1.0f / light.range);
     // With a fit sphere the shadows fade out at its radius, else at the shadow distance.
     const float fadeDistance = info.sphereFit != 0 ? info.fitSphereRadius : info.shadowDistance;
     const Vector4f fade = ComputeShadowFadeParams(info.farClip, light.shadowStrength, info.shadowDistance, fadeDistance);
-    SetBuiltinVector(values, "_LightShadowData", fade.x, fade.y, fade.z, fade.w);
-    SetBuiltinVector(values, "olvex_LightmapFade", fade.x, fade.y, fade.z, fade.w);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_LightShadowData"), fade.x, fade.y, fade.z, fade.w);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("olvex_LightmapFade"), fade.x, fade.y, fade.z, fade.w);
     const float w = shadowTexture != nullptr ? float(shadowTexture->GetWidth()) : 1.0f;
     const float h = shadowTexture != nullptr ? float(shadowTexture->GetHeight()) : 1.0f;
-    SetBuiltinVector(values, "_ShadowOffsets0", -0.5f / w, -0.5f / h, 0.0f, 0.0f);
-    SetBuiltinVector(values, "_ShadowOffsets1", 0.5f / w, -0.5f / h, 0.0f, 0.0f);
-    SetBuiltinVector(values, "_ShadowOffsets2", -0.5f / w, 0.5f / h, 0.0f, 0.0f);
-    SetBuiltinVector(values, "_ShadowOffsets3", 0.5f / w, 0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_ShadowOffsets0"), -0.5f / w, -0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_ShadowOffsets1"), 0.5f / w, -0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_ShadowOffsets2"), -0.5f / w, 0.5f / h, 0.0f, 0.0f);
+    SetBuiltinVector(values, BuiltinVectorSlotOf("_ShadowOffsets3"), 0.5f / w, 0.5f / h, 0.0f, 0.0f);
 }
 
 namespace
@@ -553,8 +553,8 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     if (shadowInfo != nullptr)
     {
         const Vector3f& c = shadowInfo->sphereFit != 0 ? shadowInfo->fitSphereCenter : shadowInfo->viewPosition;
-        SetBuiltinVector(device.GetBuiltinParamValues(), "olvex_ShadowFadeCenterAndType", c.x, c.y, c.z,
-                         shadowInfo->sphereFit != 0 ? 1.0f : 0.0f);
+        SetBuiltinVector(device.GetBuiltinParamValues(), BuiltinVectorSlotOf("olvex_ShadowFadeCenterAndType"), c.x, c.y,
+                         c.z, shadowInfo->sphereFit != 0 ? 1.0f : 0.0f);
     }
     if (shadows.mainLight != nullptr)
         RenderLightShadowMap(shadows, shadows.main, context, keywords);

@@ -194,10 +194,9 @@ namespace
 StaticLightmapQuery g_StaticLightmapQuery = nullptr;
 LightmapBindingsSource g_LightmapBindings = nullptr;
 
-void SetBuiltinTexture(const char* name, int32_t textureID)
+void SetBuiltinTexture(int index, int32_t textureID)
 {
-    int index = -1;
-    if (!HasGfxDevice() || !IsBuiltinTexture(name, &index))
+    if (!HasGfxDevice())
         return;
     const TextureID id = static_cast<TextureID>(textureID);
     CurrentGfxDevice().GetBuiltinParamValues().textures[index].SetTexture(id, kTexDim2D, TextureIdRegistry::Find(id), -1);
@@ -242,8 +241,8 @@ void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
     {
         const LightmapTextureIDs& ids =
             staticIndex < bindings->lightmapCount ? bindings->lightmaps[staticIndex] : bindings->defaultLightmap;
-        SetBuiltinTexture("olvex_Lightmap", ids.lightmap);
-        SetBuiltinTexture("olvex_LightmapInd", ids.indirectLightmap);
+        SetBuiltinTexture(BuiltinTextureSlotOf("olvex_Lightmap"), ids.lightmap);
+        SetBuiltinTexture(BuiltinTextureSlotOf("olvex_LightmapInd"), ids.indirectLightmap);
     }
 
     keywords.Enable(dynamicOnNow ? dynamicOn : dynamicOff);
@@ -252,11 +251,11 @@ void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
     {
         const RealtimeLightmapTextureIDs& ids =
             dynamicIndex < bindings->realtimeCount ? bindings->realtime[dynamicIndex] : bindings->defaultRealtime;
-        SetBuiltinTexture("olvex_DynamicLightmap", ids.lightmap);
+        SetBuiltinTexture(BuiltinTextureSlotOf("olvex_DynamicLightmap"), ids.lightmap);
         if (bindings->lightmapsMode == 1 || bindings->lightmapsMode == 2)
-            SetBuiltinTexture("olvex_DynamicDirectionality", ids.directionality);
+            SetBuiltinTexture(BuiltinTextureSlotOf("olvex_DynamicDirectionality"), ids.directionality);
         if (bindings->lightmapsMode == 2)
-            SetBuiltinTexture("olvex_DynamicNormal", ids.normal);
+            SetBuiltinTexture(BuiltinTextureSlotOf("olvex_DynamicNormal"), ids.normal);
     }
 }
 
