@@ -381,6 +381,7 @@ const Matrix4x4f& Camera::WorldToCameraMatrix()
         if (Transform* transform = TransformOf(*this))
             m_WorldToCamera.MultiplyAssign(transform->GetWorldToLocalMatrix());
         m_DirtyWorldToCamera = false;
+        m_CameraToWorldKept = false;
     }
     return m_WorldToCamera;
 }
@@ -408,14 +409,20 @@ const Matrix4x4f& Camera::WorldToClipMatrix()
 
 Matrix4x4f Camera::CameraToWorldMatrix()
 {
-    Matrix4x4f inverse;
-    InvertMatrix4x4General(&WorldToCameraMatrix(), &inverse);
-    return inverse;
+    // Culling, the shadow set-up and the billboards each ask for it every frame.
+    const Matrix4x4f& view = WorldToCameraMatrix();
+    if (!m_CameraToWorldKept)
+    {
+        InvertMatrix4x4General(&view, &m_CameraToWorld);
+        m_CameraToWorldKept = true;
+    }
+    return m_CameraToWorld;
 }
 
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& m)
 {
     m_WorldToCamera = m;
+    m_CameraToWorldKept = false;
     m_ImplicitWorldToCamera = false;
     m_DirtyWorldToClip = true;
 }
@@ -491,6 +498,7 @@ void Camera::SaveMatrices(CameraMatricesState& state)
 void Camera::RestoreMatrices(const CameraMatricesState& state)
 {
     m_WorldToCamera = state.worldToCamera;
+    m_CameraToWorldKept = false;
     m_Projection = state.projection;
     m_CullingProjection = state.cullingProjection;
     m_ImplicitWorldToCamera = state.implicitWorldToCamera;

@@ -285,6 +285,8 @@ private:
 
     // Runtime state.
     Matrix4x4f m_WorldToCamera, m_Projection, m_WorldToClip, m_CullingProjection;
+    // The inverse of m_WorldToCamera, kept while m_CameraToWorldKept; every writer of the view clears it.
+    Matrix4x4f m_CameraToWorld;
     RenderSurfaceBase* m_ColorSurfaces[kMaxCameraColorSurfaces] = {};
     InstanceID m_TargetTextures[kMaxCameraColorSurfaces] = {};
     int m_ColorSurfaceCount = 1;
@@ -305,6 +307,7 @@ private:
          m_DirtyCullingProjection = true;
     bool m_ImplicitWorldToCamera = true, m_ImplicitProjection = true, m_ImplicitCullingProjection = true,
          m_ImplicitAspect = true;
+    bool m_CameraToWorldKept = false;
     bool m_UsingHDR = false;
     bool m_IsRendering = false, m_IsCulling = false;
     bool m_DrawDebugViews = false;

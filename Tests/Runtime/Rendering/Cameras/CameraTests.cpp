@@ -281,6 +281,56 @@ TEST_F(CameraMatricesTest, AnotherNearPlaneKeepsTheFrustumShapeForImplicitAndExp
     EXPECT_TRUE(NearlyEqual(camera->ProjectionWithNear(2.0f), expected)) << "explicit";
 }
 
+// The camera-to-world matrix is kept between frames: every change of the view is seen by the next
+// read, whether it came from the transform, an explicit view or restored matrices.
+TEST_F(CameraMatricesTest, TheKeptCameraToWorldFollowsEveryChangeOfTheView)
+{
+    Matrix4x4f explicitView;
+    explicitView.MakeScale(Vector3f(2.0f, 2.0f, 2.0f));
+    struct Case
+    {
+        const char* name;
+        void (*change)(Camera& camera, const Matrix4x4f& explicitView, const CameraMatricesState& saved);
+    };
+    const Case cases[] = {
+        {"the transform moved",
+         [](Camera& camera, const Matrix4x4f&, const CameraMatricesState&) {
+             static_cast<Transform*>(camera.GetGameObjectPtr()->FindTransform())
+                 ->SetLocalPosition(Vector3f(3.0f, -4.0f, 5.0f));
+         }},
+        {"an explicit view",
+         [](Camera& camera, const Matrix4x4f& view, const CameraMatricesState&) { camera.SetWorldToCameraMatrix(view); }},
+        {"matrices restored to the implicit view",
+         [](Camera& camera, const Matrix4x4f& view, const CameraMatricesState& saved) {
+             camera.SetWorldToCameraMatrix(view);
+             (void)camera.CameraToWorldMatrix();
+             camera.RestoreMatrices(saved);
+         }},
+        {"matrices restored to another explicit view",
+         [](Camera& camera, const Matrix4x4f& view, const CameraMatricesState&) {
+             camera.SetWorldToCameraMatrix(view);
+             CameraMatricesState explicitState;
+             camera.SaveMatrices(explicitState);
+             Matrix4x4f other = view;
+             other.Get(0, 3) = 7.0f;
+             camera.SetWorldToCameraMatrix(other);
+             (void)camera.CameraToWorldMatrix();
+             camera.RestoreMatrices(explicitState);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Camera* camera = AddCamera(0.0f, Vector3f(1.0f, 2.0f, 3.0f));
+        CameraMatricesState saved;
+        camera->SaveMatrices(saved);
+        (void)camera->CameraToWorldMatrix(); // kept from here on
+        c.change(*camera, explicitView, saved);
+        Matrix4x4f expected;
+        InvertMatrix4x4General(&camera->WorldToCameraMatrix(), &expected);
+        EXPECT_TRUE(NearlyEqual(camera->CameraToWorldMatrix(), expected)) << c.name;
+    }
+}
+
 TEST_F(CameraMatricesTest, RestoringSavedMatricesBringsBackImplicitOnesRebuiltFromTheSettings)
 {
     Camera* camera = AddCamera();
