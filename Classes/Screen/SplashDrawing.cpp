@@ -19,6 +19,15 @@ constexpr float kRingStroke = 2.5f;
 constexpr float kArcTurns = 0.75f;
 constexpr uint8_t kIndicatorGray[3] = {128, 128, 128};
 
+// A texel's colour into a pixel, its alpha left (the pixel stays opaque); written out, since a
+// library copy of three bytes is a call per pixel.
+inline void CopyColour(const uint8_t* from, uint8_t* to)
+{
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
 void Blend(uint8_t* pixel, const uint8_t colour[3], float coverage)
 {
     for (int i = 0; i < 3; ++i)
@@ -76,40 +85,107 @@ std::vector<uint8_t> ComposeSplashPixels(int width, int height, float indicatorT
     if (image != nullptr && nil(t.d))
         for (double px : columns)
             columnY.push_back(sample(t.c * px + bounds.height / 2.0, bounds.height, imageHeight));
+    // Every pixel opaque black first, then the image. The pixel centres' rows in window points,
+    // and the image column (row) a row samples where the turn leaves it the row's alone.
+    std::vector<double> rows(static_cast<size_t>(height));
+    std::vector<int> rowSampleX(static_cast<size_t>(height), -1), rowSampleY(static_cast<size_t>(height), -1);
     for (int y = 0; y < height; ++y)
     {
+        uint8_t* out = &pixels[static_cast<size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x)
+            out[x * 4 + 3] = 255;
         // The pixel's centre in window points, then in the splash's own coordinates (the view is
         // centred in the window and turned by its transform: the inverse of a turn is its
         // transpose).
         const double py = (y + 0.5) * pointsPerPixel - window.height / 2.0;
+        rows[static_cast<size_t>(y)] = py;
+        if (nil(t.a))
+            rowSampleX[static_cast<size_t>(y)] = sample(t.b * py + bounds.width / 2.0, bounds.width, imageWidth);
+        if (nil(t.c))
+            rowSampleY[static_cast<size_t>(y)] = sample(t.d * py + bounds.height / 2.0, bounds.height, imageHeight);
+    }
+    const size_t imageRow = image != nullptr ? static_cast<size_t>(image->width) * 4 : 0;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    if (image != nullptr && !columnX.empty() && columnY.empty() && nil(t.c))
+    {
+        // Unturned or half turned (the splash's turns are quarters): a row samples one image row,
+        // each column its own image column.
+        for (int y = 0; y < height; ++y)
+        {
+            const int iy = rowSampleY[static_cast<size_t>(y)];
+            if (iy < 0)
+                continue;
+            const uint8_t* texels = &image->rgba[static_cast<size_t>(iy) * imageRow];
+            uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
+            for (int x = 0; x < width; ++x, out += 4)
+                if (const int ix = columnX[static_cast<size_t>(x)]; ix >= 0)
+                    CopyColour(texels + static_cast<size_t>(ix) * 4, out);
+        }
+    }
+    else if (image != nullptr && !columnY.empty() && columnX.empty() && nil(t.a))
+    {
+        // A quarter turn either way: a row samples one image column, each column its own image
+        // row. Square tiles keep the image lines a tile reads, and its own lines, in the cache,
+        // where a whole row would walk down an image column a line per pixel.
+        constexpr int kTile = 32;
+        for (int tileY = 0; tileY < height; tileY += kTile)
+            for (int tileX = 0; tileX < width; tileX += kTile)
+                for (int y = tileY; y < std::min(height, tileY + kTile); ++y)
+                {
+                    const int ix = rowSampleX[static_cast<size_t>(y)];
+                    if (ix < 0)
+                        continue;
+                    const uint8_t* texels = &image->rgba[static_cast<size_t>(ix) * 4];
+                    uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(tileX) * 4];
+                    for (int x = tileX; x < std::min(width, tileX + kTile); ++x, out += 4)
+                        if (const int iy = columnY[static_cast<size_t>(x)]; iy >= 0)
+                            CopyColour(texels + static_cast<size_t>(iy) * imageRow, out);
+                }
+    }
+    else if (image != nullptr)
+    {
+        for (int y = 0; y < height; ++y)
+        {
+            const double py = rows[static_cast<size_t>(y)];
+            const double rowX = t.b * py, rowY = t.d * py;
+            uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
+            for (int x = 0; x < width; ++x, out += 4)
+            {
+                const double px = columns[static_cast<size_t>(x)];
+                const int ix = !columnX.empty() ? columnX[static_cast<size_t>(x)]
+                               : nil(t.a)       ? rowSampleX[static_cast<size_t>(y)]
+                                                : sample(t.a * px + rowX + bounds.width / 2.0, bounds.width, imageWidth);
+                const int iy = !columnY.empty() ? columnY[static_cast<size_t>(x)]
+                               : nil(t.c)       ? rowSampleY[static_cast<size_t>(y)]
+                                                : sample(t.c * px + rowY + bounds.height / 2.0, bounds.height, imageHeight);
+                if (ix >= 0 && iy >= 0)
+                    CopyColour(&image->rgba[(static_cast<size_t>(iy) * image->width + ix) * 4], out);
+            }
+        }
+    }
+    if (indicator == nullptr)
+        return pixels;
+    // Then the ring over the image, only on rows that can reach it: a row is passed over when
+    // its distance from the centre along a splash axis, less the most the column can add to it,
+    // is past the ring's reach (with a margin over the rounding), which leaves every pixel the
+    // test below would touch.
+    double widest = 0.0;
+    for (double px : columns)
+        widest = std::max(widest, std::fabs(px));
+    const double slack = 1e-6;
+    for (int y = 0; y < height; ++y)
+    {
+        const double py = rows[static_cast<size_t>(y)];
         const double rowX = t.b * py, rowY = t.d * py;
-        const int rowSampleX = nil(t.a) ? sample(rowX + bounds.width / 2.0, bounds.width, imageWidth) : -1;
-        const int rowSampleY = nil(t.c) ? sample(rowY + bounds.height / 2.0, bounds.height, imageHeight) : -1;
+        if (std::fabs(rowX + bounds.width / 2.0 - centreX) - std::fabs(t.a) * widest > reach + slack ||
+            std::fabs(rowY + bounds.height / 2.0 - centreY) - std::fabs(t.c) * widest > reach + slack)
+            continue;
         uint8_t* out = &pixels[static_cast<size_t>(y) * width * 4];
         for (int x = 0; x < width; ++x, out += 4)
         {
-            out[3] = 255;
             const double px = columns[static_cast<size_t>(x)];
             const double qx = t.a * px + rowX + bounds.width / 2.0;
             const double qy = t.c * px + rowY + bounds.height / 2.0;
-            if (image != nullptr)
-            {
-                const int ix = !columnX.empty() ? columnX[static_cast<size_t>(x)]
-                               : nil(t.a)       ? rowSampleX
-                                                : sample(qx, bounds.width, imageWidth);
-                const int iy = !columnY.empty() ? columnY[static_cast<size_t>(x)]
-                               : nil(t.c)       ? rowSampleY
-                                                : sample(qy, bounds.height, imageHeight);
-                if (ix >= 0 && iy >= 0)
-                {
-                    const uint8_t* from = &image->rgba[(static_cast<size_t>(iy) * image->width + ix) * 4];
-                    out[0] = from[0];
-                    out[1] = from[1];
-                    out[2] = from[2];
-                }
-            }
-            if (indicator == nullptr)
-                continue;
             const double dx = qx - centreX;
             const double dy = qy - centreY;
             if (std::fabs(dx) > reach || std::fabs(dy) > reach)

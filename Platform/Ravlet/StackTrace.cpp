@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -74,10 +75,28 @@ public:
 
     bool HasLineTables() const { return m_LineTables; }
 
-    // The mangled name of the function holding `pc`, or null. The table is read on the first ask.
+    // The mangled names of the functions holding `pcs`, null where none does. A process that
+    // logs a line or two (a start-up logs one) is answered by a pass over the symbol table per
+    // trace; from the kScansBeforeTable'th trace on, by a table sorted once, since reading and
+    // sorting all the executable's functions costs several passes.
+    std::vector<const char*> NamesAt(const std::vector<uintptr_t>& pcs) const
+    {
+        if (m_Traces.fetch_add(1, std::memory_order_relaxed) < kScansBeforeTable)
+            return ScanFor(pcs);
+        std::call_once(m_Read, [this] { ReadFunctions(); });
+        std::vector<const char*> names;
+        names.reserve(pcs.size());
+        for (uintptr_t pc : pcs)
+            names.push_back(NameAt(pc));
+        return names;
+    }
+
+private:
+    static constexpr uint32_t kScansBeforeTable = 4;
+
+    // From the sorted table: the function starting last at or before `pc`, if it holds `pc`.
     const char* NameAt(uintptr_t pc) const
     {
-        std::call_once(m_Read, [this] { ReadFunctions(); });
         auto after = std::upper_bound(m_Functions.begin(), m_Functions.end(), pc,
                                       [](uintptr_t at, const Function& f) { return at < f.start; });
         if (after == m_Functions.begin())
@@ -86,7 +105,6 @@ public:
         return pc < f.start + f.size ? f.name : nullptr;
     }
 
-private:
     struct Function
     {
         uintptr_t start;
@@ -137,7 +155,9 @@ private:
 
     bool Inside(uint64_t offset, uint64_t bytes) const { return offset <= m_Size && bytes <= m_Size - offset; }
 
-    void ReadFunctions() const
+    // Calls `take` with every function of the symbol table, in the table's order.
+    template <class Take>
+    void EachFunction(Take take) const
     {
         if (m_Symbols.sh_size == 0 || !Inside(m_Names.sh_offset, m_Names.sh_size) || m_Names.sh_size == 0 ||
             m_File[m_Names.sh_offset + m_Names.sh_size - 1] != 0)
@@ -145,7 +165,6 @@ private:
         // Where the executable was placed (nothing to add unless it is position-independent).
         const uintptr_t bias = _r_debug.r_map != nullptr ? _r_debug.r_map->l_addr : 0;
         const size_t count = m_Symbols.sh_size / sizeof(Elf64_Sym);
-        m_Functions.reserve(count / 2);
         for (size_t i = 0; i < count; ++i)
         {
             Elf64_Sym symbol;
@@ -153,11 +172,46 @@ private:
             if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_size == 0 ||
                 symbol.st_name >= m_Names.sh_size)
                 continue;
-            m_Functions.push_back(
-                {uintptr_t(symbol.st_value) + bias, uintptr_t(symbol.st_size), m_File + m_Names.sh_offset + symbol.st_name});
+            take(Function{uintptr_t(symbol.st_value) + bias, uintptr_t(symbol.st_size),
+                          m_File + m_Names.sh_offset + symbol.st_name});
         }
+    }
+
+    void ReadFunctions() const
+    {
+        m_Functions.reserve(m_Symbols.sh_size / sizeof(Elf64_Sym) / 2);
+        EachFunction([this](const Function& f) { m_Functions.push_back(f); });
         std::sort(m_Functions.begin(), m_Functions.end(),
                   [](const Function& a, const Function& b) { return a.start < b.start; });
+    }
+
+    // What the sorted table answers, in one pass: for each pc the function starting last at or
+    // before it (the first such in the table's order), and its name if it holds the pc.
+    std::vector<const char*> ScanFor(const std::vector<uintptr_t>& pcs) const
+    {
+        std::vector<uintptr_t> sorted(pcs);
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        std::vector<Function> best(sorted.size(), Function{0, 0, nullptr});
+        if (!sorted.empty())
+            EachFunction([&](const Function& f) {
+                // The pcs at or after the function's start: it is their best if it starts later.
+                for (auto at = std::lower_bound(sorted.begin(), sorted.end(), f.start); at != sorted.end(); ++at)
+                {
+                    Function& b = best[size_t(at - sorted.begin())];
+                    if (b.name != nullptr && b.start >= f.start)
+                        break; // this pc and every later one already has a function starting later
+                    b = f;
+                }
+            });
+        std::vector<const char*> names;
+        names.reserve(pcs.size());
+        for (uintptr_t pc : pcs)
+        {
+            const Function& b = best[size_t(std::lower_bound(sorted.begin(), sorted.end(), pc) - sorted.begin())];
+            names.push_back(b.name != nullptr && pc < b.start + b.size ? b.name : nullptr);
+        }
+        return names;
     }
 
     const char* m_File = nullptr;
@@ -165,6 +219,7 @@ private:
     bool m_LineTables = false;
     Elf64_Shdr m_Symbols{};
     Elf64_Shdr m_Names{};
+    mutable std::atomic<uint32_t> m_Traces{0};
     mutable std::once_flag m_Read;
     mutable std::vector<Function> m_Functions;
 };
@@ -289,9 +344,8 @@ __attribute__((always_inline)) inline std::vector<StackFrame> Capture(int skip, 
         // Unwinding alone reads no tables.
         std::vector<uintptr_t> addresses;
         backtrace_simple(State(), skip + 1, &CollectAddress, &IgnoreError, &addresses);
-        const ExecutableSymbols& symbols = ExecutableSymbols::Get();
-        for (uintptr_t pc : addresses)
-            if (const char* name = symbols.NameAt(pc))
+        for (const char* name : ExecutableSymbols::Get().NamesAt(addresses))
+            if (name != nullptr)
                 raw.push_back({FunctionName(name), "", 0});
     }
     std::vector<StackFrame> frames;

@@ -11,10 +11,14 @@ BlockTable::~BlockTable()
     free(m_Entries);
 }
 
+// A block's slot keeps its 16-byte place within its 4 KiB page, the pages spread by a multiplicative
+// hash: blocks made one after another from one heap page land on the same few lines of the table,
+// where hashing each address alone sent every insert and remove to a line of its own (a cache miss
+// each, tens of thousands of them while the graphics driver's compiler runs at start-up).
 size_t BlockTable::Slot(uintptr_t address) const
 {
-    uint64_t h = static_cast<uint64_t>(address) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> 17) & (m_Capacity - 1);
+    const uint64_t page = (static_cast<uint64_t>(address) >> 12) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((page >> 32) + ((address >> 4) & 255)) & (m_Capacity - 1);
 }
 
 bool BlockTable::Grow()

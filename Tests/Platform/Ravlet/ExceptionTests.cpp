@@ -317,15 +317,21 @@ TEST_F(Exceptions, EachPlaceOfAMethodKeepsItsOwnLineAcrossTraces)
     }
 }
 
-// A build without line tables names the frames from the executable's symbol table alone.
+// A build without line tables names the frames from the executable's symbol table alone: the same
+// names for a process's first traces (one pass over the table each) and for its later ones (the
+// table sorted once).
 TEST_F(Exceptions, TheSymbolTableNamesManagedFramesWithoutFiles)
 {
     void* args[] = {rt::NewStringUtf8("traced")};
-    sys::Exception* exc = nullptr;
-    Thrower::symbolTrace = "(not traced)";
-    Invoke("TraceBySymbols", args, &exc);
-    ASSERT_EQ(exc, nullptr);
-    EXPECT_EQ(Thrower::symbolTrace, "at Tests.Thrower.TraceBySymbols (String)\n");
+    for (int trace = 0; trace < 8; ++trace)
+    {
+        SCOPED_TRACE("trace " + std::to_string(trace));
+        sys::Exception* exc = nullptr;
+        Thrower::symbolTrace = "(not traced)";
+        Invoke("TraceBySymbols", args, &exc);
+        ASSERT_EQ(exc, nullptr);
+        EXPECT_EQ(Thrower::symbolTrace, "at Tests.Thrower.TraceBySymbols (String)\n");
+    }
 }
 
 TEST_F(Exceptions, NewExceptionByClassAndTheStandardHierarchy)
