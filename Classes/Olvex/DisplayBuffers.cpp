@@ -25,6 +25,7 @@ DisplayBlitTexture s_BlitTexture = {};
 GlesBlitProgram s_BlitProgram;
 GfxDeviceGLES* s_BlitDevice = nullptr;
 GLuint s_PixelTexture = 0;
+bool s_BlitProgramTried = false; // for s_BlitDevice
 
 GfxDeviceGLES* GlesDevice()
 {
@@ -76,6 +77,7 @@ void ReleaseBlitProgram()
     }
     s_PixelTexture = 0;
     s_BlitDevice = nullptr;
+    s_BlitProgramTried = false;
     s_BlitTexture = {};
 }
 } // namespace
@@ -322,15 +324,29 @@ bool AppShellBindGLFramebuffer(int target, uint32_t framebuffer)
     return static_cast<GfxDeviceGLES&>(device).Api().BindFramebuffer(target, framebuffer);
 }
 
+namespace
+{
+// The blit resources (the program, the pixel texture) belong to one device: a new device releases
+// the last one's and has its own released with it. The program itself is built by its first user.
+void AdoptBlitDevice(GfxDeviceGLES* device)
+{
+    if (device == nullptr || s_BlitDevice == device)
+        return;
+    ReleaseBlitProgram();
+    s_BlitDevice = device;
+    SetGlesBlitResourcesRelease(&ReleaseBlitProgram);
+}
+} // namespace
+
 GlesBlitProgram& GlesBlitResources()
 {
     GfxDeviceGLES* device = GlesDevice();
-    if (device != nullptr && s_BlitDevice != device)
+    AdoptBlitDevice(device);
+    // Built once per device: a build that failed is not tried again at every blit.
+    if (device != nullptr && !s_BlitProgramTried)
     {
-        ReleaseBlitProgram();
+        s_BlitProgramTried = true;
         s_BlitProgram.Create(*device, 0);
-        s_BlitDevice = device;
-        SetGlesBlitResourcesRelease(&ReleaseBlitProgram);
     }
     return s_BlitProgram;
 }
@@ -340,6 +356,7 @@ void ShellClearBlitResources()
     s_MetalBlit = MetalFinalBlit();
     s_BlitProgram = GlesBlitProgram();
     s_BlitDevice = nullptr;
+    s_BlitProgramTried = false;
     s_PixelTexture = 0;
     s_BlitTexture = {};
 }
@@ -441,8 +458,9 @@ bool AppShellBlitPixels(const uint8_t* rgbaTopRowFirst, int width, int height, R
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     // One texture for every pixel blit of a device, made on first use and released with the blit
-    // program (the device may still name it in its binding records after the draw).
-    GlesBlitResources();
+    // program (the device may still name it in its binding records after the draw). The program
+    // is built only if the pixels are drawn through it: a framebuffer copy needs none.
+    AdoptBlitDevice(device);
     if (s_PixelTexture == 0)
         glGenTextures(1, &s_PixelTexture);
     const GLuint texture = s_PixelTexture;
