@@ -27,6 +27,13 @@ bool BlockTable::Grow()
     Entry* entries = static_cast<Entry*>(calloc(newCapacity, sizeof(Entry)));
     if (entries == nullptr)
         return false;
+    // Every page written once now: a fresh page that an insert's probe reads first maps the shared
+    // zero page, and the store after it must then take that mapping back from every core the process
+    // runs on (an interrupt to each, for each page of the table); a page written first is simply
+    // made. (A plain memset would not do: the compiler turns malloc and memset into calloc.)
+    volatile char* bytes = reinterpret_cast<volatile char*>(entries);
+    for (size_t at = 0; at < newCapacity * sizeof(Entry); at += 4096)
+        bytes[at] = 0;
     Entry* old = m_Entries;
     size_t oldCapacity = m_Capacity;
     m_Entries = entries;
