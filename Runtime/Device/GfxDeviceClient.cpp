@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/BatchedDrawQueue.h"
 #include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/ThreadedDynamicVBO.h"
 #include "Runtime/Device/VertexData.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
