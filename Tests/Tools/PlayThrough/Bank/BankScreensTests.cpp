@@ -351,13 +351,11 @@ TEST_F(BankScreens, TheMailBoxListsTheUnreadMailsAndATappedOneIsRead)
     }
 }
 
-// The mail box's frame, title, its two rows' frames and the back button. The rows' texts are in the
-// Chinese font, whose atlas uploads still show stale bytes in some runs: they are left out here and
-// read from the labels above instead.
+// The mail box's frame, title, its two rows (each mail's title, sender line and date over its row's
+// frame) and the back button.
 TEST_F(BankScreens, TheMailBoxMatchesItsReferenceCapture)
 {
-    Compare(s_Seen.mailBox, "mail_box.png", "OLVEX_WRITE_MAIL_CAPTURE", 0, 640,
-            {{180, 120, 960, 200}, {180, 216, 960, 296}});
+    Compare(s_Seen.mailBox, "mail_box.png", "OLVEX_WRITE_MAIL_CAPTURE", 0, 640);
 }
 
 TEST_F(BankScreens, TheRankingsShowTheWebSidesRows)
