@@ -217,12 +217,13 @@ TEST_F(NoNetworkBox, TheNoInternetReportIsOneRealMessageBoxUnderTheUiRoot)
 
 // The box over the start-up screen: its frame, text and button in their sprites and fonts. A box
 // drawn without its sprites or glyphs differs from the reference by far more than the device's
-// rounding. Only the band of rows the box covers is compared: the start slider above it rests at
-// either end of its move, depending on when the scene's clock began.
+// rounding; the screen behind it (the login frame's title among it) is compared too, in the
+// player's language. Only the rows of the die in the bottom right corner are left out: it rolls on
+// the scene's clock and rests on a pip that depends on when the clock began.
 TEST_F(NoNetworkBox, TheBoxMatchesItsReferenceCapture)
 {
     constexpr int width = 1136, height = 640;
-    constexpr int firstRow = 140, endRow = 500; // the same rows counted from either edge
+    constexpr int firstRow = 60, endRow = height; // frames keep their bottom row first: the die's rows are below 60
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
     const int worst = toolkit_test::DifferenceFromReference(s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/no_network_box.png",
