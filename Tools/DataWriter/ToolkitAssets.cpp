@@ -1,7 +1,8 @@
 // Sections: [Names] the sprites of each atlas; [Drawing] pixels of one sprite; [Pictures] props,
-// coins, cards, medals, tiers, genders and record signs as their shapes; [Glyphs] the card faces'
-// names and the launch pictures' words; [Cards] the card faces and back; [Packing] shelves;
-// [Objects] textures, materials, atlases and fonts handed to the builder.
+// coins, cards, medals, tiers, genders, record signs and the practice hand's suits and ranks as
+// their shapes; [Glyphs] the card faces' names and the launch pictures' words; [Cards] the card
+// faces and back; [Packing] shelves; [Objects] textures, materials, atlases and fonts handed to
+// the builder.
 #include "Tools/DataWriter/ToolkitAssets.h"
 
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -33,6 +34,7 @@
 #include <array>
 #include <cmath>
 #include <cstdarg>
+#include <iterator>
 #include <span>
 
 namespace
@@ -649,6 +651,74 @@ namespace
 {
 // The sprite's picture when it is one of the things drawn as themselves (see [Pictures]); false
 // for the rest, which stay coloured boxes.
+// The practice hand's red and black inks.
+constexpr Rgba kDealRed = {214, 32, 40, 255};
+constexpr Rgba kDealBlack = {24, 24, 28, 255};
+
+// A practice card's suit: 0 a diamond and 2 a heart in red, 1 a club and 3 a spade in black; a
+// joker's tall strip (4 the small one in black, 5 the large one in red) a column of stars.
+void DrawDealSuit(Picture& p, int32_t suit)
+{
+    const Rgba ink = suit == 5 || (suit < 4 && suit % 2 == 0) ? kDealRed : kDealBlack;
+    const auto sq = [](float a) { return a * a; };
+    switch (suit)
+    {
+    case 0:
+        p.Fill([](float u, float v) { return std::fabs(u - 0.5f) / 0.36f + std::fabs(v - 0.5f) / 0.46f <= 1.0f; }, ink);
+        break;
+    case 1:
+        p.Ellipse(0.5f, 0.3f, 0.2f, 0.2f, ink);
+        p.Ellipse(0.28f, 0.58f, 0.2f, 0.2f, ink);
+        p.Ellipse(0.72f, 0.58f, 0.2f, 0.2f, ink);
+        p.Fill([](float u, float v) { return v >= 0.5f && v <= 0.94f && std::fabs(u - 0.5f) <= 0.04f + (v - 0.5f) * 0.35f; }, ink);
+        break;
+    case 2:
+        p.Fill([&](float u, float v) {
+            const bool lobes = sq(u - 0.3f) + sq(v - 0.34f) <= sq(0.22f) || sq(u - 0.7f) + sq(v - 0.34f) <= sq(0.22f);
+            const bool point = v >= 0.36f && v <= 0.92f && std::fabs(u - 0.5f) <= 0.46f * (0.92f - v) / 0.56f;
+            return lobes || point;
+        }, ink);
+        break;
+    case 3:
+        p.Fill([&](float u, float v) {
+            const bool lobes = sq(u - 0.3f) + sq(v - 0.58f) <= sq(0.2f) || sq(u - 0.7f) + sq(v - 0.58f) <= sq(0.2f);
+            const bool point = v >= 0.06f && v <= 0.58f && std::fabs(u - 0.5f) <= 0.44f * (v - 0.06f) / 0.52f;
+            const bool stem = v >= 0.6f && v <= 0.94f && std::fabs(u - 0.5f) <= 0.04f + (v - 0.6f) * 0.4f;
+            return lobes || point || stem;
+        }, ink);
+        break;
+    default:
+        // Stars down the strip, each as wide as it (the strip's unit height is five widths).
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            const float cy = (i + 0.5f) / 5.0f;
+            p.Fill([&](float u, float v) {
+                const float dx = u - 0.5f, dy = (v - cy) * 75.0f / 13.0f;
+                const float angle = std::atan2(dy, dx) + 1.5707963f;
+                const float spoke = std::fmod(std::fabs(angle) * 5.0f / 6.2831853f + 0.5f, 1.0f) - 0.5f;
+                return std::hypot(dx, dy) < 0.46f * (0.45f + 0.55f * (1.0f - 2.0f * std::fabs(spoke)));
+            }, ink);
+        }
+        break;
+    }
+}
+
+// A practice card's rank as its sign: A, 2 to 10, J, Q, K; -1 for other names. `red` says which ink.
+int32_t DealRank(const std::string& name, bool* red)
+{
+    for (int32_t colour = 0; colour < 2; ++colour)
+    {
+        const std::string prefix = std::string(N::kDealRankPrefix) + N::kDealColourTexts[colour] + "_";
+        const int32_t rank = NumberAfter(name, prefix.c_str());
+        if (rank >= 1 && rank <= 13)
+        {
+            *red = colour == 0;
+            return rank;
+        }
+    }
+    return -1;
+}
+
 bool DrawPicture(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at, GlyphPainter& words)
 {
     const std::string& name = sprite.name;
@@ -677,8 +747,23 @@ bool DrawPicture(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const Packe
             }
         return true;
     }
+    bool red = false;
+    if (const int32_t rank = DealRank(name, &red); rank > 0)
+    {
+        static constexpr const char* kSigns[14] = {"", "A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
+        const Rgba ink = red ? kDealRed : kDealBlack;
+        words.Paint(canvas, at, {kSigns[rank]}, sprite.height, Box{0, 0, sprite.width, sprite.height}, ink.data(), 0);
+        return true;
+    }
     Picture picture(sprite.width, sprite.height);
     int32_t kind = -1;
+    if (const auto suit = std::find(std::begin(N::kDealSuitSprites), std::end(N::kDealSuitSprites), name);
+        suit != std::end(N::kDealSuitSprites))
+    {
+        DrawDealSuit(picture, int32_t(suit - std::begin(N::kDealSuitSprites)));
+        picture.CopyTo(canvas, at);
+        return true;
+    }
     if ((kind = NumberAfter(name, N::kPropPrefix)) >= 1001 && kind <= 1005)
         DrawProp(picture, kind);
     else if ((kind = NumberAfter(name, N::kGiftPrefix)) >= 1001 && kind <= 1005)

@@ -249,11 +249,12 @@ GameObject* PropHitLabelPrefab(WriterKit& kit)
 }
 
 // A card of the practice hand: a frame with the suit and rank children the card fills in, taken
-// by taps.
+// by taps. Both sit in the card's left part, which the next card of the fanned hand leaves showing;
+// a joker's tall strip, in the suit's place, stays inside the card.
 GameObject* DealtCardPrefab(WriterKit& kit)
 {
     GameObject* card = kit.Frame(nullptr, "DealtCard", 0.0f, 0.0f, 60, 84, 0);
-    GameObject* face = card ? kit.Object(C::kDealtCardFace, card, 12.0f, -20.0f) : nullptr;
+    GameObject* face = card ? kit.Object(C::kDealtCardFace, card, -10.0f, -4.0f) : nullptr;
     GameObject* number = card ? kit.Object(C::kDealtCardNumber, card, -18.0f, 28.0f) : nullptr;
     if (face == nullptr || number == nullptr || !kit.Collider(card, 60.0f, 84.0f) ||
         !kit.Sprite(face, N::kDealSuitSprites[0], 20, 20, 1) ||

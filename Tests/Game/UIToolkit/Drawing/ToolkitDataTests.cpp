@@ -463,3 +463,69 @@ TEST_F(ToolkitData, TheChosenTabSpriteIsTheLitOne)
 }
 } // namespace
 } // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+// The practice hand's cards read by their corners: each rank is its own sign and each suit its own
+// shape, in red for the red suits (0 and 2) and in dark ink for the black ones, as a player tells
+// them apart; none is the plain box an undrawn name falls back to. Each sprite is drawn alone at
+// twice its size over the blue background and read back whole.
+TEST_F(ToolkitData, ThePracticeHandsRanksAndSuitsAreDrawnInTheirColours)
+{
+    std::map<std::string, ScriptBehaviour*> mainData = LoadScriptObjects("mainData");
+    UISpriteAtlas* common = AtlasOf(mainData[N::kCommonAtlas]);
+    ASSERT_NE(common, nullptr);
+    struct Case
+    {
+        std::string name;
+        bool red;
+    };
+    std::vector<Case> cases;
+    for (int32_t colour = 0; colour < 2; ++colour)
+        for (int32_t rank = 1; rank <= 13; ++rank)
+            cases.push_back({std::string(N::kDealRankPrefix) + N::kDealColourTexts[colour] +
+                                 (rank < 10 ? N::kDealRankLowInfix : N::kDealRankHighInfix) + std::to_string(rank),
+                             colour == 0});
+    for (int32_t suit = 0; suit < 4; ++suit)
+        cases.push_back({N::kDealSuitSprites[suit], suit % 2 == 0});
+
+    constexpr int kSize = SquareScreen::kSize;
+    const auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 100 && p[2] < 100; };
+    const auto dark = [](const uint8_t* p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; };
+    std::map<std::string, std::vector<uint8_t>> seen;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rt::Ref<UISpriteInfo> info = common->GetSprite(S(c.name.c_str()));
+        ASSERT_TRUE(info);
+        GO root = MakeObject("root");
+        AddScript<UIPanel>(root);
+        rt::Ref<UIAtlasSprite> sprite = AddScript<UIAtlasSprite>(MakeChild("sprite", root));
+        sprite->SetAtlas(rt::Ref<UISpriteAtlas>(common));
+        sprite->SetSpriteName(S(c.name.c_str()));
+        sprite->SetSize(info->width * 2, info->height * 2);
+        FrameAndRender();
+        std::vector<uint8_t> screen(size_t(kSize) * kSize * 4);
+        ASSERT_TRUE(m_Device->Device().ReadPixelsToImage(0, 0, kSize, kSize, screen.data()));
+        root->SetActive(false); // the next sprite draws alone
+        int redInk = 0, darkInk = 0, covered = 0;
+        for (size_t i = 0; i < screen.size(); i += 4)
+        {
+            redInk += red(&screen[i]) ? 1 : 0;
+            darkInk += dark(&screen[i]) ? 1 : 0;
+            covered += screen[i] == kBackground[0] && screen[i + 1] == kBackground[1] && screen[i + 2] == kBackground[2] ? 0 : 1;
+        }
+        const int ink = c.red ? redInk : darkInk;
+        EXPECT_GT(ink, 20) << "drawn in " << (c.red ? "red" : "dark ink");
+        // A sign or a shape leaves the background showing between its strokes; a box covers it all.
+        EXPECT_LT(covered, info->width * info->height * 4 * 4 / 5) << "a shape, not a filled box";
+        EXPECT_LT(c.red ? darkInk : redInk, ink) << "its own colour is the one that shows";
+        for (const auto& [other, pixels] : seen)
+            EXPECT_NE(pixels, screen) << "drawn the same as " << other;
+        seen[c.name] = std::move(screen);
+    }
+}
+} // namespace
+} // namespace toolkit_test
