@@ -84,6 +84,7 @@ std::vector<ToolkitSpriteDrawing> CommonSprites()
                              N::kCountdownCounting, N::kCountdownFinished, N::kNoticeShowing, N::kSignedStamp,
                              N::kSignHint})
         s.push_back({mark, 32, 32, 0});
+    s.push_back({N::kCountdownQuarter, 32, 32, 0});
     AddCounted(s, N::kIconFramePrefix, N::kIconFrameCount, 40, 40);
     AddCounted(s, N::kSwitchPrefix, N::kSwitchStateCount, 64, 32);
     AddCounted(s, N::kLoginViewSwitchPrefix, N::kLoginViewSwitchCount, 64, 32);
@@ -198,9 +199,28 @@ void DrawBox(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSpr
 void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at)
 {
     uint8_t fill[4];
-    ToolkitSpriteFill(sprite.name, fill);
+    ToolkitSpriteFill(sprite.name == N::kCountdownQuarter ? std::string(N::kCountdownCounting) : sprite.name, fill);
     const uint8_t edge[4] = {uint8_t(fill[0] / 3), uint8_t(fill[1] / 3), uint8_t(fill[2] / 3), 255};
-    DrawBox(canvas, sprite, at, fill, edge);
+    if (sprite.name != N::kCountdownQuarter)
+    {
+        DrawBox(canvas, sprite, at, fill, edge);
+        return;
+    }
+    // The top right quarter of the counting clock's box at twice the size, in its colours: the
+    // outline only along the outer edges, so four turned quarters meet without a seam.
+    const ToolkitSpriteDrawing whole{sprite.name, sprite.width * 2, sprite.height * 2, 0};
+    const int32_t radius = std::min(6, std::min(whole.width, whole.height) / 4);
+    for (int32_t y = 0; y < sprite.height; ++y)
+        for (int32_t x = 0; x < sprite.width; ++x)
+        {
+            const int32_t wx = x + sprite.width; // in the whole box, y downward from its top
+            const int32_t dx = std::max(wx - (whole.width - 1 - radius), 0);
+            const int32_t dy = std::max(radius - y, 0);
+            if (dx * dx + dy * dy > radius * radius)
+                continue;
+            const bool outline = y < 2 || wx >= whole.width - 2 || dx * dx + dy * dy > (radius - 2) * (radius - 2);
+            canvas.Put(at.x + x, at.y + y, outline ? edge : fill);
+        }
 }
 
 // The digit font's sheet: each character as lit bars of a seven-bar display in white (labels tint

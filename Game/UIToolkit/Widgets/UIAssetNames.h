@@ -40,6 +40,9 @@ inline constexpr const char* kFinishedMark = "mark_finished";
 inline constexpr const char* kLock = "lock";
 inline constexpr const char* kCountdownCounting = "countdown_counting";
 inline constexpr const char* kCountdownFinished = "countdown_finished";
+// A quarter of the counting clock (its top right, the outer corner rounded): the ring's four
+// segments turn it about the ring's middle into one clock.
+inline constexpr const char* kCountdownQuarter = "countdown_quarter";
 
 // The notice ticker: its "showing" mark and the icon frames prefix + 0..count-1.
 inline constexpr const char* kNoticeShowing = "notice_showing";

@@ -124,6 +124,8 @@ struct Seen
     int handAfter = -1;
     int laterPlays = 0;                    // the own plays by finger after the first
     Capture played, claim, result;
+    bool ownRing = false; // the own clock is the countdown ring (table B)
+    Point ringCentre;     // its middle in window points at the reading after the play
     std::vector<std::string> tableFaults;  // TableLayoutFaults at each reading
     std::vector<std::vector<uint8_t>> claimAnswers; // the claim's answers (400/2 or 400/3)
     uint16_t winner = 0xFFFF;
@@ -524,6 +526,22 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
     }, 5.0);
     // The played card spins for two seconds once it is shown; the next seat's clock has begun.
     ThenReadTable(run, "the table after the play", 5, &s_Seen.played);
+    run.Then("the own ring's place", [](ClientRun& r) {
+        // The own seat's panel is the lowest on the screen; so is its clock.
+        rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<CountdownRing>());
+        for (int32_t i = 0; all && i < all->Length(); ++i)
+        {
+            rt::Ref<CountdownRing> ring(rt::As<CountdownRing>(all->GetReference(i)));
+            if (!ring || !ring->get_gameObject()->get_activeInHierarchy())
+                continue;
+            const OlvexEngine::Vector3 at = ring->get_transform()->get_position();
+            Point centre;
+            if (r.ProjectedWorldPoint(at.x, at.y, at.z, &centre) && (!s_Seen.ownRing || centre.y > s_Seen.ringCentre.y))
+                s_Seen.ringCentre = centre;
+            s_Seen.ownRing = true;
+        }
+        return true;
+    });
     ThenBotMelds(run, 1);
     if (kind.afterPlay)
         kind.afterPlay(run);
@@ -621,6 +639,32 @@ TEST_F(TablePlay, AFingerOnTheClaimsWordsWinsTheRoundAndTheResultShowsIt)
     ASSERT_GE(s_Seen.ownResultRow.size(), 2u);
     EXPECT_EQ(s_Seen.ownResultRow[0], s_Seen.ownName);
     EXPECT_NE(s_Seen.ownResultRow[1], "0");
+}
+
+// The own ring reads as one clock of four quarters: where the two lower quarters (the last to
+// drain) meet, below the seconds, the picture goes on in the quarters' fill, as it does inside
+// them; four separate boxes would show their dark edges side by side there.
+TEST_F(TablePlay, TheOwnRingsQuartersJoinIntoOneClock)
+{
+    if (PlayedKind().letter != 'B')
+        GTEST_SKIP() << "only table B's own clock is the ring";
+    ASSERT_TRUE(s_Seen.ownRing);
+    const Capture& c = s_Seen.played;
+    ASSERT_FALSE(c.frame.empty());
+    const float scale = float(c.height) / Screen::Main().Bounds().size.height;
+    const auto pixel = [&](float pointX, float pointY) {
+        const int x = int(pointX * scale), y = int(pointY * scale);
+        const size_t at = (size_t(c.height - 1 - y) * c.width + x) * 4; // frames keep the bottom row first
+        return std::vector<int>{c.frame[at], c.frame[at + 1], c.frame[at + 2]};
+    };
+    const float below = 20.0f / scale; // 20 pixels under the middle, under the digits
+    const std::vector<int> inside = pixel(s_Seen.ringCentre.x - 16.0f / scale, s_Seen.ringCentre.y + below);
+    for (const float dx : {-1.0f, 0.0f})
+    {
+        const std::vector<int> join = pixel(s_Seen.ringCentre.x + dx / scale, s_Seen.ringCentre.y + below);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(join[k], inside[k], 40) << "channel " << k << " at " << dx << " pixels from the middle";
+    }
 }
 
 // The table after the first play, under the claim offer, and the result, as the project's

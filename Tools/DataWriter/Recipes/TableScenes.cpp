@@ -219,14 +219,21 @@ GameObject* AddTableSeatView(WriterKit& kit, GameObject* root, int32_t p, int32_
     if (clock == nullptr)
         return nullptr;
     rt::Ref<UIAtlasSprite>* segments[4] = {&clock->segment1, &clock->segment2, &clock->segment3, &clock->segment4};
-    // Quarters clockwise from the top right, as the segments drain 1, 4, 2, 3.
-    const float corners[4][2] = {{16.0f, 16.0f}, {-16.0f, -16.0f}, {16.0f, -16.0f}, {-16.0f, 16.0f}};
+    // Quarters clockwise from the top right, as the segments drain 1, 4, 2, 3. Each is the clock's
+    // top right quarter turned about the ring's middle (degrees anticlockwise), so the four make one
+    // clock and each drains about the middle (a quarter's fill turns about its bottom left corner).
+    // They reach a unit past the middle, over each other, so the filtered texels at their inner
+    // edges lie on a neighbour's fill and no seam shows; the clock stays 64 across.
+    const float corners[4][3] = {{15.0f, 15.0f, 0.0f}, {-15.0f, -15.0f, 180.0f}, {15.0f, -15.0f, 270.0f},
+                                 {-15.0f, 15.0f, 90.0f}};
     for (int i = 0; i < 4; ++i)
     {
         GameObject* go = kit.Object("Segment" + std::to_string(i + 1), view, corners[i][0], corners[i][1]);
-        UIAtlasSprite* sprite = go != nullptr ? kit.Sprite(go, N::kCountdownCounting, 32, 32, kTableDepth + 5) : nullptr;
+        UIAtlasSprite* sprite = go != nullptr ? kit.Sprite(go, N::kCountdownQuarter, 34, 34, kTableDepth + 5) : nullptr;
         if (sprite == nullptr)
             return nullptr;
+        const float half = corners[i][2] * 3.14159265f / 360.0f;
+        static_cast<Transform*>(go->FindTransform())->SetLocalRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
         sprite->spriteType = UISpriteBase::SpriteType::Filled;
         sprite->fillDirection = UISpriteBase::FillDirection::Radial90;
         sprite->fillAmount = 1.0f;
