@@ -170,9 +170,9 @@ std::string ClientRun::DataFolder()
 ClientRun::ClientRun() = default;
 ClientRun::~ClientRun() = default;
 
-void ClientRun::Then(const std::string& what, Step step, double seconds)
+void ClientRun::Then(const std::string& what, Step step, double seconds, double realSeconds)
 {
-    m_Steps.push_back(Entry{what, std::move(step), seconds});
+    m_Steps.push_back(Entry{what, std::move(step), seconds, realSeconds});
 }
 
 void ClientRun::ThenTap(const std::string& objectName)
@@ -459,7 +459,10 @@ bool ClientRun::OnFrame(Window& window)
     if (m_Next >= m_Steps.size())
         return false;
     if (m_StepStart < 0.0)
+    {
         m_StepStart = Now();
+        m_StepRealStart = std::chrono::steady_clock::now();
+    }
     Entry& entry = m_Steps[m_Next];
     bool done = false;
     try
@@ -473,7 +476,8 @@ bool ClientRun::OnFrame(Window& window)
                            (message ? rt::StringToUtf8(message.get()) : std::string()) + ")");
         done = true;
     }
-    if (!done && Now() - m_StepStart > entry.seconds)
+    if (!done && Now() - m_StepStart > entry.seconds &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_StepRealStart).count() > entry.realSeconds)
     {
         failures.push_back(entry.what + ": timed out" + (note.empty() ? std::string() : " (" + note + ")"));
         done = true;
@@ -1105,14 +1109,15 @@ void ThenStartupDone(ClientRun& run)
 void ThenStartSpriteAtRest(ClientRun& run)
 {
     // Steps come once a refresh of the run's clock, which runs ahead of the game's: a second and a
-    // half of the game's may take many of the run's.
+    // half of the game's may take many of the run's, and where frames are quick (a device that
+    // draws nothing, an idle machine) more than the step's run seconds, so it has real ones too.
     run.Then("the start sprite at rest", [](ClientRun&) {
         rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(rt::NewStringUtf8(kStartSpriteObjectName));
         if (!OlvexEngine::Object::op_Implicit(go.get()))
             return true;
         rt::Ref<UISpriteAssetAnimator> animator = go->GetComponent<UISpriteAssetAnimator>();
         return !animator || !animator->IsPlaying();
-    }, 30.0);
+    }, 30.0, 30.0);
 }
 
 void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password)

@@ -17,6 +17,7 @@
 #include "Platform/Ravlet/String.h"
 #include "Platform/UIKit/Screen.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,8 +79,10 @@ public:
     ClientRun();
     ~ClientRun();
 
-    // Adds a step; `seconds` is the virtual time it may take before the run calls it failed.
-    void Then(const std::string& what, Step step, double seconds = 5.0);
+    // Adds a step; `seconds` is the virtual time it may take before the run calls it failed. A step
+    // that waits on the game's own clock where it follows the real one (the default) is also given
+    // `realSeconds` of real time: quick frames can spend the run's seconds before the game's pass.
+    void Then(const std::string& what, Step step, double seconds = 5.0, double realSeconds = 0.0);
     // A finger down at the object's projected point, and up again a frame later.
     void ThenTap(const std::string& objectName);
     // A finger down at the object's projected point, moved over `moves` frames to the target
@@ -210,6 +213,7 @@ private:
         std::string what;
         Step step;
         double seconds;
+        double realSeconds;
     };
     bool OnFrame(Window& window);
     // The frame the platform presented last, unchecked (the splash's, before any label).
@@ -221,6 +225,7 @@ private:
     std::vector<Entry> m_Steps;
     size_t m_Next = 0;
     double m_StepStart = -1.0;
+    std::chrono::steady_clock::time_point m_StepRealStart;
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
     olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
