@@ -112,6 +112,10 @@ LogKind LogKindForModeFlags(int modeFlags)
 void ReportLogEntry(const char* message, int errorNum, const char* file, int line, int modeFlags,
                     int instanceId, int identifier, void* reserved)
 {
+    // The log core drops a report made from inside it (a log callback logging): its stack trace
+    // would be taken only to be thrown away, at the cost of a walk through the script stack.
+    if (t_InsideLogCore == 1)
+        return;
     std::string processedTrace;
     std::string rawTrace;
     std::string fileText = file ? file : "";

@@ -200,17 +200,29 @@ void ReportAgain(const std::string&, const std::string&, LogKind)
     ReportLogEntry("inner", 0, "", 1, 1, 0, 0);
 }
 
+std::vector<std::string> g_HookedMessages;
+
+void RecordHookedMessage(std::string* message, std::string*, std::string* raw, int, std::string*, int*, int, int)
+{
+    g_HookedMessages.push_back(*message);
+    *raw = "trace of " + *message;
+}
+
 TEST_F(LoggingTest, ReportRaisedWhileReportingIsDropped)
 {
+    g_HookedMessages.clear();
+    SetLogPreprocessHook(&RecordHookedMessage);
     SetScriptLogCallback(&ReportAgain, false);
     ReportLogEntry("first", 0, "", 1, 1, 0, 0);
     EXPECT_EQ(g_ScriptEntries.size(), 1u);
     std::vector<CapturedLine> lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text.rfind("first", 0), 0u);
+    EXPECT_EQ(lines[0].text.rfind("first\ntrace of first", 0), 0u);
     // The guard is released afterwards.
     ReportLogEntry("second", 0, "", 1, 1, 0, 0);
     EXPECT_EQ(capture.Lines().size(), 2u);
+    // A dropped report costs no stack trace: the hook saw only the two that were written.
+    EXPECT_EQ(g_HookedMessages, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(LoggingTest, ReportOnceKeysOnMessageFlagsAndInstance)
