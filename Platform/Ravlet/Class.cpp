@@ -50,6 +50,7 @@ struct Registry
     // no second call.
     std::atomic<size_t> getterCount{0};
     std::atomic<size_t> gettersRun{0};
+    std::atomic<size_t> published{0};
 };
 
 Registry& TheRegistry()
@@ -189,6 +190,12 @@ void PublishClassRecord(ClassRecord* record)
         reg.tables[record->image].classes.emplace(NameKey{record->namespaze, record->name}, record);
         reg.byCppName.emplace(record->cppName, record);
     }
+    reg.published.fetch_add(1, std::memory_order_release);
+}
+
+size_t PublishedClassRecordCount()
+{
+    return TheRegistry().published.load(std::memory_order_acquire);
 }
 
 bool IsKnownClassRecord(const void* pointer)

@@ -34,6 +34,9 @@ std::string Demangle(const char* mangled);
 
 // The record registered for a C++ class name ("Game::UILabel"); null when none.
 const ClassRecord* ClassByCppName(std::string_view cppName);
+// How many class records have been published so far: an answer of ClassByCppName kept from an
+// earlier count may have changed since.
+size_t PublishedClassRecordCount();
 std::vector<const void*> KnownClassRecords();
 Object* AllocSized(const ClassRecord* klass, size_t bytes);
 // The same with a constructor other than the class's own (a typed view of the class).

@@ -313,49 +313,82 @@ bool ToManagedFrame(const RawFrame& raw, StackFrame& out)
     return true;
 }
 
-// The frames above the caller's as named: with files and lines when `lineTables`, else by the
-// symbol table only. Always inlined, so that `skip` counts from the caller.
-__attribute__((always_inline)) inline std::vector<StackFrame> Capture(int skip, bool lineTables)
+// The managed frames of each return address, as named when first met. What the line tables or
+// the symbol table say of an address never changes, and a trace is taken at every log line: each
+// address is looked up and mapped onto the class records once (its inlined frames too, as
+// backtrace_full would), again only once more classes have been published.
+class FrameCache
 {
-    std::vector<RawFrame> raw;
-    if (lineTables)
+public:
+    // `lineTables`: files and lines from the line tables, else names from the symbol table only.
+    std::vector<StackFrame> FramesAt(const std::vector<uintptr_t>& addresses, bool lineTables)
     {
-        static Mutex mutex; // libbacktrace reads debug info lazily; keep one reader at a time
-        ScopedMutexLock lock(mutex);
-        // What an address's line tables say never changes, and a trace is taken at every log line:
-        // each return address is looked up once (its inlined frames too), as backtrace_full would.
-        static std::unordered_map<uintptr_t, std::vector<RawFrame>> s_Looked;
-        std::vector<uintptr_t> addresses;
-        backtrace_simple(State(), skip + 1, &CollectAddress, &IgnoreError, &addresses);
+        // libbacktrace reads debug info lazily; one reader at a time, and the map with it.
+        ScopedMutexLock lock(m_Mutex);
+        const size_t published = PublishedClassRecordCount();
+        if (published != m_Published)
+        {
+            m_ByAddress.clear();
+            m_Published = published;
+        }
+        std::vector<uintptr_t> missing;
+        for (uintptr_t pc : addresses)
+            if (m_ByAddress.find(pc) == m_ByAddress.end())
+                missing.push_back(pc);
+        if (!missing.empty())
+            Look(missing, lineTables);
+        std::vector<StackFrame> frames;
         for (uintptr_t pc : addresses)
         {
-            auto found = s_Looked.find(pc);
-            if (found == s_Looked.end())
+            const std::vector<StackFrame>& at = m_ByAddress.find(pc)->second;
+            frames.insert(frames.end(), at.begin(), at.end());
+        }
+        return frames;
+    }
+
+private:
+    void Look(const std::vector<uintptr_t>& pcs, bool lineTables)
+    {
+        std::vector<std::vector<RawFrame>> raw(pcs.size());
+        if (lineTables)
+        {
+            for (size_t i = 0; i < pcs.size(); ++i)
+                backtrace_pcinfo(State(), pcs[i], &CollectFrame, &IgnoreError, &raw[i]);
+        }
+        else
+        {
+            const std::vector<const char*> names = ExecutableSymbols::Get().NamesAt(pcs);
+            for (size_t i = 0; i < pcs.size(); ++i)
+                if (names[i] != nullptr)
+                    raw[i].push_back({FunctionName(names[i]), "", 0});
+        }
+        for (size_t i = 0; i < pcs.size(); ++i)
+        {
+            std::vector<StackFrame>& managed = m_ByAddress[pcs[i]];
+            managed.clear();
+            for (const RawFrame& r : raw[i])
             {
-                std::vector<RawFrame> at;
-                backtrace_pcinfo(State(), pc, &CollectFrame, &IgnoreError, &at);
-                found = s_Looked.emplace(pc, std::move(at)).first;
+                StackFrame frame;
+                if (ToManagedFrame(r, frame))
+                    managed.push_back(std::move(frame));
             }
-            raw.insert(raw.end(), found->second.begin(), found->second.end());
         }
     }
-    else
-    {
-        // Unwinding alone reads no tables.
-        std::vector<uintptr_t> addresses;
-        backtrace_simple(State(), skip + 1, &CollectAddress, &IgnoreError, &addresses);
-        for (const char* name : ExecutableSymbols::Get().NamesAt(addresses))
-            if (name != nullptr)
-                raw.push_back({FunctionName(name), "", 0});
-    }
-    std::vector<StackFrame> frames;
-    for (const RawFrame& r : raw)
-    {
-        StackFrame frame;
-        if (ToManagedFrame(r, frame))
-            frames.push_back(std::move(frame));
-    }
-    return frames;
+
+    Mutex m_Mutex;
+    size_t m_Published = 0;
+    std::unordered_map<uintptr_t, std::vector<StackFrame>> m_ByAddress;
+};
+
+// The frames above the caller's. Always inlined, so that `skip` counts from the caller.
+__attribute__((always_inline)) inline std::vector<StackFrame> Capture(int skip, bool lineTables)
+{
+    // Unwinding alone reads no tables.
+    std::vector<uintptr_t> addresses;
+    backtrace_simple(State(), skip + 1, &CollectAddress, &IgnoreError, &addresses);
+    static FrameCache s_WithLines;
+    static FrameCache s_BySymbols;
+    return (lineTables ? s_WithLines : s_BySymbols).FramesAt(addresses, lineTables);
 }
 
 }  // namespace
