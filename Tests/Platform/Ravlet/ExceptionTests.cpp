@@ -334,6 +334,39 @@ TEST_F(Exceptions, TheSymbolTableNamesManagedFramesWithoutFiles)
     }
 }
 
+// A C++ class whose record is published only after its frames were first traced.
+struct LateListed
+{
+    __attribute__((noinline)) static void Trace(bool bySymbols)
+    {
+        text = rt::FormatFrames(bySymbols ? rt::CaptureFramesBySymbols() : rt::CaptureFrames());
+    }
+    static inline std::string text;
+    static std::string TraceText(bool bySymbols)
+    {
+        Trace(bySymbols);
+        return text;
+    }
+};
+
+// Frames are mapped onto class records once per return address: a record published later still
+// names the frames of its class from then on.
+TEST_F(Exceptions, AClassPublishedAfterATraceNamesItsFramesInLaterTraces)
+{
+    const bool kPaths[] = {false, true};
+    for (bool bySymbols : kPaths)
+        EXPECT_EQ(LateListed::TraceText(bySymbols).find("LateListed"), std::string::npos) << "not yet a class";
+    rt::ClassRecord* record =
+        rt::CreateClassRecord("LateListed", "Tests", "Tests.dll", rt::Object::StaticClass(), typeid(LateListed));
+    rt::PublishClassRecord(record);
+    for (bool bySymbols : kPaths)
+    {
+        SCOPED_TRACE(bySymbols ? "by symbols" : "by line tables");
+        const std::string trace = LateListed::TraceText(bySymbols);
+        EXPECT_EQ(trace.rfind("at Tests.LateListed.Trace (Boolean)", 0), 0u) << trace;
+    }
+}
+
 TEST_F(Exceptions, NewExceptionByClassAndTheStandardHierarchy)
 {
     const rt::ClassRecord* k = rt::ClassByName(rt::CoreImage(), "System", "NullReferenceException");
