@@ -128,10 +128,21 @@ bool WillReadFill(UIWidgetBase* w)
         PrefetchBytes(&wrapper->m_CachedPtr, sizeof(wrapper->m_CachedPtr));
 }
 
+// The lines of a widget's first two spans (64 bytes each as the fields are declared), from their
+// first and last bytes: a span that does not start on a line's start ends in the next line (the
+// second always does for a widget on a line's start), and the flags the fetch-ahead reads a few
+// widgets on (`changed`, `moved`) would wait there on memory, one widget at a time.
+template <class From, class To>
+[[gnu::always_inline]] inline void PrefetchShortSpan(const From* from, const To* last)
+{
+    PrefetchBytes(from, 1);
+    PrefetchBytes(reinterpret_cast<const char*>(last) + sizeof(To) - 1, 1);
+}
+
 [[gnu::always_inline]] inline void PrefetchFirstLines(UIWidgetBase* w)
 {
-    PrefetchSpan(w, &w->anchorsCached + 1);
-    PrefetchSpan(&w->panel, &w->drawSeq + 1);
+    PrefetchShortSpan(w, &w->anchorsCached);
+    PrefetchShortSpan(&w->panel, &w->drawSeq);
 }
 
 [[gnu::always_inline]] inline void PrefetchMovingLines(UIWidgetBase* w)
