@@ -2,11 +2,11 @@
 
 #include "Classes/Input/Sensors.h"
 #include "Classes/Keyboard/SdlKeyboardInput.h"
-#include "Classes/Olvex/CrashHandler.h"
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/System/CrashHandler.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ShellEngine.h"
-#include "Classes/Olvex/SystemInfo.h"
+#include "Classes/Olvex/System/SystemInfo.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/Screen/SystemTexts.h"
 #include "Platform/AVFoundation/AVFoundation.h"
@@ -23,9 +23,9 @@
 #include "Platform/RakNet/RakNetTypes.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <SDL.h>
 

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <memory>
 

@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 
 #include <random>

@@ -16,10 +16,10 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director.h"
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 
 #include <cmath>

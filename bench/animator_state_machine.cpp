@@ -18,7 +18,7 @@
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 
 #include <cstdio>

@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Services/Containers/BlockPool.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/OpenHashMap.h"
+#include "Services/Containers/BlockPool.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/OpenHashMap.h"
 
 namespace
 {

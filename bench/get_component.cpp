@@ -9,10 +9,10 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
@@ -20,8 +20,8 @@
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/StartupShutdown.h"
 
 namespace
 {

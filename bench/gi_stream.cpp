@@ -4,8 +4,8 @@
 // is the stream's own plan done by hand: the file in 4,096-byte windows by pread, each element
 // copied out of its window (one straddling two windows read directly).
 #include "Runtime/Lighting/GI/GIFiles.h"
-#include "Runtime/Services/Files/FileAccessor.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileAccessor.h"
+#include "Services/Files/FileSystem.h"
 #include "bench/Ratios.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Job scheduler costs: what one job adds over a plain call, and a parallel-for over 10^6
 // elements against the same loop on one thread. Each benchmark times its own baseline in
 // the same iteration and reports the ratio.
-#include "Runtime/Services/Threads/JobScheduler.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/JobScheduler.h"
+#include "Services/Threads/Threads.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,14 +9,14 @@
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Loops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "bench/Ratios.h"
 
 #include <random>

@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "bench/Ratios.h"
 
 #include <GLES3/gl32.h>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Device/BatchVertexTransform.h"
-#include "Runtime/Services/Math/MatrixKernels.h"
+#include "Runtime/Device/Geometry/BatchVertexTransform.h"
+#include "Services/Math/MatrixKernels.h"
 
 namespace
 {

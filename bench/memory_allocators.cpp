@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Services/Memory/Allocators.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Memory/Allocators.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/Threads.h"
 
 namespace
 {

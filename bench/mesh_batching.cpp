@@ -3,7 +3,7 @@
 // same run with dynamic merging off, which draws each renderer with its own matrix and draw call.
 // Each frame ends with glFinish so the GPU's share is counted. Batching is expected below 1.
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Loops/MeshBatching.h"

@@ -8,7 +8,7 @@
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Memory/Allocators.h"
+#include "Services/Memory/Allocators.h"
 #include "bench/Ratios.h"
 
 #include <GLES3/gl32.h>

@@ -16,11 +16,11 @@
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 namespace

@@ -6,9 +6,9 @@
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"

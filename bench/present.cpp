@@ -3,7 +3,7 @@
 // present with its own framebuffers, on Mesa through EGL. The ratio printed is raw time over
 // display-layer time: the display layer's frames per second relative to the raw loop's.
 
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Platform/GLES/GlesPlatform.h"

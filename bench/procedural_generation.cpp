@@ -8,8 +8,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Tests/Runtime/Procedural/FeltMaterial.h"
 #include "bench/Ratios.h"
 

@@ -3,7 +3,7 @@
 // on the calling thread. Seeded scenes; the ratio (jobs / plain loop) is printed at the end.
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "bench/Ratios.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/Calls/ScreenCalls.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "bench/Ratios.h"
 

@@ -13,12 +13,12 @@
 
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Handle.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Serialize/TransferFunctions.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 // copied into one dynamic-buffer chunk and drawn with one call. Each frame ends with glFinish so
 // the GPU's share is counted. Target: 2 or less.
 
-#include "Runtime/Device/MeshVertexFormat.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/TextMeshGenerator.h"

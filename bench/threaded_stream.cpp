@@ -7,9 +7,9 @@
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
-#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/Threaded/GfxDeviceClient.h"
 #include "Runtime/Device/GpuProgram.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "bench/Ratios.h"
 
 #include <atomic>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Utility/StartupShutdown.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 
 namespace

@@ -15,13 +15,13 @@
 #include "bench/UiWorld.h"
 
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 
 #include <cstdint>

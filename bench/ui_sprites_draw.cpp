@@ -31,13 +31,13 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Runtime/Device/GLES/GlesApi.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <malloc.h>
 #include <unistd.h>

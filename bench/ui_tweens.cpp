@@ -6,10 +6,10 @@
 #include "bench/Ratios.h"
 #include "bench/UiWorld.h"
 
-#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweens.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Scripting/ScriptWrappers.h"

@@ -1,7 +1,7 @@
 // Host resolution, URL opening and the test log line of the project's entry points.
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Platform/Kits/SystemUrlOpener.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,12 +1,12 @@
 // In-app purchase: IOSCanMakePayments and IOSBuyProduct over the store stand-in, answering to
 // ("PayObject", "IOSIAPCallBack").
 #include "Classes/Bridges/ProjectBridges.h"
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Kits/StoreKit.h"
-#include "Runtime/Services/Utility/UnicodeConversion.h"
+#include "Services/Utility/UnicodeConversion.h"
 
 #include <string>
 #include <vector>

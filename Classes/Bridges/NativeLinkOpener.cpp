@@ -2,7 +2,7 @@
 
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // back to the engine's URL opener (Application.OpenURL) when the system does not take the link.
 // Main thread, as every script.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class NativeLinkOpener : public OlvexEngine::ScriptBehaviour
 {

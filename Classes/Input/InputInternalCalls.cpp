@@ -1,7 +1,7 @@
 #include "Classes/Input/InputInternalCalls.h"
 
 #include "Classes/Input/TouchInput.h"
-#include "Classes/Olvex/DeviceQueries.h"
+#include "Classes/Olvex/System/DeviceQueries.h"
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"

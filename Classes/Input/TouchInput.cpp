@@ -7,8 +7,8 @@
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Touch.h"
 #include "Platform/UIKit/View.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "Classes/Keyboard/KeyboardDelegate.h"
 
 #include "Classes/Input/TouchInput.h"
-#include "Classes/Olvex/CrashHandler.h"
-#include "Classes/Olvex/SystemInfo.h"
+#include "Classes/Olvex/System/CrashHandler.h"
+#include "Classes/Olvex/System/SystemInfo.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/ProcessEntry.h"
 #include "Platform/UIKit/Screen.h"

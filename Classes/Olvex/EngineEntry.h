@@ -31,7 +31,7 @@ bool AppShellIsPaused();
 // The next frame sends "OnApplicationPause" with true / false to the scripts.
 void AppShellNotePausing();
 void AppShellNoteResumed();
-// Ends the current full-screen movie (Classes/Olvex/VideoPlayer.h); nothing while none plays.
+// Ends the current full-screen movie (Classes/Olvex/Kits/VideoPlayer.h); nothing while none plays.
 void AppShellFinishMovie();
 // No on-screen keyboard repaint exists yet: does nothing.
 void AppShellRepaintHook();

@@ -2,9 +2,9 @@
 
 #include "Classes/Olvex/ScriptReceivers.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/Threads.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "Classes/Olvex/ScriptReceivers.h"
 
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "Classes/Screen/Orientation.h"
 
-#include "Classes/Olvex/CrashHandler.h"
+#include "Classes/Olvex/System/CrashHandler.h"
 #include "Classes/ProcessEntry.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cassert>
 #include <cmath>

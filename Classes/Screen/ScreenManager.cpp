@@ -1,9 +1,9 @@
 #include "Classes/Screen/ScreenManager.h"
 
-#include "Classes/Olvex/SystemInfo.h"
+#include "Classes/Olvex/System/SystemInfo.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
 
 #include <utility>

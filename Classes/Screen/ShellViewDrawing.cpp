@@ -1,6 +1,6 @@
 #include "Classes/Screen/ShellViewDrawing.h"
 
-#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
 #include "Classes/Olvex/GlesHelper/DisplaySurface.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Platform/UIKit/View.h"

@@ -1,7 +1,7 @@
 #include "Classes/Screen/SplashDrawing.h"
 
-#include "Classes/Olvex/DisplayBuffers.h"
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/GlesHelper/DisplaySurface.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Screen/SplashScreen.h"

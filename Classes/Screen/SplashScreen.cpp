@@ -1,6 +1,6 @@
 #include "Classes/Screen/SplashScreen.h"
 
-#include "Classes/Olvex/AssetCatalogFileSystem.h"
+#include "Classes/Olvex/System/AssetCatalogFileSystem.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/BundleInfo.h"
@@ -8,7 +8,7 @@
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/Image/ImageCodecs.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <chrono>

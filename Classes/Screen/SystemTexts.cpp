@@ -1,7 +1,7 @@
 #include "Classes/Screen/SystemTexts.h"
 
 #include "Platform/UIKit/Device.h"
-#include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
+#include "Services/Logging/ConsolePrintHookQuery.h"
 
 #include <sys/sysinfo.h>
 #include <syslog.h>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 // Installs the console print hook (null removes it).
 void AppShellSetLogHook(ConsolePrintHook hook);

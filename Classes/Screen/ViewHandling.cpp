@@ -6,7 +6,7 @@
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <map>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Game/App/AnimatorTriggerTimer.h"
 
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 OLX_REGISTER(AnimatorTriggerTimer, "", rt::kGameImageName)
 {

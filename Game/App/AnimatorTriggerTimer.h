@@ -4,8 +4,8 @@
 // square runs on it, so its states cycle without a player's touch.
 // Failures: without an Animator on the object nothing is set. Threads: main thread.
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/AnimationApi.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class AnimatorTriggerTimer : public OlvexEngine::ScriptBehaviour
 {

@@ -7,9 +7,9 @@
 #include "Game/Net/NetManager.h"
 #include "Platform/Kits/AnalyticsKit.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/ClientStores.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 
 OLX_REGISTER(AppBootstrap, "", rt::kGameImageName)
 {

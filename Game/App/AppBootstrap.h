@@ -15,7 +15,7 @@
 // never raise.
 // Threads: main thread (engine messages and the log callback's main-thread chain).
 #include "Game/Content/ContentNames.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class AppBootstrap : public OlvexEngine::ScriptBehaviour
 {

@@ -11,8 +11,8 @@
 #include "Game/Net/NetFrame.h"
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 OLX_REGISTER(AvatarCache, "", rt::kGameImageName)
 {

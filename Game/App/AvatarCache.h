@@ -17,7 +17,7 @@
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetTcpClient.h"
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class AvatarCache : public OlvexEngine::ScriptBehaviour
 {

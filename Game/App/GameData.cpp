@@ -12,8 +12,8 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 
 OLX_DEFINE_CLASS(GamePlayer, "", rt::kGameImageName);
 OLX_DEFINE_CLASS(SelfUserInfo, "", rt::kGameImageName);

@@ -8,7 +8,7 @@
 #include "Game/Net/RoomRecords.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class GamePlayer : public rt::Object
 {

@@ -16,7 +16,7 @@
 
 #include "Game/App/GameData.h"
 #include "Platform/Corlib/System/StackQueue.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class NetManager;
 

@@ -12,7 +12,7 @@
 // Threads: main thread.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class ReliefPanel : public OlvexEngine::ScriptBehaviour
 {

@@ -8,7 +8,7 @@
 #include "Game/Net/NetManager.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 OLX_REGISTER(RoomButtonData, "", rt::kGameImageName)
 {

@@ -13,7 +13,7 @@
 // Threads: main thread.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 // The room a button stands for (set on the scene object).
 class RoomButtonData : public rt::Object

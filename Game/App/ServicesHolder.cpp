@@ -2,7 +2,7 @@
 
 #include "Game/Net/HostBridges.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // a script ends as the game ends it; a value that is no positive number is logged as a warning and
 // ignored.
 // Threads: main thread (engine messages).
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class ServicesHolder : public OlvexEngine::ScriptBehaviour
 {

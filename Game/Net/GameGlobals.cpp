@@ -3,7 +3,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/Format/NumberFormat.h"
 #include "Platform/Corlib/System/Format.h"
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 
 #include <stdexcept>
 #include <string>

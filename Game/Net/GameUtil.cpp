@@ -15,7 +15,7 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Classes/Olvex/DeviceQueries.h"
+#include "Classes/Olvex/System/DeviceQueries.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"

@@ -27,7 +27,7 @@
 
 #include "Game/Net/NetBuffers.h"
 #include "Game/Net/NetTcpClient.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class NetManager : public OlvexEngine::ScriptBehaviour
 {

@@ -17,8 +17,8 @@
 // them without a result. CancelCurrent releases the newest request.
 // Threads: main thread only (the calls, the coroutine steps and the event).
 #include "Platform/Corlib/System/Dictionary.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 using WebParameters = sys::Dictionary<rt::Ref<rt::String>, rt::Ref<rt::String>>;
 

@@ -5,7 +5,7 @@
 #include "Game/UIToolkit/Core/TextAssetReader.h"
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 OLX_DEFINE_CLASS(CardRuleData, "", rt::kGameImageName);
 

@@ -11,7 +11,7 @@
 // Threads: main thread only.
 #include <cstdint>
 
-#include "Game/UIToolkit/Interaction/UIDragDrop.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIDragDrop.h"
 
 class UISpriteAtlas;
 

@@ -25,7 +25,7 @@
 #include "Game/Table/SeatWidgetLink.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 // ---- The hub listeners, in the order they are added (and removed). Columns: hub, the hub's
 // Add/Remove name, handler, the controllers that have the row.

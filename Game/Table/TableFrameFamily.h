@@ -9,7 +9,7 @@
 
 #include "Game/App/NetMessageRouter.h"
 #include "Game/Net/TableRecordNames.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 namespace table_frames
 {

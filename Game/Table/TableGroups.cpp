@@ -8,7 +8,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 OLX_REGISTER(GroupCandidateList, "", rt::kGameImageName)
 {

@@ -11,7 +11,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 // What a table event of the result panels (GameEvents' TableUi4 to TableUi6) does at a table.
 enum class TableUiStep : int32_t

@@ -7,9 +7,9 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Table/CardFace.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

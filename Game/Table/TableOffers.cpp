@@ -10,7 +10,7 @@
 #include "Game/Net/TableRecordNames.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

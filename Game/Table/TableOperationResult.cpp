@@ -10,7 +10,7 @@
 #include "Game/Table/TableFrameFamily.h"
 #include "Game/Table/SeatWidgetLink.h"
 #include "Game/Table/TableLife.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

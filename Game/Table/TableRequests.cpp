@@ -15,7 +15,7 @@
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableLife.h"
 #include "Platform/Corlib/System/Utilities.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Game/Table/HandGroups.h"
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableLife.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 void TableController::ResetTable()
 {

@@ -14,7 +14,7 @@
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableFrameFamily.h"
 #include "Game/Table/TableLife.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableLife.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Platform/Ravlet/Collector.h"
 
 #include <string>

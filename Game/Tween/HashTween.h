@@ -14,10 +14,10 @@
 #include "Platform/Corlib/System/ObjectCollections.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/Enumerator.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 
 #include <cstdint>
 

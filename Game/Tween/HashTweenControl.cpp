@@ -7,7 +7,7 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenTable.h"
 #include "Platform/Corlib/System/Strings.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;

@@ -3,7 +3,7 @@
 // measured that way.
 #include "Game/Tween/HashTween.h"
 
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 using OlvexEngine::Mathf;
 

@@ -6,10 +6,10 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenTable.h"
 #include "Game/Tween/TweenKinds.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/EngineAPI/Screen.h"
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/EngineAPI/System/Screen.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;

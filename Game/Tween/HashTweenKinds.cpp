@@ -6,8 +6,8 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 
 #include <string>
 

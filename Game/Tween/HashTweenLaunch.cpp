@@ -6,9 +6,9 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;

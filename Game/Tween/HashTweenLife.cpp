@@ -5,8 +5,8 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenTable.h"
 #include "Platform/Corlib/System/Strings.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;

@@ -6,9 +6,9 @@
 #include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/GizmosApi.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/GizmosApi.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;

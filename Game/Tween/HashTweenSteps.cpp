@@ -7,10 +7,10 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;

@@ -7,11 +7,11 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/LightApi.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/LightApi.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 
 #include <cmath>
 

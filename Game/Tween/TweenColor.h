@@ -3,8 +3,8 @@
 // it: the first of a GUI texture, a GUI text (its material), a renderer (its material) and a light.
 // Private to the folder.
 #include "Platform/Corlib/System/ObjectCollections.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

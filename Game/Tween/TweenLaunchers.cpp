@@ -4,8 +4,8 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 // two labels and a button that opens its fixed web address once per click.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class AxisNudgeLauncher : public OlvexEngine::ScriptBehaviour
 {

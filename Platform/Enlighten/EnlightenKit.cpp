@@ -1,7 +1,7 @@
 #include "Platform/Enlighten/EnlightenKit.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <cstring>
 

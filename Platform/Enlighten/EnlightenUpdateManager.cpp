@@ -1,6 +1,6 @@
 #include "Platform/Enlighten/EnlightenUpdateManager.h"
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // bytes is bounded by what is left.
 
 #include "Platform/FMOD/FMOD_local.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/PropertyListXml.h"
 #include "Platform/Foundation/SystemFolders.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <fstream>
 #include <iterator>

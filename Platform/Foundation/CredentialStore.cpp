@@ -1,8 +1,8 @@
 #include "Platform/Foundation/CredentialStore.h"
 
 #include "Platform/Foundation/SystemFolders.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/PathUtility.h"
 
 #include <cerrno>
 #include <cstring>

@@ -9,7 +9,7 @@
 // scan: an observer that keeps a managed object holds it through rt::Handle, released when the
 // observer is removed.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "Platform/Foundation/Settings.h"
 
 #include "Platform/Foundation/SystemFolders.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/PathUtility.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,9 +1,9 @@
 #include "Platform/Foundation/SystemFolders.h"
 
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Files/LocalFileSystem.h"
-#include "Runtime/Services/Utility/PathOperations.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Files/LocalFileSystem.h"
+#include "Services/Utility/PathOperations.h"
+#include "Services/Utility/PathUtility.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/SystemFolders.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
-#include "Runtime/Services/Utility/PathOperations.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
+#include "Services/Utility/PathOperations.h"
+#include "Services/Utility/PathUtility.h"
 
 #include <cerrno>
 #include <cstring>

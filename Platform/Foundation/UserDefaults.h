@@ -9,7 +9,7 @@
 // Failures: Load and Synchronize report through the log and return false; the values in
 // memory stay as they were.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Platform/RakNet/RakPeerInterface.h"
 
-#include "Runtime/Services/Utility/Sha1.h"
+#include "Services/Utility/Sha1.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -16,7 +16,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/Runtime_local.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 namespace rt {
 

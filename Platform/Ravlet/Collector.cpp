@@ -16,7 +16,7 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
 #include "Platform/Ravlet/UnhandledException.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 namespace rt {
 

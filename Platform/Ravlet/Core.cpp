@@ -13,7 +13,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/Runtime_local.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Utility/Hashes.h"
 
 namespace rt {
 

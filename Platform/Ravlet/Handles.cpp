@@ -2,7 +2,7 @@
 // memory, so they are roots; weak slots live in malloc'd memory the collector does not scan and
 // are registered as disappearing links, which the collector clears when the target dies.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Platform/Ravlet/Collector.h"
 
 #define GC_THREADS
@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "Platform/Ravlet/Runtime_local.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 namespace rt {
 

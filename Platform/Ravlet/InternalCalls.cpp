@@ -1,6 +1,6 @@
 // The internal-call registry: an ordered map keyed by the name bytes.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Platform/Ravlet/InternalCalls.h"
 
 #include <cstring>

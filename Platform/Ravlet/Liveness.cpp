@@ -12,7 +12,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Runtime_local.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 namespace rt {
 

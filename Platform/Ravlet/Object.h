@@ -81,7 +81,7 @@ enum class HideFlags : int32_t
 
 // Managed side of every engine object: the two fields native code reads and writes directly.
 // The runtime defines the overrides and inline members, which read those two fields alone; the
-// other members are the managed API's (Runtime/EngineAPI/EngineObjects.h), which a program
+// other members are the managed API's (Runtime/EngineAPI/Objects/EngineObjects.h), which a program
 // calling them links.
 class Object : public rt::Object
 {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/Threads.h"
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,7 +2,7 @@
 // carries line tables (files and lines), else the return addresses looked up in the executable's
 // own symbol table.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Platform/Ravlet/StackTrace.h"
 
 #include <backtrace.h>

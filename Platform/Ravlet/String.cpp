@@ -7,7 +7,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
-#include "Runtime/Services/Utility/UnicodeConversion.h"
+#include "Services/Utility/UnicodeConversion.h"
 
 namespace rt {
 

@@ -1,7 +1,7 @@
 #include "Platform/UIKit/Application.h"
 
 #include "Platform/UIKit/RunLoop.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace
 {

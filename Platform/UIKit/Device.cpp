@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemFolders.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 
 #include <cctype>
 #include <cstdio>

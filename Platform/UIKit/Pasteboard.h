@@ -1,6 +1,6 @@
 #pragma once
 // The system pasteboard: the text the platform shares between applications (the engine's GUI
-// keeps its own copy buffer apart from it, Runtime/Objects/ApplicationFolders.h). While a desktop window is open (SdlWindow) it is the desktop's clipboard, so text copied in the
+// keeps its own copy buffer apart from it, Runtime/Objects/Managers/ApplicationFolders.h). While a desktop window is open (SdlWindow) it is the desktop's clipboard, so text copied in the
 // client pastes elsewhere and back; otherwise (headless: tests, servers) it is a process-local
 // string that never leaves the process.
 // Threads: main thread only (the desktop clipboard is SDL's, which wants the video thread).

@@ -1,7 +1,7 @@
 #include "Platform/UIKit/RunLoop.h"
 
 #include "Platform/UIKit/DisplayLink.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Platform/Platform.h"
 
 #include <algorithm>
 #include <cerrno>

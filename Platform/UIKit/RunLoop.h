@@ -11,7 +11,7 @@
 // Queued blocks live in malloc'd memory the collector does not scan: a block that keeps a managed
 // object holds it through rt::Handle; the loop destroys each block once it has run.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <functional>
 #include <vector>

@@ -12,9 +12,9 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 #include <string>

@@ -2,12 +2,12 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstdlib>

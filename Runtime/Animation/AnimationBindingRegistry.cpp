@@ -2,18 +2,18 @@
 
 #include "Runtime/Animation/Movanto/KnownValues.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 // Failures: a key that cannot be bound (no component, no field, wrong kind, no handler, or the
 // handler refuses) leaves its slot with kind 0 and answers -1; nothing is reported.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 #include "Runtime/Startup/AnimationBindingInterface.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,10 +13,10 @@
 // Threads: main thread only (curve evaluation writes the curves' caches).
 
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/PhysicsAnimationRoutines.h"
+#include "Runtime/Objects/Managers/PhysicsAnimationRoutines.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptAsset.h"
-#include "Runtime/Services/Math/AnimationCurve.h"
+#include "Services/Math/AnimationCurve.h"
 
 #include <cstdint>
 #include <limits>

@@ -2,12 +2,12 @@
 
 #include "Runtime/Animation/Animation.h"
 
-#include "Runtime/EngineAPI/AnimationApi.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
 #include "Runtime/EngineAPI/Calls/AnimationCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Serialize/FieldRenames.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/TimeManager.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Animation/AnimationState.h"
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

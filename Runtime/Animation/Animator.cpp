@@ -8,12 +8,12 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererAnimationBinding.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/Hashes.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

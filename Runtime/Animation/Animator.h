@@ -22,8 +22,8 @@
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -6,11 +6,11 @@
 #include "Runtime/Animation/Movanto/Skeleton.h"
 #include "Runtime/Animation/Movanto/ValueArray.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Utility/Hashes.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Runtime/Animation/Playable.h"
 
-#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
 #include "Runtime/EngineAPI/Calls/AnimationCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 

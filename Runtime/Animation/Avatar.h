@@ -9,7 +9,7 @@
 
 #include "Runtime/Animation/Movanto/AvatarRecords.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/PhysicsAnimationRoutines.h"
+#include "Runtime/Objects/Managers/PhysicsAnimationRoutines.h"
 
 #include <cstdint>
 #include <vector>

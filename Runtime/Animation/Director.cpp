@@ -2,9 +2,9 @@
 
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptApi.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 

@@ -14,8 +14,8 @@
 // then only advances its time.
 
 #include "Runtime/Animation/Playable.h"
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "Runtime/Animation/Playable.h"
 
 #include "Runtime/Animation/Director.h"
-#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 // ------------------------------------------------------------------------------------- node pool
 

@@ -13,8 +13,8 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptApi.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/JobLockFree.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/JobLockFree.h"
 
 #include <atomic>
 #include <cstdint>

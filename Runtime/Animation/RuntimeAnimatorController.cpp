@@ -5,8 +5,8 @@
 #include "Runtime/Animation/Movanto/BlendTree.h"
 #include "Runtime/Animation/Movanto/OffsetPtr.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 
 #include <cstring>
 

@@ -19,9 +19,9 @@
 #include "Runtime/Animation/Movanto/MovantoAllocator.h"
 #include "Runtime/Animation/Movanto/StateMachine.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/PhysicsAnimationRoutines.h"
+#include "Runtime/Objects/Managers/PhysicsAnimationRoutines.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <algorithm>
 #include <cstdint>

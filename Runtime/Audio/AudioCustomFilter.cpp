@@ -5,12 +5,12 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/WorkerThreadAttachment.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 

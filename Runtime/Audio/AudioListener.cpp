@@ -4,7 +4,7 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Startup/TimeManager.h"
 

@@ -11,9 +11,9 @@
 // Threads: main thread only. Serialized form: the Behaviour fields only ("Base" typed
 // "AudioListener").
 
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 class AudioBehaviour : public Behaviour
 {

@@ -19,9 +19,9 @@
 // (string, aligned after), "m_DisableAudio" (bool, aligned after).
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <string>

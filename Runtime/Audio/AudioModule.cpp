@@ -5,11 +5,11 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Persistence/WebStreams/WWW.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 
 #include <algorithm>

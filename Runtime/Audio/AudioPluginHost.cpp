@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioPluginHost.h"
 
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -25,7 +25,7 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Math/AnimationCurve.h"
+#include "Services/Math/AnimationCurve.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Runtime/Audio/ReverbZone.h"
 
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <array>
 

@@ -11,7 +11,7 @@
 // on without a reverb.
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 class ReverbZone
 {

@@ -9,7 +9,7 @@
 // attach to the managed runtime before they ask.
 
 #include "Runtime/Scripting/ScriptApi.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 namespace FMOD
 {

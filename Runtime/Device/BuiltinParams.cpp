@@ -1,6 +1,6 @@
 #include "Runtime/Device/BuiltinParams.h"
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <algorithm>
 #include <cstring>

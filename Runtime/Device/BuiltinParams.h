@@ -11,7 +11,7 @@
 // look-ups in between may come from any thread. Values belong to the device's thread.
 
 #include "Runtime/Device/GfxDeviceTypes.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "Runtime/Device/FastPropertyName.h"
 
 #include "Runtime/Device/BuiltinParams.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/LabelledAllocator.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/Hashes.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/LabelledAllocator.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/Hashes.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstring>
 #include <map>

@@ -1,18 +1,18 @@
 #include "Runtime/Device/GfxDevice.h"
 
 #include "Runtime/Device/GfxBackendFactory.h"
-#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/Threaded/GfxDeviceClient.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Device/ImmediateGeometry.h"
-#include "Runtime/Device/MeshVertexFormat.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Services/Containers/OpenHashMap.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Platform/Platform.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Device/Geometry/ImmediateGeometry.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
+#include "Services/Containers/OpenHashMap.h"
+#include "Services/Containers/ThreadSharedObject.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Platform/Platform.h"
+#include "Services/Threads/Threads.h"
 
 #include <atomic>
 #include <cmath>

@@ -13,11 +13,11 @@
 // Failures: device creation answers false and leaves no device; base defaults never fail.
 
 #include "Runtime/Device/BuiltinParams.h"
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/GfxDeviceSlots.h"
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Device/RenderStates.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstdint>
 #include <string>

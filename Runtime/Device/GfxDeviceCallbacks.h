@@ -7,7 +7,7 @@
 // Owns: one static record, empty at process start. Threads: main thread (registration and the
 // device's recovery). Failures: a registration into a full list is reported and dropped.
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 
 struct GfxDeviceCallbacks
 {

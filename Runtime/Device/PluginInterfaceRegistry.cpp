@@ -1,7 +1,7 @@
 #include "Runtime/Device/PluginInterfaceRegistry.h"
 
-#include "Runtime/Services/Containers/LabelledAllocator.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Containers/LabelledAllocator.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <map>
 #include <utility>

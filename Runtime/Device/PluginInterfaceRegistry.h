@@ -8,7 +8,7 @@
 // Threads: main thread. Failures: a 33rd device-event callback is reported and dropped; an id
 // registered twice keeps its first pointer.
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 
 #include <cstdint>
 

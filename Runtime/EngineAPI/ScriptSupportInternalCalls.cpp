@@ -5,16 +5,16 @@
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
-#include "Runtime/EngineAPI/AssetBundleOperations.h"
+#include "Runtime/EngineAPI/Objects/AssetBundleOperations.h"
 #include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <atomic>

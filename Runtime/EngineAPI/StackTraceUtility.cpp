@@ -2,7 +2,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Utility/StringUtility.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include "Runtime/Image/Dxt.h"
 #include "Runtime/Image/ImageResize.h"
 #include "Runtime/Image/Pvrtc.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

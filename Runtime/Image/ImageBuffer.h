@@ -11,7 +11,7 @@
 
 #include "Runtime/Image/ImageOperations.h"
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // nothing that needed cleaning up; the error path releases the members.
 #include "Runtime/Image/ImageCodecs.h"
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <png.h>
 

@@ -8,8 +8,8 @@
 // [SECTION] BlitImage, ClearImage, FlipImageY, PasteImage
 #include "Runtime/Image/ImageOperations.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

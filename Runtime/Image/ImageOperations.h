@@ -66,7 +66,7 @@ void PasteImage(const ImageReference* dst, int x, int y, const ImageReference* s
 
 // Half floats of the image layer: the float-to-half direction rounds half up through a
 // 512-entry table, with `FloatToHalfSlow` for denormals, overflow, infinities and NaNs.
-// (Runtime/Services/Math/Color.h has the truncating conversion of the colour code.)
+// (Services/Math/Color.h has the truncating conversion of the colour code.)
 float HalfToFloat(uint16_t half);
 uint16_t FloatToHalfRounded(float value);
 uint16_t FloatToHalfSlow(uint32_t floatBits);

@@ -1,6 +1,6 @@
 #include "Runtime/Image/TextureSizes.h"
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 // Failures: stack errors are logged and leave the stack as described at each operation; an
 // invertible-matrix failure keeps the previous matrix.
 
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 struct GUIEventRecord;
 

@@ -9,9 +9,9 @@
 // Failures: none raised; GetControlID answers -1 in a used event.
 
 #include "Runtime/ImmediateGUI/GUIClip.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Color.h"
 #include "Runtime/Startup/GUIEventManager.h"
 
 #include <cstdint>

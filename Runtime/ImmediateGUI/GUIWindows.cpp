@@ -1,6 +1,6 @@
 #include "Runtime/ImmediateGUI/GUIWindows.h"
 
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Runtime/ImmediateGUI/GUIStyleDrawing.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 

@@ -3,17 +3,17 @@
 #include "Runtime/EngineAPI/Calls/GUICalls.h"
 #include "Runtime/EngineAPI/Calls/GUILayoutCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/GUIApi.h"
-#include "Runtime/EngineAPI/GUILayoutApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUILayoutApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 #include "Runtime/ImmediateGUI/GUIWindows.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 

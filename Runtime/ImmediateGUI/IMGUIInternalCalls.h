@@ -1,5 +1,5 @@
 #pragma once
-// The natives of the immediate-mode GUI's managed classes (Runtime/EngineAPI/GUIApi.h and
+// The natives of the immediate-mode GUI's managed classes (Runtime/EngineAPI/GUI/GUIApi.h and
 // GUILayoutApi.h): events, styles, style states, offsets, the label and button controls, window
 // rectangles and the GUI utilities. The copy buffer's natives are the engine's
 // (RegisterTextEditingInternalCalls).

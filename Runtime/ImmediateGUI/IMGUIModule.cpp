@@ -1,7 +1,7 @@
 #include "Runtime/ImmediateGUI/IMGUIModule.h"
 
-#include "Runtime/EngineAPI/GUIApi.h"
-#include "Runtime/EngineAPI/SendMouseEvents.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/SendMouseEvents.h"
 #include "Runtime/ImmediateGUI/GUIWindows.h"
 #include "Runtime/Persistence/UserAuthorizationDialog.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"

@@ -11,7 +11,7 @@
 // not); a used input event is removed from the queue, the others stay.
 
 #include "Runtime/ImmediateGUI/GUIState.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 class Behaviour;

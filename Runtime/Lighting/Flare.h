@@ -12,8 +12,8 @@
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <vector>

@@ -13,10 +13,10 @@
 
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <map>

@@ -13,13 +13,13 @@
 // light's cookie is dropped. A cookie, flare or default cookie that does not resolve is absent.
 
 #include "Runtime/Lighting/Flare.h"
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Loops/CommandBuffers.h"
 #include "Runtime/Serialize/BitField.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstdint>
 

@@ -12,8 +12,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Environment/LightFalloff.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
 
 #include <algorithm>

@@ -13,9 +13,9 @@
 // Failures: none reported; missing data gives a zero SH (and hint -1), an out-of-range probe a
 // zero baked part, and real-time values of the wrong length are refused.
 
-#include "Runtime/Services/Math/SphericalHarmonics.h"
-#include "Runtime/Services/Math/Vector.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Math/SphericalHarmonics.h"
+#include "Services/Math/Vector.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <cstdint>
 #include <vector>

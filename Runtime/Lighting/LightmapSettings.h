@@ -16,7 +16,7 @@
 // different lightmaps mode than the current one. Current: %d. Loaded: %d. Will use: %d."
 // (warning; the merge goes on). Unresolvable lightmaps bind the built-in black texture.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Environment/EnlightenSceneMapping.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Services/Math/Rotation.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <algorithm>

@@ -13,11 +13,11 @@
 
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Vector.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Containers/ThreadSharedObject.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Vector.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <cstdint>
 #include <vector>

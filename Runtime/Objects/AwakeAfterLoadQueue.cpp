@@ -1,7 +1,7 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 
 #include <algorithm>
 #include <vector>

@@ -10,7 +10,7 @@
 // Failures: an entry whose id no longer resolves when its turn comes is skipped.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 // The script execution order of a script behaviour (0 for anything else). The scripting layer
 // installs it; until then every behaviour has order 0.

@@ -3,10 +3,10 @@
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Object.h"
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Services/Containers/BlockPool.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Containers/BlockPool.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <atomic>
 

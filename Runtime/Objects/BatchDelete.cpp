@@ -1,8 +1,8 @@
 #include "Runtime/Objects/BatchDelete.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Services/Threads/ThreadedRingBuffer.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/ThreadedRingBuffer.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <functional>

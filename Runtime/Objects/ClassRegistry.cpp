@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/DynamicBitset.h"
-#include "Runtime/Services/Containers/LabelledAllocator.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Containers/LabelledAllocator.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Serialize/ObjectReferenceHooks.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 

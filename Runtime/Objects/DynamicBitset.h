@@ -4,7 +4,7 @@
 // Threads: none of its own; the owner serialises writes. Reads of a finished set are safe
 // from any thread.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

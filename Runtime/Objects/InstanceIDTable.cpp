@@ -1,7 +1,7 @@
 #include "Runtime/Objects/InstanceIDTable.h"
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <cstring>
 

@@ -34,7 +34,7 @@
 // spilled marker) until its last object leaves. A range whose page already holds objects when
 // an address that does not fit arrives moves them into the hash map first.
 
-#include "Runtime/Services/Containers/OpenHashMap.h"
+#include "Services/Containers/OpenHashMap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "Runtime/Objects/MessageHandler.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 // never delivered.
 
 #include "Runtime/Objects/DynamicBitset.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 #include <map>

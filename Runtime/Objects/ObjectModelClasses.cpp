@@ -2,13 +2,13 @@
 // registration list.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 
 void PublishObjectModelClasses()
 {

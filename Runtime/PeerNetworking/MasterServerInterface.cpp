@@ -3,7 +3,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

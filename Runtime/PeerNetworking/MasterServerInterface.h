@@ -12,7 +12,7 @@
 // Threads: main thread only.
 
 #include "Platform/RakNet/LightweightDatabase.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 
 #include <ctime>

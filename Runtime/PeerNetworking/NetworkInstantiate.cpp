@@ -7,15 +7,15 @@
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
 #include "Runtime/EngineAPI/Calls/NetworkCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <string>
 #include <vector>

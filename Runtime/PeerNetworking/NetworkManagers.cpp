@@ -3,7 +3,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/InputManager.h"

@@ -13,7 +13,7 @@
 
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Objects/DynamicBitset.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Serialize/StoredMap.h"
 #include "Runtime/PeerNetworking/MasterServerInterface.h"
 #include "Runtime/PeerNetworking/NetworkMessages.h"

@@ -1,6 +1,6 @@
 #include "Runtime/PeerNetworking/NetworkMessages.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 
 void SendNetworkMessage(const NetworkMessageSink& sink, const MessageIdentifier& message, int argument)

@@ -3,7 +3,7 @@
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "Runtime/PeerNetworking/NetworkView.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 

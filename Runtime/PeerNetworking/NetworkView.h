@@ -8,11 +8,11 @@
 // Threads: main thread only.
 
 #include "Platform/RakNet/RakNetTypes.h"
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/PeerNetworking/NetworkViewID.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 class NetworkManager;
 

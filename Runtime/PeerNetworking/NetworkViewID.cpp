@@ -1,6 +1,6 @@
 #include "Runtime/PeerNetworking/NetworkViewID.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "Runtime/PeerNetworking/PeerServices.h"
 
 #include "Runtime/PeerNetworking/NetworkManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

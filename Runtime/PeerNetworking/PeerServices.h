@@ -5,7 +5,7 @@
 // and where none runs they fail as unreachable hosts do.
 
 #include "Platform/RakNet/NatPlugins.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 
 #include "Platform/Ravlet/Invoke.h"
-#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/EngineAPI/Web/NetworkApi.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

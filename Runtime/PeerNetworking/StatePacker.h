@@ -12,9 +12,9 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/PeerNetworking/NetworkViewID.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

@@ -5,14 +5,14 @@
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 
 #include "Platform/Ravlet/Invoke.h"
-#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/EngineAPI/Web/NetworkApi.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>

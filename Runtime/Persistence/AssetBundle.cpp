@@ -1,12 +1,12 @@
 #include "Runtime/Persistence/AssetBundle.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/PathUtility.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(AssetBundle)
 

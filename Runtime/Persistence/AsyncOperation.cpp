@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/AsyncOperation.h"
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Utility/PathUtility.h"
 
 #include <algorithm>
 #include <cstring>

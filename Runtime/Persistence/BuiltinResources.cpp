@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <algorithm>
 #include <cstring>

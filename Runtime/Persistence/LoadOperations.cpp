@@ -6,8 +6,8 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Persistence/UnusedAssets.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Platform/Platform.h"
 
 #include <vector>
 

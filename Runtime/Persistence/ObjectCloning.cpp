@@ -1,9 +1,9 @@
 #include "Runtime/Persistence/ObjectCloning.h"
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 
 #include <algorithm>
 #include <string>

@@ -15,8 +15,8 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferFunctions.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Vector.h"
 
 // Pairs {source id, copy id}; sorted by source id once every copy exists.
 struct CloneRemapPair

@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options)
 {

@@ -5,13 +5,13 @@
 
 #include "Runtime/Persistence/AsyncOperation.h"
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/StringUtility.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -26,8 +26,8 @@
 #include "Runtime/Persistence/DataFileManifest.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManagerTables.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/Threads.h"
 
 #include <atomic>
 #include <cstdint>

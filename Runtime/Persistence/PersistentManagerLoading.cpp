@@ -7,7 +7,7 @@
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/PersistentManagerTables.h"
 
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Utility/StringUtility.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 // ({-1, 0}, 0, null or end), never insert behind the caller's back except where named.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Containers/OpenHashMap.h"
+#include "Services/Containers/OpenHashMap.h"
 
 #include <cstdint>
 #include <map>

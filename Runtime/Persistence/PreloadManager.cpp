@@ -1,9 +1,9 @@
 #include "Runtime/Persistence/PreloadManager.h"
 
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Platform/Platform.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 // never stop the queue.
 
 #include "Runtime/Persistence/AsyncOperation.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/Threads.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Utility/StringUtility.h"
 
 #include <algorithm>
 

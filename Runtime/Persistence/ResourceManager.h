@@ -9,7 +9,7 @@
 // Failures: an unknown path gives an empty range; an asset without a dependency entry
 // preloads nothing.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 

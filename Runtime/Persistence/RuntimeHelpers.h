@@ -5,7 +5,7 @@
 //
 // Threads: all main thread, called by engine initialisation and shutdown.
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 
 class Thread;
 

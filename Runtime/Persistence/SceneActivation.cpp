@@ -2,17 +2,17 @@
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/BatchDelete.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/SceneManager.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Platform/Platform.h"
 
 #include <set>
 

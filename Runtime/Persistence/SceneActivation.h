@@ -10,7 +10,7 @@
 // Failures: a missing physics manager, audio module or other subsystem skips its step.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 // Work of subsystems built later (or in areas linked after this one) that the activation calls at
 // fixed points. Each entry stays null (the step does nothing) until its owner installs it.

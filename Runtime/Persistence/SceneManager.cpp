@@ -1,17 +1,17 @@
 #include "Runtime/Persistence/SceneManager.h"
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/AsyncOperation.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/PathUtility.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/PathUtility.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstdio>
 #include <vector>

@@ -10,7 +10,7 @@
 // record and no operation; a kept object that was destroyed is dropped from the list silently.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <set>
 #include <string>

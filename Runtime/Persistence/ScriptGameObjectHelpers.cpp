@@ -1,10 +1,10 @@
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 
 #include "Platform/Ravlet/Class.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Platform/Platform.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Platform/Platform.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <limits>

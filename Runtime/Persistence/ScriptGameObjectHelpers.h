@@ -10,7 +10,7 @@
 // Failures: a type that is neither a script nor a registered engine class is warned about and
 // gives null; a refused add logs the reason with the game object's id and gives null.
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Persistence/ObjectCopies.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -22,7 +22,7 @@
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <atomic>
 #include <cstdint>

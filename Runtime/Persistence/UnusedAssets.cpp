@@ -1,12 +1,12 @@
 #include "Runtime/Persistence/UnusedAssets.h"
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Serialize/TransferFunctions.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Platform/Platform.h"
 
 #include <atomic>
 

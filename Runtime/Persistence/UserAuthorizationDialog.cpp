@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/UserAuthorizationDialog.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 
 UserAuthorizationDialogRecord& GetUserAuthorizationDialogRecord()
 {

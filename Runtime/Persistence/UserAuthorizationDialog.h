@@ -7,7 +7,7 @@
 // Failures: a dialog script that cannot be added is reported by the component utilities; the
 // game object then exists without it and the answer is null.
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Physics/BoxCollider.h"
 
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Serialize/ConvertingRead.h"

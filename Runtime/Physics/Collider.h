@@ -16,10 +16,10 @@
 // keeps the previous local pose. Without the kit nothing is created.
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Quaternion.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Quaternion.h"
 
 class Collider;
 class Rigidbody;

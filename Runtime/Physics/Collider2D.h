@@ -16,12 +16,12 @@
 // Threads: main thread only. Failures: none reported; non-finite stored offsets load as (0, 0),
 // non-finite sizes as (1, 1).
 
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 #include "Runtime/Physics/CollisionMeshData.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/PhysicsAnimationRoutines.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/Managers/PhysicsAnimationRoutines.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

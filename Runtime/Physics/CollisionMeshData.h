@@ -10,8 +10,8 @@
 // is cooked.
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

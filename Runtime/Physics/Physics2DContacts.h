@@ -11,7 +11,7 @@
 // Threads: main thread; Box2D calls the listener from inside the step on that thread.
 // Failures: an end or pre-solve for a pair without a record is ignored; nothing is logged.
 
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 #include <box2d/b2_world_callbacks.h>
 

@@ -17,8 +17,8 @@
 // Failures: a body whose pose turns non-finite is reset to the origin; nothing is logged.
 
 #include "Runtime/Physics/Physics2DContacts.h"
-#include "Runtime/Services/Containers/IntrusiveList.h"
-#include "Runtime/Services/Math/Quaternion.h"
+#include "Services/Containers/IntrusiveList.h"
+#include "Services/Math/Quaternion.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <box2d/box2d.h>

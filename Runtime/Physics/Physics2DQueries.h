@@ -7,8 +7,8 @@
 //
 // Threads: main thread. Failures: no world, an empty mask or an empty depth range find nothing.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Ray.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Ray.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 class Collider2D;

@@ -1,12 +1,12 @@
 #include "Runtime/Physics/PhysicsExtensionHooks.h"
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,8 +13,8 @@
 // renderer draws its skinned mesh unchanged.
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <vector>

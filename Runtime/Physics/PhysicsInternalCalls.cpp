@@ -3,7 +3,7 @@
 #include "Runtime/EngineAPI/Calls/Physics2DCalls.h"
 #include "Runtime/EngineAPI/Calls/PhysicsCalls.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/CollisionReport.h"
+#include "Runtime/Objects/Managers/CollisionReport.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DContacts.h"

@@ -8,8 +8,8 @@
 // ray direction of length 1e-5 or less casts nothing (false, or an empty array).
 
 #include "Platform/Ravlet/Array.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 // The managed RaycastHit is the engine's record with the collider as its managed wrapper.

@@ -1,8 +1,8 @@
 #include "Runtime/Physics/PhysicsKitAdapters.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/JobScheduler.h"
 
 void* NovodexAllocator::allocate(size_t size, const char* typeName, const char* filename, int line)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Physics/PhysicsManagers.h"
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsExtensionHooks.h"
@@ -11,8 +11,8 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FieldRenames.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 namespace
 {

@@ -15,12 +15,12 @@
 // to 4), m_LayerCollisionMatrix (vector of 32-bit words). Version 1 stored m_RaycastsHitTriggers.
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/IntrusiveList.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/IntrusiveList.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Vector.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <map>

@@ -6,15 +6,15 @@
 
 #include "Runtime/Physics/PhysicsManagers.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsKitAdapters.h"
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Services/Math/Rotation.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 //
 // Threads: main thread only.
 
-#include "Runtime/Services/Containers/IntrusiveList.h"
+#include "Services/Containers/IntrusiveList.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "Runtime/Physics/Rigidbody.h"
 
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

@@ -15,9 +15,9 @@
 // in all coordinates.". Operations before the actor exists only store their values.
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Physics/PhysicsManagers.h"
-#include "Runtime/Services/Math/Quaternion.h"
+#include "Services/Math/Quaternion.h"
 
 struct AnimatorMoveRecord;
 class Transform;

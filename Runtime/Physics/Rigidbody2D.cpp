@@ -1,7 +1,7 @@
 #include "Runtime/Physics/Rigidbody2D.h"
 
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Physics/Collider2D.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"

@@ -14,12 +14,12 @@
 // Threads: main thread only. Failures: out-of-range stored values are clamped or replaced; a body
 // whose pose turns non-finite is reset to the origin by the manager.
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/IntrusiveList.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/IntrusiveList.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "Runtime/Procedural/ProceduralMaterial.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Procedural/SubstanceSystem.h"

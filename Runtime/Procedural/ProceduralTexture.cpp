@@ -9,7 +9,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // Worker thread only; failures are logged from here and mark the request broken.
 
 #include "Runtime/Procedural/SubstanceSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 #include <cstring>

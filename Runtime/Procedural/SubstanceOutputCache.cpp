@@ -3,7 +3,7 @@
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
-#include "Runtime/Services/Files/LocalFileSystem.h"
+#include "Services/Files/LocalFileSystem.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,12 +5,12 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/ImageBuffer.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Procedural/ProceduralMaterial.h"
 #include "Runtime/Procedural/ProceduralTexture.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Platform/Platform.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

@@ -17,8 +17,8 @@
 // generation (command 14).
 
 #include "Runtime/Procedural/SubstanceTypes.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/Threads.h"
 
 #include <atomic>
 #include <map>

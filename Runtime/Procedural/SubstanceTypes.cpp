@@ -2,7 +2,7 @@
 
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Procedural/SubstanceSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 

@@ -10,8 +10,8 @@
 #include "Platform/Substance/SubstanceKit.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Containers/ThreadSharedObject.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "Runtime/Scripting/Coroutine.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Persistence/WebStreams/WWW.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 #include <vector>

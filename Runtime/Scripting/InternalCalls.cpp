@@ -3,8 +3,8 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/InternalCalls.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <set>

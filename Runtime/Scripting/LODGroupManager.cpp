@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/LODGroupManager.h"
 
-#include "Runtime/Services/Platform/Platform.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Platform/Platform.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <algorithm>
 

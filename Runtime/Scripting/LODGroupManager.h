@@ -9,7 +9,7 @@
 // Created by a start-up hook (order 0) and destroyed by its shutdown hook.
 // Threads: main thread (culling).
 
-#include "Runtime/Services/Containers/HandleAllocator.h"
+#include "Services/Containers/HandleAllocator.h"
 
 #include <cstdint>
 #include <vector>

@@ -21,13 +21,13 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Scripting/SerializedGUIStyle.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Math/AnimationCurve.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Gradient.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Math/AnimationCurve.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Gradient.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Threads/Threads.h"
 
 #include <algorithm>
 #include <cstring>

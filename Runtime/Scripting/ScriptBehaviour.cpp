@@ -9,7 +9,7 @@
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -24,7 +24,7 @@
 #include "Platform/Ravlet/Invoke.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 #include <cstring>

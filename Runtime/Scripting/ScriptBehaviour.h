@@ -16,9 +16,9 @@
 // never reach engine code; an exception in "Awake" disables the behaviour. Reports go through
 // ReportLogEntry: warnings 512 (missing or unusable scripts), errors 1 (call-time).
 
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptApi.h"
 

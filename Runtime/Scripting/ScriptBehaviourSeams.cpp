@@ -3,8 +3,8 @@
 // binding a loaded behaviour shell to its script, its class name in file reports, the script scan
 // of the unused-asset collection and the managed re-apply of driven rect-transform properties.
 
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"

@@ -4,10 +4,10 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/Hashes.h"
 
 #include <cstring>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptInvokes.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 
 #include <cstdlib>

@@ -12,8 +12,8 @@
 // Failures: a wrapper that cannot be created is null, never an exception. Query errors are
 // reported (FindAllObjectsOfType) or raised (QueryComponents' null type).
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
 #include <string>

@@ -2,11 +2,11 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/StartupShutdown.h"
 
 void StartScriptingWithoutPlayer(void (*publishMore)())
 {

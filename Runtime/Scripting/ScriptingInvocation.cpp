@@ -2,7 +2,7 @@
 
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Invoke.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <atomic>

@@ -16,7 +16,7 @@
 // Serialized form (class version 2, root "Base" typed "ScriptAssemblyManager"): "m_Scripts" (a
 // "set" of PPtr<ScriptAsset>), then "m_AssemblyNames" (a "vector" of strings).
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"

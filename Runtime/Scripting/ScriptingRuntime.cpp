@@ -2,7 +2,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Scripting/InternalCalls.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 bool StartScriptingRuntime(const std::string&, const std::string&, int, const char**)
 {

@@ -6,8 +6,8 @@
 // Plain values; they own nothing but the name's text.
 
 #include "Runtime/Serialize/ObjectReferenceHooks.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <string>

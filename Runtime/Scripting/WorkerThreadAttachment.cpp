@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/WorkerThreadAttachment.h"
 
 #include "Runtime/Scripting/ScriptApi.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 namespace
 {

@@ -26,7 +26,7 @@
 // before and after. With the swap option every 32-bit value and every offset is written in the
 // other byte order; single bytes are written as they are.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

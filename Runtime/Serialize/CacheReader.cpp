@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/CacheReader.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstdio>

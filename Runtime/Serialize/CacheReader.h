@@ -11,7 +11,7 @@
 //
 // Threads: a cursor and its source belong to one thread at a time.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/CommonStrings.h"
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <atomic>
 #include <cstring>

@@ -16,7 +16,7 @@
 // Failures: a text that already has 65,535 handles is copied rather than counted again, so the
 // count never reaches the label bits.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/ConvertingRead.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 // a start-up hook and destroyed at shutdown.
 // Threads: written during start-up only, read by loading afterwards.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 

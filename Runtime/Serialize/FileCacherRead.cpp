@@ -1,8 +1,8 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

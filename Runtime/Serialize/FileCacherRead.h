@@ -14,7 +14,7 @@
 // bytes past the end are zeros; a direct read the read thread fails logs and yields zeros.
 
 #include "Runtime/Serialize/CacheReader.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Files/AsyncReadManager.h"
 
 #include <memory>
 #include <string>

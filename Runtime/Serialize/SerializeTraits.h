@@ -3,11 +3,11 @@
 // it is a primitive (and of which width), a string, an array container or an object reference.
 //
 // Class bodies are written once, as `template <class TransferFunction> void Transfer(TransferFunction&)`,
-// calling `transfer.Transfer(field, "name", metaFlags)` per field (see Runtime/Services/Math/Vector.h
+// calling `transfer.Transfer(field, "name", metaFlags)` per field (see Services/Math/Vector.h
 // for the full operation set); each kind instantiates the body for itself.
 
 #include "Runtime/Serialize/ObjectReferenceHooks.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include "Runtime/Serialize/CommonStrings.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 // read after loading. Failures: the readers return false on truncated or oversized input (the
 // recursive reader also logs), leaving the caller to discard the tree.
 
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

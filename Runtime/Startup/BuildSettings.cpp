@@ -1,10 +1,10 @@
 #include "Runtime/Startup/BuildSettings.h"
 
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/PathUtility.h"
-#include "Runtime/Services/Utility/StringUtility.h"
-#include "Runtime/Services/Utility/VersionUtility.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/PathUtility.h"
+#include "Services/Utility/StringUtility.h"
+#include "Services/Utility/VersionUtility.h"
 
 BuildSettings* BuildSettingsInstance()
 {

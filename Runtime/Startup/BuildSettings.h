@@ -15,10 +15,10 @@
 // "preloadedPlugins" (vectors of strings), nine bools, alignment, "m_Version", the maps
 // "runtimeClassHashes" (int -> Hash128) and "scriptHashes" (Hash128 -> Hash128), "m_GraphicsAPIs".
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StoredMap.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <cstdint>
 #include <string>

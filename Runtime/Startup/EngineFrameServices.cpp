@@ -1,7 +1,7 @@
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/WebStreams/WebStream.h"
 #include "Runtime/Startup/BuildSettings.h"

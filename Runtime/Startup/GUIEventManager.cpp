@@ -1,6 +1,6 @@
 #include "Runtime/Startup/GUIEventManager.h"
 
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Serialize/ConvertingRead.h"
 
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Utility/Hashes.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

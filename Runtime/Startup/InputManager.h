@@ -21,7 +21,7 @@
 // names ("negativeButton", "positiveButton", "altNegativeButton", "altPositiveButton"),
 // "gravity", "dead", "sensitivity", "snap", "invert" (aligned), "type", "axis", "joyNum".
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 
 #include <cstdint>
 #include <string>

@@ -10,10 +10,10 @@
 // Threads: slots are written during start-up and shutdown on the main thread and read without
 // locks. A caller fetches the slot every time and treats null as "module absent".
 
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Quaternion.h"
-#include "Runtime/Services/Math/Ray.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Quaternion.h"
+#include "Services/Math/Ray.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "Runtime/Startup/PlayerSettings.h"
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FieldRenames.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/EngineStartup.h"
 
 #include <algorithm>

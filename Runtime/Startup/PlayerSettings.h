@@ -14,9 +14,9 @@
 // name five fields differently (see PostInitializeClass); a stored target resolution of 1 or 2
 // is renumbered by every serialization.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 // Serialized form: class version 1, root "Base" typed "RuntimeInitializeOnLoadManager", the
 // fields of Transfer in order; "ClassInfo" and "ClassMethodInfo" elements.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 #include "Runtime/Startup/TimeManager.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>

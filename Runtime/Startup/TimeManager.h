@@ -15,7 +15,7 @@
 // Serialized form (class version 1, root "Base" typed "TimeManager"), three floats with meta
 // flags 0x800: "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale".
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 
 #include <cstdint>
 

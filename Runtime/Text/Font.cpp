@@ -7,7 +7,7 @@
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/FontFaces.h"

@@ -17,11 +17,11 @@
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 #include "Runtime/Text/TextMarkup.h"
 
 // FreeType's face handle, as its header declares it (the header itself stays with the text code).

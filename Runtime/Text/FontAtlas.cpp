@@ -8,7 +8,7 @@
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Text/FontAtlas.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/FontFaces.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Text/FontEngine.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Text/FontFaces.h"
 
 #include FT_MODULE_H

@@ -1,8 +1,8 @@
 #include "Runtime/Text/FontFaces.h"
 
 #include "Platform/CoreText/FontService.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Text/FontEngine.h"
 
 #include <map>

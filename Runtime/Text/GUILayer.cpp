@@ -2,7 +2,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"

@@ -8,9 +8,9 @@
 // Threads: main thread only; the element set has no lock. Elements are kept by instance id and
 // resolved at each use, so a destroyed element is skipped, never touched.
 
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Services/Math/Vector.h"
 
 class Camera;
 

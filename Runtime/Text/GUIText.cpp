@@ -2,15 +2,15 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/UnicodeConversion.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/UnicodeConversion.h"
 #include "Runtime/Text/TextMeshCache.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Device/VertexData.h"
+#include "Runtime/Device/Geometry/VertexData.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Runtime/Rendering/Environment/EffectDrawing.h"
@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <array>
 #include <cmath>

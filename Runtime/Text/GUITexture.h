@@ -13,7 +13,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUILayer.h"
 

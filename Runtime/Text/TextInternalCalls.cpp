@@ -1,8 +1,8 @@
 #include "Runtime/Text/TextInternalCalls.h"
 
 #include "Runtime/EngineAPI/Calls/TextCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"

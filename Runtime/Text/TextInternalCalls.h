@@ -1,5 +1,5 @@
 #pragma once
-// The natives of the managed font, GUI text, GUI texture and text-generator API (Runtime/EngineAPI/TextApi.h), registered under
+// The natives of the managed font, GUI text, GUI texture and text-generator API (Runtime/EngineAPI/GUI/TextApi.h), registered under
 // "OlvexEngine.Font::" + the name, and the engine's side of the texture-rebuilt event: a dynamic
 // font whose atlas an outermost request rebuilt calls the managed
 // Font.InvokeTextureRebuilt_Internal with its wrapper (fonts without one raise nothing).

@@ -2,7 +2,7 @@
 // Inline markup records and the style stack the layout and the font's glyph requests walk.
 // Threads: any (plain values).
 
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "Runtime/Text/TextMeshCache.h"
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>

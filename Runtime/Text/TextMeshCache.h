@@ -8,8 +8,8 @@
 // Threads: main thread only. An entry stays valid until the cache evicts or flushes it: callers
 // use it within the frame and never keep it.
 
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "Runtime/Text/TextMeshGenerator.h"
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/StringUtility.h"
-#include "Runtime/Services/Utility/UnicodeConversion.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/StringUtility.h"
+#include "Services/Utility/UnicodeConversion.h"
 
 #include <algorithm>
 #include <cmath>

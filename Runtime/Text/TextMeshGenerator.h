@@ -9,8 +9,8 @@
 // Failures: more than 16,382 characters are cut (an error); a material index outside 0-7 falls
 // back to 0 (a warning); badly nested markup is ignored and its tags show as text.
 
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 #include "Runtime/Text/Font.h"
 
 #include <cstdint>

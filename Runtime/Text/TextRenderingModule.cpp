@@ -4,8 +4,8 @@
 // atlases, any change of a font's atlas flushes it).
 
 #include "Runtime/Device/GfxDeviceCallbacks.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Tintlore/ParseTree.h"
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/StringUtility.h"
 #include "Runtime/Tintlore/ShaderErrorSet.h"
 
 #include <cstring>

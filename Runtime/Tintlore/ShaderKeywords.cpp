@@ -1,8 +1,8 @@
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StringUtility.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Tintlore/ShaderErrorSet.h"
 #include "Runtime/Tintlore/ShaderScanner.h"
 

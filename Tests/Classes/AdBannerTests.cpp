@@ -1,6 +1,6 @@
 // The shell's ad wrappers without an ad service: where banners sit by layout code, their failure
 // reaching the managed class once per frame, and the interstitial's reloads.
-#include "Classes/Olvex/AdBanner.h"
+#include "Classes/Olvex/Kits/AdBanner.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Tests/Classes/ShellTestSupport.h"

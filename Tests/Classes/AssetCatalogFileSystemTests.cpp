@@ -1,7 +1,7 @@
-#include "Classes/Olvex/AssetCatalogFileSystem.h"
-#include "Runtime/Services/Files/FileAccessor.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Classes/Olvex/System/AssetCatalogFileSystem.h"
+#include "Services/Files/FileAccessor.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // CoreVideo texture caches on Mesa's OpenGL ES and on the recording Metal device.
-#include "Classes/Olvex/CVTextureCache.h"
+#include "Classes/Olvex/Display/CVTextureCache.h"
 #include "Tests/Classes/DisplayTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The camera controller's choices over device descriptions, and what it answers on a machine
 // without a capture device.
-#include "Classes/Olvex/CameraCapture.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Classes/Olvex/Kits/CameraCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,19 +3,19 @@
 // restart, is found where an earlier version left it in the clear and moved from there, leaves no
 // copy when deleted, and never reaches the log.
 
-#include "Classes/Olvex/ClientStores.h"
+#include "Classes/Olvex/System/ClientStores.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Platform/Foundation/CredentialStore.h"
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Platform/Foundation/ScopedEnvironment.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shell's last-resort services: the uncaught-exception log, the engine's crash request, and
 // life-cycle listeners.
 
-#include "Classes/Olvex/CrashHandler.h"
+#include "Classes/Olvex/System/CrashHandler.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/EngineAPI/Calls/YieldInstructionsCalls.h"

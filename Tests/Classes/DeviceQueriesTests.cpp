@@ -1,4 +1,4 @@
-#include "Classes/Olvex/DeviceQueries.h"
+#include "Classes/Olvex/System/DeviceQueries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Classes/Olvex/DisplayBuffers.h"
-#include "Classes/Olvex/DisplayInternalCalls.h"
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
+#include "Classes/Olvex/Display/DisplayInternalCalls.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
@@ -8,10 +8,10 @@
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Classes/DisplayTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

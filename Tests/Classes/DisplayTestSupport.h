@@ -2,14 +2,14 @@
 // The shell's display on Mesa: a device on the given ES API and the main display at 32x24
 // pixels, as the shell sets them up, with helpers to clear a frame and read the system buffer.
 
-#include "Classes/Olvex/DisplayBuffers.h"
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <GLES3/gl3.h>
 

@@ -5,17 +5,17 @@
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
-#include "Classes/Olvex/PlayerPrefs.h"
-#include "Classes/Olvex/SystemInfo.h"
-#include "Classes/Olvex/SystemInfoInternalCalls.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
+#include "Classes/Olvex/System/SystemInfo.h"
+#include "Classes/Olvex/System/SystemInfoInternalCalls.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/System/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 

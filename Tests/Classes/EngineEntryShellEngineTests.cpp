@@ -1,15 +1,15 @@
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Classes/ShellTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "Classes/Olvex/EngineEntry.h"
 
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 

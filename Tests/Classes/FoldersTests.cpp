@@ -1,8 +1,8 @@
-#include "Classes/Olvex/Folders.h"
+#include "Classes/Olvex/System/Folders.h"
 #include "Platform/Foundation/SystemFolders.h"
-#include "Runtime/Services/Files/LocalFileSystem.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Files/LocalFileSystem.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

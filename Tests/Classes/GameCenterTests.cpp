@@ -1,15 +1,15 @@
 // The social platform on both sides: GameCenterPlatform's requests and entry points over the
 // shell's glue and the GameKit stand-in, which the tests sign in and answer, frame by frame.
-#include "Classes/Olvex/GameCenter.h"
-#include "Classes/Olvex/GameCenterPanel.h"
+#include "Classes/Olvex/Kits/GameCenter.h"
+#include "Classes/Olvex/Kits/GameCenterPanel.h"
 #include "Platform/Kits/GameKit.h"
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/SocialPlatforms.h"
+#include "Runtime/EngineAPI/System/SocialPlatforms.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Platform/Kits/SystemUrlOpener.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // what is kept of the receipt.
 
 #include "Classes/Bridges/ProjectBridges.h"
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Kits/StoreKit.h"
 #include "Tests/Classes/BridgeTestSupport.h"
 #include "Tests/Platform/Kits/StoreTransactions.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

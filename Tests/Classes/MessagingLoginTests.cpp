@@ -4,7 +4,7 @@
 #include "Classes/Bridges/MessagingLogin.h"
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Tests/Classes/BridgeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The main display's Metal surfaces on the recording Metal device, driven through the shell's
 // device start, frame start, present and commit.
-#include "Classes/Olvex/CVTextureCache.h"
-#include "Classes/Olvex/DisplayBuffers.h"
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/CVTextureCache.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/Olvex/MetalHelper/MetalSurfaces.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Startup/BuildSettings.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

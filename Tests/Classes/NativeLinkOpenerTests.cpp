@@ -7,7 +7,7 @@
 #include "Platform/UIKit/Application.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

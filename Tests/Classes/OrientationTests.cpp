@@ -1,7 +1,7 @@
 #include "Classes/Screen/Orientation.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Classes/Screen/ViewHandling.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

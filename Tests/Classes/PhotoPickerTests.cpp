@@ -5,7 +5,7 @@
 #include "Platform/Kits/PhotoPicker.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Tests/Classes/BridgeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

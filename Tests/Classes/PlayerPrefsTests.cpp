@@ -1,8 +1,8 @@
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/Ravlet/String.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <gtest/gtest.h>

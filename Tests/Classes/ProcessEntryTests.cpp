@@ -3,14 +3,14 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Classes/Screen/SystemTexts.h"
-#include "Runtime/Services/Logging/ConsolePrintHookQuery.h"
+#include "Services/Logging/ConsolePrintHookQuery.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Tests/Classes/ShellTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

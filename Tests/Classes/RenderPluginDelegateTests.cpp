@@ -1,9 +1,9 @@
 // Render-plugin delegates attached to the shell: which calls reach which member, the life-cycle
 // notifications through the array and directly, a sample count changed before a rebuild, and
 // where the frame-resolved call sits in a GLES present.
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
-#include "Classes/Olvex/RenderPluginDelegate.h"
+#include "Classes/Olvex/Display/RenderPluginDelegate.h"
 #include "Tests/Classes/DisplayTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Classes/Screen/ScreenManager.h"
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

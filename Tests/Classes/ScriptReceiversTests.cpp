@@ -1,6 +1,6 @@
 #include "Classes/Olvex/ScriptReceivers.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"

@@ -6,7 +6,7 @@
 #include "Classes/Keyboard/SdlKeyboardInput.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Classes/Screen/ViewHandling.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Startup/InputManager.h"
 
 #include <SDL.h>

@@ -3,7 +3,7 @@
 #include "Classes/Input/TouchInput.h"
 #include "Platform/Kits/GameController.h"
 #include "Tests/Classes/VirtualGamepad.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
 

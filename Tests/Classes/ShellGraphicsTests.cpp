@@ -1,18 +1,18 @@
-#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/Display/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
-#include "Classes/Olvex/PresentStats.h"
+#include "Classes/Olvex/Display/PresentStats.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The shell's web page as the window holds it: the page and its Close among the window's own
 // subviews (nulls when not shown).
 
-#include "Classes/Olvex/WebViewController.h"
+#include "Classes/Olvex/Web/WebViewController.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "Classes/Olvex/AssetCatalogFileSystem.h"
+#include "Classes/Olvex/System/AssetCatalogFileSystem.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/SplashDrawing.h"
 #include "Classes/Screen/SplashScreen.h"
@@ -6,8 +6,8 @@
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/UIKit/Device.h"
 #include "Runtime/Image/ImageCodecs.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

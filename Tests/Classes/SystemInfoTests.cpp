@@ -1,4 +1,4 @@
-#include "Classes/Olvex/SystemInfo.h"
+#include "Classes/Olvex/System/SystemInfo.h"
 #include "Platform/UIKit/Device.h"
 
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/UIKit/View.h"
 #include "Tests/Classes/EngineTouchView.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/InputManager.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The video player over the real decoder: the writer's clip played into a texture on Mesa's
 // OpenGL ES, its failures as printed, and the full-screen movie's pause and touch.
 #include "Classes/Olvex/EngineEntry.h"
-#include "Classes/Olvex/VideoPlayer.h"
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/Kits/VideoPlayer.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/RunLoop.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Startup/BuildSettings.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Tests/Classes/DisplayTestSupport.h"
 #include "Tools/DataWriter/VideoClip.h"
 

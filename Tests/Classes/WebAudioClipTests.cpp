@@ -2,18 +2,18 @@
 // fixture and the audio module makes a clip over it, whose sound is the downloaded one; a download
 // whose type cannot be told gives no clip.
 
-#include "Classes/Olvex/iPhoneWWW.h"
+#include "Classes/Olvex/Web/iPhoneWWW.h"
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/EngineAPI/WebRequests.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/WebFixture/WebFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The client against the loopback web side: the authority it trusts is a setting, the web side's
 // canned replies read as JSON with status 0 (or 1 for an unknown path), and a setting naming
 // another authority, or a file that is none, keeps the client from trusting the web side.
-#include "Classes/Olvex/iPhoneWWW.h"
+#include "Classes/Olvex/Web/iPhoneWWW.h"
 
 #include "Platform/LitJson/JsonData.h"
 #include "Tests/Platform/Foundation/ScopedEnvironment.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/GameServer/WebSide.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // A script coroutine that yields a web request resumes once the request is done, against the
 // HTTPS fixture.
 
-#include "Classes/Olvex/iPhoneWWW.h"
+#include "Classes/Olvex/Web/iPhoneWWW.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/WebRequests.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"

@@ -1,11 +1,11 @@
-#include "Classes/Olvex/iPhoneWWW.h"
+#include "Classes/Olvex/Web/iPhoneWWW.h"
 
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileSystem.h"
 #include "Tests/Platform/Foundation/SettingsFolder.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
-#include "Tests/Runtime/Services/Memory/HeapBytesInUse.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
+#include "Tests/Services/Memory/HeapBytesInUse.h"
 #include "Tools/DataWriter/WebStreamWriter.h"
 #include "Tools/WebFixture/WebFixture.h"
 

@@ -1,6 +1,6 @@
-#include "Classes/Olvex/WebViewController.h"
+#include "Classes/Olvex/Web/WebViewController.h"
 #include "Platform/UIKit/Application.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 

@@ -1,7 +1,7 @@
 #include "Tools/DataWriter/AnimationBlobs.h"
 
 #include "Runtime/Animation/Movanto/BlobForms.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Utility/Hashes.h"
 
 #include <algorithm>
 #include <map>

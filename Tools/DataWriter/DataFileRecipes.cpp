@@ -5,8 +5,8 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Persistence/DataFileManifest.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstdio>
 #include <cstring>

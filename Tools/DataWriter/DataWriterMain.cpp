@@ -1,6 +1,6 @@
 // olvex_datawriter: writes the client's data files from the recipes compiled into it.
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Runtime/ImmediateGUI/IMGUIInternalCalls.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 #include "Tools/DataWriter/DataFileRecipes.h"

@@ -1,6 +1,6 @@
 #include "Tools/DataWriter/GUISkinAsset.h"
 
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Tools/DataWriter/ScriptObjectAssets.h"
 
 namespace

@@ -9,8 +9,8 @@
 // Threads: main thread. Failures: null with `error` set (the mesh's own checks refused the
 // arrays); nothing is left behind.
 
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/FileAccessor.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileAccessor.h"
+#include "Services/Files/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 // byte order.
 
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/MetalPrograms.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"

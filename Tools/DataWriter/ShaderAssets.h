@@ -3,7 +3,7 @@
 // The engine's own shaders (error, clear, blit copy, font) come from Assets/Shaders and go into
 // the default resource file at the local identifiers the engine's built-in table names; the UI
 // toolkit's shaders (default and text, each with its clip variants) are generated here from one
-// template and go into mainData, named in its script mapper (Runtime/EngineAPI/UIShaderNames.h).
+// template and go into mainData, named in its script mapper (Runtime/EngineAPI/Rendering/UIShaderNames.h).
 //
 // Threads: main thread. Failures: the adding functions answer false with the reason; the texts
 // themselves are checked by the tests (they parse, convert, compile and draw).

@@ -3,7 +3,7 @@
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstring>
 #include <fstream>

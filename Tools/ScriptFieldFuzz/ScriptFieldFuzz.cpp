@@ -1,12 +1,12 @@
 // Reads arbitrary bytes into script objects with every read kind of the script-field serializer.
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Tools/FuzzReplay/SeedFile.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // WAV or Ogg Vorbis), and as raw PCM of each sample format: every decoder must refuse the bytes
 // or decode them, and the system must go on opening sounds after a refusal.
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cstdint>
 #include <cstdlib>

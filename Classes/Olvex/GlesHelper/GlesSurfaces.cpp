@@ -1,12 +1,12 @@
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 
-#include "Classes/Olvex/RenderPluginDelegate.h"
+#include "Classes/Olvex/Display/RenderPluginDelegate.h"
 
-#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2ext.h>

@@ -1,12 +1,12 @@
 #include "Classes/Olvex/MetalHelper/MetalSurfaces.h"
 
-#include "Classes/Olvex/RenderPluginDelegate.h"
+#include "Classes/Olvex/Display/RenderPluginDelegate.h"
 
-#include "Classes/Olvex/CVTextureCache.h"
-#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/Display/CVTextureCache.h"
+#include "Classes/Olvex/Display/DisplayBuffers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include "Game/Screens/ScreenSupport.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/System/DeviceClasses.h"
 
 #include <filesystem>
 #include <fstream>

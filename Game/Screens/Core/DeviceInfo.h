@@ -16,7 +16,7 @@
 // Failures: a text writer that cannot open its file raises SystemException; the byte writer logs
 // its failure to the game log instead. Threads: main thread; files are read and written at once.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

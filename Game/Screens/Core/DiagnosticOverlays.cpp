@@ -3,8 +3,8 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/Format/NumberFormat.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 // frame rate to -1 (the platform's default); its end destroys the text's object at once.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 
 class DebugTextOverlay : public OlvexEngine::ScriptBehaviour
 {

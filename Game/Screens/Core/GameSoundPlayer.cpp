@@ -4,13 +4,13 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Game/UIToolkit/Interaction/UITweenBase.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweenBase.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <string>
 

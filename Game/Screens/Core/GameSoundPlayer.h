@@ -11,8 +11,8 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

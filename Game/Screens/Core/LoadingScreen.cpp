@@ -9,7 +9,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 OLX_REGISTER(SceneLoadingScreen, "", rt::kGameImageName)
 {

@@ -11,8 +11,8 @@
 // container 10 s after it started.
 // Threads: main thread (engine messages).
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
 
 class SceneLoadingScreen : public OlvexEngine::ScriptBehaviour
 {

@@ -9,7 +9,7 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Dictionary.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

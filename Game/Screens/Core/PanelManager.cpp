@@ -15,8 +15,8 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <algorithm>
 #include <cmath>

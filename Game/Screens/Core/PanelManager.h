@@ -35,7 +35,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 #include <functional>

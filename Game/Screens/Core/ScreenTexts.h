@@ -11,7 +11,7 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <initializer_list>
 #include <string>

@@ -10,7 +10,7 @@
 // Failures: a bar without its widget, container or label skips what it cannot show.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

@@ -14,11 +14,11 @@
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
-#include "Runtime/EngineAPI/WebRequests.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
 
 #include <algorithm>
 #include <cmath>

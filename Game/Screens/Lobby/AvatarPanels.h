@@ -25,7 +25,7 @@
 // Threads: main thread only.
 
 #include "Platform/Ravlet/Enumerator.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

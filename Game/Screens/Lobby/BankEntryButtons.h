@@ -4,7 +4,7 @@
 // that is not one of them opens nothing.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class BankEntryButtons : public OlvexEngine::ScriptBehaviour
 {

@@ -16,10 +16,10 @@
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <string>
 

@@ -13,7 +13,7 @@
 // Threads: main thread only; on Android the list arrives in a later frame as a web result.
 
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 // The games a button stands for.
 class GameIdTag : public OlvexEngine::ScriptBehaviour

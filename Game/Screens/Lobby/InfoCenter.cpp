@@ -3,7 +3,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Lobby/BankScreenSupport.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"

@@ -15,7 +15,7 @@
 
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UILabel;
 class UIScrollingTextList;

@@ -12,7 +12,7 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 
 namespace
 {

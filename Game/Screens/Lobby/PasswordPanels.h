@@ -20,7 +20,7 @@
 
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/WebRequestRunner.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UIInput;
 

@@ -10,7 +10,7 @@
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 // logs and changes nothing.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class SettingsPanel : public OlvexEngine::ScriptBehaviour
 {

@@ -12,7 +12,7 @@
 
 #include "Game/Net/AccountRecords.h"
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UILabel;
 

@@ -22,7 +22,7 @@
 // Threads: main thread only.
 
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UIInput;
 class UILabel;

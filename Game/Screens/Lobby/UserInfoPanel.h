@@ -18,7 +18,7 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

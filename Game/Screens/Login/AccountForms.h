@@ -15,7 +15,7 @@
 // Threads: main thread (taps, web results).
 #include "Game/Net/NetEvents.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 // What the forms share: checks, messages and the request around the web-request runner.
 struct AccountForms

@@ -11,7 +11,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 OLX_REGISTER(UpdatePromptPanel, "", rt::kGameImageName)
 {

@@ -12,7 +12,7 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UpdatePromptPanel : public OlvexEngine::ScriptBehaviour
 {

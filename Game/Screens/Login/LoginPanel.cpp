@@ -14,7 +14,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Web/WebScreenSupport.h"
-#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIToggleSwitch.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -23,8 +23,8 @@
 #include "Platform/Kits/AnalyticsKit.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 
 OLX_REGISTER(LoginPanel, "", rt::kGameImageName)
 {

@@ -15,8 +15,8 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class LoginPanel : public OlvexEngine::ScriptBehaviour
 {

@@ -11,7 +11,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class StartupCheckScreen : public OlvexEngine::ScriptBehaviour
 {

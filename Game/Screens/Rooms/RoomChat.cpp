@@ -9,7 +9,7 @@
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
 

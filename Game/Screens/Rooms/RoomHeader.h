@@ -8,7 +8,7 @@
 // is the game-flow controller's to answer.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UILabel;
 

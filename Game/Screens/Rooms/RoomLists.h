@@ -13,7 +13,7 @@
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class GameServerEntry;
 class NetManager;

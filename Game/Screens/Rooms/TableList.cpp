@@ -12,7 +12,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"

@@ -6,7 +6,7 @@
 // than the record's 33 bytes in code page 936 is cut there.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UIInput;
 

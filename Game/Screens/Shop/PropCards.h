@@ -17,7 +17,7 @@
 // Threads: main thread only.
 
 #include "Game/Screens/Table/PropShop.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 // than the current tab end the showing after all were hidden (logged).
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

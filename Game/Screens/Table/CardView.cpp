@@ -11,7 +11,7 @@
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <cstdio>
 

@@ -8,7 +8,7 @@
 // NullReferenceException after the steps before it have taken effect.
 // Threads: main thread only.
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <string>
 

@@ -16,7 +16,7 @@
 #include "Game/Table/CardRules.h"
 #include "Game/Table/HandGroups.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Platform/Corlib/System/Utilities.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <string>
 

@@ -16,7 +16,7 @@
 #include "Game/Net/GameEvents.h"
 #include "Game/Table/HandGroups.h"
 #include "Platform/Corlib/System/Dictionary.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 #include <initializer_list>

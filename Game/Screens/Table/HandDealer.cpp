@@ -11,8 +11,8 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 
 #include <algorithm>
 #include <cmath>

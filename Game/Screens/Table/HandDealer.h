@@ -16,8 +16,8 @@
 // comparing anything but game objects with a hand card raises InvalidCastException.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

@@ -20,8 +20,8 @@
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <string>
 

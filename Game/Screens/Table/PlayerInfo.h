@@ -16,7 +16,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
 #include "Platform/Corlib/System/Encoding.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

@@ -12,8 +12,8 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 
 #include <algorithm>
 #include <string>

@@ -11,7 +11,7 @@
 // Threads: main thread only.
 
 #include "Game/Content/ContentNames.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

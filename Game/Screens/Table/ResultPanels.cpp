@@ -11,7 +11,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <algorithm>
 #include <string>

@@ -18,7 +18,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <cstdio>
 #include <string>

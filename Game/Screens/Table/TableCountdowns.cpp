@@ -7,7 +7,7 @@
 #include "Game/Screens/Table/TableViewSupport.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <cmath>
 #include <string>

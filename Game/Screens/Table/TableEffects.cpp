@@ -4,15 +4,15 @@
 #include "Game/Tween/HashTween.h"
 #include "Game/Tween/TweenKeys.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweens.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UISpriteFrameAnimator.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 #include <string>
 

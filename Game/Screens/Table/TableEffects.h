@@ -12,8 +12,8 @@
 // Failures: a missing sprite or label raises NullReferenceException in the step that needs it.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

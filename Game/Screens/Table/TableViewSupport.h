@@ -4,7 +4,7 @@
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Tween/HashTween.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <initializer_list>
 #include <utility>

@@ -13,7 +13,7 @@
 // offers no token (an accepted risk).
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 #include <functional>

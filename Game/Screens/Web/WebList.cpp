@@ -8,11 +8,11 @@
 #include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 using namespace web_screens;
 

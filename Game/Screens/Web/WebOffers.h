@@ -20,7 +20,7 @@
 
 #include "Game/Net/NetEvents.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

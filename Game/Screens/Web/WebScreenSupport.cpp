@@ -3,7 +3,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 namespace web_screens

@@ -6,7 +6,7 @@
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Platform/LitJson/JsonData.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <string>
 

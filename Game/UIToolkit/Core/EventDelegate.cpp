@@ -5,8 +5,8 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <cstdio>
 #include <string>

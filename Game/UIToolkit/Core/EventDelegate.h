@@ -13,7 +13,7 @@
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

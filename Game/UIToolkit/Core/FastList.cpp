@@ -1,7 +1,7 @@
 // The toolkit list's place in stored script fields.
 #include "Game/UIToolkit/Core/FastList.h"
 
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
 
 void RegisterFastListStorage()
 {

@@ -6,8 +6,8 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 using namespace OlvexEngine;
 namespace T = UIToolkitTexts;

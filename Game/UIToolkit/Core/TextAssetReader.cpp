@@ -5,7 +5,7 @@
 #include "Game/UIToolkit/Core/ToolkitFiles.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 
 OLX_REGISTER(TextAssetReader, "", rt::kGameImageName)
 {

@@ -2,8 +2,8 @@
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Format.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 
 #include <string>
 

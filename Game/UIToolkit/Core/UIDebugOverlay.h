@@ -7,8 +7,8 @@
 // Threads: main thread only.
 
 #include "Platform/Corlib/System/List.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 
 class UIDebugOverlay : public OlvexEngine::ScriptBehaviour
 {

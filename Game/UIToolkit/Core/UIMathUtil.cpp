@@ -3,9 +3,9 @@
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 
 #include <cfenv>
 #include <cmath>

@@ -9,8 +9,8 @@
 
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 namespace OlvexEngine
 {

@@ -5,8 +5,8 @@
 
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <cstdio>
 #include <string>

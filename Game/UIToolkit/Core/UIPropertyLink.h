@@ -9,7 +9,7 @@
 // is stored only in members of a class type. Threads: main thread only.
 
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

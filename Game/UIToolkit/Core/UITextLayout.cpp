@@ -10,8 +10,8 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 #include <algorithm>
 #include <memory>

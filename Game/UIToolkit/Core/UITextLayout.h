@@ -26,8 +26,8 @@
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 
 #include <cstdint>
 

@@ -28,7 +28,7 @@ inline constexpr const char* kLayerMismatch = "A widget moved to the layer of it
 
 // ---- Draw calls ----
 // Shader names and property names come from the shipped shaders' own header
-// (Runtime/EngineAPI/UIShaderNames.h); these are the draw call's own texts.
+// (Runtime/EngineAPI/Rendering/UIShaderNames.h); these are the draw call's own texts.
 inline constexpr const char* kMadeNamePrefix = "[UI] ";
 inline constexpr const char* kDefaultMeshName = "[UI] Mesh";
 inline constexpr const char* kBadDrawCallGeometry = "UI draw call: vertex lists do not form whole quads; vertices: ";

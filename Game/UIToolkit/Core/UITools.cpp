@@ -8,10 +8,10 @@
 #include "Game/UIToolkit/Core/UITextLayout.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/Screen.h"
-#include "Runtime/EngineAPI/TextEditing.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/System/Screen.h"
+#include "Runtime/EngineAPI/GUI/TextEditing.h"
 
 #include <string>
 #include <unordered_set>

@@ -20,12 +20,12 @@
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/Physics2DApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/DeviceClasses.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/System/DeviceClasses.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 #include <algorithm>
 #include <cmath>

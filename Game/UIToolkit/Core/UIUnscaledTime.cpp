@@ -2,7 +2,7 @@
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 OLX_REGISTER(UIUnscaledTime, "", rt::kGameImageName)
 {

@@ -3,7 +3,7 @@
 // game is paused or slowed by its time scale. A component type only for its statics.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UIUnscaledTime : public OlvexEngine::ScriptBehaviour
 {

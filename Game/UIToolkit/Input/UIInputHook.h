@@ -7,8 +7,8 @@
 // Threads: main thread only (the event system sends from its update).
 
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

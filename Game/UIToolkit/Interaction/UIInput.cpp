@@ -6,12 +6,12 @@
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
-#include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIKeys.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <algorithm>

@@ -22,8 +22,8 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/TextEditing.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/GUI/TextEditing.h"
 #include "Classes/Keyboard/TouchScreenKeyboard.h"
 
 class UIInput : public OlvexEngine::ScriptBehaviour

@@ -2,7 +2,7 @@
 
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIClickButton.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"

@@ -6,7 +6,7 @@
 // An empty key on a label takes the label's text as the key.
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UILocalizedLabel : public OlvexEngine::ScriptBehaviour
 {

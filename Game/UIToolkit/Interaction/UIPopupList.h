@@ -17,7 +17,7 @@
 #include "Game/UIToolkit/Widgets/UIFont.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 #include "Platform/Ravlet/Enumerator.h"
 
 class UIPanel;

@@ -11,10 +11,10 @@
 #include "Game/UIToolkit/Widgets/UISpriteBase.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Physics2DApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 
 #include <algorithm>
 

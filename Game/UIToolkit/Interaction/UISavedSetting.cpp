@@ -4,7 +4,7 @@
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 namespace

@@ -9,8 +9,8 @@
 
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
-#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIToggleSwitch.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UISavedSetting : public OlvexEngine::ScriptBehaviour
 {

@@ -6,8 +6,8 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/MeshRendererApi.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/Rendering/MeshRendererApi.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 
 #include <algorithm>
 #include <cmath>

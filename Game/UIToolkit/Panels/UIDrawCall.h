@@ -18,11 +18,11 @@
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 
 #include <cstdint>
 

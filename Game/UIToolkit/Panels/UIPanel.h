@@ -36,9 +36,9 @@
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 
 #include <cstdint>
 

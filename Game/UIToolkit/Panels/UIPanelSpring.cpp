@@ -3,7 +3,7 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
-#include "Game/UIToolkit/Interaction/UIScrollArea.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollArea.h"
 #include "Platform/Ravlet/Register.h"
 
 OLX_REGISTER(UIPanelSpring, "", rt::kGameImageName)

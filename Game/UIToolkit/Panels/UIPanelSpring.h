@@ -11,7 +11,7 @@
 
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 class UIScrollArea;
 

@@ -7,7 +7,7 @@
 #include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 #include <limits>
 

@@ -9,7 +9,7 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Core/FastList.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 #include <cstdint>
 

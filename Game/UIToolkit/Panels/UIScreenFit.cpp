@@ -13,9 +13,9 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 
 using OlvexEngine::Bounds;
 using OlvexEngine::Camera;

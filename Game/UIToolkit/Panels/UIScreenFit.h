@@ -12,11 +12,11 @@
 // placement then (the anchor only while that Animation is enabled, the stretch fit either way).
 // Threads: main thread only.
 
-#include "Runtime/EngineAPI/AnimationApi.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

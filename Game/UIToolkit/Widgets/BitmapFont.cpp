@@ -4,8 +4,8 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 
 OLX_REGISTER(BitmapGlyph, "", rt::kGameImageName)
 {

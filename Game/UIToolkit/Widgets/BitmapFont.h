@@ -8,7 +8,7 @@
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 namespace
 {

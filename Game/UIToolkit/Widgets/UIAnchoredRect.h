@@ -21,8 +21,8 @@
 // re-parenting a rect searches again.
 
 #include "Game/UIToolkit/Core/FastList.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 namespace
 {

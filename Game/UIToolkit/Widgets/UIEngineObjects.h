@@ -2,7 +2,7 @@
 // The kit's liveness test of an engine object: a null reference and an object whose engine side
 // was destroyed both answer false, as the engine's own truth test does.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 inline bool Alive(const OlvexEngine::Object* obj)
 {

@@ -7,10 +7,10 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
 
 #include <cstring>
 

@@ -16,11 +16,11 @@
 #include "Game/UIToolkit/Widgets/BitmapFont.h"
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/TextApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 
 #include <cstdint>
 

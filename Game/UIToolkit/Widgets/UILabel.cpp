@@ -15,10 +15,10 @@
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Format.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
 
 #include <cstring>
 #include <string>

@@ -7,8 +7,8 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/EngineObjectReads.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectReads.h"
 
 using namespace UILabelInternal;
 

@@ -2,11 +2,11 @@
 // Small helpers shared by the font asset, the label's two source files and the text printer.
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,8 +11,8 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Core/FastList.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 class UIMeshBuffer : public rt::Object
 {

@@ -9,7 +9,7 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Widgets/UISpriteBase.h"
-#include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
 
 class UISpriteAssetWidget : public UISpriteBase
 {

@@ -8,9 +8,9 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 
 namespace
 {

@@ -12,9 +12,9 @@
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
 
 #include <cstdint>
 

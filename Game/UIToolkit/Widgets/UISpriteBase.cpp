@@ -8,10 +8,10 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 
 #include <iterator>
 #include <utility>

@@ -11,7 +11,7 @@
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 
 class UISpriteBase : public UIWidgetBase
 {

@@ -9,11 +9,11 @@
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/EngineObjectReads.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/Physics2DApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectReads.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 
 #include <cstring>
 #include <string>

@@ -22,8 +22,8 @@
 #include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Platform/Ravlet/Delegate.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 
 class UIWidgetBase;
 

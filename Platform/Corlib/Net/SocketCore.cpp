@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace corlib {
 namespace {

@@ -8,7 +8,7 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace sys {
 namespace {

@@ -5,7 +5,7 @@
 #include <cwctype>
 #include <locale.h>
 
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Utility/Hashes.h"
 
 namespace corlib {
 namespace {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <iconv.h>
 
-#include "Runtime/Services/Utility/UnicodeConversion.h"
+#include "Services/Utility/UnicodeConversion.h"
 
 namespace corlib {
 namespace {

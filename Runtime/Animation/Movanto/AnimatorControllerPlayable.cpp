@@ -2,12 +2,12 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Movanto/BlobForms.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "Runtime/Animation/Movanto/BlobForms.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 #include <cstring>

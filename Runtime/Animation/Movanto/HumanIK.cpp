@@ -1,6 +1,6 @@
 #include "Runtime/Animation/Movanto/HumanIK.h"
 
-#include "Runtime/Services/Math/PowerApproximations.h"
+#include "Services/Math/PowerApproximations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Movanto/KnownValues.h"
 
 #include "Runtime/Animation/Movanto/HumanPose.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Utility/Hashes.h"
 
 #include <algorithm>
 #include <cstdio>

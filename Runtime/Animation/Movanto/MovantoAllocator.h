@@ -8,7 +8,7 @@
 // (out of memory is fatal there); InPlaceAllocator answers null when the request does not fit
 // and its callers fall back to a fresh heap block.
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <cstddef>
 #include <cstdint>

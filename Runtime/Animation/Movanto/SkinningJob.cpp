@@ -1,10 +1,10 @@
 #include "Runtime/Animation/Movanto/SkinningJob.h"
 
 #include "Runtime/Animation/Movanto/AnimatorServices.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 
 #include "Runtime/Animation/Movanto/BlendTree.h"
 #include "Runtime/Animation/Movanto/ControllerRecords.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include "Runtime/Audio/AudioPluginHost.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Math/PowerApproximations.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Math/PowerApproximations.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cmath>

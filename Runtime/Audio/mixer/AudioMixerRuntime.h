@@ -10,7 +10,7 @@
 // made. Effects (internal, built-in and plugin units on the groups) are not built here.
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Services/Math/PowerApproximations.h"
+#include "Services/Math/PowerApproximations.h"
 
 #include <array>
 #include <cstdint>

@@ -9,11 +9,11 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/Hashes.h"
 
 #include <algorithm>
 #include <cstring>

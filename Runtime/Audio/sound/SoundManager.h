@@ -15,8 +15,8 @@
 // Failures: reported in the log; a request that cannot be served answers a null handle.
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Containers/ThreadSharedObject.h"
+#include "Services/Files/AsyncReadManager.h"
 
 #include <cstdint>
 #include <vector>

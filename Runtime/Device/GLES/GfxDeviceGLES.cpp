@@ -8,9 +8,9 @@
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Math/MatrixKernels.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Math/MatrixKernels.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cmath>

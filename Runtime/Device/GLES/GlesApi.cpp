@@ -5,8 +5,8 @@
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/CommandLine.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/CommandLine.h"
 
 #include <cstring>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "Runtime/Device/GLES/GlesApi.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <GLES3/gl32.h>
 

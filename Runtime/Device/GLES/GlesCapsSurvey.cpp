@@ -1,7 +1,7 @@
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GlesApi.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/CommandLine.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/CommandLine.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <GLES3/gl32.h>
 

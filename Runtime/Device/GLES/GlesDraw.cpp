@@ -4,8 +4,8 @@
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <GLES3/gl32.h>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <GLES3/gl32.h>
 

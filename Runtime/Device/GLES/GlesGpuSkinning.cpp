@@ -3,8 +3,8 @@
 #include "Runtime/Device/GLES/GlesApi.h"
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Device/VertexData.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Device/Geometry/VertexData.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cstring>

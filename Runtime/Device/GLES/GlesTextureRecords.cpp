@@ -8,7 +8,7 @@
 #include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 

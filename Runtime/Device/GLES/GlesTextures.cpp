@@ -9,7 +9,7 @@
 #include "Runtime/Image/Pvrtc.h"
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <GLES3/gl32.h>
 

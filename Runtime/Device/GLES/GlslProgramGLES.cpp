@@ -6,8 +6,8 @@
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Services/Logging/Logging.h"
 
 #include <GLES3/gl32.h>
 

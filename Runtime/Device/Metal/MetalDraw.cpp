@@ -2,11 +2,11 @@
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 
 #include "Runtime/Device/Metal/MetalBackendState.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/MatrixKernels.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/MatrixKernels.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cmath>

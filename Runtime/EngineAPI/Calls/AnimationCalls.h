@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. AnimationApi.cpp makes its slots from the rows
 // and every native registers against its row's key (namespace animation_calls), so a native of
 // another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_ANIMATION_CALLS(X)                                                                                       \

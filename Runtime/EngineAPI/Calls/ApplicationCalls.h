@@ -4,7 +4,7 @@
 // Application.cpp makes its slots from the rows and every native registers against its row's key
 // (namespace application_calls), so a native of another type than the wrapper calls does not
 // compile.
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_APPLICATION_CALLS(X)                                                                                \

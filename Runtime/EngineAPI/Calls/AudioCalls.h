@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. AudioApi.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace audio_calls), so a native of another type
 // than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_AUDIO_CALLS(X)                                                                                  \

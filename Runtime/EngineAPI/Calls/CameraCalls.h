@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. CameraApi.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace camera_calls), so a native of another
 // type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_CAMERA_CALLS(X)                                                                                        \

@@ -3,7 +3,7 @@
 // the wrapper's signature text and the native's type. ClientStores.cpp makes its slots from the
 // rows and every native registers against its row's key (namespace client_stores_calls), so a
 // native of another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/ClientStores.h"
+#include "Runtime/EngineAPI/Web/ClientStores.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_CLIENT_STORES_CALLS(X)                                                                  \

@@ -3,7 +3,7 @@
 // signature text and the native's type. CullingGroupApi.cpp makes its slots from the rows and every
 // native registers against its row's key (namespace culling_group_calls), so a native of another
 // type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/CullingGroupApi.h"
+#include "Runtime/EngineAPI/Rendering/CullingGroupApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_CULLING_GROUP_CALLS(X)                                     \

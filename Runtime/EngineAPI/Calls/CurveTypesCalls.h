@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. CurveTypes.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace curve_types_calls), so a native of
 // another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/CurveTypes.h"
+#include "Runtime/EngineAPI/Maths/CurveTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_CURVE_TYPES_CALLS(X)                                                                    \

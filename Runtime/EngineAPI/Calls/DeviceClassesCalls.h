@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. DeviceClasses.cpp makes its slots from the rows
 // and every native registers against its row's key (namespace device_classes_calls), so a native of
 // another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/System/DeviceClasses.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_DEVICE_CLASSES_CALLS(X)                                                                \

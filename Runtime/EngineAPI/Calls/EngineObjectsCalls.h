@@ -4,7 +4,7 @@
 // EngineObjects.cpp makes its slots from the rows and every native registers against its row's key
 // (namespace engine_objects_calls), so a native of another type than the wrapper calls does not
 // compile.
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_ENGINE_OBJECTS_CALLS(X)                                                                                  \

@@ -3,7 +3,7 @@
 // (GUIApi.cpp): one row each, with the wrapper's signature text and the native's type. GUIApi.cpp
 // makes its slots from the rows and every native registers against its row's key (namespace
 // gui_calls), so a native of another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_GUI_CALLS(X)                                                                                             \

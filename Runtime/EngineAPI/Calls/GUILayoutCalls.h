@@ -3,7 +3,7 @@
 // signature text and the native's type. GUILayoutApi.cpp makes its slots from the rows and every
 // native registers against its row's key (namespace gui_layout_calls), so a native of another type
 // than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/GUILayoutApi.h"
+#include "Runtime/EngineAPI/GUI/GUILayoutApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_GUI_LAYOUT_CALLS(X)                                                                                      \

@@ -1,9 +1,9 @@
 #pragma once
 // The internal calls behind GameCenterPlatform and GcLeaderboard (SocialPlatforms.cpp): one row
 // each, with the wrapper's signature text and the native's type. SocialPlatforms.cpp makes its
-// slots from the rows; the natives are the shell's Game Center glue (Classes/Olvex/GameCenter.cpp),
+// slots from the rows; the natives are the shell's Game Center glue (Classes/Olvex/Kits/GameCenter.cpp),
 // registered against the rows' keys (namespace game_center_calls).
-#include "Runtime/EngineAPI/SocialPlatforms.h"
+#include "Runtime/EngineAPI/System/SocialPlatforms.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_GC_PLATFORM "OlvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::"

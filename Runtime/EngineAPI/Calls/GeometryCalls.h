@@ -3,7 +3,7 @@
 // signature text and the native's type. Geometry.cpp makes its slots from the rows and every native
 // registers against its row's key (namespace geometry_calls), so a native of another type than the
 // wrapper calls does not compile.
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_GEOMETRY_CALLS(X)                                                                \

@@ -3,7 +3,7 @@
 // and the native's type. GizmosApi.cpp makes its slots from the rows and every native registers
 // against its row's key (namespace gizmos_calls), so a native of another type than the wrapper
 // calls does not compile.
-#include "Runtime/EngineAPI/GizmosApi.h"
+#include "Runtime/EngineAPI/Rendering/GizmosApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_GIZMOS_CALLS(X) \

@@ -3,7 +3,7 @@
 // and the native's type. LightApi.cpp makes its slots from the rows and every native registers
 // against its row's key (namespace light_calls), so a native of another type than the wrapper calls
 // does not compile.
-#include "Runtime/EngineAPI/LightApi.h"
+#include "Runtime/EngineAPI/Rendering/LightApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_LIGHT_CALLS(X)                                                  \

@@ -3,7 +3,7 @@
 // signature text and the native's type. MaterialApi.cpp makes its slots from the rows and every
 // native registers against its row's key (namespace material_calls), so a native of another type
 // than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_MATERIAL_CALLS(X)                                                                                   \

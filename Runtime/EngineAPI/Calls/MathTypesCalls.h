@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. MathTypes.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace math_types_calls), so a native of another
 // type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_MATH_TYPES_CALLS(X) \

@@ -3,7 +3,7 @@
 // the native's type. Mathf.cpp makes its slots from the rows and every native registers against its
 // row's key (namespace mathf_calls), so a native of another type than the wrapper calls does not
 // compile.
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_MATHF_CALLS(X) \

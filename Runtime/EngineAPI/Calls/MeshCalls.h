@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. MeshApi.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace mesh_calls), so a native of another type
 // than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_MESH_CALLS(X)                                                                                           \

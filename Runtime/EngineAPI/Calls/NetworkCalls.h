@@ -3,7 +3,7 @@
 // text and the native's type. NetworkApi.cpp makes its slots from the rows and the peer networking
 // registers its natives against the rows' keys (namespace network_calls), so a native of another
 // type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/EngineAPI/Web/NetworkApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_NETWORK_CALLS(X)                                                                              \

@@ -2,7 +2,7 @@
 // The internal calls behind Physics2D, Collider2D and BoxCollider2D (Physics2DApi.cpp): one row
 // each, with the wrapper's signature text and the native's type. Physics2DApi.cpp makes its slots
 // from the rows and every native registers against its row's key (namespace physics2d_calls).
-#include "Runtime/EngineAPI/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_PHYSICS2D_CALLS(X)                                                                            \

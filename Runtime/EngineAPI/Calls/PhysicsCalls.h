@@ -3,7 +3,7 @@
 // each, with the wrapper's signature text and the native's type. PhysicsApi.cpp makes its slots
 // from the rows and every native registers against its row's key (namespace physics_calls), so a
 // native of another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_PHYSICS_CALLS(X)                                                                              \

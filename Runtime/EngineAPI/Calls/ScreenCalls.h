@@ -3,7 +3,7 @@
 // and the native's type. Screen.cpp makes its slots from the rows and every native registers
 // against its row's key (namespace screen_calls), so a native of another type than the wrapper
 // calls does not compile.
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_SCREEN_CALLS(X)                                   \

@@ -3,7 +3,7 @@
 // each, with the wrapper's signature text and the native's type. SphericalHarmonicsApi.cpp makes
 // its slots from the rows and every native registers against its row's key (namespace
 // spherical_harmonics_calls), so a native of another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/SphericalHarmonicsApi.h"
+#include "Runtime/EngineAPI/Maths/SphericalHarmonicsApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_SPHERICAL_HARMONICS_CALLS(X) \

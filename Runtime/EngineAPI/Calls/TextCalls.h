@@ -3,7 +3,7 @@
 // one row each, with the wrapper's signature text and the native's type. TextApi.cpp makes its
 // slots from the rows and every native registers against its row's key (namespace text_calls), so a
 // native of another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_TEXT_CALLS(X)                                                                                     \

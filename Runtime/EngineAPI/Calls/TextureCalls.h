@@ -3,7 +3,7 @@
 // with the wrapper's signature text and the native's type. TextureApi.cpp makes its slots from the
 // rows and every native registers against its row's key (namespace texture_calls), so a native of
 // another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_TEXTURE_CALLS(X)                                                                                   \

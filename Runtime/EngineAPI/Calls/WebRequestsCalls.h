@@ -3,7 +3,7 @@
 // wrapper's signature text and the native's type. WebRequests.cpp makes its slots from the rows and
 // every native registers against its row's key (namespace web_requests_calls), so a native of
 // another type than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_WEB_REQUESTS_CALLS(X)                                                                                  \

@@ -4,7 +4,7 @@
 // text and the native's type. YieldInstructions.cpp makes its slots from the rows and every native
 // registers against its row's key (namespace yield_instructions_calls), so a native of another type
 // than the wrapper calls does not compile.
-#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 #define OLVEX_YIELD_INSTRUCTIONS_CALLS(X)                                                                      \

@@ -6,15 +6,15 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Platform/Platform.h"
-#include "Runtime/Services/Utility/PathUtility.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Platform/Platform.h"
+#include "Services/Utility/PathUtility.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
 #include <algorithm>

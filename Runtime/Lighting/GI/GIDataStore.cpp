@@ -1,6 +1,6 @@
 #include "Runtime/Lighting/GI/GIDataStore.h"
 
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Utility/Hashes.h"
 
 #include <algorithm>
 #include <cstring>

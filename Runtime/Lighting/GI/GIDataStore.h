@@ -13,8 +13,8 @@
 // buffer that cannot be allocated is null.
 
 #include "Runtime/Lighting/GI/GIFiles.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <map>
 #include <string>

@@ -3,12 +3,12 @@
 #include "Runtime/Lighting/GI/GIDebugDraw.h"
 
 #include "Runtime/Device/BuiltinParams.h"
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Environment/EffectDrawing.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>

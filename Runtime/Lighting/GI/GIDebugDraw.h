@@ -9,8 +9,8 @@
 // time) and released with ReleaseGIDebugMaterials. Threads: main thread (device, materials).
 // Failures: a missing material draws nothing more; nothing is reported beyond the missing shader.
 
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 class Object;
 class Material;

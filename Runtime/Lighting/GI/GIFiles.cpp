@@ -1,9 +1,9 @@
 #include "Runtime/Lighting/GI/GIFiles.h"
 
-#include "Runtime/Services/Files/FileAccessor.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Files/FileAccessor.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/PathUtility.h"
 
 #include <cstdint>
 #include <cstring>

@@ -17,7 +17,7 @@
 // checked against the bytes the file holds before anything is allocated for them.
 
 #include "Platform/Enlighten/EnlightenKit.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <cstdint>
 #include <string>

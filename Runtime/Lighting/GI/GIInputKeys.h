@@ -7,11 +7,11 @@
 // texture property names (so a replaced sky texture is noticed), on its GI flags and keywords.
 // Threads: main thread. Failures: none; (0, 0) stands for "nothing to light with".
 
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
+#include "Services/Utility/ValueTypes.h"
 
 class Light;
 class Material;

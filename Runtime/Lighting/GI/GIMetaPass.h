@@ -13,7 +13,7 @@
 // texture: false and nothing drawn.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Lighting/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 AtlasedSystem::~AtlasedSystem()
 {

@@ -1,9 +1,9 @@
 #include "Runtime/Lighting/GI/GIUpdateManager.h"
 
 #include "Runtime/Lighting/GI/GIOutputAtlases.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/Threads.h"
 
 HLRTThreadGroup::HLRTThreadGroup(int threadCount)
     : m_ThreadCount(threadCount), m_Threads(kMemGI), m_Records(kMemGI)

@@ -11,7 +11,7 @@
 // Failures: none reported; a command for a GUID the kit no longer holds does nothing.
 
 #include "Platform/Enlighten/EnlightenUpdateManager.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 class Semaphore;
 class Thread;

@@ -1,10 +1,10 @@
 #include "Runtime/Persistence/Caching/Cache.h"
 
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Utility/PathOperations.h"
-#include "Runtime/Services/Utility/PathUtility.h"
-#include "Runtime/Services/Utility/Sha1.h"
-#include "Runtime/Services/Utility/StringUtility.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Utility/PathOperations.h"
+#include "Services/Utility/PathUtility.h"
+#include "Services/Utility/Sha1.h"
+#include "Services/Utility/StringUtility.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,8 +13,8 @@
 // Failures: paths come back empty when a folder cannot be made, writers return 0 bytes,
 // readers return false; a damaged information file reads as missing.
 
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "Runtime/Persistence/WebStreams/FileStream.h"
 
 #include "Runtime/Persistence/Caching/Cache.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Files/MemoryFileSystem.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/Hashes.h"
-#include "Runtime/Services/Utility/PathOperations.h"
-#include "Runtime/Services/Utility/PathUtility.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Files/MemoryFileSystem.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/Hashes.h"
+#include "Services/Utility/PathOperations.h"
+#include "Services/Utility/PathUtility.h"
 
 extern "C" {
 #include <lzma/LzmaDec.h>

@@ -16,9 +16,9 @@
 // decompression thread); GetCacheKind and GetProcessedSize may be read from the main thread.
 // Failures: never thrown; the error text is set and stays set.
 
-#include "Runtime/Services/Files/FileAccessor.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Files/FileAccessor.h"
+#include "Services/Threads/Threads.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/WebStreams/WWW.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/SerializedFile.h"
 

@@ -1,8 +1,8 @@
 #include "Runtime/Persistence/WebStreams/WebStream.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Cameras/Camera.h"
 
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
@@ -11,7 +11,7 @@
 #include "Runtime/Scripting/LODGroupManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FieldRenames.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 

@@ -11,12 +11,12 @@
 // that IsValidToRender refuses is skipped by culling and rendering without a message.
 
 #include "Runtime/Device/GfxDeviceTypes.h"
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Serialize/BitField.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstdint>
 #include <string>

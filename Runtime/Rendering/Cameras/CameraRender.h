@@ -8,8 +8,8 @@
 // Threads: main thread only. Failures: an invalid camera or an output that was not culled renders
 // nothing without a message; re-entry is reported by Camera::Cull and Camera::Render.
 
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 class Camera;
 class RenderLoop;

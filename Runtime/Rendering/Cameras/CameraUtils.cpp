@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 
 

@@ -6,7 +6,7 @@
 // Threads: main thread only (device calls). Failures: none; the pure functions never fail.
 
 #include "Runtime/Device/GfxDeviceTypes.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Matrix.h"
 
 class GfxDevice;
 struct Rectf;

@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Cameras/CullingGroup.h"
 
 #include "Runtime/EngineAPI/Calls/CullingGroupCalls.h"
-#include "Runtime/EngineAPI/CullingGroupApi.h"
+#include "Runtime/EngineAPI/Rendering/CullingGroupApi.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
@@ -11,10 +11,10 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Threads/JobScheduler.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <algorithm>
 #include <iterator>

@@ -15,8 +15,8 @@
 // once reporting ends.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Cameras/IntersectionSimd.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 // has waited. The filters allocate nothing.
 
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@
 // copy shader BlitCopy logs "Unable to use Blit. Shader is not yet initialized!" and does nothing.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 class Material;
 class RenderTexture;

@@ -1,9 +1,9 @@
 #include "Runtime/Rendering/Cameras/IntermediateRenderers.h"
 
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
-#include "Runtime/Services/Containers/BlockPool.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Containers/BlockPool.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/StartupShutdown.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 // Failures: Clear past the end is a programmer error (asserted) and clears nothing.
 
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 class BlockPool;
 

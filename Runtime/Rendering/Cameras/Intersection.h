@@ -8,9 +8,9 @@
 // Conventions: a point p is inside a plane when dot(normal, p) + distance >= 0; matrices are
 // column-major and act on column vectors; an affine use reads only the upper 3x4 part.
 
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Ray.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Ray.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

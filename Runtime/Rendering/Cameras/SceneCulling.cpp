@@ -1,13 +1,13 @@
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Rendering/Cameras/CullingGroup.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,8 +15,8 @@
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Scripting/LODGroupManager.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/BuildSettings.h"
 
 #include <algorithm>

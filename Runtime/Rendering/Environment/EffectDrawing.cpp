@@ -1,8 +1,8 @@
 #include "Runtime/Rendering/Environment/EffectDrawing.h"
 
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Device/VertexData.h"
+#include "Runtime/Device/Geometry/VertexData.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <set>
 #include <string>

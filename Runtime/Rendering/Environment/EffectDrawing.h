@@ -8,8 +8,8 @@
 
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 class DynamicVBO;
 struct DynamicVBOChunk;

@@ -12,9 +12,9 @@
 // Threads: main thread only. Failures: none.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Vector.h"
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Vector.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <cstdint>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 // Threads: main thread. Failures: a lighting shader with too few passes is reported and its
 // pass keeps whatever material it had (possibly none, and the loop then skips the pass).
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantWarmUp.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Environment/HaloManager.h"
 
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Environment/EffectDrawing.h"

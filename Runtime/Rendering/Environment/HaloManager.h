@@ -13,9 +13,9 @@
 // they render); no lock. Failures: without the shader nothing is drawn (one error).
 
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,11 +10,11 @@
 // Threads: main thread, except that the per-object light-list job reads the records on workers.
 
 #include "Runtime/Device/GfxDeviceTypes.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/SphericalHarmonics.h"
-#include "Runtime/Services/Math/Vector.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/SphericalHarmonics.h"
+#include "Services/Math/Vector.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 //
 // Threads: main thread. Failures: none; out-of-range stored values are clamped after load.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 #include <string>
 #include <vector>

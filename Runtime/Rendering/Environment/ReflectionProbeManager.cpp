@@ -2,14 +2,14 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Services/Math/Rotation.h"
 #include "Runtime/Rendering/Environment/CubemapFiltering.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

@@ -16,8 +16,8 @@
 // quality settings requests wait until they are on.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <deque>

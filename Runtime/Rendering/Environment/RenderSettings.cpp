@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

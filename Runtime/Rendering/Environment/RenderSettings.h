@@ -13,11 +13,11 @@
 //
 // Threads: main thread only. Failures: none; unresolvable references read as absent.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/SphericalHarmonics.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/SphericalHarmonics.h"
 
 class Material;
 class Texture2D;

@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@
 // Threads: main thread (the current device). Failures: a null material, a material whose shader
 // has no runtime form or passes that fail to set up draw nothing, without a message.
 
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 #include <cstddef>
 #include <vector>

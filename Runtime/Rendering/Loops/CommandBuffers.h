@@ -22,7 +22,7 @@
 // buffer are bound again after it, even when it ended early.
 
 #include "Runtime/Device/GfxDeviceTypes.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <atomic>
 #include <cstdint>

@@ -8,8 +8,8 @@
 // Threads: main thread (the current device). Failures: a missing mesh draws nothing.
 
 #include "Runtime/Rendering/Loops/DeferredLights.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 class Camera;
 class Mesh;

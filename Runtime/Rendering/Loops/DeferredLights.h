@@ -16,8 +16,8 @@
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Rendering/Loops/ParallelSort.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 struct RenderObjectEntry;
 

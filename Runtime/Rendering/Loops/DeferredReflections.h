@@ -10,7 +10,7 @@
 
 #include "Runtime/Rendering/Loops/DeferredLights.h"
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Vector.h"
 
 struct ReflectionProbe;
 

@@ -9,7 +9,7 @@
 // left out without a message.
 
 #include "Runtime/Rendering/Loops/RenderLoop.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Matrix.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>

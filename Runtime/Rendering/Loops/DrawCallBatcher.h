@@ -13,8 +13,8 @@
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstdint>
 

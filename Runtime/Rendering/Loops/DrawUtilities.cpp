@@ -5,7 +5,7 @@
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 void DrawMeshWithMatrix(const ChannelBindingMask& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex,
                         int transformFlags)

@@ -4,7 +4,7 @@
 // buffers. DrawMeshSubset (Mesh.h) draws a sub-mesh with the matrices as they are.
 // Threads: main thread (the current device). Failures are logged and the draw is skipped.
 
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstdint>
 

@@ -30,7 +30,7 @@
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Objects/PPtr.h"

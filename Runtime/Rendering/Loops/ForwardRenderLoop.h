@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Environment/LightManager.h"
 #include "Runtime/Rendering/Loops/ParallelSort.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <cmath>
 #include <cstdint>

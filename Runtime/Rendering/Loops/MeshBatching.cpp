@@ -1,13 +1,13 @@
 #include "Runtime/Rendering/Loops/MeshBatching.h"
 
-#include "Runtime/Device/BatchVertexTransform.h"
-#include "Runtime/Device/GeometryBatch.h"
+#include "Runtime/Device/Geometry/BatchVertexTransform.h"
+#include "Runtime/Device/Geometry/GeometryBatch.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <bit>
 

@@ -9,7 +9,7 @@
 // Threads: the caller sorts on its own thread; jobs only touch their disjoint ranges and read
 // what the comparison reads. Wait on the handle before reading the result.
 
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <algorithm>
 #include <atomic>

@@ -14,13 +14,13 @@
 // Threads: main thread only; the forward loop's sort may use worker jobs that only read the lists.
 // Failures: nothing is reported; an entry whose shader has nothing to draw is left out.
 
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Cameras/IntermediateRenderers.h"
 #include "Runtime/Rendering/Loops/CommandBuffers.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 #include <map>

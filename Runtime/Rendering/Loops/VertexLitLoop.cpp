@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 
 #include <algorithm>
 #include <cstring>

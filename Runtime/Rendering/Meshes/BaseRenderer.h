@@ -7,8 +7,8 @@
 // registry's own copy, never through this object.
 // Failures: none are reported here; the abstract operations belong to the concrete renderer.
 
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

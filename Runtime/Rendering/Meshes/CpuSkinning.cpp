@@ -1,8 +1,8 @@
 #include "Runtime/Rendering/Meshes/CpuSkinning.h"
 
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Math/MatrixKernels.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Math/MatrixKernels.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <cstring>

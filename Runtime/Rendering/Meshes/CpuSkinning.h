@@ -14,8 +14,8 @@
 // skinned as asked (a bones-per-vertex value other than 1, 2 or 4); the destination then holds
 // the source (with its blend shapes), never unwritten bytes.
 
-#include "Runtime/Device/BatchedDrawQueue.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Device/Geometry/BatchedDrawQueue.h"
+#include "Services/Math/Matrix.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 //   [stored form]   the six serializer bodies and the check after a read
 #include "Runtime/Rendering/Meshes/Mesh.h"
 
-#include "Runtime/Device/BatchVertexTransform.h"
+#include "Runtime/Device/Geometry/BatchVertexTransform.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Device/GraphicsCaps.h"
@@ -18,8 +18,8 @@
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Rendering/Meshes/MeshCompression.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Containers/HandleAllocator.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Containers/HandleAllocator.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>

@@ -14,14 +14,14 @@
 // Threads: main thread (or the loading thread while reading). Failures: errors are logged with
 // the mesh's instance id and leave the geometry as it was; setters answer false.
 
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Matrix.h"
-#include "Runtime/Services/Math/BoneInfluence.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/ThreadSharedObject.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Matrix.h"
+#include "Services/Math/BoneInfluence.h"
+#include "Services/Math/Vector.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Meshes/MeshCompression.h"
 
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>

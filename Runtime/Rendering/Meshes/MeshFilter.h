@@ -11,7 +11,7 @@
 // Threads: main thread (loading threads only run the serializers).
 // Failures: none are reported; a filter without a game object or renderer pushes nothing.
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 
 class Mesh;

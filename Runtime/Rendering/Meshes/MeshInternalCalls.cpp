@@ -2,8 +2,8 @@
 
 #include "Runtime/EngineAPI/Calls/MeshCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 

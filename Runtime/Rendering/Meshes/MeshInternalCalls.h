@@ -1,5 +1,5 @@
 #pragma once
-// The natives of the managed Mesh, MeshFilter and Renderer (Runtime/EngineAPI/MeshApi.h),
+// The natives of the managed Mesh, MeshFilter and Renderer (Runtime/EngineAPI/Rendering/MeshApi.h),
 // registered by name on the client's internal-call family list.
 //
 // Managed arrays arrive as the array object (null allowed: it removes the channel, as an empty

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Persistence/UnusedAssets.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Serialize/ConvertingRead.h"

@@ -10,11 +10,11 @@
 // visible then gets "OnBecameInvisible" at once.
 // Threads: main thread only.
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/IntrusiveList.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/IntrusiveList.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <cerrno>

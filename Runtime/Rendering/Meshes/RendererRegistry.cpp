@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 // locked answers -1.
 
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,8 +18,8 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Threads/JobScheduler.h"
 
 #include <cstdint>
 

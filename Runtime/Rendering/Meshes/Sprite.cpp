@@ -3,7 +3,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 

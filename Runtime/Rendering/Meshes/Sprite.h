@@ -15,13 +15,13 @@
 //
 // Threads: main thread (loading threads only run the serializers).
 
-#include "Runtime/Device/BatchVertexTransform.h"
+#include "Runtime/Device/Geometry/BatchVertexTransform.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 #include <vector>

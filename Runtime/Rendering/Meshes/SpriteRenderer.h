@@ -17,7 +17,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 
 namespace
 {

@@ -3,14 +3,14 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>

@@ -25,8 +25,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialize/StoredMap.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>

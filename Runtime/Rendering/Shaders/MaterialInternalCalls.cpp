@@ -4,12 +4,12 @@
 #include "Platform/Ravlet/String.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/EngineAPI/Calls/MaterialCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 namespace
 {

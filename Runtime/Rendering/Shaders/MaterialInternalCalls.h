@@ -1,14 +1,14 @@
 #pragma once
-// The natives of the managed Shader and Material classes (Runtime/EngineAPI/MaterialApi.h),
+// The natives of the managed Shader and Material classes (Runtime/EngineAPI/Rendering/MaterialApi.h),
 // registered by RegisterMaterialInternalCalls from the shell's list of families.
 //
-// Conventions of Runtime/EngineAPI/EngineObjectCalls.h: `this` and required objects raise
+// Conventions of Runtime/EngineAPI/Objects/EngineObjectCalls.h: `this` and required objects raise
 // NullReferenceException when null or destroyed; optional ones read as null; strings arrive as
 // the address of the reference.
 // Threads: main thread. Failures: CopyPropertiesFromMaterial with a null or destroyed source
 // logs "Trying to copy properties from null material." and changes nothing.
 
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 
 #include <cstdint>
 

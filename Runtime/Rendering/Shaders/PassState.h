@@ -11,7 +11,7 @@
 
 #include "Runtime/Device/RenderStates.h"
 #include "Runtime/Rendering/Shaders/ShaderProgram.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 #include "Runtime/Tintlore/ParseTree.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 

@@ -2,15 +2,15 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Device/GfxDeviceWorker.h"
+#include "Runtime/Device/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Services/Utility/StartupShutdown.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Math/Vector.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Rendering/Textures/TextureEnv.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/ThreadSharedObject.h"
 
 #include <cstdint>
 

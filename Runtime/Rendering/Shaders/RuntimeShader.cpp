@@ -5,8 +5,8 @@
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 
 #include <algorithm>
 #include <climits>

@@ -11,7 +11,7 @@
 
 #include "Runtime/Rendering/Shaders/PassState.h"
 #include "Runtime/Rendering/Shaders/ShaderProgram.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>

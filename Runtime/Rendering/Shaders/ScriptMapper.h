@@ -10,7 +10,7 @@
 // ("NameToObjectMap" holding "m_ObjectToName", a "map" of pairs {PPtr<Shader> first, string
 // second} in ascending instance id); then "m_PreloadShaders" (bool, no alignment).
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Serialize/SerializeTraits.h"

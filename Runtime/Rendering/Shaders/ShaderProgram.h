@@ -12,8 +12,8 @@
 // variants answers null.
 
 #include "Runtime/Device/GpuProgram.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/ThreadSharedObject.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>

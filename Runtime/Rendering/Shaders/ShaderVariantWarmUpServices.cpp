@@ -3,7 +3,7 @@
 // cannot run was removed), so the warm-up's subshader and pass indices are the runtime model's
 // own and need no mapping back to the parsed text. A pass applies with the shader's default
 // values, as a material that changed nothing would.
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Textures/Cubemap.h"
 
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Image/TextureSizes.h"
 
 Cubemap::Cubemap(int memoryLabel, ObjectCreationMode mode) : Texture2D(memoryLabel, mode), m_SourceTextures(6)

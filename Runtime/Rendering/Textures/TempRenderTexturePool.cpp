@@ -3,7 +3,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"

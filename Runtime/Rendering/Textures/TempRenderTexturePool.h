@@ -9,7 +9,7 @@
 // handed out and binds as the back buffer; releasing what was not lent is logged and ignored.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 #include <set>

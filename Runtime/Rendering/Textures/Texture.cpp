@@ -5,7 +5,7 @@
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <algorithm>

@@ -15,9 +15,9 @@
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
+#include "Services/Containers/ThreadSharedObject.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -7,8 +7,8 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Threads/Threads.h"
 #include "Runtime/Image/TextureSizes.h"
 
 #include <algorithm>

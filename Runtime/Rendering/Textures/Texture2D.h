@@ -16,7 +16,7 @@
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 
 #include <type_traits>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 // instance id and answer false; nothing is written then.
 
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Color.h"
 
 #include <cstddef>
 #include <cstdint>

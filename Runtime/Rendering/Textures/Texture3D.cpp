@@ -3,7 +3,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/ImageBuffer.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Image/TextureSizes.h"
 
 #include <algorithm>

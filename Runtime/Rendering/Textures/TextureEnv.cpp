@@ -5,7 +5,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <cmath>
 #include <cstring>

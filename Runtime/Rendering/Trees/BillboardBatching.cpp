@@ -5,12 +5,12 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Utility/Hashes.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Utility/Hashes.h"
 
 #include <cmath>
 #include <cstdio>

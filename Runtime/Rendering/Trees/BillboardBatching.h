@@ -19,10 +19,10 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Containers/HandleAllocator.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Containers/HandleAllocator.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstdint>
 

@@ -2,11 +2,11 @@
 // gusts, outputs; [Emitters]; [Manager].
 #include "Runtime/Rendering/Trees/TreeWind.h"
 
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
-#include "Runtime/Services/Containers/BlockPool.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Containers/BlockPool.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 

@@ -15,8 +15,8 @@
 // every simulation, without a lock. Failures: none; running out of memory ends the process.
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Math/Vector.h"
+#include "Services/Containers/DynamicArray.h"
+#include "Services/Math/Vector.h"
 
 #include <cstdint>
 

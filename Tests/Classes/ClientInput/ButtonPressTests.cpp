@@ -5,10 +5,10 @@
 // fitted.
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIClickButton.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
 
 namespace toolkit_test

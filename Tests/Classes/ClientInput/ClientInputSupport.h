@@ -13,13 +13,13 @@
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/UIKit/Touch.h"
 #include "Platform/UIKit/View.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Threads/JobScheduler.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/InputManager.h"
@@ -27,7 +27,7 @@
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Classes/EngineTouchView.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <algorithm>
 #include <cstdint>

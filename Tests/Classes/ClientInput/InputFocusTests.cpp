@@ -10,7 +10,7 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"

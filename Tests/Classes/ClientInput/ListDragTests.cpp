@@ -5,11 +5,11 @@
 // compared with a reference image of the project).
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
-#include "Game/UIToolkit/Interaction/UIScrollArea.h"
-#include "Game/UIToolkit/Interaction/UIScrollRelays.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollArea.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollRelays.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
 
 namespace toolkit_test

@@ -2,9 +2,9 @@
 // client's window becomes mouse button 0 through the shell's emulation, and every frame of the
 // player loop ray-casts through the cameras and tells the object hit that the mouse entered, is
 // over it, pressed, dragged, released (as a click when released over it) and left.
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
-#include "Runtime/EngineAPI/SendMouseEvents.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
+#include "Runtime/EngineAPI/GUI/SendMouseEvents.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
 

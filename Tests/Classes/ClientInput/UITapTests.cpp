@@ -7,7 +7,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Tests/Classes/DisplayTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 

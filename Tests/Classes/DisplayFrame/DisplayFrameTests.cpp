@@ -3,9 +3,9 @@
 // Its own program: the rendering classes are started here, not the scripting world of the shell's
 // other tests.
 
-#include "Classes/Olvex/VideoPlayer.h"
+#include "Classes/Olvex/Kits/VideoPlayer.h"
 #include "Classes/Screen/ScreenManager.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Classes/DisplayFrame/DisplayFrameSupport.h"

@@ -9,14 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Game/App/AvatarCache.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Tools/GameServer/ByteImage.h"
 
 using namespace services_test;

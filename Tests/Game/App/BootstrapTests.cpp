@@ -3,10 +3,10 @@
 // (focus true, pause false), on the test's clock.
 #include "Tests/Game/App/ServicesSupport.h"
 
-#include "Classes/Olvex/ClientStores.h"
+#include "Classes/Olvex/System/ClientStores.h"
 #include "Game/App/AppBootstrap.h"
 #include "Platform/Kits/AnalyticsKit.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"

@@ -2,15 +2,15 @@
 // messaging-app login through the web side, and the malformed messages it ignores.
 #include "Tests/Game/App/ServicesSupport.h"
 
-#include "Classes/Olvex/ClientStores.h"
-#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/System/ClientStores.h"
+#include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Game/App/BridgeReceiver.h"
 #include "Game/App/DataFile.h"
 #include "Game/Content/ContentNames.h"
 #include "Platform/Foundation/CredentialStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Persistence/SceneManager.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <dirent.h>
 #include <fstream>

@@ -2,11 +2,11 @@
 // engine bridge once, at its time, and a value that is no positive number only warns.
 #include "Tests/Game/App/FlowSupport.h"
 
-#include "Classes/Olvex/ClientStores.h"
+#include "Classes/Olvex/System/ClientStores.h"
 #include "Game/App/ServicesHolder.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
 #include "Tests/Platform/Foundation/ScopedEnvironment.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 using namespace flow_test;
 

@@ -15,7 +15,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 #include "Tests/Game/Net/StreamFaults.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 using namespace net_test;

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Olvex/DeviceQueries.h"
+#include "Classes/Olvex/System/DeviceQueries.h"
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Invoke.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 #include "Tests/Platform/Corlib/LoopbackListener.h"
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // and a field set by code still wins.
 #include <gtest/gtest.h>
 
-#include "Classes/Olvex/ClientStores.h"
+#include "Classes/Olvex/System/ClientStores.h"
 #include "Game/Net/GameGlobals.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 #include "Tests/Platform/Foundation/SettingsFolder.h"

@@ -4,7 +4,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Tests/Game/Net/NetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 using namespace net_test;
 

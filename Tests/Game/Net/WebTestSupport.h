@@ -8,12 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Classes/Olvex/iPhoneWWW.h"
+#include "Classes/Olvex/Web/iPhoneWWW.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"

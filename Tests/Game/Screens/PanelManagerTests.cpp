@@ -14,7 +14,7 @@
 #include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Classes/Olvex/DeviceQueries.h"
+#include "Classes/Olvex/System/DeviceQueries.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 

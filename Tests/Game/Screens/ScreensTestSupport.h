@@ -6,7 +6,7 @@
 // Every object the test made or copied goes when it ends.
 #include "Game/Screens/Core/PanelManager.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <memory>
 #include <string>

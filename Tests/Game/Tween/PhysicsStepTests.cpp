@@ -2,9 +2,9 @@
 // is moved, the transform left to the physics step), the frame update otherwise.
 #include "Tests/Game/Tween/TweenTestSupport.h"
 
-#include "Runtime/EngineAPI/PhysicsApi.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 

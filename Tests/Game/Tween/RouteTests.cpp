@@ -4,7 +4,7 @@
 #include "Tests/Game/Tween/TweenTestSupport.h"
 
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/GizmosApi.h"
+#include "Runtime/EngineAPI/Rendering/GizmosApi.h"
 
 #include <initializer_list>
 #include <string>

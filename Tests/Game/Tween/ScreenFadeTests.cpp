@@ -3,7 +3,7 @@
 // and the fades launched on it (children copies, linear easing, the "from" jump).
 #include "Tests/Game/Tween/TweenTestSupport.h"
 
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"

@@ -5,8 +5,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/EngineAPI/Calls/AudioCalls.h"
 

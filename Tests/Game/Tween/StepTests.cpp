@@ -2,7 +2,7 @@
 // reads and writes.
 #include "Tests/Game/Tween/TweenTestSupport.h"
 
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "Game/Tween/HashTween.h"
 #include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Runtime/EngineAPI/Objects/FrameClockTestSupport.h"

@@ -5,9 +5,9 @@
 
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/EngineAPI/LightApi.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/MeshRendererApi.h"
+#include "Runtime/EngineAPI/Rendering/LightApi.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshRendererApi.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
 #include "Runtime/Rendering/RenderingClasses.h"

@@ -4,8 +4,8 @@
 // atlases of records, engine sprite assets cut from one sheet, and the engine's colour space in
 // the test's hands.
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 // Static fonts log that sizes are ignored; the fixture keeps those lines from the output.
 
 #include "Game/UIToolkit/Core/UITextLayout.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

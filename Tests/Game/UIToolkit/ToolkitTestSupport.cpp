@@ -4,9 +4,9 @@
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileSystem.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 

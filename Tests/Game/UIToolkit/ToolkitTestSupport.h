@@ -5,8 +5,8 @@
 // is the test's (`Screen()`).
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
-#include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/System/Application.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Runtime/EngineAPI/Objects/FrameClockTestSupport.h"

@@ -16,7 +16,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Platform/Corlib/LoopbackListener.h"
 #include "Tests/Platform/Corlib/ManagedTestUtil.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 using namespace corlib_test;
 using rt::Ref;

@@ -5,8 +5,8 @@
 // flipping one bit.
 #include "Platform/FMOD/FMOD.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
-#include "Tests/Runtime/Services/Memory/HeapBytesInUse.h"
+#include "Tests/Services/LogCapture.h"
+#include "Tests/Services/Memory/HeapBytesInUse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/FMOD/FMOD.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/SystemFolders.h"
 
 #include "Tests/Platform/Foundation/ScopedEnvironment.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Runtime/Services/Utility/PathUtility.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Services/Utility/PathUtility.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

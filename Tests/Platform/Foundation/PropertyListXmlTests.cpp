@@ -1,8 +1,8 @@
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/PropertyListXml.h"
 #include "Platform/Foundation/SystemFolders.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

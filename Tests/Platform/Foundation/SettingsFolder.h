@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/SystemFolders.h"
 #include "Tests/Platform/Foundation/ScopedEnvironment.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <sys/stat.h>
 

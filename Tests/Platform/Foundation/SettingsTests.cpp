@@ -4,8 +4,8 @@
 #include "Platform/Foundation/SystemFolders.h"
 
 #include "Tests/Platform/Foundation/SettingsFolder.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Platform/Foundation/URL.h"
 
 #include "Tests/Platform/Foundation/ScopedEnvironment.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 
-#include "Runtime/Services/Utility/Hashes.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Utility/Hashes.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 class ErrorCapture
 {

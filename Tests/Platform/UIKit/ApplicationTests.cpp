@@ -2,7 +2,7 @@
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
 
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

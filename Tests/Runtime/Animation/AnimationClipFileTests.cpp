@@ -3,9 +3,9 @@
 // whose runtime data fails its checks, loads as missing beside sound ones.
 
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Files/MemoryFileSystem.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Files/MemoryFileSystem.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tools/DataWriter/AnimationBlobs.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"

@@ -3,7 +3,7 @@
 
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"

@@ -1,7 +1,7 @@
 // Clip events: the order and wrapping of the firing in loop and ping-pong modes, callbacks that
 // re-time or stop their state, the parameters a method may take, and invalid wrap modes.
 
-#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 

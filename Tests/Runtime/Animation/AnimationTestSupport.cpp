@@ -1,8 +1,8 @@
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingHarness.h"

@@ -5,8 +5,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Animation/AnimatorBindingSets.h"
 #include "Runtime/Animation/Movanto/MovantoAllocator.h"
 #include "Runtime/Animation/Movanto/ValueArray.h"
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 

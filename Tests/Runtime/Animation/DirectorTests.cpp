@@ -6,8 +6,8 @@
 
 #include "Runtime/Animation/Director.h"
 #include "Runtime/Animation/Movanto/AnimationPlayables.h"
-#include "Runtime/EngineAPI/AnimationApi.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 

@@ -3,8 +3,8 @@
 // wrappers, and what destroyed or missing natives raise.
 
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/AnimationApi.h"
-#include "Runtime/EngineAPI/CurveTypes.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
+#include "Runtime/EngineAPI/Maths/CurveTypes.h"
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"

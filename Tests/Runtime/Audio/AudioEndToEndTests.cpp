@@ -4,11 +4,11 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioPluginHost.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <filesystem>
 

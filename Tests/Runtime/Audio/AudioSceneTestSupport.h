@@ -3,8 +3,8 @@
 // output: the fixture the component tests (listeners, sources) build their game objects in.
 
 #include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Threads/Threads.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
 

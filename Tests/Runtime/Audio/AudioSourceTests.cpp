@@ -5,16 +5,16 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Threads/Threads.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/ReverbZone.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <gtest/gtest.h>
 

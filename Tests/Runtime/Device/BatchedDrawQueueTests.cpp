@@ -1,7 +1,7 @@
-#include "Runtime/Device/BatchedDrawQueue.h"
+#include "Runtime/Device/Geometry/BatchedDrawQueue.h"
 
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Runtime/Device/GeometryBatch.h"
+#include "Runtime/Device/Geometry/GeometryBatch.h"
 
-#include "Runtime/Device/BatchVertexTransform.h"
+#include "Runtime/Device/Geometry/BatchVertexTransform.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Device/VertexData.h"
+#include "Runtime/Device/Geometry/VertexData.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>

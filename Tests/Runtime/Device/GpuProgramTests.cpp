@@ -3,7 +3,7 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Runtime/Device/ImmediateGeometry.h"
+#include "Runtime/Device/Geometry/ImmediateGeometry.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Runtime/Device/PluginInterfaceRegistry.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // like a device's, so code above the device can be driven through it.
 
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <algorithm>
 #include <string>

@@ -1,12 +1,12 @@
-#include "Runtime/Device/VertexData.h"
+#include "Runtime/Device/Geometry/VertexData.h"
 
-#include "Runtime/Device/BatchVertexTransform.h"
+#include "Runtime/Device/Geometry/BatchVertexTransform.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Math/MatrixKernels.h"
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Services/Math/MatrixKernels.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The ads bridge's managed end: handlers combined and removed per callback, the raisers, and the
 // answers of a platform without an ad service.
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/AdsBridge.h"
+#include "Runtime/EngineAPI/System/AdsBridge.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // plane construction and ray hits, and the wrappers over internal calls.
 
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Runtime/EngineAPI/Calls/GeometryCalls.h"

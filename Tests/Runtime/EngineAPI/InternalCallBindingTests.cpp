@@ -7,9 +7,9 @@
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Calls/CameraCalls.h"
 #include "Runtime/EngineAPI/Calls/ScreenCalls.h"
-#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/System/Screen.h"
 #include "Runtime/Scripting/ScriptApi.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // the registry by name (the wrappers' own tests use stand-ins for some of these names).
 
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/System/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
 #include "Runtime/EngineAPI/Calls/GeometryCalls.h"

@@ -4,8 +4,8 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Platform/Corlib/System/Exceptions.h"

@@ -2,9 +2,9 @@
 // script, and the chain an unhandled exception leaves in the log before the engine reacts.
 
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/AssetBundleOperations.h"
+#include "Runtime/EngineAPI/Objects/AssetBundleOperations.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"

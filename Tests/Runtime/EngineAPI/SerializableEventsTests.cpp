@@ -4,7 +4,7 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/ApiAttributes.h"
-#include "Runtime/EngineAPI/SerializableEvents.h"
+#include "Runtime/EngineAPI/Objects/SerializableEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/Scripting/ScriptApi.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <gtest/gtest.h>
 

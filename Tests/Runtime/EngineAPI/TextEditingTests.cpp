@@ -2,8 +2,8 @@
 // the selection, copy and paste through the engine's copy buffer (process-local in tests).
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/TextEditing.h"
-#include "Runtime/Objects/ApplicationFolders.h"
+#include "Runtime/EngineAPI/GUI/TextEditing.h"
+#include "Runtime/Objects/Managers/ApplicationFolders.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>

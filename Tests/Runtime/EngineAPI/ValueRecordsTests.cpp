@@ -4,13 +4,13 @@
 
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/CurveTypes.h"
+#include "Runtime/EngineAPI/Maths/CurveTypes.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineRecords.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/EngineAPI/SphericalHarmonicsApi.h"
-#include "Runtime/Services/Math/SphericalHarmonics.h"
+#include "Runtime/EngineAPI/Objects/EngineRecords.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
+#include "Runtime/EngineAPI/Maths/SphericalHarmonicsApi.h"
+#include "Services/Math/SphericalHarmonics.h"
 
 #include <gtest/gtest.h>
 

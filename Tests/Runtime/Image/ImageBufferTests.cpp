@@ -1,7 +1,7 @@
 #include "Runtime/Image/Dxt.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

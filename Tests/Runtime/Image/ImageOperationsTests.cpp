@@ -1,6 +1,6 @@
 #include "Runtime/Image/ImageOperations.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Math/Color.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "Runtime/ImmediateGUI/GUIClip.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

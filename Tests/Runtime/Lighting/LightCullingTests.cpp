@@ -5,7 +5,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 

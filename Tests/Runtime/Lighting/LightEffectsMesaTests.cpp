@@ -4,11 +4,11 @@
 // OLVEX_WRITE_SKY_EFFECTS=<file> writes the capture (how the reference was made).
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Rendering/Environment/HaloManager.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Environment/Skybox.h"
@@ -24,7 +24,7 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/DataWriter/FlareAssets.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 

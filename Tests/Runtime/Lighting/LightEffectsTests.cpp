@@ -67,13 +67,13 @@ TEST_F(SkySunTest, TheSunLightsTheSkyFromItsTransformAppliedToMinusZ)
 // ---- halos and flares ----
 
 #include "Runtime/Lighting/FlareManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Environment/EffectDrawing.h"
 #include "Runtime/Rendering/Environment/HaloManager.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Services/Math/Ray.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Services/Math/Ray.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 

@@ -2,12 +2,12 @@
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Services/Math/Rotation.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 

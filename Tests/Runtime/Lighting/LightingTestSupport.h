@@ -4,11 +4,11 @@
 // game objects of their own (destroyed with the fixture).
 
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Rendering/Cameras/Intersection.h"
-#include "Runtime/Services/Math/Quaternion.h"
+#include "Services/Math/Quaternion.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Device/FastPropertyName.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/Shadows.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Environment/LightManager.h"
@@ -34,7 +34,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Services/Math/Rotation.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
@@ -43,7 +43,7 @@
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
 #include <gtest/gtest.h>

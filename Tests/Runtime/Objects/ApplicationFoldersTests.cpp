@@ -1,9 +1,9 @@
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/Pasteboard.h"
-#include "Runtime/Objects/ApplicationFolders.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Files/LocalFileSystem.h"
+#include "Runtime/Objects/Managers/ApplicationFolders.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Files/LocalFileSystem.h"
 
 #include <gtest/gtest.h>
 

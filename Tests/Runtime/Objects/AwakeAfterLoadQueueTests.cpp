@@ -1,6 +1,6 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

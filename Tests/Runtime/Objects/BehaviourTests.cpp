@@ -1,5 +1,5 @@
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

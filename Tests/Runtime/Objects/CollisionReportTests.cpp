@@ -1,4 +1,4 @@
-#include "Runtime/Objects/CollisionReport.h"
+#include "Runtime/Objects/Managers/CollisionReport.h"
 
 #include <gtest/gtest.h>
 

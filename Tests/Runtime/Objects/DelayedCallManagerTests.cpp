@@ -1,8 +1,8 @@
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
-#include "Tests/Runtime/Services/Containers/LabelCounter.h"
+#include "Tests/Services/Containers/LabelCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDTable.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"

@@ -1,8 +1,8 @@
 // The node pools of the engine's containers, between the start-up hooks (which the object
 // model's test support runs) and the shutdown hooks.
-#include "Runtime/Services/Containers/NodePoolAllocator.h"
+#include "Services/Containers/NodePoolAllocator.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
-#include "Tests/Runtime/Services/Containers/LabelCounter.h"
+#include "Tests/Services/Containers/LabelCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // happens to them in a shared journal.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Runtime/Objects/PhysicsAnimationRoutines.h"
+#include "Runtime/Objects/Managers/PhysicsAnimationRoutines.h"
 
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Tests/Runtime/Objects/SceneTestSupport.h"
 
 #include <gtest/gtest.h>

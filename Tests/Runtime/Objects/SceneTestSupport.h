@@ -2,8 +2,8 @@
 // Game objects with transforms for the hierarchy tests, and a probe component that writes the
 // hierarchy messages its game object receives into a journal.
 
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
 
 #include <string>

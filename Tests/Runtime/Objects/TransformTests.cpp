@@ -1,7 +1,7 @@
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Math/Rotation.h"
 #include "Tests/Runtime/Objects/SceneTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

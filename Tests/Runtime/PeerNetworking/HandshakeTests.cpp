@@ -1,6 +1,6 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Web/NetworkApi.h"
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/ObjectCloning.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/InputManager.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Logging/Logging.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Arriving remote calls decoded into a script method's parameters.
 
 #include "Platform/Corlib/System/Exceptions.h"
-#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
 #include "Runtime/PeerNetworking/RemoteCallInvoke.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 #include "Tests/Runtime/PeerNetworking/NetworkTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/NetworkApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Web/NetworkApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 
 #include "Runtime/Serialize/TypeTree.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/BatchDelete.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Services/Threads/ThreadedRingBuffer.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Services/Threads/ThreadedRingBuffer.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <pthread.h>

@@ -4,8 +4,8 @@
 // and the thread their destructor ran on. Their factories are published before the class
 // registry is built.
 
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // first file that is missing, damaged or too new, and leaves nothing open; and a scene load asked
 // for a damaged scene or shared-assets file is refused with the file named, the loaded scene kept.
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/SceneManager.h"

@@ -3,7 +3,7 @@
 // list; a writer's update keeps the other files' entries and drops the files that are gone.
 
 #include "Runtime/Persistence/DataFileManifest.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "Runtime/Persistence/DataFileManifest.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Files/AsyncReadManager.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
 

@@ -1,10 +1,10 @@
 // Script components (class 114) through a scripting bridge that the test plays: script classes with
 // a name, a namespace, a base, a state and their declared requirements.
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

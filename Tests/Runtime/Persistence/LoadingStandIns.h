@@ -4,8 +4,8 @@
 // managers a scene file may hold. Their factories are published before the class registry is
 // built.
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 

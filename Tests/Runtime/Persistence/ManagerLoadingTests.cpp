@@ -1,11 +1,11 @@
 // Global managers loaded from a "mainData" written by the data writer, through the persistent
 // manager and the manager table.
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
 #include "Tests/Runtime/Persistence/StoredTagData.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Tests/Runtime/Persistence/SampleObject.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // whole files as the loading thread reads them, object shells for references, and integration.
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <atomic>
 #include <iterator>

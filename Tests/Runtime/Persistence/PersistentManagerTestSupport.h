@@ -4,9 +4,9 @@
 
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Files/MemoryFileSystem.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Files/MemoryFileSystem.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 

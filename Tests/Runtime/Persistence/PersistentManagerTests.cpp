@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <algorithm>
 

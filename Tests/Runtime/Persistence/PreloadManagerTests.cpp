@@ -2,7 +2,7 @@
 
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
-#include "Runtime/Services/Platform/Platform.h"
+#include "Services/Platform/Platform.h"
 
 #include <gtest/gtest.h>
 

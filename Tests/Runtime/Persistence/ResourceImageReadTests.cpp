@@ -4,7 +4,7 @@
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 
 namespace
 {

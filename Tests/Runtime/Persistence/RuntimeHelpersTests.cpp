@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/RuntimeHelpers.h"
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 
 #include <gtest/gtest.h>
 

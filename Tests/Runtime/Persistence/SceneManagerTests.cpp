@@ -1,5 +1,5 @@
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SceneActivation.h"

@@ -3,12 +3,12 @@
 
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/StoredTagData.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 
 #include <gtest/gtest.h>

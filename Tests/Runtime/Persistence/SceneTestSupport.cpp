@@ -1,12 +1,12 @@
 #include "Tests/Runtime/Persistence/SceneTestSupport.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Persistence/UnusedAssets.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 // settings of three scenes ("mainData", "level0", "level1"), and probes for what a load did.
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Persistence/SceneManager.h"
-#include "Runtime/Services/Files/MemoryFileSystem.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Files/MemoryFileSystem.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

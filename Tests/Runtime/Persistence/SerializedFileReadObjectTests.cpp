@@ -5,7 +5,7 @@
 #include "Tests/Runtime/Persistence/SampleObject.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 // the memory file system, opened with the reader and released at the end of the scope.
 
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Files/MemoryFileSystem.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Files/MemoryFileSystem.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>

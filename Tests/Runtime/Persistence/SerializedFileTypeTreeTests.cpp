@@ -1,5 +1,5 @@
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 namespace
 {

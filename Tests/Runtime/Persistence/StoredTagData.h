@@ -2,7 +2,7 @@
 // The stored fields of a tag manager, written without one: tags, the 32 layer names and the
 // sorting layers, in the tag manager's current layout.
 
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 
 #include <string>
 #include <vector>

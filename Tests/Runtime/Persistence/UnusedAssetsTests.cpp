@@ -1,13 +1,13 @@
 #include "Runtime/Persistence/UnusedAssets.h"
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 #include "Tests/Runtime/Persistence/LoadingStandIns.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

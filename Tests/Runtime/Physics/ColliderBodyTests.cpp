@@ -1,4 +1,4 @@
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <cmath>

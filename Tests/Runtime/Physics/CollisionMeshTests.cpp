@@ -2,13 +2,13 @@
 // interface, the controller and cloth hooks, and the cloth step's skinning of cloth renderers.
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsExtensionHooks.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Services/Math/Matrix.h"
+#include "Services/Math/Matrix.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"

@@ -1,6 +1,6 @@
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Physics/PhysicsKitAdapters.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/PhysicsExtensionHooks.h"
 #include "Runtime/Physics/PhysicsKitAdapters.h"

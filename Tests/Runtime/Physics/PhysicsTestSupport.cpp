@@ -3,16 +3,16 @@
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Runtime/Startup/TimeManager.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <cmath>

@@ -5,15 +5,15 @@
 // colliders and bodies, and destroyed again by the fixture.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Files/AsyncReadManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Procedural/SubstanceOutputCache.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"

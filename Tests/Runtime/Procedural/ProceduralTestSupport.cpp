@@ -3,8 +3,8 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Procedural/SubstanceOutputCache.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Threads/Threads.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "Runtime/Procedural/SubstanceSystem.h"
 #include "Tests/Runtime/Procedural/FeltMaterial.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // screen of a size the test sets in the screen-manager slot, render textures stood in by a table
 // of ids with sizes and surfaces, and cameras on their own game objects.
 
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 
 #include <gtest/gtest.h>

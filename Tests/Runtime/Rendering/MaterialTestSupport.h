@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

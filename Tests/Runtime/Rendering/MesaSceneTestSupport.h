@@ -6,8 +6,8 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"

@@ -4,10 +4,10 @@
 // a renderer component drawing nothing, whose local box is what the test gives it.
 
 #include "Runtime/Rendering/Meshes/BaseRenderer.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <gtest/gtest.h>
 

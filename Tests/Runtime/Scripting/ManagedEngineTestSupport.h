@@ -4,10 +4,10 @@
 // classes published by `publishArea`; and checks of what a call raises.
 
 #include "Platform/Ravlet/Exception.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <functional>
 #include <string>

@@ -2,8 +2,8 @@
 // component from the script API, cloning, file class names and the managed re-apply of driven
 // rect-transform properties.
 
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"

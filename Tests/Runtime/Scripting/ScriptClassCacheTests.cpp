@@ -3,7 +3,7 @@
 
 #include "Platform/Ravlet/Enumerator.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"

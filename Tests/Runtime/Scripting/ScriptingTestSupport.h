@@ -4,10 +4,10 @@
 // scripting manager installed for a test's scope, and a log that records every reported entry.
 
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/EngineAPI/YieldInstructions.h"
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/EngineAPI/Objects/YieldInstructions.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include <string>

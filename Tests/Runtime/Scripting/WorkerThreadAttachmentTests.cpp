@@ -4,7 +4,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/WorkerThreadAttachment.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/CacheReader.h"
 
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/CommonStrings.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 
 #include <gtest/gtest.h>
 

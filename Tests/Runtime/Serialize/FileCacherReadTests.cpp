@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // every other reference, and every one without a window, still goes to the hooks.
 
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
-#include "Runtime/Services/Math/AnimationCurve.h"
-#include "Runtime/Services/Math/Color.h"
-#include "Runtime/Services/Math/Vector.h"
-#include "Runtime/Services/Containers/LabelledString.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Math/AnimationCurve.h"
+#include "Services/Math/Color.h"
+#include "Services/Math/Vector.h"
+#include "Services/Containers/LabelledString.h"
+#include "Services/Memory/MemoryRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Runtime/Services/Math/Color.h"
+#include "Services/Math/Color.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

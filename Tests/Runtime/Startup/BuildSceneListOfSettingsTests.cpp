@@ -1,6 +1,6 @@
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Startup/BuildSceneListOfSettings.h"
 #include "Runtime/Startup/BuildSettings.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Services/Utility/VersionUtility.h"
+#include "Services/Utility/VersionUtility.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"

@@ -1,11 +1,11 @@
 #include "Runtime/Startup/PlayerLoop.h"
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/Screenshot.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>

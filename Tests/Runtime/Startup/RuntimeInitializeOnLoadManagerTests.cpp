@@ -1,7 +1,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include "Platform/Ravlet/Collector.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/SettingsClasses.h"
 
 void EnsureSettingsClasses()

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Services/Containers/DynamicArray.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Text/Font.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

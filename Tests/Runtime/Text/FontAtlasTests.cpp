@@ -4,7 +4,7 @@
 
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/FontAtlas.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The FreeType library under the engine allocator: every block under the "Font" label and all of
 // them freed at clean-up; a failed set-up reported and still marked initialised.
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Runtime/Text/FontEngine.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Platform/CoreText/FontService.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/FontFaces.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // pixel offset, the drawing order by z, hit testing (largest z, layer 2 never, half-open edges,
 // points outside the viewport) and the default-font failure.
 
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMeshCache.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

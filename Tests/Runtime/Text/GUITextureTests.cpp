@@ -4,14 +4,14 @@
 // grid, null texture).
 
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/GUITexture.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Populate (with the minimum size laid out when nothing larger fits).
 
 #include "Runtime/Text/TextMeshGenerator.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Text/TextMeshCache.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
 #include <gtest/gtest.h>

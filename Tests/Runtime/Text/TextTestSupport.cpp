@@ -6,7 +6,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Text/FontEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
-#include "Runtime/Services/Logging/Logging.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Logging/Logging.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

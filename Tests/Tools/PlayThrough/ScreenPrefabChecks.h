@@ -5,7 +5,7 @@
 // process, so each screen is a program of its own).
 #include "Game/Content/ContentNames.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
 #include <gtest/gtest.h>

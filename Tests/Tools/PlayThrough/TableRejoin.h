@@ -4,7 +4,7 @@
 // anew, as a client started anew reaches it (a client already at a table does not load its scene
 // again for its own seat).
 #include "Game/Net/HostBridges.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
 #include <memory>

@@ -26,7 +26,7 @@
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"

@@ -15,7 +15,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Platform/Ravlet/Handle.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tests/Tools/PlayThrough/TableQuietRoad.h"

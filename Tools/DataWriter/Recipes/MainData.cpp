@@ -11,7 +11,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
-#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Physics/PhysicsManagers.h"

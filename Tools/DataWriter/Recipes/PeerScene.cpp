@@ -1,6 +1,6 @@
 #include "Tools/DataWriter/Recipes/PeerScene.h"
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/PeerNetworking/NetworkView.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tools/DataWriter/WriterKit.h"

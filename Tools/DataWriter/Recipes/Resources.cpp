@@ -17,7 +17,7 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Scripting/ScriptWrappers.h"

@@ -28,7 +28,7 @@
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tools/DataWriter/DataFileRecipes.h"

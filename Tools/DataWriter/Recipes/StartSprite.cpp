@@ -1,7 +1,7 @@
 #include "Tools/DataWriter/Recipes/StartSprite.h"
 
 #include "Game/UIToolkit/Widgets/UISpriteAssetAnimator.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
 #include "Runtime/Rendering/Meshes/SpriteRenderer.h"

@@ -1,7 +1,7 @@
 #include "Tools/DataWriter/Recipes/TableBundle.h"
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/AssetBundle.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Scripting/TextAsset.h"

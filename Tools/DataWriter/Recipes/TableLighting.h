@@ -12,7 +12,7 @@
 // written under "GI/<level file>/" beside the scene (TableGIFileRecipes).
 //
 // Threads: main thread. Failures: false with `error` set.
-#include "Runtime/Services/Utility/ValueTypes.h"
+#include "Services/Utility/ValueTypes.h"
 
 #include <cstdint>
 #include <string>

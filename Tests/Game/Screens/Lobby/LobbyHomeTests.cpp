@@ -12,7 +12,7 @@
 #include "Platform/Kits/VoiceSdk.h"
 
 #include "Platform/Corlib/System/FileIO.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 
 namespace lobby_test
 {

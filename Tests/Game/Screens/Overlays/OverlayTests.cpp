@@ -2,7 +2,7 @@
 // (made hidden or reused, red, size 12, offset (10, 20)) and its end; the debug text's label.
 #include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"

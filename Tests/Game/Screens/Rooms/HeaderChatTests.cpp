@@ -2,7 +2,7 @@
 // mode button, and the room chat (lines sent, kept local or dropped, the player list).
 #include "Game/Screens/Rooms/RoomChat.h"
 #include "Game/Screens/Rooms/RoomHeader.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Tests/Game/Screens/Rooms/RoomsTestSupport.h"
 

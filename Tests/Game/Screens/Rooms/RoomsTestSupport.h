@@ -9,7 +9,7 @@
 #include "Game/Screens/Rooms/TableList.h"
 #include "Game/Screens/Rooms/TablePasswords.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Tests/Game/Screens/TableTestSupport.h"

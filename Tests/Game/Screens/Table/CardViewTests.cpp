@@ -4,7 +4,7 @@
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Tween/HashTween.h"
-#include "Game/UIToolkit/Interaction/UIDragDrop.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIDragDrop.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Table/TableChat.h"
 #include "Game/Table/CardFace.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
 namespace table_widgets_test

@@ -5,19 +5,19 @@
 // a record, a list row, the detail panel, the contact popup), a rest of the screen bridge that
 // records the lobby pages asked for, and the URL opener recorded. Frames run on the test clock
 // with a short real pause each, so the web side's answers arrive.
-#include "Classes/Olvex/iPhoneWWW.h"
+#include "Classes/Olvex/Web/iPhoneWWW.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Tests/Game/Screens/TableTestSupport.h"
 #include "Tools/GameServer/WebSide.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"

@@ -7,7 +7,7 @@
 #include "Game/Screens/Table/ChoicePanels.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Table/HandCardView.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
 #include "Tests/Game/Table/Controllers/TableControllerSupport.h"
 
 #include <deque>

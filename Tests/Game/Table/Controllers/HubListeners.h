@@ -4,7 +4,7 @@
 // (a scene object that left a listener behind).
 #include "Game/Net/GameEvents.h"
 #include "Game/Net/NetEvents.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 
 namespace table_controller_test
 {

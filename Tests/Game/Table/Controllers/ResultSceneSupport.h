@@ -5,7 +5,7 @@
 // its four icons, the relief panel (under the world's UI root); a screens bridge that records queued notices and
 // opens panels under the UI root; and the result frame as each family writes it.
 #include "Game/App/ReliefPanel.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Game/Screens/Table/PropEffects.h"
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Screens/Table/TableEffects.h"

@@ -9,7 +9,7 @@
 #include "Game/Table/CardFace.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // every event, the button opening the panel's address once per click and nothing elsewhere.
 #include "Game/Tween/TweenLaunchers.h"
 #include "Platform/UIKit/Application.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Tests/Runtime/ImmediateGUI/Managed/ManagedGUITestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

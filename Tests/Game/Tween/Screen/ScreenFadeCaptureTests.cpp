@@ -4,8 +4,8 @@
 // one compared with a reference image of the project).
 #include "Game/Tween/HashTween.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
-#include "Runtime/EngineAPI/TextApi.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Rendering/Shaders/Shader.h"

@@ -1,6 +1,6 @@
 // The toolkit's clock keeps running while the game's time scale stops or slows the game.
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 namespace toolkit_test

@@ -1,7 +1,7 @@
 // The text table: loading, fallbacks, language switches, merging and the change hook.
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/TextAssetReader.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
-#include "Runtime/EngineAPI/TextEditing.h"
+#include "Runtime/EngineAPI/GUI/TextEditing.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 

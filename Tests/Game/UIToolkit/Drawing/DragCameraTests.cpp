@@ -2,17 +2,17 @@
 // orthographic fitter and the root that overrules it, the drag mover on the plane under the
 // pointer, the resize handle, and the pannable camera.
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Game/UIToolkit/Interaction/UIDragMovers.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIDragMovers.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 namespace toolkit_test
 {

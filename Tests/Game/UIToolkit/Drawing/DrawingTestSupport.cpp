@@ -3,7 +3,7 @@
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 

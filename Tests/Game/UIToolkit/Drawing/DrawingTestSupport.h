@@ -7,9 +7,9 @@
 // `PixelWorld` adds a camera over a small screen and reads back what it drew.
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
-#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"

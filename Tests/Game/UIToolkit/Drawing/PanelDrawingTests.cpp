@@ -4,9 +4,9 @@
 // rendered through a camera, the pixels where the widgets are, and soft clipping fading them out.
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 

@@ -5,9 +5,9 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 
 namespace toolkit_test

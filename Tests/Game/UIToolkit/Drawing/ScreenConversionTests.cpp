@@ -3,7 +3,7 @@
 // placed in another's UI, and the quad distance measured on screen.
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 namespace toolkit_test
 {

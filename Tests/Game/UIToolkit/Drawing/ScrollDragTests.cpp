@@ -4,10 +4,10 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
-#include "Game/UIToolkit/Interaction/UIScrollArea.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollArea.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIPanelSpring.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 
 #include <cmath>

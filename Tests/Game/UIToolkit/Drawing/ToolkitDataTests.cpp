@@ -12,11 +12,11 @@
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Files/AsyncReadManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
 #include "Tests/Game/UIToolkit/Drawing/WrittenData.h"
 

@@ -4,7 +4,7 @@
 // persistent manager, as the client reads it.
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileSystem.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // frames without time, the trigger's event selection, an Animator's state played through the
 // runner by the trigger and the toggle, the toggle's animation,
 // and the pause of the screen-fitting components while an animation plays.
-#include "Game/UIToolkit/Interaction/UIAnimationRunner.h"
-#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
-#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
+#include "Game/UIToolkit/Interaction/Tweens/UIAnimationRunner.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIPlayTriggers.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIToggleSwitch.h"
 #include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"

@@ -1,12 +1,12 @@
 // Buttons: the collider as enabled state, state colours (tweened and instant), sprite swaps per
 // state, the click list with its current button, and the nudge effect.
-#include "Game/UIToolkit/Interaction/UIButtonEffects.h"
-#include "Game/UIToolkit/Interaction/UIClickButton.h"
-#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIButtonEffects.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIClickButton.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweens.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UISpriteAssetWidget.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 namespace toolkit_test

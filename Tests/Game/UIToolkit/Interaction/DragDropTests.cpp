@@ -1,13 +1,13 @@
 // Drag and drop: items lifted out of a grid onto the drop surface, moved by the pointer, dropped
 // into a target or sent home, the restrictions on when a press becomes a carry, carrying a copy,
 // and a surface that goes away mid-drag.
-#include "Game/UIToolkit/Interaction/UIDragDrop.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
-#include "Game/UIToolkit/Interaction/UIScrollRelays.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIDragDrop.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollRelays.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Box.h"
-#include "Runtime/EngineAPI/Physics2DApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"
 

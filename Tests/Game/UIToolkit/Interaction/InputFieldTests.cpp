@@ -4,9 +4,9 @@
 #include "Classes/Keyboard/TouchScreenKeyboard.h"
 #include "Classes/Keyboard/TouchScreenKeyboardCalls.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIKeys.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/Objects/ApplicationFolders.h"
+#include "Runtime/Objects/Managers/ApplicationFolders.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 #include <set>

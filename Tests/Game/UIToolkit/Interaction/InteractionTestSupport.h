@@ -7,11 +7,11 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <memory>
 

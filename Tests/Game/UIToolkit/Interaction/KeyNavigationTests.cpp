@@ -1,9 +1,9 @@
 // Keys: moving the selection to the nearest object in a direction (the cross-axis distance counting
 // twice, ties to the later one), explicit links and constraints, Tab's order with and without
 // shift, and key bindings with their modifier conditions and the input field's submit key.
-#include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIClickButton.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIKeys.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"

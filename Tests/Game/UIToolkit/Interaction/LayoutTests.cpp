@@ -1,7 +1,7 @@
 // Grid and table layouts: cells in rows and columns, the anchor pivot, snapping to cells (halves to
 // even), sorting, and table cells sized by their content with alignment and padding.
-#include "Game/UIToolkit/Interaction/UILayouts.h"
-#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweens.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 #include <utility>

@@ -4,7 +4,7 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UILocalizedLabel.h"
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Game/UIToolkit/Interaction/UITooltip.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"

@@ -6,8 +6,8 @@
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIProgressMeter.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Runtime/EngineAPI/Physics2DApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 namespace toolkit_test

@@ -1,8 +1,8 @@
 // Popup lists: defaults, the first selection announced on Start, the open list's layout, which
 // clicks open it, keys while open, and the callbacks of `value`.
 #include "Game/UIToolkit/Input/UIInputHook.h"
-#include "Game/UIToolkit/Interaction/UIKeys.h"
-#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIKeys.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIPlayTriggers.h"
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"

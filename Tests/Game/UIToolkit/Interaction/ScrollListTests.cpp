@@ -2,10 +2,10 @@
 // their real indices, snapping with page flips along a sorted grid, the snap component with no
 // area, any momentum damping, and an area without its panel.
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
-#include "Game/UIToolkit/Interaction/UILayouts.h"
-#include "Game/UIToolkit/Interaction/UIRecyclingList.h"
-#include "Game/UIToolkit/Interaction/UIScrollArea.h"
-#include "Game/UIToolkit/Interaction/UIScrollRelays.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UILayouts.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIRecyclingList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollArea.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollRelays.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Toggles: radio groups (the old one reports its switch-off first), validators, no nested
 // callbacks, the state before Start, live-toggle lookups and the two links.
-#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIToggleSwitch.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // sounds the sound triggers and popup lists play.
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Event relays (callback lists per event, forwarded messages, named messages), sound triggers
 // through the interface sounds, and tween triggers with their finish count and disable rules.
 #include "Game/UIToolkit/Core/UITools.h"
-#include "Game/UIToolkit/Interaction/UIClickButton.h"
-#include "Game/UIToolkit/Interaction/UIEventRelays.h"
-#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
-#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIClickButton.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIEventRelays.h"
+#include "Game/UIToolkit/Interaction/Buttons/UIPlayTriggers.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweens.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"

@@ -1,13 +1,13 @@
 // The tweener's timing (durations of 0 and less, backward plays, play styles, easings, groups,
 // finished callbacks), the tween components' values and targets, the animated drivers, the
 // position spring and the snapshot marker.
-#include "Game/UIToolkit/Interaction/UIDrivers.h"
+#include "Game/UIToolkit/Interaction/Tweens/UIDrivers.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UISnapshotMarker.h"
-#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITweens.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
-#include "Runtime/EngineAPI/LightApi.h"
-#include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/EngineAPI/Rendering/LightApi.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
-#include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 
 #include <string>

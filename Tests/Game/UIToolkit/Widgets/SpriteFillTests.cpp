@@ -1,7 +1,7 @@
 // Sprite fills: simple, sliced and tiled quads, flips, the drawing colour, minimum sizes, linear
 // and radial partial fills with the radial cut, and the advanced sections.
 #include "Game/UIToolkit/Widgets/UISpriteBase.h"
-#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Maths/Mathf.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // number), markup revealed whole with the next character, the rate's lower limit, jumping to the
 // end, and the rest kept invisible at full size.
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
-#include "Game/UIToolkit/Interaction/UITypewriterReveal.h"
+#include "Game/UIToolkit/Interaction/Tweens/UITypewriterReveal.h"
 #include "Tests/Game/UIToolkit/LabelTestSupport.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // rebuilds, size rules, pivot changes that keep the widget in place, placement and anchoring.
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
-#include "Runtime/EngineAPI/Physics2DApi.h"
-#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/Physics/Physics2DApi.h"
+#include "Runtime/EngineAPI/Physics/PhysicsApi.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Runtime/Animation/Movanto/AnimatorControllerPlayable.h"
-#include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/EngineAPI/Media/AnimationApi.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"

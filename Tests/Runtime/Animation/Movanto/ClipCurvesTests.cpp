@@ -1,6 +1,6 @@
 #include "Runtime/Animation/Movanto/ClipCurves.h"
 #include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Animation/Movanto/ControllerRecords.h"
 #include "Runtime/Animation/Movanto/SkinningJob.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"

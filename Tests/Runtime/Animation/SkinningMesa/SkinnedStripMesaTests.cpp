@@ -8,9 +8,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <cmath>
 #include <string>

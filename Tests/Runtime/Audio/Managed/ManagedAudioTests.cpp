@@ -5,8 +5,8 @@
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/EngineAPI/AudioApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Media/AudioApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Audio/Managed/ManagedAudioTestSupport.h"
 

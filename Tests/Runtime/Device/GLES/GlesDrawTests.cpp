@@ -4,7 +4,7 @@
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GpuProgram.h"
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>

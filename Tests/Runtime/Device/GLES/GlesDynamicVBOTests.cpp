@@ -1,6 +1,6 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/FastPropertyName.h"

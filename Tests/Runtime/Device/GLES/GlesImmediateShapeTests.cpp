@@ -4,7 +4,7 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
 #include "Runtime/Device/GpuProgram.h"
-#include "Runtime/Device/ImmediateGeometry.h"
+#include "Runtime/Device/Geometry/ImmediateGeometry.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>

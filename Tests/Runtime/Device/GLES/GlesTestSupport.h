@@ -7,8 +7,8 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Services/Utility/CommandLine.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Utility/CommandLine.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <memory>
 #include <string>

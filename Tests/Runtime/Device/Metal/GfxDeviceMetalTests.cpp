@@ -7,8 +7,8 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/Metal/GfxDeviceMetal.h"
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Device/GfxCommandStream.h"
+#include "Runtime/Device/Threaded/GfxCommandStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
-#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/Threaded/GfxDeviceClient.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "Runtime/Device/BatchedDrawQueue.h"
+#include "Runtime/Device/Geometry/BatchedDrawQueue.h"
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/Threaded/GfxDeviceClient.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Image/ImageBuffer.h"
-#include "Runtime/Services/Containers/ThreadSharedObject.h"
+#include "Services/Containers/ThreadSharedObject.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

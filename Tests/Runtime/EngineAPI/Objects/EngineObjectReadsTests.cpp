@@ -2,7 +2,7 @@
 // over the states that member tells apart, TakeHasChanged (member and inline) takes the flag with
 // the world matrix. A wrapper whose engine object is gone: EngineObjectTests.cpp, with the members.
 
-#include "Runtime/EngineAPI/EngineObjectReads.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectReads.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
 
 #include <cstring>

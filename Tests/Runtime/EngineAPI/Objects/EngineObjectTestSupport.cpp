@@ -1,15 +1,15 @@
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
 
 #include "Platform/Ravlet/InternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
-#include "Runtime/Services/Math/Rotation.h"
+#include "Services/Math/Rotation.h"
 #include "Runtime/EngineAPI/Calls/MathTypesCalls.h"
 
 #include <ostream>

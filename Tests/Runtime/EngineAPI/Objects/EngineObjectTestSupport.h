@@ -3,8 +3,8 @@
 // and delayed-call manager installed, script component classes, and a catcher of managed
 // exceptions.
 
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>

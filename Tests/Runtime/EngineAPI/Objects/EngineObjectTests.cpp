@@ -3,11 +3,11 @@
 // coroutines, finding and cloning.
 
 #include "Platform/Ravlet/InternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectReads.h"
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectReads.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"

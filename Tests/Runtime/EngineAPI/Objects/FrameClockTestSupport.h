@@ -2,8 +2,8 @@
 // Engine-object tests with the clock in the test's hands: every Frame() advances the time manager
 // (the script Time) and the delayed calls (coroutine waits) by 1/32 s, then runs the script
 // updates, fixed updates and late updates and the end-of-frame destroys.
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
 

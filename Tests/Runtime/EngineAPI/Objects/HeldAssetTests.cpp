@@ -1,8 +1,8 @@
 // Unused-asset collection with the script heap scanned: a loaded prefab that only a script's field
 // holds stays with every one of its components, and goes with them once the field lets go.
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"

@@ -3,7 +3,7 @@
 // claim is reported.
 
 #include "Platform/Ravlet/InternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Runtime/EngineAPI/Calls/EngineObjectsCalls.h"

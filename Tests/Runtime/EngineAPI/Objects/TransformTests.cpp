@@ -1,9 +1,9 @@
 // Transforms through the managed API: children and their bounds, parents, look-at, point and
 // direction conversions, the Euler, Translate and Rotate helpers, and child enumeration.
 
-#include "Runtime/EngineAPI/RectTransformApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/EngineAPI/Objects/RectTransformApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
 

@@ -3,9 +3,9 @@
 
 #include "Runtime/Lighting/GI/GIDataStore.h"
 
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileSystem.h"
 #include "Tests/Runtime/Lighting/GI/GIFileFixture.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "Runtime/Lighting/GI/GITextures.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

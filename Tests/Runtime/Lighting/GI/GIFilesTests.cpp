@@ -3,10 +3,10 @@
 
 #include "Runtime/Lighting/GI/GIFiles.h"
 
-#include "Runtime/Services/Files/FileAccessor.h"
-#include "Runtime/Services/Files/FileSystem.h"
+#include "Services/Files/FileAccessor.h"
+#include "Services/Files/FileSystem.h"
 #include "Tests/Runtime/Lighting/GI/GIFileFixture.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

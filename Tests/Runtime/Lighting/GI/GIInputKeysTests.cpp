@@ -7,8 +7,8 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Lighting/GI/GIDataStore.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Tests/Runtime/Lighting/LightingTestSupport.h"

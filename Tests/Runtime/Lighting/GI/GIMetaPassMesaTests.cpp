@@ -6,7 +6,7 @@
 #include "Runtime/Lighting/GI/GIMetaPass.h"
 
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
@@ -14,7 +14,7 @@
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Lighting/GI/GIMaterialFlags.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

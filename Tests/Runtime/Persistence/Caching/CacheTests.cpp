@@ -1,9 +1,9 @@
 #include "Runtime/Persistence/Caching/Cache.h"
 
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Utility/PathOperations.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/Utility/SystemSha1.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Utility/PathOperations.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Utility/SystemSha1.h"
 
 #include <gtest/gtest.h>
 

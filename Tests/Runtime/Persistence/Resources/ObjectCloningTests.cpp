@@ -1,5 +1,5 @@
-#include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"
 
 #include "Runtime/Serialize/ConvertingRead.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(StandInAsset)

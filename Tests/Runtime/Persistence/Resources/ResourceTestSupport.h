@@ -4,10 +4,10 @@
 // id), published under their class ids before the registry is built. Every awakening is written
 // to a journal as "<class name>#<value>:<mode>".
 
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 #include <string>

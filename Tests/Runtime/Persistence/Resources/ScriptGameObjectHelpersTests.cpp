@@ -1,9 +1,9 @@
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Persistence/UserAuthorizationDialog.h"
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

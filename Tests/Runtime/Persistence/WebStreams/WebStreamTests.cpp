@@ -1,12 +1,12 @@
 #include "Runtime/Persistence/WebStreams/WebStream.h"
 
 #include "Runtime/Persistence/Caching/Cache.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
-#include "Runtime/Services/Utility/Hashes.h"
-#include "Runtime/Services/Utility/PathUtility.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Memory/MemoryRouter.h"
+#include "Services/Utility/Hashes.h"
+#include "Services/Utility/PathUtility.h"
+#include "Tests/Services/Files/FileTestFolder.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/DataWriter/WebStreamWriter.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <functional>
 

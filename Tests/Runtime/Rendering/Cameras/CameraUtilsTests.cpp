@@ -2,7 +2,7 @@
 // savers that keep the clip-plane parameters in step with what they restore.
 
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 

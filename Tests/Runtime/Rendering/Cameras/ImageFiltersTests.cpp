@@ -8,7 +8,7 @@
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <algorithm>
 #include <memory>

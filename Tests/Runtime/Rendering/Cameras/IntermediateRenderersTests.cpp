@@ -3,10 +3,10 @@
 // pools exist once the start-up hooks have run.
 
 #include "Runtime/Rendering/Cameras/IntermediateRenderers.h"
-#include "Runtime/Services/Containers/BlockPool.h"
+#include "Services/Containers/BlockPool.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Runtime/Rendering/Cameras/ShadowCulling.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Rendering/Environment/CubemapFiltering.h"
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
@@ -21,7 +21,7 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
 #include <memory>

@@ -3,12 +3,12 @@
 // box projection), a probe of an unknown mode, and the queue of a render's steps with real-time
 // probes off and on.
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Managers/GameManager.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Rendering/Environment/ReflectionProbeManager.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <cmath>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/Environment/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tools/DataWriter/MeshAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 

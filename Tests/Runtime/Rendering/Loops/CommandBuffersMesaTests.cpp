@@ -17,11 +17,11 @@
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Runtime/Rendering/CommandBufferTestSupport.h"
 #include "Tests/Runtime/Rendering/MesaSceneTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <cstring>
 #include <string>

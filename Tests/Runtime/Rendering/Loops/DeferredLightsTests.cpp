@@ -4,7 +4,7 @@
 
 #include "Runtime/Rendering/Loops/DeferredLights.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>

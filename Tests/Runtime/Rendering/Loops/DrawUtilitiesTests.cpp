@@ -4,10 +4,10 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Loops/DrawUtilities.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Device/Geometry/MeshVertexFormat.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MeshRecordingDevice.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 
 #include "Runtime/Rendering/Loops/MeshBatching.h"
 
-#include "Runtime/Device/GeometryBatch.h"
+#include "Runtime/Device/Geometry/GeometryBatch.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/Shader.h"

@@ -3,11 +3,11 @@
 // passes through the managed SendEvents, disposal (also from inside a handler) and the
 // finalizer's report, and the update inside a camera's culling.
 
-#include "Runtime/EngineAPI/CullingGroupApi.h"
+#include "Runtime/EngineAPI/Rendering/CullingGroupApi.h"
 #include "Runtime/Rendering/Cameras/CullingGroup.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/Cameras/SceneCulling.h"
-#include "Runtime/Services/Threads/Threads.h"
+#include "Services/Threads/Threads.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 

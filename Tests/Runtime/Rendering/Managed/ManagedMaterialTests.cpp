@@ -1,8 +1,8 @@
 // The managed Shader and Material classes over a started engine: the wrappers reach the natives
 // by name, and the natives reach the engine's materials with their own checks.
 
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/MaterialApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Rendering/MaterialApi.h"
 #include "Runtime/Rendering/Shaders/MaterialInternalCalls.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"

@@ -3,8 +3,8 @@
 // quality limits, the screen-reading lock and destroyed receivers; textures of downloads.
 
 #include "Runtime/EngineAPI/OlvexException.h"
-#include "Runtime/EngineAPI/TextureApi.h"
-#include "Runtime/EngineAPI/WebRequestNatives.h"
+#include "Runtime/EngineAPI/Rendering/TextureApi.h"
+#include "Runtime/EngineAPI/Web/WebRequestNatives.h"
 #include "Runtime/Rendering/Textures/Texture2DPixels.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/RenderTexture.h"

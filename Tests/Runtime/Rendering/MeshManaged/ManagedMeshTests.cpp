@@ -1,8 +1,8 @@
 // The managed Mesh over a started engine: the wrappers reach the natives by name, and the natives
 // reach the engine mesh with the readable check in front of the mesh's own checks.
 
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Rendering/MeshManaged/MeshManagedTestSupport.h"

@@ -2,9 +2,9 @@
 // name; the natives reach the filter's private mesh copy and the renderer's material slots and
 // sorting order.
 
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/MeshApi.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshFilter.h"
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"

@@ -1,10 +1,10 @@
 // The managed Sprite and SpriteRenderer over a started engine: rectangles and texture through
 // the natives, the tight-packing refusals as OlvexException, and the renderer's sprite and colour.
 
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/EngineAPI/Objects/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/Rendering/MeshApi.h"
 #include "Runtime/EngineAPI/OlvexException.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
 #include "Runtime/Rendering/Meshes/SpriteRenderer.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

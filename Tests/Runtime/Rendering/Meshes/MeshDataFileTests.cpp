@@ -4,9 +4,9 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Files/AsyncReadManager.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/MeshAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 

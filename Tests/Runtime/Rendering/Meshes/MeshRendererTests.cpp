@@ -6,7 +6,7 @@
 #include "Runtime/Rendering/Meshes/MeshRenderer.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"

@@ -7,7 +7,7 @@
 #include "Tests/Runtime/Rendering/MeshRecordingDevice.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Rendering/AnimationRegistrationRecorder.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"

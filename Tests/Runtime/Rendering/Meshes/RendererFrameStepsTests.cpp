@@ -2,7 +2,7 @@
 // them: the frame's visibility pass, the changed renderers joining, the removals a locked
 // registry deferred.
 
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Startup/PlayerLoop.h"

@@ -1,7 +1,7 @@
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"

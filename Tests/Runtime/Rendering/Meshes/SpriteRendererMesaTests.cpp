@@ -7,8 +7,8 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
 #include "Runtime/Rendering/Meshes/SpriteRenderer.h"

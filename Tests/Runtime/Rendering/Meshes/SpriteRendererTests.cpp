@@ -6,20 +6,20 @@
 #include "Runtime/Rendering/Meshes/SpriteRenderer.h"
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/RectTransform.h"
 #include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Rendering/Meshes/Sprite.h"
 #include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
 #include "Runtime/Startup/AnimationBindingInterface.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Rendering/AnimationRegistrationRecorder.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // its name, its saved values, and its shader reference to the font shader's place in that file.
 
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Services/Files/AsyncReadManager.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 

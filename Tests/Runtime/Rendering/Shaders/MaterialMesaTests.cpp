@@ -5,7 +5,7 @@
 
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"

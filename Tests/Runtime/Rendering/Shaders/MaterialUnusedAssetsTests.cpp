@@ -1,7 +1,7 @@
 // The unused-asset collection on real materials: the class registers its search at start-up, so a
 // kept material's shader and textures survive without the material's serialized form being walked.
 
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Persistence/UnusedAssets.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"

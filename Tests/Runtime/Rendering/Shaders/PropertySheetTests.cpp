@@ -5,7 +5,7 @@
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 // brings the material's values back.
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/Threaded/GfxDeviceClient.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
-#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Device/ShaderPropertyBlock.h"
+#include "Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

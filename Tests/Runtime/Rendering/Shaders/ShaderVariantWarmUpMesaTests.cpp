@@ -3,7 +3,7 @@
 
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
-#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/Geometry/DynamicVBO.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Rendering/Shaders/ShaderConversion.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Runtime/Rendering/PixelReference.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/Rendering/Environment/GraphicsSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderConversion.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/EngineAPI/Rendering/UIShaderNames.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Rendering/Shaders/ShippedShaderCapture.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
@@ -25,7 +25,7 @@
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

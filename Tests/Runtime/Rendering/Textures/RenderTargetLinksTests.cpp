@@ -6,7 +6,7 @@
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

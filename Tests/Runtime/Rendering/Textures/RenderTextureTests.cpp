@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture2DPixels.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>

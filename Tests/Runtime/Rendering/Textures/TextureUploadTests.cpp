@@ -5,7 +5,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

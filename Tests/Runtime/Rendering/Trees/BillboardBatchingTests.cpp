@@ -1,7 +1,7 @@
 // Billboard batching: the module's names, batches of one material (at most four entries and 32
 // images), the too-many-images report, purging, the instance writer, the manager's holder across
 // repeated start-up hooks, and the camera orientation written before each camera renders.
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Rendering/Trees/BillboardBatching.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"

@@ -3,9 +3,9 @@
 
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Register.h"
-#include "Runtime/EngineAPI/Geometry.h"
-#include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/Maths/Geometry.h"
+#include "Runtime/EngineAPI/Maths/MathTypes.h"
+#include "Runtime/EngineAPI/Objects/SerializationTypes.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 namespace FieldFixtures

@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Scripting/Fields/FieldTestSupport.h"
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/GUIApi.h"
+#include "Runtime/EngineAPI/GUI/GUIApi.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <sstream>

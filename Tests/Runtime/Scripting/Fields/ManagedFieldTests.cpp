@@ -1,8 +1,8 @@
 // Script fields in every serializer kind: direct bytes, type trees, field selection, callbacks,
 // the converting and byte-swapped reads and the reference remap.
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"

@@ -5,7 +5,7 @@
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 
 #include <gtest/gtest.h>
 

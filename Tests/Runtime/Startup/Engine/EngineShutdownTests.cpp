@@ -3,17 +3,17 @@
 
 #include "Runtime/Startup/EngineStartup.h"
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/Managers/GameManager.h"
+#include "Runtime/Objects/Managers/GlobalCallbacks.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Services/Files/AsyncReadManager.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Services/Files/AsyncReadManager.h"
+#include "Services/Threads/JobScheduler.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/Engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

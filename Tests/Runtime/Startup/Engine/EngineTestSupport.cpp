@@ -2,11 +2,11 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Services/Files/FileSystem.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
+#include "Services/Files/FileSystem.h"
+#include "Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/EngineStartup.h"
-#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // and answers the application messages, and an audio module that records what the player asks
 // of it.
 
-#include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/Managers/UpdateManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 
 #include <string>

@@ -11,7 +11,7 @@
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Tests/Platform/UIKit/Window/PrivateXServer.h"
-#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // reach the engine's fonts; the glyph record's geometry; the texture-rebuilt event the engine raises
 // by name after an atlas rebuild.
 
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Text/Font.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/GUIText.h"

@@ -1,7 +1,7 @@
 // The managed text generator over the engine's layout: results remembered for an unchanged call,
 // static-font settings corrected with a warning, the output lists and arrays, disposal.
 
-#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/GUI/TextApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"

@@ -17,7 +17,7 @@
 #include "Game/Screens/Shop/Recharge.h"
 #include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/WebSide.h"

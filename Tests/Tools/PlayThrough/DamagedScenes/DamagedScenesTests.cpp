@@ -13,7 +13,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/LoadingScreen.h"
 #include "Game/Screens/Core/PanelManager.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // the start-up screen as the reference capture shows it; a finger on the box's button closes it.
 // Then the other pieces of the panel manager in the same scene: a notice, a confirm box cancelled
 // and an info box closed by finger, and the waiting indicator's timeout box.
-#include "Classes/Olvex/DeviceQueries.h"
+#include "Classes/Olvex/System/DeviceQueries.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"

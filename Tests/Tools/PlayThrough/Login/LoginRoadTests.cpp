@@ -14,7 +14,7 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Classes/Screen/SplashScreen.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"

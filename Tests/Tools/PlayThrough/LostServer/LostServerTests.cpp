@@ -12,7 +12,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tests/Game/Net/StreamFaults.h"

@@ -11,7 +11,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"

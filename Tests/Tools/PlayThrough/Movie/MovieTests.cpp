@@ -4,7 +4,7 @@
 // presented screen is the clip's frame at the movie's time, scaled into the landscape screen with
 // the background on both sides. When the clip ends the game runs again.
 #include "Classes/Olvex/EngineEntry.h"
-#include "Classes/Olvex/VideoPlayer.h"
+#include "Classes/Olvex/Kits/VideoPlayer.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/VideoClip.h"
 

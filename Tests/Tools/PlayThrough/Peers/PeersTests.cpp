@@ -4,14 +4,14 @@
 // asks. B's network instantiation of the peer ship is made in A; B moves its ship, and A sees it
 // where B put it; only then A moves its scene object, and B sees that. Each writes what it saw to
 // its log. B's steps then end, and its client stops: A's scripts are told the player left.
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/EngineAPI/NetworkApi.h"
-#include "Runtime/EngineAPI/WebRequests.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
+#include "Runtime/EngineAPI/Web/NetworkApi.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Services/Logging/Logging.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/PeerScene.h"
 

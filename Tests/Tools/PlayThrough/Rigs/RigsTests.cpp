@@ -5,9 +5,9 @@
 // its exposed hand with the arm of its skeleton, and its skinning pose is the one the hand shows.
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Movanto/SkinningJob.h"
-#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/StartRigs.h"

@@ -12,7 +12,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/GameScript.h"

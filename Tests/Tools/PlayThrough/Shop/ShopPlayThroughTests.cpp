@@ -27,7 +27,7 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Kits/StoreKit.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Platform/Kits/StoreTransactions.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"

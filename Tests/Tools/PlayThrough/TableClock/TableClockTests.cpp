@@ -17,7 +17,7 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"

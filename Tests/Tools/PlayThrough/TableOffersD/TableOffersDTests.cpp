@@ -19,7 +19,7 @@
 #include "Game/Table/TableController.h"
 #include "Game/Tween/HashTween.h"
 #include "Platform/Ravlet/Handle.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Tools/GameServer/TableDDeals.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"

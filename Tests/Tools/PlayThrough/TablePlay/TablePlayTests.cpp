@@ -8,7 +8,7 @@
 // clock that counts, and at 0 the table plays by itself, the card the deal expects there (the first
 // of its last column). Then the player plays on to the claim and the result as the road goes.
 #include "Game/Screens/Table/ClaimPrompts.h"
-#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/System/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TableReading.h"
 #include "Tests/Tools/PlayThrough/TablePlayRoad.h"

@@ -5,7 +5,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Device/GfxDeviceClient.h"
+#include "Runtime/Device/Threaded/GfxDeviceClient.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 
 #include <gtest/gtest.h>

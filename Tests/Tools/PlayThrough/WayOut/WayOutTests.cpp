@@ -7,7 +7,7 @@
 // reference capture.
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Core/PanelManager.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Objects/EngineObjects.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 

@@ -8,8 +8,8 @@
 // the overlays too (a second reference capture). A finger on the detail's link shows its address in
 // the shell's page drawn over the game (a third), whose Close takes it away; the social platform's
 // achievements panel, for a player the stand-in signs in, is drawn over the game too (a fourth).
-#include "Classes/Olvex/GameCenter.h"
-#include "Classes/Olvex/GameCenterPanel.h"
+#include "Classes/Olvex/Kits/GameCenter.h"
+#include "Classes/Olvex/Kits/GameCenterPanel.h"
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -21,13 +21,13 @@
 #include "Game/Screens/Web/WebScreenSupport.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
-#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Interaction/Scrolling/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Kits/GameKit.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/EngineAPI/SocialPlatforms.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/Rendering/CameraApi.h"
+#include "Runtime/EngineAPI/System/SocialPlatforms.h"
+#include "Runtime/EngineAPI/Web/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Classes/ShellPageViews.h"
 #include "Tests/Tools/PlayThrough/LobbyOffer.h"

@@ -1,6 +1,0 @@
-#pragma once
-// Services code for the layering check's own test (never compiled): only the services and the
-// system's headers; a commented include of the engine does not count.
-#include "Runtime/Services/Math/Simd.h"
-#include <cmath>
-// #include "Runtime/Objects/Transform.h"
