@@ -12,6 +12,7 @@
 #include "Classes/Olvex/System/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Platform/Foundation/SystemFolders.h"
+#include "Platform/GLES/GlesPlatform.h"
 #include "Services/Files/LocalFileSystem.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Olvex/Web/iPhoneWWW.h"
@@ -62,6 +63,8 @@ void (*s_StartupFailureHook)(const char* message) = nullptr;
         const std::string& engineReason = PlayerStartupFailureText();
         hook(engineReason.empty() ? reason : engineReason.c_str());
     }
+    // A start that fails before the graphics may find the driver still loading.
+    GlesPlatformFinishEarlyOpen();
     std::exit(kAppShellFailureExitCode);
 }
 

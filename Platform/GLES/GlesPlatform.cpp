@@ -147,9 +147,15 @@ void GlesPlatformOpenDisplaySoon()
         return;
     g_DisplayTried = true;
     // An exit before the context is made (a quit during the start) waits for the open rather than
-    // tearing the driver down under it.
+    // tearing the driver down under it. This handler runs after those registered later, so the
+    // shell's own exits wait first (GlesPlatformFinishEarlyOpen).
     std::atexit(FinishEarlyOpen);
     g_DisplayOpener = std::thread(OpenDisplayNow, UseX11(), &g_EarlyDisplay);
+}
+
+void GlesPlatformFinishEarlyOpen()
+{
+    FinishEarlyOpen();
 }
 
 bool GlesPlatformAttachWindow(uintptr_t nativeWindow)

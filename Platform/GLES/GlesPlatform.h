@@ -16,6 +16,10 @@
 // caller's start-up work runs meanwhile; GlesPlatformInit waits for it. Call from the thread that
 // will make the context, before the first GlesPlatformInit; later calls do nothing.
 void GlesPlatformOpenDisplaySoon();
+// Waits for that open if it still runs. A process that exits before the graphics start calls it
+// first: the exit's handlers (static objects made after the open began, the driver's own) would
+// otherwise run under the driver's load on the other thread and corrupt the heap.
+void GlesPlatformFinishEarlyOpen();
 
 // Frames go to this native (X11) window instead of a pbuffer; call before the first
 // GlesPlatformInit. False when the context already exists.

@@ -263,11 +263,13 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home", "1");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
-    // No web side runs here, so the login's address query failing is the one failure expected
-    // (its line with the engine's reason).
+    // No web side runs here, so the login's web requests failing are the failures expected: each
+    // one's line with the engine's reason, and the version check's own line when its answer comes
+    // within the run (a quick build's second reaches it).
     std::string output = run.output;
-    for (size_t at; (at = output.find("web request failed")) != std::string::npos;)
-        output.erase(at, output.find('\n', at) - at);
+    for (const char* expected : {"web request failed", "version check failed"})
+        for (size_t at; (at = output.find(expected)) != std::string::npos;)
+            output.erase(at, output.find('\n', at) - at);
     EXPECT_EQ(output.find("failed"), std::string::npos) << run.output;
     // The shared assets' card back texture was read whole and handed to the device.
     EXPECT_EQ(run.output.find("damaged image data"), std::string::npos) << run.output;
