@@ -572,9 +572,14 @@ int ClientRun::RunClient(double limitSeconds, std::string* error)
         *error = "the run's environment does not parse";
         return -1;
     }
-    // Read by the driver as the display opens, once a process (the engine starts once too).
+    // Read by the driver as the display opens, once a process (the engine starts once too). The
+    // no-op driver behind the driver's own command thread crashed in buffer uploads in optimised
+    // builds (the four newcomer programs, every run), so it takes the calls on this thread.
     if (!drawn)
+    {
         setenv("GALLIUM_NOOP", "1", 1);
+        setenv("GALLIUM_THREAD", "0", 1);
+    }
     if (gameOnRunClock)
         TimeManager::SetClock([] { return s_Clock.Now(); });
     options.seconds = limitSeconds;
