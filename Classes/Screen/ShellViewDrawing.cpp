@@ -3,6 +3,7 @@
 #include "Classes/Olvex/Display/DisplayBuffers.h"
 #include "Classes/Olvex/GlesHelper/DisplaySurface.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
+#include "Platform/Ravlet/String.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/Font.h"
@@ -52,28 +53,6 @@ Font* FontOfSize(int pixels)
         sized.glyphs.clear();
     }
     return font;
-}
-
-std::u16string Utf16(const std::string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size();)
-    {
-        const uint8_t c = static_cast<uint8_t>(text[i]);
-        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-        {
-            out.push_back(u'?'); // a broken sequence shows as one mark, never as half a character
-            ++i;
-            continue;
-        }
-        uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (int k = 1; k < length; ++k)
-            code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-        out.push_back(code <= 0xFFFF ? static_cast<char16_t>(code) : u'?'); // fonts index 16-bit codes
-        i += length;
-    }
-    return out;
 }
 
 // The glyphs of a text at a size, packed into the font's atlas first.
@@ -178,7 +157,7 @@ struct Canvas
         int x0, y0, x1, y1;
         PixelBounds(r, x0, y0, x1, y1);
         const int pixels = std::clamp(static_cast<int>(std::lround(text.pointSize * scaleY)), 4, kMaxFontSize);
-        const std::u16string characters = Utf16(text.text);
+        const std::u16string characters = rt::Utf8ToUtf16(text.text);
         const std::vector<const Glyph*> glyphs = GlyphsOf(characters, pixels);
         Font* font = FontOfSize(pixels);
         const int lineHeight = font != nullptr ? std::max(1, static_cast<int>(std::lround(font->m_LineSpacing))) : pixels;
