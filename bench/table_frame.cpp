@@ -192,51 +192,8 @@ public:
     {
         const int64_t hookStart = ThreadCpuNs();
         const int64_t hookStartMono = ClockNs(CLOCK_MONOTONIC);
-        const std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
-        const Picture now = Look(table, round);
-        // The engine's frames may come every few refreshes (its frame interval): a frame's CPU is
-        // everything the main thread did between the hooks around it, the refreshes without a
-        // frame included.
-        m_Spent += hookStart - m_HookEnd;
-        m_Pending.push_back(Span{"frame", m_HookEndMono, hookStartMono});
-        m_Whole = m_Whole && now.Whole();
-        const int32_t frame = OlvexEngine::Time::get_frameCount();
-        bool floored = false;
-        if (frame != m_Frame)
-        {
-            // The labels' texts are kept from one whole frame's end to the next.
-            std::map<const void*, std::string> texts;
-            if (now.Whole())
-                texts = LabelTexts();
-            if (m_Whole && frame == m_Frame + 1)
-            {
-                int changed = 0;
-                for (const auto& [label, text] : texts)
-                {
-                    auto before = m_Texts.find(label);
-                    changed += before == m_Texts.end() || before->second != text ? 1 : 0;
-                }
-                const int labels = int(texts.size());
-                const OlvexAppController::FrameCounts counts = LastCounts();
-                m_Samples.push_back(Sample{m_Spent, ForEachActive<UIWidgetBase>([](UIWidgetBase&) {}) - labels, labels,
-                                           changed, counts.drawCalls, counts.setPassCalls, counts.bufferUploads});
-                m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
-                m_Spans.insert(m_Spans.end(), m_Pending.begin(), m_Pending.end());
-                floored = Floor();
-            }
-            m_Frame = frame;
-            m_Texts = std::move(texts);
-            m_Spent = 0;
-            m_Pending.clear();
-            m_Whole = now.Whole() && !floored;
-        }
-        m_Last = now;
-        const bool over = !round || round->Finished() || int(m_Samples.size()) >= kWantedSamples;
-        if (!over)
-        {
-            Chat(run, now);
-            Drive(run, table, now, *round);
-        }
+        // The hook's own locals (the round's copy above all) die inside its span, not the next frame's.
+        const bool over = StepWithin(run, table, hookStart, hookStartMono);
         m_HookEnd = ThreadCpuNs();
         m_HookEndMono = ClockNs(CLOCK_MONOTONIC);
         return over;
@@ -300,6 +257,56 @@ public:
     uint16_t BotChair() const { return m_BotChair; }
 
 private:
+    bool StepWithin(ClientRun& run, TableController& table, int64_t hookStart, int64_t hookStartMono)
+    {
+        const std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
+        const Picture now = Look(table, round);
+        // The engine's frames may come every few refreshes (its frame interval): a frame's CPU is
+        // everything the main thread did between the hooks around it, the refreshes without a
+        // frame included.
+        m_Spent += hookStart - m_HookEnd;
+        m_Pending.push_back(Span{"frame", m_HookEndMono, hookStartMono});
+        m_Whole = m_Whole && now.Whole();
+        const int32_t frame = OlvexEngine::Time::get_frameCount();
+        bool floored = false;
+        if (frame != m_Frame)
+        {
+            // The labels' texts are kept from one whole frame's end to the next.
+            std::map<const void*, std::string> texts;
+            if (now.Whole())
+                texts = LabelTexts();
+            if (m_Whole && frame == m_Frame + 1)
+            {
+                int changed = 0;
+                for (const auto& [label, text] : texts)
+                {
+                    auto before = m_Texts.find(label);
+                    changed += before == m_Texts.end() || before->second != text ? 1 : 0;
+                }
+                const int labels = int(texts.size());
+                const OlvexAppController::FrameCounts counts = LastCounts();
+                m_Samples.push_back(Sample{m_Spent, ForEachActive<UIWidgetBase>([](UIWidgetBase&) {}) - labels, labels,
+                                           changed, counts.drawCalls, counts.setPassCalls, counts.bufferUploads});
+                m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
+                m_Spans.insert(m_Spans.end(), m_Pending.begin(), m_Pending.end());
+                floored = Floor();
+            }
+            m_Frame = frame;
+            m_Texts = std::move(texts);
+            m_Spent = 0;
+            m_Pending.clear();
+            m_Whole = now.Whole() && !floored;
+        }
+        m_Last = now;
+        const bool over = !round || round->Finished() || int(m_Samples.size()) >= kWantedSamples;
+        if (!over)
+        {
+            Chat(run, now);
+            Drive(run, table, now, *round);
+        }
+        return over;
+    }
+
     static std::vector<uint8_t> LastPresented()
     {
         uint32_t width = 0, height = 0;

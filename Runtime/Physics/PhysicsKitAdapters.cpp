@@ -46,8 +46,10 @@ void RunKitTask(void* userData)
 
 void PhysxJobDispatcher::submitTask(physx::PxBaseTask& task)
 {
-    // Without a scheduler nobody would ever run the job: the task runs here instead.
-    if (!HasJobScheduler())
+    // Without a scheduler nobody would ever run the job: the task runs here instead. A step's
+    // completion only flags the caller that is already waiting for it, so it runs here too: a
+    // worker woken for that flag cost more than the whole step of a small scene.
+    if (!HasJobScheduler() || dynamic_cast<CompletionTask*>(&task) != nullptr)
     {
         RunKitTask(&task);
         return;

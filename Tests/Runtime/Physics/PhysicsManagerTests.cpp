@@ -234,6 +234,25 @@ TEST(PhysicsKitAdapters, StepCompletesWithoutWorkersOnTheWaitingThread)
         DestroyJobScheduler();
 }
 
+// The completion only flags the waiting caller: it is flagged before the caller's reference is
+// let go of, with workers standing by, instead of waking one of them for it.
+TEST(PhysicsKitAdapters, StepCompletionIsFlaggedOnTheCallingThread)
+{
+    EnsurePhysicsWorld();
+    const bool ownScheduler = !HasJobScheduler();
+    if (ownScheduler)
+        CreateJobSchedulerWithWorkers(2);
+    ASSERT_GT(JobSchedulerInstance()->WorkerCount(), 0);
+    CompletionTask& task = GetCompletionTask(0);
+    task.Arm(*GetPhysicsScene());
+    GetPhysicsScene()->simulate(0.02f, &task, nullptr, 0, true);
+    EXPECT_FALSE(task.IsDone()) << "the caller still holds its reference";
+    task.removeReference();
+    EXPECT_TRUE(task.IsDone());
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+
 TEST(PhysicsKitStart, FailedKitIsReportedAndQueriesFindNothing)
 {
     EnsurePhysicsWorld();
