@@ -19,7 +19,6 @@
 #include "Tests/Game/Screens/ScreensTestSupport.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 #include "Runtime/EngineAPI/Calls/AudioCalls.h"
-#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
 
 #include <unistd.h>
 
@@ -425,14 +424,6 @@ rt::String* TestStreamingPath()
 {
     return rt::NewStringUtf8(s_Streaming);
 }
-rt::String* TestDeviceId()
-{
-    return rt::NewStringUtf8("device-0042");
-}
-rt::String* TestDeviceText()
-{
-    return rt::NewStringUtf8("test device");
-}
 
 class DeviceAndFiles : public ScreensWorld
 {
@@ -443,10 +434,7 @@ protected:
         s_Streaming = (std::filesystem::temp_directory_path() / ("olvex-screens-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(s_Streaming);
         RegisterInternalCall(application_calls::StreamingAssetsPath, &TestStreamingPath);
-        RegisterInternalCall(device_classes_calls::DeviceUniqueIdentifier, &TestDeviceId);
-        RegisterInternalCall(device_classes_calls::DeviceModel, &TestDeviceText);
-        RegisterInternalCall(device_classes_calls::DeviceName, &TestDeviceText);
-        RegisterInternalCall(device_classes_calls::OperatingSystem, &TestDeviceText);
+        FakeDeviceFacts();
     }
     void TearDown() override
     {

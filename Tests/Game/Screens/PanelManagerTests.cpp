@@ -654,9 +654,10 @@ TEST_F(Panels, TheBridgeRunsTheGameCodesHandlersAndLetsThemGoWithTheirBoxes)
     Screens().HideWaiting();
     Frame();
     EXPECT_FALSE(Alive(manager->waitingIndicator));
+    FakeDeviceFacts();
     DeviceInfo::DeviceId = nullptr;
     Screens().CollectDeviceInfo();
-    EXPECT_TRUE(DeviceInfo::GetDeviceId()) << "the device facts are collected through the bridge";
+    EXPECT_EQ(U(DeviceInfo::GetDeviceId()), "device-0042") << "the device facts are collected through the bridge";
 }
 // A small text table of the game's shape: Chinese first, then English; keys are the texts the code
 // carries (our wording, the server's fixed texts).

@@ -14,6 +14,7 @@
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/DeviceClassesCalls.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +49,15 @@ int32_t GetInt(rt::String* key, int32_t fallback)
 {
     auto found = toolkit_test::Prefs().find(Key(key));
     return found == toolkit_test::Prefs().end() ? fallback : std::stoi(found->second);
+}
+
+rt::String* TestDeviceId()
+{
+    return rt::NewStringUtf8("device-0042");
+}
+rt::String* TestDeviceText()
+{
+    return rt::NewStringUtf8("test device");
 }
 
 std::string Lowered(std::string path)
@@ -213,5 +223,13 @@ int ScreensWorld::Logged(const std::string& words)
     for (const CapturedLine& line : m_Log->Lines())
         n += line.text.find(words) != std::string::npos ? 1 : 0;
     return n;
+}
+
+void ScreensWorld::FakeDeviceFacts()
+{
+    RegisterInternalCall(device_classes_calls::DeviceUniqueIdentifier, &TestDeviceId);
+    RegisterInternalCall(device_classes_calls::DeviceModel, &TestDeviceText);
+    RegisterInternalCall(device_classes_calls::DeviceName, &TestDeviceText);
+    RegisterInternalCall(device_classes_calls::OperatingSystem, &TestDeviceText);
 }
 } // namespace screens_test

@@ -62,6 +62,9 @@ protected:
     // The child of that name under `parent` (null when none).
     static GO Child(const GO& parent, const char* name);
     int Logged(const std::string& words);
+    // The device facts the shell's system calls answer, faked: the identifier "device-0042", every
+    // other fact "test device".
+    static void FakeDeviceFacts();
 
     GO m_Holder;
     GO m_Root;
