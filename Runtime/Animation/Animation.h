@@ -104,7 +104,7 @@ public:
     static const char* GetTypeString() { return "Animation"; }
     void AwakeAfterLoad(int awakeMode) override;
     void OnDeactivated(int deactivationMode) override;
-    void ReleaseOnMainThread();
+    void ReleaseOnMainThread() override;
     void AddToManager() override { Register(); }
     void RemoveFromManager() override { Unregister(); }
 

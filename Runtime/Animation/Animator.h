@@ -85,7 +85,7 @@ public:
     void OnDeactivated(int deactivationMode) override;
     void AddToManager() override { Register(); }
     void RemoveFromManager() override { Unregister(); }
-    void ResetToDefaults();
+    void ResetToDefaults() override;
 
     OLVEX_DECLARE_SERIALIZE
     template <class TransferFunction>

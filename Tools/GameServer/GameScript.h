@@ -137,7 +137,7 @@ ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock = 
 
 enum class TablePhase : uint8_t { None, LoggedIn, Seated, Idle, Playing, AwaitingResultAck };
 
-class GameScript : public WebAccounts {
+class GameScript final : public WebAccounts {
  public:
   GameScript(LoopbackGameServer& server, ScriptConfig config);
   ~GameScript();  // its ticker on the server does nothing from then on

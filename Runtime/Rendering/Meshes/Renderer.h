@@ -39,9 +39,9 @@ public:
     void OnDeactivated(int deactivationMode) override;
     void OnMessageMaskChanged(int mask) override;
     // Unlinks the pending node; the object model calls it before deletion.
-    void ReleaseOnMainThread();
+    void ReleaseOnMainThread() override;
     // Validates the sub-mesh index list against the material slots.
-    void CheckConsistency();
+    void CheckConsistency() override;
     // Back to one empty material slot; a renderer added from code starts so.
     void Reset() { SetMaterialCount(1); }
     void ResetWithScriptCallback() override { Reset(); }
