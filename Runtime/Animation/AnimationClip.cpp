@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Avatar.h"
 
 #include "Runtime/Animation/Movanto/BlobForms.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -24,19 +25,44 @@ movanto::memory::MovantoAllocator& ClipDataAllocator()
 
 AnimationClip::~AnimationClip()
 {
+    ReleaseBuiltControllers();
     ReleaseAnimatorUsers(m_Users, this);
     ClipDataAllocator().Deallocate(m_MovantoData);
 }
 
 void AnimationClip::ReleaseOnMainThread()
 {
+    ReleaseBuiltControllers();
     ReleaseAnimatorUsers(m_Users, this);
     NamedObject::ReleaseOnMainThread();
 }
 
+void AnimationClip::AddBuiltController(InstanceID controller)
+{
+    if (std::find(m_BuiltControllers.begin(), m_BuiltControllers.end(), controller) == m_BuiltControllers.end())
+        m_BuiltControllers.push_back(controller);
+}
+
+void AnimationClip::RemoveBuiltController(InstanceID controller)
+{
+    m_BuiltControllers.erase(std::remove(m_BuiltControllers.begin(), m_BuiltControllers.end(), controller),
+                             m_BuiltControllers.end());
+}
+
+void AnimationClip::ReleaseBuiltControllers()
+{
+    // A build keeps this clip's address in its clip set: it goes before the clip or its data.
+    const std::vector<InstanceID> controllers = std::move(m_BuiltControllers);
+    m_BuiltControllers.clear();
+    for (const InstanceID id : controllers)
+        if (auto* controller = dynamic_cast<RuntimeAnimatorController*>(FindLoadedObject(id)))
+            controller->FreeBuilt();
+}
+
 bool AnimationClip::SetMovantoData(const void* bytes, size_t size)
 {
-    // What the animators merged from the old data must not outlive it.
+    // What the animators and controllers merged from the old data must not outlive it.
+    ReleaseBuiltControllers();
     ReleaseAnimatorUsers(m_Users);
     ClipDataAllocator().Deallocate(m_MovantoData);
     m_MovantoData = movanto::LoadClipMotionConstantBlob(bytes, size, ClipDataAllocator());

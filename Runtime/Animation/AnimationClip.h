@@ -224,8 +224,14 @@ public:
     // The animators bound to this clip without a controller (two-way links with their clip lists):
     // the clip going or its runtime data changing first makes each drop its bindings.
     MutualLinkList& Users() { return m_Users; }
+    // The controllers built over this clip (by instance id): the clip going or its runtime data
+    // changing first makes each free its build, which its animators let go of before it goes;
+    // they build it again, from the clips still there, at their next pass.
+    void AddBuiltController(InstanceID controller);
+    void RemoveBuiltController(InstanceID controller);
 
 private:
+    void ReleaseBuiltControllers();
     void RefuseIfDamaged();
     void AdoptStoredClipData();
 
@@ -243,6 +249,7 @@ private:
     std::vector<ClipCurveBinding> m_ClipBindings;
     movanto::ClipMotionConstant* m_MovantoData = nullptr; // one block under the clip's label
     MutualLinkList m_Users;
+    std::vector<InstanceID> m_BuiltControllers;
 };
 
 // The clip's runtime constant, null for a null clip or one that holds none.

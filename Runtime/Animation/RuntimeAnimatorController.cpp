@@ -251,6 +251,9 @@ void RuntimeAnimatorController::FreeBuilt()
     for (void* block : m_BuiltBlocks)
         memory::Release(m_BuildAllocator, block);
     m_BuiltBlocks.clear();
+    for (const int32_t id : m_Clips)
+        if (auto* clip = dynamic_cast<AnimationClip*>(FindLoadedObject(id)))
+            clip->RemoveBuiltController(GetInstanceID());
     m_Clips.clear();
     m_Built = false;
 }
@@ -411,7 +414,11 @@ bool RuntimeAnimatorController::Build()
     m_Merged = BuildBindingConstantFromClips(clips, static_cast<uint32_t>(m_Parameters.size()), m_BuildAllocator);
 
     for (AnimationClip* clip : clips)
+    {
         m_Clips.push_back(clip != nullptr ? clip->GetInstanceID() : 0);
+        if (clip != nullptr)
+            clip->AddBuiltController(GetInstanceID());
+    }
     m_Constant = constant;
     m_Bindings = m_Merged->clipSet;
     m_BindingConstant = &m_Merged->binding;

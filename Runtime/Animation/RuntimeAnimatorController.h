@@ -185,6 +185,8 @@ public:
     // false, with nothing built, when a check fails (reported once).
     bool Build();
     bool IsBuilt() const { return m_Built; }
+    // Frees what Build made, its animators letting go of it first; their next pass builds again.
+    void FreeBuilt();
 
     // The binding constant an Animator binds (null without one).
     const ControllerBindingConstant* GetBindingConstant() const { return m_BindingConstant; }
@@ -246,7 +248,6 @@ private:
         return a.id != b.id ? a.id < b.id : a.layer < b.layer;
     }
 
-    void FreeBuilt();
     // Each animator still bound drops its bindings (and so its link) before the constants go.
     void ReleaseUsers();
 

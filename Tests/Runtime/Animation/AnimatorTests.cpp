@@ -1280,6 +1280,61 @@ TEST_F(AnimatorTest, DestroyingAControllerInUseClearsEveryAnimatorThatUsesIt)
 
 // A controller built again while an animator plays it frees what it built before: the animator
 // drops its bindings first and binds to the new build at its next pass.
+// A controller's build keeps the clips it merged: one of them going, or its runtime data changing,
+// while an animator plays the controller frees the build first (the animator lets go of it), and
+// the next pass builds it again from what is there. A controller that went before its clip leaves
+// the clip nothing to tell.
+TEST_F(AnimatorTest, AControllersClipThatGoesOrChangesFreesItsBuildFirst)
+{
+    enum Change
+    {
+        kClipDestroyed,
+        kClipDataReplaced,
+        kControllerGoneFirst,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        float armAfter; // x of the arm a frame after the change
+    };
+    const Case cases[] = {
+        {"clip destroyed", kClipDestroyed, 0.25f},       // its state plays nothing now
+        {"clip data replaced", kClipDataReplaced, 7.0f}, // the new data drives the arm
+        {"controller gone first", kControllerGoneFirst, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RuntimeAnimatorController* controller = TwoStates();
+        Animator* animator = Rig(controller);
+        Frame(0.25f);
+        ASSERT_NEAR(arm->GetLocalPosition().x, 0.25f, 1e-4f);
+        AnimationClip* idle = controller->AnimationClips()[0];
+        if (c.change == kClipDataReplaced)
+        {
+            idle->PositionCurves().clear();
+            idle->AddPositionCurve("Arm", Constant3(Vector3f(7, 0, 0), 1.0f));
+            BuildClipRuntimeData(*idle);
+        }
+        else
+        {
+            if (c.change == kControllerGoneFirst)
+                DestroyObjectNow(controller);
+            DestroyObjectNow(idle);
+        }
+        EXPECT_FALSE(animator->IsBound()) << "nothing of the build is read after the change";
+        Frame(0.25f);
+        EXPECT_NEAR(arm->GetLocalPosition().x, c.armAfter, 1e-4f);
+        if (c.change != kControllerGoneFirst)
+        {
+            EXPECT_TRUE(controller->IsBuilt()) << "built again by the animator's pass";
+            EXPECT_TRUE(animator->IsBound());
+        }
+        DestroyObjectImmediateChecked(animator->GetGameObjectPtr(), 0);
+    }
+}
+
 TEST_F(AnimatorTest, RebuildingAControllerInUseRebindsItsAnimators)
 {
     RuntimeAnimatorController* controller = TwoStates();
