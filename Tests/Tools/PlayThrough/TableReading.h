@@ -89,6 +89,15 @@ inline void AddWidget(UIWidgetBase& widget, TablePart* part)
     }
 }
 
+// The part's name and its box, for a fault's text.
+inline std::string PartText(const TablePart& part)
+{
+    char box[96];
+    std::snprintf(box, sizeof box, " (%.0f,%.0f to %.0f,%.0f)", double(part.x0), double(part.y0), double(part.x1),
+                  double(part.y1));
+    return part.name + box;
+}
+
 // The box of every visible widget under `go` (its own too), on the UI root.
 inline void AddWidgets(const GO& go, TablePart* part)
 {
@@ -160,12 +169,7 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     }
 
     std::vector<std::string> faults;
-    auto text = [](const TablePart& part) {
-        char box[96];
-        std::snprintf(box, sizeof box, " (%.0f,%.0f to %.0f,%.0f)", double(part.x0), double(part.y0), double(part.x1),
-                      double(part.y1));
-        return part.name + box;
-    };
+    const auto text = PartText;
     // A seat's name reads whole: none of its seat's marks, counters or avatar, nor its clock, lies
     // over it (the panel's frame lies under everything), and the round's result (B's list, the
     // others' panel), which lies over the table, leaves every seat's name readable beside it.
@@ -251,6 +255,71 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
 inline std::vector<std::string> TableLanguageFaults(ClientRun& run)
 {
     return run.LanguageFaultsNow();
+}
+
+// Where the seats' floating scores stand, as a player reads them: each score shown under a seat
+// object belongs to a seat whose panel shows, stands on that panel's top edge or above it (the
+// middle of its printed text within the panel's width and above its top edge, the text's foot less
+// than a panel's height above it), and its printed text touches no button of the table that shows.
+inline std::vector<std::string> ScorePopFaults(TableController& table)
+{
+    std::vector<std::string> faults;
+    const auto text = PartText;
+    std::vector<TablePart> buttons;
+    rt::Ref<OlvexEngine::Transform> controls = table.get_transform();
+    for (int32_t i = 0; i < controls->get_childCount(); ++i)
+    {
+        GO child = controls->GetChild(i)->get_gameObject();
+        TablePart button{rt::StringToUtf8(child->get_name().get())};
+        if (child->GetComponent<UIClickButton>() && child->get_activeInHierarchy())
+            AddWidgets(child, &button);
+        if (!button.Empty())
+            buttons.push_back(button);
+    }
+    for (int32_t p = 1; p <= 8; ++p)
+    {
+        GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p));
+        if (!seat)
+            continue;
+        rt::Ref<rt::Array<rt::Ref<FloatingScore>>> scores = seat->GetComponentsInChildren<FloatingScore>();
+        rt::Ref<OlvexEngine::Transform> panelChild = seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild));
+        GO panelObject = panelChild ? panelChild->get_gameObject() : nullptr;
+        for (int32_t i = 0; i < scores->Length(); ++i)
+        {
+            rt::Ref<UILabel> label = (*scores)[i]->label;
+            TablePart score{"the score " + (label && label->GetText() ? rt::StringToUtf8(label->GetText().get()) : "") +
+                            " of seat " + std::to_string(p)};
+            // The printed text, not the label's whole box: a short score in a wide box stands clear of
+            // what lies beside the box's empty ends.
+            TablePart box;
+            if (label)
+                AddWidget(*label, &box);
+            if (box.Empty() || label->GetWidth() <= 0 || label->GetHeight() <= 0)
+                continue;
+            const OlvexEngine::Vector2 printed = label->GetMeasuredSize();
+            const float halfX = printed.x / 2.0f * (box.x1 - box.x0) / float(label->GetWidth());
+            const float halfY = printed.y / 2.0f * (box.y1 - box.y0) / float(label->GetHeight());
+            const float midX = (box.x0 + box.x1) / 2.0f, midY = (box.y0 + box.y1) / 2.0f;
+            score.x0 = midX - halfX;
+            score.x1 = midX + halfX;
+            score.y0 = midY - halfY;
+            score.y1 = midY + halfY;
+            TablePart panel{"its panel"};
+            if (panelObject && panelObject->get_activeInHierarchy())
+                if (rt::Ref<UIWidgetBase> frame = panelObject->GetComponent<UIWidgetBase>())
+                    AddWidget(*frame, &panel);
+            const float panelHeight = panel.y1 - panel.y0;
+            if (panel.Empty())
+                faults.push_back(text(score) + " stands where no panel shows");
+            else if (midX < panel.x0 || midX > panel.x1 || midY < panel.y1 || score.y0 > panel.y1 + panelHeight)
+                faults.push_back(text(score) + " stands away from " + text(panel));
+            for (const TablePart& button : buttons)
+                if (std::min(score.x1, button.x1) >= std::max(score.x0, button.x0) &&
+                    std::min(score.y1, button.y1) >= std::max(score.y0, button.y0))
+                    faults.push_back(text(score) + " touches " + text(button));
+        }
+    }
+    return faults;
 }
 
 // The table's buttons whose caption does not fit them on the lines it is written in: a visible

@@ -7,11 +7,13 @@
 #include "Game/Screens/Table/PropShop.h"
 #include "Game/Screens/Table/RewardPopup.h"
 #include "Game/Screens/Table/TableEffects.h"
+#include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tools/DataWriter/Recipes/ScreenLayout.h"
 #include "Tools/DataWriter/WriterKit.h"
@@ -266,15 +268,19 @@ GameObject* DealtCardPrefab(WriterKit& kit)
 }
 // A seat's floating score: a label shown by its score, in the Latin font for a gain and the
 // Chinese one for a loss, stored hidden until shown. It rises from the top edge of the seat's panel
-// (the table puts the score at the seat's centre) rather than over its texts.
+// (the table puts the score at the seat's centre) rather than over its texts. The table scales the
+// score up by its pop-up scale, so the text is laid out at the inverse of that scale: on screen it
+// stands 56 units above the seat's centre at 18 units high, as the panels are measured.
 GameObject* FloatingScorePrefab(WriterKit& kit)
 {
+    constexpr float kShrink = 1.0f / TableController::kScorePopupScale;
     GameObject* root = kit.Object("FloatingScore", nullptr);
-    GameObject* text = root != nullptr ? kit.Object("Text", root, 0.0f, 56.0f) : nullptr;
+    GameObject* text = root != nullptr ? kit.Object("Text", root, 0.0f, 56.0f * kShrink) : nullptr;
     UILabel* label = text != nullptr ? kit.Label(text, "", 18, 90, 24) : nullptr;
     auto* score = root != nullptr ? kit.Script<FloatingScore>(root) : nullptr;
     if (label == nullptr || score == nullptr)
         return nullptr;
+    static_cast<Transform*>(text->FindTransform())->SetLocalScale(Vector3f(kShrink, kShrink, 1.0f));
     label->depth = kEffectDepth;
     score->label = rt::Ref<UILabel>(label);
     score->positiveFont = rt::Ref<OlvexEngine::Object>(rt::CastObject<OlvexEngine::Object>(ManagedWrapperOf(kit.Assets().latinFont)));

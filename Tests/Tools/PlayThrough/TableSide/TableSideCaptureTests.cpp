@@ -5,7 +5,8 @@
 // score and built-in face, and a finger on prop 1002 throws it (the server receives 402/1). A finger
 // on the avatar again and on the panel's get-props button opens the shop; buying two of a prop
 // goes out as 402/3 and the success box shows once the server's 402/4 answer arrived. Then the
-// reward popup, two floating scores on the seats and a dealt practice hand show. An object marked to persist lives on through the scene loads, an unmarked one goes.
+// reward popup, the seat score handler's floating scores (the other player's gain, the own loss,
+// each over its seat's panel) and a dealt practice hand show. An object marked to persist lives on through the scene loads, an unmarked one goes.
 // The panel, the shop, the reward and the hand with the scores are read back from the presented
 // frame, checked by the kit's layout check and compared with the project's reference captures. Last, the server offers relief: the
 // relief panel's claim goes to the plaza, and its way back to the table logs on to the table's
@@ -20,6 +21,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Net/TableRecordNames.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Table/HandDealer.h"
 #include "Game/Screens/Table/PlayerInfo.h"
@@ -83,6 +85,7 @@ struct Observed
     std::string gain = "(not read)", loss = "(not read)";
     bool fontsCarried = false; // the prefab's gain and loss fonts came through the data
     int dealt = 0;
+    std::vector<std::string> scoreFaults = {"(not read)"}; // where the seats' scores stand
     bool keptAlive = false, leftGone = false;
     int roomLogonsBeforeRelief = -1, roomLogonsAfterRelief = -1, reliefClaims = -1;
     std::string reliefStatus = "(not read)";
@@ -294,8 +297,9 @@ void AddShop(ClientRun& run)
     }, 5.0);
 }
 
-// The reward popup, then two floating scores under the seats as the seat score frame places them
-// and the practice hand dealt from a seeded deck.
+// The reward popup, then two floating scores from the table's seat score handler, each over its
+// seat's panel (the other player's gain, the own loss), and the practice hand dealt from a seeded
+// deck.
 void AddEffects(ClientRun& run)
 {
     run.Then("a score reward", [](ClientRun&) {
@@ -311,22 +315,26 @@ void AddEffects(ClientRun& run)
     run.Then("the reward closes", [](ClientRun&) { return !Named(C::InstanceName("RewardPopup")); }, 10.0);
     run.Then("floating scores and a dealt hand", [](ClientRun&) {
         rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
-        rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
-            OlvexEngine::Resources::Load(T(C::kFloatingScorePrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
-        if (!prefab)
-            return false;
-        const std::pair<int32_t, int32_t> scores[] = {{1, 1500}, {2, -30}};
-        for (const auto& [chair, value] : scores)
+        // The other player's gain over his seat and the own loss over the own seat, placed by the
+        // table's seat score handler as it places every seat's score (chair 2 is empty).
+        const int32_t own = table->roomUsers->OwnChair;
+        rt::Ref<table_b::Frame105Record> changes = rt::New<table_b::Frame105Record>();
+        table_names::Set<"scoreChanges">(changes, 1500, 1);
+        table_names::Set<"scoreChanges">(changes, -30, own);
+        table->HandleFrame105(changes->Serialize());
+        for (const int32_t chair : {1, own})
         {
-            GO shown = UITools::InstantiateUnder(table->FindSeatObject(chair), prefab);
-            rt::Ref<FloatingScore> score = shown->GetComponent<FloatingScore>();
+            rt::Ref<OlvexEngine::Transform> shown =
+                table->FindSeatObject(chair)->get_transform()->Find(T(TableController::kScorePopupName));
+            rt::Ref<FloatingScore> score = shown ? shown->get_gameObject()->GetComponent<FloatingScore>() : nullptr;
+            if (!score)
+                return false;
             s_Seen.fontsCarried = Exists(score->positiveFont) && Exists(score->negativeFont) &&
                                   score->positiveFont.get() != score->negativeFont.get();
-            score->Show(value);
             (chair == 1 ? s_Seen.gain : s_Seen.loss) = TextOf(score->label);
             // Held where it shows for the capture: its rise (a world unit, half the screen, in
             // 2 s) would put it wherever the run's frame times have taken it.
-            if (rt::Ref<HashTween> rise = shown->GetComponent<HashTween>())
+            if (rt::Ref<HashTween> rise = score->get_gameObject()->GetComponent<HashTween>())
                 rise->set_enabled(false);
         }
         SeedRandomState(RandomStateInstance(), 7);
@@ -339,12 +347,14 @@ void AddEffects(ClientRun& run)
         const double now = OlvexEngine::Time::get_time();
         if (*start < 0)
             *start = now;
-        if (now < *start + 0.5)
+        // The gain's flower plays its frames once and goes.
+        if (now < *start + 0.5 || Named(TableController::kScoreGainName))
             return false;
         GO parent = Named(C::kDealtCardsParent);
         s_Seen.dealt = parent ? parent->get_transform()->get_childCount() : 0;
         s_Seen.hand.frame = r.LastFrame(&s_Seen.hand.width, &s_Seen.hand.height);
         r.CheckLayout("the practice hand and the seats' scores");
+        s_Seen.scoreFaults = table_reading::ScorePopFaults(*TableControllerD::get_Instance());
         return !s_Seen.hand.frame.empty();
     });
 }
@@ -497,6 +507,8 @@ TEST_F(TableSide, FloatingScoresAndADealtHandShowAtTheTable)
     EXPECT_EQ(s_Seen.loss, "-30");
     EXPECT_TRUE(s_Seen.fontsCarried);
     EXPECT_EQ(s_Seen.dealt, HandDealer::kHandSize);
+    for (const std::string& fault : s_Seen.scoreFaults)
+        ADD_FAILURE() << fault;
     table_reading::ExpectTableLikeReference(s_Seen.hand, "table_side_hand_and_scores.png", "OLVEX_WRITE_HAND_CAPTURE");
 }
 } // namespace
