@@ -198,25 +198,45 @@ public:
             return false;
         if (Active(ResultName()))
             return true;
+        std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
+        if (m_Answered)
+        {
+            // An offer the table answered is the server's to take before the turn goes on: until
+            // its offer changes, the turn the table shows may be one the answer ends (a claim in
+            // the own turn ends the round, and a play sent after it would be refused).
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_AnsweredAt).count();
+            if (round && round->Offered() == m_AnsweredOffer && (++m_SinceAnswer < kPlayEchoFrames || waited < kPlayEchoSeconds))
+                return false;
+            m_Answered = false;
+        }
         if (GO popup = Active(PlayedKind().letter == 'B' ? TC::kClaimPopupNameB : TC::kClaimPopupName))
         {
             run.note = "the claim offer's confirm";
             if (TapObject(run, ChildNamed(popup, TablePrefabNames::kConfirmButton)))
+            {
                 ++seen.claims;
+                Answered(round);
+            }
             return false;
         }
         if (GO popup = Active(TC::kUpgradePopupName))
         {
             run.note = "the meld offer's largest option";
             if (TapObject(run, LargestOption(popup)))
+            {
                 ++seen.melds;
+                Answered(round);
+            }
             return false;
         }
         if (GO panel = Active(TC::kChoicePanelName))
         {
             run.note = "the group offer's largest group";
             if (TapObject(run, LargestOption(panel)))
+            {
                 ++seen.groups;
+                Answered(round);
+            }
             return false;
         }
         if (m_Played.get())
@@ -244,7 +264,6 @@ public:
         // The own turn in the play, while the server waits for it: the table may show the turn
         // before the play begins (the banker's, in the deal's opening) and after the round ended
         // on the own draw, until its result comes (at C a play then was refused).
-        std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
         if (s_Table->ownTurn && s_Table->gameStatus == 102 && round && round->Waiting() == gs::RoundWait::OwnPlay)
         {
             ++seen.ownFrames;
@@ -261,6 +280,14 @@ public:
     }
 
 private:
+    void Answered(const std::optional<gs::TableRound>& round)
+    {
+        m_Answered = true;
+        m_AnsweredOffer = round ? round->Offered() : 0;
+        m_SinceAnswer = 0;
+        m_AnsweredAt = std::chrono::steady_clock::now();
+    }
+
     // The entry of an offer that lays the most cards (its first among equals).
     static GO LargestOption(const GO& popup)
     {
@@ -347,6 +374,10 @@ private:
     rt::Handle<OlvexEngine::GameObject> m_Played; // the card the last play sent, until it leaves the hand
     int m_SincePlay = 0;
     std::chrono::steady_clock::time_point m_PlayedAt;
+    bool m_Answered = false; // an offer answered, until the server's offer changes
+    uint8_t m_AnsweredOffer = 0;
+    int m_SinceAnswer = 0;
+    std::chrono::steady_clock::time_point m_AnsweredAt;
     int m_BotsFirst = 0; // frames in which the bots go on before the newcomer looks at its turn again
     int m_TapsOnChosen = 0;
     std::vector<int32_t> m_Skipped;

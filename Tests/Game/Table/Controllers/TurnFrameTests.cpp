@@ -68,6 +68,18 @@ protected:
         Records();
         return table;
     }
+    // The deal's opening ended by an empty offer passed to the own seat: the play phase begins
+    // with the own turn, holding the card 0x07.
+    rt::Ref<TableController> OwnTurnAfterTheOpening(const ControllerKind& kind)
+    {
+        rt::Ref<TableController> table = PlayingTable(kind, {0x07});
+        table->gameStatus = 101;
+        table->playPhaseFlag = false;
+        table->bankerSeat = 0;
+        table->turnHintObject->SetActive(false);
+        GameEvents::RaiseFrame124(Pass(kind.letter, 1, 0x10, 0x05, 0, 0, true));
+        return table;
+    }
 };
 
 TEST_F(TurnFrames, EveryDrawLowersTheWallNeverBelowZeroAndOnlyTheOwnCardsJoinTheHand)
@@ -306,12 +318,7 @@ TEST_F(TurnFrames, AnEmptyOfferToTheOwnSeatStartsThePlayPhaseWithTheOwnTurn)
     for (const ControllerKind& kind : kControllers)
     {
         SCOPED_TRACE(kind.letter);
-        rt::Ref<TableController> table = PlayingTable(kind, {0x07});
-        table->gameStatus = 101;
-        table->playPhaseFlag = false;
-        table->bankerSeat = 0;
-        table->turnHintObject->SetActive(false);
-        GameEvents::RaiseFrame124(Pass(kind.letter, 1, 0x10, 0x05, 0, 0, true));
+        rt::Ref<TableController> table = OwnTurnAfterTheOpening(kind);
         EXPECT_EQ(table->gameStatus, 102);
         EXPECT_TRUE(table->playPhaseFlag);
         EXPECT_TRUE(table->ownTurn);
@@ -321,6 +328,25 @@ TEST_F(TurnFrames, AnEmptyOfferToTheOwnSeatStartsThePlayPhaseWithTheOwnTurn)
         const std::vector<Record> played = OwnClockRunsOut(kind);
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0], (Record{400, 1, {0x07}}));
+        Leave(kind);
+    }
+}
+
+// A play sent ends the own turn's clock: running out before the server's echo came, it would play
+// a second card for a turn already played (which the server refuses).
+TEST_F(TurnFrames, APlaySentStopsTheOwnClockSoItPlaysNoSecondCard)
+{
+    for (const ControllerKind& kind : kControllers)
+    {
+        SCOPED_TRACE(kind.letter);
+        rt::Ref<TableController> table = OwnTurnAfterTheOpening(kind);
+        ASSERT_TRUE(table->ownTurn);
+        ASSERT_TRUE(View(1)->get_activeSelf()) << "the own clock runs";
+        Records();
+        table->SendPlayCard(0x07);
+        EXPECT_EQ(Records(), (std::vector<Record>{{400, 1, {0x07}}}));
+        Run(ClockSeconds(kind) + 1);
+        EXPECT_TRUE(Records().empty()) << "the clock plays nothing after the player's play";
         Leave(kind);
     }
 }
