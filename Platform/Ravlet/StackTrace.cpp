@@ -398,6 +398,11 @@ std::vector<StackFrame> CaptureFrames(int skip)
     return Capture(skip, ExecutableSymbols::Get().HasLineTables());
 }
 
+bool FramesCarryFileAndLine()
+{
+    return ExecutableSymbols::Get().HasLineTables();
+}
+
 std::vector<StackFrame> CaptureFramesBySymbols(int skip)
 {
     return Capture(skip, false);

@@ -25,6 +25,8 @@ std::vector<StackFrame> CaptureFrames(int skip = 0);
 // What CaptureFrames answers for an executable without line tables (a release build): the frames
 // named by the executable's symbol table, no files or lines.
 std::vector<StackFrame> CaptureFramesBySymbols(int skip = 0);
+// Whether this executable carries line tables, so that CaptureFrames gives files and lines.
+bool FramesCarryFileAndLine();
 // One line per frame: "at Ns.Class.Method (Int32, Single) in file:line\n".
 std::string FormatFrames(const std::vector<StackFrame>& frames);
 std::string CaptureStackTraceText(int skip = 0);

@@ -245,35 +245,49 @@ float Random::get_value()
 
 // --- Debug ----------------------------------------------------------------------------------------
 
-void Debug::Internal_Log(int32_t level, rt::Ref<rt::String> message, rt::Ref<OlvexEngine::Object> context)
+// The logging calls keep their own frames in every build: a log's trace names the call the script
+// made and the one it went through (the console's reader and the trace's trimming know a log by
+// them), so none is inlined, and none leaves its frame by jumping into the call it ends with.
+static inline void KeepLoggingFrame()
+{
+    __asm__ volatile("" ::: "memory");
+}
+
+[[gnu::noinline]] void Debug::Internal_Log(int32_t level, rt::Ref<rt::String> message, rt::Ref<OlvexEngine::Object> context)
 {
     // The context crosses as it is: the native reads the id even from a destroyed object.
     s_InternalLog(level, message.get(), context.get());
+    KeepLoggingFrame();
 }
 
-void Debug::Log(rt::Ref<rt::Object> message)
+[[gnu::noinline]] void Debug::Log(rt::Ref<rt::Object> message)
 {
     Internal_Log(0, TextOrNull(message), rt::Ref<OlvexEngine::Object>());
+    KeepLoggingFrame();
 }
 
-void Debug::LogError(rt::Ref<rt::Object> message)
+[[gnu::noinline]] void Debug::LogError(rt::Ref<rt::Object> message)
 {
     Internal_Log(2, TextOrNull(message), rt::Ref<OlvexEngine::Object>());
+    KeepLoggingFrame();
 }
 
-void Debug::LogError(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object> context)
+[[gnu::noinline]] void Debug::LogError(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object> context)
 {
     Internal_Log(2, message->ToString(), context);
+    KeepLoggingFrame();
 }
 
-void Debug::LogWarning(rt::Ref<rt::Object> message)
+[[gnu::noinline]] void Debug::LogWarning(rt::Ref<rt::Object> message)
 {
     Internal_Log(1, message->ToString(), rt::Ref<OlvexEngine::Object>());
+    KeepLoggingFrame();
 }
 
-void Debug::LogWarning(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object> context)
+[[gnu::noinline]] void Debug::LogWarning(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object> context)
 {
     Internal_Log(1, message->ToString(), context);
+    KeepLoggingFrame();
 }
 
 void Debug::DrawLine(Vector3 start, Vector3 end, Color color)

@@ -6,6 +6,7 @@
 #include "Platform/Corlib/System/Reflection.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"
+#include "Platform/Ravlet/StackTrace.h"
 #include "Tests/Platform/Corlib/ManagedTestUtil.h"
 
 namespace corlib_reflection_test {
@@ -23,7 +24,8 @@ class Probe : public rt::Object {
   }
   static int32_t Twice(int32_t v) { return 2 * v; }
   void Fail() { rt::ThrowNew<sys::FormatException>("bad input"); }
-  rt::Ref<sys::StackTrace> Where() { return rt::New<sys::StackTrace>(); }
+  // Out of line: a frame of its own on the stack in every build, as a script method has.
+  [[gnu::noinline]] rt::Ref<sys::StackTrace> Where() { return rt::New<sys::StackTrace>(); }
   int32_t get_Hits() { return hits; }
 };
 
@@ -116,8 +118,14 @@ TEST(StackTraceManaged, FramesNameTheCallingMethod) {
   Ref<sys::StackFrame> top = trace->GetFrame(0);
   EXPECT_EQ(U8(top->GetMethodName()), "Where");
   EXPECT_EQ(U8(top->GetDeclaringTypeName()), "Tests.Probe");
-  EXPECT_GT(top->GetFileLineNumber(), 0);
-  EXPECT_NE(U8(top->GetFileName()).find("ReflectionTests.cpp"), std::string::npos);
+  if (rt::FramesCarryFileAndLine()) {
+    EXPECT_GT(top->GetFileLineNumber(), 0);
+    EXPECT_NE(U8(top->GetFileName()).find("ReflectionTests.cpp"), std::string::npos);
+  } else {
+    // A build without line tables names the frame and says it has no place.
+    EXPECT_EQ(top->GetFileLineNumber(), 0);
+    EXPECT_EQ(U8(top->GetFileName()), "");
+  }
   EXPECT_NE(U8(trace->ToString()).find("Tests.Probe.Where"), std::string::npos);
   EXPECT_TRUE(trace->GetFrame(trace->get_FrameCount()).is_null_ref());
 }

@@ -410,12 +410,16 @@ TEST_F(AudioSourcePlayTest, PlayOnAPlayingSourceRestartsTheMainVoiceWhileOneShot
     AudioSource* source = AddSource();
     source->Play(0.0);
     audio->Update();
-    SoundChannelInstance* first = source->GetMainChannel().GetInstance();
+    // The first voice held by a handle of its own: a new voice may take its freed address, so
+    // only the handle tells whether it went.
+    const SoundChannel first = source->GetMainChannel();
+    ASSERT_FALSE(first.IsNull());
     source->PlayOneShot(*clip, 0.5f);
     ASSERT_EQ(source->GetOneShotCount(), 1);
 
     source->Play(0.0);
-    EXPECT_NE(source->GetMainChannel().GetInstance(), first);
+    EXPECT_TRUE(first.IsNull()) << "the first voice was stopped and released";
+    EXPECT_FALSE(source->GetMainChannel().IsNull()) << "a new voice plays";
     EXPECT_EQ(source->GetOneShotCount(), 1);
     source->Stop(false);
     EXPECT_EQ(source->GetOneShotCount(), 1);

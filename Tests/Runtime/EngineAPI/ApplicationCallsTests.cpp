@@ -4,6 +4,7 @@
 
 #include "Platform/Corlib/System/Metadata.h"
 #include "Platform/Ravlet/Ravlet.h"
+#include "Platform/Ravlet/StackTrace.h"
 #include "Runtime/EngineAPI/System/Application.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/Objects/YieldInstructions.h"
@@ -23,6 +24,37 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+
+namespace LogFixtures
+{
+// A script that logs through one of the logging calls; the count after the call keeps the
+// script's own frame under them.
+class Logger : public rt::Object
+{
+    OLX_CLASS(Logger, rt::Object)
+public:
+    static inline int32_t s_Written = 0;
+    [[gnu::noinline]] static void Write(int32_t which)
+    {
+        using OlvexEngine::Debug;
+        rt::Ref<rt::Object> message(rt::NewStringUtf8("logged"));
+        switch (which)
+        {
+        case 0: Debug::Log(message); break;
+        case 1: Debug::LogError(message); break;
+        case 2: Debug::LogError(message, rt::Ref<OlvexEngine::Object>()); break;
+        case 3: Debug::LogWarning(message); break;
+        default: Debug::LogWarning(message, rt::Ref<OlvexEngine::Object>()); break;
+        }
+        ++s_Written;
+    }
+};
+} // namespace LogFixtures
+
+OLX_REGISTER_NAMED(LogFixtures::Logger, "Logger", "Game", "Assembly - Game.dll")
+{
+    c.method("Write", &LogFixtures::Logger::Write);
+}
 
 namespace
 {
@@ -308,6 +340,43 @@ TEST_F(LogCallbacks, AWorkerThreadsMessageReachesOnlyTheThreadedChain)
     std::thread worker([] { ReportLogEntry("from a worker", 0, "", 0, kLogModeWarning, 0, 0); });
     worker.join();
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"threaded:from a worker:2"}));
+}
+
+// The managed frames on the stack when the engine's log takes an entry's trace.
+std::vector<rt::StackFrame> s_LogFrames;
+void RecordLogFrames(std::string*, std::string*, std::string*, int, std::string*, int*, int, int)
+{
+    s_LogFrames = rt::CaptureFrames(0);
+}
+
+// A log's trace names the logging call the script made and the one it went through, in every
+// build: the console's reader tells a script's information line from a report by them.
+TEST_F(ApplicationCalls, EachLoggingCallKeepsItsFrameInTheLogsTrace)
+{
+    EntryLog log;
+    SetLogPreprocessHook(&RecordLogFrames);
+    const struct
+    {
+        const char* method;
+        size_t parameters;
+    } calls[] = {{"Log", 1}, {"LogError", 1}, {"LogError", 2}, {"LogWarning", 1}, {"LogWarning", 2}};
+    for (int32_t which = 0; which < 5; ++which)
+    {
+        const char* const method = calls[which].method;
+        SCOPED_TRACE(std::string(method) + " with " + std::to_string(calls[which].parameters) + " parameters");
+        s_LogFrames.clear();
+        LogFixtures::Logger::Write(which);
+        ASSERT_GE(s_LogFrames.size(), 3u) << rt::FormatFrames(s_LogFrames);
+        const std::string expected[3][2] = {
+            {"OlvexEngine.Debug", "Internal_Log"}, {"OlvexEngine.Debug", method}, {"Game.Logger", "Write"}};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(s_LogFrames[i].namespaze + "." + s_LogFrames[i].className, expected[i][0]) << i;
+            EXPECT_EQ(s_LogFrames[i].methodName, expected[i][1]) << i;
+        }
+        EXPECT_EQ(s_LogFrames[1].parameterTypes.size(), calls[which].parameters);
+    }
+    EXPECT_EQ(LogFixtures::Logger::s_Written, 5);
 }
 
 // A stand-in for the level-load native that records its arguments.

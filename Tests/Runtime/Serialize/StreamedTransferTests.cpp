@@ -299,6 +299,9 @@ TEST(StreamedTransfer, AnEmptyStringTakesTheReadersMemoryLabel)
     written.plain = "a seat name longer than any short string";
     written.temporary = "another text that needs a buffer of its own";
     const MemoryRouter& router = *GetMemoryRouter();
+    // Bytes are counted by label in the router's direct mode (the sanitizer build) only; the
+    // strings' own labels show in every build.
+    const bool counted = router.Mode() == MemoryRouterMode::Direct;
     for (const ReadKind reader : kEveryReader)
     {
         for (const bool hasBuffer : {false, true})
@@ -315,10 +318,12 @@ TEST(StreamedTransfer, AnEmptyStringTakesTheReadersMemoryLabel)
                 ReadWith(reader, written, read, kMemTexture);
                 EXPECT_EQ(read.plain, written.plain);
                 EXPECT_EQ(read.temporary, written.temporary);
+                EXPECT_EQ(read.plain.get_allocator().label(), hasBuffer ? kMemString : kMemTexture);
+                EXPECT_EQ(read.temporary.get_allocator().label(), hasBuffer ? kMemTempAlloc : kMemTexture);
                 const size_t taken = router.LabelUsedBytes(kMemTexture) - before;
-                if (hasBuffer)
+                if (counted && hasBuffer)
                     EXPECT_EQ(taken, 0u);
-                else
+                else if (counted)
                     EXPECT_GE(taken, written.plain.size() + written.temporary.size());
             }
             EXPECT_EQ(router.LabelUsedBytes(kMemTexture), before) << "freed under the label it was taken under";
