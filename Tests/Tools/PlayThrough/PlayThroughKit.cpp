@@ -443,12 +443,13 @@ bool ClientRun::OnFrame(Window& window)
     // what the engine loads comes in real time (the loading thread), and the game measures a load
     // by its own clock (the loading screen gives up after ten of its seconds): while a load is
     // pending, a frame takes at least a refresh of real time.
-    if (gameOnRunClock)
+    // A run whose frames keep the display's pace takes at least a refresh of real time a frame.
+    if (gameOnRunClock || framesAtDisplayPace)
     {
         using Clock = std::chrono::steady_clock;
         static Clock::time_point last;
         const Clock::time_point due = last + std::chrono::microseconds(16667);
-        if (GetPreloadManager()->HasPendingOperations() && Clock::now() < due)
+        if ((framesAtDisplayPace || GetPreloadManager()->HasPendingOperations()) && Clock::now() < due)
             std::this_thread::sleep_until(due);
         last = Clock::now();
     }

@@ -187,6 +187,12 @@ public:
     // loading thread) a frame takes at least a refresh of real time, so that the game's clock does
     // not run ahead of the load it measures.
     bool gameOnRunClock = false;
+    // Whether each frame takes at least a refresh of real time, as a device that presents at its
+    // display's refresh makes it (set before Start). A device that presents at once (the recording
+    // Metal layer) in an optimised build otherwise spends the run's seconds, the steps' waits and
+    // the run's limit, far ahead of the real clock that the game's time, the loading thread and
+    // the servers keep.
+    bool framesAtDisplayPace = false;
     // Whether the frames are drawn (set before Start). A run that reads no pixel may leave them
     // undrawn: the engine still makes every draw call, and the GL driver (Mesa's no-op driver)
     // rasterizes nothing; a capture asked for in such a run is a failure of the run and empty.

@@ -158,6 +158,8 @@ bool Decode(const std::string& report, Seen* s)
 
 void Life(int, ClientRun& run)
 {
+    // The recording Metal layer presents at once; a player's device presents at its refresh.
+    run.framesAtDisplayPace = true;
     run.Then("the device", [](ClientRun&) {
         s_Seen.metal = RealGfxDevice().GetRendererKind() == kGfxRendererMetal;
         PlayerLoopHook& hook = GetPlayerLoopHookTable().hooks[kAfterRenderHookSlot];
