@@ -321,10 +321,13 @@ TEST(StreamedTransfer, AnEmptyStringTakesTheReadersMemoryLabel)
                 EXPECT_EQ(read.plain.get_allocator().label(), hasBuffer ? kMemString : kMemTexture);
                 EXPECT_EQ(read.temporary.get_allocator().label(), hasBuffer ? kMemTempAlloc : kMemTexture);
                 const size_t taken = router.LabelUsedBytes(kMemTexture) - before;
-                if (counted && hasBuffer)
-                    EXPECT_EQ(taken, 0u);
-                else if (counted)
-                    EXPECT_GE(taken, written.plain.size() + written.temporary.size());
+                if (counted)
+                {
+                    if (hasBuffer)
+                        EXPECT_EQ(taken, 0u);
+                    else
+                        EXPECT_GE(taken, written.plain.size() + written.temporary.size());
+                }
             }
             EXPECT_EQ(router.LabelUsedBytes(kMemTexture), before) << "freed under the label it was taken under";
         }
