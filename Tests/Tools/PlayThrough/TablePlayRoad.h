@@ -171,6 +171,27 @@ inline void ThenReadTable(ClientRun& run, const std::string& what, int32_t secon
     table_reading::ThenReadTable(run, what, [] { return s_Table.get(); }, seconds, into, &s_Seen.tableFaults);
 }
 
+// Where the own ring stands on the screen (table B; the own seat's panel is the lowest, and so is
+// its clock), while it runs.
+inline void ThenFindOwnRing(ClientRun& run)
+{
+    run.Then("the own ring's place", [](ClientRun& r) {
+        rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<CountdownRing>());
+        for (int32_t i = 0; all && i < all->Length(); ++i)
+        {
+            rt::Ref<CountdownRing> ring(rt::As<CountdownRing>(all->GetReference(i)));
+            if (!ring || !ring->get_gameObject()->get_activeInHierarchy())
+                continue;
+            const OlvexEngine::Vector3 at = ring->get_transform()->get_position();
+            Point centre;
+            if (r.ProjectedWorldPoint(at.x, at.y, at.z, &centre) && (!s_Seen.ownRing || centre.y > s_Seen.ringCentre.y))
+                s_Seen.ringCentre = centre;
+            s_Seen.ownRing = true;
+        }
+        return true;
+    });
+}
+
 inline int32_t CodeOf(const GO& card)
 {
     return card->GetComponent<HandCardView>()->GetCode();
@@ -410,6 +431,7 @@ inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
     // Read five seconds into the own clock, as the other readings are: a reading must come before
     // its clocks pass that point, and under load the steps from the offer to it take seconds.
     ThenReadTable(run, "the table in the middle of the round", 5, &s_Seen.claim);
+    ThenFindOwnRing(run);
     // Counted at rest: the card played before the claimed one may still be on its way to the row.
     run.Then("the discard row", [](ClientRun&) {
         s_MidRound.discards = s_Table->tableCardRootB->get_transform()->get_childCount();
@@ -524,24 +546,8 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
         s_Seen.handAfter = int(HandCards().size());
         return !s_Seen.plays.empty();
     }, 5.0);
-    // The played card spins for two seconds once it is shown; the next seat's clock has begun.
+    // The played card spins for two seconds once it is shown; the own clock stopped with the play.
     ThenReadTable(run, "the table after the play", 5, &s_Seen.played);
-    run.Then("the own ring's place", [](ClientRun& r) {
-        // The own seat's panel is the lowest on the screen; so is its clock.
-        rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<CountdownRing>());
-        for (int32_t i = 0; all && i < all->Length(); ++i)
-        {
-            rt::Ref<CountdownRing> ring(rt::As<CountdownRing>(all->GetReference(i)));
-            if (!ring || !ring->get_gameObject()->get_activeInHierarchy())
-                continue;
-            const OlvexEngine::Vector3 at = ring->get_transform()->get_position();
-            Point centre;
-            if (r.ProjectedWorldPoint(at.x, at.y, at.z, &centre) && (!s_Seen.ownRing || centre.y > s_Seen.ringCentre.y))
-                s_Seen.ringCentre = centre;
-            s_Seen.ownRing = true;
-        }
-        return true;
-    });
     ThenBotMelds(run, 1);
     if (kind.afterPlay)
         kind.afterPlay(run);
@@ -649,7 +655,7 @@ TEST_F(TablePlay, TheOwnRingsQuartersJoinIntoOneClock)
     if (PlayedKind().letter != 'B')
         GTEST_SKIP() << "only table B's own clock is the ring";
     ASSERT_TRUE(s_Seen.ownRing);
-    const Capture& c = s_Seen.played;
+    const Capture& c = s_Seen.claim; // the own clock runs for the claim
     ASSERT_FALSE(c.frame.empty());
     const float scale = float(c.height) / Screen::Main().Bounds().size.height;
     const auto pixel = [&](float pointX, float pointY) {
