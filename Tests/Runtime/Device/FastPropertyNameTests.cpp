@@ -210,14 +210,25 @@ TEST_F(PropertyNameTest, TwoThreadsInternTheSameNames)
         EXPECT_EQ(seen[0][i], seen[1][kNames - 1 - i]) << names[i];
 }
 
-TEST(FastPropertyNameQueue, HashLookupBeforeTheTableIsEmpty)
+// These start from the table down, as before start-up: an earlier test of the process (a device
+// fixture) may have left it up.
+namespace
+{
+class FastPropertyNameQueue : public ::testing::Test
+{
+protected:
+    void SetUp() override { FastPropertyName::StaticCleanup(); }
+};
+} // namespace
+
+TEST_F(FastPropertyNameQueue, HashLookupBeforeTheTableIsEmpty)
 {
     FastPropertyName found{5};
     FastPropertyName::FindByNameHash(&found, PropertyNameHash("_MainTex"));
     EXPECT_EQ(found.index, -1);
 }
 
-TEST(FastPropertyNameQueue, RequestsWaitWhileTheTableIsDown)
+TEST_F(FastPropertyNameQueue, RequestsWaitWhileTheTableIsDown)
 {
     FastPropertyName property;
     property.Init("_Queued");

@@ -828,8 +828,11 @@ TEST(MetalDevice, TheRingReplacesBuffersTheGpuMayStillRead)
 {
     MetalScope scope;
     ASSERT_TRUE(scope.created);
-    // Frames committed but never completed: the GPU is behind.
-    for (int frame = 0; frame < 4; ++frame)
+    // Frames committed but never completed: the GPU is behind. The slot filled when the device
+    // was made carries the frame count of that moment, which the last completed frame may already
+    // have reached (always so in a process that ran no frame before): a fifth frame is the first
+    // to meet a slot of this test's own frames only.
+    for (int frame = 0; frame < 5; ++frame)
         scope.RunFrame([] {});
     const auto made = Mtl::Log().Of("newBufferWithLength:options:");
     size_t ring = 0;
