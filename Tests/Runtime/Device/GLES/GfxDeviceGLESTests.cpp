@@ -454,11 +454,6 @@ TEST(GlesDevice, DebugLabelsReachTheGlObjects)
         api.GetObjectLabel(kind, name, sizeof(text), &length, text);
         return std::string(text, static_cast<size_t>(length));
     };
-    // The context outlives the devices made on it: an error an earlier test provoked on purpose
-    // (or the capability survey's probes) may still be pending.
-    while (GL_CALL(api, glGetError)() != GL_NO_ERROR)
-    {
-    }
 
     RenderSurfaceBase* textured = device.MakeColorSurface(200, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
     RenderSurfaceBase* renderbuffer = device.MakeDepthSurface(0, 4, 4, 1, 2, 1, 0);

@@ -45,6 +45,13 @@ struct DeviceScope
         LogCapture capture;
         created = InitializeGfxDevice();
         log = capture.All();
+        // The context outlives the devices made on it: an error an earlier test provoked on
+        // purpose (or the capability survey's probes) may still be pending, and must not be read
+        // as this test's.
+        if (created)
+            while (GL_CALL(Api(), glGetError)() != GL_NO_ERROR)
+            {
+            }
     }
     ~DeviceScope()
     {
