@@ -9,6 +9,7 @@
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <algorithm>
@@ -45,6 +46,10 @@ protected:
     void SetUp() override
     {
         ToolkitWorld::SetUp();
+        // The root the kit builds for a widget without a panel hits in 3D, so its panel takes a
+        // kinematic body: without the body's natives that panel's start stops short of joining
+        // the panel list.
+        RegisterPhysicsInternalCalls();
         ResetStatics();
     }
     void TearDown() override
