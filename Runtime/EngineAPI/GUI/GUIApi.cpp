@@ -110,8 +110,15 @@ bool Event::get_isMouse() { return get_type() < 4; }
 
 void Event::set_current(rt::Ref<Event> value)
 {
-    s_Current = value ? value : s_MasterEvent;
-    Internal_SetNativeEvent(s_Current ? s_Current->nativePtr : nullptr);
+    // Clearing falls back to the master event, made here if no event made it yet: the GUI state
+    // is never left without an event for the next control to read.
+    if (!value)
+    {
+        Internal_MakeMasterEventCurrent();
+        return;
+    }
+    s_Current = value;
+    Internal_SetNativeEvent(value->nativePtr);
 }
 
 void Event::Internal_MakeMasterEventCurrent()

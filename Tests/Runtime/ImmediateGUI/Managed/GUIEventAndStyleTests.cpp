@@ -107,6 +107,28 @@ TEST_F(ManagedGUI, TheEventRecordsNativesKeepTheirRules)
     EXPECT_STREQ(borrowed.commandName, "kept");
 }
 
+// Clearing the current event falls back to the master event, even before any event made one
+// current: the GUI state must never be left without an event for the next control to read.
+TEST_F(ManagedGUI, ClearingTheCurrentEventBeforeAnyEventFallsBackToTheMasterEvent)
+{
+    const rt::Ref<Event> kept = Event::s_MasterEvent;
+    Event::s_MasterEvent = nullptr;
+    rt::Ref<Event> own = rt::New<Event>();
+    Event::set_current(own);
+    EXPECT_EQ(GetGUIState().currentEvent, own->nativePtr);
+    Event::set_current(nullptr);
+    ASSERT_TRUE(Event::get_current());
+    EXPECT_EQ(Event::get_current().get(), Event::s_MasterEvent.get());
+    EXPECT_NE(Event::get_current().get(), own.get());
+    ASSERT_NE(GetGUIState().currentEvent, nullptr);
+    EXPECT_EQ(GetGUIState().currentEvent, Event::s_MasterEvent->nativePtr);
+    if (kept)
+    {
+        Event::s_MasterEvent = kept;
+        Event::set_current(nullptr);
+    }
+}
+
 TEST_F(ManagedGUI, AnEventsMouseRayIsTheFixedUpwardRayAndKeepsNothingSet)
 {
     rt::Ref<Event> e = rt::New<Event>();
