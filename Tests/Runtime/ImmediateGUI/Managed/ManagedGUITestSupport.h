@@ -87,6 +87,9 @@ inline GUITestEngine& EnsureGUIEngine()
     SetDefaultGUISkin(ScriptApi::ManagedInstanceId(skin.get()));
     rt::Ref<OlvexEngine::Font> font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Str("DejaVu Sans"), 16);
     s_Engine.font = rt::Handle<OlvexEngine::Font>(font);
+    // The skin carries the font, as a game's skin does: each GUI frame's skin activation makes the
+    // skin's font the default one, so a skin without it would leave no default font behind.
+    skin->font = font;
     SetDefaultGUIFont(ScriptApi::ManagedInstanceId(font.get()));
     return s_Engine;
 }
