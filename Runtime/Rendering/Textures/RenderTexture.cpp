@@ -300,9 +300,15 @@ bool RenderTexture::Create()
         return true;
     ReleaseSurfaces();
 
+    const int id = GetInstanceID();
+    // The caps outlive the device they describe (its shutdown leaves them).
+    if (!HasGfxDevice())
+    {
+        OLVEX_ERROR_OBJECT(id, "RenderTexture.Create failed: no graphics device");
+        return false;
+    }
     GfxDevice& device = CurrentGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int id = GetInstanceID();
     if (m_Width < 1 || m_Height < 1)
     {
         OLVEX_ERROR_OBJECT(id, "RenderTexture.Create failed: width & height must be larger than 0");

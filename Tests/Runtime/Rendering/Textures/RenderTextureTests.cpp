@@ -119,6 +119,23 @@ TEST(RenderTextureCreate, HalvingStopsWhenTheDeviceRefusesEvenTheSmallestSize)
     ResetGraphicsCaps();
 }
 
+// Caps outlive the device they describe (its shutdown leaves them): a texture asked for with no
+// device is refused and says so, instead of reaching for a device that is gone.
+TEST(RenderTextureCreate, WithoutADeviceCreationIsRefusedEvenWhenTheCapsAllowIt)
+{
+    ResetGraphicsCaps();
+    GetGraphicsCaps().gles.hasRenderTextures = true;
+    SetCurrentGfxDevice(nullptr);
+    ASSERT_FALSE(HasGfxDevice());
+    RenderTexture* texture = NewRenderTexture(16, 16);
+    LogCapture log;
+    EXPECT_FALSE(texture->Create());
+    EXPECT_FALSE(texture->IsCreated());
+    EXPECT_TRUE(MentionsOnce(log, "no graphics device")) << log.All();
+    DestroyObjectNow(texture);
+    ResetGraphicsCaps();
+}
+
 TEST(RenderTextureCreate, SampleCountsFollowTheMasks)
 {
     struct Case
