@@ -28,6 +28,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
@@ -91,6 +93,10 @@ protected:
     void SetUp() override
     {
         EnsureRenderingEngine();
+        // The engine starts once per process, but the material tests of this program take the
+        // keyword and property-name tables down after each test: a camera's render needs both.
+        InitializeShaderLanguage(nullptr);
+        FastPropertyName::StaticInitialize();
         PublishScreenManager(&screen);
     }
     void TearDown() override
