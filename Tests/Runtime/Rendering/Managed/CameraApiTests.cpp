@@ -603,6 +603,8 @@ TEST_F(ManagedCamera, AScriptWithOnRenderObjectIsCalledByEveryRenderingCameraOnM
     PublishScreenManager(&small);
     GlesTest::DeviceScope scope(3);
     ASSERT_TRUE(scope.created);
+    // The client installs these at start-up; the calls after each camera's scene are one of them.
+    InstallCameraRenderSteps();
     const bool ownScheduler = !HasJobScheduler();
     if (ownScheduler)
         CreateJobSchedulerWithWorkers(1);
@@ -634,6 +636,7 @@ TEST_F(ManagedCamera, AScriptWithOnRenderObjectIsCalledByEveryRenderingCameraOnM
     frame();
     EXPECT_EQ(RenderObjectCounter::calls, 4);
 
+    RemoveCameraRenderSteps();
     if (ownScheduler)
         DestroyJobScheduler();
     PublishScreenManager(&screen);
