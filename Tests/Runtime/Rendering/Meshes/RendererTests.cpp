@@ -3,6 +3,8 @@
 #include "Runtime/Objects/GameObjects/Transform.h"
 #include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Rendering/Meshes/RendererRegistry.h"
+#include "Runtime/Persistence/SceneActivation.h"
+#include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 
@@ -271,6 +273,9 @@ TEST_F(RendererFixture, RegistrationRefusedWhileLockedLeavesTheHandleUnset)
 
 TEST(RendererClass, GraphicsStartMakesOneHiddenObjectAndCleanupDestroysIt)
 {
+    // Cleanup takes the class's frame steps out too: the tests after this one run frames with them.
+    const PlayerLoopServices frameSteps = GetPlayerLoopServices();
+    const auto postLoadStep = GetSceneActivationHooks().renderManagerPostLoadStep;
     // The class's post-initialise hooks the start of graphics; a second start keeps the first object.
     EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
     Transform* kept = Renderer::GetHiddenTransform();
@@ -293,4 +298,6 @@ TEST(RendererClass, GraphicsStartMakesOneHiddenObjectAndCleanupDestroysIt)
     EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
     EXPECT_EQ(Renderer::GetHiddenTransform(), nullptr);
     EngineEventHooks::Instance().didInitializeEngineGraphics.Register(&Renderer::LatePostInitializeClass);
+    GetPlayerLoopServices() = frameSteps;
+    GetSceneActivationHooks().renderManagerPostLoadStep = postLoadStep;
 }
