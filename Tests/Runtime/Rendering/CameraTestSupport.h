@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Cameras/ScreenManager.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 
@@ -131,6 +132,9 @@ protected:
             CreateJobSchedulerWithWorkers(2);
         savedCameraHooks = GetCameraHooks();
         InstallCameraRenderSteps();
+        // A camera's render names keywords; the material tests of the program take the table
+        // down after each of theirs.
+        InitializeShaderLanguage(nullptr);
     }
     void TearDown() override
     {
