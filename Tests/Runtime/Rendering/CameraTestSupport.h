@@ -131,6 +131,7 @@ protected:
         if (ownScheduler)
             CreateJobSchedulerWithWorkers(2);
         savedCameraHooks = GetCameraHooks();
+        savedRegistryHooks = GetCameraRegistryHooks();
         InstallCameraRenderSteps();
         // A camera's render names keywords; the material tests of the program take the table
         // down after each of theirs.
@@ -141,10 +142,13 @@ protected:
         SetCameraRenderLoopEntry(nullptr);
         RemoveCameraRenderSteps();
         GetCameraHooks() = savedCameraHooks;
+        // What start-up installed stays for the tests that follow (the registry tests use it).
+        GetCameraRegistryHooks() = savedRegistryHooks;
         CameraWorldTest::TearDown();
         if (ownScheduler)
             DestroyJobScheduler();
     }
     bool ownScheduler = false;
     CameraHooks savedCameraHooks{};
+    CameraRegistryHooks savedRegistryHooks{};
 };
