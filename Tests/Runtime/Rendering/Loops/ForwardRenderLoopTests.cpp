@@ -1399,6 +1399,8 @@ TEST_F(BatcherTest, TheProbeStateWritesBothProbesAndOnlyARecordThatDiffers)
 // default reflection, whose box is unbounded.
 TEST_F(RenderLoopTest, ForwardObjectsAreDrawnWithTheirReflectionProbes)
 {
+    // The render settings class's start-up may have made the engine's manager already: it stays.
+    const bool ownManager = GetReflectionProbeManager() == nullptr;
     ReflectionProbeManager::Create();
     ReflectionProbe probe;
     probe.boxSize = Vector3f(40, 40, 40);
@@ -1421,5 +1423,6 @@ TEST_F(RenderLoopTest, ForwardObjectsAreDrawnWithTheirReflectionProbes)
             EXPECT_TRUE(std::isinf(high.x) && high.x > 0);
     }
     GetReflectionProbeManager()->RemoveProbe(&probe);
-    ReflectionProbeManager::Destroy();
+    if (ownManager)
+        ReflectionProbeManager::Destroy();
 }

@@ -30,6 +30,8 @@ protected:
     {
         for (Object* object : m_Objects)
             DestroyObjectImmediateChecked(object, 0);
+        // The device dies with the fixture: the tests after this one must not find it current.
+        SetCurrentGfxDevice(nullptr);
     }
 
     Texture2D* Atlas()
