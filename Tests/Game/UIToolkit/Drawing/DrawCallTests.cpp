@@ -30,6 +30,13 @@ using OlvexEngine::Vector4;
 class DrawCalls : public DrawingWorld
 {
 protected:
+    void SetUp() override
+    {
+        DrawingWorld::SetUp();
+        // The index cache outlives a test and answers by length alone: an array another test
+        // cached for fewer vertices would answer this test's length.
+        UIDrawCall::indexCache = nullptr;
+    }
     rt::Ref<UIDrawCall> Filled(int32_t vertices, int32_t colours = -1)
     {
         rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(S("dc"));
