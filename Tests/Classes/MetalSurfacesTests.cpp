@@ -23,6 +23,11 @@ struct MetalDisplayScope
 {
     MetalDisplayScope()
     {
+        // A display manager an earlier test of the process left keeps its main display's old
+        // size: the device's start reads the size from a fresh one.
+        DisplayManager::Destroy();
+        // The final blit an earlier scope built belongs to that scope's device: this one builds its own.
+        ShellClearBlitResources();
         Screen::Main().Configure(Size{32, 24}, 1.0f);
         buildSettings.m_GraphicsAPIs = {16};
         SetGameManagerAt(10, &buildSettings);
