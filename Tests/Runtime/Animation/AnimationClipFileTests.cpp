@@ -127,6 +127,10 @@ TEST_F(AnimationClipFile, DamagedControllersAndClipDataLoadAsMissingBesideSoundO
     auto* damaged = static_cast<RuntimeAnimatorController*>(load(4));
     auto* sound = static_cast<RuntimeAnimatorController*>(load(5));
     auto* broken = static_cast<AnimationClip*>(load(3));
+    // The controllers loaded their clips too: those go with the test, or the next test reading
+    // this path finds them in place of its own objects.
+    load(1);
+    load(2);
     ASSERT_NE(damaged, nullptr);
     ASSERT_NE(sound, nullptr);
     ASSERT_NE(broken, nullptr);
