@@ -158,13 +158,19 @@ TEST_F(PropertyNameTest, BuiltinAndPlainIndices)
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<uint32_t>(IdOf(c.name)), c.expected) << c.name;
 
-    // Per-draw matrices and unknown names are ordinary: numbered in order, stable on repeat.
-    const int32_t first = IdOf("_MyColor");
-    const int32_t second = IdOf("glstate_matrix_mvp");
+    // Per-draw matrices and unknown names are ordinary: numbered in order, stable on repeat. The
+    // numbering is checked on names no other test interns (the table keeps what earlier tests of
+    // the process interned, the device's matrices among them).
+    const int32_t matrix = IdOf("glstate_matrix_mvp");
+    EXPECT_GE(matrix, 0);
+    EXPECT_LT(matrix, 0x40000000);
+    EXPECT_EQ(IdOf("glstate_matrix_mvp"), matrix);
+    const int32_t first = IdOf("_PlainIndexFirst");
+    const int32_t second = IdOf("_PlainIndexSecond");
     EXPECT_LT(first, 0x40000000);
     EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(IdOf("_MyColor"), first);
-    EXPECT_NE(IdOf("_mycolor"), first); // case matters
+    EXPECT_EQ(IdOf("_PlainIndexFirst"), first);
+    EXPECT_NE(IdOf("_plainindexfirst"), first); // case matters
 }
 
 TEST_F(PropertyNameTest, HashesFindInternedNames)
