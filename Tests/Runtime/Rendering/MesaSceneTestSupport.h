@@ -85,6 +85,9 @@ protected:
         CameraRenderWorldTest::SetUp();
         FastPropertyName::StaticInitialize();
         InitializeShaderLanguage(nullptr);
+        // Quality levels other tests applied leave their texture mip limit and anisotropy behind;
+        // the scenes' pixels are those of the start values.
+        ResetTextureGlobals();
         InstallPropertySheetLookups();
         Renderer::SetRegistry(&registry);
         scope = std::make_unique<GlesTest::DeviceScope>(shellApi);
