@@ -65,8 +65,8 @@ void TableController::SendPlayCard(int32_t code)
         rt::Ref<TableRequestAD1> record = rt::New<TableRequestAD1>();
         tn::Set<"code">(record, sys::Convert::ToByte(code));
         RequestNet()->Send(400, 1, record->Serialize(), true);
-        // The turn's play is out: the own clock, running out before the server's echo, would play
-        // a second card for the same turn.
+        // The turn's play is out: the own clock would run on after it, and running out it would
+        // play a second card for the same turn.
         StopSeatCountdown(OwnSeat());
     }
     catch (rt::ManagedThrow&)
