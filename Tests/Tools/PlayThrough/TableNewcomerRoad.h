@@ -77,6 +77,28 @@ inline constexpr const char* kPlayButton = "PlayButton";
 // frames, and the real seconds, since the server's answer comes in the real time of its thread.
 inline constexpr int kPlayEchoFrames = 120;
 inline constexpr double kPlayEchoSeconds = 2.0;
+
+// A wait for the server's echo of what the newcomer sent: it lasts kPlayEchoFrames frames and
+// kPlayEchoSeconds real seconds at least.
+class EchoWait
+{
+public:
+    void Start()
+    {
+        m_Frames = 0;
+        m_Since = std::chrono::steady_clock::now();
+    }
+    // Counts a frame; true while the wait lasts.
+    bool Lasts()
+    {
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Since).count();
+        return ++m_Frames < kPlayEchoFrames || waited < kPlayEchoSeconds;
+    }
+
+private:
+    int m_Frames = 0;
+    std::chrono::steady_clock::time_point m_Since;
+};
 // The game's time runs this many times the run's through the rounds: its animations and clocks take
 // as many fewer frames (the turn clock still counts its own seconds of the game's time, 64 frames at
 // the shortest, which the newcomer answers within about fifteen). Every seed's round plays as it did
@@ -204,8 +226,7 @@ public:
             // An offer the table answered is the server's to take before the turn goes on: until
             // its offer changes, the turn the table shows may be one the answer ends (a claim in
             // the own turn ends the round, and a play sent after it would be refused).
-            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_AnsweredAt).count();
-            if (round && round->Offered() == m_AnsweredOffer && (++m_SinceAnswer < kPlayEchoFrames || waited < kPlayEchoSeconds))
+            if (round && round->Offered() == m_AnsweredOffer && m_AnswerEcho.Lasts())
                 return false;
             m_Answered = false;
         }
@@ -243,8 +264,7 @@ public:
         {
             // The turn's play went: until its card leaves the hand the turn is not over for the table.
             const bool left = !OlvexEngine::Object::op_Implicit(m_Played.get());
-            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_PlayedAt).count();
-            if (!left && (++m_SincePlay < kPlayEchoFrames || waited < kPlayEchoSeconds))
+            if (!left && m_PlayEcho.Lasts())
                 return false;
             m_Played = nullptr;
             // A play the server refused: the table showed a turn that was not the player's. Noted,
@@ -284,8 +304,7 @@ private:
     {
         m_Answered = true;
         m_AnsweredOffer = round ? round->Offered() : 0;
-        m_SinceAnswer = 0;
-        m_AnsweredAt = std::chrono::steady_clock::now();
+        m_AnswerEcho.Start();
     }
 
     // The entry of an offer that lays the most cards (its first among equals).
@@ -346,8 +365,7 @@ private:
             {
                 ++seen.plays;
                 m_Played = m_Chosen;
-                m_SincePlay = 0;
-                m_PlayedAt = std::chrono::steady_clock::now();
+                m_PlayEcho.Start();
                 m_Chosen = nullptr;
             }
             return;
@@ -372,12 +390,10 @@ private:
     int m_Settle = 0;
     rt::Handle<OlvexEngine::GameObject> m_Chosen;
     rt::Handle<OlvexEngine::GameObject> m_Played; // the card the last play sent, until it leaves the hand
-    int m_SincePlay = 0;
-    std::chrono::steady_clock::time_point m_PlayedAt;
+    EchoWait m_PlayEcho;
     bool m_Answered = false; // an offer answered, until the server's offer changes
     uint8_t m_AnsweredOffer = 0;
-    int m_SinceAnswer = 0;
-    std::chrono::steady_clock::time_point m_AnsweredAt;
+    EchoWait m_AnswerEcho;
     int m_BotsFirst = 0; // frames in which the bots go on before the newcomer looks at its turn again
     int m_TapsOnChosen = 0;
     std::vector<int32_t> m_Skipped;

@@ -98,12 +98,36 @@ inline std::string PartText(const TablePart& part)
     return part.name + box;
 }
 
+// How far two boxes share both ways: the smaller of their overlaps across and up (negative when
+// they stand apart, 0 when they touch).
+inline float SharedExtent(const TablePart& a, const TablePart& b)
+{
+    return std::min(std::min(a.x1, b.x1) - std::max(a.x0, b.x0), std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
+}
+
 // The box of every visible widget under `go` (its own too), on the UI root.
 inline void AddWidgets(const GO& go, TablePart* part)
 {
     rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = go->GetComponentsInChildren<UIWidgetBase>();
     for (int32_t i = 0; i < widgets->Length(); ++i)
         AddWidget(*(*widgets)[i], part);
+}
+
+// The table's buttons that show, each by its object's name.
+inline std::vector<TablePart> TableButtonParts(TableController& table)
+{
+    std::vector<TablePart> buttons;
+    rt::Ref<OlvexEngine::Transform> controls = table.get_transform();
+    for (int32_t i = 0; i < controls->get_childCount(); ++i)
+    {
+        GO child = controls->GetChild(i)->get_gameObject();
+        TablePart button{rt::StringToUtf8(child->get_name().get())};
+        if (child->GetComponent<UIClickButton>() && child->get_activeInHierarchy())
+            AddWidgets(child, &button);
+        if (!button.Empty())
+            buttons.push_back(button);
+    }
+    return buttons;
 }
 
 // What a player reads at the table, each part whole on the screen and none over another: every
@@ -160,22 +184,13 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     addText("the turn hint", table.turnHintObject);
     for (int32_t i = 0; table.seatViews && i < table.seatViews->Length(); ++i)
         add("the clock of seat " + std::to_string(i + 1), (*table.seatViews)[i]);
-    rt::Ref<OlvexEngine::Transform> controls = table.get_transform();
-    for (int32_t i = 0; i < controls->get_childCount(); ++i)
-    {
-        GO child = controls->GetChild(i)->get_gameObject();
-        if (child->GetComponent<UIClickButton>())
-            add(rt::StringToUtf8(child->get_name().get()), child);
-    }
+    for (const TablePart& button : TableButtonParts(table))
+        parts.push_back(button);
 
     std::vector<std::string> faults;
-    const auto text = PartText;
     // A seat's name reads whole: none of its seat's marks, counters or avatar, nor its clock, lies
     // over it (the panel's frame lies under everything), and the round's result (B's list, the
     // others' panel), which lies over the table, leaves every seat's name readable beside it.
-    auto overlap = [](const TablePart& a, const TablePart& b) {
-        return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f;
-    };
     std::vector<TablePart> results;
     for (const char* result : {TC::kResultListName, TC::kResultPanelName})
     {
@@ -220,8 +235,8 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
         }
         over.insert(over.end(), results.begin(), results.end());
         for (const TablePart& part : over)
-            if (overlap(named, part))
-                faults.push_back(text(part) + " covers " + text(named));
+            if (SharedExtent(named, part) > 0.5f)
+                faults.push_back(PartText(part) + " covers " + PartText(named));
     }
     // A title on the UI root itself (a scene's name) has no place at a table.
     rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
@@ -237,15 +252,15 @@ inline std::vector<std::string> TableLayoutFaults(TableController& table)
     {
         const TablePart& a = parts[i];
         if (a.x0 < -halfWidth - 0.5f || a.x1 > halfWidth + 0.5f || a.y0 < -halfHeight - 0.5f || a.y1 > halfHeight + 0.5f)
-            faults.push_back(text(a) + " lies partly off the screen");
+            faults.push_back(PartText(a) + " lies partly off the screen");
         for (size_t j = i + 1; j < parts.size(); ++j)
         {
             const TablePart& b = parts[j];
             // A seat's clock counts at its panel's inner end.
             if (a.name.rfind("seat ", 0) == 0 && b.name == "the clock of " + a.name)
                 continue;
-            if (std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f)
-                faults.push_back(text(a) + " and " + text(b) + " overlap");
+            if (SharedExtent(a, b) > 0.5f)
+                faults.push_back(PartText(a) + " and " + PartText(b) + " overlap");
         }
     }
     return faults;
@@ -264,18 +279,7 @@ inline std::vector<std::string> TableLanguageFaults(ClientRun& run)
 inline std::vector<std::string> ScorePopFaults(TableController& table)
 {
     std::vector<std::string> faults;
-    const auto text = PartText;
-    std::vector<TablePart> buttons;
-    rt::Ref<OlvexEngine::Transform> controls = table.get_transform();
-    for (int32_t i = 0; i < controls->get_childCount(); ++i)
-    {
-        GO child = controls->GetChild(i)->get_gameObject();
-        TablePart button{rt::StringToUtf8(child->get_name().get())};
-        if (child->GetComponent<UIClickButton>() && child->get_activeInHierarchy())
-            AddWidgets(child, &button);
-        if (!button.Empty())
-            buttons.push_back(button);
-    }
+    const std::vector<TablePart> buttons = TableButtonParts(table);
     for (int32_t p = 1; p <= 8; ++p)
     {
         GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p));
@@ -310,13 +314,12 @@ inline std::vector<std::string> ScorePopFaults(TableController& table)
                     AddWidget(*frame, &panel);
             const float panelHeight = panel.y1 - panel.y0;
             if (panel.Empty())
-                faults.push_back(text(score) + " stands where no panel shows");
+                faults.push_back(PartText(score) + " stands where no panel shows");
             else if (midX < panel.x0 || midX > panel.x1 || midY < panel.y1 || score.y0 > panel.y1 + panelHeight)
-                faults.push_back(text(score) + " stands away from " + text(panel));
+                faults.push_back(PartText(score) + " stands away from " + PartText(panel));
             for (const TablePart& button : buttons)
-                if (std::min(score.x1, button.x1) >= std::max(score.x0, button.x0) &&
-                    std::min(score.y1, button.y1) >= std::max(score.y0, button.y0))
-                    faults.push_back(text(score) + " touches " + text(button));
+                if (SharedExtent(score, button) >= 0.0f)
+                    faults.push_back(PartText(score) + " touches " + PartText(button));
         }
     }
     return faults;
